@@ -1,0 +1,48 @@
+#include "Platform/Foundation/ApplicationHome.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex rootMutex;
+fs::path overriddenRoot;
+
+fs::path rootFromEnvironment() {
+    if (const char* home = std::getenv("VELTRA_HOME"); home && *home) return home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "veltra";
+    if (const char* user = std::getenv("HOME"); user && *user)
+        return fs::path(user) / ".local" / "share" / "veltra";
+    return fs::temp_directory_path() / "veltra";
+}
+
+fs::path ensure(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::create_directories(dir, ec)) {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    return dir;
+}
+
+}  // namespace
+
+fs::path ApplicationHome::root() {
+    std::lock_guard lock(rootMutex);
+    return ensure(overriddenRoot.empty() ? rootFromEnvironment() : overriddenRoot);
+}
+
+void ApplicationHome::setRoot(fs::path root) {
+    std::lock_guard lock(rootMutex);
+    overriddenRoot = std::move(root);
+}
+
+fs::path ApplicationHome::documentsDirectory() { return ensure(root() / "Documents"); }
+fs::path ApplicationHome::libraryDirectory() { return ensure(root() / "Library"); }
+fs::path ApplicationHome::applicationSupportDirectory() {
+    return ensure(root() / "Library" / "Application Support");
+}
+fs::path ApplicationHome::cachesDirectory() { return ensure(root() / "Library" / "Caches"); }
+fs::path ApplicationHome::preferencesDirectory() { return ensure(root() / "Library" / "Preferences"); }
+fs::path ApplicationHome::temporaryDirectory() { return ensure(root() / "tmp"); }

@@ -1,0 +1,20 @@
+#pragma once
+// The application's own folder: documents, library, caches, preferences and temporary files.
+// Its root is $VELTRA_HOME, else $XDG_DATA_HOME/veltra, else ~/.local/share/veltra.
+
+#include <filesystem>
+
+class ApplicationHome {
+public:
+    static std::filesystem::path root();
+    // Tests point the process at a fresh folder; an empty path goes back to the environment.
+    static void setRoot(std::filesystem::path root);
+
+    // Each folder is created (mode 0700) on first use.
+    static std::filesystem::path documentsDirectory();
+    static std::filesystem::path libraryDirectory();
+    static std::filesystem::path applicationSupportDirectory();
+    static std::filesystem::path cachesDirectory();
+    static std::filesystem::path preferencesDirectory();
+    static std::filesystem::path temporaryDirectory();
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The one error value of the system: a domain, an integer code and user info. Each specified
+// error type derives from it; asynchronous failures travel as ErrorPtr.
+
+#include <any>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+// User info values are of any type; texts are std::string, nested errors ErrorPtr.
+using UserInfo = std::map<std::string, std::any>;
+
+inline constexpr const char* NSLocalizedDescriptionKey = "NSLocalizedDescription";
+inline constexpr const char* NSLocalizedFailureReasonErrorKey = "NSLocalizedFailureReason";
+inline constexpr const char* NSUnderlyingErrorKey = "NSUnderlyingError";
+
+class Error {
+public:
+    Error(std::string domain, std::int64_t code, UserInfo userInfo = {});
+    virtual ~Error() = default;
+
+    const std::string& domain() const { return domain_; }
+    std::int64_t code() const { return code_; }
+    const UserInfo& userInfo() const { return userInfo_; }
+
+    // The text under NSLocalizedDescriptionKey, else a generic text naming domain and code.
+    virtual std::string localizedDescription() const;
+
+    // A string entry of the user info, or empty when absent or not a string.
+    std::string stringForKey(const std::string& key) const;
+    std::shared_ptr<const Error> underlyingError() const;
+
+protected:
+    UserInfo& mutableUserInfo() { return userInfo_; }
+
+private:
+    std::string domain_;
+    std::int64_t code_;
+    UserInfo userInfo_;
+};
+
+using ErrorPtr = std::shared_ptr<const Error>;
+
+template <class E, class... Args>
+ErrorPtr makeError(Args&&... args) {
+    return std::make_shared<const E>(std::forward<Args>(args)...);
+}
+
+// A plain error with a description, for stand-ins that have no error type of their own.
+ErrorPtr makeError(std::string domain, std::int64_t code, std::string description);

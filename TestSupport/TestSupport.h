@@ -1,0 +1,2 @@
+#pragma once
+// Test-only helpers shared by every test executable.
