@@ -1,0 +1,597 @@
+#include "Platform/Foundation/Dispatch.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timers.h"
+
+namespace {
+
+// The queues whose work this thread is running, innermost last. A sync carries its caller's
+// stack along, so the queues a sync waits from still count as current.
+thread_local std::vector<const DispatchQueue*> currentQueues;
+
+class QueueStackScope {
+public:
+    QueueStackScope(std::vector<const DispatchQueue*> stack) : saved_(std::move(currentQueues)) {
+        currentQueues = std::move(stack);
+    }
+    ~QueueStackScope() { currentQueues = std::move(saved_); }
+
+private:
+    std::vector<const DispatchQueue*> saved_;
+};
+
+// One pool of threads behind every queue but the main one. It grows whenever work waits and
+// no thread is idle, so work that blocks on other work cannot starve the pool; idle threads
+// leave after a while.
+class ThreadPool {
+public:
+    static ThreadPool& shared() {
+        static ThreadPool* pool = new ThreadPool();  // never destroyed: threads outlive statics
+        return *pool;
+    }
+
+    void submit(UniqueFunction<void()> work) {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(work));
+        if (tasks_.size() > idle_ && threads_ < maxThreads) {
+            ++threads_;
+            std::thread([this] { workerLoop(); }).detach();
+        } else {
+            wake_.notify_one();
+        }
+    }
+
+private:
+    static constexpr std::size_t maxThreads = 512;
+    static constexpr auto idleLifetime = std::chrono::seconds(20);
+
+    void workerLoop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (tasks_.empty()) {
+                ++idle_;
+                bool woke = wake_.wait_for(lock, idleLifetime, [this] { return !tasks_.empty(); });
+                --idle_;
+                if (!woke) {
+                    --threads_;
+                    return;
+                }
+            }
+            auto work = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<UniqueFunction<void()>> tasks_;
+    std::size_t idle_ = 0;
+    std::size_t threads_ = 0;
+};
+
+}  // namespace
+
+bool Thread::isMainThread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
+
+// MARK: - DispatchWorkItem
+
+struct DispatchWorkItem::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    UniqueFunction<void()> block;
+    bool cancelled = false;
+    bool done = false;
+};
+
+DispatchWorkItem::DispatchWorkItem(UniqueFunction<void()> block) : state_(std::make_shared<State>()) {
+    state_->block = std::move(block);
+}
+
+void DispatchWorkItem::perform() {
+    UniqueFunction<void()> block;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->cancelled || state_->done || !state_->block) return;
+        block = std::move(state_->block);
+    }
+    block();
+    std::lock_guard lock(state_->mutex);
+    state_->done = true;
+    state_->changed.notify_all();
+}
+
+void DispatchWorkItem::cancel() {
+    UniqueFunction<void()> dropped;
+    std::lock_guard lock(state_->mutex);
+    state_->cancelled = true;
+    dropped = std::move(state_->block);
+    state_->changed.notify_all();
+}
+
+bool DispatchWorkItem::isCancelled() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->cancelled;
+}
+
+void DispatchWorkItem::wait() {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [&] { return state_->done || state_->cancelled; });
+}
+
+// MARK: - DispatchQueue
+
+struct DispatchQueue::Item {
+    UniqueFunction<void()> work;
+    bool barrier = false;
+    std::vector<const DispatchQueue*> inheritedStack;
+};
+
+struct DispatchQueue::State {
+    std::mutex mutex;
+    std::deque<Item> items;
+    bool draining = false;      // serial: a drain is scheduled or running
+    std::size_t running = 0;    // concurrent: items running
+    bool barrierRunning = false;
+};
+
+std::shared_ptr<DispatchQueue> DispatchQueue::main() {
+    static auto* queue = new std::shared_ptr<DispatchQueue>(
+        std::make_shared<DispatchQueue>("com.apple.main-thread", Attributes::serial, true));
+    return *queue;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::global(DispatchQoS qos) {
+    static auto* queues = [] {
+        auto* all = new std::vector<std::shared_ptr<DispatchQueue>>();
+        for (const char* label : {"com.apple.root.background-qos", "com.apple.root.utility-qos",
+                                  "com.apple.root.default-qos", "com.apple.root.user-initiated-qos",
+                                  "com.apple.root.user-interactive-qos"}) {
+            all->push_back(std::make_shared<DispatchQueue>(label, Attributes::concurrent, false));
+        }
+        return all;
+    }();
+    auto index = std::min<std::size_t>(static_cast<std::size_t>(qos), 4);
+    if (qos == DispatchQoS::unspecified) index = static_cast<std::size_t>(DispatchQoS::defaultQoS);
+    return (*queues)[index];
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, Attributes attributes, DispatchQoS) {
+    return std::make_shared<DispatchQueue>(std::move(label), attributes, false);
+}
+
+DispatchQueue::DispatchQueue(std::string label, Attributes attributes, bool isMain)
+    : label_(std::move(label)), attributes_(attributes), isMain_(isMain), state_(std::make_unique<State>()) {}
+
+DispatchQueue::~DispatchQueue() = default;
+
+DispatchQueue* DispatchQueue::current() {
+    return currentQueues.empty() ? nullptr : const_cast<DispatchQueue*>(currentQueues.back());
+}
+
+bool DispatchQueue::isCurrent() const {
+    return std::find(currentQueues.begin(), currentQueues.end(), this) != currentQueues.end();
+}
+
+void dispatchPreconditionOnQueue(const DispatchQueue& queue) {
+    veltra::precondition(queue.isCurrent(),
+                         fmt::format("expected to run on the dispatch queue \"{}\"", queue.label()));
+}
+
+void DispatchQueue::async(UniqueFunction<void()> work) { enqueue(Item{std::move(work), false, {}}); }
+
+void DispatchQueue::async(std::shared_ptr<DispatchWorkItem> item) {
+    async([item = std::move(item)] { item->perform(); });
+}
+
+void DispatchQueue::asyncBarrier(UniqueFunction<void()> work) {
+    enqueue(Item{std::move(work), true, {}});
+}
+
+void DispatchQueue::sync(UniqueFunction<void()> work) { waitFor(std::move(work), false); }
+
+void DispatchQueue::syncBarrier(UniqueFunction<void()> work) { waitFor(std::move(work), true); }
+
+void DispatchQueue::waitFor(UniqueFunction<void()> work, bool barrier) {
+    bool exclusive = isSerial() || barrier;
+    if (exclusive && isCurrent()) {
+        veltra::preconditionFailure(fmt::format(
+            "dispatch sync onto the queue \"{}\" from work running on it would deadlock", label_));
+    }
+    if (isMain_ && Thread::isMainThread()) {
+        veltra::preconditionFailure("dispatch sync onto the main queue from the main thread would deadlock");
+    }
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr exception;
+    } waiter;
+    enqueue(Item{[&] {
+                     try {
+                         work();
+                     } catch (...) {
+                         waiter.exception = std::current_exception();
+                     }
+                     std::lock_guard lock(waiter.mutex);
+                     waiter.finished = true;
+                     waiter.done.notify_one();
+                 },
+                 barrier, currentQueues});
+    std::unique_lock lock(waiter.mutex);
+    waiter.done.wait(lock, [&] { return waiter.finished; });
+    if (waiter.exception) std::rethrow_exception(waiter.exception);
+}
+
+std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(Clock::Duration delay, UniqueFunction<void()> work) {
+    return asyncAfter(Clock::deadlineAfter(delay), std::move(work));
+}
+
+std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(Clock::TimePoint deadline, UniqueFunction<void()> work) {
+    auto item = std::make_shared<DispatchWorkItem>(std::move(work));
+    asyncAfter(deadline, item);
+    return item;
+}
+
+void DispatchQueue::asyncAfter(Clock::TimePoint deadline, std::shared_ptr<DispatchWorkItem> item) {
+    TimerScheduler::shared().schedule(deadline, [queue = shared_from_this(), item = std::move(item)]() mutable {
+        if (!item->isCancelled()) queue->async(std::move(item));
+    });
+}
+
+void DispatchQueue::enqueue(Item item) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->items.push_back(std::move(item));
+    }
+    if (isMain_) {
+        RunLoop::main().wakeUp();
+    } else {
+        scheduleDrain();
+    }
+}
+
+void DispatchQueue::scheduleDrain() {
+    std::unique_lock lock(state_->mutex);
+    if (isSerial()) {
+        if (state_->draining || state_->items.empty()) return;
+        state_->draining = true;
+        lock.unlock();
+        ThreadPool::shared().submit([self = shared_from_this()] { self->drain(); });
+        return;
+    }
+    // Concurrent: start everything up to the next barrier; a barrier waits for the running
+    // work to end and then runs alone.
+    while (!state_->items.empty() && !state_->barrierRunning) {
+        if (state_->items.front().barrier) {
+            if (state_->running > 0) return;
+            state_->barrierRunning = true;
+        } else {
+            ++state_->running;
+        }
+        auto item = std::make_shared<Item>(std::move(state_->items.front()));
+        state_->items.pop_front();
+        ThreadPool::shared().submit([self = shared_from_this(), item] {
+            self->runItem(*item);
+            {
+                std::lock_guard lock(self->state_->mutex);
+                if (item->barrier) {
+                    self->state_->barrierRunning = false;
+                } else {
+                    --self->state_->running;
+                }
+            }
+            self->scheduleDrain();
+        });
+    }
+}
+
+void DispatchQueue::drain() {
+    for (;;) {
+        Item item;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->items.empty()) {
+                state_->draining = false;
+                return;
+            }
+            item = std::move(state_->items.front());
+            state_->items.pop_front();
+        }
+        runItem(item);
+    }
+}
+
+void DispatchQueue::runItem(Item& item) {
+    auto stack = std::move(item.inheritedStack);
+    stack.push_back(this);
+    QueueStackScope scope(std::move(stack));
+    item.work();
+    item.work = nullptr;  // release captures while still on this queue
+}
+
+bool DispatchQueue::drainMainQueue() {
+    veltra::precondition(isMain_ && Thread::isMainThread(), "the main queue is drained only on the main thread");
+    std::size_t count;
+    {
+        std::lock_guard lock(state_->mutex);
+        count = state_->items.size();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        Item item;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->items.empty()) break;
+            item = std::move(state_->items.front());
+            state_->items.pop_front();
+        }
+        runItem(item);
+    }
+    return count > 0;
+}
+
+// MARK: - Waiting with a deadline on the clock
+
+namespace {
+
+// Waits until `ready()` or until the clock passes `deadline`; the time-out is a timer, so a
+// virtual clock decides it. `State` has `mutex` and `changed`.
+template <class State, class Ready>
+bool waitUntilDeadline(const std::shared_ptr<State>& state, std::unique_lock<std::mutex>& lock,
+                       Clock::TimePoint deadline, Ready ready) {
+    if (ready()) return true;
+    if (Clock::current()->now() >= deadline) return false;
+    auto expired = std::make_shared<bool>(false);
+    auto token = TimerScheduler::shared().schedule(deadline, [state, expired] {
+        std::lock_guard guard(state->mutex);
+        *expired = true;
+        state->changed.notify_all();
+    });
+    state->changed.wait(lock, [&] { return ready() || *expired; });
+    bool ok = ready();
+    lock.unlock();
+    TimerScheduler::shared().cancel(token);
+    lock.lock();
+    return ok;
+}
+
+}  // namespace
+
+// MARK: - DispatchGroup
+
+struct DispatchGroup::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    long count = 0;
+    std::vector<std::pair<std::shared_ptr<DispatchQueue>, UniqueFunction<void()>>> notifications;
+};
+
+DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
+
+void DispatchGroup::enter() {
+    std::lock_guard lock(state_->mutex);
+    ++state_->count;
+}
+
+void DispatchGroup::leave() {
+    decltype(state_->notifications) ready;
+    {
+        std::lock_guard lock(state_->mutex);
+        veltra::precondition(state_->count > 0, "DispatchGroup.leave() without a matching enter()");
+        if (--state_->count > 0) return;
+        ready = std::move(state_->notifications);
+        state_->notifications.clear();
+        state_->changed.notify_all();
+    }
+    for (auto& [queue, work] : ready) queue->async(std::move(work));
+}
+
+void DispatchGroup::async(DispatchQueue& queue, UniqueFunction<void()> work) {
+    enter();
+    queue.async([self = shared_from_this(), work = std::move(work)]() mutable {
+        work();
+        self->leave();
+    });
+}
+
+void DispatchGroup::notify(std::shared_ptr<DispatchQueue> queue, UniqueFunction<void()> work) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->count > 0) {
+            state_->notifications.emplace_back(std::move(queue), std::move(work));
+            return;
+        }
+    }
+    queue->async(std::move(work));
+}
+
+void DispatchGroup::wait() {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [&] { return state_->count == 0; });
+}
+
+DispatchTimeoutResult DispatchGroup::wait(Clock::TimePoint deadline) {
+    std::unique_lock lock(state_->mutex);
+    bool ok = waitUntilDeadline(state_, lock, deadline, [&] { return state_->count == 0; });
+    return ok ? DispatchTimeoutResult::success : DispatchTimeoutResult::timedOut;
+}
+
+// MARK: - DispatchSemaphore
+
+struct DispatchSemaphore::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    long value = 0;
+    long waiters = 0;
+};
+
+DispatchSemaphore::DispatchSemaphore(long value) : state_(std::make_shared<State>()) {
+    veltra::precondition(value >= 0, "DispatchSemaphore made with a negative value");
+    state_->value = value;
+}
+
+bool DispatchSemaphore::signal() {
+    std::lock_guard lock(state_->mutex);
+    ++state_->value;
+    state_->changed.notify_one();
+    return state_->waiters > 0;
+}
+
+void DispatchSemaphore::wait() {
+    std::unique_lock lock(state_->mutex);
+    ++state_->waiters;
+    state_->changed.wait(lock, [&] { return state_->value > 0; });
+    --state_->waiters;
+    --state_->value;
+}
+
+DispatchTimeoutResult DispatchSemaphore::wait(Clock::TimePoint deadline) {
+    std::unique_lock lock(state_->mutex);
+    ++state_->waiters;
+    bool ok = waitUntilDeadline(state_, lock, deadline, [&] { return state_->value > 0; });
+    --state_->waiters;
+    if (!ok) return DispatchTimeoutResult::timedOut;
+    --state_->value;
+    return DispatchTimeoutResult::success;
+}
+
+// MARK: - DispatchSourceTimer
+
+struct DispatchSourceTimer::State {
+    std::mutex mutex;
+    std::shared_ptr<DispatchQueue> queue;
+    std::optional<Clock::TimePoint> deadline;
+    std::optional<Clock::Duration> interval;
+    std::function<void()> handler;
+    UniqueFunction<void()> cancelHandler;
+    int suspendCount = 1;
+    bool cancelled = false;
+    std::optional<TimerScheduler::Token> token;
+};
+
+std::shared_ptr<DispatchSourceTimer> DispatchSourceTimer::make(std::shared_ptr<DispatchQueue> queue) {
+    return std::make_shared<DispatchSourceTimer>(std::move(queue));
+}
+
+DispatchSourceTimer::DispatchSourceTimer(std::shared_ptr<DispatchQueue> queue) : state_(std::make_unique<State>()) {
+    state_->queue = std::move(queue);
+}
+
+DispatchSourceTimer::~DispatchSourceTimer() {
+    if (state_->token) TimerScheduler::shared().cancel(*state_->token);
+}
+
+void DispatchSourceTimer::schedule(Clock::TimePoint deadline, std::optional<Clock::Duration> repeating) {
+    std::unique_lock lock(state_->mutex);
+    if (state_->cancelled) return;
+    state_->deadline = deadline;
+    state_->interval = repeating && repeating->count() > 0 ? repeating : std::nullopt;
+    if (state_->suspendCount == 0) {
+        lock.unlock();
+        arm();
+    }
+}
+
+void DispatchSourceTimer::setEventHandler(std::function<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->handler = std::move(handler);
+}
+
+void DispatchSourceTimer::setCancelHandler(UniqueFunction<void()> handler) {
+    std::lock_guard lock(state_->mutex);
+    state_->cancelHandler = std::move(handler);
+}
+
+void DispatchSourceTimer::resume() {
+    {
+        std::lock_guard lock(state_->mutex);
+        veltra::precondition(state_->suspendCount > 0, "DispatchSourceTimer resumed more often than suspended");
+        if (--state_->suspendCount > 0 || state_->cancelled) return;
+    }
+    arm();
+}
+
+void DispatchSourceTimer::suspend() {
+    std::optional<TimerScheduler::Token> token;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->suspendCount++ > 0) return;
+        token = std::exchange(state_->token, std::nullopt);
+    }
+    if (token) TimerScheduler::shared().cancel(*token);
+}
+
+void DispatchSourceTimer::cancel() {
+    std::optional<TimerScheduler::Token> token;
+    UniqueFunction<void()> cancelHandler;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->cancelled) return;
+        state_->cancelled = true;
+        token = std::exchange(state_->token, std::nullopt);
+        cancelHandler = std::move(state_->cancelHandler);
+    }
+    if (token) TimerScheduler::shared().cancel(*token);
+    if (cancelHandler) state_->queue->async(std::move(cancelHandler));
+}
+
+bool DispatchSourceTimer::isCancelled() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->cancelled;
+}
+
+void DispatchSourceTimer::arm() {
+    std::optional<TimerScheduler::Token> old;
+    std::lock_guard lock(state_->mutex);
+    if (state_->cancelled || state_->suspendCount > 0 || !state_->deadline) return;
+    old = std::exchange(state_->token, std::nullopt);
+    if (old) TimerScheduler::shared().cancel(*old);
+    std::weak_ptr<DispatchSourceTimer> weak = weak_from_this();
+    state_->token = TimerScheduler::shared().schedule(*state_->deadline, [weak] {
+        if (auto self = weak.lock()) self->fire();
+    });
+}
+
+void DispatchSourceTimer::fire() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->token.reset();
+        if (state_->cancelled || state_->suspendCount > 0) return;
+        std::weak_ptr<DispatchSourceTimer> weak = weak_from_this();
+        state_->queue->async([weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            std::function<void()> handler;
+            {
+                std::lock_guard lock(self->state_->mutex);
+                if (self->state_->cancelled) return;
+                handler = self->state_->handler;
+            }
+            if (handler) handler();
+        });
+        if (!state_->interval) {
+            state_->deadline.reset();
+            return;
+        }
+        *state_->deadline += *state_->interval;
+    }
+    arm();
+}
