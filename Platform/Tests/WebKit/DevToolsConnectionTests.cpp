@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <future>
+
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+
+namespace json = boost::json;
+
+namespace {
+
+// Attaches to a fresh page target and returns its session id.
+std::string openPage(DevToolsConnection& browser) {
+    auto target = browser.sendAndWait("Target.createTarget", {{"url", "about:blank"}});
+    auto attached = browser.sendAndWait(
+        "Target.attachToTarget", {{"targetId", target.at("targetId")}, {"flatten", true}});
+    return std::string(attached.at("sessionId").as_string());
+}
+
+TEST(DevToolsBrowserTest, EvaluatesScriptInAPageAndReportsProtocolErrors) {
+    auto browser = DevToolsConnection::shared();
+    auto session = openPage(*browser);
+
+    auto reply = browser->sendAndWait("Runtime.evaluate",
+                                      {{"expression", "[1 + 1, navigator.userAgent.length > 0]"},
+                                       {"returnByValue", true}},
+                                      session);
+    EXPECT_EQ(json::serialize(reply.at("result").at("value")), "[2,true]");
+
+    std::promise<ErrorPtr> failure;
+    browser->send("No.suchMethod", {}, session, [&](const json::object* result, ErrorPtr error) {
+        EXPECT_EQ(result, nullptr);
+        failure.set_value(error);
+    });
+    auto error = failure.get_future().get();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->domain(), DevToolsErrorDomain);
+    EXPECT_NE(error->localizedDescription().find("wasn't found"), std::string::npos)
+        << error->localizedDescription();
+}
+
+TEST(DevToolsBrowserTest, DeliversEventsOfTheSubscribedSessionOnly) {
+    auto browser = DevToolsConnection::shared();
+    auto session = openPage(*browser);
+    auto other = openPage(*browser);
+    std::promise<std::string> consoleText;
+    std::atomic<int> fromOther{0};
+    auto token = browser->subscribe(
+        "Runtime.consoleAPICalled",
+        [&](const json::object& params, const std::string&) {
+            consoleText.set_value(std::string(params.at("args").at(0).at("value").as_string()));
+        },
+        session);
+    auto otherToken = browser->subscribe(
+        "Runtime.consoleAPICalled", [&](const json::object&, const std::string&) { fromOther++; }, other);
+    browser->sendAndWait("Runtime.enable", {}, session);
+    browser->sendAndWait("Runtime.evaluate", {{"expression", "console.log('hello from the page')"}}, session);
+    EXPECT_EQ(consoleText.get_future().get(), "hello from the page");
+    EXPECT_EQ(fromOther.load(), 0);
+}
+
+TEST(DevToolsBrowserTest, ClosingFailsPendingAndLaterCommands) {
+    auto browser = DevToolsConnection::launch({});
+    EXPECT_TRUE(browser->isConnected());
+    browser->close();
+    EXPECT_FALSE(browser->isConnected());
+    std::promise<ErrorPtr> failure;
+    browser->send("Browser.getVersion", {}, {}, [&](const json::object*, ErrorPtr e) { failure.set_value(e); });
+    EXPECT_NE(failure.get_future().get(), nullptr);
+}
+
+}  // namespace

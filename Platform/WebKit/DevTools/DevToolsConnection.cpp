@@ -1,0 +1,347 @@
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+struct DevToolsConnection::State {
+    struct Subscription {
+        std::string method;
+        std::string sessionId;
+        EventHandler handler;
+    };
+
+    pid_t pid = -1;
+    int writeFd = -1;
+    int readFd = -1;
+    fs::path userDataDir;
+    std::thread reader;
+
+    std::mutex mutex;
+    bool connected = true;
+    std::int64_t nextId = 1;
+    std::map<std::int64_t, ReplyHandler> pending;
+    std::uint64_t nextSubscription = 1;
+    std::map<std::uint64_t, Subscription> subscriptions;
+
+    std::mutex writeMutex;
+
+    void readLoop();
+    void dispatch(std::string_view message);
+    void failPending(const std::string& why);
+    void terminate();
+};
+
+namespace {
+
+ErrorPtr closedError(const std::string& why) { return makeError(DevToolsErrorDomain, -1, why); }
+
+// Moves `fd` above the standard and pipe slots so the child's dup2 onto 3 and 4 cannot clash.
+int liftDescriptor(int fd) {
+    int lifted = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return lifted;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void DevToolsConnection::State::dispatch(std::string_view message) {
+    std::error_code ec;
+    json::value parsed = json::parse(message, ec);
+    if (ec || !parsed.is_object()) {
+        std::fprintf(stderr, "DevTools: dropped a message that is not a JSON object\n");
+        return;
+    }
+    const json::object& object = parsed.get_object();
+    if (auto id = object.if_contains("id"); id && id->is_int64()) {
+        ReplyHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            auto found = pending.find(id->get_int64());
+            if (found == pending.end()) return;
+            handler = std::move(found->second);
+            pending.erase(found);
+        }
+        if (!handler) return;
+        if (auto error = object.if_contains("error"); error && error->is_object()) {
+            const auto& e = error->get_object();
+            std::int64_t code = e.contains("code") && e.at("code").is_int64() ? e.at("code").get_int64() : 0;
+            std::string text = e.contains("message") && e.at("message").is_string()
+                                   ? std::string(e.at("message").get_string())
+                                   : "DevTools command failed";
+            handler(nullptr, makeError(DevToolsErrorDomain, code, text));
+            return;
+        }
+        static const json::object empty;
+        auto result = object.if_contains("result");
+        handler(result && result->is_object() ? &result->get_object() : &empty, nullptr);
+        return;
+    }
+    auto method = object.if_contains("method");
+    if (!method || !method->is_string()) return;
+    std::string session;
+    if (auto s = object.if_contains("sessionId"); s && s->is_string()) session = s->get_string();
+    static const json::object noParams;
+    auto params = object.if_contains("params");
+    const json::object& p = params && params->is_object() ? params->get_object() : noParams;
+
+    std::vector<EventHandler> handlers;
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [_, sub] : subscriptions) {
+            if (sub.method == method->get_string() && (sub.sessionId.empty() || sub.sessionId == session)) {
+                handlers.push_back(sub.handler);
+            }
+        }
+    }
+    for (auto& handler : handlers) handler(p, session);
+}
+
+void DevToolsConnection::State::readLoop() {
+    std::string buffer;
+    char chunk[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(readFd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1) {
+            dispatch(std::string_view(buffer).substr(start, end - start));
+        }
+        buffer.erase(0, start);
+    }
+    failPending("The browser closed the DevTools connection.");
+}
+
+void DevToolsConnection::State::failPending(const std::string& why) {
+    std::map<std::int64_t, ReplyHandler> failed;
+    {
+        std::lock_guard lock(mutex);
+        connected = false;
+        failed.swap(pending);
+    }
+    for (auto& [_, handler] : failed) {
+        if (handler) handler(nullptr, closedError(why));
+    }
+}
+
+void DevToolsConnection::State::terminate() {
+    {
+        std::lock_guard lock(writeMutex);
+        if (writeFd >= 0) {
+            ::close(writeFd);  // Chromium exits when its command pipe closes
+            writeFd = -1;
+        }
+    }
+    if (pid > 0) {
+        int status = 0;
+        bool exited = false;
+        for (int i = 0; i < 200 && !exited; ++i) {
+            exited = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!exited) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ::kill(-pid, SIGKILL);  // helpers of the browser that outlived it
+        pid = -1;
+    }
+    if (reader.joinable() && reader.get_id() != std::this_thread::get_id()) reader.join();
+    if (readFd >= 0) {
+        ::close(readFd);
+        readFd = -1;
+    }
+    std::error_code ec;
+    if (!userDataDir.empty()) fs::remove_all(userDataDir, ec);
+}
+
+DevToolsConnection::DevToolsConnection(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+DevToolsConnection::~DevToolsConnection() { close(); }
+
+std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
+    static std::mutex mutex;
+    static std::shared_ptr<DevToolsConnection>* connection = nullptr;
+    std::lock_guard lock(mutex);
+    if (!connection) {
+        connection = new std::shared_ptr<DevToolsConnection>(launch(Options{}));
+        std::atexit([] { (*connection)->close(); });
+    }
+    return *connection;
+}
+
+std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& options) {
+    auto state = std::make_shared<State>();
+    char templ[] = "/tmp/veltra-chromium-XXXXXX";
+    if (!::mkdtemp(templ)) throw std::runtime_error("cannot create a Chromium profile folder");
+    state->userDataDir = templ;
+
+    int toBrowser[2], fromBrowser[2];
+    if (::pipe2(toBrowser, O_CLOEXEC) != 0 || ::pipe2(fromBrowser, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create the DevTools pipes");
+    }
+    int childRead = liftDescriptor(toBrowser[0]);
+    int childWrite = liftDescriptor(fromBrowser[1]);
+
+    std::vector<std::string> args = {options.executable.string()};
+    if (options.headless) args.push_back("--headless");
+    for (const char* flag :
+         {"--remote-debugging-pipe", "--disable-gpu", "--disable-quic", "--no-first-run",
+          "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+          "--disable-sync", "--disable-extensions", "--disable-dev-shm-usage", "--mute-audio",
+          "--disable-breakpad", "--password-store=basic", "--use-mock-keychain"}) {
+        args.emplace_back(flag);
+    }
+    if (::geteuid() == 0) args.emplace_back("--no-sandbox");
+    args.push_back("--user-data-dir=" + state->userDataDir.string());
+    args.insert(args.end(), options.extraArguments.begin(), options.extraArguments.end());
+    args.emplace_back("about:blank");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childRead, 3);
+    posix_spawn_file_actions_adddup2(&actions, childWrite, 4);
+    const char* log = std::getenv("VELTRA_CHROMIUM_LOG");
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
+    int rc = ::posix_spawn(&state->pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(childRead);
+    ::close(childWrite);
+    state->writeFd = toBrowser[1];
+    state->readFd = fromBrowser[0];
+    if (rc != 0) {
+        state->pid = -1;
+        state->terminate();
+        throw std::runtime_error(fmt::format("cannot start {}: error {}", args[0], rc));
+    }
+    // A browser that dies must not kill us with SIGPIPE on the next write.
+    ::signal(SIGPIPE, SIG_IGN);
+    state->reader = std::thread([state] { state->readLoop(); });
+    return std::make_shared<DevToolsConnection>(state);
+}
+
+void DevToolsConnection::send(const std::string& method, json::object params, const std::string& sessionId,
+                              ReplyHandler handler) {
+    std::int64_t id;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->connected) {
+            if (handler) handler(nullptr, closedError("The DevTools connection is closed."));
+            return;
+        }
+        id = state_->nextId++;
+        state_->pending.emplace(id, std::move(handler));
+    }
+    json::object message{{"id", id}, {"method", method}, {"params", std::move(params)}};
+    if (!sessionId.empty()) message["sessionId"] = sessionId;
+    std::string text = json::serialize(message);
+    text.push_back('\0');
+    bool written;
+    {
+        std::lock_guard lock(state_->writeMutex);
+        written = state_->writeFd >= 0 && writeAll(state_->writeFd, text.data(), text.size());
+    }
+    if (!written) {
+        ReplyHandler failed;
+        {
+            std::lock_guard lock(state_->mutex);
+            auto found = state_->pending.find(id);
+            if (found != state_->pending.end()) {
+                failed = std::move(found->second);
+                state_->pending.erase(found);
+            }
+        }
+        if (failed) failed(nullptr, closedError("Cannot write to the browser."));
+    }
+}
+
+json::object DevToolsConnection::sendAndWait(const std::string& method, json::object params,
+                                             const std::string& sessionId) {
+    auto promise = std::make_shared<std::promise<json::object>>();
+    auto future = promise->get_future();
+    send(method, std::move(params), sessionId, [promise](const json::object* result, ErrorPtr error) {
+        if (error) {
+            promise->set_exception(std::make_exception_ptr(
+                std::runtime_error(error->localizedDescription())));
+        } else {
+            promise->set_value(*result);
+        }
+    });
+    // A guard against a hung browser, not a time-out of the system.
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        throw std::runtime_error("DevTools command " + method + " got no reply");
+    }
+    return future.get();
+}
+
+ObservationToken DevToolsConnection::subscribe(const std::string& method, EventHandler handler,
+                                               const std::string& sessionId) {
+    std::uint64_t key;
+    {
+        std::lock_guard lock(state_->mutex);
+        key = state_->nextSubscription++;
+        state_->subscriptions.emplace(key, State::Subscription{method, sessionId, std::move(handler)});
+    }
+    std::weak_ptr<State> weak = state_;
+    return ObservationToken([weak, key] {
+        if (auto state = weak.lock()) {
+            std::lock_guard lock(state->mutex);
+            state->subscriptions.erase(key);
+        }
+    });
+}
+
+bool DevToolsConnection::isConnected() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connected;
+}
+
+void DevToolsConnection::close() { state_->terminate(); }

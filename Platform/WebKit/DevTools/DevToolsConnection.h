@@ -1,0 +1,58 @@
+#pragma once
+// A Chromium browser driven over the DevTools protocol on a pipe (file descriptors 3 and 4,
+// NUL-separated JSON). Commands are asynchronous; replies and events arrive on the connection's
+// reader thread, and callers move them where they belong (usually the main queue).
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Observation.h"
+#include "Platform/Foundation/UniqueFunction.h"
+
+inline constexpr const char* DevToolsErrorDomain = "com.veltra.DevTools";
+
+class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnection> {
+public:
+    struct Options {
+        std::filesystem::path executable = "/usr/bin/chromium";
+        std::vector<std::string> extraArguments;
+        bool headless = true;
+    };
+    // The reply's "result" object, or an error (protocol error or closed connection).
+    using ReplyHandler = UniqueFunction<void(const boost::json::object* result, ErrorPtr error)>;
+    using EventHandler = std::function<void(const boost::json::object& params, const std::string& sessionId)>;
+
+    // The browser of this process, started on first use.
+    static std::shared_ptr<DevToolsConnection> shared();
+    static std::shared_ptr<DevToolsConnection> launch(const Options& options);
+
+    ~DevToolsConnection();
+
+    // `sessionId` empty = the browser target. The handler runs exactly once, on the reader thread.
+    void send(const std::string& method, boost::json::object params, const std::string& sessionId,
+              ReplyHandler handler = nullptr);
+    // Blocking form, for set-up code and tests; never call it from the reader thread.
+    boost::json::object sendAndWait(const std::string& method, boost::json::object params = {},
+                                    const std::string& sessionId = {});
+
+    // Events of one method; an empty sessionId filter receives the event of every session.
+    ObservationToken subscribe(const std::string& method, EventHandler handler,
+                               const std::string& sessionId = {});
+
+    bool isConnected() const;
+    // Closes the browser and fails every pending command.
+    void close();
+
+    struct State;
+    explicit DevToolsConnection(std::shared_ptr<State> state);
+
+private:
+    std::shared_ptr<State> state_;
+};
