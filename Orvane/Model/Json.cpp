@@ -1,0 +1,673 @@
+#include "Orvane/Model/Json.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/serializer.hpp>
+#include <boost/json/value.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Orvane/Model/SerializationException.h"
+
+namespace orvane {
+
+// ---------------------------------------------------------------------------------------------
+// JsonElement
+
+JsonElement::JsonElement(JsonArray array)
+    : storage_(std::make_shared<const JsonArray>(std::move(array))) {}
+
+JsonElement::JsonElement(JsonObject object)
+    : storage_(std::make_shared<const JsonObject>(std::move(object))) {}
+
+JsonElement JsonElement::fromBool(bool value) {
+    return JsonElement(Storage(value));
+}
+
+JsonElement JsonElement::fromString(std::string value) {
+    return JsonElement(Storage(std::in_place_type<std::string>, std::move(value)));
+}
+
+JsonElement JsonElement::fromNumberText(std::string text) {
+    return JsonElement(Storage(Number{std::move(text)}));
+}
+
+JsonElement JsonElement::fromInt(std::int64_t value) {
+    return fromNumberText(std::to_string(value));
+}
+
+JsonElement JsonElement::fromDouble(double value) {
+    if (!std::isfinite(value)) {
+        return JsonElement();  // JSON has no form for NaN and the infinities
+    }
+    return fromNumberText(doubleToText(value));
+}
+
+namespace {
+
+[[noreturn]] void wrongKind(const JsonElement& element, std::string_view expected) {
+    throw JsonDecodingException(fmt::format("Expected {}, but found {} {}", expected,
+                                            element.kindName(), element.toString()));
+}
+
+}  // namespace
+
+bool JsonElement::asBool() const {
+    if (const bool* b = std::get_if<bool>(&storage_)) {
+        return *b;
+    }
+    wrongKind(*this, "a boolean");
+}
+
+const std::string& JsonElement::numberText() const {
+    if (const Number* n = std::get_if<Number>(&storage_)) {
+        return n->text;
+    }
+    wrongKind(*this, "a number");
+}
+
+const std::string& JsonElement::asString() const {
+    if (const std::string* s = std::get_if<std::string>(&storage_)) {
+        return *s;
+    }
+    wrongKind(*this, "a string");
+}
+
+const JsonArray& JsonElement::asArray() const {
+    if (const auto* a = std::get_if<std::shared_ptr<const JsonArray>>(&storage_)) {
+        return **a;
+    }
+    wrongKind(*this, "an array");
+}
+
+const JsonObject& JsonElement::asObject() const {
+    if (const auto* o = std::get_if<std::shared_ptr<const JsonObject>>(&storage_)) {
+        return **o;
+    }
+    wrongKind(*this, "an object");
+}
+
+std::string JsonElement::literalContent() const {
+    switch (kind()) {
+        case Kind::Null:
+            return "null";
+        case Kind::Boolean:
+            return asBool() ? "true" : "false";
+        case Kind::Number:
+            return numberText();
+        case Kind::String:
+            return asString();
+        case Kind::Array:
+        case Kind::Object:
+            break;
+    }
+    return toString();
+}
+
+std::string_view JsonElement::kindName() const {
+    switch (kind()) {
+        case Kind::Null:
+            return "null";
+        case Kind::Boolean:
+            return "boolean";
+        case Kind::Number:
+            return "number";
+        case Kind::String:
+            return "string";
+        case Kind::Array:
+            return "array";
+        case Kind::Object:
+            return "object";
+    }
+    return "unknown";
+}
+
+std::string_view JsonElement::elementTypeName() const {
+    switch (kind()) {
+        case Kind::Null:
+            return "JsonNull";
+        case Kind::Array:
+            return "JsonArray";
+        case Kind::Object:
+            return "JsonObject";
+        default:
+            return "JsonLiteral";
+    }
+}
+
+bool JsonElement::operator==(const JsonElement& other) const {
+    if (kind() != other.kind()) {
+        return false;
+    }
+    switch (kind()) {
+        case Kind::Array:
+            return asArray() == other.asArray();
+        case Kind::Object:
+            return asObject() == other.asObject();
+        default:
+            return storage_ == other.storage_;
+    }
+}
+
+std::int32_t JsonElement::hashCode() const {
+    switch (kind()) {
+        case Kind::Null:
+            return 0;
+        case Kind::Boolean:
+            return asBool() ? 1231 : 1237;
+        // A literal hashes its content and whether it was quoted.
+        case Kind::Number:
+            return static_cast<std::int32_t>(
+                31u * 1237u + static_cast<std::uint32_t>(unifiedHashCode(numberText())));
+        case Kind::String:
+            return static_cast<std::int32_t>(
+                31u * 1231u + static_cast<std::uint32_t>(unifiedHashCode(asString())));
+        case Kind::Array: {
+            std::uint32_t h = 1;
+            for (const JsonElement& e : asArray()) {
+                h = 31 * h + static_cast<std::uint32_t>(e.hashCode());
+            }
+            return static_cast<std::int32_t>(h);
+        }
+        case Kind::Object: {
+            std::uint32_t h = 0;
+            for (const auto& [k, v] : asObject()) {
+                h += static_cast<std::uint32_t>(unifiedHashCode(k) ^ v.hashCode());
+            }
+            return static_cast<std::int32_t>(h);
+        }
+    }
+    return 0;
+}
+
+std::string JsonElement::toString() const {
+    return writeJson(*this);
+}
+
+std::ostream& operator<<(std::ostream& os, const JsonElement& value) {
+    return os << value.toString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// JsonObject
+
+JsonObject::JsonObject(std::initializer_list<Member> members) {
+    members_.reserve(members.size());
+    for (const Member& m : members) {
+        insertOrAssign(m.first, m.second);
+    }
+}
+
+const JsonElement* JsonObject::find(std::string_view key) const {
+    for (const Member& m : members_) {
+        if (m.first == key) {
+            return &m.second;
+        }
+    }
+    return nullptr;
+}
+
+void JsonObject::insertOrAssign(std::string key, JsonElement value) {
+    for (Member& m : members_) {
+        if (m.first == key) {
+            m.second = std::move(value);
+            return;
+        }
+    }
+    members_.emplace_back(std::move(key), std::move(value));
+}
+
+bool JsonObject::operator==(const JsonObject& other) const {
+    if (size() != other.size()) {
+        return false;
+    }
+    for (const Member& m : members_) {
+        const JsonElement* o = other.find(m.first);
+        if (o == nullptr || !(*o == m.second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+// Builds the tree from basic_parser's events. Values wait on one stack with the key they belong
+// to (empty inside arrays) until their container closes.
+class JsonTreeBuilder {
+  public:
+    static constexpr std::size_t max_object_size = std::size_t(-1);
+    static constexpr std::size_t max_array_size = std::size_t(-1);
+    static constexpr std::size_t max_key_size = std::size_t(-1);
+    static constexpr std::size_t max_string_size = std::size_t(-1);
+
+    using error_code = boost::json::error_code;
+    using string_view = boost::json::string_view;
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+
+    bool on_array_begin(error_code&) { return openContainer(); }
+    bool on_array_end(std::size_t n, error_code&) {
+        JsonArray array;
+        array.reserve(n);
+        for (auto it = stack_.end() - static_cast<std::ptrdiff_t>(n); it != stack_.end(); ++it) {
+            array.push_back(std::move(it->second));
+        }
+        stack_.resize(stack_.size() - n);
+        return closeContainer(JsonElement(std::move(array)));
+    }
+
+    bool on_object_begin(error_code&) { return openContainer(); }
+    bool on_object_end(std::size_t n, error_code&) {
+        return closeContainer(JsonElement(takeMembers(n)));
+    }
+
+    bool on_string_part(string_view s, std::size_t, error_code&) {
+        text_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_string(string_view s, std::size_t, error_code&) {
+        text_.append(s.data(), s.size());
+        push(JsonElement::fromString(std::move(text_)));
+        text_.clear();
+        return true;
+    }
+    bool on_key_part(string_view s, std::size_t, error_code&) {
+        key_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(string_view s, std::size_t, error_code&) {
+        key_.append(s.data(), s.size());
+        return true;
+    }
+
+    bool on_number_part(string_view s, error_code&) {
+        text_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t, string_view s, error_code&) { return number(s); }
+    bool on_uint64(std::uint64_t, string_view s, error_code&) { return number(s); }
+    bool on_double(double, string_view s, error_code&) { return number(s); }
+    bool on_bool(bool b, error_code&) {
+        push(JsonElement::fromBool(b));
+        return true;
+    }
+    bool on_null(error_code&) {
+        push(JsonElement());
+        return true;
+    }
+    bool on_comment_part(string_view, error_code&) { return true; }
+    bool on_comment(string_view, error_code&) { return true; }
+
+    JsonElement result() { return std::move(stack_.front().second); }
+
+  private:
+    bool number(string_view s) {
+        text_.append(s.data(), s.size());
+        push(JsonElement::fromNumberText(std::move(text_)));
+        text_.clear();
+        return true;
+    }
+
+    void push(JsonElement value) {
+        stack_.emplace_back(std::move(key_), std::move(value));
+        key_.clear();
+    }
+
+    bool openContainer() {
+        containerKeys_.push_back(std::move(key_));
+        key_.clear();
+        return true;
+    }
+
+    bool closeContainer(JsonElement container) {
+        key_ = std::move(containerKeys_.back());
+        containerKeys_.pop_back();
+        push(std::move(container));
+        return true;
+    }
+
+    // The last n stacked members as an object; a repeated key keeps its first place and takes
+    // the last value.
+    JsonObject takeMembers(std::size_t n) {
+        JsonObject object;
+        object.members_.reserve(n);
+        auto first = stack_.end() - static_cast<std::ptrdiff_t>(n);
+        constexpr std::size_t kLinearLimit = 16;
+        if (n <= kLinearLimit) {
+            for (auto it = first; it != stack_.end(); ++it) {
+                object.insertOrAssign(std::move(it->first), std::move(it->second));
+            }
+        } else {
+            // Keys point into object.members_, which was reserved and so never moves.
+            std::unordered_map<std::string_view, std::size_t> index;
+            index.reserve(n);
+            for (auto it = first; it != stack_.end(); ++it) {
+                auto found = index.find(it->first);
+                if (found != index.end()) {
+                    object.members_[found->second].second = std::move(it->second);
+                    continue;
+                }
+                object.members_.emplace_back(std::move(it->first), std::move(it->second));
+                index.emplace(object.members_.back().first, object.members_.size() - 1);
+            }
+        }
+        stack_.resize(stack_.size() - n);
+        return object;
+    }
+
+    std::vector<JsonObject::Member> stack_;
+    std::vector<std::string> containerKeys_;
+    std::string key_;
+    std::string text_;
+};
+
+JsonElement parseJson(std::string_view text) {
+    boost::json::parse_options options;
+    options.max_depth = kJsonMaxDepth;
+    boost::json::basic_parser<JsonTreeBuilder> parser(options);
+    boost::json::error_code ec;
+    std::size_t consumed = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && consumed < text.size()) {
+        ec = boost::json::error::extra_data;
+    }
+    if (ec) {
+        throw JsonDecodingException(
+            fmt::format("Unexpected JSON token at offset {}: {}", consumed, ec.message()));
+    }
+    return parser.handler().result();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void JsonWriter::separate() {
+    if (needsComma_) {
+        out_.push_back(',');
+    }
+    needsComma_ = false;
+}
+
+void JsonWriter::beginObject() {
+    separate();
+    out_.push_back('{');
+}
+
+void JsonWriter::endObject() {
+    out_.push_back('}');
+    needsComma_ = true;
+}
+
+void JsonWriter::key(std::string_view key) {
+    separate();
+    appendEscaped(key);
+    out_.push_back(':');
+}
+
+void JsonWriter::beginArray() {
+    separate();
+    out_.push_back('[');
+}
+
+void JsonWriter::endArray() {
+    out_.push_back(']');
+    needsComma_ = true;
+}
+
+void JsonWriter::null() {
+    separate();
+    out_.append("null");
+    needsComma_ = true;
+}
+
+void JsonWriter::boolean(bool value) {
+    separate();
+    out_.append(value ? "true" : "false");
+    needsComma_ = true;
+}
+
+void JsonWriter::string(std::string_view value) {
+    separate();
+    appendEscaped(value);
+    needsComma_ = true;
+}
+
+void JsonWriter::integer(std::int64_t value) {
+    separate();
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out_.append(buffer, result.ptr);
+    needsComma_ = true;
+}
+
+void JsonWriter::number(double value) {
+    if (!std::isfinite(value)) {
+        null();
+        return;
+    }
+    numberText(doubleToText(value));
+}
+
+void JsonWriter::numberText(std::string_view text) {
+    separate();
+    out_.append(text);
+    needsComma_ = true;
+}
+
+void JsonWriter::element(const JsonElement& value) {
+    switch (value.kind()) {
+        case JsonElement::Kind::Null:
+            null();
+            return;
+        case JsonElement::Kind::Boolean:
+            boolean(value.asBool());
+            return;
+        case JsonElement::Kind::Number:
+            numberText(value.numberText());
+            return;
+        case JsonElement::Kind::String:
+            string(value.asString());
+            return;
+        case JsonElement::Kind::Array:
+            beginArray();
+            for (const JsonElement& item : value.asArray()) {
+                element(item);
+            }
+            endArray();
+            return;
+        case JsonElement::Kind::Object:
+            beginObject();
+            for (const auto& [k, v] : value.asObject()) {
+                key(k);
+                element(v);
+            }
+            endObject();
+            return;
+    }
+}
+
+void JsonWriter::appendEscaped(std::string_view text) {
+    // Plain text is the common case and needs no escaping.
+    bool plain = true;
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == '"' || c == '\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out_.push_back('"');
+        out_.append(text);
+        out_.push_back('"');
+        return;
+    }
+    boost::json::serializer serializer;
+    serializer.reset(boost::json::string_view(text.data(), text.size()));
+    char buffer[512];
+    while (!serializer.done()) {
+        boost::json::string_view chunk = serializer.read(buffer, sizeof buffer);
+        out_.append(chunk.data(), chunk.size());
+    }
+}
+
+std::string writeJson(const JsonElement& value) {
+    std::string out;
+    JsonWriter writer(out);
+    writer.element(value);
+    return out;
+}
+
+std::string doubleToText(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    if (value == 0) {
+        return std::signbit(value) ? "-0.0" : "0.0";
+    }
+    // Shortest round-trip digits, as d.ddde±x.
+    char buffer[64];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    bool negative = sci.front() == '-';
+    if (negative) {
+        sci.remove_prefix(1);
+    }
+    std::size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e)) {
+        if (c != '.') {
+            digits.push_back(c);
+        }
+    }
+    int exponent = 0;
+    std::string_view expText = sci.substr(e + 1);
+    if (expText.front() == '+') {
+        expText.remove_prefix(1);
+    }
+    std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+
+    std::string out = negative ? "-" : "";
+    double magnitude = std::fabs(value);
+    if (magnitude >= 1e-3 && magnitude < 1e7) {
+        if (exponent >= 0) {
+            auto intDigits = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= intDigits) {
+                out += digits;
+                out.append(intDigits - digits.size(), '0');
+                out += ".0";
+            } else {
+                out += digits.substr(0, intDigits);
+                out += '.';
+                out += digits.substr(intDigits);
+            }
+        } else {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        }
+        return out;
+    }
+    out += digits.front();
+    out += '.';
+    out += digits.size() > 1 ? digits.substr(1) : "0";
+    out += 'E';
+    out += std::to_string(exponent);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boost.JSON values
+
+boost::json::value toBoostJson(const JsonElement& value) {
+    switch (value.kind()) {
+        case JsonElement::Kind::Null:
+            return nullptr;
+        case JsonElement::Kind::Boolean:
+            return value.asBool();
+        case JsonElement::Kind::Number: {
+            const std::string& text = value.numberText();
+            const char* end = text.data() + text.size();
+            std::int64_t i = 0;
+            auto r = std::from_chars(text.data(), end, i);
+            if (r.ec == std::errc() && r.ptr == end) {
+                return i;
+            }
+            std::uint64_t u = 0;
+            r = std::from_chars(text.data(), end, u);
+            if (r.ec == std::errc() && r.ptr == end) {
+                return u;
+            }
+            double d = 0;
+            std::from_chars(text.data(), end, d);
+            return d;
+        }
+        case JsonElement::Kind::String:
+            return boost::json::string(value.asString());
+        case JsonElement::Kind::Array: {
+            boost::json::array array;
+            array.reserve(value.asArray().size());
+            for (const JsonElement& item : value.asArray()) {
+                array.push_back(toBoostJson(item));
+            }
+            return array;
+        }
+        case JsonElement::Kind::Object: {
+            boost::json::object object;
+            object.reserve(value.asObject().size());
+            for (const auto& [k, v] : value.asObject()) {
+                object.insert_or_assign(k, toBoostJson(v));
+            }
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+JsonElement fromBoostJson(const boost::json::value& value) {
+    switch (value.kind()) {
+        case boost::json::kind::null:
+            return JsonElement();
+        case boost::json::kind::bool_:
+            return JsonElement::fromBool(value.get_bool());
+        case boost::json::kind::int64:
+            return JsonElement::fromInt(value.get_int64());
+        case boost::json::kind::uint64:
+            return JsonElement::fromNumberText(std::to_string(value.get_uint64()));
+        case boost::json::kind::double_:
+            return JsonElement::fromDouble(value.get_double());
+        case boost::json::kind::string:
+            return JsonElement::fromString(std::string(value.get_string()));
+        case boost::json::kind::array: {
+            JsonArray array;
+            array.reserve(value.get_array().size());
+            for (const boost::json::value& item : value.get_array()) {
+                array.push_back(fromBoostJson(item));
+            }
+            return JsonElement(std::move(array));
+        }
+        case boost::json::kind::object: {
+            JsonObject object;
+            object.reserve(value.get_object().size());
+            for (const auto& member : value.get_object()) {
+                object.insertOrAssign(std::string(member.key()), fromBoostJson(member.value()));
+            }
+            return JsonElement(std::move(object));
+        }
+    }
+    return JsonElement();
+}
+
+}  // namespace orvane

@@ -1,0 +1,40 @@
+#include "Orvane/Model/Record.h"
+
+#include <charconv>
+#include <limits>
+
+namespace orvane {
+
+namespace {
+
+template <class I>
+I decodeInteger(const JsonElement& e) {
+    const std::string& text = e.numberText();
+    I value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        throw JsonDecodingException("Expected a " + std::to_string(sizeof(I) * 8) +
+                                    "-bit integer, but found " + text);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::int32_t Codec<std::int32_t>::decode(const JsonElement& e) {
+    return decodeInteger<std::int32_t>(e);
+}
+
+std::int64_t Codec<std::int64_t>::decode(const JsonElement& e) {
+    return decodeInteger<std::int64_t>(e);
+}
+
+double Codec<double>::decode(const JsonElement& e) {
+    const std::string& text = e.numberText();
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace orvane
