@@ -1,2 +1,13 @@
 #pragma once
-// Test-only helpers shared by every test executable.
+// Test-only helpers shared by every test executable:
+// - TemporaryDirectory: a fresh folder under the build's temporary folder, removed afterwards;
+// - TemporaryHome: a fresh application home with a fixed keychain key;
+// - VeltraTest: the base fixture (temporary home and a virtual clock per test);
+// - pumpMainQueueUntil: runs main-queue work until a condition holds;
+// - TestProcess: this test binary run again as a child process.
+
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TemporaryHome.h"
+#include "TestSupport/TestProcess.h"
+#include "TestSupport/VeltraTest.h"

@@ -1,0 +1,110 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "TestSupport/TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+TEST(TemporaryHomeTest, PointsTheProcessAtAFreshHomeAndRestoresEverything) {
+    ::setenv("VELTRA_KEYCHAIN_KEY", "previous", 1);
+    ::unsetenv("VELTRA_HOME");
+    fs::path root;
+    {
+        TemporaryHome home;
+        root = home.root();
+        EXPECT_TRUE(fs::is_directory(root));
+        EXPECT_TRUE(fs::is_empty(root));
+        EXPECT_EQ(ApplicationHome::root(), root);
+        EXPECT_EQ(environment("VELTRA_HOME"), root.string());
+        EXPECT_EQ(environment("VELTRA_KEYCHAIN_KEY"), TemporaryHome::testKeychainKey);
+        std::ofstream(ApplicationHome::documentsDirectory() / "file") << "content";
+
+        TemporaryHome other;
+        EXPECT_NE(other.root(), root);
+    }
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_NE(ApplicationHome::root(), root);
+    EXPECT_EQ(environment("VELTRA_KEYCHAIN_KEY"), "previous");
+    EXPECT_EQ(environment("VELTRA_HOME"), std::nullopt);
+    ::unsetenv("VELTRA_KEYCHAIN_KEY");
+}
+
+TEST(VeltraTestFixtureTest, InstallsAVirtualClockOnlyForTheTest) {
+    struct Probe : VeltraTest {
+        void TestBody() override {}
+        using VeltraTest::clock;
+        using VeltraTest::home;
+    };
+    {
+        Probe probe;
+        EXPECT_TRUE(Clock::current()->isVirtual());
+        auto before = Clock::current()->now();
+        probe.clock().advance(300s);
+        EXPECT_EQ(Clock::current()->now() - before, 300s);
+        EXPECT_EQ(ApplicationHome::root(), probe.home().root());
+    }
+    EXPECT_FALSE(Clock::current()->isVirtual());
+}
+
+TEST(PumpMainQueueTest, RunsMainQueueWorkUntilTheConditionHolds) {
+    int steps = 0;
+    // Work queued from another queue, each step queueing the next on the main queue.
+    std::function<void()> step = [&] {
+        if (++steps < 3)
+            DispatchQueue::main()->async([&] { step(); });
+    };
+    DispatchQueue::global()->async([&] { DispatchQueue::main()->async([&] { step(); }); });
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return steps == 3; }));
+}
+
+TEST(PumpMainQueueTest, TimeOutFailsTheTestAtTheCallersLine) {
+    ::testing::TestPartResultArray failures;
+    bool result = true;
+    int line = 0;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        line = __LINE__ + 1;
+        result = pumpMainQueueUntil([] { return false; }, 1ms);
+    }
+    EXPECT_FALSE(result);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.GetTestPartResult(0).type(), ::testing::TestPartResult::kNonFatalFailure);
+    EXPECT_EQ(failures.GetTestPartResult(0).line_number(), line);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("did not hold"),
+              std::string::npos);
+}
+
+// Exits with the status that its parent names.
+TEST(TestProcessChild, DISABLED_ExitWithStatus) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    std::exit(std::atoi(std::getenv("VELTRA_TEST_EXIT_STATUS")));
+}
+
+TEST(TestProcessTest, ReportsTheChildsStatusAndPassesTheEnvironment) {
+    for (int status : {0, 3}) {
+        TestProcess child("TestProcessChild.DISABLED_ExitWithStatus",
+                          {{"VELTRA_TEST_EXIT_STATUS", std::to_string(status)}});
+        EXPECT_EQ(child.wait(), status);
+        EXPECT_EQ(child.wait(), status);
+    }
+    EXPECT_FALSE(TestProcess::isChild());
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "TestSupport/PumpMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/RunLoop.h"
+
+bool pumpMainQueueUntil(const std::function<bool()>& predicate,
+                        std::chrono::milliseconds realTimeout, std::source_location where) {
+    using namespace std::chrono;
+    veltra::precondition(Thread::isMainThread(), "pumpMainQueueUntil runs on the main thread");
+    const auto giveUp = steady_clock::now() + realTimeout;
+    while (!predicate()) {
+        const auto now = steady_clock::now();
+        if (now >= giveUp) {
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "pumpMainQueueUntil: the condition did not hold within " << realTimeout.count()
+                << " ms of real time";
+            return false;
+        }
+        // A short wait also notices conditions that other threads make true without main-queue
+        // work.
+        RunLoop::main().runOnce(std::min(duration_cast<milliseconds>(giveUp - now), 10ms));
+    }
+    return true;
+}

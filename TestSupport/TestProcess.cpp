@@ -1,0 +1,90 @@
+#include "TestSupport/TestProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildMarker = "VELTRA_TEST_CHILD";
+
+// Sharding or an output file inherited from the parent's runner would make the child run the wrong
+// tests or overwrite the parent's report.
+const std::set<std::string> kDroppedVariables = {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS",
+                                                 "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT",
+                                                 "GTEST_FILTER"};
+
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& added) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text(*entry);
+        std::string name = text.substr(0, text.find('='));
+        if (added.count(name) || kDroppedVariables.count(name) || name == kChildMarker)
+            continue;
+        entries.push_back(std::move(text));
+    }
+    for (const auto& [name, value] : added)
+        entries.push_back(name + "=" + value);
+    entries.push_back(std::string(kChildMarker) + "=1");
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+TestProcess::TestProcess(const std::string& testName,
+                         const std::map<std::string, std::string>& environment) {
+    std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> arguments = {executable, "--gtest_filter=" + testName,
+                                          "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> variables = childEnvironment(environment);
+    auto argv = pointers(arguments);
+    auto envp = pointers(variables);
+    if (int error =
+            ::posix_spawn(&pid_, executable.c_str(), nullptr, nullptr, argv.data(), envp.data());
+        error != 0) {
+        throw std::system_error(error, std::generic_category(), "posix_spawn " + executable);
+    }
+}
+
+TestProcess::~TestProcess() {
+    if (pid_ > 0 && !reaped_) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+}
+
+int TestProcess::wait() {
+    if (reaped_)
+        return status_;
+    int raw = 0;
+    while (::waitpid(pid_, &raw, 0) < 0) {
+        if (errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "waitpid");
+    }
+    reaped_ = true;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return status_;
+}
+
+bool TestProcess::isChild() {
+    const char* marker = std::getenv(kChildMarker);
+    return marker && std::string_view(marker) == "1";
+}

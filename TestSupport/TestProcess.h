@@ -1,0 +1,32 @@
+#pragma once
+// This test executable started again as a child process that runs one test, for behaviour that
+// spans processes (files shared under a lock, state that survives a restart). Child-only tests are
+// named DISABLED_... so that ordinary runs skip them, and check isChild().
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
+class TestProcess {
+  public:
+    // Starts `testName` ("Suite.Test") with `environment` added to the current environment.
+    explicit TestProcess(const std::string& testName,
+                         const std::map<std::string, std::string>& environment = {});
+    // Kills and reaps a child that was not waited for, so a failing test leaves no process behind.
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    // Waits for the child: its exit status (0 when its test passed), or 128 + the ending signal.
+    int wait();
+    pid_t pid() const { return pid_; }
+
+    // True in a process that a TestProcess started.
+    static bool isChild();
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = -1;
+};
