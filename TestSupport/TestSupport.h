@@ -5,6 +5,7 @@
 // - VeltraTest: the base fixture (temporary home and a virtual clock per test);
 // - pumpMainQueueUntil: runs main-queue work until a condition holds;
 // - TestProcess: this test binary run again as a child process.
+// The loopback servers are in "TestSupport/LocalServer.h" (it pulls in httplib).
 
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryDirectory.h"

@@ -1,0 +1,212 @@
+#include "TestSupport/LocalServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+// httplib's serving threads wait out the keep-alive time-out (seconds) on a connection that a
+// client keeps open. Shutting down the accepted connections of our port lets them return at
+// once, so a client that outlives the server cannot slow the test down.
+void shutDownAcceptedConnections(int port) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{})
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
+            continue;
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port) {
+            continue;
+        }
+        sockaddr_in peer{};
+        length = sizeof peer;
+        // Only connected sockets have a peer; the listening socket is already closed.
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+    auto found = headers.find(name);
+    return found == headers.end() ? std::string{} : found->second;
+}
+
+LocalServer::LocalServer(Scheme scheme) : scheme_(scheme) {
+    if (scheme == Scheme::https) {
+        directory_.emplace("local-server");
+        certificates_.emplace(directory_->path());
+        server_ = std::make_unique<httplib::SSLServer>(
+            certificates_->serverCertificatePath().c_str(), certificates_->serverKeyPath().c_str());
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+    if (!server_->is_valid())
+        throw std::runtime_error("LocalServer: cannot set up the server");
+
+    // One catch-all route per method: our own table can change while the server runs, which
+    // httplib's cannot.
+    auto serve = [this](const Request& request, Response& response) {
+        this->serve(request, response);
+    };
+    server_->Get(".*", serve);
+    server_->Post(".*", serve);
+    server_->Put(".*", serve);
+    server_->Patch(".*", serve);
+    server_->Delete(".*", serve);
+    server_->Options(".*", serve);
+
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0)
+        throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        finished_ = true;
+    });
+    // stop() is only heard once the accept loop runs; the socket already accepts connections.
+    while (!server_->is_running() && !finished_)
+        std::this_thread::yield();
+}
+
+LocalServer::~LocalServer() {
+    if (server_->is_running())
+        server_->stop();
+    // After stop() no connection is accepted any more; the ones already accepted are listed.
+    shutDownAcceptedConnections(port_);
+    thread_.join();
+}
+
+std::string LocalServer::baseURL() const {
+    return (scheme_ == Scheme::https ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(port_);
+}
+
+std::filesystem::path LocalServer::certificateAuthorityPath() const {
+    return certificates_ ? certificates_->certificateAuthorityPath() : std::filesystem::path{};
+}
+
+void LocalServer::on(const std::string& method, const std::string& path, Handler handler) {
+    Route route{method, path, false, std::make_shared<const Handler>(std::move(handler))};
+    if (!route.path.empty() && route.path.back() == '*') {
+        route.path.pop_back();
+        route.isPrefix = true;
+    }
+    std::lock_guard lock(mutex_);
+    for (auto& existing : routes_) {
+        if (existing.method == route.method && existing.path == route.path &&
+            existing.isPrefix == route.isPrefix) {
+            existing = std::move(route);
+            return;
+        }
+    }
+    routes_.push_back(std::move(route));
+}
+
+void LocalServer::install(std::shared_ptr<LocalServerModule> module) {
+    module->install(*this);
+    std::lock_guard lock(mutex_);
+    modules_.push_back(std::move(module));
+}
+
+LocalServer::Handler LocalServer::reply(int status, std::string body, std::string contentType) {
+    return [status, body = std::move(body), contentType = std::move(contentType)](
+               const Request&, Response& response) {
+        response.status = status;
+        response.set_content(body, contentType);
+    };
+}
+
+std::shared_ptr<const LocalServer::Handler> LocalServer::handlerFor(const std::string& method,
+                                                                    const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const Route* best = nullptr;
+    for (const auto& route : routes_) {
+        if (route.method != method)
+            continue;
+        if (!route.isPrefix) {
+            if (route.path == path)
+                return route.handler;
+            continue;
+        }
+        if (path.compare(0, route.path.size(), route.path) == 0 &&
+            (!best || route.path.size() > best->path.size())) {
+            best = &route;
+        }
+    }
+    return best ? best->handler : nullptr;
+}
+
+void LocalServer::serve(const Request& request, Response& response) {
+    RecordedRequest record{request.method, request.path,    {},
+                           request.params, request.headers, request.body};
+    if (auto mark = request.target.find('?'); mark != std::string::npos) {
+        record.query = request.target.substr(mark + 1);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(record));
+    }
+
+    auto handler = handlerFor(request.method, request.path);
+    if (!handler && request.method == "HEAD")
+        handler = handlerFor("GET", request.path);
+    if (!handler) {
+        response.status = 404;
+        response.set_content("No handler for " + request.method + " " + request.path, "text/plain");
+        return;
+    }
+    try {
+        response.status = 200;
+        (*handler)(request, response);
+    } catch (const std::exception& e) {
+        response.status = 500;
+        response.set_content(std::string("Handler failed: ") + e.what(), "text/plain");
+    }
+}
+
+std::vector<RecordedRequest> LocalServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> LocalServer::requests(std::string_view method,
+                                                   std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> matching;
+    for (const auto& request : requests_) {
+        if (request.method == method && request.path == path)
+            matching.push_back(request);
+    }
+    return matching;
+}
+
+std::size_t LocalServer::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+std::optional<RecordedRequest> LocalServer::lastRequest() const {
+    std::lock_guard lock(mutex_);
+    if (requests_.empty())
+        return std::nullopt;
+    return requests_.back();
+}
+
+void LocalServer::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// A loopback HTTP or HTTPS server for tests: binds 127.0.0.1 on an ephemeral port, serves on its
+// own threads, records every request for assertions and answers with handlers that the test (or
+// a module of handlers for one wire format) registers per method and path.
+
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestCertificates.h"
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;            // decoded, without the query
+    std::string query;           // the raw text after '?', empty when none
+    httplib::Params parameters;  // the decoded query parameters
+    httplib::Headers headers;    // names compare case-insensitively
+    std::string body;
+
+    // The first value of a header, or empty.
+    std::string header(const std::string& name) const;
+};
+
+class LocalServer;
+
+// The handlers of one wire format (OAuth, the case API, ...), installed as a unit.
+class LocalServerModule {
+  public:
+    virtual ~LocalServerModule() = default;
+    virtual void install(LocalServer& server) = 0;
+};
+
+class LocalServer {
+  public:
+    enum class Scheme { http, https };
+    using Request = httplib::Request;
+    using Response = httplib::Response;
+    using Handler = std::function<void(const Request&, Response&)>;
+
+    // Listening when the constructor returns; an https server makes its own certificate authority.
+    explicit LocalServer(Scheme scheme = Scheme::http);
+    // Stops accepting, waits for the serving threads and releases the port.
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    Scheme scheme() const { return scheme_; }
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>"; the certificate also names
+    // "localhost".
+    std::string baseURL() const;
+    std::string url(std::string_view path) const { return baseURL() + std::string(path); }
+    // The PEM file of the authority that signed an https server's certificate; empty for http.
+    std::filesystem::path certificateAuthorityPath() const;
+
+    // Answers `method` requests for `path`: an exact path, or every path that starts with the
+    // text before a trailing '*'. An exact path wins over a prefix, a longer prefix over a
+    // shorter one; registering the same method and path again replaces the handler. HEAD uses the
+    // GET handler. Requests without a handler get 404. Safe to call while serving.
+    void on(const std::string& method, const std::string& path, Handler handler);
+    void install(std::shared_ptr<LocalServerModule> module);
+
+    // A handler that always answers with `status`, `body` and `contentType`.
+    static Handler reply(int status, std::string body, std::string contentType = "text/plain");
+
+    // Recorded requests, oldest first. Thread-safe.
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(std::string_view method, std::string_view path) const;
+    std::size_t requestCount() const;
+    std::optional<RecordedRequest> lastRequest() const;
+    void clearRequests();
+
+  private:
+    struct Route {
+        std::string method;
+        std::string path;
+        bool isPrefix = false;
+        std::shared_ptr<const Handler> handler;
+    };
+
+    void serve(const Request& request, Response& response);
+    std::shared_ptr<const Handler> handlerFor(const std::string& method,
+                                              const std::string& path) const;
+
+    Scheme scheme_;
+    std::optional<TemporaryDirectory> directory_;
+    std::optional<TestCertificates> certificates_;
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = -1;
+    std::thread thread_;
+    std::atomic<bool> finished_{false};
+
+    mutable std::mutex mutex_;
+    std::vector<Route> routes_;
+    std::vector<std::shared_ptr<LocalServerModule>> modules_;
+    std::vector<RecordedRequest> requests_;
+};
