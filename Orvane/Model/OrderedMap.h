@@ -96,6 +96,7 @@ class OrderedMap {
         entries_.erase(it);
         return true;
     }
+    iterator erase(iterator it) { return entries_.erase(it); }
     iterator erase(const_iterator it) { return entries_.erase(it); }
 
     friend bool operator==(const OrderedMap& a, const OrderedMap& b) {
