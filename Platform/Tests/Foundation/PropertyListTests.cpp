@@ -9,27 +9,12 @@
 #include <boost/json.hpp>
 
 #include "Platform/Foundation/PropertyListJSON.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
 namespace {
-
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "plist-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 PropertyList::Date dateAt(seconds sinceEpoch) {
     return PropertyList::Date{sinceEpoch};
@@ -207,7 +192,7 @@ TEST(PropertyList, RejectsTreesNestedTooDeeply) {
 }
 
 TEST(PropertyList, WritesFilesAtomicallyAndReadsThemBack) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder("plist");
     const fs::path file = folder.path() / "Info.plist";
     ASSERT_TRUE(PropertyList(PropertyList::Dictionary{{"old", 1}})
                     .writeFile(file, PropertyList::Format::xml));
@@ -225,7 +210,7 @@ TEST(PropertyList, WritesFilesAtomicallyAndReadsThemBack) {
 }
 
 TEST(PropertyList, FileErrors) {
-    TemporaryFolder folder;
+    TemporaryDirectory folder("plist");
     auto missing = PropertyList::readFile(folder.path() / "missing.plist");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error()->code(), 260);

@@ -1,0 +1,160 @@
+#pragma once
+// A property whose observers receive (old, new) after each set: the stand-in for key-value
+// observation. Observers are RAII tokens; a released observer is never called again.
+
+#include <algorithm>
+#include <concepts>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Platform/Foundation/Observation.h"
+#include "Platform/Foundation/OptionSet.h"
+#include "Platform/Foundation/Precondition.h"
+
+namespace veltra {
+
+// Guards the calls of one callback. After close() returns, the callback is not running on any
+// other thread and never starts again. Closing from inside the callback (on its own thread) does
+// not wait for that call; closing from another thread waits for calls in progress, so a callback
+// must not wait for a thread that is releasing it.
+class CallGate {
+  public:
+    template <class F>
+    bool run(F&& f) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_)
+                return false;
+            callers_.push_back(std::this_thread::get_id());
+        }
+        struct Leave {
+            CallGate& gate;
+            ~Leave() {
+                std::lock_guard lock(gate.mutex_);
+                auto it = std::find(gate.callers_.begin(), gate.callers_.end(),
+                                    std::this_thread::get_id());
+                gate.callers_.erase(it);
+                gate.finished_.notify_all();
+            }
+        } leave{*this};
+        std::forward<F>(f)();
+        return true;
+    }
+
+    void close() {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        const auto self = std::this_thread::get_id();
+        finished_.wait(lock, [&] {
+            return std::all_of(callers_.begin(), callers_.end(),
+                               [&](std::thread::id id) { return id == self; });
+        });
+    }
+
+    bool isClosed() const {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    std::vector<std::thread::id> callers_;
+    bool closed_ = false;
+};
+
+}  // namespace veltra
+
+enum class ObservingOption : unsigned {
+    // Also call the observer once at registration, with the current value as old and new.
+    initial = 1 << 0,
+    // Skip sets that leave the value equal to what it was.
+    changesOnly = 1 << 1,
+};
+using ObservingOptions = OptionSet<ObservingOption>;
+
+template <class T>
+class Observable {
+  public:
+    using Handler = std::function<void(const T& oldValue, const T& newValue)>;
+
+    Observable() = default;
+    explicit Observable(T value) : state_(std::make_shared<State>(std::move(value))) {}
+    Observable(const Observable&) = delete;
+    Observable& operator=(const Observable&) = delete;
+
+    T value() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->value;
+    }
+
+    // Observers run on the setting thread, after the value changed and outside any lock, in the
+    // order they were added. Sets racing on several threads each deliver their own (old, new).
+    void setValue(T newValue) {
+        std::unique_lock lock(state_->mutex);
+        const T oldValue = std::exchange(state_->value, newValue);
+        const auto observers = state_->observers;
+        lock.unlock();
+        for (const auto& observer : observers) {
+            if (observer->options.contains(ObservingOption::changesOnly) &&
+                equal(oldValue, newValue)) {
+                continue;
+            }
+            observer->gate.run([&] { observer->handler(oldValue, newValue); });
+        }
+    }
+
+    [[nodiscard]] ObservationToken observe(Handler handler, ObservingOptions options = {}) {
+        if constexpr (!std::equality_comparable<T>) {
+            veltra::precondition(!options.contains(ObservingOption::changesOnly),
+                                 "changesOnly needs a value type with ==");
+        }
+        auto observer = std::make_shared<Observer>(std::move(handler), options);
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->observers.push_back(observer);
+        }
+        if (options.contains(ObservingOption::initial)) {
+            const T current = value();
+            observer->gate.run([&] { observer->handler(current, current); });
+        }
+        return ObservationToken([weakState = std::weak_ptr<State>(state_), observer] {
+            if (auto state = weakState.lock()) {
+                std::lock_guard lock(state->mutex);
+                std::erase(state->observers, observer);
+            }
+            observer->gate.close();
+        });
+    }
+
+  private:
+    struct Observer {
+        Observer(Handler handler, ObservingOptions options)
+            : handler(std::move(handler)), options(options) {}
+        Handler handler;
+        ObservingOptions options;
+        veltra::CallGate gate;
+    };
+    struct State {
+        State() = default;
+        explicit State(T value) : value(std::move(value)) {}
+        std::mutex mutex;
+        T value{};
+        std::vector<std::shared_ptr<Observer>> observers;
+    };
+
+    static bool equal(const T& a, const T& b) {
+        if constexpr (std::equality_comparable<T>) {
+            return a == b;
+        } else {
+            return false;
+        }
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
