@@ -82,8 +82,30 @@ std::optional<std::string> encoded(const std::optional<std::string>& plain,
     return addingPercentEncoding(*plain, allowed);
 }
 
+// Paths on Linux are bytes, so decoding does not insist on UTF-8.
+std::optional<std::string> percentDecodedBytes(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            result += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        unsigned byte = 0;
+        const char* digits = text.data() + i + 1;
+        const auto [end, error] = std::from_chars(digits, digits + 2, byte, 16);
+        if (error != std::errc() || end != digits + 2)
+            return std::nullopt;
+        result += static_cast<char>(byte);
+        i += 2;
+    }
+    return result;
+}
+
 std::string decodedOrRaw(std::string_view text) {
-    auto plain = removingPercentEncoding(text);
+    auto plain = percentDecodedBytes(text);
     return plain ? *plain : std::string(text);
 }
 
@@ -265,26 +287,10 @@ std::string addingPercentEncoding(std::string_view text, const URLCharacterSet& 
 }
 
 std::optional<std::string> removingPercentEncoding(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            result += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        unsigned byte = 0;
-        const char* digits = text.data() + i + 1;
-        const auto [end, error] = std::from_chars(digits, digits + 2, byte, 16);
-        if (error != std::errc() || end != digits + 2)
-            return std::nullopt;
-        result += static_cast<char>(byte);
-        i += 2;
-    }
-    if (!isUTF8(result))
+    auto bytes = percentDecodedBytes(text);
+    if (!bytes || !isUTF8(*bytes))
         return std::nullopt;
-    return result;
+    return bytes;
 }
 
 // MARK: - URL
@@ -338,7 +344,8 @@ std::optional<std::string> URL::scheme() const {
 
 std::optional<std::string> URL::host() const {
     const auto view = parsed(string_);
-    if (!view.has_authority())
+    // A file URL's empty host is no host.
+    if (!view.has_authority() || view.encoded_host_address().empty())
         return std::nullopt;
     return decodedOrRaw(view.encoded_host_address());
 }

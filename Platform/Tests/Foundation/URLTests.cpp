@@ -96,6 +96,12 @@ TEST(URL, FileURLs) {
     EXPECT_EQ(directory.path(), "/tmp/dir");
     EXPECT_TRUE(directory.hasDirectoryPath());
 
+    EXPECT_EQ(file.host(), std::nullopt);
+    // Paths are bytes: names that are not UTF-8 survive.
+    const URL latin1 = URL::fileURL("/tmp/caf\xE9");
+    EXPECT_EQ(latin1.absoluteString(), "file:///tmp/caf%E9");
+    EXPECT_EQ(latin1.path(), "/tmp/caf\xE9");
+
     const URL relative = URL::fileURL("some/file");
     EXPECT_EQ(relative.path(), (std::filesystem::current_path() / "some/file").string());
     EXPECT_FALSE(URL::make("https://a/b")->isFileURL());
