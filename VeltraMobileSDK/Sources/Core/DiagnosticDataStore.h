@@ -1,0 +1,58 @@
+#pragma once
+// The recorder that keeps every log message in a plain SQLite file, read back by date range and
+// level. The file is held under a size quota by deleting the oldest quarter of the rows; when it
+// is deleted from outside, the store creates it again with the next message. Everything after
+// creation runs on `queue`.
+// The store reports its own failures with NSLog, never through the log functions.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VeltraMobileSDK/Sources/Core/DiagnosticMessage.h"
+
+class FileDeletionWatch;
+class VKTSQLiteConnection;
+class VKTSQLiteStatement;
+
+class DiagnosticDataStore final : public DiagnosticRecorder,
+                                  public std::enable_shared_from_this<DiagnosticDataStore> {
+  public:
+    static constexpr std::uint64_t defaultDiskQuota = 52'428'800;  // 50 MiB
+
+    // Opens or creates the file and starts watching it, before returning. Stops the process when
+    // the file cannot be created or opened.
+    static std::shared_ptr<DiagnosticDataStore> make(std::filesystem::path filePath,
+                                                     std::uint64_t diskQuota = defaultDiskQuota);
+    ~DiagnosticDataStore() override;
+
+    const std::shared_ptr<DispatchQueue>& queue() const override { return queue_; }
+    // On `queue`: stores the message, then rolls over when the file has grown past the quota.
+    void record(const DiagnosticMessage& message) override;
+    // On `queue`: the messages in the range whose level is at most `level`, oldest first. When
+    // reading fails it answers the messages read until then.
+    std::vector<DiagnosticMessage> read(const DiagnosticDateRange& range, VKTDiagnosticLevel level);
+
+    const std::filesystem::path& filePath() const { return filePath_; }
+    std::uint64_t diskQuota() const { return diskQuota_; }
+    std::string description() const { return "DiagnosticDataStore"; }
+
+    DiagnosticDataStore(std::filesystem::path filePath, std::uint64_t diskQuota);
+
+  private:
+    void open();
+    void reopen();
+    void ensureOpen();
+    void watch();
+    void fileWasDeleted();
+    void checkSize();
+
+    std::filesystem::path filePath_;
+    std::unique_ptr<FileDeletionWatch> databaseWatch_;
+    std::shared_ptr<VKTSQLiteConnection> connection_;
+    std::shared_ptr<VKTSQLiteStatement> writeStatement_;
+    std::shared_ptr<DispatchQueue> queue_;
+    std::uint64_t diskQuota_;
+};

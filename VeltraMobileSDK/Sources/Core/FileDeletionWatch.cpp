@@ -1,0 +1,85 @@
+#include "VeltraMobileSDK/Sources/Core/FileDeletionWatch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "Platform/Foundation/Dispatch.h"
+
+namespace {
+
+void closeIfOpen(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+FileDeletionWatch::FileDeletionWatch(const std::filesystem::path& path,
+                                     std::shared_ptr<DispatchQueue> queue,
+                                     UniqueFunction<void()> handler)
+    : queue_(std::move(queue)) {
+    auto fail = [this](const char* what) {
+        int error = errno;
+        closeIfOpen(inotifyFd_);
+        closeIfOpen(fileFd_);
+        closeIfOpen(stopFd_);
+        throw std::system_error(error, std::generic_category(), what);
+    };
+    inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotifyFd_ < 0)
+        fail("inotify_init1");
+    fileFd_ = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fileFd_ < 0)
+        fail("open");
+    // Unlinking changes the link count (IN_ATTRIB); IN_DELETE_SELF comes only once no one holds it.
+    if (::inotify_add_watch(inotifyFd_, path.c_str(), IN_ATTRIB | IN_DELETE_SELF) < 0)
+        fail("inotify_add_watch");
+    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (stopFd_ < 0)
+        fail("eventfd");
+    thread_ =
+        std::thread([this, handler = std::move(handler)]() mutable { run(std::move(handler)); });
+}
+
+FileDeletionWatch::~FileDeletionWatch() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(stopFd_, &one, sizeof one);
+    thread_.join();
+    closeIfOpen(inotifyFd_);
+    closeIfOpen(fileFd_);
+    closeIfOpen(stopFd_);
+}
+
+bool FileDeletionWatch::fileIsDeleted() const {
+    struct stat status {};
+    return ::fstat(fileFd_, &status) != 0 || status.st_nlink == 0;
+}
+
+void FileDeletionWatch::run(UniqueFunction<void()> handler) {
+    std::array<pollfd, 2> fds{pollfd{inotifyFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
+    alignas(inotify_event) std::array<char, 4096> buffer;
+    for (;;) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        bool sawEvent = false;
+        while (::read(inotifyFd_, buffer.data(), buffer.size()) > 0)
+            sawEvent = true;
+        if (sawEvent && fileIsDeleted()) {
+            queue_->async(std::move(handler));
+            return;
+        }
+    }
+}

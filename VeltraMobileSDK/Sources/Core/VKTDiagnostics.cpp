@@ -1,0 +1,196 @@
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include <date/date.h>
+#include <fmt/format.h>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileSDK/Sources/Core/DiagnosticConsole.h"
+
+namespace fs = std::filesystem;
+
+struct VKTDiagnostics::LevelObservers {
+    std::mutex mutex;
+    std::map<std::uint64_t, LevelObserver> observers;
+    std::uint64_t nextId = 0;
+};
+
+namespace {
+
+const std::string& currentThreadId() {
+    thread_local const std::string id = std::to_string(static_cast<long>(::syscall(SYS_gettid)));
+    return id;
+}
+
+// "2024-03-05 14:02:07.123000+0100": milliseconds padded to six digits, as the platform's formatter
+// writes them.
+std::string syslogDate(Clock::Date date) {
+    auto millis = date::floor<std::chrono::milliseconds>(date);
+    auto seconds = date::floor<std::chrono::seconds>(millis);
+    std::time_t time = std::chrono::system_clock::to_time_t(seconds);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    long offset = local.tm_gmtoff;
+    char sign = offset < 0 ? '-' : '+';
+    offset = std::labs(offset);
+    return fmt::format("{}.{:03}000{}{:02}{:02}", text, (millis - seconds).count(), sign,
+                       offset / 3600, (offset % 3600) / 60);
+}
+
+// "2024-03-05 13:02:07.123Z"
+std::string iso8601Date(Clock::Date date) {
+    return date::format("%F %T", date::floor<std::chrono::milliseconds>(date)) + "Z";
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (auto& c : result)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+std::string mainBundleIdentifier() {
+    auto bundle = Bundle::main();
+    return bundle ? bundle->bundleIdentifier().value_or("") : "";
+}
+
+}  // namespace
+
+const std::shared_ptr<VKTDiagnostics>& VKTDiagnostics::shared() {
+    // Never destroyed: messages may still be written while the process exits.
+    static const auto* instance = new std::shared_ptr<VKTDiagnostics>(make(defaultStorePath()));
+    return *instance;
+}
+
+fs::path VKTDiagnostics::defaultStorePath() {
+    auto caches = ApplicationHome::cachesDirectory();
+    std::error_code error;
+    if (!fs::is_directory(caches, error)) {
+        veltra::fatalError(
+            fmt::format("VKTDiagnostics: Failed to obtain the data store path. {}",
+                        error ? error.message()
+                              : "The caches folder " + caches.string() + " cannot be created."));
+    }
+    return caches / "com.veltra.VeltraMobileSDK/Diagnostics/DataStore.db";
+}
+
+std::shared_ptr<VKTDiagnostics> VKTDiagnostics::make(const fs::path& storePath,
+                                                     std::uint64_t diskQuota) {
+    auto console = std::make_shared<DiagnosticConsole>(mainBundleIdentifier());
+    auto store = DiagnosticDataStore::make(storePath, diskQuota);
+    return std::make_shared<VKTDiagnostics>(std::move(console), std::move(store));
+}
+
+VKTDiagnostics::VKTDiagnostics(std::shared_ptr<DiagnosticConsole> console,
+                               std::shared_ptr<DiagnosticDataStore> dataStore)
+    : console_(std::move(console)),
+      dataStore_(std::move(dataStore)),
+      queue_(DispatchQueue::make("com.veltra.VKTDiagnostics")),
+      levelObservers_(std::make_shared<LevelObservers>()) {
+    recorders_.push_back(console_);
+    recorders_.push_back(dataStore_);
+}
+
+VKTDiagnosticLevel VKTDiagnostics::level() const {
+    return queue_->sync([this] { return unsafeLevel(); });
+}
+
+void VKTDiagnostics::setLevel(VKTDiagnosticLevel level) {
+    VKTDiagnosticLevel old = queue_->sync([&] {
+        auto previous = unsafeLevel();
+        setUnsafeLevel(level);
+        return previous;
+    });
+    std::vector<LevelObserver> observers;
+    {
+        std::lock_guard lock(levelObservers_->mutex);
+        for (const auto& [id, observer] : levelObservers_->observers)
+            observers.push_back(observer);
+    }
+    for (const auto& observer : observers)
+        observer(old, level);
+}
+
+ObservationToken VKTDiagnostics::observeLevel(LevelObserver observer) {
+    std::lock_guard lock(levelObservers_->mutex);
+    auto id = levelObservers_->nextId++;
+    levelObservers_->observers.emplace(id, std::move(observer));
+    return ObservationToken([weakObservers = std::weak_ptr<LevelObservers>(levelObservers_), id] {
+        if (auto observers = weakObservers.lock()) {
+            std::lock_guard lock(observers->mutex);
+            observers->observers.erase(id);
+        }
+    });
+}
+
+void VKTDiagnostics::write(VKTDiagnosticLevel level, std::string tag, std::string text,
+                           bool async) {
+    DiagnosticMessage message{Clock::current()->date(), level, std::move(tag), currentThreadId(),
+                              std::move(text)};
+    queueSemaphore_.wait();
+    if (async) {
+        queue_->async([weakSelf = weak_from_this(), message = std::move(message)] {
+            if (auto self = weakSelf.lock())
+                self->handOut(message);
+        });
+    } else {
+        queue_->sync([&] { handOut(message); });
+    }
+}
+
+void VKTDiagnostics::handOut(const DiagnosticMessage& message) {
+    // Both recorders take the same message in parallel; the next one waits until both are done.
+    for (const auto& recorder : recorders_) {
+        recorderGroup_.enter();
+        recorder->queue()->async([this, &message, recorder = recorder.get()] {
+            recorder->record(message);
+            recorderGroup_.leave();
+        });
+    }
+    recorderGroup_.wait();
+    queueSemaphore_.signal();
+}
+
+void VKTDiagnostics::read(DiagnosticDateRange range, VKTDiagnosticLevel level,
+                          VKTDiagnosticFormat format, ReadCompletion completion) {
+    queue_->async(
+        [store = dataStore_, range, level, format, completion = std::move(completion)]() mutable {
+            store->queue()->async(
+                [store, range, level, format, completion = std::move(completion)]() mutable {
+                    auto messages = store->read(range, level);
+                    DispatchQueue::global()->async([messages = std::move(messages), format,
+                                                    completion = std::move(completion)]() mutable {
+                        std::vector<std::string> lines;
+                        lines.reserve(messages.size());
+                        for (const auto& message : messages)
+                            lines.push_back(formatLine(message, format));
+                        completion(std::move(lines));
+                    });
+                });
+        });
+}
+
+std::string VKTDiagnostics::formatLine(const DiagnosticMessage& message,
+                                       VKTDiagnosticFormat format) {
+    switch (format) {
+        case VKTDiagnosticFormat::syslog:
+            return fmt::format("{} {}[{}:{}] [logs] {}", syslogDate(message.timestamp),
+                               program_invocation_short_name, ::getpid(), message.threadId,
+                               message.description());
+        case VKTDiagnosticFormat::iso8601:
+            return fmt::format("{} {}/{}: \"{}\"", iso8601Date(message.timestamp),
+                               upper(describe(message.level)), message.tag, message.text);
+    }
+    return {};
+}

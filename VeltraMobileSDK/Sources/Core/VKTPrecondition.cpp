@@ -1,0 +1,35 @@
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/OSLog/OSLog.h"
+
+void VKTPreconditionFailure(std::string_view message, std::source_location where) {
+    NSLog(fmt::format("Precondition failed: {}: file {}, line {}.", message, where.file_name(),
+                      where.line()));
+    std::abort();
+}
+
+void VKTPreconditionIsMainThread(std::source_location where) {
+    if (Thread::isMainThread()) [[likely]]
+        return;
+    NSLog(fmt::format("Precondition failed: API called from a background thread: file {}, line {}.",
+                      where.file_name(), where.line()));
+    std::abort();
+}
+
+namespace vkt_precondition_detail {
+
+void requiredValueMissing(std::optional<std::string> hint, std::source_location where) {
+    auto message =
+        fmt::format("Required value was nil in {}, at line {}", where.file_name(), where.line());
+    if (hint)
+        message += ". Hint: " + *hint;
+    NSLog(message);
+    std::abort();
+}
+
+}  // namespace vkt_precondition_detail
