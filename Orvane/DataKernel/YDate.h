@@ -39,6 +39,8 @@ class YDate {
 // that second, so that every four-digit year fits.
 class YDateTime {
   public:
+    // 1970-01-01T00:00:00Z
+    YDateTime() = default;
     explicit YDateTime(std::chrono::sys_seconds epochSeconds, std::int32_t nanosecond = 0);
     // From a platform time point (nanoseconds on this platform).
     static YDateTime fromTimePoint(std::chrono::system_clock::time_point timePoint);
@@ -65,8 +67,8 @@ class YDateTime {
     std::string toString() const;
 
   private:
-    std::chrono::sys_seconds seconds_;
-    std::int32_t nanos_;
+    std::chrono::sys_seconds seconds_{};
+    std::int32_t nanos_ = 0;
 };
 
 class YDateFormatter {

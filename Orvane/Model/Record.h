@@ -53,9 +53,13 @@ enum class Presence {
     Optional,  // may be absent, then the default; written only when not the default
     Always,    // may be absent, then the default; always written
 };
-inline constexpr Presence Required = Presence::Required;
-inline constexpr Presence Optional = Presence::Optional;
-inline constexpr Presence Always = Presence::Always;
+template <Presence P>
+struct PresenceTag {
+    static constexpr Presence value = P;
+};
+inline constexpr PresenceTag<Presence::Required> Required{};
+inline constexpr PresenceTag<Presence::Optional> Optional{};
+inline constexpr PresenceTag<Presence::Always> Always{};
 
 // Stands for Codec<M> in a field; resolved only where the field is used, so that a record may
 // hold itself (through Ref) before its table is complete.
@@ -63,26 +67,26 @@ struct DefaultCodec {};
 template <class C, class M>
 using ResolvedCodec = std::conditional_t<std::is_same_v<C, DefaultCodec>, orvane::Codec<M>, C>;
 
-template <class T, class M, class C>
-struct Field {
+template <class T, class M, class C, Presence P>
+struct FieldSpec {
     using Record = T;
     using Member = M;
     using CodecChoice = C;
+    static constexpr Presence presence = P;
     std::string_view name;  // property name, for the text form
     std::string_view key;   // JSON key
     M T::*member;
-    Presence presence;
 };
 
-template <class C = DefaultCodec, class T, class M>
-constexpr Field<T, M, C> field(std::string_view name, M T::*member, Presence presence = Optional) {
-    return {name, name, member, presence};
+template <class C = DefaultCodec, class T, class M, Presence P = Presence::Optional>
+constexpr FieldSpec<T, M, C, P> field(std::string_view name, M T::*member, PresenceTag<P> = {}) {
+    return {name, name, member};
 }
 
-template <class C = DefaultCodec, class T, class M>
-constexpr Field<T, M, C> field(std::string_view name, std::string_view key, M T::*member,
-                               Presence presence = Optional) {
-    return {name, key, member, presence};
+template <class C = DefaultCodec, class T, class M, Presence P = Presence::Optional>
+constexpr FieldSpec<T, M, C, P> field(std::string_view name, std::string_view key, M T::*member,
+                                      PresenceTag<P> = {}) {
+    return {name, key, member};
 }
 
 template <class T, class... F>
@@ -503,7 +507,7 @@ T decode(const JsonElement& element) {
                                "the field's codec is for another type");
                  if (const JsonElement* member = object.find(f.key)) {
                      value.*(f.member) = C::decode(*member);
-                 } else if (f.presence == Presence::Required) {
+                 } else if constexpr (F::presence == Presence::Required) {
                      missing.emplace_back(f.key);
                  }
              }()),
@@ -516,17 +520,20 @@ T decode(const JsonElement& element) {
     return value;
 }
 
+// The members of the record's object, for codecs that add members of their own (a class
+// discriminator) around them.
 template <Describable T>
-void encode(JsonWriter& writer, const T& value) {
+void encodeMembers(JsonWriter& writer, const T& value) {
     static constexpr auto description = T::describe();
-    writer.beginObject();
     std::apply(
         [&](const auto&... f) {
             (([&] {
                  using F = std::remove_cvref_t<decltype(f)>;
                  const auto& member = value.*(f.member);
-                 if (f.presence == Presence::Optional && member == defaults<T>().*(f.member)) {
-                     return;
+                 if constexpr (F::presence == Presence::Optional) {
+                     if (member == defaults<T>().*(f.member)) {
+                         return;
+                     }
                  }
                  writer.key(f.key);
                  ResolvedCodec<typename F::CodecChoice, typename F::Member>::encode(writer, member);
@@ -534,6 +541,12 @@ void encode(JsonWriter& writer, const T& value) {
              ...);
         },
         description.fields);
+}
+
+template <Describable T>
+void encode(JsonWriter& writer, const T& value) {
+    writer.beginObject();
+    encodeMembers(writer, value);
     writer.endObject();
 }
 

@@ -1,0 +1,38 @@
+#include "Orvane/Model/Response/CaseStructure.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace orvane {
+
+std::string_view toString(VisitedStatus status) {
+    switch (status) {
+        case VisitedStatus::past:
+            return "past";
+        case VisitedStatus::completed:
+            return "completed";
+        case VisitedStatus::active:
+            return "active";
+        case VisitedStatus::future:
+            return "future";
+    }
+    return "future";
+}
+
+VisitedStatus VisitedStatusSerializer::decode(const JsonElement& e) {
+    std::string text = e.asString();
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (text == "success" || text == "completed") {
+        return VisitedStatus::completed;
+    }
+    if (text == "current" || text == "active") {
+        return VisitedStatus::active;
+    }
+    if (text == "past") {
+        return VisitedStatus::past;
+    }
+    return VisitedStatus::future;
+}
+
+}  // namespace orvane
