@@ -1,0 +1,29 @@
+#pragma once
+// One location fix.
+
+#include <chrono>
+
+using CLLocationDegrees = double;
+using CLLocationDistance = double;
+// Metres; a negative accuracy marks an invalid value.
+using CLLocationAccuracy = double;
+
+inline constexpr CLLocationAccuracy kCLLocationAccuracyBest = -1;
+inline constexpr CLLocationAccuracy kCLLocationAccuracyNearestTenMeters = 10;
+inline constexpr CLLocationAccuracy kCLLocationAccuracyHundredMeters = 100;
+inline constexpr CLLocationAccuracy kCLLocationAccuracyKilometer = 1000;
+
+struct CLLocationCoordinate2D {
+    CLLocationDegrees latitude = 0;
+    CLLocationDegrees longitude = 0;
+    bool operator==(const CLLocationCoordinate2D&) const = default;
+};
+
+struct CLLocation {
+    CLLocationCoordinate2D coordinate{};
+    CLLocationDistance altitude = 0;
+    CLLocationAccuracy horizontalAccuracy = 0;
+    CLLocationAccuracy verticalAccuracy = -1;
+    std::chrono::system_clock::time_point timestamp{};
+    bool operator==(const CLLocation&) const = default;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// Location updates and location authorisation. Authorisation lives in the permission centre;
+// fixes and errors come from the simulated device, which tests feed through deliverLocations()
+// and deliverError(). Delegate callbacks arrive on the main queue.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Platform/CoreLocation/CLLocation.h"
+#include "Platform/Foundation/Error.h"
+
+class CLLocationManager;
+
+enum class CLAuthorizationStatus : std::int32_t {
+    notDetermined = 0,
+    restricted = 1,
+    denied = 2,
+    authorizedAlways = 3,
+    authorizedWhenInUse = 4,
+};
+
+inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
+enum class CLError : std::int64_t { locationUnknown = 0, denied = 1, network = 2 };
+ErrorPtr makeCLError(CLError code);
+
+class CLLocationManagerDelegate {
+  public:
+    virtual ~CLLocationManagerDelegate() = default;
+    virtual void locationManagerDidChangeAuthorization(CLLocationManager&, CLAuthorizationStatus) {}
+    virtual void locationManagerDidUpdateLocations(CLLocationManager&,
+                                                   const std::vector<CLLocation>&) {}
+    virtual void locationManagerDidFailWithError(CLLocationManager&, const ErrorPtr&) {}
+};
+
+class CLLocationManager : public std::enable_shared_from_this<CLLocationManager> {
+  public:
+    static std::shared_ptr<CLLocationManager> make() {
+        return std::make_shared<CLLocationManager>();
+    }
+    ~CLLocationManager();
+
+    static bool locationServicesEnabled();
+    static CLAuthorizationStatus authorizationStatus();
+
+    std::shared_ptr<CLLocationManagerDelegate> delegate() const;
+    void setDelegate(std::weak_ptr<CLLocationManagerDelegate> delegate);
+    CLLocationAccuracy desiredAccuracy() const;
+    void setDesiredAccuracy(CLLocationAccuracy accuracy);
+
+    // Prompts when nothing is decided; the delegate then hears the user's answer.
+    void requestWhenInUseAuthorization();
+    // Prompts when nothing is decided or only when-in-use is granted.
+    void requestAlwaysAuthorization();
+
+    void startUpdatingLocation();
+    void stopUpdatingLocation();
+    bool isUpdatingLocation() const;
+
+    // The simulated device: hands fixes, or an error, to every manager that is updating.
+    static void deliverLocations(std::vector<CLLocation> locations);
+    static void deliverError(ErrorPtr error);
+    static std::size_t updatingManagerCount();
+
+  private:
+    void requestAuthorization();
+
+    mutable std::mutex mutex_;
+    std::weak_ptr<CLLocationManagerDelegate> delegate_;
+    CLLocationAccuracy desiredAccuracy_ = kCLLocationAccuracyBest;
+    bool updating_ = false;
+};

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIViewController.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+
+namespace {
+
+struct Presentation : ::testing::Test {
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    std::shared_ptr<UIViewController> root = UIViewController::make();
+
+    Presentation() {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+};
+
+TEST_F(Presentation, PresentLinksBothControllersAtOnceAndCompletesOnALaterTurn) {
+    auto presented = UIViewController::make();
+    bool completed = false;
+    root->present(presented, true, [&] { completed = true; });
+
+    EXPECT_EQ(root->presentedViewController(), presented);
+    EXPECT_EQ(presented->presentingViewController(), root);
+    EXPECT_TRUE(presented->isBeingPresented());
+    EXPECT_EQ(presented->view()->window(), window);
+    EXPECT_FALSE(completed);
+
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return completed; }));
+    EXPECT_FALSE(presented->isBeingPresented());
+}
+
+TEST_F(Presentation, PresentingOnAControllerThatAlreadyPresentsIsRefused) {
+    auto first = UIViewController::make();
+    auto second = UIViewController::make();
+    root->present(first, false);
+    bool completed = false;
+    root->present(second, false, [&] { completed = true; });
+
+    EXPECT_EQ(root->presentedViewController(), first);
+    EXPECT_EQ(second->presentingViewController(), nullptr);
+    pumpMainQueueUntil([] { return true; });
+    EXPECT_FALSE(completed);
+}
+
+TEST_F(Presentation, DismissMarksTheControllerThenUnlinksTheWholeStack) {
+    auto first = UIViewController::make();
+    auto second = UIViewController::make();
+    root->present(first, false);
+    first->present(second, false);
+
+    bool dismissed = false;
+    first->dismiss(true, [&] { dismissed = true; });  // first presents: takes down second only
+    EXPECT_TRUE(second->isBeingDismissed());
+    EXPECT_EQ(first->presentedViewController(), second);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return dismissed; }));
+    EXPECT_EQ(first->presentedViewController(), nullptr);
+    EXPECT_EQ(second->presentingViewController(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), first);
+
+    first->present(second, false);
+    dismissed = false;
+    root->dismiss(true, [&] { dismissed = true; });  // takes down first and second above it
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return dismissed; }));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(first->presentedViewController(), nullptr);
+    EXPECT_EQ(first->presentingViewController(), nullptr);
+    EXPECT_EQ(first->view()->superview(), nullptr);
+}
+
+TEST_F(Presentation, APresentedControllerDismissesItselfThroughItsPresenter) {
+    auto presented = UIViewController::make();
+    root->present(presented, false);
+    bool dismissed = false;
+    presented->dismiss(false, [&] { dismissed = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return dismissed; }));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(Presentation, DismissWithNothingToDismissStillCompletes) {
+    bool dismissed = false;
+    root->dismiss(false, [&] { dismissed = true; });
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return dismissed; }));
+}
+
+TEST_F(Presentation, ObserversHearPresentationAndParentChangesUntilReleased) {
+    auto presented = UIViewController::make();
+    int presentingChanges = 0;
+    auto token = presented->observe(UIViewController::ObservedKey::presentingViewController,
+                                    [&] { ++presentingChanges; });
+    root->present(presented, false);
+    EXPECT_EQ(presentingChanges, 1);
+    presented->dismiss(false);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return presentingChanges == 2; }));
+
+    auto child = UIViewController::make();
+    int parentChanges = 0;
+    auto parentToken = child->observe(UIViewController::ObservedKey::parentViewController,
+                                      [&] { ++parentChanges; });
+    root->addChild(child);
+    EXPECT_EQ(child->parentViewController(), root);
+    child->removeFromParent();
+    EXPECT_EQ(parentChanges, 2);
+    parentToken.invalidate();
+    root->addChild(child);
+    EXPECT_EQ(parentChanges, 2);
+}
+
+TEST(UIResponder, LastResponderFollowsTheChainAndStopsAtALoop) {
+    auto a = std::make_shared<UIResponder>();
+    auto b = std::make_shared<UIResponder>();
+    EXPECT_EQ(a->lastResponderInChain(), a);
+    a->setNextResponder(b);
+    EXPECT_EQ(a->lastResponderInChain(), b);
+    b->setNextResponder(a);
+    EXPECT_EQ(a->lastResponderInChain(), b);
+    b->setNextResponder(nullptr);
+}
+
+TEST(UIViewDeathTest, AViewCannotContainItsAncestor) {
+    auto parent = UIView::make();
+    auto child = UIView::make();
+    parent->addSubview(child);
+    EXPECT_DEATH(child->addSubview(parent), "A view cannot contain one of its ancestors");
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+#include "Platform/UIKit/UIApplication.h"
+
+#include <algorithm>
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/UIWindow.h"
+
+namespace {
+
+struct Globals {
+    std::mutex mutex;
+    std::shared_ptr<UIApplication> application;
+    UIApplication::DelegateSetterHook hook;
+};
+
+Globals& globals() {
+    static auto* state = new Globals();
+    return *state;
+}
+
+void requireMainThread() {
+    veltra::precondition(Thread::isMainThread(), "UIApplication driven off the main thread");
+}
+
+}  // namespace
+
+UIApplication::UIApplication() = default;
+UIApplication::~UIApplication() = default;
+
+std::shared_ptr<UIApplication> UIApplication::shared() {
+    auto& state = globals();
+    std::lock_guard lock(state.mutex);
+    if (!state.application)
+        state.application = std::make_shared<UIApplication>();
+    return state.application;
+}
+
+void UIApplication::setShared(std::shared_ptr<UIApplication> application) {
+    auto& state = globals();
+    std::lock_guard lock(state.mutex);
+    state.application = std::move(application);
+}
+
+void UIApplication::setDelegateSetterHook(DelegateSetterHook hook) {
+    auto& state = globals();
+    std::lock_guard lock(state.mutex);
+    state.hook = std::move(hook);
+}
+
+std::shared_ptr<UIApplicationDelegate> UIApplication::delegate() const {
+    std::lock_guard lock(mutex_);
+    return delegate_;
+}
+
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate) {
+    DelegateSetterHook hook;
+    {
+        auto& state = globals();
+        std::lock_guard lock(state.mutex);
+        hook = state.hook;
+    }
+    auto receiver = hook ? hook(*this, delegate) : delegate;
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+    receiver_ = std::move(receiver);
+}
+
+std::shared_ptr<UIApplicationDelegate> UIApplication::callbackReceiver() const {
+    std::lock_guard lock(mutex_);
+    return receiver_;
+}
+
+UIApplicationState UIApplication::applicationState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void UIApplication::setState(UIApplicationState state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
+    std::lock_guard lock(mutex_);
+    return windows_;
+}
+
+std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
+    std::lock_guard lock(mutex_);
+    return keyWindow_.lock();
+}
+
+void UIApplication::makeKeyWindow(std::shared_ptr<UIWindow> window) {
+    requireMainThread();
+    std::lock_guard lock(mutex_);
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
+        windows_.push_back(window);
+    }
+    keyWindow_ = window;
+}
+
+void UIApplication::open(const URL& url, const UserInfo& /*options*/,
+                         UniqueFunction<void(bool)> completion) {
+    std::function<bool(const URL&)> opener;
+    {
+        std::lock_guard lock(mutex_);
+        openedURLs_.push_back(url);
+        opener = urlOpener_;
+    }
+    const bool opened = opener ? opener(url) : true;
+    if (!completion)
+        return;
+    DispatchQueue::main()->async(
+        [completion = std::move(completion), opened]() mutable { completion(opened); });
+}
+
+void UIApplication::setURLOpener(std::function<bool(const URL&)> opener) {
+    std::lock_guard lock(mutex_);
+    urlOpener_ = std::move(opener);
+}
+
+std::vector<URL> UIApplication::openedURLs() const {
+    std::lock_guard lock(mutex_);
+    return openedURLs_;
+}
+
+UIBackgroundTaskIdentifier UIApplication::beginBackgroundTask(
+    std::string name, UniqueFunction<void()> expirationHandler) {
+    std::lock_guard lock(mutex_);
+    const auto identifier = nextBackgroundTask_++;
+    backgroundTasks_.push_back(
+        {identifier, std::move(name),
+         std::make_shared<UniqueFunction<void()>>(std::move(expirationHandler))});
+    return identifier;
+}
+
+void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {
+    std::vector<BackgroundTask> ended;
+    std::lock_guard lock(mutex_);
+    auto it = std::stable_partition(
+        backgroundTasks_.begin(), backgroundTasks_.end(),
+        [identifier](const auto& task) { return task.identifier != identifier; });
+    std::move(it, backgroundTasks_.end(), std::back_inserter(ended));
+    backgroundTasks_.erase(it, backgroundTasks_.end());
+}
+
+std::vector<std::string> UIApplication::backgroundTaskNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const auto& task : backgroundTasks_)
+        names.push_back(task.name);
+    return names;
+}
+
+void UIApplication::expireBackgroundTasks() {
+    std::vector<std::shared_ptr<UniqueFunction<void()>>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& task : backgroundTasks_)
+            handlers.push_back(task.expirationHandler);
+    }
+    for (auto& handler : handlers) {
+        DispatchQueue::main()->async([handler] {
+            if (*handler)
+                std::exchange(*handler, nullptr)();
+        });
+    }
+}
+
+PropertyList::Dictionary UIApplication::entitlements() const {
+    auto bundle = Bundle::main();
+    if (!bundle)
+        return {};
+    const auto path = bundle->bundlePath() / UIApplicationEntitlementsFileName;
+    auto list = PropertyList::readFile(path);
+    if (!list)
+        return {};
+    if (const auto* dictionary = list.value().dictionaryValue())
+        return *dictionary;
+    return {};
+}
+
+bool UIApplication::hasAPSEntitlement() const {
+    return entitlements().contains("aps-environment");
+}
+
+bool UIApplication::receiverImplements(UIApplicationDelegateMethod method) const {
+    auto receiver = callbackReceiver();
+    return receiver && receiver->implements(method);
+}
+
+void UIApplication::post(const char* name) {
+    NotificationCenter::defaultCenter()->post(name, this);
+}
+
+bool UIApplication::launch(UIApplicationDelegate::LaunchOptions options) {
+    requireMainThread();
+    auto receiver = callbackReceiver();
+    bool answer = true;
+    if (receiverImplements(UIApplicationDelegateMethod::willFinishLaunching)) {
+        answer = receiver->applicationWillFinishLaunching(*this, options) && answer;
+    }
+    if (receiverImplements(UIApplicationDelegateMethod::didFinishLaunching)) {
+        answer = receiver->applicationDidFinishLaunching(*this, options) && answer;
+    }
+    post(UIApplicationDidFinishLaunchingNotification);
+    becomeActive();
+    return answer;
+}
+
+void UIApplication::resignActive() {
+    requireMainThread();
+    if (applicationState() != UIApplicationState::active)
+        return;
+    if (receiverImplements(UIApplicationDelegateMethod::willResignActive)) {
+        callbackReceiver()->applicationWillResignActive(*this);
+    }
+    setState(UIApplicationState::inactive);
+    post(UIApplicationWillResignActiveNotification);
+}
+
+void UIApplication::enterBackground() {
+    requireMainThread();
+    resignActive();
+    if (applicationState() == UIApplicationState::background)
+        return;
+    setState(UIApplicationState::background);
+    if (receiverImplements(UIApplicationDelegateMethod::didEnterBackground)) {
+        callbackReceiver()->applicationDidEnterBackground(*this);
+    }
+    post(UIApplicationDidEnterBackgroundNotification);
+}
+
+void UIApplication::enterForeground() {
+    requireMainThread();
+    if (applicationState() == UIApplicationState::background) {
+        if (receiverImplements(UIApplicationDelegateMethod::willEnterForeground)) {
+            callbackReceiver()->applicationWillEnterForeground(*this);
+        }
+        setState(UIApplicationState::inactive);
+        post(UIApplicationWillEnterForegroundNotification);
+    }
+    becomeActive();
+}
+
+void UIApplication::becomeActive() {
+    requireMainThread();
+    if (applicationState() == UIApplicationState::active)
+        return;
+    setState(UIApplicationState::active);
+    if (receiverImplements(UIApplicationDelegateMethod::didBecomeActive)) {
+        callbackReceiver()->applicationDidBecomeActive(*this);
+    }
+    post(UIApplicationDidBecomeActiveNotification);
+}
+
+void UIApplication::terminate() {
+    requireMainThread();
+    if (receiverImplements(UIApplicationDelegateMethod::willTerminate)) {
+        callbackReceiver()->applicationWillTerminate(*this);
+    }
+    post(UIApplicationWillTerminateNotification);
+}
+
+bool UIApplication::openURLFromSystem(const URL& url, const UserInfo& options) {
+    requireMainThread();
+    if (!receiverImplements(UIApplicationDelegateMethod::openURL))
+        return false;
+    return callbackReceiver()->applicationOpenURL(*this, url, options);
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The running application: its delegate, windows, state, background tasks, the opening of URLs
+// and its entitlements. Tests and the program's own run loop drive the life cycle through the
+// driver methods below, which send the delegate what the system would.
+//
+// Libraries cannot exchange methods of the delegate's class as they could on the platform: a
+// library that must see every delegate callback installs a delegate-setter hook instead, which
+// chooses the object that receives the callbacks in the delegate's place.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/UniqueFunction.h"
+#include "Platform/UIKit/UIApplicationDelegate.h"
+#include "Platform/UIKit/UIResponder.h"
+
+class UIWindow;
+
+enum class UIApplicationState : std::int64_t { active = 0, inactive = 1, background = 2 };
+
+using UIBackgroundTaskIdentifier = std::uint64_t;
+inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
+
+// Opening this URL shows the application's page in the system settings.
+inline constexpr const char* UIApplicationOpenSettingsURLString = "app-settings:";
+
+inline constexpr const char* UIApplicationDidFinishLaunchingNotification =
+    "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* UIApplicationDidBecomeActiveNotification =
+    "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* UIApplicationWillResignActiveNotification =
+    "UIApplicationWillResignActiveNotification";
+inline constexpr const char* UIApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* UIApplicationWillTerminateNotification =
+    "UIApplicationWillTerminateNotification";
+
+// The file beside the main bundle's Info.plist that holds the application's entitlements.
+inline constexpr const char* UIApplicationEntitlementsFileName = "Entitlements.plist";
+
+class UIApplication : public UIResponder {
+  public:
+    // Receives the delegate being set and answers the object that gets the callbacks.
+    using DelegateSetterHook = std::function<std::shared_ptr<UIApplicationDelegate>(
+        UIApplication&, const std::shared_ptr<UIApplicationDelegate>&)>;
+
+    UIApplication();
+    ~UIApplication() override;
+
+    // Made on first use, unless the program installed its own subclass first.
+    static std::shared_ptr<UIApplication> shared();
+    static void setShared(std::shared_ptr<UIApplication> application);
+
+    // Installed once, by a library as it loads; applies to every later setDelegate().
+    static void setDelegateSetterHook(DelegateSetterHook hook);
+
+    // The delegate as the application set it.
+    std::shared_ptr<UIApplicationDelegate> delegate() const;
+    void setDelegate(std::shared_ptr<UIApplicationDelegate> delegate);
+    // Where the system's callbacks go: the delegate, or the object the hook chose for it.
+    std::shared_ptr<UIApplicationDelegate> callbackReceiver() const;
+
+    UIApplicationState applicationState() const;
+
+    std::vector<std::shared_ptr<UIWindow>> windows() const;
+    std::shared_ptr<UIWindow> keyWindow() const;
+    // Called by UIWindow::makeKeyAndVisible().
+    void makeKeyWindow(std::shared_ptr<UIWindow> window);
+
+    // Asks the system to open a URL in another application; the completion runs on a later turn
+    // of the main queue with whether it opened. Nothing is launched here: the opener decides.
+    void open(const URL& url, const UserInfo& options, UniqueFunction<void(bool)> completion);
+    // Decides whether a URL opens (default: every URL opens).
+    void setURLOpener(std::function<bool(const URL&)> opener);
+    // Every URL handed to open(), in order.
+    std::vector<URL> openedURLs() const;
+
+    // Background execution time. The expiration handler runs on the main queue when the system
+    // takes the time back (expireBackgroundTasks()); the task must still be ended.
+    UIBackgroundTaskIdentifier beginBackgroundTask(std::string name,
+                                                   UniqueFunction<void()> expirationHandler);
+    void endBackgroundTask(UIBackgroundTaskIdentifier identifier);
+    std::vector<std::string> backgroundTaskNames() const;
+    void expireBackgroundTasks();
+
+    // The entitlements granted to the application, read anew from the entitlements file beside
+    // the main bundle's Info.plist; empty when there is none or it is not a dictionary.
+    PropertyList::Dictionary entitlements() const;
+    bool hasAPSEntitlement() const;
+
+    // Driving the life cycle, on the main thread. Each sends the callbacks that the callback
+    // receiver implements and posts the matching notifications.
+    // Will and did finish launching, then active; the AND of the two launch answers.
+    bool launch(UIApplicationDelegate::LaunchOptions options = std::nullopt);
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    void becomeActive();
+    void terminate();
+    // The system hands the application a URL to open; false when the receiver refuses it or does
+    // not take URLs.
+    bool openURLFromSystem(const URL& url, const UserInfo& options = {});
+
+  private:
+    struct BackgroundTask {
+        UIBackgroundTaskIdentifier identifier;
+        std::string name;
+        std::shared_ptr<UniqueFunction<void()>> expirationHandler;
+    };
+    void setState(UIApplicationState state);
+    bool receiverImplements(UIApplicationDelegateMethod method) const;
+    void post(const char* name);
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<UIApplicationDelegate> delegate_;
+    std::shared_ptr<UIApplicationDelegate> receiver_;
+    UIApplicationState state_ = UIApplicationState::inactive;
+    std::vector<std::shared_ptr<UIWindow>> windows_;
+    std::weak_ptr<UIWindow> keyWindow_;
+    std::function<bool(const URL&)> urlOpener_;
+    std::vector<URL> openedURLs_;
+    std::vector<BackgroundTask> backgroundTasks_;
+    UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
+};

@@ -1,0 +1,94 @@
+#include "Platform/UIKit/UIDevice.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <fstream>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Security/Keychain.h"
+
+namespace {
+
+std::optional<std::string> makeUUID() {
+    std::array<std::uint8_t, 16> bytes{};
+    if (SecRandomCopyBytes(bytes.size(), bytes.data()) != 0)
+        return std::nullopt;
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += fmt::format("{:02X}", bytes[i]);
+    }
+    return text;
+}
+
+bool isUUID(const std::string& text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+UIDevice& UIDevice::current() {
+    static auto* device = new UIDevice();
+    return *device;
+}
+
+std::string UIDevice::model() const {
+    std::lock_guard lock(mutex_);
+    return model_;
+}
+
+void UIDevice::setModel(std::string model) {
+    std::lock_guard lock(mutex_);
+    model_ = std::move(model);
+}
+
+std::string UIDevice::systemVersion() const {
+    std::lock_guard lock(mutex_);
+    return systemVersion_;
+}
+
+void UIDevice::setSystemVersion(std::string version) {
+    std::lock_guard lock(mutex_);
+    systemVersion_ = std::move(version);
+}
+
+UIDevice::UserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
+    return model() == "iPad" ? UserInterfaceIdiom::pad : UserInterfaceIdiom::phone;
+}
+
+std::optional<std::string> UIDevice::identifierForVendor() const {
+    std::lock_guard lock(mutex_);
+    std::error_code error;
+    const auto path = ApplicationHome::libraryDirectory() / "identifierForVendor";
+    {
+        std::ifstream in(path);
+        std::string text;
+        if (in && std::getline(in, text) && isUUID(text))
+            return text;
+    }
+    auto identifier = makeUUID();
+    if (!identifier)
+        return std::nullopt;
+    const auto temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        if (!(out << *identifier << '\n'))
+            return std::nullopt;
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        return std::nullopt;
+    return identifier;
+}

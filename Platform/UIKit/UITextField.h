@@ -1,0 +1,25 @@
+#pragma once
+// A single-line text field: its text, placeholder and secure-entry flag.
+
+#include <memory>
+#include <string>
+
+#include "Platform/UIKit/UIView.h"
+
+class UITextField : public UIView {
+  public:
+    using UIView::UIView;
+    static std::shared_ptr<UITextField> make() { return std::make_shared<UITextField>(); }
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text) { text_ = std::move(text); }
+    const std::string& placeholder() const { return placeholder_; }
+    void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+    bool isSecureTextEntry() const { return secureTextEntry_; }
+    void setSecureTextEntry(bool secure) { secureTextEntry_ = secure; }
+
+  private:
+    std::string text_;
+    std::string placeholder_;
+    bool secureTextEntry_ = false;
+};

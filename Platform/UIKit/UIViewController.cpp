@@ -1,0 +1,141 @@
+#include "Platform/UIKit/UIViewController.h"
+
+#include <algorithm>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/UIWindow.h"
+
+namespace {
+
+void requireMainThread() {
+    veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
+}
+
+void runLater(UniqueFunction<void()> completion) {
+    if (!completion)
+        return;
+    DispatchQueue::main()->async(std::move(completion));
+}
+
+}  // namespace
+
+std::shared_ptr<UIView> UIViewController::view() {
+    if (!view_) {
+        loadView();
+        if (!view_)
+            setView(UIView::make());
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void UIViewController::setView(std::shared_ptr<UIView> view) {
+    view_ = std::move(view);
+    if (view_)
+        view_->setOwningResponder(weak_from_this());
+}
+
+void UIViewController::loadView() {
+    setView(UIView::make());
+}
+
+void UIViewController::addChild(std::shared_ptr<UIViewController> child) {
+    requireMainThread();
+    veltra::precondition(child != nullptr && child.get() != this,
+                         "A controller cannot be its own child");
+    if (child->parentViewController().get() == this)
+        return;
+    child->removeFromParent();
+    child->parent_ = self();
+    children_.push_back(child);
+    child->observers_.notify(ObservedKey::parentViewController);
+}
+
+void UIViewController::removeFromParent() {
+    requireMainThread();
+    auto parent = parent_.lock();
+    if (!parent)
+        return;
+    parent_.reset();
+    std::erase_if(parent->children_, [this](const auto& child) { return child.get() == this; });
+    observers_.notify(ObservedKey::parentViewController);
+}
+
+void UIViewController::present(std::shared_ptr<UIViewController> controller, bool /*animated*/,
+                               UniqueFunction<void()> completion) {
+    requireMainThread();
+    veltra::precondition(controller != nullptr && controller.get() != this,
+                         "A controller cannot present itself");
+    if (presented_ || controller->presentingViewController() ||
+        controller->parentViewController()) {
+        return;
+    }
+    presented_ = controller;
+    controller->presenting_ = self();
+    controller->beingPresented_ = true;
+    if (auto window = view()->window())
+        window->addSubview(controller->view());
+    observers_.notify(ObservedKey::presentedViewController);
+    controller->observers_.notify(ObservedKey::presentingViewController);
+    DispatchQueue::main()->async([controller, completion = std::move(completion)]() mutable {
+        controller->beingPresented_ = false;
+        if (completion)
+            completion();
+    });
+}
+
+void UIViewController::dismiss(bool /*animated*/, UniqueFunction<void()> completion) {
+    requireMainThread();
+    std::shared_ptr<UIViewController> target = presented_;
+    if (!target && presentingViewController())
+        target = self();
+    takeDown(std::move(target), std::move(completion));
+}
+
+void UIViewController::takeDown(std::shared_ptr<UIViewController> target,
+                                UniqueFunction<void()> completion) {
+    if (!target || target->beingDismissed_) {
+        runLater(std::move(completion));
+        return;
+    }
+    std::vector<std::shared_ptr<UIViewController>> stack;
+    for (auto controller = target; controller; controller = controller->presented_) {
+        controller->beingDismissed_ = true;
+        stack.push_back(controller);
+    }
+    DispatchQueue::main()->async(
+        [stack = std::move(stack), completion = std::move(completion)]() mutable {
+            // Topmost first, as each presenter takes down what it presented.
+            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                const auto& controller = *it;
+                auto presenter = controller->presentingViewController();
+                if (presenter && presenter->presented_ == controller)
+                    presenter->presented_.reset();
+                controller->presenting_.reset();
+                controller->beingDismissed_ = false;
+                // Presentation put the view into the presenter's window.
+                if (controller->isViewLoaded() &&
+                    std::dynamic_pointer_cast<UIWindow>(controller->view()->superview())) {
+                    controller->view()->removeFromSuperview();
+                }
+                if (presenter)
+                    presenter->observers_.notify(ObservedKey::presentedViewController);
+                controller->observers_.notify(ObservedKey::presentingViewController);
+            }
+            if (completion)
+                completion();
+        });
+}
+
+ObservationToken UIViewController::observe(ObservedKey key, std::function<void()> observer) {
+    return observers_.add(key, std::move(observer));
+}
+
+std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
+    if (auto parent = parentViewController())
+        return parent;
+    if (auto presenting = presentingViewController())
+        return presenting;
+    return view_ ? view_->superview() : nullptr;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A window: the root of a view tree, shown with its root view controller. The application keeps
+// the windows that were made visible and knows which one is key.
+
+#include <memory>
+
+#include "Platform/UIKit/UIView.h"
+
+class UIViewController;
+
+class UIWindow : public UIView {
+  public:
+    explicit UIWindow(CGRect frame = CGRectZero) : UIView(frame) {}
+    static std::shared_ptr<UIWindow> make(CGRect frame = CGRectZero) {
+        return std::make_shared<UIWindow>(frame);
+    }
+
+    std::shared_ptr<UIViewController> rootViewController() const { return rootViewController_; }
+    // Installs the controller's view as the window's content, replacing the previous one.
+    void setRootViewController(std::shared_ptr<UIViewController> controller);
+
+    // Shows the window and makes it the application's key window.
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
+    std::shared_ptr<UIWindow> window() override;
+
+  private:
+    std::shared_ptr<UIViewController> rootViewController_;
+};
