@@ -1,0 +1,378 @@
+#include "Platform/URLLoading/Stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+std::any Stream::property(const std::string&) const {
+    return {};
+}
+
+bool Stream::setProperty(std::any, const std::string&) {
+    return false;
+}
+
+bool InputStream::getBuffer(const std::uint8_t**, std::size_t*) {
+    return false;
+}
+
+ErrorPtr makePOSIXError(int code) {
+    return makeError(NSPOSIXErrorDomain, code, std::strerror(code));
+}
+
+namespace {
+
+// Shared status handling of the streams below.
+class StatusKeeper {
+  public:
+    StreamStatus status() const { return status_; }
+    ErrorPtr error() const { return error_; }
+    bool isOpen() const { return status_ == StreamStatus::open; }
+    bool openIfNotOpen() {
+        if (status_ != StreamStatus::notOpen)
+            return false;
+        status_ = StreamStatus::open;
+        return true;
+    }
+    void set(StreamStatus status) { status_ = status; }
+    void fail(ErrorPtr error) {
+        error_ = std::move(error);
+        status_ = StreamStatus::error;
+    }
+
+  private:
+    StreamStatus status_ = StreamStatus::notOpen;
+    ErrorPtr error_;
+};
+
+class DataInputStream final : public InputStream {
+  public:
+    explicit DataInputStream(Bytes data) : data_(std::move(data)) {}
+
+    void open() override { status_.openIfNotOpen(); }
+    void close() override { status_.set(StreamStatus::closed); }
+    StreamStatus streamStatus() const override { return status_.status(); }
+    ErrorPtr streamError() const override { return status_.error(); }
+
+    std::ptrdiff_t read(std::uint8_t* buffer, std::size_t maxLength) override {
+        if (status_.status() == StreamStatus::atEnd)
+            return 0;
+        if (!status_.isOpen())
+            return -1;
+        const std::size_t count = std::min(maxLength, data_.size() - offset_);
+        std::memcpy(buffer, data_.data() + offset_, count);
+        offset_ += count;
+        if (count == 0)
+            status_.set(StreamStatus::atEnd);
+        return static_cast<std::ptrdiff_t>(count);
+    }
+    bool getBuffer(const std::uint8_t** buffer, std::size_t* length) override {
+        if (!status_.isOpen())
+            return false;
+        *buffer = data_.data() + offset_;
+        *length = data_.size() - offset_;
+        return true;
+    }
+    bool hasBytesAvailable() const override { return status_.isOpen() && offset_ < data_.size(); }
+
+  private:
+    Bytes data_;
+    std::size_t offset_ = 0;
+    StatusKeeper status_;
+};
+
+// A file descriptor closed with its owner.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// What both file streams share: the descriptor, opened on open() with `flags`, and the status.
+template <class Base>
+class FileEnd : public Base {
+  public:
+    FileEnd(std::filesystem::path path, int flags) : path_(std::move(path)), flags_(flags) {}
+
+    void open() override {
+        if (!status_.openIfNotOpen())
+            return;
+        const int fd = ::open(path_.c_str(), flags_ | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return status_.fail(makePOSIXError(errno));
+        fd_.reset(fd);
+    }
+    void close() override {
+        fd_.reset();
+        if (status_.status() != StreamStatus::error)
+            status_.set(StreamStatus::closed);
+    }
+    StreamStatus streamStatus() const override { return status_.status(); }
+    ErrorPtr streamError() const override { return status_.error(); }
+
+  protected:
+    // Runs a read or write, retried on EINTR; a failure puts the stream in the error status.
+    template <class F>
+    ssize_t perform(F&& operation) {
+        ssize_t count;
+        do {
+            count = operation(fd_.get());
+        } while (count < 0 && errno == EINTR);
+        if (count < 0)
+            status_.fail(makePOSIXError(errno));
+        return count;
+    }
+
+    std::filesystem::path path_;
+    int flags_;
+    FileDescriptor fd_;
+    StatusKeeper status_;
+};
+
+class FileInputStream final : public FileEnd<InputStream> {
+  public:
+    explicit FileInputStream(std::filesystem::path path) : FileEnd(std::move(path), O_RDONLY) {}
+
+    std::ptrdiff_t read(std::uint8_t* buffer, std::size_t maxLength) override {
+        if (status_.status() == StreamStatus::atEnd)
+            return 0;
+        if (!status_.isOpen())
+            return -1;
+        const ssize_t count = perform([&](int fd) { return ::read(fd, buffer, maxLength); });
+        if (count < 0)
+            return -1;
+        offset_ += count;
+        if (count == 0 && maxLength > 0)
+            status_.set(StreamStatus::atEnd);
+        return count;
+    }
+    bool hasBytesAvailable() const override { return status_.isOpen(); }
+    std::any property(const std::string& key) const override {
+        if (key == NSStreamFileCurrentOffsetKey)
+            return offset_;
+        return {};
+    }
+    bool setProperty(std::any value, const std::string& key) override {
+        auto offset = std::any_cast<std::int64_t>(&value);
+        if (key != NSStreamFileCurrentOffsetKey || !offset || !status_.isOpen())
+            return false;
+        if (::lseek(fd_.get(), *offset, SEEK_SET) < 0)
+            return false;
+        offset_ = *offset;
+        return true;
+    }
+
+  private:
+    std::int64_t offset_ = 0;
+};
+
+class FileOutputStream final : public FileEnd<OutputStream> {
+  public:
+    FileOutputStream(std::filesystem::path path, bool append)
+        : FileEnd(std::move(path), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) {}
+
+    std::ptrdiff_t write(const std::uint8_t* buffer, std::size_t maxLength) override {
+        if (!status_.isOpen())
+            return -1;
+        return perform([&](int fd) { return ::write(fd, buffer, maxLength); });
+    }
+    bool hasSpaceAvailable() const override { return status_.isOpen(); }
+};
+
+class MemoryOutputStream final : public OutputStream {
+  public:
+    void open() override { status_.openIfNotOpen(); }
+    void close() override { status_.set(StreamStatus::closed); }
+    StreamStatus streamStatus() const override { return status_.status(); }
+    ErrorPtr streamError() const override { return status_.error(); }
+
+    std::ptrdiff_t write(const std::uint8_t* buffer, std::size_t maxLength) override {
+        if (!status_.isOpen())
+            return -1;
+        data_.insert(data_.end(), buffer, buffer + maxLength);
+        return static_cast<std::ptrdiff_t>(maxLength);
+    }
+    bool hasSpaceAvailable() const override { return status_.isOpen(); }
+    std::any property(const std::string& key) const override {
+        if (key == NSStreamDataWrittenToMemoryStreamKey)
+            return data_;
+        return {};
+    }
+
+  private:
+    Bytes data_;
+    StatusKeeper status_;
+};
+
+// The buffer between the two ends of a bound pair.
+struct BoundBuffer {
+    explicit BoundBuffer(std::size_t capacity) : storage(capacity) {}
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::uint8_t> storage;  // a ring
+    std::size_t start = 0;
+    std::size_t count = 0;
+    bool writerClosed = false;
+    bool readerClosed = false;
+
+    std::size_t space() const { return storage.size() - count; }
+};
+
+// What both ends of a bound pair share: status under the buffer's lock, and closing, which
+// wakes the other end.
+template <class Base>
+class BoundEnd : public Base {
+  public:
+    BoundEnd(std::shared_ptr<BoundBuffer> buffer, bool BoundBuffer::*closedFlag)
+        : buffer_(std::move(buffer)), closedFlag_(closedFlag) {}
+    ~BoundEnd() override { closeEnd(); }
+
+    void open() override {
+        std::lock_guard lock(buffer_->mutex);
+        status_.openIfNotOpen();
+    }
+    void close() override { closeEnd(); }
+    StreamStatus streamStatus() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return status_.status();
+    }
+    ErrorPtr streamError() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return status_.error();
+    }
+
+  protected:
+    std::shared_ptr<BoundBuffer> buffer_;
+    StatusKeeper status_;  // guarded by buffer_->mutex
+
+  private:
+    void closeEnd() {
+        std::lock_guard lock(buffer_->mutex);
+        if (buffer_.get()->*closedFlag_)
+            return;
+        if (status_.status() != StreamStatus::error)
+            status_.set(StreamStatus::closed);
+        buffer_.get()->*closedFlag_ = true;
+        buffer_->changed.notify_all();
+    }
+
+    bool BoundBuffer::*closedFlag_;
+};
+
+class BoundInputStream final : public BoundEnd<InputStream> {
+  public:
+    explicit BoundInputStream(std::shared_ptr<BoundBuffer> buffer)
+        : BoundEnd(std::move(buffer), &BoundBuffer::readerClosed) {}
+
+    std::ptrdiff_t read(std::uint8_t* out, std::size_t maxLength) override {
+        std::unique_lock lock(buffer_->mutex);
+        if (status_.status() == StreamStatus::atEnd)
+            return 0;
+        if (!status_.isOpen())
+            return -1;
+        if (maxLength == 0)
+            return 0;
+        BoundBuffer& b = *buffer_;
+        b.changed.wait(lock, [&] { return b.count > 0 || b.writerClosed || !status_.isOpen(); });
+        if (!status_.isOpen())
+            return -1;
+        if (b.count == 0) {
+            status_.set(StreamStatus::atEnd);
+            return 0;
+        }
+        const std::size_t total = std::min(maxLength, b.count);
+        const std::size_t first = std::min(total, b.storage.size() - b.start);
+        std::memcpy(out, b.storage.data() + b.start, first);
+        std::memcpy(out + first, b.storage.data(), total - first);
+        b.start = (b.start + total) % b.storage.size();
+        b.count -= total;
+        b.changed.notify_all();
+        return static_cast<std::ptrdiff_t>(total);
+    }
+    bool hasBytesAvailable() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return status_.isOpen() && (buffer_->count > 0 || !buffer_->writerClosed);
+    }
+};
+
+class BoundOutputStream final : public BoundEnd<OutputStream> {
+  public:
+    explicit BoundOutputStream(std::shared_ptr<BoundBuffer> buffer)
+        : BoundEnd(std::move(buffer), &BoundBuffer::writerClosed) {}
+
+    std::ptrdiff_t write(const std::uint8_t* in, std::size_t maxLength) override {
+        std::unique_lock lock(buffer_->mutex);
+        if (!status_.isOpen())
+            return -1;
+        if (maxLength == 0)
+            return 0;
+        BoundBuffer& b = *buffer_;
+        b.changed.wait(lock, [&] { return b.space() > 0 || b.readerClosed; });
+        if (b.readerClosed) {
+            status_.fail(makePOSIXError(EPIPE));
+            return -1;
+        }
+        const std::size_t total = std::min(maxLength, b.space());
+        const std::size_t end = (b.start + b.count) % b.storage.size();
+        const std::size_t first = std::min(total, b.storage.size() - end);
+        std::memcpy(b.storage.data() + end, in, first);
+        std::memcpy(b.storage.data(), in + first, total - first);
+        b.count += total;
+        b.changed.notify_all();
+        return static_cast<std::ptrdiff_t>(total);
+    }
+    bool hasSpaceAvailable() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return status_.isOpen() && (buffer_->space() > 0 || buffer_->readerClosed);
+    }
+};
+
+}  // namespace
+
+std::pair<std::shared_ptr<InputStream>, std::shared_ptr<OutputStream>> Stream::getBoundStreams(
+    std::size_t bufferSize) {
+    auto buffer = std::make_shared<BoundBuffer>(
+        std::clamp<std::size_t>(bufferSize, 1, maximumBoundBufferSize));
+    return {std::make_shared<BoundInputStream>(buffer),
+            std::make_shared<BoundOutputStream>(buffer)};
+}
+
+std::shared_ptr<InputStream> InputStream::make(Bytes data) {
+    return std::make_shared<DataInputStream>(std::move(data));
+}
+
+std::shared_ptr<InputStream> InputStream::make(const URL& fileURL) {
+    if (!fileURL.isFileURL())
+        return nullptr;
+    return makeWithFileAtPath(fileURL.path());
+}
+
+std::shared_ptr<InputStream> InputStream::makeWithFileAtPath(const std::filesystem::path& path) {
+    return std::make_shared<FileInputStream>(path);
+}
+
+std::shared_ptr<OutputStream> OutputStream::makeToMemory() {
+    return std::make_shared<MemoryOutputStream>();
+}
+
+std::shared_ptr<OutputStream> OutputStream::make(const std::filesystem::path& path, bool append) {
+    return std::make_shared<FileOutputStream>(path, append);
+}
