@@ -29,10 +29,12 @@ std::int32_t hashOfDouble(double value) {
     return static_cast<std::int32_t>(bits ^ (bits >> 32));
 }
 
-// Lists compare by identity, so they hash by identity too.
-std::int32_t identityHash(const void* p) {
-    auto bits = reinterpret_cast<std::uintptr_t>(p);
-    return static_cast<std::int32_t>(bits ^ (bits >> 32));
+std::int32_t hashOfItems(const SerializableList& list) {
+    std::uint32_t h = 1;
+    for (const OptionalPageElement& item : list) {
+        h = 31 * h + static_cast<std::uint32_t>(item ? item->hashCode() : 0);
+    }
+    return static_cast<std::int32_t>(h);
 }
 
 }  // namespace
@@ -208,7 +210,7 @@ std::int32_t SerializablePageElement::hashCode() const {
         case Kind::Int:
             return *integer();
         case Kind::List:
-            return identityHash(list()->get());
+            return hashOfItems(**list());
         case Kind::Page:
             return (*page())->hashCode();
     }
@@ -216,7 +218,12 @@ std::int32_t SerializablePageElement::hashCode() const {
 }
 
 bool SerializablePageElement::operator==(const SerializablePageElement& other) const {
-    // Pages compare their contents (PageRef), lists their identity (shared_ptr).
+    const ListRef* a = list();
+    const ListRef* b = other.list();
+    if (a != nullptr && b != nullptr) {
+        // By content, element by element, like pages: equal text reads as equal values.
+        return *a == *b || (*a)->items() == (*b)->items();
+    }
     return value_ == other.value_;
 }
 

@@ -28,7 +28,7 @@ class MutableSerializablePage;
 class SerializableList;
 class MutableSerializableList;
 
-// Pages compare by value (and by their concrete kind); lists by identity.
+// Pages and lists are shared; both compare by value (pages also by their concrete kind).
 using PageRef = Ref<SerializablePage>;
 using ListRef = std::shared_ptr<const SerializableList>;
 

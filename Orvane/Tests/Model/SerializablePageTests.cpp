@@ -99,10 +99,11 @@ TEST(SerializablePage, EqualityDependsOnKindOrderDoesNot) {
     EXPECT_EQ(readPage(R"({"a":1,"b":"x"})"), readPage(R"({"b":"x","a":1})"));
     EXPECT_EQ(readPage(R"({"a":1,"b":"x"})")->hashCode(),
               readPage(R"({"b":"x","a":1})")->hashCode());
-    // Lists compare by identity.
-    EXPECT_NE(readPage(R"({"l":[1]})"), readPage(R"({"l":[1]})"));
-    PageRef same = readPage(R"({"l":[1]})");
-    EXPECT_EQ(same, same);
+    // Lists compare by content, so equal text reads as equal pages.
+    EXPECT_EQ(readPage(R"({"l":[1,null,{"x":[]}]})"), readPage(R"({"l":[1,null,{"x":[]}]})"));
+    EXPECT_EQ(readPage(R"({"l":[1,null]})")->hashCode(), readPage(R"({"l":[1,null]})")->hashCode());
+    EXPECT_NE(readPage(R"({"l":[1,null]})"), readPage(R"({"l":[null,1]})"));
+    EXPECT_NE(readPage(R"({"l":[1]})"), readPage(R"({"l":[1.0]})"));
 }
 
 TEST(SerializablePage, DoublesCompareByBitPattern) {
