@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* schema =
+constexpr const char* schemaSQL =
     "CREATE TABLE IF NOT EXISTS messages (timestamp, level, tag TEXT, threadId TEXT, text TEXT);";
-constexpr const char* insert = "INSERT INTO messages VALUES (?, ?, ?, ?, ?);";
+constexpr const char* insertSQL = "INSERT INTO messages VALUES (?, ?, ?, ?, ?);";
 
 // The shortest text that reads back as the same double.
 std::string shortestText(double value) {
@@ -78,8 +78,8 @@ void DiagnosticDataStore::reopen() {
     // NORMAL synchronisation keeps the file sound across crashes and power loss and syncs only
     // at checkpoints.
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-    connection->exec(schema);
-    writeStatement_ = connection->prepare(insert);
+    connection->exec(schemaSQL);
+    writeStatement_ = connection->prepare(insertSQL);
     connection_ = std::move(connection);
 }
 
@@ -116,18 +116,60 @@ void DiagnosticDataStore::fileWasDeleted() {
 void DiagnosticDataStore::record(const DiagnosticMessage& message) {
     try {
         ensureOpen();
-        writeStatement_->reset(true);
-        writeStatement_->bind(DiagnosticTimestampSeconds(message.timestamp), 1);
-        writeStatement_->bind(static_cast<std::int64_t>(message.level), 2);
-        writeStatement_->bind(message.tag, 3);
-        writeStatement_->bind(message.threadId, 4);
-        writeStatement_->bind(message.text, 5);
-        writeStatement_->step();
+        insert(message);
         checkSize();
     } catch (...) {
-        NSLog(fmt::format("{}: Saving diagnostic message failed with error {}", description(),
-                          describeError(std::current_exception())));
+        reportSavingFailure(std::current_exception());
     }
+}
+
+void DiagnosticDataStore::recordAll(std::span<const DiagnosticMessage> messages) {
+    if (messages.size() <= 1) {
+        for (const auto& message : messages)
+            record(message);
+        return;
+    }
+    try {
+        ensureOpen();
+        connection_->exec("BEGIN;");
+    } catch (...) {
+        for (const auto& message : messages)
+            record(message);
+        return;
+    }
+    for (const auto& message : messages) {
+        try {
+            insert(message);
+        } catch (...) {
+            reportSavingFailure(std::current_exception());
+        }
+    }
+    try {
+        connection_->exec("COMMIT;");
+        checkSize();
+    } catch (...) {
+        reportSavingFailure(std::current_exception());
+        try {
+            connection_->exec("ROLLBACK;");
+        } catch (...) {
+            // Already rolled back by the failed commit.
+        }
+    }
+}
+
+void DiagnosticDataStore::insert(const DiagnosticMessage& message) {
+    writeStatement_->reset(true);
+    writeStatement_->bind(DiagnosticTimestampSeconds(message.timestamp), 1);
+    writeStatement_->bind(static_cast<std::int64_t>(message.level), 2);
+    writeStatement_->bind(message.tag, 3);
+    writeStatement_->bind(message.threadId, 4);
+    writeStatement_->bind(message.text, 5);
+    writeStatement_->step();
+}
+
+void DiagnosticDataStore::reportSavingFailure(const std::exception_ptr& error) const {
+    NSLog(fmt::format("{}: Saving diagnostic message failed with error {}", description(),
+                      describeError(error)));
 }
 
 void DiagnosticDataStore::checkSize() {

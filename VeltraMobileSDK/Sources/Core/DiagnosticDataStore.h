@@ -31,6 +31,8 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
     const std::shared_ptr<DispatchQueue>& queue() const override { return queue_; }
     // On `queue`: stores the message, then rolls over when the file has grown past the quota.
     void record(const DiagnosticMessage& message) override;
+    // On `queue`: stores the messages in one transaction, then checks the size once.
+    void recordAll(std::span<const DiagnosticMessage> messages) override;
     // On `queue`: the messages in the range whose level is at most `level`, oldest first. When
     // reading fails it answers the messages read until then.
     std::vector<DiagnosticMessage> read(const DiagnosticDateRange& range, VKTDiagnosticLevel level);
@@ -47,7 +49,9 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
     void ensureOpen();
     void watch();
     void fileWasDeleted();
+    void insert(const DiagnosticMessage& message);
     void checkSize();
+    void reportSavingFailure(const std::exception_ptr& error) const;
 
     std::filesystem::path filePath_;
     std::unique_ptr<FileDeletionWatch> databaseWatch_;

@@ -2,6 +2,7 @@
 // One log message, and the interface of the recorders that receive every message.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "Platform/Foundation/Clock.h"
@@ -37,4 +38,10 @@ class DiagnosticRecorder {
     // The serial queue on which record() is called.
     virtual const std::shared_ptr<DispatchQueue>& queue() const = 0;
     virtual void record(const DiagnosticMessage& message) = 0;
+    // Several messages, in order, with the effect of record() for each; a recorder may store
+    // them together.
+    virtual void recordAll(std::span<const DiagnosticMessage> messages) {
+        for (const auto& message : messages)
+            record(message);
+    }
 };

@@ -18,6 +18,12 @@
 
 namespace fs = std::filesystem;
 
+struct VKTDiagnostics::Pending {
+    std::mutex mutex;
+    std::vector<DiagnosticMessage> messages;
+    bool handOutScheduled = false;
+};
+
 struct VKTDiagnostics::LevelObservers {
     std::mutex mutex;
     std::map<std::uint64_t, LevelObserver> observers;
@@ -97,10 +103,13 @@ VKTDiagnostics::VKTDiagnostics(std::shared_ptr<DiagnosticConsole> console,
     : console_(std::move(console)),
       dataStore_(std::move(dataStore)),
       queue_(DispatchQueue::make("com.veltra.VKTDiagnostics")),
+      pending_(std::make_unique<Pending>()),
       levelObservers_(std::make_shared<LevelObservers>()) {
     recorders_.push_back(console_);
     recorders_.push_back(dataStore_);
 }
+
+VKTDiagnostics::~VKTDiagnostics() = default;
 
 VKTDiagnosticLevel VKTDiagnostics::level() const {
     return queue_->sync([this] { return unsafeLevel(); });
@@ -139,27 +148,45 @@ void VKTDiagnostics::write(VKTDiagnosticLevel level, std::string tag, std::strin
     DiagnosticMessage message{Clock::current()->date(), level, std::move(tag), currentThreadId(),
                               std::move(text)};
     queueSemaphore_.wait();
-    if (async) {
-        queue_->async([weakSelf = weak_from_this(), message = std::move(message)] {
+    bool schedule = false;
+    {
+        std::lock_guard lock(pending_->mutex);
+        pending_->messages.push_back(std::move(message));
+        if (async && !pending_->handOutScheduled)
+            schedule = pending_->handOutScheduled = true;
+    }
+    if (!async) {
+        // Runs after every hand-out already queued, and hands out this message unless one of
+        // them did: either way it is recorded when the call returns.
+        queue_->sync([this] { handOutPending(); });
+    } else if (schedule) {
+        queue_->async([weakSelf = weak_from_this()] {
             if (auto self = weakSelf.lock())
-                self->handOut(message);
+                self->handOutPending();
         });
-    } else {
-        queue_->sync([&] { handOut(message); });
     }
 }
 
-void VKTDiagnostics::handOut(const DiagnosticMessage& message) {
-    // Both recorders take the same message in parallel; the next one waits until both are done.
+void VKTDiagnostics::handOutPending() {
+    std::vector<DiagnosticMessage> messages;
+    {
+        std::lock_guard lock(pending_->mutex);
+        messages.swap(pending_->messages);
+        pending_->handOutScheduled = false;
+    }
+    if (messages.empty())
+        return;
+    // Both recorders take the messages in parallel; the next hand-out waits until both are done.
     for (const auto& recorder : recorders_) {
         recorderGroup_.enter();
-        recorder->queue()->async([this, &message, recorder = recorder.get()] {
-            recorder->record(message);
+        recorder->queue()->async([this, &messages, recorder = recorder.get()] {
+            recorder->recordAll(messages);
             recorderGroup_.leave();
         });
     }
     recorderGroup_.wait();
-    queueSemaphore_.signal();
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        queueSemaphore_.signal();
 }
 
 void VKTDiagnostics::read(DiagnosticDateRange range, VKTDiagnosticLevel level,

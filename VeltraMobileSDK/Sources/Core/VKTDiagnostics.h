@@ -1,6 +1,6 @@
 #pragma once
-// The one diagnostics object of the process: it hands every log message, one at a time, to the
-// system log and to the log database, and reads stored messages back as text lines. Log through
+// The one diagnostics object of the process: it hands every log message, in order, to the system
+// log and to the log database, and reads stored messages back as text lines. Log through
 // the functions of VKTLog.h; they test the level before building anything.
 
 #include <atomic>
@@ -68,16 +68,21 @@ class VKTDiagnostics : public std::enable_shared_from_this<VKTDiagnostics> {
 
     VKTDiagnostics(std::shared_ptr<DiagnosticConsole> console,
                    std::shared_ptr<DiagnosticDataStore> dataStore);
+    ~VKTDiagnostics();
 
   private:
-    void handOut(const DiagnosticMessage& message);
+    void handOutPending();
 
     std::shared_ptr<DiagnosticConsole> console_;
     std::shared_ptr<DiagnosticDataStore> dataStore_;
     std::shared_ptr<DispatchQueue> queue_;
     DispatchSemaphore queueSemaphore_{maximumPendingMessages};
     std::vector<std::shared_ptr<DiagnosticRecorder>> recorders_;
-    DispatchGroup recorderGroup_;  // the recorders' work on the message being handed out
+    DispatchGroup recorderGroup_;  // the recorders' work on the messages being handed out
+    // Accepted messages not yet handed out, in the order they were accepted. Messages that arrive
+    // while the recorders are busy go out together at the next hand-out.
+    struct Pending;
+    std::unique_ptr<Pending> pending_;
     std::atomic<VKTDiagnosticLevel> unsafeLevel_{VKTDiagnosticLevel::info};
 
     struct LevelObservers;

@@ -151,3 +151,14 @@ TEST_F(DiagnosticDataStoreTest, KeepsEarlierRunsMessages) {
     record(*store, 2, "this run");
     EXPECT_EQ(texts(readAll(*store)), (std::vector<std::string>{"earlier run", "this run"}));
 }
+
+TEST_F(DiagnosticDataStoreTest, MessagesHandedOutTogetherAreStoredInOrder) {
+    auto store = makeStore();
+    std::vector<DiagnosticMessage> messages;
+    for (int i = 0; i < 5; ++i) {
+        messages.push_back(
+            {DiagnosticDateFromSeconds(50), Level::info, "t", "1", std::to_string(i)});
+    }
+    store->queue()->sync([&] { store->recordAll(messages); });
+    EXPECT_EQ(texts(readAll(*store)), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+}
