@@ -17,6 +17,10 @@ struct TimerScheduler::State {
     std::multimap<Clock::TimePoint, Entry> entries;
     std::map<Token, std::multimap<Clock::TimePoint, Entry>::iterator> byToken;
     Token nextToken = 1;
+    // Batches the scheduler thread has taken and not yet fired. fireDue() waits for them, so that
+    // when a virtual clock's advance returns, every timer it made due has fired.
+    int firingBatches = 0;
+    std::condition_variable batchesFired;
 
     std::vector<UniqueFunction<void()>> takeDue(Clock::TimePoint now) {
         std::vector<UniqueFunction<void()>> due;
@@ -49,9 +53,12 @@ TimerScheduler::TimerScheduler() : state_(new State) {
             auto earliest = state->entries.begin()->first;
             if (earliest <= now) {
                 auto due = state->takeDue(now);
+                ++state->firingBatches;
                 lock.unlock();
                 for (auto& handler : due) handler();
                 lock.lock();
+                --state->firingBatches;
+                state->batchesFired.notify_all();
             } else if (clock->isVirtual()) {
                 // Virtual time moves only when a test advances it, which fires timers itself.
                 state->wake.wait(lock);
@@ -91,6 +98,8 @@ void TimerScheduler::fireDue(Clock::TimePoint now) {
         due = state_->takeDue(now);
     }
     for (auto& handler : due) handler();
+    std::unique_lock lock(state_->mutex);
+    state_->batchesFired.wait(lock, [&] { return state_->firingBatches == 0; });
 }
 
 bool TimerScheduler::nextDeadline(Clock::TimePoint limit, Clock::TimePoint& deadline) const {
