@@ -1,0 +1,42 @@
+#pragma once
+// A one-shot signal that tasks wait for: the end of a launched job, the result of a shared task.
+
+#include <coroutine>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Orvane/Runtime/Promise.h"
+#include "Orvane/Runtime/Waiter.h"
+
+namespace orvane::detail {
+
+class Event : public std::enable_shared_from_this<Event> {
+  public:
+    // Wakes every waiting task; later waits end at once. Only the first call counts.
+    void set();
+    bool isSet() const;
+
+    // `co_await event->wait()`. A cancelled waiter throws CancellationException.
+    class [[nodiscard]] Awaiter : public WaitingAwaiter<Awaiter> {
+      public:
+        explicit Awaiter(std::shared_ptr<Event> event) : event_(std::move(event)) {}
+
+        void await_resume();
+
+      private:
+        friend class WaitingAwaiter<Awaiter>;
+        bool suspend(std::coroutine_handle<> handle, const PromiseBase& promise);
+
+        std::shared_ptr<Event> event_;
+    };
+
+    Awaiter wait() { return Awaiter(shared_from_this()); }
+
+  private:
+    mutable std::mutex mutex_;
+    bool set_ = false;
+    std::vector<std::shared_ptr<Waiter>> waiters_;
+};
+
+}  // namespace orvane::detail

@@ -1,0 +1,154 @@
+#include "Orvane/Runtime/Scope.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <variant>
+
+#include "Orvane/Runtime/UncaughtErrors.h"
+
+namespace orvane {
+
+struct Scope::State {
+    using Entry = std::variant<std::shared_ptr<Job>, Subscription, UniqueFunction<void()>>;
+
+    // Adds `entry`; false when the scope is already disposed.
+    bool add(Entry& entry, std::uint64_t& id) {
+        std::lock_guard lock(mutex);
+        if (disposed)
+            return false;
+        id = nextId++;
+        if (auto job = std::get_if<std::shared_ptr<Job>>(&entry))
+            jobs.emplace(id, *job);
+        entries.emplace(id, std::move(entry));
+        return true;
+    }
+
+    void jobEnded(std::uint64_t id) {
+        std::lock_guard lock(mutex);
+        entries.erase(id);
+        jobs.erase(id);
+    }
+
+    static void release(Entry& entry) noexcept {
+        try {
+            releaseOrThrow(entry);
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+        }
+    }
+
+    static void releaseOrThrow(Entry& entry) {
+        std::visit(
+            [](auto& item) {
+                using Item = std::decay_t<decltype(item)>;
+                if constexpr (std::is_same_v<Item, std::shared_ptr<Job>>) {
+                    item->cancel();
+                } else if constexpr (std::is_same_v<Item, Subscription>) {
+                    item.unsubscribe();
+                } else {
+                    item();
+                }
+            },
+            entry);
+    }
+
+    mutable std::mutex mutex;
+    bool disposed = false;
+    std::uint64_t nextId = 0;
+    std::map<std::uint64_t, Entry> entries;  // in the order added
+    // Launched tasks until they end; entries lose them on dispose, joins still wait for them.
+    std::map<std::uint64_t, std::shared_ptr<Job>> jobs;
+    std::stop_source stop;
+};
+
+Scope::Scope() : state_(std::make_shared<State>()) {}
+
+Scope::~Scope() {
+    dispose();
+}
+
+std::shared_ptr<Job> Scope::launch(ExecutorPtr executor, Task<void> task, ErrorHandler onError) {
+    auto job = std::make_shared<Job>();
+    State::Entry entry = job;
+    std::uint64_t id = 0;
+    const bool added = state_->add(entry, id);
+    if (!added)
+        job->cancel();
+    detail::startDetached(std::move(task), TaskContext{std::move(executor), job->stopToken()},
+                          [job, added, id, state = std::weak_ptr<State>(state_),
+                           onError = std::move(onError)](detail::Outcome<void> outcome) mutable {
+                              if (outcome.error && !isCancellation(outcome.error)) {
+                                  if (onError) {
+                                      onError(outcome.error);
+                                  } else {
+                                      reportUncaughtError(outcome.error);
+                                  }
+                              }
+                              if (auto alive = state.lock(); alive && added)
+                                  alive->jobEnded(id);
+                              job->markCompleted();
+                          });
+    return job;
+}
+
+void Scope::add(Subscription subscription) {
+    State::Entry entry = std::move(subscription);
+    std::uint64_t id = 0;
+    if (!state_->add(entry, id))
+        State::release(entry);
+}
+
+void Scope::onDispose(UniqueFunction<void()> action) {
+    State::Entry entry = std::move(action);
+    std::uint64_t id = 0;
+    if (!state_->add(entry, id))
+        State::release(entry);
+}
+
+void Scope::dispose() {
+    std::map<std::uint64_t, State::Entry> entries;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->disposed)
+            return;
+        state_->disposed = true;
+        entries.swap(state_->entries);
+    }
+    state_->stop.request_stop();
+    for (auto& [id, entry] : entries)
+        State::release(entry);
+}
+
+bool Scope::isDisposed() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->disposed;
+}
+
+std::stop_token Scope::stopToken() const {
+    return state_->stop.get_token();
+}
+
+std::size_t Scope::activeTaskCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->jobs.size();
+}
+
+Task<void> Scope::join() const {
+    return joinAll(state_);
+}
+
+Task<void> Scope::joinAll(std::shared_ptr<State> state) {
+    for (;;) {
+        std::shared_ptr<Job> next;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->jobs.empty())
+                co_return;
+            next = state->jobs.begin()->second;
+        }
+        co_await next->join();
+    }
+}
+
+}  // namespace orvane

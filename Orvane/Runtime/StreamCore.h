@@ -1,0 +1,360 @@
+#pragma once
+// The machinery shared by Subject, BehaviorSubject and StateFlow. Each subscriber has a small
+// mailbox: the stream puts events into every mailbox under its own lock (so all subscribers see
+// one order), and one drain at a time hands them to the subscriber, on its executor or on the
+// sending thread. A value sent from within a callback is delivered after that callback returns,
+// never recursively. Before every call the drain checks that the subscriber is still active.
+
+#include <concepts>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Orvane/Runtime/Observer.h"
+#include "Orvane/Runtime/UncaughtErrors.h"
+
+namespace orvane::detail {
+
+enum class Delivery {
+    every,           // every value, in order
+    latestDistinct,  // only the latest value, and never one equal to the last delivered
+};
+
+template <class T>
+class StreamNode final : public SubscriptionNode,
+                         public std::enable_shared_from_this<StreamNode<T>> {
+  public:
+    StreamNode(Observer<T> observer, ExecutorPtr executor, Delivery delivery)
+        : observer_(std::move(observer)), executor_(std::move(executor)), delivery_(delivery) {}
+
+    // Set once, before the node is shared.
+    void setDetach(UniqueFunction<void()> detach) { detach_ = std::move(detach); }
+
+    // Both are called under the stream's lock; true when the caller must kick() after releasing it.
+    [[nodiscard]] bool push(const T& value) {
+        std::lock_guard lock(mutex_);
+        if (!active_ || endPending_)
+            return false;
+        if (delivery_ == Delivery::every) {
+            queue_.push_back(value);
+        } else {
+            latest_ = value;
+        }
+        return schedule();
+    }
+    [[nodiscard]] bool pushEnd(std::exception_ptr error) {
+        std::lock_guard lock(mutex_);
+        if (!active_ || endPending_)
+            return false;
+        endPending_ = true;
+        endError_ = std::move(error);
+        return schedule();
+    }
+
+    void kick() {
+        if (executor_) {
+            executor_->dispatch([self = this->shared_from_this()] { self->drain(); });
+        } else {
+            drain();
+        }
+    }
+
+    void cancel() override {
+        Observer<T> released;
+        {
+            std::lock_guard lock(mutex_);
+            active_ = false;
+            queue_.clear();
+            latest_.reset();
+            if (!scheduled_)
+                released = std::move(observer_);
+        }
+        detach();
+    }
+    bool isActive() const override { return active_; }
+
+  private:
+    bool schedule() {
+        if (scheduled_)
+            return false;
+        scheduled_ = true;
+        return true;
+    }
+
+    void detach() {
+        UniqueFunction<void()> detach;
+        {
+            std::lock_guard lock(mutex_);
+            detach = std::move(detach_);
+        }
+        if (detach)
+            detach();
+    }
+
+    // Takes the next event; false when there is none and the drain is to stop.
+    bool next(std::optional<T>& value, bool& end, std::exception_ptr& error) {
+        if (!queue_.empty()) {
+            value.emplace(std::move(queue_.front()));
+            queue_.pop_front();
+            return true;
+        }
+        if (latest_) {
+            value = std::move(latest_);
+            latest_.reset();
+            if constexpr (std::equality_comparable<T>) {
+                if (lastDelivered_ && *lastDelivered_ == *value) {
+                    value.reset();
+                    return true;
+                }
+                lastDelivered_ = *value;
+            }
+            return true;
+        }
+        if (endPending_) {
+            end = true;
+            error = endError_;
+            active_ = false;
+            return true;
+        }
+        return false;
+    }
+
+    void drain() {
+        Observer<T> released;
+        for (;;) {
+            std::optional<T> value;
+            bool end = false;
+            std::exception_ptr error;
+            {
+                std::lock_guard lock(mutex_);
+                if (!active_) {
+                    scheduled_ = false;
+                    released = std::move(observer_);
+                    break;
+                }
+                if (!next(value, end, error)) {
+                    scheduled_ = false;
+                    return;
+                }
+            }
+            if (end) {
+                deliverEnd(error);
+            } else if (value && active_) {
+                deliverValue(*value);
+            }
+        }
+        detach();
+    }
+
+    void deliverValue(const T& value) {
+        if (!observer_.onNext)
+            return;
+        try {
+            observer_.onNext(value);
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                active_ = false;
+            }
+            deliverEnd(std::current_exception());
+        }
+    }
+
+    void deliverEnd(const std::exception_ptr& error) {
+        try {
+            if (!error) {
+                if (observer_.onComplete)
+                    observer_.onComplete();
+            } else if (observer_.onError) {
+                observer_.onError(error);
+            } else {
+                reportUncaughtError(error);
+            }
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+        }
+    }
+
+    std::mutex mutex_;
+    std::atomic<bool> active_{true};
+    bool scheduled_ = false;  // a drain is queued or running: it owns observer_
+    std::deque<T> queue_;
+    std::optional<T> latest_;
+    std::optional<T> lastDelivered_;
+    bool endPending_ = false;
+    std::exception_ptr endError_;
+    Observer<T> observer_;
+    ExecutorPtr executor_;
+    Delivery delivery_;
+    UniqueFunction<void()> detach_;
+};
+
+template <class T>
+class StreamCore : public std::enable_shared_from_this<StreamCore<T>> {
+  public:
+    StreamCore(Delivery delivery, bool keepsCurrent)
+        : delivery_(delivery), keepsCurrent_(keepsCurrent) {}
+
+    // A new subscriber gets the current value first, when the stream keeps one; a subscriber
+    // that comes after the end gets only the end.
+    Subscription subscribe(Observer<T> observer, ExecutorPtr executor) {
+        auto node =
+            std::make_shared<StreamNode<T>>(std::move(observer), std::move(executor), delivery_);
+        node->setDetach([core = this->weak_from_this(), raw = node.get()] {
+            if (auto alive = core.lock())
+                alive->remove(raw);
+        });
+        bool kick = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (status_ != StreamStatus::active) {
+                kick = node->pushEnd(error_);
+            } else {
+                if (current_)
+                    kick = node->push(*current_);
+                nodes_.push_back(node);
+            }
+        }
+        if (kick)
+            node->kick();
+        return Subscription(node);
+    }
+
+    // Sends `value`, unless the stream has ended or, when `distinct`, the stream already holds
+    // an equal value. True when it was sent.
+    bool send(T value, bool distinct) {
+        std::vector<std::shared_ptr<StreamNode<T>>> kicks;
+        {
+            std::lock_guard lock(mutex_);
+            if (status_ != StreamStatus::active)
+                return false;
+            if constexpr (std::equality_comparable<T>) {
+                if (distinct && current_ && *current_ == value)
+                    return false;
+            }
+            pushLocked(value, kicks);
+            if (keepsCurrent_)
+                current_ = std::move(value);
+        }
+        for (auto& node : kicks)
+            node->kick();
+        return true;
+    }
+
+    // Replaces the current value with `value` only while it equals `expected`.
+    bool compareAndSend(const T& expected, T value) {
+        std::vector<std::shared_ptr<StreamNode<T>>> kicks;
+        {
+            std::lock_guard lock(mutex_);
+            if (!current_ || !(*current_ == expected))
+                return false;
+            if (*current_ == value)
+                return true;
+            pushLocked(value, kicks);
+            current_ = std::move(value);
+        }
+        for (auto& node : kicks)
+            node->kick();
+        return true;
+    }
+
+    // Ends the stream with `error`, or completes it when null. The current value is forgotten.
+    void end(std::exception_ptr error) {
+        std::vector<std::shared_ptr<StreamNode<T>>> kicks;
+        {
+            std::lock_guard lock(mutex_);
+            if (status_ != StreamStatus::active)
+                return;
+            status_ = error ? StreamStatus::failed : StreamStatus::completed;
+            error_ = error;
+            current_.reset();
+            for (auto& node : nodes_) {
+                if (node->pushEnd(error))
+                    kicks.push_back(node);
+            }
+            nodes_.clear();
+        }
+        for (auto& node : kicks)
+            node->kick();
+    }
+
+    std::optional<T> current() const {
+        std::lock_guard lock(mutex_);
+        return current_;
+    }
+    StreamStatus status() const {
+        std::lock_guard lock(mutex_);
+        return status_;
+    }
+    bool hasSubscribers() const {
+        std::lock_guard lock(mutex_);
+        return !nodes_.empty();
+    }
+
+  private:
+    void pushLocked(const T& value, std::vector<std::shared_ptr<StreamNode<T>>>& kicks) {
+        for (auto& node : nodes_) {
+            if (node->push(value))
+                kicks.push_back(node);
+        }
+    }
+
+    void remove(const StreamNode<T>* node) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(nodes_, [node](const auto& candidate) { return candidate.get() == node; });
+    }
+
+    mutable std::mutex mutex_;
+    Delivery delivery_;
+    bool keepsCurrent_;
+    StreamStatus status_ = StreamStatus::active;
+    std::exception_ptr error_;
+    std::optional<T> current_;
+    std::vector<std::shared_ptr<StreamNode<T>>> nodes_;
+};
+
+}  // namespace orvane::detail
+
+namespace orvane::detail {
+
+// What every stream type shares: its core and subscribing to it.
+template <class T>
+class StreamBase : public Observable<T> {
+  public:
+    StreamBase(const StreamBase&) = delete;
+    StreamBase& operator=(const StreamBase&) = delete;
+
+    bool hasSubscribers() const { return core_->hasSubscribers(); }
+
+  protected:
+    StreamBase(Delivery delivery, bool keepsCurrent)
+        : core_(std::make_shared<StreamCore<T>>(delivery, keepsCurrent)) {}
+    StreamCore<T>& core() const { return *core_; }
+
+  private:
+    Subscription doSubscribe(Observer<T> observer, ExecutorPtr executor) const override {
+        return core_->subscribe(std::move(observer), std::move(executor));
+    }
+
+    std::shared_ptr<StreamCore<T>> core_;
+};
+
+// The sending side of Subject and BehaviorSubject.
+template <class T>
+class SubjectBase : public StreamBase<T>, public Sink<T> {
+  public:
+    // Ignored after the end.
+    void onNext(T value) override { this->core().send(std::move(value), false); }
+    void onError(std::exception_ptr error) { this->core().end(std::move(error)); }
+    void onComplete() { this->core().end(nullptr); }
+
+    StreamStatus status() const { return this->core().status(); }
+
+  protected:
+    explicit SubjectBase(bool keepsCurrent) : StreamBase<T>(Delivery::every, keepsCurrent) {}
+};
+
+}  // namespace orvane::detail

@@ -1,0 +1,53 @@
+#include "Orvane/Runtime/UncaughtErrors.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "Orvane/Runtime/Exceptions.h"
+
+namespace orvane {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::shared_ptr<const UncaughtErrorHandler> handler;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+void writeToStandardError(std::exception_ptr error) {
+    ErrorPtr captured = capture(error);
+    std::fprintf(stderr, "Uncaught error: %s\n",
+                 captured ? captured->localizedDescription().c_str() : "(none)");
+}
+
+}  // namespace
+
+void setUncaughtErrorHandler(UncaughtErrorHandler handler) {
+    auto installed =
+        handler ? std::make_shared<const UncaughtErrorHandler>(std::move(handler)) : nullptr;
+    std::lock_guard lock(registry().mutex);
+    registry().handler = std::move(installed);
+}
+
+void reportUncaughtError(std::exception_ptr error) {
+    if (!error || isCancellation(error))
+        return;
+    std::shared_ptr<const UncaughtErrorHandler> handler;
+    {
+        std::lock_guard lock(registry().mutex);
+        handler = registry().handler;
+    }
+    if (handler) {
+        (*handler)(error);
+    } else {
+        writeToStandardError(error);
+    }
+}
+
+}  // namespace orvane
