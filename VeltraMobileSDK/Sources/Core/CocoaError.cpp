@@ -1,0 +1,6 @@
+#include "VeltraMobileSDK/Sources/Core/CocoaError.h"
+
+CocoaError::CocoaError(std::int64_t code, std::optional<std::string> description)
+    : Error(errorDomain, code,
+            description ? UserInfo{{NSLocalizedDescriptionKey, std::move(*description)}}
+                        : UserInfo{}) {}
