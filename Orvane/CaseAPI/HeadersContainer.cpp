@@ -1,0 +1,14 @@
+#include "Orvane/CaseAPI/HeadersContainer.h"
+
+namespace orvane {
+
+const std::shared_ptr<HeadersContainer::Empty>& HeadersContainer::Empty::shared() {
+    static const auto instance = std::make_shared<Empty>(Token{});
+    return instance;
+}
+
+std::shared_ptr<HeadersContainer::Empty> HeadersContainer::Empty::from(const StringMap&) const {
+    return shared();
+}
+
+}  // namespace orvane
