@@ -1,6 +1,5 @@
 #include "Orvane/Model/Json.h"
 
-#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/serializer.hpp>
 #include <boost/json/value.hpp>
 
@@ -8,11 +7,11 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Orvane/Model/JsonEventBuilder.h"
 #include "Orvane/Model/SerializationException.h"
 
 namespace orvane {
@@ -239,151 +238,40 @@ bool JsonObject::operator==(const JsonObject& other) const {
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
-// Builds the tree from basic_parser's events. Values wait on one stack with the key they belong
-// to (empty inside arrays) until their container closes.
-class JsonTreeBuilder {
-  public:
-    static constexpr std::size_t max_object_size = std::size_t(-1);
-    static constexpr std::size_t max_array_size = std::size_t(-1);
-    static constexpr std::size_t max_key_size = std::size_t(-1);
-    static constexpr std::size_t max_string_size = std::size_t(-1);
+namespace {
 
-    using error_code = boost::json::error_code;
-    using string_view = boost::json::string_view;
+struct JsonSink {
+    using Value = JsonElement;
+    using Member = std::pair<std::string, JsonElement>;
 
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
-
-    bool on_array_begin(error_code&) { return openContainer(); }
-    bool on_array_end(std::size_t n, error_code&) {
+    static JsonElement string(std::string text) { return JsonElement::fromString(std::move(text)); }
+    static JsonElement number(std::string text) {
+        return JsonElement::fromNumberText(std::move(text));
+    }
+    static JsonElement boolean(bool value) { return JsonElement::fromBool(value); }
+    static JsonElement null() { return JsonElement(); }
+    static JsonElement array(Member* first, Member* last) {
         JsonArray array;
-        array.reserve(n);
-        for (auto it = stack_.end() - static_cast<std::ptrdiff_t>(n); it != stack_.end(); ++it) {
-            array.push_back(std::move(it->second));
+        array.reserve(static_cast<std::size_t>(last - first));
+        for (Member* m = first; m != last; ++m) {
+            array.push_back(std::move(m->second));
         }
-        stack_.resize(stack_.size() - n);
-        return closeContainer(JsonElement(std::move(array)));
+        return JsonElement(std::move(array));
     }
-
-    bool on_object_begin(error_code&) { return openContainer(); }
-    bool on_object_end(std::size_t n, error_code&) {
-        return closeContainer(JsonElement(takeMembers(n)));
-    }
-
-    bool on_string_part(string_view s, std::size_t, error_code&) {
-        text_.append(s.data(), s.size());
-        return true;
-    }
-    bool on_string(string_view s, std::size_t, error_code&) {
-        text_.append(s.data(), s.size());
-        push(JsonElement::fromString(std::move(text_)));
-        text_.clear();
-        return true;
-    }
-    bool on_key_part(string_view s, std::size_t, error_code&) {
-        key_.append(s.data(), s.size());
-        return true;
-    }
-    bool on_key(string_view s, std::size_t, error_code&) {
-        key_.append(s.data(), s.size());
-        return true;
-    }
-
-    bool on_number_part(string_view s, error_code&) {
-        text_.append(s.data(), s.size());
-        return true;
-    }
-    bool on_int64(std::int64_t, string_view s, error_code&) { return number(s); }
-    bool on_uint64(std::uint64_t, string_view s, error_code&) { return number(s); }
-    bool on_double(double, string_view s, error_code&) { return number(s); }
-    bool on_bool(bool b, error_code&) {
-        push(JsonElement::fromBool(b));
-        return true;
-    }
-    bool on_null(error_code&) {
-        push(JsonElement());
-        return true;
-    }
-    bool on_comment_part(string_view, error_code&) { return true; }
-    bool on_comment(string_view, error_code&) { return true; }
-
-    JsonElement result() { return std::move(stack_.front().second); }
-
-  private:
-    bool number(string_view s) {
-        text_.append(s.data(), s.size());
-        push(JsonElement::fromNumberText(std::move(text_)));
-        text_.clear();
-        return true;
-    }
-
-    void push(JsonElement value) {
-        stack_.emplace_back(std::move(key_), std::move(value));
-        key_.clear();
-    }
-
-    bool openContainer() {
-        containerKeys_.push_back(std::move(key_));
-        key_.clear();
-        return true;
-    }
-
-    bool closeContainer(JsonElement container) {
-        key_ = std::move(containerKeys_.back());
-        containerKeys_.pop_back();
-        push(std::move(container));
-        return true;
-    }
-
-    // The last n stacked members as an object; a repeated key keeps its first place and takes
-    // the last value.
-    JsonObject takeMembers(std::size_t n) {
+    static JsonElement object(Member* first, Member* last) {
         JsonObject object;
-        object.members_.reserve(n);
-        auto first = stack_.end() - static_cast<std::ptrdiff_t>(n);
-        constexpr std::size_t kLinearLimit = 16;
-        if (n <= kLinearLimit) {
-            for (auto it = first; it != stack_.end(); ++it) {
-                object.insertOrAssign(std::move(it->first), std::move(it->second));
-            }
-        } else {
-            // Keys point into object.members_, which was reserved and so never moves.
-            std::unordered_map<std::string_view, std::size_t> index;
-            index.reserve(n);
-            for (auto it = first; it != stack_.end(); ++it) {
-                auto found = index.find(it->first);
-                if (found != index.end()) {
-                    object.members_[found->second].second = std::move(it->second);
-                    continue;
-                }
-                object.members_.emplace_back(std::move(it->first), std::move(it->second));
-                index.emplace(object.members_.back().first, object.members_.size() - 1);
-            }
-        }
-        stack_.resize(stack_.size() - n);
-        return object;
+        object.reserve(static_cast<std::size_t>(last - first));
+        detail::forEachDistinctMember(first, last, [&](std::string key, JsonElement value) {
+            object.appendDistinct(std::move(key), std::move(value));
+        });
+        return JsonElement(std::move(object));
     }
-
-    std::vector<JsonObject::Member> stack_;
-    std::vector<std::string> containerKeys_;
-    std::string key_;
-    std::string text_;
 };
 
+}  // namespace
+
 JsonElement parseJson(std::string_view text) {
-    boost::json::parse_options options;
-    options.max_depth = kJsonMaxDepth;
-    boost::json::basic_parser<JsonTreeBuilder> parser(options);
-    boost::json::error_code ec;
-    std::size_t consumed = parser.write_some(false, text.data(), text.size(), ec);
-    if (!ec && consumed < text.size()) {
-        ec = boost::json::error::extra_data;
-    }
-    if (ec) {
-        throw JsonDecodingException(
-            fmt::format("Unexpected JSON token at offset {}: {}", consumed, ec.message()));
-    }
-    return parser.handler().result();
+    return detail::parseWith<JsonSink>(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -100,6 +100,10 @@ class JsonObject {
     const JsonElement* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     void insertOrAssign(std::string key, JsonElement value);
+    // Adds without looking for the key; for builders that know the key is new.
+    void appendDistinct(std::string key, JsonElement value) {
+        members_.emplace_back(std::move(key), std::move(value));
+    }
     void reserve(std::size_t n) { members_.reserve(n); }
 
     std::size_t size() const { return members_.size(); }
@@ -110,7 +114,6 @@ class JsonObject {
     bool operator==(const JsonObject& other) const;
 
   private:
-    friend class JsonTreeBuilder;
     std::vector<Member> members_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/DataKernel/YDate.h"
+#include "Orvane/Model/JsonEventBuilder.h"
 #include "Orvane/Runtime/Exceptions.h"
 
 namespace orvane {
@@ -604,8 +605,42 @@ OptionalPageElement toSerializablePageElement(const JsonElement& json) {
     return std::nullopt;
 }
 
+namespace {
+
+// Reads JSON text straight into page elements, without a generic tree in between.
+struct PageSink {
+    using Value = OptionalPageElement;
+    using Member = std::pair<std::string, OptionalPageElement>;
+
+    static Value string(std::string text) { return StringPrimitive(std::move(text)); }
+    static Value number(std::string text) { return numberElement(text); }
+    static Value boolean(bool value) { return BooleanPrimitive{value}; }
+    static Value null() { return std::nullopt; }
+    static Value array(Member* first, Member* last) {
+        SerializableList::Items items;
+        items.reserve(static_cast<std::size_t>(last - first));
+        for (Member* m = first; m != last; ++m) {
+            items.push_back(std::move(m->second));
+        }
+        return SerializablePageElement(
+            ListRef(std::make_shared<const SerializableList>(std::move(items))));
+    }
+    static Value object(Member* first, Member* last) {
+        SerializablePage::Map map;
+        map.reserve(static_cast<std::size_t>(last - first));
+        detail::forEachDistinctMember(first, last, [&](std::string key, OptionalPageElement value) {
+            if (value) {
+                map.append(std::move(key), std::move(*value));
+            }
+        });
+        return SerializablePageElement(SerializablePage::make(std::move(map)));
+    }
+};
+
+}  // namespace
+
 OptionalPageElement parsePageElement(std::string_view text) {
-    return toSerializablePageElement(parseJson(text));
+    return detail::parseWith<PageSink>(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -189,3 +189,24 @@ TEST(SerializablePageBuilder, BuildsNestedPages) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(SerializablePage, DirectParsingAgreesWithTheGenericTree) {
+    std::string text =
+        R"({"a":[1,2.5,"x",null,{"b":3000000000,"c":null}],"d":{"e":1e5},"f":false})";
+    for (int i = 0; i < 20; ++i) {
+        text.insert(text.size() - 1, ",\"k" + std::to_string(i) + "\":" + std::to_string(i));
+    }
+    EXPECT_EQ(parsePageElement(text), toSerializablePageElement(parseJson(text)));
+    // A repeated key keeps its first place and its last value; a last null removes it.
+    EXPECT_EQ(encodeJson<OptionalPageElement>(parsePageElement(R"({"a":1,"b":2,"a":3})")),
+              R"({"a":3,"b":2})");
+    EXPECT_EQ(encodeJson<OptionalPageElement>(parsePageElement(R"({"a":1,"b":2,"a":null})")),
+              R"({"b":2})");
+    EXPECT_THROW(parsePageElement("{\"a\":1,}"), JsonDecodingException);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,190 @@
+#pragma once
+// Builds values of any kind from Boost.JSON's basic_parser events, keeping each number's literal
+// text. A sink says how to make each value:
+//
+//     struct Sink {
+//         using Value = ...;
+//         static Value string(std::string text);
+//         static Value number(std::string text);   // the literal as written
+//         static Value boolean(bool value);
+//         static Value null();
+//         static Value array(Member* first, Member* last);   // the items, keys empty
+//         static Value object(Member* first, Member* last);  // the members in order, keys may
+//         repeat
+//     };
+//
+// Private to the JSON and page sources: it brings in basic_parser's implementation.
+
+#include <boost/json/basic_parser_impl.hpp>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Orvane/Model/Json.h"
+#include "Orvane/Model/SerializationException.h"
+
+namespace orvane::detail {
+
+template <class Sink>
+class JsonEventBuilder {
+  public:
+    using Value = typename Sink::Value;
+    using Member = std::pair<std::string, Value>;
+
+    static constexpr std::size_t max_object_size = std::size_t(-1);
+    static constexpr std::size_t max_array_size = std::size_t(-1);
+    static constexpr std::size_t max_key_size = std::size_t(-1);
+    static constexpr std::size_t max_string_size = std::size_t(-1);
+
+    using error_code = boost::json::error_code;
+    using string_view = boost::json::string_view;
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+
+    bool on_array_begin(error_code&) { return open(); }
+    bool on_array_end(std::size_t n, error_code&) {
+        Member* last = stack_.data() + stack_.size();
+        Value array = Sink::array(last - n, last);
+        stack_.resize(stack_.size() - n);
+        return close(std::move(array));
+    }
+    bool on_object_begin(error_code&) { return open(); }
+    bool on_object_end(std::size_t n, error_code&) {
+        Member* last = stack_.data() + stack_.size();
+        Value object = Sink::object(last - n, last);
+        stack_.resize(stack_.size() - n);
+        return close(std::move(object));
+    }
+
+    bool on_string_part(string_view s, std::size_t, error_code&) {
+        text_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_string(string_view s, std::size_t, error_code&) {
+        text_.append(s.data(), s.size());
+        push(Sink::string(std::move(text_)));
+        text_.clear();
+        return true;
+    }
+    bool on_key_part(string_view s, std::size_t, error_code&) {
+        key_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(string_view s, std::size_t, error_code&) {
+        key_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_number_part(string_view s, error_code&) {
+        text_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t, string_view s, error_code&) { return number(s); }
+    bool on_uint64(std::uint64_t, string_view s, error_code&) { return number(s); }
+    bool on_double(double, string_view s, error_code&) { return number(s); }
+    bool on_bool(bool b, error_code&) {
+        push(Sink::boolean(b));
+        return true;
+    }
+    bool on_null(error_code&) {
+        push(Sink::null());
+        return true;
+    }
+    bool on_comment_part(string_view, error_code&) { return true; }
+    bool on_comment(string_view, error_code&) { return true; }
+
+    Value result() { return std::move(stack_.front().second); }
+
+  private:
+    bool number(string_view s) {
+        text_.append(s.data(), s.size());
+        push(Sink::number(std::move(text_)));
+        text_.clear();
+        return true;
+    }
+    void push(Value value) {
+        stack_.emplace_back(std::move(key_), std::move(value));
+        key_.clear();
+    }
+    // A container's own key waits until the container closes.
+    bool open() {
+        containerKeys_.push_back(std::move(key_));
+        key_.clear();
+        return true;
+    }
+    bool close(Value container) {
+        key_ = std::move(containerKeys_.back());
+        containerKeys_.pop_back();
+        push(std::move(container));
+        return true;
+    }
+
+    std::vector<Member> stack_;
+    std::vector<std::string> containerKeys_;
+    std::string key_;
+    std::string text_;
+};
+
+// Parses strict JSON text with at most kJsonMaxDepth levels into the sink's values.
+template <class Sink>
+typename Sink::Value parseWith(std::string_view text) {
+    boost::json::parse_options options;
+    options.max_depth = kJsonMaxDepth;
+    boost::json::basic_parser<JsonEventBuilder<Sink>> parser(options);
+    boost::json::error_code ec;
+    std::size_t consumed = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && consumed < text.size()) {
+        ec = boost::json::error::extra_data;
+    }
+    if (ec) {
+        throw JsonDecodingException(
+            fmt::format("Unexpected JSON token at offset {}: {}", consumed, ec.message()));
+    }
+    return parser.handler().result();
+}
+
+// Calls add(key, value) once per distinct key, in first-appearance order, with the last value
+// given for it. Large objects are indexed so that a hostile one costs linear time.
+template <class V, class Add>
+void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::string, V>* last,
+                           Add&& add) {
+    const auto n = static_cast<std::size_t>(last - first);
+    constexpr std::size_t kLinearLimit = 16;
+    std::vector<std::pair<std::string, V>*> distinct;
+    distinct.reserve(n);
+    std::unordered_map<std::string_view, std::size_t> index;
+    if (n > kLinearLimit) {
+        index.reserve(n);
+    }
+    for (auto* member = first; member != last; ++member) {
+        std::size_t found = distinct.size();
+        if (n > kLinearLimit) {
+            auto [it, inserted] = index.emplace(member->first, distinct.size());
+            found = inserted ? distinct.size() : it->second;
+        } else {
+            for (std::size_t i = 0; i < distinct.size(); ++i) {
+                if (distinct[i]->first == member->first) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        if (found == distinct.size()) {
+            distinct.push_back(member);
+        } else {
+            // The later value wins; it moves into the first member's place.
+            distinct[found]->second = std::move(member->second);
+        }
+    }
+    for (auto* member : distinct) {
+        add(std::move(member->first), std::move(member->second));
+    }
+}
+
+}  // namespace orvane::detail
