@@ -24,12 +24,6 @@ struct VKTDiagnostics::Pending {
     bool handOutScheduled = false;
 };
 
-struct VKTDiagnostics::LevelObservers {
-    std::mutex mutex;
-    std::map<std::uint64_t, LevelObserver> observers;
-    std::uint64_t nextId = 0;
-};
-
 namespace {
 
 const std::string& currentThreadId() {
@@ -103,8 +97,7 @@ VKTDiagnostics::VKTDiagnostics(std::shared_ptr<DiagnosticConsole> console,
     : console_(std::move(console)),
       dataStore_(std::move(dataStore)),
       queue_(DispatchQueue::make("com.veltra.VKTDiagnostics")),
-      pending_(std::make_unique<Pending>()),
-      levelObservers_(std::make_shared<LevelObservers>()) {
+      pending_(std::make_unique<Pending>()) {
     recorders_.push_back(console_);
     recorders_.push_back(dataStore_);
 }
@@ -121,26 +114,11 @@ void VKTDiagnostics::setLevel(VKTDiagnosticLevel level) {
         setUnsafeLevel(level);
         return previous;
     });
-    std::vector<LevelObserver> observers;
-    {
-        std::lock_guard lock(levelObservers_->mutex);
-        for (const auto& [id, observer] : levelObservers_->observers)
-            observers.push_back(observer);
-    }
-    for (const auto& observer : observers)
-        observer(old, level);
+    levelObservers_.notify(old, level);
 }
 
 ObservationToken VKTDiagnostics::observeLevel(LevelObserver observer) {
-    std::lock_guard lock(levelObservers_->mutex);
-    auto id = levelObservers_->nextId++;
-    levelObservers_->observers.emplace(id, std::move(observer));
-    return ObservationToken([weakObservers = std::weak_ptr<LevelObservers>(levelObservers_), id] {
-        if (auto observers = weakObservers.lock()) {
-            std::lock_guard lock(observers->mutex);
-            observers->observers.erase(id);
-        }
-    });
+    return levelObservers_.add(std::move(observer));
 }
 
 void VKTDiagnostics::write(VKTDiagnosticLevel level, std::string tag, std::string text,

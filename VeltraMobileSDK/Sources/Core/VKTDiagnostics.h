@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/UniqueFunction.h"
 #include "VeltraMobileSDK/Sources/Core/DiagnosticDataStore.h"
@@ -85,6 +86,5 @@ class VKTDiagnostics : public std::enable_shared_from_this<VKTDiagnostics> {
     std::unique_ptr<Pending> pending_;
     std::atomic<VKTDiagnosticLevel> unsafeLevel_{VKTDiagnosticLevel::info};
 
-    struct LevelObservers;
-    std::shared_ptr<LevelObservers> levelObservers_;
+    veltra::CallbackList<VKTDiagnosticLevel, VKTDiagnosticLevel> levelObservers_;
 };
