@@ -103,6 +103,9 @@ VKTSQLiteConnection::VKTSQLiteConnection(const fs::path& path, OpenFlags flags) 
     }
 }
 
+VKTSQLiteConnection::VKTSQLiteConnection(const URL& url, OpenFlags flags)
+    : VKTSQLiteConnection(fs::path(url.path()), flags) {}
+
 VKTSQLiteConnection::~VKTSQLiteConnection() {
     if (handle_)
         sqlite3_close_v2(handle_);
@@ -140,6 +143,12 @@ std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encrypted(const fs::pa
         throw;
     }
     return connection;
+}
+
+std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encrypted(const URL& url,
+                                                                    const std::string& name,
+                                                                    OpenFlags flags) {
+    return encrypted(fs::path(url.path()), name, flags);
 }
 
 void VKTSQLiteConnection::verifyKeyOpensDatabase(const std::string& name) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Foundation/OptionSet.h"
+#include "Platform/Foundation/URL.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 
 struct sqlite3;
@@ -46,6 +47,8 @@ class VKTSQLiteConnection : public std::enable_shared_from_this<VKTSQLiteConnect
 
     // Opens the database; with `create` the folder that holds the file is created first.
     VKTSQLiteConnection(const std::filesystem::path& path, OpenFlags flags);
+    // The same with a file URL's path.
+    VKTSQLiteConnection(const URL& url, OpenFlags flags);
     ~VKTSQLiteConnection();
     VKTSQLiteConnection(const VKTSQLiteConnection&) = delete;
     VKTSQLiteConnection& operator=(const VKTSQLiteConnection&) = delete;
@@ -55,6 +58,8 @@ class VKTSQLiteConnection : public std::enable_shared_from_this<VKTSQLiteConnect
     // throws VKTSQLiteKeyError instead of opening as garbage.
     static std::shared_ptr<VKTSQLiteConnection> encrypted(const std::filesystem::path& path,
                                                           const std::string& name, OpenFlags flags);
+    static std::shared_ptr<VKTSQLiteConnection> encrypted(const URL& url, const std::string& name,
+                                                          OpenFlags flags);
     // Deletes every database key. Databases encrypted under them can no longer be opened: their
     // owners delete the files (removeDatabaseFiles).
     static void clearAllKeys();

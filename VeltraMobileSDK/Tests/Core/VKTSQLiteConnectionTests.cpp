@@ -340,6 +340,17 @@ TEST_F(VKTSQLiteConnectionTest, EncryptedFileHoldsNoRowInPlainTextAndReopensUnde
     EXPECT_THROW(plain->exec("SELECT count(*) FROM cases;"), VKTSQLiteError);
 }
 
+TEST_F(VKTSQLiteConnectionTest, URLFormsUseTheFilePath) {
+    auto url = URL::fileURL(home().root() / "with space" / "db.sqlite");
+    VKTSQLiteConnection::encrypted(url, "url", readWriteCreate)->exec("CREATE TABLE t (x);");
+    EXPECT_TRUE(fs::exists(home().root() / "with space" / "db.sqlite"));
+    EXPECT_EQ(countRows(VKTSQLiteConnection::encrypted(url, "url", readWriteCreate), "t"), 0);
+    auto plain = std::make_shared<VKTSQLiteConnection>(URL::fileURL(home().root() / "plain.sqlite"),
+                                                       readWriteCreate);
+    plain->exec("CREATE TABLE t (x);");
+    EXPECT_TRUE(fs::exists(home().root() / "plain.sqlite"));
+}
+
 TEST_F(VKTSQLiteConnectionTest, EachNameHasItsOwnKey) {
     VKTSQLiteConnection::encrypted(home().root() / "a.sqlite", "a", readWriteCreate);
     VKTSQLiteConnection::encrypted(home().root() / "b.sqlite", "b", readWriteCreate);
