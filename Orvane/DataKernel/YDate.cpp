@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <limits>
+#include <ostream>
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Platform/Foundation/Clock.h"
@@ -152,6 +153,14 @@ std::int32_t YDateTime::hashCode() const {
 
 std::string YDateTime::toString() const {
     return YDateTimeFormatter::ISO_8601().format(*this);
+}
+
+std::ostream& operator<<(std::ostream& os, const YDate& date) {
+    return os << date.toString();
+}
+
+std::ostream& operator<<(std::ostream& os, const YDateTime& dateTime) {
+    return os << dateTime.toString();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,9 @@ class YDateTime {
     std::chrono::sys_seconds seconds_{};
     std::int32_t nanos_ = 0;
 };
+
+std::ostream& operator<<(std::ostream& os, const YDate& date);
+std::ostream& operator<<(std::ostream& os, const YDateTime& dateTime);
 
 class YDateFormatter {
   public:

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/Runtime/Exceptions.h"
@@ -371,6 +372,10 @@ double YDecimal::toDouble() const {
     double value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+std::ostream& operator<<(std::ostream& os, const YDecimal& value) {
+    return os << value.toString();
 }
 
 float YDecimal::toFloat() const {

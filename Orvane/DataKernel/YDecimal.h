@@ -4,6 +4,7 @@
 // made from integers stay exact. Equality and order are numeric (1.0 equals 1).
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -92,5 +93,7 @@ class YDecimal {
     Mantissa mantissa_ = 0;      // no trailing zeros unless zero
     std::int32_t exponent_ = 0;  // value = ±mantissa × 10^exponent
 };
+
+std::ostream& operator<<(std::ostream& os, const YDecimal& value);
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <ostream>
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/DataKernel/YDate.h"
@@ -541,6 +542,18 @@ void SerializablePageBuilder::page(std::string name,
     SerializablePageBuilder child;
     block(child);
     page_->put(std::move(name), SerializablePageElement(child.mutablePage()));
+}
+
+std::ostream& operator<<(std::ostream& os, const SerializablePageElement& element) {
+    return os << element.toString();
+}
+
+std::ostream& operator<<(std::ostream& os, const OptionalPageElement& element) {
+    return element ? os << *element : os << "null";
+}
+
+std::ostream& operator<<(std::ostream& os, const PageRef& page) {
+    return page ? os << page->toString() : os << "null";
 }
 
 PageRef serializablePage(const std::function<void(SerializablePageBuilder&)>& block) {

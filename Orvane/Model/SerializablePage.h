@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -259,6 +260,11 @@ class SerializablePageBuilder {
 };
 
 PageRef serializablePage(const std::function<void(SerializablePageBuilder&)>& block);
+
+// Text forms, also for test failure messages.
+std::ostream& operator<<(std::ostream& os, const SerializablePageElement& element);
+std::ostream& operator<<(std::ostream& os, const OptionalPageElement& element);
+std::ostream& operator<<(std::ostream& os, const PageRef& page);
 
 // The reading rules: a quoted literal is text; true/false a boolean; a number whose text holds a
 // "." a double; another number a 32-bit integer when it is one, else text exactly as written;
