@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/OSLog/OSLog.h"
+#include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/FileDeletionWatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -176,10 +177,9 @@ void DiagnosticDataStore::checkSize() {
     std::error_code error;
     auto size = fs::file_size(filePath_, error);
     if (error) {
-        throw Error("NSCocoaErrorDomain", 260,
-                    UserInfo{{NSLocalizedDescriptionKey,
-                              fmt::format("Cannot read the attributes of {}: {}",
-                                          filePath_.string(), error.message())}});
+        throw CocoaError(CocoaError::fileReadNoSuchFile,
+                         fmt::format("Cannot read the attributes of {}: {}", filePath_.string(),
+                                     error.message()));
     }
     if (size <= diskQuota_)
         return;

@@ -3,9 +3,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cctype>
+#include <cerrno>  // program_invocation_short_name
+#include <cstdlib>
 #include <ctime>
-#include <map>
 #include <mutex>
 
 #include <date/date.h>

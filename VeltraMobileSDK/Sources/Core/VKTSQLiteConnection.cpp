@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
+#include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 
@@ -84,10 +85,9 @@ VKTSQLiteConnection::VKTSQLiteConnection(const fs::path& path, OpenFlags flags) 
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
         if (error) {
-            throw Error("NSCocoaErrorDomain", 512,
-                        UserInfo{{NSLocalizedDescriptionKey, "Cannot create the folder " +
-                                                                 path.parent_path().string() +
-                                                                 ": " + error.message()}});
+            throw CocoaError(
+                CocoaError::fileWriteUnknown,
+                "Cannot create the folder " + path.parent_path().string() + ": " + error.message());
         }
     }
     int code = sqlite3_open_v2(path.c_str(), &handle_, static_cast<int>(flags.rawValue()), nullptr);
