@@ -52,6 +52,9 @@ struct InternalFailure {
     ErrorPtr exception;
 };
 
+// Either failure: the result of any call, whatever its value and headers types.
+using Failure = std::variant<HttpFailure, InternalFailure>;
+
 // InternalFailure(message of the exception, the exception).
 InternalFailure toFailure(const std::exception_ptr& exception);
 InternalFailure toFailure(const ErrorPtr& exception);
@@ -68,6 +71,9 @@ class Response {
     Response(Success<T, H> success) : kind_(std::move(success)) {}
     Response(HttpFailure failure) : kind_(std::move(failure)) {}
     Response(InternalFailure failure) : kind_(std::move(failure)) {}
+    Response(Failure failure)
+        : kind_(std::visit([](auto&& kind) -> Kind { return std::move(kind); },
+                           std::move(failure))) {}
 
     bool isSuccess() const { return kind_.index() == 0; }
     bool isFailure() const { return !isSuccess(); }
@@ -76,6 +82,16 @@ class Response {
     Success<T, H>* success() { return std::get_if<Success<T, H>>(&kind_); }
     const HttpFailure* httpFailure() const { return std::get_if<HttpFailure>(&kind_); }
     const InternalFailure* internalFailure() const { return std::get_if<InternalFailure>(&kind_); }
+    // The failure, or none for a success.
+    std::optional<Failure> failure() const {
+        if (const auto* http = httpFailure()) {
+            return *http;
+        }
+        if (const auto* internal = internalFailure()) {
+            return *internal;
+        }
+        return std::nullopt;
+    }
 
     // The response headers of a success; throws IllegalStateException for a failure.
     const std::shared_ptr<const H>& headers() const {
@@ -91,7 +107,8 @@ class Response {
     }
 
   private:
-    std::variant<Success<T, H>, HttpFailure, InternalFailure> kind_;
+    using Kind = std::variant<Success<T, H>, HttpFailure, InternalFailure>;
+    Kind kind_;
 };
 
 // A task that completes at once with the value.

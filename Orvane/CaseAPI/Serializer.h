@@ -54,6 +54,10 @@ class Serializer {
     Decode decode_;
 };
 
+// A value that arrives as a JSON string holding its JSON text, or as the object itself.
+template <class C>
+using UnstringifyKSerializer = UnstringifyOf<C>;
+
 inline constexpr Serializer<Empty> kEmptySerializer = Serializer<Empty>::of<EmptySerializer>();
 
 }  // namespace orvane

@@ -287,6 +287,17 @@ TEST(Response, FailuresHaveNoHeaders) {
                   "results compare by identity only");
 }
 
+TEST(Response, EitherFailureSuitsAnyCall) {
+    const Failure failure = HttpFailure(404);
+    Response<int, NoHeaders> response = failure;
+    ASSERT_TRUE(response.failure());
+    EXPECT_EQ(std::get<HttpFailure>(*response.failure()).code, 404);
+    Response<std::string, ETagContainer> other = *response.failure();
+    EXPECT_EQ(other.httpFailure()->code, 404);
+    const Response<int, NoHeaders> success = Success(1);
+    EXPECT_FALSE(success.failure());
+}
+
 TEST(Response, ToFailureKeepsTheException) {
     auto failure = toFailure(std::make_exception_ptr(IllegalStateException()));
     EXPECT_EQ(failure.message, std::nullopt);
