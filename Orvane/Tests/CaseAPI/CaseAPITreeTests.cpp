@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "Orvane/CaseAPI/CaseAPIExports.h"
 #include "Orvane/CaseAPI/CommonSerializationStrategies.h"
@@ -636,6 +637,21 @@ TEST_F(CaseAPITree, ChildrenMapsAreBuiltOnceInTreeOrder) {
                                                   "pages", "portals", "recents", "casetypes"}));
     EXPECT_EQ(children.get("cases")->get(), zt->cases().get());
     EXPECT_TRUE(zt->dataViews()->id("D")->children().empty());
+}
+
+TEST_F(CaseAPITree, FirstReadsFromManyThreadsBuildOneChildrenMap) {
+    auto cases = zt->cases()->id("C-1");
+    std::vector<const PathElement::Children*> seen(8);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        readers.emplace_back([&, i] { seen[i] = &cases->children(); });
+    }
+    for (auto& reader : readers)
+        reader.join();
+    for (const auto* children : seen) {
+        EXPECT_EQ(children, seen.front());
+    }
+    EXPECT_EQ(seen.front()->size(), 7u);
 }
 
 TEST_F(CaseAPITree, SharedDescriptorsAreOneInstance) {
