@@ -71,6 +71,14 @@ std::string URLError::localizedDescription(Code code) {
         {cannotDecodeRawData, "cannot decode raw data"},
         {cannotDecodeContentData, "cannot decode content data"},
         {cannotParseResponse, "cannot parse response"},
+        {internationalRoamingOff, "International roaming is currently off."},
+        {callIsActive, "A data connection cannot be established since a call is currently active."},
+        {dataNotAllowed, "A data connection is not currently allowed."},
+        {requestBodyStreamExhausted, "request body stream exhausted"},
+        {appTransportSecurityRequiresSecureConnection,
+         "The resource could not be loaded because the App Transport Security policy requires the "
+         "use of a "
+         "secure connection."},
         {fileDoesNotExist, "The requested URL was not found on this server."},
         {fileIsDirectory, "file is directory"},
         {noPermissionsToReadFile, "The file could not be read because you don't have permission."},

@@ -1,0 +1,113 @@
+#include "Platform/URLLoading/HTTPCookieStorage.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "TestSupport/VeltraTest.h"
+
+namespace {
+
+URL url(std::string_view text) {
+    return *URL::make(text);
+}
+
+class HTTPCookieStorageTest : public VeltraTest {
+  protected:
+    HTTPCookiePtr received(const std::string& setCookie, std::string_view from) {
+        auto cookies = HTTPCookie::cookies(std::vector<std::string>{setCookie}, url(from));
+        return cookies.empty() ? nullptr : cookies.front();
+    }
+
+    std::vector<std::string> names(const std::vector<HTTPCookiePtr>& cookies) {
+        std::vector<std::string> result;
+        for (const auto& cookie : cookies)
+            result.push_back(cookie->name());
+        return result;
+    }
+
+    std::shared_ptr<HTTPCookieStorage> storage_ = HTTPCookieStorage::make();
+};
+
+}  // namespace
+
+TEST_F(HTTPCookieStorageTest, SendsMatchingCookiesLongestPathFirst) {
+    storage_->setCookie(received("root=1; Path=/", "https://a.example/"));
+    clock().advance(std::chrono::seconds(1));
+    storage_->setCookie(received("deep=2; Path=/app/x", "https://a.example/"));
+    storage_->setCookie(received("app=3; Path=/app", "https://a.example/"));
+    storage_->setCookie(received("other=4", "https://b.example/"));
+    storage_->setCookie(received("secure=5; Secure", "https://a.example/"));
+    EXPECT_EQ(names(storage_->cookies(url("https://a.example/app/x/page"))),
+              (std::vector<std::string>{"deep", "app", "root", "secure"}));
+    EXPECT_EQ(names(storage_->cookies(url("http://a.example/app"))),
+              (std::vector<std::string>{"app", "root"}));
+    EXPECT_EQ(storage_->cookies().size(), 5u);
+}
+
+TEST_F(HTTPCookieStorageTest, ReplacesACookieOfTheSameIdentityAndDeletesWithAnExpiredOne) {
+    storage_->setCookie(received("sid=old", "https://a.example/"));
+    storage_->setCookie(received("sid=new", "https://A.example/"));
+    ASSERT_EQ(storage_->cookies().size(), 1u);
+    EXPECT_EQ(storage_->cookies()[0]->value(), "new");
+    storage_->setCookie(received("sid=gone; Max-Age=0", "https://a.example/"));
+    EXPECT_TRUE(storage_->cookies().empty());
+}
+
+TEST_F(HTTPCookieStorageTest, ExpiredCookiesDisappearAsTheClockMoves) {
+    storage_->setCookie(received("short=1; Max-Age=10", "https://a.example/"));
+    storage_->setCookie(received("session=1", "https://a.example/"));
+    clock().advance(std::chrono::seconds(11));
+    EXPECT_EQ(names(storage_->cookies()), std::vector<std::string>{"session"});
+    EXPECT_EQ(names(storage_->cookies(url("https://a.example/"))),
+              std::vector<std::string>{"session"});
+}
+
+TEST_F(HTTPCookieStorageTest, PostsOneNotificationPerChangeWithTheStorageAsObject) {
+    std::vector<const void*> senders;
+    auto observer = NotificationCenter::defaultCenter()->addObserver(
+        NSHTTPCookieManagerCookiesChangedNotification, nullptr,
+        [&](const Notification& notification) { senders.push_back(notification.object); });
+    storage_->setCookies(
+        {received("a=1", "https://a.example/"), received("b=2", "https://a.example/")},
+        url("https://a.example/"), std::nullopt);
+    EXPECT_EQ(senders, std::vector<const void*>{storage_.get()});
+    storage_->deleteCookie(*received("a=1", "https://a.example/"));
+    storage_->deleteCookie(*received("missing=1", "https://a.example/"));
+    EXPECT_EQ(senders.size(), 2u);
+    storage_->removeAllCookies();
+    storage_->removeAllCookies();
+    EXPECT_EQ(senders.size(), 3u);
+}
+
+TEST_F(HTTPCookieStorageTest, AppliesTheAcceptPolicy) {
+    const auto cookie = received("a=1", "https://a.example/");
+    storage_->setCookieAcceptPolicy(HTTPCookieAcceptPolicy::never);
+    storage_->setCookies({cookie}, url("https://a.example/"), std::nullopt);
+    EXPECT_TRUE(storage_->cookies().empty());
+
+    storage_->setCookieAcceptPolicy(HTTPCookieAcceptPolicy::onlyFromMainDocumentDomain);
+    storage_->setCookies({cookie}, url("https://a.example/"), url("https://other.example/page"));
+    EXPECT_TRUE(storage_->cookies().empty());
+    storage_->setCookies({cookie}, url("https://a.example/"), url("https://a.example/page"));
+    EXPECT_EQ(storage_->cookies().size(), 1u);
+
+    // A policy given with the call wins over the storage's own.
+    storage_->removeAllCookies();
+    storage_->setCookies({cookie}, url("https://a.example/"), std::nullopt,
+                         HTTPCookieAcceptPolicy::never);
+    EXPECT_TRUE(storage_->cookies().empty());
+}
+
+TEST_F(HTTPCookieStorageTest, RemovesCookiesMadeSinceADate) {
+    storage_->setCookie(received("old=1", "https://a.example/"));
+    clock().advance(std::chrono::seconds(5));
+    const auto since = clock().date();
+    storage_->setCookie(received("new=1", "https://a.example/"));
+    storage_->removeCookies(since);
+    EXPECT_EQ(names(storage_->cookies()), std::vector<std::string>{"old"});
+}
+
+TEST_F(HTTPCookieStorageTest, SharedStorageIsOneObject) {
+    EXPECT_EQ(HTTPCookieStorage::shared(), HTTPCookieStorage::shared());
+    EXPECT_NE(HTTPCookieStorage::make(), HTTPCookieStorage::shared());
+}

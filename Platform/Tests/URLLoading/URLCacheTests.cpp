@@ -1,0 +1,264 @@
+#include "Platform/URLLoading/URLCache.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/URLCachePolicy.h"
+#include "TestSupport/VeltraTest.h"
+
+namespace {
+
+URLRequest request(std::string_view text) {
+    return URLRequest(*URL::make(text));
+}
+
+CachedURLResponsePtr cached(std::string_view address, std::string body,
+                            HTTPURLResponse::HeaderLines lines = {}, int status = 200) {
+    auto response = HTTPURLResponse::make(*URL::make(address), status, std::string("HTTP/1.1"),
+                                          std::move(lines));
+    return std::make_shared<const CachedURLResponse>(response, Bytes(body.begin(), body.end()));
+}
+
+std::string body(const CachedURLResponsePtr& response) {
+    return response ? std::string(response->data().begin(), response->data().end()) : "<none>";
+}
+
+class URLCacheTest : public VeltraTest {};
+
+}  // namespace
+
+TEST_F(URLCacheTest, StoresAndFindsByURLWithoutFragment) {
+    URLCache cache(100'000, 0, std::nullopt);
+    cache.storeCachedResponse(cached("https://h/a?x=1", "one"), request("https://h/a?x=1#frag"));
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/a?x=1"))), "one");
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/a?x=2"))), "<none>");
+    EXPECT_GT(cache.currentMemoryUsage(), 0);
+    cache.removeCachedResponse(request("https://h/a?x=1"));
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/a?x=1"))), "<none>");
+    EXPECT_EQ(cache.currentMemoryUsage(), 0);
+}
+
+TEST_F(URLCacheTest, MatchesTheHeaderFieldsAResponseVariesOn) {
+    URLCache cache(100'000, 0, std::nullopt);
+    auto english = request("https://h/v");
+    english.setValue("en", "Accept-Language");
+    cache.storeCachedResponse(cached("https://h/v", "hello", {{"Vary", "accept-language"}}),
+                              english);
+    EXPECT_EQ(body(cache.cachedResponse(english)), "hello");
+    auto german = request("https://h/v");
+    german.setValue("de", "Accept-Language");
+    EXPECT_EQ(body(cache.cachedResponse(german)), "<none>");
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/v"))), "<none>");
+
+    cache.storeCachedResponse(cached("https://h/star", "x", {{"Vary", "*"}}),
+                              request("https://h/star"));
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/star"))), "<none>");
+}
+
+TEST_F(URLCacheTest, KeepsTheDiskPartAcrossInstances) {
+    {
+        URLCache cache(100'000, 1'000'000, "Persisted");
+        cache.storeCachedResponse(
+            cached("https://h/d", "on disk", {{"ETag", "\"1\""}, {"Set-Cookie", "a=1"}}),
+            request("https://h/d"));
+        auto memoryOnly = std::make_shared<const CachedURLResponse>(
+            cached("https://h/m", "memory")->response(), Bytes{'m'}, UserInfo{},
+            CachedURLResponse::StoragePolicy::allowedInMemoryOnly);
+        cache.storeCachedResponse(memoryOnly, request("https://h/m"));
+        EXPECT_EQ(body(cache.cachedResponse(request("https://h/m"))), "m");
+        EXPECT_GT(cache.currentDiskUsage(), 0);
+    }
+    URLCache reopened(100'000, 1'000'000, "Persisted");
+    auto found = reopened.cachedResponse(request("https://h/d"));
+    EXPECT_EQ(body(found), "on disk");
+    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(found->response());
+    ASSERT_TRUE(http);
+    EXPECT_EQ(http->statusCode(), 200);
+    EXPECT_EQ(http->value("ETag"), "\"1\"");
+    EXPECT_EQ(body(reopened.cachedResponse(request("https://h/m"))), "<none>");
+    EXPECT_EQ(reopened.diskDirectory(), ApplicationHome::cachesDirectory() / "Persisted");
+}
+
+TEST_F(URLCacheTest, EvictsTheLeastRecentlyUsedFirst) {
+    URLCache cache(0, 10'000, "Small");
+    const std::string filler(300, 'x');
+    for (int i = 0; i < 40; ++i)
+        cache.storeCachedResponse(cached("https://h/" + std::to_string(i), filler),
+                                  request("https://h/" + std::to_string(i)));
+    EXPECT_LE(cache.currentDiskUsage(), 10'000);
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/0"))), "<none>");
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/39"))), filler);
+
+    // Larger than a twentieth of the capacity: not kept.
+    cache.storeCachedResponse(cached("https://h/big", std::string(600, 'b')),
+                              request("https://h/big"));
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/big"))), "<none>");
+}
+
+TEST_F(URLCacheTest, ForgetsDamagedFiles) {
+    URLCache cache(0, 1'000'000, "Damaged");
+    cache.storeCachedResponse(cached("https://h/x", "fine"), request("https://h/x"));
+    for (const auto& entry : std::filesystem::directory_iterator(*cache.diskDirectory())) {
+        std::ofstream out(entry.path(), std::ios::trunc);
+        out << "garbage";
+    }
+    URLCache reopened(0, 1'000'000, "Damaged");
+    EXPECT_EQ(body(reopened.cachedResponse(request("https://h/x"))), "<none>");
+    EXPECT_EQ(reopened.currentDiskUsage(), 0);
+}
+
+TEST_F(URLCacheTest, RemovesAllOrRecentResponses) {
+    URLCache cache(100'000, 1'000'000, "Removal");
+    cache.storeCachedResponse(cached("https://h/old", "old"), request("https://h/old"));
+    clock().advance(std::chrono::seconds(10));
+    const auto since = clock().date();
+    cache.storeCachedResponse(cached("https://h/new", "new"), request("https://h/new"));
+    cache.removeCachedResponses(since);
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/new"))), "<none>");
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/old"))), "old");
+    cache.removeAllCachedResponses();
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/old"))), "<none>");
+    EXPECT_EQ(cache.currentDiskUsage(), 0);
+}
+
+TEST_F(URLCacheTest, KeepsPlainResponses) {
+    URLCache cache(0, 1'000'000, "Plain");
+    auto response = std::make_shared<const URLResponse>(*URL::make("file:///tmp/a.txt"),
+                                                        "text/plain", 3, "utf-8");
+    cache.storeCachedResponse(
+        std::make_shared<const CachedURLResponse>(response, Bytes{'a', 'b', 'c'}),
+        request("file:///tmp/a.txt"));
+    URLCache reopened(0, 1'000'000, "Plain");
+    auto found = reopened.cachedResponse(request("file:///tmp/a.txt"));
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(std::dynamic_pointer_cast<const HTTPURLResponse>(found->response()));
+    EXPECT_EQ(found->response()->mimeType(), "text/plain");
+    EXPECT_EQ(found->response()->textEncodingName(), "utf-8");
+}
+
+TEST_F(URLCacheTest, SubclassesAnswerFirst) {
+    class Bundled : public URLCache {
+      public:
+        using URLCache::URLCache;
+        CachedURLResponsePtr cachedResponse(const URLRequest& request) override {
+            if (request.url()->path() == "/bundled")
+                return cached("https://h/bundled", "from the bundle");
+            return URLCache::cachedResponse(request);
+        }
+    };
+    Bundled cache(100'000, 0, std::nullopt);
+    URLCache& base = cache;
+    EXPECT_EQ(body(base.cachedResponse(request("https://h/bundled"))), "from the bundle");
+    EXPECT_EQ(body(base.cachedResponse(request("https://h/other"))), "<none>");
+}
+
+TEST_F(URLCacheTest, DecidesFreshnessAsRFC7234Says) {
+    const std::string now = http::formatHTTPDate(clock().date());
+    const std::string hourAgo = http::formatHTTPDate(clock().date() - std::chrono::hours(1));
+    const std::string later = http::formatHTTPDate(clock().date() + std::chrono::seconds(30));
+    using Use = cachepolicy::Decision::Use;
+    struct Case {
+        std::string name;
+        HTTPURLResponse::HeaderLines lines;
+        std::optional<std::string> requestCacheControl;
+        Use expected;
+    };
+    const std::vector<Case> cases{
+        {"max-age", {{"Cache-Control", "max-age=60"}, {"Date", now}}, std::nullopt, Use::cached},
+        {"max-age passed",
+         {{"Cache-Control", "max-age=60"}, {"Date", hourAgo}},
+         std::nullopt,
+         Use::load},
+        {"age header", {{"Cache-Control", "max-age=60"}, {"Age", "100"}}, std::nullopt, Use::load},
+        {"expires", {{"Expires", later}, {"Date", now}}, std::nullopt, Use::cached},
+        {"bad expires", {{"Expires", "0"}, {"ETag", "\"a\""}}, std::nullopt, Use::revalidate},
+        {"no-cache",
+         {{"Cache-Control", "no-cache, max-age=60"}, {"ETag", "\"a\""}},
+         std::nullopt,
+         Use::revalidate},
+        {"heuristic",
+         {{"Last-Modified", http::formatHTTPDate(clock().date() - std::chrono::hours(24 * 10))},
+          {"Date", now}},
+         std::nullopt,
+         Use::cached},
+        {"nothing", {}, std::nullopt, Use::load},
+        {"validator only", {{"ETag", "\"a\""}}, std::nullopt, Use::revalidate},
+        {"request no-cache",
+         {{"Cache-Control", "max-age=60"}, {"ETag", "\"a\""}},
+         "no-cache",
+         Use::revalidate},
+        {"request max-age",
+         {{"Cache-Control", "max-age=60"}, {"Date", now}},
+         "max-age=0",
+         Use::load},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stored = cached("https://h/x", "b", c.lines);
+        auto r = request("https://h/x");
+        if (c.requestCacheControl)
+            r.setValue(*c.requestCacheControl, "Cache-Control");
+        EXPECT_EQ(cachepolicy::decide(r, *stored, clock().date(), false).use, c.expected);
+    }
+    auto withTag = cached("https://h/x", "b", {{"Cache-Control", "max-age=60"}, {"ETag", "\"t\""}});
+    auto always = cachepolicy::decide(request("https://h/x"), *withTag, clock().date(), true);
+    EXPECT_EQ(always.use, Use::revalidate);
+    EXPECT_EQ(always.conditionalHeaders.at("If-None-Match"), "\"t\"");
+}
+
+TEST_F(URLCacheTest, DecidesWhatMayBeStored) {
+    struct Case {
+        std::string method;
+        int status;
+        HTTPURLResponse::HeaderLines lines;
+        bool storable;
+    };
+    const std::vector<Case> cases{
+        {"GET", 200, {}, true},
+        {"GET", 404, {}, true},
+        {"POST", 200, {{"Cache-Control", "max-age=60"}}, false},
+        {"GET", 200, {{"Cache-Control", "no-store"}}, false},
+        {"GET", 302, {}, false},
+        {"GET", 302, {{"Cache-Control", "max-age=60"}}, true},
+        {"GET", 206, {{"Cache-Control", "max-age=60"}}, false},
+        {"GET", 200, {{"Vary", "*"}}, false},
+        {"GET", 500, {}, false},
+    };
+    for (const Case& c : cases) {
+        auto r = request("https://h/x");
+        r.setHTTPMethod(c.method);
+        auto response =
+            HTTPURLResponse::make(*URL::make("https://h/x"), c.status, std::nullopt, c.lines);
+        EXPECT_EQ(cachepolicy::isStorable(r, *response), c.storable) << c.method << " " << c.status;
+    }
+    auto bypass = request("https://h/x");
+    bypass.setValue("bytes=0-", "Range");
+    EXPECT_TRUE(cachepolicy::requestBypassesCache(bypass));
+    EXPECT_FALSE(cachepolicy::requestBypassesCache(request("https://h/x")));
+}
+
+TEST_F(URLCacheTest, MergesANotModifiedAnswer) {
+    auto stored = cached("https://h/x", "body",
+                         {{"ETag", "\"1\""},
+                          {"Cache-Control", "max-age=0"},
+                          {"Content-Type", "text/plain"},
+                          {"X-Old", "kept"}});
+    auto notModified = HTTPURLResponse::make(
+        *URL::make("https://h/x"), 304, std::nullopt,
+        HTTPURLResponse::HeaderLines{
+            {"Cache-Control", "max-age=60"}, {"Content-Length", "0"}, {"Content-Type", "x/y"}});
+    clock().advance(std::chrono::seconds(5));
+    auto merged = cachepolicy::mergeNotModified(*stored, *notModified, clock().date());
+    ASSERT_TRUE(merged);
+    auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(merged->response());
+    EXPECT_EQ(response->statusCode(), 200);
+    EXPECT_EQ(response->value("Cache-Control"), "max-age=60");
+    EXPECT_EQ(response->value("Content-Type"), "text/plain");
+    EXPECT_EQ(response->value("X-Old"), "kept");
+    EXPECT_FALSE(response->value("Content-Length"));
+    EXPECT_EQ(body(merged), "body");
+    EXPECT_EQ(merged->date(), clock().date());
+}

@@ -1,0 +1,171 @@
+#include "Platform/URLLoading/HTTPCookieStorage.h"
+
+#include <algorithm>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
+
+std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::shared() {
+    static const auto storage = std::make_shared<HTTPCookieStorage>();
+    return storage;
+}
+
+std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::make() {
+    return std::make_shared<HTTPCookieStorage>();
+}
+
+bool HTTPCookieStorage::purgeExpired(Clock::Date now) {
+    return std::erase_if(cookies_, [now](const HTTPCookiePtr& c) { return c->isExpired(now); }) > 0;
+}
+
+std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies() const {
+    const Clock::Date now = Clock::current()->date();
+    std::lock_guard lock(mutex_);
+    std::vector<HTTPCookiePtr> result;
+    for (const auto& cookie : cookies_) {
+        if (!cookie->isExpired(now))
+            result.push_back(cookie);
+    }
+    return result;
+}
+
+std::vector<HTTPCookiePtr> HTTPCookieStorage::cookies(const URL& url) const {
+    const Clock::Date now = Clock::current()->date();
+    std::vector<HTTPCookiePtr> result;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& cookie : cookies_) {
+            if (!cookie->isExpired(now) && cookie->matches(url))
+                result.push_back(cookie);
+        }
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const HTTPCookiePtr& a, const HTTPCookiePtr& b) {
+                         if (a->path().size() != b->path().size())
+                             return a->path().size() > b->path().size();
+                         return a->creationDate() < b->creationDate();
+                     });
+    return result;
+}
+
+bool HTTPCookieStorage::store(const HTTPCookiePtr& cookie, Clock::Date now) {
+    auto existing = std::find_if(cookies_.begin(), cookies_.end(), [&](const HTTPCookiePtr& c) {
+        return c->hasSameIdentity(*cookie);
+    });
+    if (cookie->isExpired(now)) {
+        if (existing == cookies_.end())
+            return false;
+        cookies_.erase(existing);
+        return true;
+    }
+    if (existing != cookies_.end())
+        *existing = cookie;
+    else
+        cookies_.push_back(cookie);
+    return true;
+}
+
+void HTTPCookieStorage::setCookie(const HTTPCookiePtr& cookie) {
+    if (!cookie)
+        return;
+    const Clock::Date now = Clock::current()->date();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = purgeExpired(now);
+        changed = store(cookie, now) || changed;
+    }
+    if (changed)
+        postChanged();
+}
+
+namespace {
+
+bool coversMainDocument(const HTTPCookie& cookie, const std::optional<URL>& mainDocumentURL) {
+    if (!mainDocumentURL)
+        return true;
+    auto mainHost = mainDocumentURL->host();
+    if (!mainHost)
+        return false;
+    std::string domain = cookie.domain();
+    if (domain.starts_with('.'))
+        domain.erase(0, 1);
+    const std::string host = http::toLower(*mainHost);
+    return host == domain || host.ends_with("." + domain);
+}
+
+}  // namespace
+
+void HTTPCookieStorage::setCookies(const std::vector<HTTPCookiePtr>& cookies, const URL&,
+                                   const std::optional<URL>& mainDocumentURL,
+                                   std::optional<HTTPCookieAcceptPolicy> policy) {
+    const HTTPCookieAcceptPolicy effective = policy.value_or(cookieAcceptPolicy());
+    if (effective == HTTPCookieAcceptPolicy::never)
+        return;
+    const Clock::Date now = Clock::current()->date();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = purgeExpired(now);
+        for (const auto& cookie : cookies) {
+            if (!cookie)
+                continue;
+            if (effective == HTTPCookieAcceptPolicy::onlyFromMainDocumentDomain &&
+                !coversMainDocument(*cookie, mainDocumentURL)) {
+                continue;
+            }
+            changed = store(cookie, now) || changed;
+        }
+    }
+    if (changed)
+        postChanged();
+}
+
+void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = std::erase_if(cookies_, [&](const HTTPCookiePtr& c) {
+                      return c->hasSameIdentity(cookie);
+                  }) > 0;
+    }
+    if (changed)
+        postChanged();
+}
+
+void HTTPCookieStorage::removeCookies(Clock::Date since) {
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = std::erase_if(cookies_, [&](const HTTPCookiePtr& c) {
+                      return c->creationDate() >= since;
+                  }) > 0;
+    }
+    if (changed)
+        postChanged();
+}
+
+void HTTPCookieStorage::removeAllCookies() {
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        changed = !cookies_.empty();
+        cookies_.clear();
+    }
+    if (changed)
+        postChanged();
+}
+
+HTTPCookieAcceptPolicy HTTPCookieStorage::cookieAcceptPolicy() const {
+    std::lock_guard lock(mutex_);
+    return acceptPolicy_;
+}
+
+void HTTPCookieStorage::setCookieAcceptPolicy(HTTPCookieAcceptPolicy policy) {
+    std::lock_guard lock(mutex_);
+    acceptPolicy_ = policy;
+}
+
+void HTTPCookieStorage::postChanged() {
+    NotificationCenter::defaultCenter()->post(NSHTTPCookieManagerCookiesChangedNotification, this);
+}

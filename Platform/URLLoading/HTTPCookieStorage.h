@@ -1,0 +1,66 @@
+#pragma once
+// A store of cookies: the process's shared one and private ones (one per ephemeral session
+// configuration, or made by a caller). Thread-safe. Every change posts
+// NSHTTPCookieManagerCookiesChangedNotification (object: the storage) through the default
+// notification centre, on the changing thread, after the change. Kept in memory only: cookies
+// carry session secrets, and what must outlive the process is persisted by its owner.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/URLLoading/HTTPCookie.h"
+
+inline constexpr const char* NSHTTPCookieManagerCookiesChangedNotification =
+    "NSHTTPCookieManagerCookiesChangedNotification";
+
+enum class HTTPCookieAcceptPolicy : unsigned {
+    always = 0,
+    never = 1,
+    // Only cookies whose domain covers the host of the main document (when there is one).
+    onlyFromMainDocumentDomain = 2,
+};
+
+class HTTPCookieStorage {
+  public:
+    static std::shared_ptr<HTTPCookieStorage> shared();
+    // A new, empty, private storage.
+    static std::shared_ptr<HTTPCookieStorage> make();
+
+    HTTPCookieStorage() = default;
+    HTTPCookieStorage(const HTTPCookieStorage&) = delete;
+    HTTPCookieStorage& operator=(const HTTPCookieStorage&) = delete;
+
+    // Every unexpired cookie, in the order stored.
+    std::vector<HTTPCookiePtr> cookies() const;
+    // The cookies to send to `url`: longer paths first, then older first.
+    std::vector<HTTPCookiePtr> cookies(const URL& url) const;
+    // Replaces a cookie of the same identity; an expired cookie only removes that one.
+    void setCookie(const HTTPCookiePtr& cookie);
+    // Stores cookies received from `url`, as the accept policy allows (the storage's own, unless
+    // one is given), with one change notification.
+    void setCookies(const std::vector<HTTPCookiePtr>& cookies, const URL& url,
+                    const std::optional<URL>& mainDocumentURL,
+                    std::optional<HTTPCookieAcceptPolicy> policy = std::nullopt);
+    void deleteCookie(const HTTPCookie& cookie);
+    // Removes the cookies made at or after `date`.
+    void removeCookies(Clock::Date since);
+    void removeAllCookies();
+
+    HTTPCookieAcceptPolicy cookieAcceptPolicy() const;
+    void setCookieAcceptPolicy(HTTPCookieAcceptPolicy policy);
+
+  private:
+    // Drops expired cookies; true when any went.
+    bool purgeExpired(Clock::Date now);
+    // Stores or, for an expired cookie, removes; true when anything changed. Locked by the caller.
+    bool store(const HTTPCookiePtr& cookie, Clock::Date now);
+    void postChanged();
+
+    mutable std::mutex mutex_;
+    mutable std::vector<HTTPCookiePtr> cookies_;
+    HTTPCookieAcceptPolicy acceptPolicy_ = HTTPCookieAcceptPolicy::always;
+};

@@ -1,0 +1,522 @@
+#include "Platform/URLLoading/URLCache.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <boost/json.hpp>
+
+#include <fstream>
+#include <list>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
+
+namespace {
+
+constexpr std::string_view fileMagic = "VeltraURLCache 1\n";
+
+// A response larger than this share of a part's capacity is not kept in that part.
+constexpr std::int64_t maximumEntryShareDivisor = 20;
+
+std::string cacheKey(const URLRequest& request) {
+    if (!request.url())
+        return {};
+    const std::string& text = request.url()->absoluteString();
+    return text.substr(0, text.find('#'));
+}
+
+std::string hashedName(const std::string& key) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string name;
+    for (unsigned int i = 0; i < length; ++i) {
+        name.push_back(hex[digest[i] >> 4]);
+        name.push_back(hex[digest[i] & 15]);
+    }
+    return name;
+}
+
+using VaryValues = std::map<std::string, std::optional<std::string>, CaseInsensitiveLess>;
+
+// The request header values a response varies on; nothing for "Vary: *".
+std::optional<VaryValues> varyValues(const CachedURLResponse& cached, const URLRequest& request) {
+    VaryValues values;
+    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(cached.response());
+    if (!http)
+        return values;
+    auto vary = http->value("Vary");
+    if (!vary)
+        return values;
+    for (const std::string& name : http::splitList(*vary)) {
+        if (name == "*")
+            return std::nullopt;
+        values.emplace(name, request.value(name));
+    }
+    return values;
+}
+
+bool varyMatches(const VaryValues& stored, const URLRequest& request) {
+    for (const auto& [name, value] : stored) {
+        if (request.value(name) != value)
+            return false;
+    }
+    return true;
+}
+
+std::int64_t entrySize(const CachedURLResponse& cached) {
+    std::int64_t size = static_cast<std::int64_t>(cached.data().size()) + 256;
+    if (auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(cached.response())) {
+        for (const auto& [name, value] : http->headerLines())
+            size += static_cast<std::int64_t>(name.size() + value.size());
+    }
+    return size;
+}
+
+std::int64_t toMilliseconds(Clock::Date date) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+}
+
+std::string encodeMetadata(const std::string& key, const CachedURLResponse& cached,
+                           const VaryValues& vary) {
+    boost::json::object meta;
+    meta["key"] = key;
+    const auto& response = *cached.response();
+    if (response.url())
+        meta["url"] = response.url()->absoluteString();
+    if (auto http = dynamic_cast<const HTTPURLResponse*>(&response)) {
+        meta["status"] = http->statusCode();
+        if (http->httpVersion())
+            meta["version"] = *http->httpVersion();
+        boost::json::array headers;
+        for (const auto& [name, value] : http->headerLines())
+            headers.push_back(
+                boost::json::array{boost::json::string(name), boost::json::string(value)});
+        meta["headers"] = std::move(headers);
+    } else {
+        if (response.mimeType())
+            meta["mimeType"] = *response.mimeType();
+        if (response.textEncodingName())
+            meta["textEncoding"] = *response.textEncodingName();
+        meta["expectedLength"] = response.expectedContentLength();
+    }
+    meta["date"] = toMilliseconds(cached.date());
+    boost::json::object varyObject;
+    for (const auto& [name, value] : vary) {
+        if (value)
+            varyObject[name] = *value;
+        else
+            varyObject[name] = nullptr;
+    }
+    meta["vary"] = std::move(varyObject);
+    return boost::json::serialize(meta);
+}
+
+struct DiskEntry {
+    CachedURLResponsePtr cached;
+    VaryValues vary;
+    std::string key;
+};
+
+std::optional<std::string> stringMember(const boost::json::object& object, std::string_view name) {
+    auto found = object.find(name);
+    if (found == object.end() || !found->value().is_string())
+        return std::nullopt;
+    return std::string(found->value().get_string());
+}
+
+std::optional<DiskEntry> decodeEntry(const std::string& text) {
+    if (!text.starts_with(fileMagic))
+        return std::nullopt;
+    const auto metaEnd = text.find('\n', fileMagic.size());
+    if (metaEnd == std::string::npos)
+        return std::nullopt;
+    boost::system::error_code error;
+    auto parsed = boost::json::parse(
+        std::string_view(text).substr(fileMagic.size(), metaEnd - fileMagic.size()), error);
+    if (error || !parsed.is_object())
+        return std::nullopt;
+    const auto& meta = parsed.get_object();
+    auto key = stringMember(meta, "key");
+    auto urlText = stringMember(meta, "url");
+    std::optional<URL> url = urlText ? URL::make(*urlText) : std::nullopt;
+    if (!key || !url)
+        return std::nullopt;
+
+    URLResponsePtr response;
+    if (auto status = meta.find("status"); status != meta.end() && status->value().is_int64()) {
+        HTTPURLResponse::HeaderLines lines;
+        if (auto headers = meta.find("headers");
+            headers != meta.end() && headers->value().is_array()) {
+            for (const auto& line : headers->value().get_array()) {
+                if (!line.is_array() || line.get_array().size() != 2 ||
+                    !line.get_array()[0].is_string() || !line.get_array()[1].is_string()) {
+                    return std::nullopt;
+                }
+                lines.emplace_back(std::string(line.get_array()[0].get_string()),
+                                   std::string(line.get_array()[1].get_string()));
+            }
+        }
+        response = HTTPURLResponse::make(*url, static_cast<int>(status->value().get_int64()),
+                                         stringMember(meta, "version"), std::move(lines));
+    } else {
+        std::int64_t length = -1;
+        if (auto found = meta.find("expectedLength");
+            found != meta.end() && found->value().is_int64())
+            length = found->value().get_int64();
+        response = std::make_shared<const URLResponse>(*url, stringMember(meta, "mimeType"), length,
+                                                       stringMember(meta, "textEncoding"));
+    }
+    if (!response)
+        return std::nullopt;
+
+    Clock::Date date{};
+    if (auto found = meta.find("date"); found != meta.end() && found->value().is_int64())
+        date = Clock::Date{std::chrono::milliseconds(found->value().get_int64())};
+    VaryValues vary;
+    if (auto found = meta.find("vary"); found != meta.end() && found->value().is_object()) {
+        for (const auto& member : found->value().get_object()) {
+            if (member.value().is_string())
+                vary.emplace(std::string(member.key()), std::string(member.value().get_string()));
+            else
+                vary.emplace(std::string(member.key()), std::nullopt);
+        }
+    }
+    Bytes body(text.begin() + static_cast<std::ptrdiff_t>(metaEnd + 1), text.end());
+    auto cached =
+        std::make_shared<const CachedURLResponse>(std::move(response), std::move(body), UserInfo{},
+                                                  CachedURLResponse::StoragePolicy::allowed, date);
+    return DiskEntry{std::move(cached), std::move(vary), std::move(*key)};
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+CachedURLResponse::CachedURLResponse(URLResponsePtr response, Bytes data, UserInfo userInfo,
+                                     StoragePolicy storagePolicy, std::optional<Clock::Date> date)
+    : response_(std::move(response)),
+      data_(std::move(data)),
+      userInfo_(std::move(userInfo)),
+      storagePolicy_(storagePolicy),
+      date_(date.value_or(Clock::current()->date())) {}
+
+struct URLCache::State {
+    struct MemoryEntry {
+        std::string key;
+        CachedURLResponsePtr cached;
+        VaryValues vary;
+        std::int64_t size;
+    };
+    struct DiskRecord {
+        std::int64_t size;
+        std::uint64_t lastUse;
+    };
+
+    mutable std::mutex mutex;
+    std::int64_t memoryCapacity;
+    std::int64_t diskCapacity;
+    std::optional<std::filesystem::path> directory;
+
+    std::list<MemoryEntry> memory;  // most recently used first
+    std::unordered_map<std::string, std::list<MemoryEntry>::iterator> memoryIndex;
+    std::int64_t memoryUsage = 0;
+
+    bool diskLoaded = false;
+    std::unordered_map<std::string, DiskRecord> disk;  // by file name
+    std::int64_t diskUsage = 0;
+    std::uint64_t useCounter = 0;
+
+    void removeFromMemory(std::string key) {
+        auto found = memoryIndex.find(key);
+        if (found == memoryIndex.end())
+            return;
+        memoryUsage -= found->second->size;
+        memory.erase(found->second);
+        memoryIndex.erase(found);
+    }
+
+    void trimMemory() {
+        while (memoryUsage > memoryCapacity && !memory.empty())
+            removeFromMemory(memory.back().key);
+    }
+
+    void storeInMemory(const std::string& key, CachedURLResponsePtr cached, VaryValues vary) {
+        removeFromMemory(key);
+        const std::int64_t size = entrySize(*cached);
+        if (size > memoryCapacity / maximumEntryShareDivisor)
+            return;
+        memory.push_front(MemoryEntry{key, std::move(cached), std::move(vary), size});
+        memoryIndex[key] = memory.begin();
+        memoryUsage += size;
+        trimMemory();
+    }
+
+    // Reads the folder once: sizes, and the order of use from the files' modification times.
+    void loadDisk() {
+        if (diskLoaded || !directory)
+            return;
+        diskLoaded = true;
+        std::error_code ec;
+        std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+        for (const auto& entry : std::filesystem::directory_iterator(*directory, ec)) {
+            if (!entry.is_regular_file(ec))
+                continue;
+            const std::string name = entry.path().filename().string();
+            if (name.size() != 64)
+                continue;
+            const auto size = static_cast<std::int64_t>(entry.file_size(ec));
+            found.emplace_back(entry.last_write_time(ec), name);
+            disk[name] = DiskRecord{size, 0};
+            diskUsage += size;
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& [time, name] : found)
+            disk[name].lastUse = ++useCounter;
+    }
+
+    void removeFromDisk(std::string name) {
+        auto found = disk.find(name);
+        if (found == disk.end())
+            return;
+        diskUsage -= found->second.size;
+        disk.erase(found);
+        std::error_code ec;
+        std::filesystem::remove(*directory / name, ec);
+    }
+
+    void trimDisk() {
+        while (diskUsage > diskCapacity && !disk.empty()) {
+            auto oldest = std::min_element(
+                disk.begin(), disk.end(),
+                [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+            removeFromDisk(oldest->first);
+        }
+    }
+
+    void storeOnDisk(const std::string& key, const CachedURLResponse& cached,
+                     const VaryValues& vary) {
+        if (!directory)
+            return;
+        loadDisk();
+        const std::string name = hashedName(key);
+        removeFromDisk(name);
+        const std::string meta = encodeMetadata(key, cached, vary);
+        const auto size =
+            static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached.data().size());
+        if (size > diskCapacity / maximumEntryShareDivisor)
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(*directory, ec);
+        const auto temporary = *directory / (name + ".tmp");
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(fileMagic.data(), static_cast<std::streamsize>(fileMagic.size()));
+            out.write(meta.data(), static_cast<std::streamsize>(meta.size()));
+            out.put('\n');
+            out.write(reinterpret_cast<const char*>(cached.data().data()),
+                      static_cast<std::streamsize>(cached.data().size()));
+            if (!out)
+                return (void)std::filesystem::remove(temporary, ec);
+        }
+        ::chmod(temporary.c_str(), 0600);
+        std::filesystem::rename(temporary, *directory / name, ec);
+        if (ec)
+            return (void)std::filesystem::remove(temporary, ec);
+        disk[name] = DiskRecord{size, ++useCounter};
+        diskUsage += size;
+        trimDisk();
+    }
+
+    std::optional<DiskEntry> readFromDisk(const std::string& key) {
+        if (!directory)
+            return std::nullopt;
+        loadDisk();
+        const std::string name = hashedName(key);
+        auto record = disk.find(name);
+        if (record == disk.end())
+            return std::nullopt;
+        auto text = readFile(*directory / name);
+        auto entry = text ? decodeEntry(*text) : std::nullopt;
+        if (!entry || entry->key != key) {
+            removeFromDisk(name);
+            return std::nullopt;
+        }
+        record->second.lastUse = ++useCounter;
+        return entry;
+    }
+};
+
+URLCache::URLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity,
+                   std::optional<std::string> diskPath)
+    : state_(std::make_unique<State>()) {
+    state_->memoryCapacity = std::max<std::int64_t>(memoryCapacity, 0);
+    state_->diskCapacity = std::max<std::int64_t>(diskCapacity, 0);
+    if (diskPath && !diskPath->empty() && diskCapacity > 0) {
+        std::filesystem::path path(*diskPath);
+        state_->directory = path.is_absolute() ? path : ApplicationHome::cachesDirectory() / path;
+    }
+}
+
+URLCache::~URLCache() = default;
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<URLCache>& sharedCache() {
+    static std::shared_ptr<URLCache> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<URLCache> URLCache::shared() {
+    std::lock_guard lock(sharedMutex);
+    auto& cache = sharedCache();
+    if (!cache)
+        cache = std::make_shared<URLCache>(512'000, 10'000'000, "URLCache");
+    return cache;
+}
+
+void URLCache::setShared(std::shared_ptr<URLCache> cache) {
+    std::lock_guard lock(sharedMutex);
+    sharedCache() = std::move(cache);
+}
+
+CachedURLResponsePtr URLCache::cachedResponse(const URLRequest& request) {
+    const std::string key = cacheKey(request);
+    if (key.empty())
+        return nullptr;
+    std::lock_guard lock(state_->mutex);
+    if (auto found = state_->memoryIndex.find(key); found != state_->memoryIndex.end()) {
+        state_->memory.splice(state_->memory.begin(), state_->memory, found->second);
+        const auto& entry = *found->second;
+        return varyMatches(entry.vary, request) ? entry.cached : nullptr;
+    }
+    auto entry = state_->readFromDisk(key);
+    if (!entry)
+        return nullptr;
+    auto cached = entry->cached;
+    const bool matches = varyMatches(entry->vary, request);
+    state_->storeInMemory(key, cached, std::move(entry->vary));
+    return matches ? cached : nullptr;
+}
+
+void URLCache::storeCachedResponse(CachedURLResponsePtr cachedResponse, const URLRequest& request) {
+    const std::string key = cacheKey(request);
+    if (!cachedResponse || !cachedResponse->response() || key.empty())
+        return;
+    auto vary = varyValues(*cachedResponse, request);
+    std::lock_guard lock(state_->mutex);
+    if (!vary || cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::notAllowed) {
+        state_->removeFromMemory(key);
+        if (state_->directory) {
+            state_->loadDisk();
+            state_->removeFromDisk(hashedName(key));
+        }
+        return;
+    }
+    if (cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::allowed) {
+        state_->storeOnDisk(key, *cachedResponse, *vary);
+    } else if (state_->directory) {
+        state_->loadDisk();
+        state_->removeFromDisk(hashedName(key));
+    }
+    state_->storeInMemory(key, std::move(cachedResponse), std::move(*vary));
+}
+
+void URLCache::removeCachedResponse(const URLRequest& request) {
+    const std::string key = cacheKey(request);
+    std::lock_guard lock(state_->mutex);
+    state_->removeFromMemory(key);
+    if (state_->directory) {
+        state_->loadDisk();
+        state_->removeFromDisk(hashedName(key));
+    }
+}
+
+void URLCache::removeAllCachedResponses() {
+    std::lock_guard lock(state_->mutex);
+    state_->memory.clear();
+    state_->memoryIndex.clear();
+    state_->memoryUsage = 0;
+    if (state_->directory) {
+        state_->loadDisk();
+        while (!state_->disk.empty())
+            state_->removeFromDisk(state_->disk.begin()->first);
+    }
+}
+
+void URLCache::removeCachedResponses(Clock::Date since) {
+    std::lock_guard lock(state_->mutex);
+    std::vector<std::string> keys;
+    for (const auto& entry : state_->memory) {
+        if (entry.cached->date() >= since)
+            keys.push_back(entry.key);
+    }
+    for (const auto& key : keys)
+        state_->removeFromMemory(key);
+    if (!state_->directory)
+        return;
+    state_->loadDisk();
+    std::vector<std::string> names;
+    for (const auto& [name, record] : state_->disk) {
+        auto text = readFile(*state_->directory / name);
+        auto entry = text ? decodeEntry(*text) : std::nullopt;
+        if (!entry || entry->cached->date() >= since)
+            names.push_back(name);
+    }
+    for (const auto& name : names)
+        state_->removeFromDisk(name);
+}
+
+std::int64_t URLCache::memoryCapacity() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->memoryCapacity;
+}
+
+void URLCache::setMemoryCapacity(std::int64_t capacity) {
+    std::lock_guard lock(state_->mutex);
+    state_->memoryCapacity = std::max<std::int64_t>(capacity, 0);
+    state_->trimMemory();
+}
+
+std::int64_t URLCache::diskCapacity() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->diskCapacity;
+}
+
+void URLCache::setDiskCapacity(std::int64_t capacity) {
+    std::lock_guard lock(state_->mutex);
+    state_->diskCapacity = std::max<std::int64_t>(capacity, 0);
+    if (state_->directory) {
+        state_->loadDisk();
+        state_->trimDisk();
+    }
+}
+
+std::int64_t URLCache::currentMemoryUsage() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->memoryUsage;
+}
+
+std::int64_t URLCache::currentDiskUsage() const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->directory)
+        state_->loadDisk();
+    return state_->diskUsage;
+}
+
+std::optional<std::filesystem::path> URLCache::diskDirectory() const {
+    return state_->directory;
+}

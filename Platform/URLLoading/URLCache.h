@@ -1,0 +1,79 @@
+#pragma once
+// A cache of responses to URL loads: a memory part and a disk part (under the application's
+// Caches folder), each bounded, least recently used first out. The lookup is virtual so that a
+// subclass can answer some requests itself. Freshness is judged by the session that consults
+// it, not here. Thread-safe.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/URLLoading/URLRequest.h"
+#include "Platform/URLLoading/URLResponse.h"
+
+class CachedURLResponse {
+  public:
+    enum class StoragePolicy : unsigned { allowed = 0, allowedInMemoryOnly = 1, notAllowed = 2 };
+
+    // `date` is when the response arrived; it ages the response. Now when not given.
+    CachedURLResponse(URLResponsePtr response, Bytes data, UserInfo userInfo = {},
+                      StoragePolicy storagePolicy = StoragePolicy::allowed,
+                      std::optional<Clock::Date> date = std::nullopt);
+
+    const URLResponsePtr& response() const { return response_; }
+    const Bytes& data() const { return data_; }
+    const UserInfo& userInfo() const { return userInfo_; }
+    StoragePolicy storagePolicy() const { return storagePolicy_; }
+    Clock::Date date() const { return date_; }
+
+  private:
+    URLResponsePtr response_;
+    Bytes data_;
+    UserInfo userInfo_;
+    StoragePolicy storagePolicy_;
+    Clock::Date date_;
+};
+
+using CachedURLResponsePtr = std::shared_ptr<const CachedURLResponse>;
+
+class URLCache {
+  public:
+    // 512,000 bytes of memory and 10,000,000 bytes of disk under Caches/"URLCache".
+    static std::shared_ptr<URLCache> shared();
+    static void setShared(std::shared_ptr<URLCache> cache);
+
+    // `diskPath` is a folder name under the application's Caches folder (or an absolute path);
+    // nothing, or a disk capacity of 0, keeps the cache in memory only.
+    URLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity,
+             std::optional<std::string> diskPath);
+    virtual ~URLCache();
+    URLCache(const URLCache&) = delete;
+    URLCache& operator=(const URLCache&) = delete;
+
+    // The stored response for the request's URL (without its fragment), when the request's
+    // header fields match those the response varies on. Any method may be asked; only GET
+    // responses are stored by sessions.
+    virtual CachedURLResponsePtr cachedResponse(const URLRequest& request);
+    virtual void storeCachedResponse(CachedURLResponsePtr cachedResponse,
+                                     const URLRequest& request);
+    virtual void removeCachedResponse(const URLRequest& request);
+    virtual void removeAllCachedResponses();
+    virtual void removeCachedResponses(Clock::Date since);
+
+    std::int64_t memoryCapacity() const;
+    void setMemoryCapacity(std::int64_t capacity);
+    std::int64_t diskCapacity() const;
+    void setDiskCapacity(std::int64_t capacity);
+    std::int64_t currentMemoryUsage() const;
+    std::int64_t currentDiskUsage() const;
+    // The folder of the disk part, if any.
+    std::optional<std::filesystem::path> diskDirectory() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
