@@ -8,8 +8,9 @@ namespace {
 
 std::mutex clockMutex;
 std::shared_ptr<Clock>& installedClock() {
-    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-    return clock;
+    // Never destroyed: the timer thread may still read it while the process exits.
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
 }
 
 }  // namespace

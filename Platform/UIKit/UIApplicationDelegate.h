@@ -39,15 +39,15 @@ inline constexpr const char* UIApplicationOpenURLOptionsAnnotationKey =
 // A user activity handed over from another device or application.
 struct NSUserActivity {
     std::string activityType;
-    std::optional<URL> webpageURL;
-    UserInfo userInfo;
+    std::optional<URL> webpageURL{};
+    UserInfo userInfo{};
 };
 
 // A home-screen quick action.
 struct UIApplicationShortcutItem {
     std::string type;
     std::string localizedTitle;
-    UserInfo userInfo;
+    UserInfo userInfo{};
 };
 
 enum class UIApplicationDelegateMethod : std::uint32_t {

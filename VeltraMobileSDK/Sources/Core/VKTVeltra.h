@@ -110,6 +110,12 @@ class VKTVeltra {
     // the main bundle's "Frameworks/VeltraMobileSDK.framework"; null when neither exists.
     static std::shared_ptr<Bundle> sdkBundle();
 
+    // The User-Agent text of every SDK request and web view, built once and rebuilt when the
+    // application plug-ins' features change (VKTUserAgent.h). Any thread.
+    std::string userAgent() const;
+    // A fresh text; the cached one is left alone. Main thread.
+    std::string makeUserAgent() const;
+
     // Observers hear will-change before and did-change after each change of the key, also when a
     // setting that the key derives from changes; they run on the setting thread.
     [[nodiscard]] ObservationToken addObserver(Key key, Observer observer);

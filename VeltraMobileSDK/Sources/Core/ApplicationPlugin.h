@@ -1,0 +1,44 @@
+#pragma once
+// The SDK's own application plug-in. At launch it registers the SDK's view components and page
+// plug-ins, declares the SDK's user-agent features and replays a launch URL; it keeps the last
+// open-URL request for page plug-ins that start listening later; and it erases the SDK's stored
+// data when the application's data is cleared. Registered as "VeltraMobileSDK.ApplicationPlugin".
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
+
+namespace VeltraMobileSDK {
+
+class ApplicationPlugin : public VKTApplicationPlugin {
+  public:
+    // Posted with the plug-in as object and lastOpenURLOptions as user info.
+    static constexpr const char* didOpenURLNotification = "ApplicationPluginDidOpenURLNotification";
+    static constexpr const char* registeredName = "VeltraMobileSDK.ApplicationPlugin";
+
+    // What the plug-in needs of libraries built above the core; each installs its part as it loads.
+    // Registers view components and page plug-ins, in their fixed order.
+    static void setComponentRegistrar(std::function<void()> registrar);
+    // Clears the authentication session's local data, the stored anonymous user included.
+    static void setAuthenticationDataClearer(std::function<void()> clearer);
+    // Removes every stored document and answers once, with an error or null, on any thread.
+    static void setDocumentRemover(std::function<void(UniqueFunction<void(ErrorPtr)>)> remover);
+
+    // The options of the last open-URL request, with the URL under
+    // UIApplicationOpenURLOptionsURLKey; absent until the first.
+    std::optional<UserInfo> lastOpenURLOptions() const;
+
+    bool applicationWillFinishLaunching(UIApplication& application,
+                                        const LaunchOptions& options) override;
+    bool applicationOpenURL(UIApplication& application, const URL& url,
+                            const UserInfo& options) override;
+    void clearData(CompletionHandler<void()> completion) override;
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<UserInfo> lastOpenURLOptions_;
+};
+
+}  // namespace VeltraMobileSDK

@@ -1,0 +1,125 @@
+#include "VeltraMobileSDK/Sources/Core/VKTOpenExternalURLOperation.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
+#include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
+#include "VeltraMobileSDK/Sources/Core/VKTURLActionQueryItems.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+
+namespace {
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::optional<std::string> lowercasedHost(const std::optional<URL>& url) {
+    if (!url)
+        return std::nullopt;
+    auto host = url->host();
+    if (!host)
+        return std::nullopt;
+    return lowercased(*host);
+}
+
+// Whether the path leads into the application named by the alias: ".../app/<alias>[_]/...".
+bool isInsideApplication(const URL& url, const std::string& alias) {
+    const auto components = url.pathComponents();
+    auto app = std::find(components.begin(), components.end(), "app");
+    if (app == components.end() || std::next(app) == components.end())
+        return false;
+    std::string name = *std::next(app);
+    if (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name == alias;
+}
+
+}  // namespace
+
+VKTOpenExternalURLOperation::VKTOpenExternalURLOperation(
+    const URL& url, const std::shared_ptr<UIViewController>& context)
+    : url_(removingActionQueryItems(url)), context_(context) {
+    addCondition(std::make_shared<VKTMutuallyExclusive<UIViewController>>());
+}
+
+void VKTOpenExternalURLOperation::execute() {
+    auto operation = openSelf();
+    DispatchQueue::main()->async([operation] {
+        auto presenter = operation->context_.lock();
+        if (!presenter)
+            presenter = keyWindowTopController();
+        if (!presenter) {
+            operation->finish();
+            return;
+        }
+        const bool mail = lowercased(operation->url_.scheme().value_or("")) == "mailto";
+        if (mail && operation->presentMailComposer(presenter))
+            return;
+        operation->openWithSystem();
+    });
+}
+
+bool VKTOpenExternalURLOperation::presentMailComposer(
+    const std::shared_ptr<UIViewController>& presenter) {
+    if (!allowsMailComposer_ || !MFMailComposeViewController::canSendMail())
+        return false;
+    auto message = MFMailComposeViewController::Message::fromMailtoURL(url_);
+    if (!message)
+        return false;
+    auto composer = std::make_shared<MFMailComposeViewController>(*message);
+    VKTLogInfo(description(), "Presenting mail composer.");
+    composer->setMailComposeDelegate(
+        std::static_pointer_cast<MFMailComposeViewControllerDelegate>(openSelf()));
+    opened_ = true;
+    presenter->present(composer, true);
+    return true;
+}
+
+void VKTOpenExternalURLOperation::openWithSystem() {
+    auto operation = openSelf();
+    UIApplication::shared()->open(url_, {}, [operation](bool success) {
+        VKTLogInfo(operation->description(), [&] {
+            return "Opening '" + operation->url_.scheme().value_or("") + "' resource " +
+                   (success ? "succeeded" : "failed") + ".";
+        });
+        operation->opened_ = success;
+        operation->finish();
+    });
+}
+
+void VKTOpenExternalURLOperation::mailComposeControllerDidFinish(
+    MFMailComposeViewController& controller, Result /*result*/, const ErrorPtr& error) {
+    VKTLogInfo(description(), [&] {
+        return "Mail composer finished with error: " +
+               (error ? error->localizedDescription() : std::string("nil"));
+    });
+    auto operation = openSelf();
+    controller.dismiss(true, [operation] { operation->finish(); });
+}
+
+bool VKTOpenExternalURLOperation::canOpen(const URL& url, const VKTVeltra& config) {
+    const auto host = lowercasedHost(url);
+    if (VKTVeltra::shared()->skyrampMode()) {
+        const auto runtimeHost = lowercasedHost(config.runtimeURL());
+        if (!host)
+            return runtimeHost.has_value();
+        if (!runtimeHost)
+            return true;
+        return *host != *runtimeHost;
+    }
+    const auto serverHost = lowercasedHost(config.serverURL());
+    if (host.has_value() != serverHost.has_value())
+        return true;
+    if (host && *host != *serverHost)
+        return true;
+    const auto alias = config.applicationAlias();
+    if (!alias)
+        return false;
+    return !isInsideApplication(url, *alias);
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "TestSupport/TestSupport.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
+#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+
+namespace {
+
+using VeltraMobileSDK::ApplicationPlugin;
+
+class ApplicationPluginTest : public VeltraTest {
+  protected:
+    ApplicationPluginTest() : sink(CapturingOSLogSink::install()) {}
+    ~ApplicationPluginTest() override {
+        sink->uninstall();
+        ApplicationPlugin::setAuthenticationDataClearer(nullptr);
+        ApplicationPlugin::setDocumentRemover(nullptr);
+        VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
+    }
+    std::vector<std::string> logged() { return sink->messages(OSLogEntry::Source::osLog); }
+    bool loggedLine(const std::string& line) {
+        return sink->waitForEntry([&](const OSLogEntry& entry) { return entry.message == line; });
+    }
+
+    std::shared_ptr<CapturingOSLogSink> sink;
+    std::shared_ptr<ApplicationPlugin> plugin = std::make_shared<ApplicationPlugin>();
+    UIApplication& app = *UIApplication::shared();
+};
+
+TEST_F(ApplicationPluginTest, ALaunchURLIsReplayedAsAnOpenRequestAndAnnounced) {
+    std::vector<Notification> announced;
+    auto token = NotificationCenter::defaultCenter()->addObserver(
+        ApplicationPlugin::didOpenURLNotification, plugin.get(),
+        [&](const Notification& note) { announced.push_back(note); });
+    const auto url = *URL::make("veltra://case/42");
+    EXPECT_TRUE(plugin->applicationWillFinishLaunching(
+        app,
+        UserInfo{{UIApplicationLaunchOptionsURLKey, url},
+                 {UIApplicationLaunchOptionsSourceApplicationKey, std::string("com.example.mail")},
+                 {"SomethingElse", 1}}));
+
+    auto options = plugin->lastOpenURLOptions();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(std::any_cast<URL>(options->at(UIApplicationOpenURLOptionsURLKey)), url);
+    EXPECT_EQ(
+        std::any_cast<std::string>(options->at(UIApplicationOpenURLOptionsSourceApplicationKey)),
+        "com.example.mail");
+    EXPECT_EQ(options->size(), 2u);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0].userInfo.size(), 2u);
+    EXPECT_EQ(plugin->declaredFeatures(),
+              (std::set<std::string>{"qxBarcodeScanner", "qxBrowser", "qxDocuments", "qxMotion"}));
+}
+
+TEST_F(ApplicationPluginTest, ALaunchWithoutAURLStoresNothing) {
+    EXPECT_TRUE(plugin->applicationWillFinishLaunching(app, std::nullopt));
+    EXPECT_TRUE(plugin->applicationWillFinishLaunching(
+        app, UserInfo{{UIApplicationLaunchOptionsURLKey, std::string("not a URL")}}));
+    EXPECT_FALSE(plugin->lastOpenURLOptions());
+}
+
+TEST_F(ApplicationPluginTest, TheLastOpenRequestReplacesTheOneBefore) {
+    EXPECT_TRUE(plugin->applicationOpenURL(
+        app, *URL::make("veltra://first"),
+        {{UIApplicationOpenURLOptionsAnnotationKey, std::string("note")}}));
+    EXPECT_TRUE(plugin->applicationOpenURL(app, *URL::make("veltra://second"), {}));
+    auto options = plugin->lastOpenURLOptions();
+    ASSERT_EQ(options->size(), 1u);
+    EXPECT_EQ(std::any_cast<URL>(options->at(UIApplicationOpenURLOptionsURLKey)).absoluteString(),
+              "veltra://second");
+}
+
+TEST_F(ApplicationPluginTest, OpenedURLsAreLoggedWithoutWhatTheyCarry) {
+    const std::string secret = "SECRET-CODE-123";
+    plugin->applicationOpenURL(
+        app, *URL::make("veltra://callback/path?code=" + secret + "#token=" + secret),
+        {{UIApplicationOpenURLOptionsAnnotationKey, secret}});
+    EXPECT_TRUE(
+        loggedLine("I:() Caching request to open url: veltra://callback with options: "
+                   "{UIApplicationOpenURLOptionsAnnotationKey}."));
+    for (const auto& line : logged())
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+
+    // The whole request only at debug level.
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::debug);
+    plugin->applicationOpenURL(app, *URL::make("veltra://callback?code=" + secret), {});
+    EXPECT_TRUE(loggedLine("D:() Caching request to open url: veltra://callback?code=" + secret +
+                           " with options: {}."));
+}
+
+TEST_F(ApplicationPluginTest,
+       ClearingDataErasesTheSDKsStoresAndCompletesOnTheMainThreadEvenAfterAFailure) {
+    VKTKeychainItem cookie(VKTKeychainItem::Class::genericPassword,
+                           {{VKTKeychainItem::Attribute::service, "__VKTStoredCookies"},
+                            {VKTKeychainItem::Attribute::account, "Veltra-AAT:host://"}});
+    cookie.setValue(Bytes{1, 2, 3});
+    VKTKeychain::add(cookie);
+    bool authenticationCleared = false;
+    ApplicationPlugin::setAuthenticationDataClearer([&] { authenticationCleared = true; });
+    ApplicationPlugin::setDocumentRemover([](UniqueFunction<void(ErrorPtr)> done) {
+        DispatchQueue::global()->async([done = std::move(done)]() mutable {
+            done(makeError("com.veltra.VKTDocumentStoreErrorDomain", 0, "Disk is read-only"));
+        });
+    });
+
+    bool completedOnMain = false;
+    plugin->clearData([&] { completedOnMain = Thread::isMainThread(); });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return completedOnMain; }));
+    EXPECT_TRUE(authenticationCleared);
+    EXPECT_TRUE(loggedLine("W:(ApplicationPlugin) Removed documents, error: Disk is read-only."));
+    VKTKeychainQuery query(VKTKeychainItem::Class::genericPassword,
+                           {{VKTKeychainItem::Attribute::service, "__VKTStoredCookies"}});
+    EXPECT_THROW(VKTKeychain::find(query), VKTKeychainError);
+}
+
+TEST_F(ApplicationPluginTest, ClearingWithoutStoresStillCompletes) {
+    bool completed = false;
+    plugin->clearData([&] { completed = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return completed; }));
+    EXPECT_TRUE(loggedLine("W:(ApplicationPlugin) Removed documents, error: nil."));
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "OperationTestSupport.h"
+#include "Platform/OSLog/CapturingOSLogSink.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPresentOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
+
+namespace {
+
+class VKTAlertOperationTest : public VeltraTest {
+  protected:
+    VKTAlertOperationTest() {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    // The alert the user sees now, if any.
+    std::shared_ptr<UIAlertController> shownAlert() {
+        return std::dynamic_pointer_cast<UIAlertController>(topmostController(root));
+    }
+    bool shows(const std::shared_ptr<VKTAlertOperation>& alert) {
+        return pumpMainQueueUntil([&] {
+            return shownAlert() == alert->alertController() && !shownAlert()->isBeingPresented();
+        });
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make();
+    std::shared_ptr<UIViewController> root = UIViewController::make();
+    std::shared_ptr<VKTOperationQueue> queue = VKTOperationQueue::make();
+};
+
+TEST_F(VKTAlertOperationTest, AnAlertWithoutButtonsGetsOKAndFinishesWhenTapped) {
+    int completions = 0;
+    auto alert = VKTAlertOperation::make("Saved", "All done.", UIAlertController::Style::alert,
+                                         nullptr, [&] { ++completions; });
+    EXPECT_EQ(alert->name(), "Alert");
+    queue->addOperation(alert);
+    ASSERT_TRUE(shows(alert));
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0]->title(), "OK");
+
+    EXPECT_TRUE(shownAlert()->tapAction("OK"));
+    ASSERT_TRUE(finishes(alert));
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(alert->errors().empty());
+}
+
+TEST_F(VKTAlertOperationTest, AlertsShowOneAtATimeInOrder) {
+    std::vector<std::string> tapped;
+    std::vector<std::shared_ptr<VKTAlertOperation>> alerts;
+    for (const char* title : {"First", "Second", "Third"}) {
+        auto alert = VKTAlertOperation::make(std::string(title), std::nullopt);
+        alert->addAction("Close", UIAlertAction::Style::cancel,
+                         [&tapped](const std::shared_ptr<VKTAlertOperation>& operation) {
+                             tapped.push_back(*operation->title());
+                         });
+        alerts.push_back(alert);
+        queue->addOperation(alert);
+    }
+    for (const auto& alert : alerts) {
+        ASSERT_TRUE(shows(alert));
+        pumpMainQueueUntil([] { return true; });
+        EXPECT_EQ(shownAlert(), alert->alertController()) << "no other alert came on top";
+        shownAlert()->tapAction("Close");
+        ASSERT_TRUE(finishes(alert));
+    }
+    EXPECT_EQ(tapped, (std::vector<std::string>{"First", "Second", "Third"}));
+}
+
+TEST_F(VKTAlertOperationTest, SettingTheTitleRenamesTheOperation) {
+    auto alert = VKTAlertOperation::make(std::nullopt, std::nullopt);
+    alert->setTitle("Renamed");
+    EXPECT_EQ(alert->name(), "Renamed");
+    EXPECT_EQ(alert->title(), "Renamed");
+    alert->setMessage("Text");
+    EXPECT_EQ(alert->message(), "Text");
+    alert->addTextField([](UITextField& field) { field.setText("prefilled"); });
+    EXPECT_EQ(alert->textFields().at(0)->text(), "prefilled");
+}
+
+TEST_F(VKTAlertOperationTest, WithoutAKeyWindowTheAlertCompletesWithoutShowing) {
+    UIApplication::setShared(std::make_shared<UIApplication>());
+    int completions = 0;
+    auto alert = VKTAlertOperation::make("Nowhere", std::nullopt, UIAlertController::Style::alert,
+                                         nullptr, [&] { ++completions; });
+    queue->addOperation(alert);
+    ASSERT_TRUE(finishes(alert));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(alert->alertController()->presentingViewController(), nullptr);
+}
+
+TEST_F(VKTAlertOperationTest, AContextOutsideTheKeyWindowIsReplacedWithAWarning) {
+    auto sink = CapturingOSLogSink::install();
+    auto detached = UIViewController::make();
+    auto alert = VKTAlertOperation::make("Elsewhere", std::nullopt, UIAlertController::Style::alert,
+                                         detached);
+    queue->addOperation(alert);
+    ASSERT_TRUE(shows(alert));
+    EXPECT_EQ(alert->alertController()->presentingViewController(), root);
+    EXPECT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
+        return entry.message ==
+               "W:(VKTAlertOperation) Presentation context is outside of the view hierarchy.";
+    }));
+    sink->uninstall();
+}
+
+TEST_F(VKTAlertOperationTest,
+       AContextShownInTheKeyWindowPresentsAndLosingItsParentCompletesTheAlert) {
+    auto child = UIViewController::make();
+    root->addChild(child);
+    int completions = 0;
+    auto alert = VKTAlertOperation::make("Here", std::nullopt, UIAlertController::Style::alert,
+                                         child, [&] { ++completions; });
+    queue->addOperation(alert);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return alert->alertController()->presentingViewController() == child; }));
+
+    child->removeFromParent();
+    ASSERT_TRUE(finishes(alert));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(alert->alertController()->presentingViewController(), child)
+        << "the alert itself may stay";
+}
+
+TEST_F(VKTAlertOperationTest, TheSettingsAlertOpensSettingsOrCancels) {
+    std::vector<std::string> callbacks;
+    auto cancel = VKTAlertOperation::cameraAccessDisabled(
+        nullptr, [&](const std::shared_ptr<VKTAlertOperation>& operation) {
+            callbacks.push_back("cancel " +
+                                std::string(operation->isFinished() ? "after" : "before"));
+        });
+    EXPECT_EQ(cancel->title(), "Camera Access Disabled");
+    EXPECT_EQ(cancel->message(),
+              "In order to take a photo or video, please open this app's settings and enable "
+              "camera access.");
+    ASSERT_EQ(cancel->actions().size(), 2u);
+    EXPECT_EQ(cancel->actions()[0]->title(), "Open Settings");
+    EXPECT_EQ(cancel->actions()[1]->style(), UIAlertAction::Style::cancel);
+    queue->addOperation(cancel);
+    ASSERT_TRUE(shows(cancel));
+    shownAlert()->tapAction("Cancel");
+    ASSERT_TRUE(finishes(cancel));
+
+    auto open = VKTAlertOperation::microphoneAccessDisabled(
+        nullptr, [&](const std::shared_ptr<VKTAlertOperation>& operation) {
+            callbacks.push_back("open " +
+                                std::string(operation->isFinished() ? "after" : "before"));
+        });
+    queue->addOperation(open);
+    ASSERT_TRUE(shows(open));
+    shownAlert()->tapAction("Open Settings");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return callbacks.size() == 2; }));
+    EXPECT_EQ(callbacks, (std::vector<std::string>{"cancel before", "open after"}));
+    EXPECT_EQ(UIApplication::shared()->openedURLs().back().absoluteString(),
+              UIApplicationOpenSettingsURLString);
+}
+
+TEST_F(VKTAlertOperationTest, AnAlertWaitsForAPresentationInProgress) {
+    auto presented = UIViewController::make();
+    auto present = std::make_shared<VKTPresentOperation>(presented, true);
+    auto alert = VKTAlertOperation::make("After", std::nullopt);
+    queue->addOperation(present);
+    queue->addOperation(alert);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return presented->presentingViewController() == root; }));
+    pumpMainQueueUntil([] { return true; });
+    EXPECT_FALSE(alert->isExecuting());
+
+    present->dismiss(true);
+    ASSERT_TRUE(finishes(present));
+    ASSERT_TRUE(shows(alert));
+}
+
+class VKTAlertOperationDeathTest : public VKTAlertOperationTest {
+  protected:
+    VKTAlertOperationDeathTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(VKTAlertOperationDeathTest, BuildingAnAlertOffTheMainThreadStops) {
+    EXPECT_DEATH(
+        {
+            std::thread background([] { VKTAlertOperation::make("Title", std::nullopt); });
+            background.join();
+        },
+        "Precondition failed: API called from a background thread: file .*VKTAlertOperation.cpp, "
+        "line [0-9]+\\.");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "TestSupport/TestSupport.h"
+#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+#include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
+#include "VeltraMobileSDK/Sources/Core/VKTUserAgent.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+
+namespace {
+
+struct ComposeCase {
+    const char* model;
+    const char* systemVersion;
+    const char* sdkVersion;
+    std::set<std::string> features;
+    const char* expected;
+};
+
+class UserAgentComposition : public ::testing::TestWithParam<ComposeCase> {};
+
+TEST_P(UserAgentComposition, IsTheExactText) {
+    const auto& c = GetParam();
+    EXPECT_EQ(VKTUserAgent::compose(c.model, c.systemVersion, c.sdkVersion, c.features),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserAgentComposition,
+    ::testing::Values(
+        ComposeCase{"iPhone",
+                    "17.2.1",
+                    "1.2",
+                    {"qxMotion", "qxBrowser", "qxDocuments", "qxBarcodeScanner"},
+                    "Mozilla/5.0 (iPhone; iPhone OS 17_2_1) AppleWebKit/604.4.7 VeltraMobile/1.2 "
+                    "(qxBarcodeScanner, qxBrowser, qxDocuments, qxMotion)"},
+        ComposeCase{"iPad",
+                    "16.0",
+                    "1.0.5",
+                    {},
+                    "Mozilla/5.0 (iPad; iPhone OS 16_0) AppleWebKit/604.4.7 VeltraMobile/1.0.5 ()"},
+        ComposeCase{
+            "iPhone",
+            "17",
+            "2",
+            {"b", "B", "a"},
+            "Mozilla/5.0 (iPhone; iPhone OS 17) AppleWebKit/604.4.7 VeltraMobile/2 (B, a, b)"}));
+
+// An application whose bundle carries the SDK framework (version 1.2.0, listing the SDK's plug-in).
+class VKTUserAgentTest : public VeltraTest {
+  protected:
+    VKTUserAgentTest() {
+        writeInfo(bundle_.path(), {{"CFBundleName", "TestApp"}});
+        writeInfo(bundle_.path() / "Frameworks" / "VeltraMobileSDK.framework",
+                  {{"CFBundleName", "VeltraMobileSDK"},
+                   {"CFBundleShortVersionString", "1.2.0"},
+                   {"VKTApplicationPluginClasses", PropertyList::Array{"ApplicationPlugin"}}});
+        ::setenv("VELTRA_BUNDLE", bundle_.path().c_str(), 1);
+        UserDefaults::resetStandardUserDefaults();
+        UIDevice::current().setModel("iPhone");
+        UIDevice::current().setSystemVersion("17.2.1");
+    }
+    ~VKTUserAgentTest() override { ::unsetenv("VELTRA_BUNDLE"); }
+
+    static void writeInfo(const std::filesystem::path& folder, PropertyList::Dictionary info) {
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(PropertyList(std::move(info))
+                        .writeFile(folder / "Info.plist", PropertyList::Format::xml));
+    }
+
+    TemporaryDirectory bundle_{"app"};
+};
+
+TEST_F(VKTUserAgentTest, AfterLaunchTheUserAgentListsTheSDKsFeatures) {
+    auto app = UIApplication::shared();
+    app->setDelegate(std::make_shared<UIApplicationDelegate>());
+    ASSERT_NE(VKTApplicationPluginManager::shared()->plugin<VeltraMobileSDK::ApplicationPlugin>(),
+              nullptr);
+    EXPECT_EQ(VKTUserAgent::current(),
+              "Mozilla/5.0 (iPhone; iPhone OS 17_2_1) AppleWebKit/604.4.7 VeltraMobile/1.2 ()");
+
+    app->launch();
+    EXPECT_EQ(VKTUserAgent::current(),
+              "Mozilla/5.0 (iPhone; iPhone OS 17_2_1) AppleWebKit/604.4.7 VeltraMobile/1.2 "
+              "(qxBarcodeScanner, qxBrowser, qxDocuments, qxMotion)");
+    EXPECT_EQ(VKTVeltra::shared()->userAgent(), VKTUserAgent::current());
+}
+
+TEST_F(VKTUserAgentTest, AFirstReadOffTheMainThreadWaitsForTheMainQueue) {
+    auto text = std::async(std::launch::async, [] { return VKTUserAgent::current(); });
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return text.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(text.get(),
+              "Mozilla/5.0 (iPhone; iPhone OS 17_2_1) AppleWebKit/604.4.7 VeltraMobile/1.2 ()");
+}
+
+TEST_F(VKTUserAgentTest, ADeclarationChangesTheTextAtTheNextRefreshNotAtTheNextRead) {
+    auto plugin = VKTApplicationPluginManager::shared()->plugins().at(0);
+    std::string feature = "qxOne";
+    plugin->declareFeature([&] { return std::optional<std::string>(feature); });
+    EXPECT_TRUE(VKTUserAgent::current().ends_with("(qxOne)"));
+    feature = "qxTwo";
+    EXPECT_TRUE(VKTUserAgent::current().ends_with("(qxOne)")) << "cached";
+
+    // Cleared from another thread: it waits while the main queue rebuilds the text.
+    auto cleared = std::async(std::launch::async, [plugin] { plugin->clearDeclaredFeatures(); });
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return cleared.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(VKTUserAgent::current().ends_with(" ()"));
+}
+
+}  // namespace
