@@ -11,6 +11,7 @@ class UITextField : public UIView {
     using UIView::UIView;
     static std::shared_ptr<UITextField> make() { return std::make_shared<UITextField>(); }
 
+    std::string kind() const override { return "UITextField"; }
     const std::string& text() const { return text_; }
     void setText(std::string text) { text_ = std::move(text); }
     const std::string& placeholder() const { return placeholder_; }

@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UIView.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "Platform/Foundation/Precondition.h"
@@ -42,4 +44,34 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const {
     if (auto owner = owner_.lock())
         return owner;
     return superview();
+}
+
+std::shared_ptr<UIView> UIView::viewWithAccessibilityIdentifier(std::string_view identifier) {
+    if (accessibilityIdentifier_ == identifier)
+        return std::static_pointer_cast<UIView>(shared_from_this());
+    for (const auto& subview : subviews_) {
+        if (auto found = subview->viewWithAccessibilityIdentifier(identifier))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string UIView::treeDescription() const {
+    std::string text;
+    auto describe = [&text](const UIView& view, int depth, const auto& self) -> void {
+        text += fmt::format("{:{}}{} ({}, {}, {}, {})", "", depth * 2, view.kind(),
+                            view.frame_.origin.x, view.frame_.origin.y, view.frame_.size.width,
+                            view.frame_.size.height);
+        if (!view.accessibilityIdentifier_.empty())
+            text += " id=" + view.accessibilityIdentifier_;
+        if (view.hidden_)
+            text += " hidden";
+        if (view.alpha_ != 1)
+            text += fmt::format(" alpha={}", view.alpha_);
+        text += '\n';
+        for (const auto& subview : view.subviews_)
+            self(*subview, depth + 1, self);
+    };
+    describe(*this, 0, describe);
+    return text;
 }

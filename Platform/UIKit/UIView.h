@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -38,6 +39,13 @@ class UIView : public UIResponder {
     void addSubview(std::shared_ptr<UIView> view);
     void removeFromSuperview();
     bool isDescendant(const UIView& ancestor) const;
+    // This view or the first descendant, depth first, with the identifier; null when none.
+    std::shared_ptr<UIView> viewWithAccessibilityIdentifier(std::string_view identifier);
+    // One line per view, indented by depth: kind, frame, identifier, hidden and alpha when not
+    // the defaults. For debugging and golden tests.
+    std::string treeDescription() const;
+    // The class's name in the tree description; subclasses name themselves.
+    virtual std::string kind() const { return "UIView"; }
     // The window at the root of this view's tree, if it is in one.
     virtual std::shared_ptr<UIWindow> window();
 

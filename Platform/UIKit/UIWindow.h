@@ -24,6 +24,7 @@ class UIWindow : public UIView {
     bool isKeyWindow() const;
 
     std::shared_ptr<UIWindow> window() override;
+    std::string kind() const override { return "UIWindow"; }
 
   private:
     std::shared_ptr<UIViewController> rootViewController_;

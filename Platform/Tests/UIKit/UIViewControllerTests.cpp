@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -124,6 +125,28 @@ TEST(UIViewDeathTest, AViewCannotContainItsAncestor) {
     auto child = UIView::make();
     parent->addSubview(child);
     EXPECT_DEATH(child->addSubview(parent), "A view cannot contain one of its ancestors");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UIView, TestsFindViewsByIdentifierAndReadTheTree) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    auto content = UIView::make(CGRect::make(0, 20, 320, 460));
+    auto field = UITextField::make();
+    field->setAccessibilityIdentifier("user-name");
+    field->setHidden(true);
+    content->addSubview(field);
+    window->addSubview(content);
+
+    EXPECT_EQ(window->viewWithAccessibilityIdentifier("user-name"), field);
+    EXPECT_EQ(window->viewWithAccessibilityIdentifier("missing"), nullptr);
+    EXPECT_EQ(field->window(), window);
+    EXPECT_EQ(window->treeDescription(),
+              "UIWindow (0, 0, 320, 480)\n"
+              "  UIView (0, 20, 320, 460)\n"
+              "    UITextField (0, 0, 0, 0) id=user-name hidden\n");
 }
 
 }  // namespace
