@@ -68,6 +68,50 @@ class CallGate {
     bool closed_ = false;
 };
 
+// Callbacks registered through RAII tokens, called in registration order on the notifying
+// thread, outside any lock; a released callback is never called again (see CallGate).
+template <class... Args>
+class CallbackList {
+  public:
+    [[nodiscard]] ObservationToken add(std::function<void(Args...)> callback) {
+        auto entry = std::make_shared<Entry>(std::move(callback));
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->entries.push_back(entry);
+        }
+        return ObservationToken([weakState = std::weak_ptr<State>(state_), entry] {
+            if (auto state = weakState.lock()) {
+                std::lock_guard lock(state->mutex);
+                std::erase(state->entries, entry);
+            }
+            entry->gate.close();
+        });
+    }
+
+    void notify(Args... args) const {
+        std::vector<std::shared_ptr<Entry>> entries;
+        {
+            std::lock_guard lock(state_->mutex);
+            entries = state_->entries;
+        }
+        for (const auto& entry : entries) {
+            entry->gate.run([&] { entry->callback(args...); });
+        }
+    }
+
+  private:
+    struct Entry {
+        explicit Entry(std::function<void(Args...)> callback) : callback(std::move(callback)) {}
+        std::function<void(Args...)> callback;
+        CallGate gate;
+    };
+    struct State {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<Entry>> entries;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 }  // namespace veltra
 
 enum class ObservingOption : unsigned {

@@ -3,6 +3,7 @@
 // completion block, waiting. Subclasses may override isReady / isExecuting / isFinished / start /
 // main / cancel and keep their own state; they then announce every change of that state with
 // willChangeState() / didChangeState(), which is how queues and dependents learn of it.
+// Operations are always owned through std::shared_ptr (std::make_shared).
 
 #include <condition_variable>
 #include <functional>
@@ -17,7 +18,7 @@
 class OperationQueue;
 
 class Operation : public std::enable_shared_from_this<Operation> {
-public:
+  public:
     enum class StateChange { will, did };
 
     Operation();
@@ -26,13 +27,14 @@ public:
     Operation& operator=(const Operation&) = delete;
 
     // Default: cancelled, or every dependency finished. May have side effects in subclasses;
-    // queues call it from their worker threads.
+    // queues call it from their worker threads, never while holding a lock of theirs.
     virtual bool isReady();
     virtual bool isExecuting() const;
     virtual bool isFinished() const;
     bool isCancelled() const;
 
-    // Default: finishes at once when cancelled; otherwise executing, main(), finished.
+    // Default: finishes at once when cancelled; otherwise executing, main(), finished. Does
+    // nothing on a finished operation; starting an executing one stops the process.
     virtual void start();
     virtual void main() {}
     // Marks the operation cancelled for good and announces a readiness change.
@@ -44,10 +46,14 @@ public:
     // The base readiness: every dependency has finished.
     bool dependenciesFinished() const;
 
-    // Runs once, on a pool thread, after the operation finished.
+    // Runs once, on a pool thread, after the operation finished. A block set on an operation
+    // that has already finished runs at once (on a pool thread) rather than never.
     void setCompletionBlock(UniqueFunction<void()> block);
+    // Chains a block after the current completion block, atomically.
+    void addCompletionBlock(UniqueFunction<void()> block);
     UniqueFunction<void()> takeCompletionBlock();
 
+    // Blocks the calling thread until the operation has finished; never times out.
     void waitUntilFinished();
 
     const std::string& name() const;
@@ -56,24 +62,38 @@ public:
     // Observers of will/did state changes, in registration order, on the changing thread.
     ObservationToken observeState(std::function<void(Operation&, StateChange)> observer);
 
-protected:
+  protected:
+    // Announce a change of isReady / isExecuting / isFinished / isCancelled. Call them on the
+    // changing thread, outside any lock that those getters take: didChangeState() reads
+    // isFinished() to release dependents, run the completion block and wake waiters.
     void willChangeState();
     void didChangeState();
 
-private:
+  private:
     friend class OperationQueue;
     struct State;
+
+    void notifyObservers(StateChange change);
+    // Once the operation is finished: releases dependents, wakes waiters, schedules the
+    // completion block. Runs its effects once however often it is called.
+    void settleIfFinished();
+    void announceReadinessChange();
+    void finishBaseState();
+    // For the accepting queue: false when another queue has accepted the operation already.
+    bool markEnqueued();
+
     std::unique_ptr<State> state_;
 };
 
 // An operation that runs blocks, in order, on the thread that starts it.
 class BlockOperation : public Operation {
-public:
+  public:
     explicit BlockOperation(UniqueFunction<void()> block = nullptr);
+    // Stops the process once the operation has started executing or has finished.
     void addExecutionBlock(UniqueFunction<void()> block);
     void main() override;
 
-private:
+  private:
     std::vector<UniqueFunction<void()>> blocks_;
     std::mutex mutex_;
 };

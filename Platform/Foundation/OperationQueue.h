@@ -12,7 +12,7 @@
 class DispatchQueue;
 
 class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
-public:
+  public:
     static constexpr int defaultMaxConcurrentOperationCount = -1;
 
     OperationQueue();
@@ -48,7 +48,7 @@ public:
     std::shared_ptr<DispatchQueue> underlyingQueue() const;
     void setUnderlyingQueue(std::shared_ptr<DispatchQueue> queue);
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -26,7 +26,7 @@ bool pumpUntil(Pred done) {
 }
 
 class VirtualClockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Clock::setCurrent(clock); }
     void TearDown() override { Clock::setCurrent(nullptr); }
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
@@ -45,7 +45,8 @@ TEST(DispatchQueueTest, SerialQueueKeepsOrderAndExclusionUnderLoad) {
             for (int i = 0; i < perProducer; ++i) {
                 group->enter();
                 queue->async([&, p, i] {
-                    if (inFlight.fetch_add(1) != 0) overlaps++;
+                    if (inFlight.fetch_add(1) != 0)
+                        overlaps++;
                     seen[p].push_back(i);  // unsynchronised on purpose: the queue must serialise
                     inFlight.fetch_sub(1);
                     group->leave();
@@ -53,13 +54,15 @@ TEST(DispatchQueueTest, SerialQueueKeepsOrderAndExclusionUnderLoad) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     group->wait();
 
     EXPECT_EQ(overlaps.load(), 0);
     for (int p = 0; p < producers; ++p) {
         ASSERT_EQ(seen[p].size(), static_cast<size_t>(perProducer));
-        for (int i = 0; i < perProducer; ++i) ASSERT_EQ(seen[p][i], i) << "producer " << p;
+        for (int i = 0; i < perProducer; ++i)
+            ASSERT_EQ(seen[p][i], i) << "producer " << p;
     }
 }
 
@@ -85,7 +88,8 @@ TEST(DispatchQueueTest, SyncFromOneSerialQueueOntoAnotherSeesBothAsCurrent) {
 TEST(DispatchQueueTest, SyncReturnsValuesAndCarriesExceptions) {
     auto queue = DispatchQueue::make("com.veltra.tests.value");
     EXPECT_EQ(queue->sync([] { return 42; }), 42);
-    EXPECT_THROW(queue->sync([]() -> int { throw std::runtime_error("boom"); }), std::runtime_error);
+    EXPECT_THROW(queue->sync([]() -> int { throw std::runtime_error("boom"); }),
+                 std::runtime_error);
     // The queue still works after an exception.
     EXPECT_EQ(queue->sync([] { return std::string("ok"); }), "ok");
 }
@@ -102,17 +106,29 @@ TEST(DispatchQueueDeathTest, SyncOntoTheQueueItIsRunningOnStops) {
 }
 
 TEST(DispatchQueueTest, ConcurrentQueueRunsInParallelAndBarriersRunAlone) {
-    auto queue = DispatchQueue::make("com.veltra.tests.concurrent", DispatchQueue::Attributes::concurrent);
+    auto queue =
+        DispatchQueue::make("com.veltra.tests.concurrent", DispatchQueue::Attributes::concurrent);
     // Two items that each wait for the other can only finish when they run at the same time.
     DispatchSemaphore first, second;
     auto group = std::make_shared<DispatchGroup>();
-    group->async(*queue, [&] { first.signal(); second.wait(); });
-    group->async(*queue, [&] { second.signal(); first.wait(); });
+    group->async(*queue, [&] {
+        first.signal();
+        second.wait();
+    });
+    group->async(*queue, [&] {
+        second.signal();
+        first.wait();
+    });
     group->wait();
 
     std::atomic<int> before{0}, inFlight{0};
     bool barrierSawAll = false, barrierAlone = false;
-    for (int i = 0; i < 16; ++i) group->async(*queue, [&] { inFlight++; before++; inFlight--; });
+    for (int i = 0; i < 16; ++i)
+        group->async(*queue, [&] {
+            inFlight++;
+            before++;
+            inFlight--;
+        });
     group->enter();
     queue->asyncBarrier([&] {
         barrierSawAll = before.load() == 16;
@@ -140,7 +156,8 @@ TEST(DispatchQueueTest, MainQueueRunsOnTheMainThreadInOrder) {
     }).join();
     EXPECT_FALSE(background.load());
     pumpUntil([&] { return order.size() == 100; });
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
 }
 
 TEST(DispatchQueueTest, SyncOntoMainFromBackgroundRunsOnMainThread) {
@@ -181,8 +198,9 @@ TEST_F(VirtualClockTest, TimersFireInDeadlineOrderWithTheClockAtEachDeadline) {
     std::vector<std::pair<int, Clock::TimePoint>> fired;
     auto start = clock->now();
     for (int seconds : {3, 1, 2}) {
-        DispatchQueue::main()->asyncAfter(std::chrono::seconds(seconds),
-                                          [&, seconds] { fired.emplace_back(seconds, clock->now()); });
+        DispatchQueue::main()->asyncAfter(std::chrono::seconds(seconds), [&, seconds] {
+            fired.emplace_back(seconds, clock->now());
+        });
     }
     clock->advance(5s);
     pumpUntil([&] { return fired.size() == 3; });
@@ -202,7 +220,8 @@ TEST_F(VirtualClockTest, SemaphoreAndGroupTimeOutOnTheVirtualClock) {
     std::thread waiter([&] {
         auto a = semaphore.wait(deadline);
         auto b = group->wait(deadline);
-        results = (a == DispatchTimeoutResult::timedOut) + 2 * (b == DispatchTimeoutResult::timedOut);
+        results =
+            (a == DispatchTimeoutResult::timedOut) + 2 * (b == DispatchTimeoutResult::timedOut);
     });
     // Nothing times out before the deadline, however long real time takes.
     clock->advance(29s);
@@ -216,7 +235,8 @@ TEST_F(VirtualClockTest, SemaphoreAndGroupTimeOutOnTheVirtualClock) {
 TEST_F(VirtualClockTest, SemaphoreSignalWakesATimedWaiter) {
     DispatchSemaphore semaphore;
     std::atomic<bool> ok{false};
-    std::thread waiter([&] { ok = semaphore.wait(clock->now() + 1s) == DispatchTimeoutResult::success; });
+    std::thread waiter(
+        [&] { ok = semaphore.wait(clock->now() + 1s) == DispatchTimeoutResult::success; });
     semaphore.signal();
     waiter.join();
     EXPECT_TRUE(ok.load());
@@ -246,11 +266,13 @@ TEST_F(VirtualClockTest, RepeatingTimerSourceFiresEachIntervalUntilCancelled) {
 
 TEST(DispatchGroupTest, NotifyRunsOnceEveryMemberLeft) {
     auto group = std::make_shared<DispatchGroup>();
-    auto queue = DispatchQueue::make("com.veltra.tests.group", DispatchQueue::Attributes::concurrent);
+    auto queue =
+        DispatchQueue::make("com.veltra.tests.group", DispatchQueue::Attributes::concurrent);
     std::atomic<int> finished{0};
     bool notified = false;
     int finishedWhenNotified = -1;
-    for (int i = 0; i < 50; ++i) group->async(*queue, [&] { finished++; });
+    for (int i = 0; i < 50; ++i)
+        group->async(*queue, [&] { finished++; });
     group->notify(DispatchQueue::main(), [&] {
         notified = true;
         finishedWhenNotified = finished.load();

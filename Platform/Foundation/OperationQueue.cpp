@@ -1,0 +1,370 @@
+#include "Platform/Foundation/OperationQueue.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Precondition.h"
+
+namespace {
+
+// The queue whose operation this thread is starting.
+thread_local std::weak_ptr<OperationQueue> startingQueue;
+
+class StartingQueueScope {
+  public:
+    explicit StartingQueueScope(std::weak_ptr<OperationQueue> queue)
+        : saved_(std::exchange(startingQueue, std::move(queue))) {}
+    ~StartingQueueScope() { startingQueue = std::move(saved_); }
+    StartingQueueScope(const StartingQueueScope&) = delete;
+    StartingQueueScope& operator=(const StartingQueueScope&) = delete;
+
+  private:
+    std::weak_ptr<OperationQueue> saved_;
+};
+
+}  // namespace
+
+// All scheduling happens in one pass at a time (the pump), on a pool thread, without the lock
+// held while operations are asked isReady / isFinished or started: those calls may announce
+// state changes or add operations re-entrantly. Every announcement marks its operation for a
+// fresh look and asks for another pass, so no change is missed.
+struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::State> {
+    enum class Phase { waiting, started };
+    struct Entry {
+        std::shared_ptr<Operation> operation;
+        ObservationToken token;
+        Phase phase = Phase::waiting;
+    };
+
+    mutable std::mutex mutex;
+    std::condition_variable emptied;
+    // By order of addition.
+    std::map<std::uint64_t, Entry> entries;
+    std::uint64_t nextSequence = 0;
+    // Waiting operations whose readiness may have changed since they were last asked.
+    std::set<std::uint64_t> readinessToCheck;
+    // Operations that may have finished since they were last asked.
+    std::set<std::uint64_t> finishToCheck;
+    int maxConcurrent = defaultMaxConcurrentOperationCount;
+    int started = 0;
+    bool suspended = false;
+    bool pumping = false;
+    bool pumpRequested = false;
+    bool isMain = false;
+    std::string name;
+    std::shared_ptr<DispatchQueue> underlying;
+    std::weak_ptr<OperationQueue> owner;
+    // Keeps the queue's work going while it holds operations, also after its owner is gone.
+    std::shared_ptr<State> keepAlive;
+
+    bool hasRoomLocked() const { return maxConcurrent < 0 || started < maxConcurrent; }
+
+    // Returns true when the caller must dispatch a pump.
+    bool requestPumpLocked() {
+        pumpRequested = true;
+        return !std::exchange(pumping, true);
+    }
+
+    void requestPump() {
+        bool dispatch;
+        {
+            std::lock_guard lock(mutex);
+            dispatch = requestPumpLocked();
+        }
+        if (dispatch)
+            dispatchPump();
+    }
+
+    void dispatchPump() {
+        DispatchQueue::global()->async([self = shared_from_this()] { self->pump(); });
+    }
+
+    void noteChange(std::uint64_t sequence) {
+        bool dispatch;
+        {
+            std::lock_guard lock(mutex);
+            auto found = entries.find(sequence);
+            if (found == entries.end())
+                return;
+            finishToCheck.insert(sequence);
+            if (found->second.phase == Phase::waiting)
+                readinessToCheck.insert(sequence);
+            dispatch = requestPumpLocked();
+        }
+        if (dispatch)
+            dispatchPump();
+    }
+
+    void pump() {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (!pumpRequested) {
+                    pumping = false;
+                    return;
+                }
+                pumpRequested = false;
+            }
+            releaseFinishedOperations();
+            startReadyOperations();
+        }
+    }
+
+    void releaseFinishedOperations() {
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<Operation>>> candidates;
+        {
+            std::lock_guard lock(mutex);
+            for (auto sequence : finishToCheck) {
+                auto found = entries.find(sequence);
+                if (found != entries.end())
+                    candidates.emplace_back(sequence, found->second.operation);
+            }
+            finishToCheck.clear();
+        }
+        std::vector<Entry> released;
+        std::shared_ptr<State> lastReference;
+        for (auto& [sequence, operation] : candidates) {
+            if (!operation->isFinished())
+                continue;
+            std::lock_guard lock(mutex);
+            auto found = entries.find(sequence);
+            if (found == entries.end())
+                continue;
+            if (found->second.phase == Phase::started)
+                --started;
+            released.push_back(std::move(found->second));
+            entries.erase(found);
+            readinessToCheck.erase(sequence);
+            if (entries.empty()) {
+                lastReference = std::move(keepAlive);
+                emptied.notify_all();
+            }
+        }
+        for (auto& entry : released) {
+            entry.token.invalidate();
+            // Covers operations that turned finished without announcing it.
+            entry.operation->settleIfFinished();
+        }
+    }
+
+    void startReadyOperations() {
+        for (;;) {
+            std::uint64_t sequence;
+            std::shared_ptr<Operation> operation;
+            {
+                std::lock_guard lock(mutex);
+                if (suspended || !hasRoomLocked() || readinessToCheck.empty())
+                    return;
+                sequence = readinessToCheck.extract(readinessToCheck.begin()).value();
+                auto found = entries.find(sequence);
+                if (found == entries.end() || found->second.phase != Phase::waiting)
+                    continue;
+                operation = found->second.operation;
+            }
+            if (!operation->isReady())
+                continue;
+            std::weak_ptr<OperationQueue> queue;
+            std::shared_ptr<DispatchQueue> target;
+            {
+                std::lock_guard lock(mutex);
+                auto found = entries.find(sequence);
+                if (found == entries.end() || found->second.phase != Phase::waiting)
+                    continue;
+                if (suspended || !hasRoomLocked()) {
+                    readinessToCheck.insert(sequence);
+                    return;
+                }
+                found->second.phase = Phase::started;
+                ++started;
+                queue = owner;
+                target = underlying ? underlying : DispatchQueue::global();
+            }
+            target->async([self = shared_from_this(), sequence, operation = std::move(operation),
+                           queue = std::move(queue)] {
+                {
+                    StartingQueueScope scope(queue);
+                    if (!operation->isFinished())
+                        operation->start();
+                }
+                // An asynchronous operation keeps its place until it announces its finish; a
+                // synchronous one is released now.
+                self->noteChange(sequence);
+            });
+        }
+    }
+};
+
+OperationQueue::OperationQueue() : state_(std::make_shared<State>()) {
+    state_->name = fmt::format("OperationQueue {}", fmt::ptr(this));
+}
+
+OperationQueue::~OperationQueue() {
+    // A suspended queue that nobody can resume any more would hold its operations for good.
+    std::map<std::uint64_t, State::Entry> dropped;
+    std::shared_ptr<State> lastReference;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->suspended)
+            return;
+        dropped.swap(state_->entries);
+        state_->readinessToCheck.clear();
+        state_->finishToCheck.clear();
+        lastReference = std::move(state_->keepAlive);
+    }
+}
+
+std::shared_ptr<OperationQueue> OperationQueue::main() {
+    static const std::shared_ptr<OperationQueue> queue = [] {
+        auto made = std::make_shared<OperationQueue>();
+        made->state_->isMain = true;
+        made->state_->maxConcurrent = 1;
+        made->state_->name = "Main Queue";
+        made->state_->underlying = DispatchQueue::main();
+        made->state_->owner = made;
+        return made;
+    }();
+    return queue;
+}
+
+std::shared_ptr<OperationQueue> OperationQueue::current() {
+    if (auto queue = startingQueue.lock())
+        return queue;
+    if (Thread::isMainThread())
+        return main();
+    return nullptr;
+}
+
+void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
+    veltra::precondition(operation != nullptr, "Cannot add a null operation to a queue.");
+    veltra::precondition(!operation->isExecuting(),
+                         "The operation is executing and cannot be enqueued.");
+    veltra::precondition(operation->markEnqueued(),
+                         "The operation is already enqueued on a queue.");
+    std::uint64_t sequence;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->owner.expired())
+            state_->owner = weak_from_this();
+        sequence = state_->nextSequence++;
+        state_->entries.emplace(sequence, State::Entry{operation, {}, State::Phase::waiting});
+        state_->readinessToCheck.insert(sequence);
+        state_->finishToCheck.insert(sequence);
+        if (!state_->keepAlive)
+            state_->keepAlive = state_;
+    }
+    auto token = operation->observeState(
+        [weakState = std::weak_ptr(state_), sequence](Operation&, Operation::StateChange change) {
+            if (change != Operation::StateChange::did)
+                return;
+            if (auto state = weakState.lock())
+                state->noteChange(sequence);
+        });
+    {
+        std::lock_guard lock(state_->mutex);
+        auto found = state_->entries.find(sequence);
+        // Otherwise already released: the token ends here, outside the lock.
+        if (found != state_->entries.end())
+            found->second.token = std::move(token);
+    }
+    // A pass already under way may have started the operation before the observer was in
+    // place, and missed its finish: look at it once more.
+    state_->noteChange(sequence);
+}
+
+void OperationQueue::addOperations(std::vector<std::shared_ptr<Operation>> operations,
+                                   bool waitUntilFinished) {
+    for (const auto& operation : operations)
+        addOperation(operation);
+    if (!waitUntilFinished)
+        return;
+    for (const auto& operation : operations)
+        operation->waitUntilFinished();
+}
+
+void OperationQueue::addOperation(UniqueFunction<void()> block) {
+    addOperation(std::make_shared<BlockOperation>(std::move(block)));
+}
+
+std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<std::shared_ptr<Operation>> result;
+    result.reserve(state_->entries.size());
+    for (const auto& [sequence, entry] : state_->entries)
+        result.push_back(entry.operation);
+    return result;
+}
+
+std::size_t OperationQueue::operationCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->entries.size();
+}
+
+void OperationQueue::cancelAllOperations() {
+    for (const auto& operation : operations())
+        operation->cancel();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished() {
+    std::unique_lock lock(state_->mutex);
+    state_->emptied.wait(lock, [this] { return state_->entries.empty(); });
+}
+
+int OperationQueue::maxConcurrentOperationCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->maxConcurrent;
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count) {
+    veltra::precondition(count >= defaultMaxConcurrentOperationCount,
+                         "The maximum number of concurrent operations must be -1 or more.");
+    {
+        std::lock_guard lock(state_->mutex);
+        // The main queue runs one operation at a time, on the main thread, whatever is asked.
+        if (state_->isMain)
+            return;
+        state_->maxConcurrent = count;
+    }
+    state_->requestPump();
+}
+
+bool OperationQueue::isSuspended() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->suspended;
+}
+
+void OperationQueue::setSuspended(bool suspended) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->suspended == suspended)
+            return;
+        state_->suspended = suspended;
+    }
+    if (!suspended)
+        state_->requestPump();
+}
+
+const std::string& OperationQueue::name() const {
+    return state_->name;
+}
+
+void OperationQueue::setName(std::string name) {
+    std::lock_guard lock(state_->mutex);
+    state_->name = std::move(name);
+}
+
+std::shared_ptr<DispatchQueue> OperationQueue::underlyingQueue() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->underlying;
+}
+
+void OperationQueue::setUnderlyingQueue(std::shared_ptr<DispatchQueue> queue) {
+    std::lock_guard lock(state_->mutex);
+    veltra::precondition(!state_->isMain, "The main queue's underlying queue cannot be changed.");
+    state_->underlying = std::move(queue);
+}
