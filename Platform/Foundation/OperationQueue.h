@@ -1,7 +1,9 @@
 #pragma once
 // Runs operations once they are ready, up to a maximum concurrency, on the shared dispatch pool
 // (or on an underlying dispatch queue). No thread per operation. An operation that is already
-// finished when added is treated as done at once.
+// finished when added is treated as done at once. An operation joins one queue only. A queue
+// released while it holds operations still runs them, unless it is suspended: then nobody could
+// resume it, and its operations are dropped without running.
 
 #include <memory>
 #include <string>
@@ -22,22 +24,26 @@ class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
 
     // The queue bound to the main queue: one operation at a time, on the main thread.
     static std::shared_ptr<OperationQueue> main();
-    // The queue whose operation the calling thread is running, or null.
+    // The queue whose operation the calling thread is running; on the main thread otherwise the
+    // main queue; else null.
     static std::shared_ptr<OperationQueue> current();
 
     virtual void addOperation(std::shared_ptr<Operation> operation);
     // Adds each through addOperation, in order; then, when asked, waits for each in order.
     virtual void addOperations(std::vector<std::shared_ptr<Operation>> operations,
                                bool waitUntilFinished);
+    // Wraps the block in a BlockOperation and adds it through addOperation.
     void addOperation(UniqueFunction<void()> block);
 
     // The operations added and not yet finished, in the order added.
     std::vector<std::shared_ptr<Operation>> operations() const;
     std::size_t operationCount() const;
     void cancelAllOperations();
+    // Blocks until the queue holds no operation; never times out.
     void waitUntilAllOperationsAreFinished();
 
-    // 1 runs operations one at a time in the order added (of those ready).
+    // 1 runs operations one at a time in the order added (of those ready); -1 (the default) sets
+    // no limit but the pool's. The main queue stays at 1.
     int maxConcurrentOperationCount() const;
     void setMaxConcurrentOperationCount(int count);
     bool isSuspended() const;
