@@ -1,6 +1,5 @@
 #include "Platform/URLLoading/URLCache.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <boost/json.hpp>
@@ -14,6 +13,8 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/Hashing.h"
+#include "Platform/URLLoading/RequestCoding.h"
 
 namespace {
 
@@ -30,16 +31,7 @@ std::string cacheKey(const URLRequest& request) {
 }
 
 std::string hashedName(const std::string& key) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string name;
-    for (unsigned int i = 0; i < length; ++i) {
-        name.push_back(hex[digest[i] >> 4]);
-        name.push_back(hex[digest[i] & 15]);
-    }
-    return name;
+    return sha256Hex(key);
 }
 
 using VaryValues = std::map<std::string, std::optional<std::string>, CaseInsensitiveLess>;
@@ -93,11 +85,7 @@ std::string encodeMetadata(const std::string& key, const CachedURLResponse& cach
         meta["status"] = http->statusCode();
         if (http->httpVersion())
             meta["version"] = *http->httpVersion();
-        boost::json::array headers;
-        for (const auto& [name, value] : http->headerLines())
-            headers.push_back(
-                boost::json::array{boost::json::string(name), boost::json::string(value)});
-        meta["headers"] = std::move(headers);
+        meta["headers"] = encodeHeaderLines(http->headerLines());
     } else {
         if (response.mimeType())
             meta["mimeType"] = *response.mimeType();
@@ -151,17 +139,8 @@ std::optional<DiskEntry> decodeEntry(const std::string& text) {
     URLResponsePtr response;
     if (auto status = meta.find("status"); status != meta.end() && status->value().is_int64()) {
         HTTPURLResponse::HeaderLines lines;
-        if (auto headers = meta.find("headers");
-            headers != meta.end() && headers->value().is_array()) {
-            for (const auto& line : headers->value().get_array()) {
-                if (!line.is_array() || line.get_array().size() != 2 ||
-                    !line.get_array()[0].is_string() || !line.get_array()[1].is_string()) {
-                    return std::nullopt;
-                }
-                lines.emplace_back(std::string(line.get_array()[0].get_string()),
-                                   std::string(line.get_array()[1].get_string()));
-            }
-        }
+        if (auto headers = meta.find("headers"); headers != meta.end())
+            lines = decodeHeaderLines(headers->value());
         response = HTTPURLResponse::make(*url, static_cast<int>(status->value().get_int64()),
                                          stringMember(meta, "version"), std::move(lines));
     } else {

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
+
+namespace {
+
+constexpr const char* identifier = "com.veltra.tests.background";
+
+class URLSessionBackgroundIntegrationTest : public URLSessionIntegrationTest {
+  protected:
+    URLSessionBackgroundIntegrationTest() {
+        routes_->setResource(
+            "big", {content_, "\"big-1\"", std::nullopt, std::nullopt, "application/octet-stream"});
+    }
+
+    std::shared_ptr<URLSession> makeBackgroundSession(std::shared_ptr<RecordingDelegate> delegate) {
+        auto session =
+            URLSession::make(URLSessionConfiguration::background(identifier), std::move(delegate));
+        sessions_.push_back(session);
+        return session;
+    }
+
+    std::vector<std::shared_ptr<URLSessionTask>> allTasks(URLSession& session) {
+        std::optional<std::vector<std::shared_ptr<URLSessionTask>>> tasks;
+        session.getAllTasks(
+            [&](std::vector<std::shared_ptr<URLSessionTask>> all) { tasks = std::move(all); });
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return tasks.has_value(); }));
+        return tasks.value_or(std::vector<std::shared_ptr<URLSessionTask>>{});
+    }
+
+    const std::string content_ = HTTPTestRoutes::pattern(5, 200'000);
+};
+
+}  // namespace
+
+TEST_F(URLSessionBackgroundIntegrationTest, ADownloadIsTakenUpByTheNextSessionOfTheIdentifier) {
+    auto first = makeBackgroundSession(delegate_);
+    auto task = first->downloadTask(url("/download/big?stall-after=50000"));
+    task->setTaskDescription("nightly export");
+    task->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->bytesWritten() >= 50000; }));
+    const auto taskIdentifier = task->taskIdentifier();
+    first->simulateProcessExitForTesting();
+    EXPECT_EQ(URLSession::pendingBackgroundSessionIdentifiers(),
+              std::vector<std::string>{identifier});
+    routes_->gate().open();
+
+    server_.clearRequests();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto second = makeBackgroundSession(delegate);
+    auto tasks = allTasks(*second);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->taskIdentifier(), taskIdentifier);
+    EXPECT_TRUE(std::dynamic_pointer_cast<URLSessionDownloadTask>(tasks[0]));
+    EXPECT_EQ(tasks[0]->taskDescription(), "nightly export");
+
+    ASSERT_TRUE(waitForCompletion(*delegate));
+    EXPECT_FALSE(delegate->completionError());
+    EXPECT_EQ(delegate->downloadedContent(), content_);
+    EXPECT_EQ(delegate->resumedAt(), 50000);
+    EXPECT_EQ(server_.lastRequest()->header("Range"), "bytes=50000-");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate->has("events-finished"); }));
+    EXPECT_TRUE(URLSession::pendingBackgroundSessionIdentifiers().empty());
+    EXPECT_FALSE(delegate_->completed());
+}
+
+TEST_F(URLSessionBackgroundIntegrationTest, UploadsFromFilesAreSentAgainAfterARestart) {
+    const auto path = home().root() / "report.bin";
+    const std::string body = HTTPTestRoutes::pattern(1, 70'000);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << body;
+    }
+    auto first = makeBackgroundSession(delegate_);
+    URLRequest request(url("/upload"));
+    request.setHTTPMethod("POST");
+    request.setValue("Bearer secret", "Authorization");
+    auto upload = first->uploadTask(request, URL::fileURL(path));
+    first->simulateProcessExitForTesting();  // before it was resumed
+
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto second = makeBackgroundSession(delegate);
+    auto tasks = allTasks(*second);
+    ASSERT_EQ(tasks.size(), 1u);
+    ASSERT_TRUE(std::dynamic_pointer_cast<URLSessionUploadTask>(tasks[0]));
+    EXPECT_EQ(tasks[0]->state(), URLSessionTask::State::suspended);
+    tasks[0]->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate));
+    EXPECT_EQ(text(delegate->data()), HTTPTestRoutes::sha256Hex(body));
+    // Credentials are never persisted: the restored request goes out without them.
+    EXPECT_EQ(server_.lastRequest()->header("Authorization"), "");
+    (void)upload;
+}
+
+TEST_F(URLSessionBackgroundIntegrationTest, CompletedTasksAreForgotten) {
+    auto session = makeBackgroundSession(delegate_);
+    session->downloadTask(url("/download/big"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    EXPECT_FALSE(delegate_->completionError());
+    EXPECT_TRUE(URLSession::pendingBackgroundSessionIdentifiers().empty());
+    session->finishTasksAndInvalidate();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->has("invalid"); }));
+
+    auto again = makeBackgroundSession(std::make_shared<RecordingDelegate>());
+    EXPECT_TRUE(allTasks(*again).empty());
+}
+
+TEST_F(URLSessionBackgroundIntegrationTest, InvalidateAndCancelDropsThePersistedTasks) {
+    auto session = makeBackgroundSession(delegate_);
+    session->downloadTask(url("/download/big?stall-after=1000"))->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->bytesWritten() >= 1000; }));
+    session->invalidateAndCancel();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->has("invalid"); }));
+    EXPECT_TRUE(isURLError(delegate_->completionError(), URLError::cancelled));
+    EXPECT_TRUE(URLSession::pendingBackgroundSessionIdentifiers().empty());
+}
+
+// Run in a child process by the next test: starts a download and ends the process abruptly.
+TEST(URLSessionBackgroundChildIntegration, DISABLED_StartDownloadAndExit) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    const char* address = std::getenv("URLLOAD_TEST_URL");
+    ASSERT_TRUE(address);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::make(URLSessionConfiguration::background(identifier), delegate);
+    session->downloadTask(*URL::make(address))->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate->bytesWritten() >= 40000; }));
+    std::_Exit(0);
+}
+
+TEST_F(URLSessionBackgroundIntegrationTest, ATaskOfAnEndedProcessIsFinishedByTheNextOne) {
+    const std::string address = server_.url("/download/big?stall-after=40000");
+    TestProcess child("URLSessionBackgroundChildIntegration.DISABLED_StartDownloadAndExit",
+                      {{"URLLOAD_TEST_URL", address}});
+    ASSERT_EQ(child.wait(), 0);
+    EXPECT_EQ(URLSession::pendingBackgroundSessionIdentifiers(),
+              std::vector<std::string>{identifier});
+    routes_->gate().open();
+
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = makeBackgroundSession(delegate);
+    ASSERT_TRUE(waitForCompletion(*delegate));
+    EXPECT_FALSE(delegate->completionError());
+    EXPECT_EQ(delegate->downloadedContent(), content_);
+    EXPECT_EQ(delegate->resumedAt(), 40000);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate->has("events-finished"); }));
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
+
+namespace {
+
+class URLSessionCacheIntegrationTest : public URLSessionIntegrationTest {
+  protected:
+    // Loads `path` with a completion handler and returns the body.
+    std::string load(const std::string& path, URLRequest::CachePolicy policy =
+                                                  URLRequest::CachePolicy::useProtocolCachePolicy) {
+        URLRequest request(url(path), policy);
+        std::optional<std::string> body;
+        session_
+            ->dataTask(request,
+                       [&](std::optional<Bytes> data, URLResponsePtr response, ErrorPtr error) {
+                           EXPECT_FALSE(error);
+                           lastResponse_ =
+                               std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+                           body = data ? text(*data) : "";
+                       })
+            ->resume();
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return body.has_value(); }));
+        return body.value_or("");
+    }
+
+    std::shared_ptr<URLCache> cache_ =
+        std::make_shared<URLCache>(1'000'000, 10'000'000, "TestCache");
+    std::shared_ptr<URLSessionConfiguration> configuration_ = [this] {
+        auto configuration = URLSessionConfiguration::ephemeralConfiguration();
+        configuration->setURLCache(cache_);
+        return configuration;
+    }();
+    std::shared_ptr<URLSession> session_ = makeSession(configuration_);
+    std::shared_ptr<const HTTPURLResponse> lastResponse_;
+};
+
+}  // namespace
+
+TEST_F(URLSessionCacheIntegrationTest, FreshResponsesComeFromTheCacheWithoutTheNetwork) {
+    routes_->setResource("fresh",
+                         {"fresh body", std::nullopt, std::nullopt, "max-age=60", "text/plain"});
+    EXPECT_EQ(load("/cached/fresh"), "fresh body");
+    EXPECT_EQ(load("/cached/fresh"), "fresh body");
+    EXPECT_EQ(server_.requestCount(), 1u);
+    EXPECT_EQ(lastResponse_->statusCode(), 200);
+
+    // Once stale, and without validators, it is loaded again.
+    clock().advance(std::chrono::seconds(61));
+    routes_->setResource("fresh",
+                         {"new body", std::nullopt, std::nullopt, "max-age=60", "text/plain"});
+    EXPECT_EQ(load("/cached/fresh"), "new body");
+    EXPECT_EQ(server_.requestCount(), 2u);
+}
+
+TEST_F(URLSessionCacheIntegrationTest, StaleResponsesAreRevalidatedWithTheirETag) {
+    routes_->setResource("tagged",
+                         {"tagged body", "\"v1\"", std::nullopt, "no-cache", "text/plain"});
+    EXPECT_EQ(load("/cached/tagged"), "tagged body");
+    EXPECT_EQ(load("/cached/tagged"), "tagged body");
+    auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("If-None-Match"), "");
+    EXPECT_EQ(requests[1].header("If-None-Match"), "\"v1\"");
+    // The 304 was merged into the stored response: the caller sees the stored 200.
+    EXPECT_EQ(lastResponse_->statusCode(), 200);
+    EXPECT_EQ(lastResponse_->value("ETag"), "\"v1\"");
+
+    // A changed resource answers the conditional request with the new body, which is stored.
+    routes_->setResource("tagged", {"changed", "\"v2\"", std::nullopt, "no-cache", "text/plain"});
+    EXPECT_EQ(load("/cached/tagged"), "changed");
+    EXPECT_EQ(load("/cached/tagged"), "changed");
+    EXPECT_EQ(server_.lastRequest()->header("If-None-Match"), "\"v2\"");
+}
+
+TEST_F(URLSessionCacheIntegrationTest, RevalidatesWithLastModifiedWhenThereIsNoETag) {
+    const std::string modified = http::formatHTTPDate(clock().date() - std::chrono::hours(1));
+    routes_->setResource("dated",
+                         {"dated body", std::nullopt, modified, "max-age=0", "text/plain"});
+    EXPECT_EQ(load("/cached/dated"), "dated body");
+    EXPECT_EQ(load("/cached/dated"), "dated body");
+    EXPECT_EQ(server_.lastRequest()->header("If-Modified-Since"), modified);
+}
+
+TEST_F(URLSessionCacheIntegrationTest, CachePoliciesOfTheRequestApply) {
+    routes_->setResource("r", {"body", "\"e\"", std::nullopt, "max-age=60", "text/plain"});
+    EXPECT_EQ(load("/cached/r", URLRequest::CachePolicy::reloadIgnoringLocalCacheData), "body");
+    EXPECT_EQ(load("/cached/r", URLRequest::CachePolicy::reloadIgnoringLocalCacheData), "body");
+    EXPECT_EQ(server_.requestCount(), 2u);
+    EXPECT_EQ(server_.lastRequest()->header("If-None-Match"), "");
+
+    EXPECT_EQ(load("/cached/r", URLRequest::CachePolicy::reloadRevalidatingCacheData), "body");
+    EXPECT_EQ(server_.lastRequest()->header("If-None-Match"), "\"e\"");
+
+    clock().advance(std::chrono::hours(2));
+    EXPECT_EQ(load("/cached/r", URLRequest::CachePolicy::returnCacheDataElseLoad), "body");
+    EXPECT_EQ(server_.requestCount(), 3u);
+
+    bool failed = false;
+    URLRequest missing(url("/cached/none"), URLRequest::CachePolicy::returnCacheDataDontLoad);
+    session_
+        ->dataTask(missing,
+                   [&](std::optional<Bytes>, URLResponsePtr, ErrorPtr error) {
+                       failed = isURLError(error, URLError::resourceUnavailable);
+                   })
+        ->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return failed; }));
+    EXPECT_EQ(server_.requestCount(), 3u);
+}
+
+TEST_F(URLSessionCacheIntegrationTest, ResponsesThatForbidStoringAreNotStored) {
+    routes_->setResource(
+        "private", {"secret", std::nullopt, std::nullopt, "no-store, max-age=60", "text/plain"});
+    load("/cached/private");
+    load("/cached/private");
+    EXPECT_EQ(server_.requestCount(), 2u);
+    EXPECT_FALSE(cache_->cachedResponse(URLRequest(url("/cached/private"))));
+}
+
+TEST_F(URLSessionCacheIntegrationTest, TheDelegateMayDeclineStoring) {
+    class Declining : public RecordingDelegate {
+      public:
+        void willCacheResponse(const SessionPtr&, const DataTaskPtr&, const CachedURLResponsePtr&,
+                               CompletionHandler<void(CachedURLResponsePtr)> completion) override {
+            completion(nullptr);
+        }
+    };
+    auto delegate = std::make_shared<Declining>();
+    auto session = URLSession::make(configuration_, delegate);
+    sessions_.push_back(session);
+    routes_->setResource("x", {"body", std::nullopt, std::nullopt, "max-age=60", "text/plain"});
+    session->dataTask(url("/cached/x"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate));
+    EXPECT_FALSE(cache_->cachedResponse(URLRequest(url("/cached/x"))));
+}
+
+TEST_F(URLSessionCacheIntegrationTest, ServedFromCacheShowsInTheMetrics) {
+    routes_->setResource("m", {"body", std::nullopt, std::nullopt, "max-age=60", "text/plain"});
+    load("/cached/m");
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto session = URLSession::make(configuration_, delegate);
+    sessions_.push_back(session);
+    session->dataTask(url("/cached/m"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate));
+    EXPECT_EQ(text(delegate->data()), "body");
+    ASSERT_TRUE(delegate->metrics());
+    ASSERT_EQ(delegate->metrics()->transactionMetrics.size(), 1u);
+    EXPECT_EQ(delegate->metrics()->transactionMetrics[0].resourceFetchType,
+              URLSessionTaskTransactionMetrics::ResourceFetchType::localCache);
+}

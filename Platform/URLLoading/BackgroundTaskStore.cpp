@@ -1,0 +1,165 @@
+#include "Platform/URLLoading/BackgroundTaskStore.h"
+
+#include <sys/stat.h>
+
+#include <boost/json.hpp>
+
+#include <fstream>
+#include <set>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/URLLoading/Hashing.h"
+#include "Platform/URLLoading/RequestCoding.h"
+
+namespace {
+
+std::filesystem::path sessionsRoot() {
+    return ApplicationHome::applicationSupportDirectory() / "URLSessions";
+}
+
+// Identifiers are caller text: the folder name is a digest, never a path taken from them.
+std::string folderName(const std::string& identifier) {
+    return sha256Hex(identifier).substr(0, 32);
+}
+
+std::optional<std::string> readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAtomically(const std::filesystem::path& path, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    const auto temporary = std::filesystem::path(path).concat(".tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out)
+            return;
+    }
+    ::chmod(temporary.c_str(), 0600);
+    std::filesystem::rename(temporary, path, ec);
+}
+
+std::optional<std::string> optionalString(const boost::json::object& object, std::string_view key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->value().is_string())
+        return std::nullopt;
+    return std::string(found->value().get_string());
+}
+
+}  // namespace
+
+BackgroundTaskStore::BackgroundTaskStore(const std::string& sessionIdentifier)
+    : directory_(sessionsRoot() / folderName(sessionIdentifier)),
+      sessionIdentifier_(sessionIdentifier) {}
+
+std::vector<BackgroundTaskRecord> BackgroundTaskStore::load() const {
+    std::vector<BackgroundTaskRecord> records;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
+        if (entry.path().extension() != ".task")
+            continue;
+        auto text = readText(entry.path());
+        boost::system::error_code parseError;
+        auto json = text ? boost::json::parse(*text, parseError) : boost::json::value();
+        if (parseError || !json.is_object())
+            continue;
+        const auto& object = json.get_object();
+        auto request = object.find("request");
+        auto identifier = object.find("id");
+        if (request == object.end() || identifier == object.end() ||
+            !identifier->value().is_number())
+            continue;
+        auto decoded = decodeRequest(request->value());
+        if (!decoded)
+            continue;
+        BackgroundTaskRecord record;
+        boost::system::error_code numberError;
+        record.identifier = identifier->value().to_number<std::uint64_t>(numberError);
+        if (numberError)
+            continue;
+        record.kind = optionalString(object, "kind") == "upload"
+                          ? BackgroundTaskRecord::Kind::upload
+                          : BackgroundTaskRecord::Kind::download;
+        record.request = std::move(*decoded);
+        record.taskDescription = optionalString(object, "description");
+        if (auto path = optionalString(object, "uploadFile"))
+            record.uploadFile = *path;
+        if (auto path = optionalString(object, "downloadFile"))
+            record.downloadFile = *path;
+        record.entityTag = optionalString(object, "etag");
+        record.lastModified = optionalString(object, "lastModified");
+        if (auto found = object.find("expected");
+            found != object.end() && found->value().is_int64())
+            record.expectedLength = found->value().get_int64();
+        if (auto found = object.find("finished"); found != object.end() && found->value().is_bool())
+            record.transferFinished = found->value().get_bool();
+        if (auto found = object.find("suspended");
+            found != object.end() && found->value().is_bool())
+            record.suspended = found->value().get_bool();
+        if (auto found = object.find("status"); found != object.end() && found->value().is_int64())
+            record.statusCode = static_cast<int>(found->value().get_int64());
+        if (auto found = object.find("headers"); found != object.end())
+            record.headerLines = decodeHeaderLines(found->value());
+        if (record.kind == BackgroundTaskRecord::Kind::upload && !record.uploadFile)
+            continue;
+        records.push_back(std::move(record));
+    }
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return a.identifier < b.identifier; });
+    return records;
+}
+
+void BackgroundTaskStore::save(const BackgroundTaskRecord& record) const {
+    boost::json::object object;
+    object["session"] = sessionIdentifier_;
+    object["id"] = record.identifier;
+    object["kind"] = record.kind == BackgroundTaskRecord::Kind::upload ? "upload" : "download";
+    object["request"] = encodeRequest(record.request, /*withCredentials=*/false);
+    if (record.taskDescription)
+        object["description"] = *record.taskDescription;
+    if (record.uploadFile)
+        object["uploadFile"] = record.uploadFile->string();
+    if (record.downloadFile)
+        object["downloadFile"] = record.downloadFile->string();
+    if (record.entityTag)
+        object["etag"] = *record.entityTag;
+    if (record.lastModified)
+        object["lastModified"] = *record.lastModified;
+    object["expected"] = record.expectedLength;
+    object["finished"] = record.transferFinished;
+    object["suspended"] = record.suspended;
+    if (record.statusCode)
+        object["status"] = *record.statusCode;
+    object["headers"] = encodeHeaderLines(record.headerLines);
+    writeAtomically(directory_ / (std::to_string(record.identifier) + ".task"),
+                    boost::json::serialize(object));
+}
+
+void BackgroundTaskStore::remove(std::uint64_t taskIdentifier) const {
+    std::error_code ec;
+    std::filesystem::remove(directory_ / (std::to_string(taskIdentifier) + ".task"), ec);
+}
+
+std::vector<std::string> BackgroundTaskStore::identifiersWithRecords() {
+    std::set<std::string> identifiers;
+    std::error_code ec;
+    for (const auto& folder : std::filesystem::directory_iterator(sessionsRoot(), ec)) {
+        std::error_code inner;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path(), inner)) {
+            if (entry.path().extension() != ".task")
+                continue;
+            auto text = readText(entry.path());
+            boost::system::error_code parseError;
+            auto json = text ? boost::json::parse(*text, parseError) : boost::json::value();
+            if (!parseError && json.is_object()) {
+                if (auto session = optionalString(json.get_object(), "session"))
+                    identifiers.insert(*session);
+            }
+        }
+    }
+    return {identifiers.begin(), identifiers.end()};
+}

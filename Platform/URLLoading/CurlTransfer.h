@@ -1,0 +1,147 @@
+#pragma once
+// One request and its response on a curl easy handle, driven by the load loop: the request as
+// composed by the session (curl adds no cookies, follows no redirects and answers no
+// challenge of its own accord), the body read from a body reader, the response handed to a
+// client header block by header block and chunk by chunk. Loop thread only. Internal.
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Result.h"
+#include "Platform/URLLoading/URLRequest.h"
+#include "Platform/URLLoading/URLResponse.h"
+#include "Platform/URLLoading/URLSessionTaskMetrics.h"
+
+class InputStream;
+
+// Reads one hop's request body. Loop thread only, except what a stream pump does.
+class BodyReader {
+  public:
+    enum class Status { data, end, wouldBlock, failed };
+    struct Chunk {
+        Status status;
+        std::size_t count = 0;
+    };
+
+    virtual ~BodyReader() = default;
+    // Nothing for a body of unknown length (sent chunked).
+    virtual std::optional<std::int64_t> length() const = 0;
+    virtual Chunk read(std::uint8_t* buffer, std::size_t maxLength) = 0;
+    // Back to the start, for curl's retries on the same connection; false when impossible.
+    virtual bool rewind() = 0;
+    // Called (on the loop thread) when a read that would block may now give data.
+    virtual void setReadableHandler(std::function<void()>) {}
+    virtual ErrorPtr error() const { return nullptr; }
+};
+
+// A request body that each hop reads afresh.
+class BodySource {
+  public:
+    static std::shared_ptr<BodySource> fromData(Bytes data);
+    static std::shared_ptr<BodySource> fromFile(std::filesystem::path path);
+    // Readable once: a second hop needs a new stream.
+    static std::shared_ptr<BodySource> fromStream(std::shared_ptr<InputStream> stream);
+
+    virtual ~BodySource() = default;
+    // A reader from the start; an error when the file cannot be read or the stream was used.
+    virtual Result<std::unique_ptr<BodyReader>> makeReader() = 0;
+    virtual bool isReplayable() const = 0;
+    // Known before sending: the data's size, the file's size.
+    virtual std::optional<std::int64_t> length() const = 0;
+};
+
+class TransferClient {
+  public:
+    using HeaderLines = HTTPURLResponse::HeaderLines;
+    virtual ~TransferClient() = default;
+    enum class DataResult { accepted, pause, abort };
+
+    // A complete header block of a final (non-1xx) response; false aborts the transfer.
+    virtual bool transferDidReceiveHeaders(int statusCode, std::string httpVersion,
+                                           HeaderLines lines) = 0;
+    // Pausing leaves the bytes with curl until receiving is resumed.
+    virtual DataResult transferDidReceiveData(const std::uint8_t* data, std::size_t length) = 0;
+    // Bytes moved in either direction, or a connection made.
+    virtual void transferDidMakeProgress(std::int64_t totalBodyBytesSent) = 0;
+    // Last call; the transfer may be destroyed from here.
+    virtual void transferDidComplete(CURLcode result) = 0;
+};
+
+struct TransferCredential {
+    long curlAuthScheme;  // CURLAUTH_*
+    std::string user;
+    std::string password;
+};
+
+struct TransferSpec {
+    // The session's connection and TLS session cache: connections are never shared between
+    // sessions, whose trust settings may differ.
+    CURLSH* share = nullptr;
+    // URL, method and header fields as they go out (cookies included).
+    URLRequest request;
+    std::shared_ptr<BodySource> body;
+    std::vector<std::filesystem::path> additionalCertificateAuthorities;
+    // Let curl ask for and decode compressed bodies.
+    bool decodeContent = true;
+    std::optional<TransferCredential> credential;
+};
+
+class CurlTransfer {
+  public:
+    CurlTransfer(TransferSpec spec, TransferClient& client);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // Configures the handle and adds it to the loop; an error when the body cannot be read.
+    ErrorPtr start();
+    // Receiving and sending can be held separately.
+    void setPaused(bool receive, bool send);
+    // The URL error for a result of this transfer (TLS verification details included).
+    ErrorPtr errorFor(CURLcode result) const;
+    // Timings and counts of the hop, with the fetch start given.
+    void fillMetrics(URLSessionTaskTransactionMetrics& metrics, Clock::Date fetchStart) const;
+    std::int64_t bodyBytesSent() const { return bodyBytesSent_; }
+    const TransferSpec& spec() const { return spec_; }
+
+    // From the load loop.
+    void handleDone(CURLcode result);
+
+  private:
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self);
+    static int onSeek(void* self, curl_off_t offset, int origin);
+    static int onProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
+                          curl_off_t uploadTotal, curl_off_t uploaded);
+    static CURLcode onSSLContext(CURL* handle, void* context, void* self);
+    void applyPause();
+
+    TransferSpec spec_;
+    TransferClient& client_;
+    CURL* handle_;
+    curl_slist* headers_ = nullptr;
+    std::unique_ptr<BodyReader> reader_;
+    bool added_ = false;
+    bool pausedReceive_ = false;
+    bool pausedSend_ = false;
+    bool sendBlocked_ = false;  // the body reader would block
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // The header block being read.
+    int statusCode_ = 0;
+    std::string httpVersion_;
+    HTTPURLResponse::HeaderLines lines_;
+    std::int64_t bodyBytesSent_ = 0;
+    std::int64_t lastProgress_ = -1;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+};

@@ -1,0 +1,116 @@
+#include "Platform/URLLoading/LoadLoop.h"
+
+#include <pthread.h>
+
+#include "Platform/URLLoading/CurlTransfer.h"
+
+namespace {
+
+// Destroyed at exit, before the atexit handlers of the TLS library that curl_global_init
+// registered earlier; the loop object itself is left alive so that late callers stay harmless.
+struct LoopShutdown {
+    LoadLoop* loop = nullptr;
+    ~LoopShutdown() {
+        if (loop)
+            loop->stop();
+    }
+};
+
+}  // namespace
+
+LoadLoop& LoadLoop::shared() {
+    static LoadLoop* const loop = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return new LoadLoop();
+    }();
+    static LoopShutdown shutdown{loop};
+    return *loop;
+}
+
+LoadLoop::LoadLoop() : multi_(curl_multi_init()) {
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "URLLoading");
+        run();
+    });
+    threadId_ = thread_.get_id();
+}
+
+void LoadLoop::post(UniqueFunction<void()> command) {
+    {
+        std::lock_guard lock(mutex_);
+        // After the stop, commands are kept unrun: what they hold stays reachable at exit.
+        commands_.push_back(std::move(command));
+        if (stopped_)
+            return;
+    }
+    curl_multi_wakeup(multi_);
+}
+
+void LoadLoop::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
+        stopped_ = true;
+    }
+    stopping_ = true;
+    curl_multi_wakeup(multi_);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void LoadLoop::addHandle(CURL* handle) {
+    curl_multi_add_handle(multi_, handle);
+}
+
+void LoadLoop::removeHandle(CURL* handle) {
+    curl_multi_remove_handle(multi_, handle);
+}
+
+void LoadLoop::runCommands() {
+    std::vector<UniqueFunction<void()>> commands;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
+        commands.swap(commands_);
+    }
+    for (auto& command : commands)
+        command();
+}
+
+void LoadLoop::dispatchFinishedTransfers() {
+    int remaining = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &remaining)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* handle = message->easy_handle;
+        const CURLcode result = message->data.result;
+        void* owner = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_PRIVATE, &owner);
+        // The transfer leaves the multi handle before its owner hears of it, so that the owner
+        // may destroy it right away.
+        curl_multi_remove_handle(multi_, handle);
+        if (owner)
+            static_cast<CurlTransfer*>(owner)->handleDone(result);
+    }
+}
+
+void LoadLoop::run() {
+    while (!stopping_) {
+        runCommands();
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        dispatchFinishedTransfers();
+        long timeout = -1;
+        curl_multi_timeout(multi_, &timeout);
+        if (timeout < 0 || timeout > 1000)
+            timeout = 1000;
+        {
+            std::lock_guard lock(mutex_);
+            if (!commands_.empty())
+                timeout = 0;
+        }
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout), nullptr);
+    }
+}

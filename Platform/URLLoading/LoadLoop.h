@@ -1,0 +1,45 @@
+#pragma once
+// The one thread of the process that drives every transfer of every URL session on libcurl's
+// multi interface. Everything that touches a transfer runs on it, posted as commands; nothing on
+// it blocks. Internal to URL loading.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/UniqueFunction.h"
+
+class LoadLoop {
+  public:
+    static LoadLoop& shared();
+
+    // Runs `command` on the loop thread, after the commands posted before it.
+    void post(UniqueFunction<void()> command);
+    bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
+
+    // Loop thread only. A handle added must be removed before it is cleaned up; its
+    // CURLOPT_PRIVATE is a CurlTransfer, told when the handle is done.
+    void addHandle(CURL* handle);
+    void removeHandle(CURL* handle);
+
+    // Stops the thread and waits for it; commands not run by then never run. Used at exit, before
+    // the libraries curl uses tear down their state.
+    void stop();
+
+  private:
+    LoadLoop();
+    void run();
+    void runCommands();
+    void dispatchFinishedTransfers();
+
+    CURLM* multi_;
+    std::thread thread_;
+    std::thread::id threadId_;
+    std::mutex mutex_;
+    std::vector<UniqueFunction<void()>> commands_;
+    std::atomic<bool> stopping_{false};
+    bool stopped_ = false;
+};

@@ -1,0 +1,188 @@
+#pragma once
+// The state behind URL sessions and their tasks, and the engine that runs tasks on the load
+// loop. Internal to URL loading.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Timers.h"
+#include "Platform/URLLoading/BackgroundTaskStore.h"
+#include "Platform/URLLoading/CurlTransfer.h"
+#include "Platform/URLLoading/DelegateInvoker.h"
+#include "Platform/URLLoading/RequestCoding.h"
+#include "Platform/URLLoading/URLSession.h"
+
+enum class TaskKind { data, upload, download };
+
+// What a task needs while it runs. Load loop thread only.
+struct RunState {
+    enum class Phase { idle, running, finished };
+    // How the body of the current hop is taken.
+    enum class Mode { none, hold, notModified, deliver, download };
+    enum class Hold { none, redirect, challenge };
+
+    Phase phase = Phase::idle;
+    std::uint64_t generation = 0;
+    bool suspended = false;
+
+    // The current hop: the request as the task sees it, and as it went out.
+    URLRequest hopRequest;
+    URLRequest sentRequest;
+    std::shared_ptr<BodySource> bodySource;
+    std::shared_ptr<InputStream> bodyStream;  // the stream bodySource was made from
+    std::unique_ptr<TransferClient> client;
+    std::unique_ptr<CurlTransfer> transfer;
+    std::string hostKey;
+    bool holdsHostSlot = false;
+    bool waitingForSlot = false;
+    bool waitingForTrust = false;
+    bool awaitingDecision = false;
+    int redirects = 0;
+    int credentialAttempts = 0;
+    std::optional<TransferCredential> credential;
+
+    Mode mode = Mode::none;
+    Hold hold = Hold::none;
+    std::shared_ptr<const HTTPURLResponse> hopResponse;
+    Bytes buffered;
+    bool awaitingDisposition = false;
+    bool synthetic = false;  // the body is `buffered`, not a transfer
+    bool transferDone = false;
+    bool pausedForBackpressure = false;
+    std::int64_t inFlight = 0;
+    ErrorPtr abortError;
+
+    // The URL cache.
+    CachedURLResponsePtr cached;
+    bool conditional = false;
+    bool storeCandidate = false;
+    Bytes cacheBody;
+
+    // Downloads.
+    std::optional<ResumeInfo> resume;
+    std::filesystem::path file;
+    int fd = -1;
+    std::int64_t written = 0;
+    std::int64_t resumeOffset = 0;
+    bool keepFile = false;
+    bool writeProgressPosted = false;
+    bool sendProgressPosted = false;
+    std::int64_t postedWritten = 0;
+    std::int64_t postedSent = 0;
+
+    // Time-outs.
+    Clock::TimePoint lastActivity{};
+    Clock::TimePoint resourceDeadline{};
+    bool timerArmed = false;
+    TimerScheduler::Token timer = 0;
+
+    URLSessionTaskMetrics metrics;
+    Clock::Date hopFetchStart{};
+};
+
+struct TaskCore {
+    TaskCore(TaskKind kind, std::uint64_t identifier, std::shared_ptr<URLSession> session,
+             std::optional<URLRequest> request);
+
+    const TaskKind kind;
+    const std::uint64_t identifier;
+    // Tasks keep their session alive.
+    const std::shared_ptr<URLSession> session;
+    std::weak_ptr<URLSessionTask> owner;
+    const std::shared_ptr<Progress> progress;
+    const std::optional<URLRequest> originalRequest;
+    // Upload tasks: the body given with the task.
+    std::shared_ptr<BodySource> uploadBody;
+    std::optional<std::filesystem::path> uploadFile;
+    URLSession::DataCompletion dataCompletion;
+    URLSession::DownloadCompletion downloadCompletion;
+    bool hasCompletionHandler = false;
+    // Downloads made from resume data.
+    std::optional<ResumeInfo> resumeInfo;
+    bool unreadableResumeData = false;
+    // Background tasks: persisted, and whether taken up from a previous session.
+    bool persisted = false;
+    bool restored = false;
+    std::optional<BackgroundTaskRecord> finishedRecord;
+    bool madeAfterInvalidation = false;
+
+    mutable std::mutex mutex;  // guards the fields up to `run`
+    URLSessionTask::State state = URLSessionTask::State::suspended;
+    std::optional<URLRequest> currentRequest;
+    URLResponsePtr response;
+    ErrorPtr error;
+    std::int64_t bytesReceived = 0;
+    std::int64_t bytesSent = 0;
+    std::int64_t expectedToSend = 0;
+    std::int64_t expectedToReceive = -1;
+    std::optional<std::string> taskDescription;
+    float priority = 0.5f;
+
+    // Delegate queue only: what the coalesced progress calls reported last.
+    std::int64_t reportedWritten = 0;
+    std::int64_t reportedSent = 0;
+
+    RunState run;
+};
+
+struct URLSession::Impl {
+    std::shared_ptr<URLSessionConfiguration> configuration;
+    std::shared_ptr<OperationQueue> delegateQueue;
+    std::shared_ptr<DelegateInvoker> invoker;
+    bool isShared = false;
+    CURLSH* share = nullptr;
+    std::atomic<std::uint64_t> nextIdentifier{1};
+    std::optional<BackgroundTaskStore> store;
+    // Set when the session stands for a process that ended: nothing more reaches its delegate.
+    std::atomic<bool> abandoned{false};
+
+    mutable std::mutex mutex;  // guards the fields below
+    std::shared_ptr<URLSessionDelegate> delegate;
+    std::optional<std::string> description;
+    bool invalidating = false;
+    bool invalidationDelivered = false;
+    std::map<std::uint64_t, std::shared_ptr<URLSessionTask>> tasks;  // not completed
+    int restoredPending = 0;
+
+    // Load loop thread only.
+    struct TrustState {
+        bool decided = false;
+        std::vector<std::weak_ptr<TaskCore>> waiting;
+    };
+    std::map<std::string, int> hostActive;
+    std::map<std::string, std::deque<std::weak_ptr<TaskCore>>> hostWaiting;
+    std::map<std::string, TrustState> trust;
+
+    ~Impl();
+};
+
+// The engine: each function runs on the load loop thread.
+namespace engine {
+
+void resume(const std::shared_ptr<TaskCore>& task);
+void suspend(const std::shared_ptr<TaskCore>& task);
+// With `resumeData`, a download's resume data (or nothing) is handed over first.
+void cancel(const std::shared_ptr<TaskCore>& task,
+            std::optional<CompletionHandler<void(std::optional<Bytes>)>> resumeData = std::nullopt);
+// Drops the task without any event, as the end of the process would.
+void abandon(const std::shared_ptr<TaskCore>& task);
+
+}  // namespace engine
+
+// Writes a background task's record (load loop thread, or before the task is shared).
+void persistTask(const std::shared_ptr<TaskCore>& task);
+// Runs a delegate call on the session's delegate queue, unless the session was abandoned.
+void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call);
+// After a task's last event: takes it out of the session, and completes invalidation when due.
+void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& task);
+// The folder of temporary download files (created on demand).
+std::filesystem::path downloadsDirectory(const URLSession& session);

@@ -1,0 +1,123 @@
+#include "Platform/URLLoading/URLSessionTask.h"
+
+#include "Platform/URLLoading/LoadLoop.h"
+#include "Platform/URLLoading/URLSessionInternal.h"
+
+URLSessionTask::URLSessionTask(std::shared_ptr<TaskCore> core) : core_(std::move(core)) {}
+
+URLSessionTask::~URLSessionTask() = default;
+
+std::uint64_t URLSessionTask::taskIdentifier() const {
+    return core_->identifier;
+}
+
+std::optional<URLRequest> URLSessionTask::originalRequest() const {
+    return core_->originalRequest;
+}
+
+std::optional<URLRequest> URLSessionTask::currentRequest() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->currentRequest;
+}
+
+URLResponsePtr URLSessionTask::response() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->response;
+}
+
+URLSessionTask::State URLSessionTask::state() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->state;
+}
+
+ErrorPtr URLSessionTask::error() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->error;
+}
+
+const std::shared_ptr<Progress>& URLSessionTask::progress() const {
+    return core_->progress;
+}
+
+std::int64_t URLSessionTask::countOfBytesReceived() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->bytesReceived;
+}
+
+std::int64_t URLSessionTask::countOfBytesSent() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->bytesSent;
+}
+
+std::int64_t URLSessionTask::countOfBytesExpectedToSend() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->expectedToSend;
+}
+
+std::int64_t URLSessionTask::countOfBytesExpectedToReceive() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->expectedToReceive;
+}
+
+std::optional<std::string> URLSessionTask::taskDescription() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->taskDescription;
+}
+
+void URLSessionTask::setTaskDescription(std::optional<std::string> description) {
+    std::lock_guard lock(core_->mutex);
+    core_->taskDescription = std::move(description);
+}
+
+float URLSessionTask::priority() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->priority;
+}
+
+void URLSessionTask::setPriority(float priority) {
+    std::lock_guard lock(core_->mutex);
+    core_->priority = priority;
+}
+
+void URLSessionTask::resume() {
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->state != State::suspended)
+            return;
+        core_->state = State::running;
+    }
+    LoadLoop::shared().post([core = core_] { engine::resume(core); });
+}
+
+void URLSessionTask::suspend() {
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->state != State::running)
+            return;
+        core_->state = State::suspended;
+    }
+    LoadLoop::shared().post([core = core_] { engine::suspend(core); });
+}
+
+void URLSessionTask::cancel() {
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->state != State::running && core_->state != State::suspended)
+            return;
+        core_->state = State::canceling;
+    }
+    LoadLoop::shared().post([core = core_] { engine::cancel(core); });
+}
+
+void URLSessionDownloadTask::cancel(
+    CompletionHandler<void(std::optional<Bytes>)> byProducingResumeData) {
+    {
+        std::lock_guard lock(core()->mutex);
+        if (core()->state == State::running || core()->state == State::suspended)
+            core()->state = State::canceling;
+    }
+    auto handler = std::make_shared<CompletionHandler<void(std::optional<Bytes>)>>(
+        std::move(byProducingResumeData));
+    LoadLoop::shared().post(
+        [core = core(), handler] { engine::cancel(core, std::move(*handler)); });
+}
