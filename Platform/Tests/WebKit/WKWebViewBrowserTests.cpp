@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/WKError.h"
+#include "Platform/WebKit/WKWebsiteDataStore.h"
+
+namespace {
+
+using Policy = WKNavigationActionPolicy;
+
+const char* const indexURL = "http://app.test/index.html";
+
+TEST_F(WebKitBrowserTest, LoadsAPageServedByTheSchemeHandler) {
+    handler->page(indexURL, "<html><head><title>Fixture</title></head><body>hello</body></html>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "commit", "finish"}));
+    EXPECT_EQ(navigation->navigations.front(), navigation->navigations.back());
+    EXPECT_EQ(handler->startedURLs(), std::vector<std::string>{indexURL});
+    EXPECT_EQ(evaluateText("document.body.textContent"), "hello");
+    EXPECT_EQ(webView->url()->absoluteString(), indexURL);
+    EXPECT_FALSE(webView->isLoading());
+}
+
+TEST_F(WebKitBrowserTest, RunsUserScriptsAtDocumentStartInRegistrationOrder) {
+    auto controller = configuration->userContentController();
+    auto script = [](std::string name, bool mainFrameOnly) {
+        return WKUserScript::make("(window.order = window.order || []).push('" + name + "');",
+                                  WKUserScriptInjectionTime::atDocumentStart, mainFrameOnly);
+    };
+    controller->addUserScript(script("first", false));
+    controller->addUserScript(script("main-only", true));
+    controller->addUserScript(script("third", false));
+    controller->addUserScript(WKUserScript::make(
+        "(window.order = window.order || []).push('end:' + !!document.getElementById('last'));",
+        WKUserScriptInjectionTime::atDocumentEnd, true));
+    handler->page(
+        indexURL,
+        "<html><head><script>(window.order = window.order || []).push('page');</script>"
+        "</head><body><iframe src='/frame.html'></iframe><p id='last'></p></body></html>");
+    handler->page("http://app.test/frame.html",
+                  "<script>(window.order = window.order || []).push('frame');</script>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    ASSERT_TRUE(waitForScript("window.order.length === 5"));
+    EXPECT_EQ(evaluateText("window.order.join(',')"), "first,main-only,third,page,end:true");
+    ASSERT_TRUE(waitForScript("frames[0].order && frames[0].order.includes('frame')"));
+    EXPECT_EQ(evaluateText("frames[0].order.join(',')"), "first,third,frame");
+}
+
+TEST_F(WebKitBrowserTest, ScriptsAddedLaterApplyToTheNextDocumentAndRemovalStopsThem) {
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    auto controller = configuration->userContentController();
+    controller->addUserScript(WKUserScript::make(
+        "window.marker = 'added';", WKUserScriptInjectionTime::atDocumentStart, false));
+    EXPECT_EQ(evaluateText("typeof window.marker"), "undefined");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("window.marker"), "added");
+    controller->removeAllUserScripts();
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("typeof window.marker"), "undefined");
+}
+
+TEST_F(WebKitBrowserTest, PostedMessagesReachTheHandlerWithBodyAndFrame) {
+    auto messages = std::make_shared<RecordingMessageHandler>();
+    configuration->userContentController()->add(messages, "native");
+    handler->page(
+        indexURL,
+        "<script>window.webkit.messageHandlers.native.postMessage({n: 1, f: 1.5, s: 'x',"
+        " b: true, d: new Date(1700000000000), a: [1, null, 'y'], nested: {k: 'v'},"
+        " u: undefined});</script>"
+        "<iframe src='/same.html'></iframe><iframe src='http://other.test/cross.html'></iframe>");
+    handler->page(
+        "http://app.test/same.html",
+        "<script>window.webkit.messageHandlers.native.postMessage('same-origin frame');</script>");
+    handler->page(
+        "http://other.test/cross.html",
+        "<script>window.webkit.messageHandlers.native.postMessage('cross-origin frame');</script>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return messages->messages.size() == 3; },
+                                   std::chrono::seconds(10)));
+
+    std::map<std::string, ReceivedMessage> byBody;
+    for (const auto& message : messages->messages)
+        byBody[describe(message.body)] = message;
+    const auto& main = byBody.at(
+        "{n: 1, f: 1.5, s: \"x\", b: true, d: date(1700000000000), a: [1, null, \"y\"], "
+        "nested: {k: \"v\"}, u: null}");
+    EXPECT_EQ(main.name, "native");
+    EXPECT_TRUE(main.isMainFrame);
+    EXPECT_EQ(main.origin, (WKSecurityOrigin{"http", "app.test", 0}));
+    EXPECT_EQ(main.frameURL, indexURL);
+
+    const auto& same = byBody.at("\"same-origin frame\"");
+    EXPECT_FALSE(same.isMainFrame);
+    EXPECT_EQ(same.frameURL, "http://app.test/same.html");
+
+    const auto& cross = byBody.at("\"cross-origin frame\"");
+    EXPECT_FALSE(cross.isMainFrame);
+    EXPECT_EQ(cross.origin, (WKSecurityOrigin{"http", "other.test", 0}));
+    EXPECT_EQ(cross.frameURL, "http://other.test/cross.html");
+}
+
+TEST_F(WebKitBrowserTest, MessageHandlersFollowTheController) {
+    auto controller = configuration->userContentController();
+    auto first = std::make_shared<RecordingMessageHandler>();
+    controller->add(first, "first");
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("typeof window.webkit.messageHandlers.first"), "object");
+    EXPECT_EQ(evaluateText("typeof window.webkit.messageHandlers.second"), "undefined");
+    EXPECT_THROW(controller->add(first, "first"), std::invalid_argument);
+
+    auto second = std::make_shared<RecordingMessageHandler>();
+    controller->add(second, "second");
+    evaluate("window.webkit.messageHandlers.second.postMessage(2)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return second->messages.size() == 1; }));
+
+    controller->removeScriptMessageHandler("first");
+    evaluate(
+        "window.webkit.messageHandlers.first && window.webkit.messageHandlers.first.postMessage(1);"
+        "window.webkit.messageHandlers.second.postMessage(3)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return second->messages.size() == 2; }));
+    EXPECT_TRUE(first->messages.empty());
+}
+
+TEST_F(WebKitBrowserTest, AnswersPanelsThroughTheUIDelegate) {
+    ui->promptAnswer = [](const std::string& text) { return "native answer to " + text; };
+    handler->page(indexURL,
+                  "<script>window.answer = prompt('question', 'default');"
+                  "window.confirmed = confirm('sure?'); alert('hello');</script>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("window.answer"), "native answer to question");
+    EXPECT_EQ(evaluateText("String(window.confirmed)"), "true");
+    EXPECT_EQ(ui->panels, (std::vector<std::string>{"prompt:question|default", "confirm:sure?",
+                                                    "alert:hello"}));
+    EXPECT_EQ(ui->panelFromMainFrame, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(WebKitBrowserTest, PanelsWithoutUIDelegateAreDismissed) {
+    webView->setUIDelegate({});
+    handler->page(
+        indexURL,
+        "<script>window.answer = String(prompt('question'));"
+        "window.confirmed = confirm('sure?'); alert('hello'); window.done = true;</script>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("window.answer"), "null");
+    EXPECT_EQ(evaluateText("String(window.confirmed) + String(window.done)"), "falsetrue");
+}
+
+TEST_F(WebKitBrowserTest, EvaluatesScriptsToValues) {
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1 + 1", "2"},
+        {"0.5", "0.5"},
+        {"'text'", "\"text\""},
+        {"true", "true"},
+        {"null", "null"},
+        {"[1, 'a', [false]]", "[1, \"a\", [false]]"},
+        {"({a: 1, b: {c: 'd'}, f: undefined})", "{a: 1, b: {c: \"d\"}, f: null}"},
+        {"new Date(86400000)", "date(86400000)"},
+        {"var declared = 7; declared", "7"},
+    };
+    for (const auto& [script, expected] : cases) {
+        auto result = evaluate(script);
+        ASSERT_TRUE(result) << script;
+        ASSERT_TRUE(result.value().has_value()) << script;
+        EXPECT_EQ(describe(*result.value()), expected) << script;
+    }
+    auto undefinedResult = evaluate("undefined");
+    ASSERT_TRUE(undefinedResult);
+    EXPECT_FALSE(undefinedResult.value().has_value());
+    EXPECT_EQ(describe(*evaluate("declared").value()), "7");
+}
+
+TEST_F(WebKitBrowserTest, ReportsExceptionsAndUnsupportedResultsAsErrors) {
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    auto thrown = evaluate("throw new Error('boom')");
+    ASSERT_FALSE(thrown);
+    EXPECT_EQ(thrown.error()->domain(), WKErrorDomain);
+    EXPECT_EQ(thrown.error()->code(),
+              static_cast<std::int64_t>(WKErrorCode::javaScriptExceptionOccurred));
+    EXPECT_EQ(thrown.error()->stringForKey(WKJavaScriptExceptionMessage), "Error: boom");
+    EXPECT_EQ(thrown.error()->localizedDescription(), "A JavaScript exception occurred");
+
+    auto syntax = evaluate("this is not javascript");
+    ASSERT_FALSE(syntax);
+    EXPECT_EQ(syntax.error()->code(),
+              static_cast<std::int64_t>(WKErrorCode::javaScriptExceptionOccurred));
+
+    for (const char* script : {"(function () {})", "Symbol('s')", "({f: function () {}})"}) {
+        auto unsupported = evaluate(script);
+        ASSERT_FALSE(unsupported) << script;
+        EXPECT_EQ(unsupported.error()->code(),
+                  static_cast<std::int64_t>(WKErrorCode::javaScriptResultTypeIsUnsupported))
+            << script;
+    }
+}
+
+TEST_F(WebKitBrowserTest, ARedirectReachesThePageAsPartOfTheSameTask) {
+    handler->on("http://app.test/start", StubResponse{.status = 302, .redirectTo = "/final"});
+    handler->page("http://app.test/final", "<p>final</p>");
+    ASSERT_TRUE(loadAndWait("http://app.test/start"));
+    EXPECT_EQ(handler->startedURLs(), std::vector<std::string>{"http://app.test/start"});
+    EXPECT_EQ(navigation->events,
+              (std::vector<std::string>{"start", "redirect", "commit", "finish"}));
+    EXPECT_EQ(evaluateText("location.href"), "http://app.test/final");
+    EXPECT_EQ(webView->url()->absoluteString(), "http://app.test/final");
+    // The redirect's request was put to the delegate as well.
+    ASSERT_EQ(navigation->actions.size(), 2u);
+    EXPECT_EQ(navigation->actions[1].request().url()->absoluteString(), "http://app.test/final");
+}
+
+TEST_F(WebKitBrowserTest, SubresourceRedirectChainsStayOneTask) {
+    handler->page(indexURL, "<p>page</p>");
+    handler->on("http://app.test/api/one", StubResponse{.status = 302, .redirectTo = "/api/two"});
+    handler->on("http://app.test/api/two", StubResponse{.status = 302, .redirectTo = "/api/data"});
+    handler->on("http://app.test/api/data",
+                StubResponse{.body = "{\"ok\":true}", .contentType = "application/json"});
+    ASSERT_TRUE(loadAndWait(indexURL));
+    evaluate(
+        "fetch('/api/one').then(r => r.text().then(t => window.fetched = r.url + ' ' + "
+        "r.redirected + ' ' + t))");
+    ASSERT_TRUE(waitForScript("window.fetched"));
+    EXPECT_EQ(evaluateText("window.fetched"), "http://app.test/api/data true {\"ok\":true}");
+    EXPECT_EQ(handler->startedURLs(),
+              (std::vector<std::string>{indexURL, "http://app.test/api/one"}));
+}
+
+TEST_F(WebKitBrowserTest, AFailedDocumentFailsTheNavigationWithTheHandlersOwnError) {
+    handler->page(indexURL, "<p>before</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    auto failure = makeError("com.veltra.VKTHTTPErrorDomain", 404, "Not found");
+    handler->on("http://app.test/broken", StubResponse{.failure = failure});
+    EXPECT_FALSE(loadAndWait("http://app.test/broken"));
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "failProvisional"}));
+    ASSERT_EQ(navigation->errors.size(), 1u);
+    EXPECT_EQ(navigation->errors[0], failure);
+    // No error page: the previous document stays.
+    EXPECT_EQ(evaluateText("document.body.textContent"), "before");
+}
+
+TEST_F(WebKitBrowserTest, AFailedSubresourceFailsInThePage) {
+    handler->page(indexURL, "<p>page</p>");
+    handler->on("http://app.test/api/fail",
+                StubResponse{.failure = URLError::make(URLError::timedOut,
+                                                       URL::make("http://app.test/api/fail"))});
+    ASSERT_TRUE(loadAndWait(indexURL));
+    evaluate(
+        "fetch('/api/fail').then(() => window.outcome = 'loaded', e => window.outcome = e.name)");
+    ASSERT_TRUE(waitForScript("window.outcome"));
+    EXPECT_EQ(evaluateText("window.outcome"), "TypeError");
+}
+
+TEST_F(WebKitBrowserTest, NavigationPoliciesCanCancelRequestsAndResponses) {
+    handler->page(indexURL, "<a id='link' href='/blocked.html'>x</a>");
+    handler->page("http://app.test/blocked.html", "blocked");
+    handler->page("http://app.test/refused.html", "refused");
+    navigation->actionPolicy = [](const WKNavigationAction& action) {
+        return action.request().url()->path() == "/blocked.html" ? Policy::cancel : Policy::allow;
+    };
+    navigation->responsePolicy = [](const WKNavigationResponse& response) {
+        return response.response()->url()->path() == "/refused.html"
+                   ? WKNavigationResponsePolicy::cancel
+                   : WKNavigationResponsePolicy::allow;
+    };
+    ASSERT_TRUE(loadAndWait(indexURL));
+    navigation->clear();
+    evaluate("document.getElementById('link').click()");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->actions.size() == 1; }));
+    EXPECT_EQ(navigation->actions[0].navigationType(), WKNavigationType::linkActivated);
+    EXPECT_TRUE(navigation->actions[0].targetFrame()->isMainFrame());
+    EXPECT_TRUE(navigation->events.empty());
+    EXPECT_EQ(evaluateText("location.pathname"), "/index.html");
+
+    EXPECT_FALSE(loadAndWait("http://app.test/refused.html"));
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "failProvisional"}));
+    EXPECT_EQ(navigation->errors[0]->domain(), WebKitErrorDomain);
+    EXPECT_EQ(navigation->errors[0]->code(), 102);
+    ASSERT_EQ(handler->stoppedTasks.size(), 1u);
+    EXPECT_EQ(handler->stoppedTasks[0]->request().url()->path(), "/refused.html");
+    EXPECT_THROW(handler->stoppedTasks[0]->didFinish(), WKURLSchemeTaskException);
+}
+
+TEST_F(WebKitBrowserTest, TasksThePageGivesUpAreStoppedAndRefuseLateAnswers) {
+    handler->page(indexURL, "<p>page</p>");
+    handler->on("http://app.test/slow", StubResponse{.hold = true});
+    ASSERT_TRUE(loadAndWait(indexURL));
+    evaluate(
+        "window.controller = new AbortController();"
+        "fetch('/slow', {signal: controller.signal}).catch(e => window.outcome = e.name)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    evaluate("controller.abort()");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->stoppedTasks.size() == 1; }));
+    EXPECT_EQ(handler->stoppedTasks[0], handler->heldTasks[0]);
+    EXPECT_TRUE(handler->heldTasks[0]->isStopped());
+    EXPECT_THROW(handler->heldTasks[0]->didReceiveResponse(HTTPURLResponse::make(
+                     *URL::make("http://app.test/slow"), 200, "HTTP/1.1", HTTPHeaderFields{})),
+                 WKURLSchemeTaskException);
+    ASSERT_TRUE(waitForScript("window.outcome"));
+    EXPECT_EQ(evaluateText("window.outcome"), "AbortError");
+}
+
+TEST_F(WebKitBrowserTest, SimultaneousRequestsForOneURLAreSeparateTasks) {
+    handler->page(indexURL, "<p>page</p>");
+    handler->on("http://app.test/same", StubResponse{.hold = true});
+    ASSERT_TRUE(loadAndWait(indexURL));
+    evaluate(
+        "Promise.all([fetch('/same').then(r => r.text()), fetch('/same').then(r => r.text())])"
+        ".then(texts => window.texts = texts.join(','))");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 2; }));
+    EXPECT_NE(handler->heldTasks[0], handler->heldTasks[1]);
+    StubSchemeHandler::answer(handler->heldTasks[1],
+                              StubResponse{.body = "second", .contentType = "text/plain"});
+    StubSchemeHandler::answer(handler->heldTasks[0],
+                              StubResponse{.body = "first", .contentType = "text/plain"});
+    ASSERT_TRUE(waitForScript("window.texts"));
+    EXPECT_EQ(evaluateText("window.texts"), "first,second");
+}
+
+TEST_F(WebKitBrowserTest, RequestBodiesAndFieldsReachTheHandler) {
+    handler->page(indexURL, "<p>page</p>");
+    handler->on("http://app.test/api/post",
+                StubResponse{.body = "posted", .contentType = "text/plain"});
+    ASSERT_TRUE(loadAndWait(indexURL));
+    evaluate(
+        "fetch('/api/post', {method: 'POST', headers: {'X-Requested-With': 'XMLHttpRequest',"
+        " 'Content-Type': 'application/json'}, body: JSON.stringify({a: 1})})"
+        ".then(r => r.text()).then(t => window.posted = t)");
+    ASSERT_TRUE(waitForScript("window.posted"));
+    const URLRequest& request = handler->tasks.back()->request();
+    EXPECT_EQ(request.httpMethod(), "POST");
+    ASSERT_TRUE(request.httpBody());
+    EXPECT_EQ(std::string(request.httpBody()->begin(), request.httpBody()->end()), "{\"a\":1}");
+    EXPECT_EQ(request.value("x-requested-with"), "XMLHttpRequest");
+    EXPECT_EQ(request.mainDocumentURL()->absoluteString(), indexURL);
+
+    // A load keeps the caller's method, fields and body.
+    URLRequest load(URL::make("http://app.test/api/post"));
+    load.setHTTPMethod("POST");
+    load.setValue("yes", "X-Custom");
+    load.setHTTPBody(Bytes{'a', '=', '1'});
+    ASSERT_TRUE(loadAndWait(webView, load));
+    const URLRequest& loaded = handler->tasks.back()->request();
+    EXPECT_EQ(loaded.httpMethod(), "POST");
+    EXPECT_EQ(loaded.value("X-Custom"), "yes");
+    EXPECT_EQ(*loaded.httpBody(), (Bytes{'a', '=', '1'}));
+    EXPECT_TRUE(loaded.value("User-Agent").has_value());
+}
+
+TEST_F(WebKitBrowserTest, TheCustomUserAgentReachesRequestsAndThePage) {
+    webView->setCustomUserAgent("Fixture/1.0 WKWebView/42");
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(handler->tasks.back()->request().value("User-Agent"), "Fixture/1.0 WKWebView/42");
+    EXPECT_EQ(evaluateText("navigator.userAgent"), "Fixture/1.0 WKWebView/42");
+}
+
+TEST_F(WebKitBrowserTest, AContentProcessCrashReachesTheDelegate) {
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    navigation->clear();
+    webView->terminateWebContentProcess();
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return !navigation->events.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(navigation->events, std::vector<std::string>{"terminate"});
+    auto afterCrash = evaluate("1");
+    ASSERT_FALSE(afterCrash);
+    EXPECT_EQ(afterCrash.error()->code(),
+              static_cast<std::int64_t>(WKErrorCode::webContentProcessTerminated));
+    // A new load brings the page back.
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("document.body.textContent"), "page");
+}
+
+TEST_F(WebKitBrowserTest, WindowsOpenAndCloseThroughTheUIDelegate) {
+    handler->page(indexURL, "<a id='blank' href='/popup.html' target='_blank'>x</a>");
+    handler->page("http://app.test/popup.html", "<p>popup</p>");
+    std::shared_ptr<WKWebView> opened;
+    ui->makeWebView = [&](const std::shared_ptr<WKWebViewConfiguration>& configuration) {
+        opened = makeWebView(configuration);
+        return opened;
+    };
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText(
+                  "String(window.open('/popup.html', 'name', 'width=300,height=200,menubar=no'))"),
+              "null");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return ui->openedURLs.size() == 1; }));
+    EXPECT_EQ(ui->openedURLs[0], "http://app.test/popup.html");
+    EXPECT_EQ(ui->openedFeatures[0].width, 300);
+    EXPECT_EQ(ui->openedFeatures[0].height, 200);
+    EXPECT_EQ(ui->openedFeatures[0].menuBarVisibility, false);
+    ASSERT_TRUE(opened);
+    // The new web view loads the request through its own page.
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return handler->startedBy.size() == 2 && handler->startedBy[1].lock() == opened; }));
+
+    ui->makeWebView = nullptr;
+    evaluate("document.getElementById('blank').click()");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return ui->openedURLs.size() == 2; }));
+    EXPECT_EQ(ui->openedTypes[1], WKNavigationType::linkActivated);
+
+    evaluate("window.close()");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return ui->closeCount == 1; }));
+}
+
+TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
+    auto store = WKWebsiteDataStore::defaultDataStore();
+    auto cookie = HTTPCookie::make({{HTTPCookiePropertyKey::name, std::string("session")},
+                                    {HTTPCookiePropertyKey::value, std::string("abc")},
+                                    {HTTPCookiePropertyKey::domain, std::string("app.test")},
+                                    {HTTPCookiePropertyKey::path, std::string("/")}});
+    bool set = false;
+    store->httpCookieStore()->setCookie(cookie, [&] { set = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return set; }));
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    EXPECT_EQ(evaluateText("document.cookie"), "session=abc");
+    evaluate("document.cookie = 'page=1; path=/'");
+
+    std::optional<std::vector<HTTPCookiePtr>> cookies;
+    store->httpCookieStore()->getAllCookies(
+        [&](std::vector<HTTPCookiePtr> all) { cookies = std::move(all); });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return cookies.has_value(); }));
+    std::set<std::string> names;
+    for (const auto& c : *cookies)
+        names.insert(c->name() + "=" + c->value() + "@" + c->domain());
+    EXPECT_EQ(names, (std::set<std::string>{"session=abc@app.test", "page=1@app.test"}));
+
+    bool removed = false;
+    store->removeData(WKWebsiteDataStore::allWebsiteDataTypes(), Clock::Date{},
+                      [&] { removed = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return removed; }));
+    EXPECT_EQ(evaluateText("document.cookie"), "");
+}
+
+TEST_F(WebKitBrowserTest, ReleasingTheWebViewStopsItsTasksAndFailsItsEvaluations) {
+    handler->page(indexURL, "<p>page</p>");
+    handler->on("http://app.test/slow", StubResponse{.hold = true});
+    ASSERT_TRUE(loadAndWait(indexURL));
+    evaluate("fetch('/slow')");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    std::optional<Result<WKWebView::JavaScriptResult>> pending;
+    webView->evaluateJavaScript("new Promise(() => {})",
+                                [&](auto result) { pending.emplace(std::move(result)); });
+    webView.reset();
+    EXPECT_EQ(handler->stoppedTasks.size(), 1u);
+    EXPECT_TRUE(handler->heldTasks[0]->isStopped());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return pending.has_value(); }));
+    ASSERT_FALSE(*pending);
+    EXPECT_EQ(pending->error()->code(), static_cast<std::int64_t>(WKErrorCode::webViewInvalidated));
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
+
+#include <chrono>
+#include <sstream>
+
+#include "Platform/Foundation/RunLoop.h"
+
+void StubSchemeHandler::start(const std::shared_ptr<WKWebView>& webView,
+                              const std::shared_ptr<WKURLSchemeTask>& task) {
+    tasks.push_back(task);
+    startedBy.push_back(webView);
+    const std::string url = task->request().url() ? task->request().url()->absoluteString() : "";
+    auto found = routes_.find(url);
+    StubResponse response =
+        found != routes_.end()
+            ? found->second
+            : StubResponse{.status = 404, .body = "not found", .contentType = "text/plain"};
+    if (response.hold) {
+        heldTasks.push_back(task);
+        return;
+    }
+    answer(task, response, routes_);
+}
+
+void StubSchemeHandler::answer(const std::shared_ptr<WKURLSchemeTask>& task,
+                               const StubResponse& first,
+                               const std::map<std::string, StubResponse>& routes) {
+    StubResponse response = first;
+    URL url = *task->request().url();
+    for (int hops = 0; response.redirectTo && hops < 10; ++hops) {
+        auto next = URL::make(*response.redirectTo, url);
+        auto redirect =
+            HTTPURLResponse::make(url, response.status == 200 ? 302 : response.status, "HTTP/1.1",
+                                  HTTPHeaderFields{{"Location", next->absoluteString()}});
+        task->didPerformRedirection(redirect, URLRequest(next));
+        url = *next;
+        auto found = routes.find(url.absoluteString());
+        response = found != routes.end() ? found->second : StubResponse{.status = 404};
+    }
+    if (response.failure) {
+        task->didFailWithError(response.failure);
+        return;
+    }
+    HTTPHeaderFields headers = response.headers;
+    headers.emplace("Content-Type", response.contentType);
+    task->didReceiveResponse(HTTPURLResponse::make(url, response.status, "HTTP/1.1", headers));
+    task->didReceiveData(Bytes(response.body.begin(), response.body.end()));
+    task->didFinish();
+}
+
+void StubSchemeHandler::stop(const std::shared_ptr<WKWebView>&,
+                             const std::shared_ptr<WKURLSchemeTask>& task) {
+    stoppedTasks.push_back(task);
+}
+
+std::vector<std::string> StubSchemeHandler::startedURLs() const {
+    std::vector<std::string> urls;
+    for (const auto& task : tasks)
+        urls.push_back(task->request().url()->absoluteString());
+    return urls;
+}
+
+void RecordingNavigationDelegate::record(std::string event, const NavigationPtr& navigation) {
+    events.push_back(std::move(event));
+    navigations.push_back(navigation);
+}
+
+void RecordingNavigationDelegate::decidePolicyForNavigationAction(
+    const WebViewPtr&, const WKNavigationAction& action,
+    CompletionHandler<void(WKNavigationActionPolicy)> decisionHandler) {
+    actions.push_back(action);
+    decisionHandler(actionPolicy ? actionPolicy(action) : WKNavigationActionPolicy::allow);
+}
+
+void RecordingNavigationDelegate::decidePolicyForNavigationResponse(
+    const WebViewPtr&, const WKNavigationResponse& response,
+    CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) {
+    responses.push_back(response);
+    decisionHandler(responsePolicy ? responsePolicy(response) : WKNavigationResponsePolicy::allow);
+}
+
+void RecordingNavigationDelegate::didStartProvisionalNavigation(const WebViewPtr&,
+                                                                const NavigationPtr& navigation) {
+    record("start", navigation);
+}
+void RecordingNavigationDelegate::didReceiveServerRedirectForProvisionalNavigation(
+    const WebViewPtr&, const NavigationPtr& navigation) {
+    record("redirect", navigation);
+}
+void RecordingNavigationDelegate::didFailProvisionalNavigation(const WebViewPtr&,
+                                                               const NavigationPtr& navigation,
+                                                               ErrorPtr error) {
+    errors.push_back(error);
+    record("failProvisional", navigation);
+}
+void RecordingNavigationDelegate::didCommitNavigation(const WebViewPtr&,
+                                                      const NavigationPtr& navigation) {
+    record("commit", navigation);
+}
+void RecordingNavigationDelegate::didFinishNavigation(const WebViewPtr&,
+                                                      const NavigationPtr& navigation) {
+    record("finish", navigation);
+}
+void RecordingNavigationDelegate::didFailNavigation(const WebViewPtr&,
+                                                    const NavigationPtr& navigation,
+                                                    ErrorPtr error) {
+    errors.push_back(error);
+    record("fail", navigation);
+}
+void RecordingNavigationDelegate::webViewWebContentProcessDidTerminate(const WebViewPtr&) {
+    record("terminate", nullptr);
+}
+
+bool RecordingNavigationDelegate::ended() const {
+    for (const auto& event : events) {
+        if (event == "finish" || event == "fail" || event == "failProvisional")
+            return true;
+    }
+    return false;
+}
+
+void RecordingNavigationDelegate::clear() {
+    events.clear();
+    navigations.clear();
+    errors.clear();
+    actions.clear();
+    responses.clear();
+}
+
+std::shared_ptr<WKWebView> RecordingUIDelegate::createWebView(
+    const WebViewPtr&, const std::shared_ptr<WKWebViewConfiguration>& configuration,
+    const WKNavigationAction& action, const WKWindowFeatures& windowFeatures) {
+    openedURLs.push_back(action.request().url() ? action.request().url()->absoluteString() : "");
+    openedFeatures.push_back(windowFeatures);
+    openedTypes.push_back(action.navigationType());
+    return makeWebView ? makeWebView(configuration) : nullptr;
+}
+
+void RecordingUIDelegate::runJavaScriptAlertPanel(const WebViewPtr&, const std::string& message,
+                                                  const WKFrameInfo& frame,
+                                                  CompletionHandler<void()> completionHandler) {
+    panels.push_back("alert:" + message);
+    panelFromMainFrame.push_back(frame.isMainFrame());
+    completionHandler();
+}
+
+void RecordingUIDelegate::runJavaScriptConfirmPanel(
+    const WebViewPtr&, const std::string& message, const WKFrameInfo& frame,
+    CompletionHandler<void(bool)> completionHandler) {
+    panels.push_back("confirm:" + message);
+    panelFromMainFrame.push_back(frame.isMainFrame());
+    completionHandler(confirmAnswer);
+}
+
+void RecordingUIDelegate::runJavaScriptTextInputPanel(
+    const WebViewPtr&, const std::string& prompt, const std::optional<std::string>& defaultText,
+    const WKFrameInfo& frame,
+    CompletionHandler<void(std::optional<std::string>)> completionHandler) {
+    panels.push_back("prompt:" + prompt + "|" + defaultText.value_or("<none>"));
+    panelFromMainFrame.push_back(frame.isMainFrame());
+    completionHandler(promptAnswer ? promptAnswer(prompt) : std::nullopt);
+}
+
+void RecordingMessageHandler::userContentController(const std::shared_ptr<WKUserContentController>&,
+                                                    const WKScriptMessage& message) {
+    messages.push_back({message.name(), message.body(), message.frameInfo().isMainFrame(),
+                        message.frameInfo().securityOrigin(),
+                        message.frameInfo().request().url()
+                            ? message.frameInfo().request().url()->absoluteString()
+                            : ""});
+}
+
+WebKitBrowserTest::WebKitBrowserTest() {
+    // The platform keeps http and https to itself unless asked, as the SDK's proxy does.
+    WKWebView::setHandlesURLSchemeHook([](const std::string& scheme) -> std::optional<bool> {
+        if (scheme == "http" || scheme == "https")
+            return false;
+        return std::nullopt;
+    });
+    configuration->setURLSchemeHandler(handler, "http");
+    configuration->setURLSchemeHandler(handler, "https");
+    webView = makeWebView(configuration);
+}
+
+WebKitBrowserTest::~WebKitBrowserTest() {
+    webView.reset();
+    WKWebView::setHandlesURLSchemeHook(nullptr);
+}
+
+std::shared_ptr<WKWebView> WebKitBrowserTest::makeWebView(
+    std::shared_ptr<WKWebViewConfiguration> config) {
+    auto view = WKWebView::make(CGRect::make(0, 0, 320, 480), config ? config : configuration);
+    view->setNavigationDelegate(navigation);
+    view->setUIDelegate(ui);
+    return view;
+}
+
+bool WebKitBrowserTest::loadAndWait(const std::string& url) {
+    return loadAndWait(webView, URLRequest(URL::make(url)));
+}
+
+bool WebKitBrowserTest::loadAndWait(const std::shared_ptr<WKWebView>& view,
+                                    const URLRequest& request) {
+    navigation->clear();
+    view->load(request);
+    if (!pumpMainQueueUntil([&] { return navigation->ended(); }, std::chrono::seconds(20)))
+        return false;
+    return navigation->events.back() == "finish";
+}
+
+Result<WKWebView::JavaScriptResult> WebKitBrowserTest::evaluate(const std::string& script) {
+    return evaluate(webView, script);
+}
+
+Result<WKWebView::JavaScriptResult> WebKitBrowserTest::evaluate(
+    const std::shared_ptr<WKWebView>& view, const std::string& script) {
+    std::optional<Result<WKWebView::JavaScriptResult>> result;
+    view->evaluateJavaScript(
+        script, [&](Result<WKWebView::JavaScriptResult> r) { result.emplace(std::move(r)); });
+    if (!pumpMainQueueUntil([&] { return result.has_value(); }, std::chrono::seconds(20))) {
+        return makeError("test", 0, "no result");
+    }
+    return std::move(*result);
+}
+
+std::string WebKitBrowserTest::evaluateText(const std::string& script) {
+    auto result = evaluate(script);
+    if (!result || !result.value() || !result.value()->stringValue())
+        return "<error>";
+    return *result.value()->stringValue();
+}
+
+bool WebKitBrowserTest::waitForScript(const std::string& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        auto result = evaluate("!!(" + condition + ")");
+        if (result && result.value() && result.value()->boolValue() &&
+            *result.value()->boolValue()) {
+            return true;
+        }
+        RunLoop::main().runOnce(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "never true: " << condition;
+    return false;
+}
+
+std::string describe(const PropertyList& value) {
+    std::ostringstream out;
+    switch (value.type()) {
+        case PropertyList::Type::null:
+            return "null";
+        case PropertyList::Type::boolean:
+            return *value.boolValue() ? "true" : "false";
+        case PropertyList::Type::integer:
+            return std::to_string(*value.integerValue());
+        case PropertyList::Type::real:
+            out << *value.realValue();
+            return out.str();
+        case PropertyList::Type::string:
+            return "\"" + *value.stringValue() + "\"";
+        case PropertyList::Type::data:
+            return "data";
+        case PropertyList::Type::date:
+            return "date(" +
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      value.dateValue()->time_since_epoch())
+                                      .count()) +
+                   ")";
+        case PropertyList::Type::array: {
+            std::string text = "[";
+            for (const auto& item : *value.arrayValue()) {
+                text += (text.size() > 1 ? ", " : "") + describe(item);
+            }
+            return text + "]";
+        }
+        case PropertyList::Type::dictionary: {
+            std::string text = "{";
+            for (const auto& entry : *value.dictionaryValue()) {
+                text += (text.size() > 1 ? ", " : "") + entry.key + ": " + describe(entry.value);
+            }
+            return text + "}";
+        }
+    }
+    return "?";
+}

@@ -1,0 +1,217 @@
+#include "Platform/WebKit/DevTools/PageScripts.h"
+
+#include <openssl/evp.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/parse_options.hpp>
+
+#include <chrono>
+#include <cmath>
+
+#include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/WebKit/WKUserScript.h"
+
+namespace json = boost::json;
+
+namespace pagescripts {
+
+namespace {
+
+// A date travels as {"\u0001date": milliseconds}: no page object has that key by accident.
+constexpr std::string_view dateTag =
+    "\x01"
+    "date";
+constexpr std::size_t maximumDepth = 64;
+
+// Shared by the bridge and by evaluation results. `depth` bounds nesting and cycles.
+constexpr const char* encodeFunction = R"JS(function encode(value, depth) {
+    if (depth > 64) throw new TypeError('The value nests too deeply to be sent');
+    switch (typeof value) {
+        case 'undefined':
+            return null;
+        case 'boolean':
+        case 'string':
+            return value;
+        case 'number':
+            return Number.isFinite(value) ? value : null;
+        case 'object': {
+            if (value === null) return null;
+            if (value instanceof Date) {
+                const time = value.getTime();
+                return { '\u0001date': Number.isFinite(time) ? time : null };
+            }
+            if (Array.isArray(value)) {
+                const out = [];
+                for (let i = 0; i < value.length; i++) out.push(encode(value[i], depth + 1));
+                return out;
+            }
+            const out = {};
+            for (const key of Object.keys(value)) out[key] = encode(value[key], depth + 1);
+            return out;
+        }
+        default:
+            throw new TypeError('A value of type ' + typeof value + ' cannot be sent');
+    }
+})JS";
+
+std::string makeBridgeSource() {
+    std::string source = R"JS((function () {
+    'use strict';
+    if (window.webkit && window.webkit.messageHandlers) return;
+    const stringify = JSON.stringify;
+    )JS";
+    source += encodeFunction;
+    source += R"JS(
+    const prefix = '__vktmh_';
+    const handlerNamed = function (name) {
+        const binding = window[prefix + name];
+        if (typeof binding !== 'function') return undefined;
+        return Object.freeze({
+            postMessage(body) {
+                binding(stringify(encode(body, 0)));
+            }
+        });
+    };
+    const handlers = new Proxy(Object.create(null), {
+        get(target, name) {
+            return typeof name === 'string' ? handlerNamed(name) : undefined;
+        },
+        has(target, name) {
+            return typeof name === 'string' && handlerNamed(name) !== undefined;
+        }
+    });
+    Object.defineProperty(window, 'webkit', {
+        value: Object.freeze({ messageHandlers: handlers }),
+        enumerable: false, configurable: false, writable: false
+    });
+
+    // New windows and closing are decisions of the native side.
+    const send = function (message) {
+        const control = window.__vktControl;
+        if (typeof control === 'function') control(stringify(message));
+    };
+    window.open = function (url, name, features) {
+        let href = 'about:blank';
+        if (url !== undefined && url !== null && String(url) !== '') {
+            href = new URL(String(url), document.baseURI).href;
+        }
+        send({
+            op: 'open', url: href,
+            name: name === undefined ? '' : String(name),
+            features: features === undefined ? '' : String(features)
+        });
+        return null;
+    };
+    if (window === window.top) {
+        window.close = function () { send({ op: 'close' }); };
+    }
+    window.addEventListener('click', function (event) {
+        if (event.defaultPrevented || !(event.target instanceof Element)) return;
+        const anchor = event.target.closest('a[href]');
+        if (!anchor) return;
+        const target = (anchor.getAttribute('target') || '').toLowerCase();
+        if (target !== '_blank' && target !== '_new') return;
+        event.preventDefault();
+        send({ op: 'open', url: anchor.href, name: target, features: '', link: true });
+    });
+})();
+)JS";
+    return source;
+}
+
+void reviveDates(PropertyList& value) {
+    if (auto* array = value.arrayValue()) {
+        for (auto& item : *array)
+            reviveDates(item);
+        return;
+    }
+    auto* dictionary = value.dictionaryValue();
+    if (!dictionary)
+        return;
+    if (dictionary->size() == 1) {
+        if (const PropertyList* tagged = dictionary->find(dateTag)) {
+            std::optional<double> milliseconds;
+            if (auto integer = tagged->integerValue())
+                milliseconds = static_cast<double>(*integer);
+            if (auto real = tagged->realValue())
+                milliseconds = *real;
+            if (milliseconds && std::isfinite(*milliseconds)) {
+                value = PropertyList::Date(std::chrono::duration_cast<PropertyList::Date::duration>(
+                    std::chrono::duration<double, std::milli>(*milliseconds)));
+            } else {
+                value = PropertyList();
+            }
+            return;
+        }
+    }
+    for (auto& entry : *dictionary)
+        reviveDates(entry.value);
+}
+
+}  // namespace
+
+const std::string& bridgeSource() {
+    static const std::string source = makeBridgeSource();
+    return source;
+}
+
+const std::string& encodeThisFunctionSource() {
+    static const std::string source = std::string("function () {\n'use strict';\n") +
+                                      encodeFunction + "\nreturn encode(this, 0);\n}";
+    return source;
+}
+
+std::string injectedSource(const WKUserScript& script) {
+    std::string source = script.source();
+    if (script.injectionTime() == WKUserScriptInjectionTime::atDocumentEnd) {
+        source = "(function () {\nconst run = function () {\n" + source +
+                 "\n};\nif (document.readyState === 'loading') {\n"
+                 "document.addEventListener('DOMContentLoaded', run, { once: true });\n"
+                 "} else {\nrun();\n}\n})();";
+    }
+    // A block rather than a function keeps the script's var and function declarations global.
+    if (script.isForMainFrameOnly())
+        source = "if (window === window.top) {\n" + source + "\n}";
+    return source;
+}
+
+std::optional<PropertyList> decodePageValue(std::string_view text) {
+    json::parse_options options;
+    options.max_depth = maximumDepth + 2;
+    std::error_code error;
+    json::value parsed = json::parse(text, error, {}, options);
+    if (error)
+        return std::nullopt;
+    PropertyList value = propertyListFromJSON(parsed);
+    reviveDates(value);
+    return value;
+}
+
+std::string base64Encode(const Bytes& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
+                                       static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    Bytes bytes(text.size() / 4 * 3);
+    const int length =
+        EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+    if (length < 0)
+        return std::nullopt;
+    // EVP_DecodeBlock counts the padding as data.
+    std::size_t size = static_cast<std::size_t>(length);
+    if (!text.empty() && text.back() == '=')
+        --size;
+    if (text.size() > 1 && text[text.size() - 2] == '=')
+        --size;
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace pagescripts

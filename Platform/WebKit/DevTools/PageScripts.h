@@ -1,0 +1,40 @@
+#pragma once
+// The page side of the web view: the script every frame runs first (message handlers, new
+// windows, closing), how user scripts are wrapped for injection, and how values that the page
+// sends are encoded there and decoded here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/URLLoading/HTTPHeaderFields.h"
+
+class WKUserScript;
+
+namespace pagescripts {
+
+// Binding of message handler NAME: messageHandlerBindingPrefix + NAME.
+inline constexpr std::string_view messageHandlerBindingPrefix = "__vktmh_";
+// Binding through which the page asks for new windows and closes its own.
+inline constexpr std::string_view controlBindingName = "__vktControl";
+
+// The first document-start script of every frame: window.webkit.messageHandlers, window.open,
+// window.close and links to new windows.
+const std::string& bridgeSource();
+// A function declaration that encodes its `this` value as the page encodes message bodies; it
+// throws a TypeError for a value that cannot be sent.
+const std::string& encodeThisFunctionSource();
+// The text injected for a user script: main-frame-only scripts run behind window === window.top,
+// document-end scripts once the document is parsed.
+std::string injectedSource(const WKUserScript& script);
+
+// The JSON text of an encoded page value as a property list (dates restored); nothing when the
+// text is not JSON or nests too deeply.
+std::optional<PropertyList> decodePageValue(std::string_view json);
+
+std::string base64Encode(const Bytes& bytes);
+// Nothing when the text is not base64.
+std::optional<Bytes> base64Decode(std::string_view text);
+
+}  // namespace pagescripts

@@ -1,0 +1,84 @@
+#pragma once
+// Native loading of a web view's requests: a handler registered for a URL scheme receives a task
+// per request and answers it with optional redirects, a response, data and the end of the load,
+// or a failure. The web view calls the handler on the main thread.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/URLLoading/HTTPHeaderFields.h"
+#include "Platform/URLLoading/URLRequest.h"
+#include "Platform/URLLoading/URLResponse.h"
+
+class WKWebView;
+
+// Raised by a task that is answered out of order: after it was stopped or completed, data before
+// a response, a redirect after the response.
+class WKURLSchemeTaskException : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+    const char* reason() const noexcept { return what(); }
+};
+
+class WKURLSchemeTask : public std::enable_shared_from_this<WKURLSchemeTask> {
+  public:
+    // The web view's side of a task; called on the main thread with answers in a valid order.
+    class Client {
+      public:
+        virtual ~Client() = default;
+        virtual void taskDidPerformRedirection(WKURLSchemeTask& task, URLResponsePtr response,
+                                               URLRequest newRequest) = 0;
+        virtual void taskDidReceiveResponse(WKURLSchemeTask& task, URLResponsePtr response) = 0;
+        virtual void taskDidReceiveData(WKURLSchemeTask& task, Bytes data) = 0;
+        virtual void taskDidFinish(WKURLSchemeTask& task) = 0;
+        virtual void taskDidFail(WKURLSchemeTask& task, ErrorPtr error) = 0;
+    };
+
+    WKURLSchemeTask(URLRequest request, std::weak_ptr<Client> client);
+
+    const URLRequest& request() const { return request_; }
+
+    // Answers. On the main thread an answer out of order throws WKURLSchemeTaskException; from
+    // another thread the answer moves to the main thread, and one out of order is dropped there.
+    // The new request of a redirect takes over the task: no new task is started for it.
+    void didPerformRedirection(URLResponsePtr response, URLRequest newRequest);
+    void didReceiveResponse(URLResponsePtr response);
+    void didReceiveData(Bytes data);
+    void didFinish();
+    void didFailWithError(ErrorPtr error);
+
+    // Whether the web view no longer wants the task, and whether it was answered to the end.
+    bool isStopped() const { return phase_ == Phase::stopped; }
+    bool isCompleted() const { return phase_ == Phase::finished || phase_ == Phase::failed; }
+
+  private:
+    enum class Phase { started, responded, finished, failed, stopped };
+    enum class Answer { redirect, response, data, finish, fail };
+
+    // Checks `kind` against the phase, then hands the answer to the client.
+    template <class F>
+    void answer(Answer kind, F&& deliver);
+    // The reason an answer is out of order, or nothing.
+    const char* refusal(Answer answer) const;
+
+    friend struct WKURLSchemeTaskAccess;
+    // The web view stops a task before telling its handler, so answers given during the stop
+    // are refused too.
+    void markStopped() { phase_ = Phase::stopped; }
+
+    URLRequest request_;
+    std::weak_ptr<Client> client_;
+    Phase phase_ = Phase::started;
+};
+
+class WKURLSchemeHandler {
+  public:
+    virtual ~WKURLSchemeHandler() = default;
+    virtual void start(const std::shared_ptr<WKWebView>& webView,
+                       const std::shared_ptr<WKURLSchemeTask>& task) = 0;
+    // The page no longer wants the task; later answers throw.
+    virtual void stop(const std::shared_ptr<WKWebView>& webView,
+                      const std::shared_ptr<WKURLSchemeTask>& task) = 0;
+};

@@ -1,0 +1,95 @@
+#include "Platform/WebKit/WKWebView.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/WebKit/DevTools/ProtocolValues.h"
+#include "Platform/WebKit/DevTools/WebPage.h"
+
+namespace {
+
+std::mutex hookMutex;
+WKWebView::HandlesURLSchemeHook& schemeHook() {
+    static WKWebView::HandlesURLSchemeHook hook;
+    return hook;
+}
+
+}  // namespace
+
+WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration)
+    : UIView(frame),
+      configuration_(configuration ? std::move(configuration) : WKWebViewConfiguration::make()) {
+    veltra::precondition(Thread::isMainThread(), "WKWebView is used on the main thread only");
+}
+
+WKWebView::~WKWebView() {
+    if (page_)
+        page_->close();
+}
+
+bool WKWebView::handlesURLScheme(const std::string& scheme) {
+    const std::string lower = protocol::asciiLowercase(scheme);
+    {
+        std::lock_guard lock(hookMutex);
+        if (auto& hook = schemeHook()) {
+            if (auto answer = hook(lower))
+                return *answer;
+        }
+    }
+    static const std::set<std::string> builtIn = {"http", "https", "file", "data", "about",
+                                                  "blob", "ws",    "wss",  "ftp",  "javascript"};
+    return builtIn.contains(lower);
+}
+
+void WKWebView::setHandlesURLSchemeHook(HandlesURLSchemeHook hook) {
+    std::lock_guard lock(hookMutex);
+    schemeHook() = std::move(hook);
+}
+
+WebPage& WKWebView::page() {
+    veltra::precondition(Thread::isMainThread(), "WKWebView is used on the main thread only");
+    if (!page_) {
+        page_ = WebPage::make(*this, configuration_);
+        if (customUserAgent_)
+            page_->setUserAgent(customUserAgent_);
+    }
+    return *page_;
+}
+
+std::shared_ptr<WKNavigation> WKWebView::load(const URLRequest& request) {
+    return page().load(request);
+}
+
+std::shared_ptr<WKNavigation> WKWebView::reload() {
+    return page().reload();
+}
+
+void WKWebView::stopLoading() {
+    if (page_)
+        page_->stopLoading();
+}
+
+std::optional<URL> WKWebView::url() const {
+    return page_ ? page_->url() : std::nullopt;
+}
+
+bool WKWebView::isLoading() const {
+    return page_ && page_->isLoading();
+}
+
+void WKWebView::evaluateJavaScript(const std::string& script, EvaluationHandler completionHandler) {
+    page().evaluateJavaScript(script, std::move(completionHandler));
+}
+
+void WKWebView::setCustomUserAgent(std::optional<std::string> userAgent) {
+    customUserAgent_ = std::move(userAgent);
+    if (page_)
+        page_->setUserAgent(customUserAgent_);
+}
+
+void WKWebView::terminateWebContentProcess() {
+    page().terminateContentProcess();
+}

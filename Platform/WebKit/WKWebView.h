@@ -1,0 +1,101 @@
+#pragma once
+// A view that shows web content, backed by a page of the process's headless Chromium. Every http
+// and https request of the page goes to the URL-scheme handler registered for its scheme (a
+// scheme without handler loads from the network); message handlers, user scripts, JavaScript
+// panels and evaluation work as on the platform. Main thread only: delegates, handlers and
+// completions are called on the main queue, and nothing here waits for the browser.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/CompletionHandler.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/Result.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/UIKit/UIView.h"
+#include "Platform/URLLoading/URLRequest.h"
+#include "Platform/WebKit/WKNavigation.h"
+#include "Platform/WebKit/WKNavigationDelegate.h"
+#include "Platform/WebKit/WKUIDelegate.h"
+#include "Platform/WebKit/WKWebViewConfiguration.h"
+
+class WebPage;
+
+class WKWebView : public UIView {
+  public:
+    // What a script evaluated to: nothing for undefined; else a value as in WKScriptMessage.
+    using JavaScriptResult = std::optional<PropertyList>;
+    using EvaluationHandler = CompletionHandler<void(Result<JavaScriptResult>)>;
+    // Overrides the answer of handlesURLScheme (nothing keeps the platform's answer).
+    using HandlesURLSchemeHook = std::function<std::optional<bool>(const std::string& scheme)>;
+
+    // The browser page is made on first use, so a web view that never loads costs nothing.
+    WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration);
+    static std::shared_ptr<WKWebView> make(
+        CGRect frame = CGRectZero,
+        std::shared_ptr<WKWebViewConfiguration> configuration = WKWebViewConfiguration::make()) {
+        return std::make_shared<WKWebView>(frame, std::move(configuration));
+    }
+    // Closes the page: running scheme tasks are stopped and pending evaluations fail with
+    // WKErrorCode::webViewInvalidated.
+    ~WKWebView() override;
+
+    // True for the schemes the web view loads itself (http, https, file, data, about, blob, ws,
+    // wss, ftp, javascript), for which no URL-scheme handler may be registered.
+    static bool handlesURLScheme(const std::string& scheme);
+    static void setHandlesURLSchemeHook(HandlesURLSchemeHook hook);
+
+    const std::shared_ptr<WKWebViewConfiguration>& configuration() const { return configuration_; }
+
+    // Held weakly.
+    virtual std::shared_ptr<WKNavigationDelegate> navigationDelegate() const {
+        return navigationDelegate_.lock();
+    }
+    virtual void setNavigationDelegate(std::weak_ptr<WKNavigationDelegate> delegate) {
+        navigationDelegate_ = std::move(delegate);
+    }
+    virtual std::shared_ptr<WKUIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
+    virtual void setUIDelegate(std::weak_ptr<WKUIDelegate> delegate) {
+        uiDelegate_ = std::move(delegate);
+    }
+
+    // Starts a main-frame navigation; the request's method, header fields and body reach the
+    // scheme handler as given.
+    virtual std::shared_ptr<WKNavigation> load(const URLRequest& request);
+    std::shared_ptr<WKNavigation> reload();
+    void stopLoading();
+
+    // The main frame's URL: the last one loaded or committed.
+    std::optional<URL> url() const;
+    bool isLoading() const;
+
+    // Runs `script` in the main frame's current document. A thrown exception fails with
+    // WKErrorCode::javaScriptExceptionOccurred, a function or symbol result with
+    // javaScriptResultTypeIsUnsupported.
+    void evaluateJavaScript(const std::string& script, EvaluationHandler completionHandler = {});
+
+    const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
+    void setCustomUserAgent(std::optional<std::string> userAgent);
+
+    bool isInspectable() const { return inspectable_; }
+    void setInspectable(bool inspectable) { inspectable_ = inspectable; }
+    bool allowsLinkPreview() const { return allowsLinkPreview_; }
+    void setAllowsLinkPreview(bool allows) { allowsLinkPreview_ = allows; }
+
+    // Ends the page's content process, as the system does under memory pressure; the
+    // navigation delegate hears of it. For tests.
+    void terminateWebContentProcess();
+
+  private:
+    WebPage& page();
+
+    std::shared_ptr<WKWebViewConfiguration> configuration_;
+    std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
+    std::weak_ptr<WKUIDelegate> uiDelegate_;
+    std::optional<std::string> customUserAgent_;
+    bool inspectable_ = false;
+    bool allowsLinkPreview_ = true;
+    std::shared_ptr<WebPage> page_;
+};

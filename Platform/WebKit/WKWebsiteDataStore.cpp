@@ -1,0 +1,205 @@
+#include "Platform/WebKit/WKWebsiteDataStore.h"
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <cmath>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "Platform/WebKit/DevTools/ProtocolValues.h"
+
+namespace json = boost::json;
+
+namespace {
+
+// Runs `handler` on the main queue with the reply of a browser-wide command.
+template <class F>
+void sendToBrowser(const std::string& method, json::object params, F handler) {
+    std::shared_ptr<DevToolsConnection> connection;
+    try {
+        connection = DevToolsConnection::shared();
+    } catch (const std::exception&) {
+        DispatchQueue::main()->async([handler = std::move(handler)]() mutable {
+            handler(static_cast<const json::object*>(nullptr));
+        });
+        return;
+    }
+    connection->send(method, std::move(params), {},
+                     [handler = std::move(handler)](const json::object* result, ErrorPtr) mutable {
+                         std::optional<json::object> copy;
+                         if (result)
+                             copy = *result;
+                         DispatchQueue::main()->async(
+                             [handler = std::move(handler), copy = std::move(copy)]() mutable {
+                                 handler(copy ? &*copy : nullptr);
+                             });
+                     });
+}
+
+HTTPCookiePtr cookieFromBrowser(const json::object& cookie) {
+    HTTPCookieProperties properties{
+        {HTTPCookiePropertyKey::name, protocol::text(cookie, "name")},
+        {HTTPCookiePropertyKey::value, protocol::text(cookie, "value")},
+        {HTTPCookiePropertyKey::domain, protocol::text(cookie, "domain")},
+        {HTTPCookiePropertyKey::path, protocol::text(cookie, "path")},
+    };
+    if (protocol::flag(cookie, "secure"))
+        properties[HTTPCookiePropertyKey::secure] = std::string("TRUE");
+    if (protocol::flag(cookie, "httpOnly"))
+        properties[HTTPCookiePropertyKey::httpOnly] = std::string("TRUE");
+    const std::string sameSite = protocol::text(cookie, "sameSite");
+    if (sameSite == "Lax")
+        properties[HTTPCookiePropertyKey::sameSitePolicy] = std::string("lax");
+    if (sameSite == "Strict") {
+        properties[HTTPCookiePropertyKey::sameSitePolicy] = std::string("strict");
+    }
+    auto expires = cookie.if_contains("expires");
+    if (!protocol::flag(cookie, "session") && expires && expires->is_number()) {
+        const double seconds = expires->to_number<double>();
+        if (std::isfinite(seconds) && seconds > 0) {
+            properties[HTTPCookiePropertyKey::expires] =
+                Clock::Date(std::chrono::duration_cast<Clock::Date::duration>(
+                    std::chrono::duration<double>(seconds)));
+        }
+    }
+    return HTTPCookie::make(properties);
+}
+
+json::object cookieForBrowser(const HTTPCookie& cookie) {
+    json::object param{{"name", cookie.name()},
+                       {"value", cookie.value()},
+                       {"path", cookie.path()},
+                       {"secure", cookie.isSecure()},
+                       {"httpOnly", cookie.isHTTPOnly()}};
+    if (cookie.domain().starts_with(".")) {
+        param["domain"] = cookie.domain();
+    } else {
+        // A cookie for one host only is set through a URL of that host.
+        param["url"] = std::string(cookie.isSecure() ? "https://" : "http://") + cookie.domain() +
+                       cookie.path();
+    }
+    if (cookie.sameSitePolicy() == HTTPCookieSameSiteLax)
+        param["sameSite"] = "Lax";
+    if (cookie.sameSitePolicy() == HTTPCookieSameSiteStrict)
+        param["sameSite"] = "Strict";
+    if (cookie.expiresDate()) {
+        param["expires"] =
+            std::chrono::duration<double>(cookie.expiresDate()->time_since_epoch()).count();
+    }
+    return param;
+}
+
+}  // namespace
+
+void WKHTTPCookieStore::getAllCookies(
+    CompletionHandler<void(std::vector<HTTPCookiePtr>)> completionHandler) {
+    sendToBrowser(
+        "Storage.getCookies", {},
+        [completionHandler = std::move(completionHandler)](const json::object* result) mutable {
+            std::vector<HTTPCookiePtr> cookies;
+            auto list = result ? result->if_contains("cookies") : nullptr;
+            if (list && list->is_array()) {
+                for (const auto& cookie : list->get_array()) {
+                    if (!cookie.is_object())
+                        continue;
+                    if (auto made = cookieFromBrowser(cookie.get_object())) {
+                        cookies.push_back(std::move(made));
+                    }
+                }
+            }
+            completionHandler(std::move(cookies));
+        });
+}
+
+void WKHTTPCookieStore::setCookie(HTTPCookiePtr cookie,
+                                  CompletionHandler<void()> completionHandler) {
+    json::array cookies;
+    if (cookie)
+        cookies.push_back(cookieForBrowser(*cookie));
+    sendToBrowser("Storage.setCookies", {{"cookies", std::move(cookies)}},
+                  [completionHandler = std::move(completionHandler)](const json::object*) mutable {
+                      if (completionHandler)
+                          completionHandler();
+                  });
+}
+
+void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
+                                     CompletionHandler<void()> completionHandler) {
+    if (!cookie) {
+        DispatchQueue::main()->async([completionHandler = std::move(completionHandler)]() mutable {
+            if (completionHandler)
+                completionHandler();
+        });
+        return;
+    }
+    // The browser removes cookies only page by page; an expired copy replaces the cookie instead.
+    json::object expired = cookieForBrowser(*cookie);
+    expired["expires"] = 1;
+    sendToBrowser("Storage.setCookies", {{"cookies", json::array{std::move(expired)}}},
+                  [completionHandler = std::move(completionHandler)](const json::object*) mutable {
+                      if (completionHandler)
+                          completionHandler();
+                  });
+}
+
+std::shared_ptr<WKWebsiteDataStore> WKWebsiteDataStore::defaultDataStore() {
+    static const auto store = std::make_shared<WKWebsiteDataStore>();
+    return store;
+}
+
+std::set<std::string> WKWebsiteDataStore::allWebsiteDataTypes() {
+    return {WKWebsiteDataTypeCookies,
+            WKWebsiteDataTypeDiskCache,
+            WKWebsiteDataTypeMemoryCache,
+            WKWebsiteDataTypeFetchCache,
+            WKWebsiteDataTypeOfflineWebApplicationCache,
+            WKWebsiteDataTypeLocalStorage,
+            WKWebsiteDataTypeSessionStorage,
+            WKWebsiteDataTypeIndexedDBDatabases,
+            WKWebsiteDataTypeWebSQLDatabases,
+            WKWebsiteDataTypeServiceWorkerRegistrations};
+}
+
+void WKWebsiteDataStore::noteOrigin(const std::string& origin) {
+    origins_.insert(origin);
+}
+
+void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Clock::Date,
+                                    CompletionHandler<void()> completionHandler) {
+    static const std::map<std::string, std::string> storageTypes = {
+        {WKWebsiteDataTypeLocalStorage, "local_storage"},
+        {WKWebsiteDataTypeIndexedDBDatabases, "indexeddb"},
+        {WKWebsiteDataTypeWebSQLDatabases, "websql"},
+        {WKWebsiteDataTypeServiceWorkerRegistrations, "service_workers"},
+        {WKWebsiteDataTypeFetchCache, "cache_storage"},
+        {WKWebsiteDataTypeOfflineWebApplicationCache, "appcache"},
+        {WKWebsiteDataTypeDiskCache, "cache_storage"},
+    };
+    std::set<std::string> kinds;
+    for (const auto& type : dataTypes) {
+        if (auto found = storageTypes.find(type); found != storageTypes.end()) {
+            kinds.insert(found->second);
+        }
+    }
+    std::string joined;
+    for (const auto& kind : kinds)
+        joined += (joined.empty() ? "" : ",") + kind;
+
+    // Commands run in order, so the reply to the last one means all are done.
+    if (!joined.empty()) {
+        for (const auto& origin : origins_) {
+            sendToBrowser("Storage.clearDataForOrigin",
+                          {{"origin", origin}, {"storageTypes", joined}},
+                          [](const json::object*) {});
+        }
+    }
+    if (dataTypes.contains(WKWebsiteDataTypeCookies)) {
+        sendToBrowser("Storage.clearCookies", {}, [](const json::object*) {});
+    }
+    sendToBrowser("Browser.getVersion", {},
+                  [completionHandler = std::move(completionHandler)](const json::object*) mutable {
+                      if (completionHandler)
+                          completionHandler();
+                  });
+}
