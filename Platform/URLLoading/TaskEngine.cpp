@@ -1113,12 +1113,13 @@ void completeSuccess(const TaskPtr& task) {
     RunState& run = task->run;
     if (run.storeCandidate) {
         auto cache = configurationOf(*task).urlCache();
-        auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(run.hopResponse);
-        const auto policy = run.hopRequest.value("Authorization")
+        // Answers to credentials stay off the disk.
+        const auto policy = run.sentRequest.value("Authorization")
                                 ? CachedURLResponse::StoragePolicy::allowedInMemoryOnly
                                 : CachedURLResponse::StoragePolicy::allowed;
-        auto proposed = std::make_shared<const CachedURLResponse>(
-            run.hopResponse, std::move(run.cacheBody), UserInfo{}, policy);
+        auto proposed =
+            std::make_shared<const CachedURLResponse>(cachepolicy::withoutCookies(*run.hopResponse),
+                                                      std::move(run.cacheBody), UserInfo{}, policy);
         run.cacheBody.clear();
         const URLRequest request = run.hopRequest;
         auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());

@@ -138,6 +138,24 @@ Decision decide(const URLRequest& request, const CachedURLResponse& cached, Cloc
     return needsValidation();
 }
 
+namespace {
+
+bool setsCookies(const std::string& name) {
+    return equalsIgnoringCase(name, "Set-Cookie") || equalsIgnoringCase(name, "Set-Cookie2");
+}
+
+}  // namespace
+
+std::shared_ptr<const HTTPURLResponse> withoutCookies(const HTTPURLResponse& response) {
+    HTTPURLResponse::HeaderLines lines;
+    for (const auto& line : response.headerLines()) {
+        if (!setsCookies(line.first))
+            lines.push_back(line);
+    }
+    return HTTPURLResponse::make(*response.url(), response.statusCode(), response.httpVersion(),
+                                 std::move(lines));
+}
+
 CachedURLResponsePtr mergeNotModified(const CachedURLResponse& stored,
                                       const HTTPURLResponse& notModified, Clock::Date now) {
     auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(stored.response());
@@ -148,7 +166,7 @@ CachedURLResponsePtr mergeNotModified(const CachedURLResponse& stored,
         "Content-Length", "Content-Encoding", "Transfer-Encoding", "Content-Range", "Content-Type"};
     std::set<std::string, CaseInsensitiveLess> replaced;
     for (const auto& [name, value] : notModified.headerLines()) {
-        if (!bodyFields.contains(name))
+        if (!bodyFields.contains(name) && !setsCookies(name))
             replaced.insert(name);
     }
     HTTPURLResponse::HeaderLines lines;

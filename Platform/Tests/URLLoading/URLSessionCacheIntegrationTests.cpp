@@ -149,3 +149,35 @@ TEST_F(URLSessionCacheIntegrationTest, ServedFromCacheShowsInTheMetrics) {
     EXPECT_EQ(delegate->metrics()->transactionMetrics[0].resourceFetchType,
               URLSessionTaskTransactionMetrics::ResourceFetchType::localCache);
 }
+
+TEST_F(URLSessionCacheIntegrationTest,
+       StoredResponsesKeepNoCookiesAndCredentialedOnesStayInMemory) {
+    auto configuration = configuration_->copy();
+    configuration->setHTTPCookieAcceptPolicy(HTTPCookieAcceptPolicy::always);
+    auto session = makeSession(configuration);
+    routes_->setResource("c", {"body", std::nullopt, std::nullopt, "max-age=60", "text/plain"});
+    server_.on("GET", "/with-cookie",
+               [](const LocalServer::Request&, LocalServer::Response& response) {
+                   response.set_header("Cache-Control", "max-age=60");
+                   response.set_header("Set-Cookie", "sid=secret; Path=/");
+                   response.set_content("body", "text/plain");
+               });
+    session->dataTask(url("/with-cookie"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    auto stored = cache_->cachedResponse(URLRequest(url("/with-cookie")));
+    ASSERT_TRUE(stored);
+    auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(stored->response());
+    EXPECT_FALSE(response->value("Set-Cookie"));
+    EXPECT_TRUE(configuration->httpCookieStorage()->cookies().size() == 1);
+
+    URLRequest authorized(url("/cached/c"));
+    authorized.setValue("Bearer secret", "Authorization");
+    session->dataTask(authorized)->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_, 2));
+    auto inMemory = cache_->cachedResponse(URLRequest(url("/cached/c")));
+    ASSERT_TRUE(inMemory);
+    EXPECT_EQ(inMemory->storagePolicy(), CachedURLResponse::StoragePolicy::allowedInMemoryOnly);
+    URLCache reopened(1'000'000, 10'000'000, "TestCache");
+    EXPECT_FALSE(reopened.cachedResponse(URLRequest(url("/cached/c"))));
+    EXPECT_TRUE(reopened.cachedResponse(URLRequest(url("/with-cookie"))));
+}

@@ -490,3 +490,22 @@ TEST_F(URLSessionIntegrationTest, ALargeBodyFlowsThroughABoundStreamToAnotherThr
     ASSERT_EQ(received.size(), 160u * 65536u);
     EXPECT_EQ(received, HTTPTestRoutes::pattern(0, received.size()));
 }
+
+TEST_F(URLSessionIntegrationTest, ASuspendedTaskContinuesWhenResumed) {
+    auto session = makeSession();
+    URLRequest request(url("/dribble?count=3&size=100"));
+    request.setTimeoutInterval(5);
+    auto task = session->dataTask(request);
+    task->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->data().size() == 100; }));
+    task->suspend();
+    EXPECT_EQ(task->state(), URLSessionTask::State::suspended);
+    // A suspended task does not time out, however long it waits.
+    clock().advance(std::chrono::seconds(60));
+    routes_->gate().open();
+    task->resume();
+    EXPECT_EQ(task->state(), URLSessionTask::State::running);
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    EXPECT_FALSE(delegate_->completionError());
+    EXPECT_EQ(text(delegate_->data()), HTTPTestRoutes::pattern(0, 300));
+}
