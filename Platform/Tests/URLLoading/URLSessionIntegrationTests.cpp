@@ -509,3 +509,49 @@ TEST_F(URLSessionIntegrationTest, ASuspendedTaskContinuesWhenResumed) {
     EXPECT_FALSE(delegate_->completionError());
     EXPECT_EQ(text(delegate_->data()), HTTPTestRoutes::pattern(0, 300));
 }
+
+TEST_F(URLSessionIntegrationTest, HeaderValuesCannotInjectFields) {
+    auto session = makeSession();
+    URLRequest request(url("/echo"));
+    request.setValue("a\r\nX-Injected: 1", "X-Value");
+    request.setValue("x", "Bad Name");
+    session->dataTask(request)->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    auto recorded = server_.lastRequest();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->header("X-Injected"), "");
+    EXPECT_EQ(recorded->header("X-Value"), "a  X-Injected: 1");
+}
+
+TEST_F(URLSessionIntegrationTest, ABearerRefusalIsDeliveredAndTheRetrySucceeds) {
+    auto session = makeSession();
+    std::vector<int> statuses;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::optional<int> status;
+        session
+            ->dataTask(
+                URLRequest(url("/auth/once")),
+                [&](std::optional<Bytes>, URLResponsePtr response, ErrorPtr error) {
+                    EXPECT_FALSE(error);
+                    status =
+                        std::dynamic_pointer_cast<const HTTPURLResponse>(response)->statusCode();
+                })
+            ->resume();
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return status.has_value(); }));
+        statuses.push_back(*status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{401, 200}));
+    EXPECT_EQ(routes_->onceCount(), 2);
+}
+
+TEST_F(URLSessionIntegrationTest, HeadRequestsHaveNoBody) {
+    auto session = makeSession();
+    URLRequest request(url("/status/200"));
+    request.setHTTPMethod("HEAD");
+    session->dataTask(request)->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    EXPECT_FALSE(delegate_->completionError());
+    EXPECT_TRUE(delegate_->has("response 200"));
+    EXPECT_TRUE(delegate_->data().empty());
+    EXPECT_EQ(server_.lastRequest()->method, "HEAD");
+}
