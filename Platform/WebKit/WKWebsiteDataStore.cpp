@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 
@@ -25,16 +26,17 @@ void sendToBrowser(const std::string& method, json::object params, F handler) {
         });
         return;
     }
-    connection->send(method, std::move(params), {},
-                     [handler = std::move(handler)](const json::object* result, ErrorPtr) mutable {
-                         std::optional<json::object> copy;
-                         if (result)
-                             copy = *result;
-                         DispatchQueue::main()->async(
-                             [handler = std::move(handler), copy = std::move(copy)]() mutable {
-                                 handler(copy ? &*copy : nullptr);
-                             });
-                     });
+    devtools::sendCommand(
+        connection, method, std::move(params), {},
+        [handler = std::move(handler)](const json::object* result, ErrorPtr) mutable {
+            std::optional<json::object> copy;
+            if (result)
+                copy = *result;
+            DispatchQueue::main()->async(
+                [handler = std::move(handler), copy = std::move(copy)]() mutable {
+                    handler(copy ? &*copy : nullptr);
+                });
+        });
 }
 
 HTTPCookiePtr cookieFromBrowser(const json::object& cookie) {

@@ -455,3 +455,78 @@ TEST_F(WebKitBrowserTest, ReleasingTheWebViewStopsItsTasksAndFailsItsEvaluations
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebKitBrowserTest, DocumentsWithoutRequestsLoadWithoutTheHandler) {
+    ASSERT_TRUE(loadAndWait("data:text/html,%3Cp%3Einline%3C/p%3E"));
+    EXPECT_EQ(navigation->events, (std::vector<std::string>{"start", "commit", "finish"}));
+    EXPECT_TRUE(handler->tasks.empty());
+    EXPECT_EQ(evaluateText("document.body.textContent"), "inline");
+}
+
+TEST_F(WebKitBrowserTest, StoppedAndReplacedNavigationsFailAsCancelled) {
+    handler->on("http://app.test/held-one", StubResponse{.hold = true});
+    handler->on("http://app.test/held-two", StubResponse{.hold = true});
+    handler->page(indexURL, "<p>page</p>");
+    auto first = webView->load(URLRequest(URL::make("http://app.test/held-one")));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    EXPECT_TRUE(webView->isLoading());
+    webView->stopLoading();
+    EXPECT_FALSE(webView->isLoading());
+    ASSERT_EQ(navigation->events, (std::vector<std::string>{"start", "failProvisional"}));
+    EXPECT_EQ(navigation->navigations[1], first);
+    EXPECT_EQ(navigation->errors[0]->code(), URLError::cancelled);
+    EXPECT_TRUE(handler->heldTasks[0]->isStopped());
+
+    navigation->clear();
+    auto second = webView->load(URLRequest(URL::make("http://app.test/held-two")));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 2; }));
+    auto third = webView->load(URLRequest(URL::make(indexURL)));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->events.size() == 5; }));
+    EXPECT_EQ(navigation->events,
+              (std::vector<std::string>{"start", "failProvisional", "start", "commit", "finish"}));
+    EXPECT_EQ(navigation->navigations[1], second);
+    EXPECT_EQ(navigation->errors[0]->code(), URLError::cancelled);
+    EXPECT_EQ(navigation->navigations[4], third);
+    EXPECT_TRUE(handler->heldTasks[1]->isStopped());
+}
+
+TEST_F(WebKitBrowserTest, OtherSchemesAreOfferedToTheNavigationDelegate) {
+    handler->page(indexURL, "<a id='mail' href='mailto:someone@example.com'>mail</a>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    navigation->clear();
+    evaluate("document.getElementById('mail').click()");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->actions.size() == 1; }));
+    EXPECT_EQ(navigation->actions[0].request().url()->absoluteString(),
+              "mailto:someone@example.com");
+    EXPECT_EQ(navigation->actions[0].navigationType(), WKNavigationType::linkActivated);
+    EXPECT_TRUE(navigation->events.empty());
+}
+
+TEST_F(WebKitBrowserTest, PanelsOfOtherOriginFramesAreAnsweredToo) {
+    ui->promptAnswer = [](const std::string&) { return "from native"; };
+    auto messages = std::make_shared<RecordingMessageHandler>();
+    configuration->userContentController()->add(messages, "native");
+    const std::string secureURL = "https://app.test/index.html";
+    handler->page(secureURL, "<iframe src='https://other.test/frame.html'></iframe>");
+    handler->page("https://other.test/frame.html",
+                  "<script>window.webkit.messageHandlers.native.postMessage("
+                  "[prompt('in frame'), window.isSecureContext]);</script>");
+    ASSERT_TRUE(loadAndWait(secureURL));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return messages->messages.size() == 1; }));
+    EXPECT_EQ(describe(messages->messages[0].body), "[\"from native\", true]");
+    EXPECT_EQ(messages->messages[0].origin, (WKSecurityOrigin{"https", "other.test", 0}));
+    EXPECT_EQ(ui->panelFromMainFrame, std::vector<bool>{false});
+}
+
+TEST_F(WebKitBrowserTest, ErrorStatusesOfSubresourcesReachThePageWithTheirBodies) {
+    handler->page(indexURL, "<p>page</p>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    evaluate(
+        "fetch('/missing').then(r => r.text().then(t => window.outcome = r.status + ' ' + t))");
+    ASSERT_TRUE(waitForScript("window.outcome"));
+    EXPECT_EQ(evaluateText("window.outcome"), "404 not found");
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
@@ -590,7 +591,7 @@ void ChromiumPage::send(const std::string& sessionId, const std::string& method,
             handler(nullptr, makeWKError(WKErrorCode::unknown));
         return;
     }
-    connection_->send(method, std::move(params), sessionId, std::move(handler));
+    devtools::sendCommand(connection_, method, std::move(params), sessionId, std::move(handler));
 }
 
 WKFrameInfo ChromiumPage::frameInfo(const std::string& frameId, const std::string& origin) const {
@@ -653,7 +654,8 @@ void ChromiumPage::createTarget() {
                  auto page = weak.lock();
                  if (!page || page->closed_) {
                      if (!targetId.empty()) {
-                         connection->send("Target.closeTarget", {{"targetId", targetId}}, {});
+                         devtools::sendCommand(connection, "Target.closeTarget",
+                                               {{"targetId", targetId}}, {});
                      }
                      return;
                  }
@@ -1828,7 +1830,8 @@ void ChromiumPage::onDialog(Session& session, const json::object& params) {
         json::object reply{{"accept", accept}};
         if (promptText)
             reply["promptText"] = *promptText;
-        connection->send("Page.handleJavaScriptDialog", std::move(reply), sessionId);
+        devtools::sendCommand(connection, "Page.handleJavaScriptDialog", std::move(reply),
+                              sessionId);
     };
     auto delegate = uiDelegate();
     auto webView = view();
