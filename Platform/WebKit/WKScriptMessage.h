@@ -21,7 +21,8 @@ class WKScriptMessage {
           webView_(std::move(webView)) {}
 
     // The posted value: numbers (integer when integral), booleans, texts, dates, arrays and
-    // dictionaries; null for null and undefined. Functions and symbols inside it are left out.
+    // dictionaries; null for null, undefined and numbers that are not finite. Posting a value
+    // that holds a function or a symbol throws a TypeError in the page.
     const PropertyList& body() const { return body_; }
     const std::string& name() const { return name_; }
     // The frame that posted, as the browser reports it (a page cannot pretend to be another).

@@ -57,7 +57,7 @@ class WKUIDelegate {
         (void)webView, (void)message, (void)frame;
         completionHandler(false);
     }
-    // prompt(): the answer is the text prompt() returns; nothing makes it return null.
+    // prompt(): the answer is the text that prompt() returns; no text makes it return null.
     virtual void runJavaScriptTextInputPanel(
         const WebViewPtr& webView, const std::string& prompt,
         const std::optional<std::string>& defaultText, const WKFrameInfo& frame,

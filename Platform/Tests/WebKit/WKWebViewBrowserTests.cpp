@@ -21,6 +21,11 @@ TEST_F(WebKitBrowserTest, LoadsAPageServedByTheSchemeHandler) {
     EXPECT_EQ(evaluateText("document.body.textContent"), "hello");
     EXPECT_EQ(webView->url()->absoluteString(), indexURL);
     EXPECT_FALSE(webView->isLoading());
+
+    evaluate("history.pushState({}, '', '/pushed#part')");
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return webView->url()->absoluteString() == "http://app.test/pushed#part"; }));
+    EXPECT_EQ(navigation->events.size(), 3u);
 }
 
 TEST_F(WebKitBrowserTest, RunsUserScriptsAtDocumentStartInRegistrationOrder) {

@@ -443,8 +443,7 @@ class ChromiumPage final : public WebPage,
     void onAttached(const json::object& params);
     void onDetached(const json::object& params);
     void onBindingCalled(Session& session, const json::object& params);
-    void onControlMessage(Session& session, const std::string& frameId, const std::string& origin,
-                          const PropertyList& message);
+    void onControlMessage(const std::string& frameId, const PropertyList& message);
     void openWindow(const std::string& frameId, const std::string& url,
                     const WKWindowFeatures& features, WKNavigationType type);
     void onDialog(Session& session, const json::object& params);
@@ -499,9 +498,9 @@ class SessionDirectory {
         subscribed_ = true;
         for (const char* method :
              {"Fetch.requestPaused", "Network.loadingFailed", "Page.frameNavigated",
-              "Page.frameAttached", "Page.frameDetached", "Page.frameRequestedNavigation",
-              "Page.frameStartedNavigating", "Page.lifecycleEvent", "Page.javascriptDialogOpening",
-              "Page.windowOpen", "Runtime.executionContextCreated",
+              "Page.frameAttached", "Page.frameDetached", "Page.navigatedWithinDocument",
+              "Page.frameRequestedNavigation", "Page.frameStartedNavigating", "Page.lifecycleEvent",
+              "Page.javascriptDialogOpening", "Page.windowOpen", "Runtime.executionContextCreated",
               "Runtime.executionContextDestroyed", "Runtime.executionContextsCleared",
               "Runtime.bindingCalled", "Inspector.targetCrashed", "Target.attachedToTarget",
               "Target.detachedFromTarget"}) {
@@ -878,6 +877,14 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
     } else if (method == "Page.frameDetached") {
         if (text(params, "reason") != "swap")
             frames_.erase(text(params, "frameId"));
+    } else if (method == "Page.navigatedWithinDocument") {
+        // Fragments and history entries the page made itself.
+        const std::string frameId = text(params, "frameId");
+        if (auto frame = frames_.find(frameId); frame != frames_.end()) {
+            frame->second.url = text(params, "url");
+        }
+        if (frameId == targetId_)
+            url_ = URL::make(text(params, "url"));
     } else if (method == "Page.frameRequestedNavigation") {
         onFrameRequestedNavigation(params);
     } else if (method == "Page.frameStartedNavigating") {
@@ -1746,7 +1753,7 @@ void ChromiumPage::onBindingCalled(Session& session, const json::object& params)
         return;
     }
     if (name == pagescripts::controlBindingName) {
-        onControlMessage(session, frameId, origin, *body);
+        onControlMessage(frameId, *body);
         return;
     }
     if (!name.starts_with(pagescripts::messageHandlerBindingPrefix))
@@ -1760,8 +1767,7 @@ void ChromiumPage::onBindingCalled(Session& session, const json::object& params)
     handler->userContentController(controller_, message);
 }
 
-void ChromiumPage::onControlMessage(Session&, const std::string& frameId, const std::string&,
-                                    const PropertyList& message) {
+void ChromiumPage::onControlMessage(const std::string& frameId, const PropertyList& message) {
     auto field = [&](std::string_view key) {
         auto value = message.find(key);
         return value && value->stringValue() ? *value->stringValue() : std::string();
