@@ -23,6 +23,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVersion.h"
 
 class Bundle;
+class Error;
 class VKTHTTPCache;
 class WKProcessPool;
 
@@ -115,6 +116,11 @@ class VKTVeltra {
     std::string userAgent() const;
     // A fresh text; the cached one is left alone. Main thread.
     std::string makeUserAgent() const;
+
+    // Registers the device's remote-notification token with the server
+    // (RegisterPushTokenRequest.h). Main thread.
+    void registerPushToken(const std::vector<std::uint8_t>& token,
+                           std::function<void(std::shared_ptr<const Error>)> completion = nullptr);
 
     // Observers hear will-change before and did-change after each change of the key, also when a
     // setting that the key derives from changes; they run on the setting thread.

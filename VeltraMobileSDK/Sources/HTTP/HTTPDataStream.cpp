@@ -1,0 +1,32 @@
+#include "VeltraMobileSDK/Sources/HTTP/HTTPDataStream.h"
+
+ErrorPtr HTTPDataInputStream::streamError() const {
+    if (auto error = underlyingStream_->streamError())
+        return error;
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+StreamStatus HTTPDataInputStream::streamStatus() const {
+    if (streamError())
+        return StreamStatus::error;
+    return underlyingStream_->streamStatus();
+}
+
+std::ptrdiff_t HTTPDataInputStream::read(std::uint8_t* buffer, std::size_t maxLength) {
+    const auto count = underlyingStream_->read(buffer, maxLength);
+    if (count == 0 && maxLength > 0 && streamError())
+        return -1;
+    return count;
+}
+
+void HTTPDataInputStream::setError(ErrorPtr error) {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+}
+
+HTTPDataStream::HTTPDataStream(std::size_t bufferSize) {
+    auto [input, output] = Stream::getBoundStreams(bufferSize);
+    inputStream_ = std::make_shared<HTTPDataInputStream>(std::move(input));
+    outputStream_ = std::make_shared<HTTPDataOutputStream>(std::move(output));
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The stream pair through which a stream task hands a response body to its reader while the
+// exchange runs: the task writes into the output end (a write waits while the buffer is full)
+// and the reader reads the input end on its own thread. A failure stored on the input end shows
+// as its error status at once and, after the buffered bytes, as a read result of -1.
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include "Platform/URLLoading/Stream.h"
+
+class HTTPDataInputStream final : public InputStream {
+  public:
+    explicit HTTPDataInputStream(std::shared_ptr<InputStream> underlyingStream)
+        : underlyingStream_(std::move(underlyingStream)) {}
+
+    void open() override { underlyingStream_->open(); }
+    void close() override { underlyingStream_->close(); }
+    // The bound stream's error, else the stored one.
+    ErrorPtr streamError() const override;
+    // `error` while an error is present.
+    StreamStatus streamStatus() const override;
+    // 0 (the end) becomes -1 while an error is present.
+    std::ptrdiff_t read(std::uint8_t* buffer, std::size_t maxLength) override;
+    bool getBuffer(const std::uint8_t** buffer, std::size_t* length) override {
+        return underlyingStream_->getBuffer(buffer, length);
+    }
+    bool hasBytesAvailable() const override { return underlyingStream_->hasBytesAvailable(); }
+    std::any property(const std::string& key) const override {
+        return underlyingStream_->property(key);
+    }
+    bool setProperty(std::any value, const std::string& key) override {
+        return underlyingStream_->setProperty(std::move(value), key);
+    }
+
+    // Any thread.
+    void setError(ErrorPtr error);
+
+  private:
+    std::shared_ptr<InputStream> underlyingStream_;
+    mutable std::mutex mutex_;
+    ErrorPtr error_;
+};
+
+class HTTPDataOutputStream final : public OutputStream {
+  public:
+    explicit HTTPDataOutputStream(std::shared_ptr<OutputStream> underlyingStream)
+        : underlyingStream_(std::move(underlyingStream)) {}
+
+    void open() override { underlyingStream_->open(); }
+    void close() override { underlyingStream_->close(); }
+    StreamStatus streamStatus() const override { return underlyingStream_->streamStatus(); }
+    ErrorPtr streamError() const override { return underlyingStream_->streamError(); }
+    std::ptrdiff_t write(const std::uint8_t* buffer, std::size_t maxLength) override {
+        return underlyingStream_->write(buffer, maxLength);
+    }
+    bool hasSpaceAvailable() const override { return underlyingStream_->hasSpaceAvailable(); }
+    std::any property(const std::string& key) const override {
+        return underlyingStream_->property(key);
+    }
+    bool setProperty(std::any value, const std::string& key) override {
+        return underlyingStream_->setProperty(std::move(value), key);
+    }
+
+  private:
+    std::shared_ptr<OutputStream> underlyingStream_;
+};
+
+class HTTPDataStream {
+  public:
+    // A bound pair with a buffer of `bufferSize` bytes (bounded by the platform).
+    explicit HTTPDataStream(std::size_t bufferSize);
+
+    const std::shared_ptr<HTTPDataInputStream>& inputStream() const { return inputStream_; }
+    const std::shared_ptr<HTTPDataOutputStream>& outputStream() const { return outputStream_; }
+
+  private:
+    std::shared_ptr<HTTPDataInputStream> inputStream_;
+    std::shared_ptr<HTTPDataOutputStream> outputStream_;
+};

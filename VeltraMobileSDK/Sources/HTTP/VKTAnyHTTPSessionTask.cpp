@@ -1,0 +1,509 @@
+#include "VeltraMobileSDK/Sources/HTTP/VKTAnyHTTPSessionTask.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/HTTP/HTTPDataStream.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTFileResponse.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTMultiPartRequest.h"
+
+namespace {
+
+// Enough of an error page to read the server's failure code from it.
+constexpr std::size_t maximumErrorBodySize = 64 * 1024;
+
+VKTAnyHTTPSessionTask::State initialState(const VKTAnyHTTPSessionTask::PlatformTaskPtr& task) {
+    veltra::precondition(task != nullptr, "VKTAnyHTTPSessionTask made without a platform task");
+    const auto raw = static_cast<int>(task->state());
+    if (raw < 0 || raw > 3)
+        veltra::fatalError("Unhandled state URLSessionTask.State value");
+    return static_cast<VKTAnyHTTPSessionTask::State>(raw);
+}
+
+VKTAnyHTTPSessionTask::HTTPErrorPtr wrapped(const ErrorPtr& error) {
+    if (auto httpError = std::dynamic_pointer_cast<const VKTHTTPError>(error))
+        return httpError;
+    return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unknown, error);
+}
+
+Bytes readPrefix(const std::filesystem::path& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes(limit);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
+// Moves a file, copying across file systems.
+void moveFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (!ec)
+        return;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw fileSystemError(ec);
+    std::filesystem::remove(from, ec);
+}
+
+}  // namespace
+
+std::string_view VKTAnyHTTPSessionTask::stateName(State state) {
+    switch (state) {
+        case State::running:
+            return "running";
+        case State::suspended:
+            return "suspended";
+        case State::cancelling:
+            return "cancelling";
+        case State::completed:
+            return "completed";
+    }
+    return "unknown";
+}
+
+VKTAnyHTTPSessionTask::VKTAnyHTTPSessionTask(Kind kind, std::shared_ptr<VKTHTTPRequest> request,
+                                             PlatformTaskPtr underlyingTask)
+    : kind_(kind),
+      request_(std::move(request)),
+      progress_(Progress::discreteProgress(1000)),
+      state_(initialState(underlyingTask)),
+      underlyingTask_(std::move(underlyingTask)) {
+    queue_ =
+        DispatchQueue::make(fmt::format("HTTPSessionTask<{}>", underlyingTask_->taskIdentifier()));
+    progress_->addChild(underlyingTask_->progress(), 1000);
+}
+
+VKTAnyHTTPSessionTask::~VKTAnyHTTPSessionTask() {
+    VKTLogVerbose(description(), "Deinitializing");
+}
+
+VKTAnyHTTPSessionTask::HTTPErrorPtr VKTAnyHTTPSessionTask::error() const {
+    std::lock_guard lock(mutex_);
+    if (error_)
+        return error_;
+    if (!urlResponse_)
+        return nullptr;
+    auto error = VKTHTTPError::make(*urlResponse_, accumulatedData_);
+    return error ? std::make_shared<const VKTHTTPError>(std::move(*error)) : nullptr;
+}
+
+URLSessionTaskMetrics VKTAnyHTTPSessionTask::metrics() const {
+    std::lock_guard lock(mutex_);
+    return metrics_;
+}
+
+VKTAnyHTTPSessionTask::PlatformTaskPtr VKTAnyHTTPSessionTask::underlyingTask() const {
+    std::lock_guard lock(mutex_);
+    return underlyingTask_;
+}
+
+std::string VKTAnyHTTPSessionTask::description() const {
+    return queue_ ? queue_->label() : std::string("HTTPSessionTask");
+}
+
+std::shared_ptr<VKTHTTPResponse> VKTAnyHTTPSessionTask::anyResponse() const {
+    std::lock_guard lock(mutex_);
+    return response_;
+}
+
+void VKTAnyHTTPSessionTask::onQueue(UniqueFunction<void()> work) {
+    queue_->sync(std::move(work));
+}
+
+bool VKTAnyHTTPSessionTask::refuseInState(std::string_view operation, bool refused) {
+    if (refused) {
+        VKTLogWarning(description(), [&] {
+            return fmt::format("{} called in invalid state {}.", operation, stateName(state()));
+        });
+    }
+    return refused;
+}
+
+// --- State changes
+
+void VKTAnyHTTPSessionTask::resume() {
+    onQueue([this] {
+        if (refuseInState("resume()", state() != State::suspended))
+            return;
+        state_ = State::running;
+        HTTPErrorPtr failure;
+        {
+            std::lock_guard lock(mutex_);
+            failure = std::exchange(pendingFailure_, nullptr);
+        }
+        if (failure) {
+            isFinishing_ = true;
+            finishStep(failure);
+            // The platform then reports the end of the unsent task; the session leaves it be.
+            underlyingTask()->cancel();
+            return;
+        }
+        underlyingTask()->resume();
+    });
+}
+
+void VKTAnyHTTPSessionTask::suspend() {
+    onQueue([this] {
+        if (refuseInState("suspend()", state() != State::running))
+            return;
+        state_ = State::suspended;
+        underlyingTask()->suspend();
+    });
+}
+
+void VKTAnyHTTPSessionTask::cancel() {
+    if (isFinishing_)
+        return;
+    onQueue([this] {
+        const State current = state();
+        if (refuseInState("cancel()", current != State::running && current != State::suspended))
+            return;
+        state_ = State::cancelling;
+        underlyingTask()->cancel();
+    });
+}
+
+void VKTAnyHTTPSessionTask::cancelProducingResumeData(
+    UniqueFunction<void(std::optional<Bytes>)> completion) {
+    onQueue([&] {
+        state_ = State::cancelling;
+        auto task = underlyingTask();
+        if (auto download = std::dynamic_pointer_cast<URLSessionDownloadTask>(task)) {
+            download->cancel(CompletionHandler<void(std::optional<Bytes>)>(
+                [completion = std::move(completion)](std::optional<Bytes> data) mutable {
+                    if (completion)
+                        completion(std::move(data));
+                }));
+            return;
+        }
+        task->cancel();
+        if (completion)
+            completion(std::nullopt);
+    });
+}
+
+void VKTAnyHTTPSessionTask::failWhenResumed(HTTPErrorPtr error) {
+    std::lock_guard lock(mutex_);
+    pendingFailure_ = std::move(error);
+}
+
+// --- Queued events
+
+void VKTAnyHTTPSessionTask::handle(const PlatformResponse& response) {
+    onQueue([&] { handleResponseStep(response); });
+}
+
+void VKTAnyHTTPSessionTask::handle(const Bytes& data) {
+    onQueue([&] { handleDataStep(data); });
+}
+
+void VKTAnyHTTPSessionTask::handle(const URL& fileURL) {
+    onQueue([&] { handleFileURLStep(fileURL); });
+}
+
+void VKTAnyHTTPSessionTask::updateMetrics(const URLSessionTaskMetrics& metrics) {
+    onQueue([&] { updateMetricsStep(metrics); });
+}
+
+void VKTAnyHTTPSessionTask::retry(const PlatformTaskPtr& newTask) {
+    onQueue([&] { retryStep(newTask); });
+}
+
+void VKTAnyHTTPSessionTask::finish(const HTTPErrorPtr& error) {
+    onQueue([&] {
+        isFinishing_ = true;
+        finishStep(error);
+    });
+}
+
+// --- Steps
+
+void VKTAnyHTTPSessionTask::handleResponseStep(const PlatformResponse& response) {
+    if (refuseInState("_handle(response:)", state() == State::completed))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        urlResponse_ = response;
+    }
+    if (kind_ == Kind::stream)
+        handleStreamResponse(response);
+}
+
+void VKTAnyHTTPSessionTask::handleDataStep(const Bytes& data) {
+    if (refuseInState("_handle(data:)", state() == State::completed))
+        return;
+    if (kind_ == Kind::stream) {
+        writeToStream(data);
+        return;
+    }
+    if (kind_ == Kind::upload) {
+        bool hasResponse = false;
+        {
+            std::lock_guard lock(mutex_);
+            hasResponse = urlResponse_ != nullptr;
+        }
+        if (!hasResponse) {
+            if (auto response =
+                    std::dynamic_pointer_cast<const HTTPURLResponse>(underlyingTask()->response()))
+                handleResponseStep(response);
+        }
+    }
+    std::lock_guard lock(mutex_);
+    accumulatedData_.insert(accumulatedData_.end(), data.begin(), data.end());
+}
+
+void VKTAnyHTTPSessionTask::handleFileURLStep(const URL& fileURL) {
+    if (refuseInState("_handle(fileURL:)", state() == State::completed))
+        return;
+    if (kind_ == Kind::download)
+        saveDownloadedFile(fileURL);
+}
+
+void VKTAnyHTTPSessionTask::updateMetricsStep(const URLSessionTaskMetrics& metrics) {
+    if (refuseInState("_updateMetrics(_:)", state() == State::completed))
+        return;
+    std::lock_guard lock(mutex_);
+    metrics_ = metrics;
+}
+
+void VKTAnyHTTPSessionTask::retryStep(const PlatformTaskPtr& newTask) {
+    if (refuseInState("_retry(with:)", state() != State::running))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        accumulatedData_.clear();
+        error_.reset();
+        underlyingTask_ = newTask;
+    }
+    if (kind_ == Kind::download) {
+        // The first attempt's file (an error page) goes.
+        savedFileURL_.reset();
+        if (temporaryFolder_)
+            std::exchange(temporaryFolder_, nullptr)->remove();
+    }
+    // The exchange starts over: counting on from the first attempt would pass 100 %.
+    progress_->setCompletedUnitCount(0);
+    progress_->addChild(newTask->progress(), 1000);
+    newTask->resume();
+}
+
+void VKTAnyHTTPSessionTask::finishStep(const HTTPErrorPtr& error) {
+    switch (kind_) {
+        case Kind::data:
+        case Kind::upload:
+            finishInMemory(error);
+            break;
+        case Kind::stream:
+            finishStream(error);
+            break;
+        case Kind::download:
+            finishDownload(error);
+            break;
+    }
+}
+
+// --- Completion
+
+void VKTAnyHTTPSessionTask::setStoredError(HTTPErrorPtr error) {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+}
+
+void VKTAnyHTTPSessionTask::complete(Result<std::shared_ptr<VKTHTTPResponse>> result) {
+    if (!takeCompletionHandler(std::move(result)))
+        VKTLogWarning(description(), "Tried to invoke completion handler more than once.");
+}
+
+void VKTAnyHTTPSessionTask::completeWithFailure(const HTTPErrorPtr& error) {
+    setStoredError(error);
+    complete(ErrorPtr(error));
+}
+
+void VKTAnyHTTPSessionTask::finishInMemory(const HTTPErrorPtr& error) {
+    if (refuseInState("_finish(error:)", state() == State::completed))
+        return;
+    PlatformResponse response;
+    Bytes body;
+    {
+        std::lock_guard lock(mutex_);
+        response = urlResponse_;
+        if (!error && response)
+            body = accumulatedData_;
+    }
+    deliverOutcome(error, response != nullptr,
+                   [&] { return makeResponse(response, std::move(body)); });
+    state_ = State::completed;
+    releaseTemporaryFiles();
+}
+
+void VKTAnyHTTPSessionTask::deliverOutcome(
+    const HTTPErrorPtr& error, bool hasResponse,
+    const std::function<std::shared_ptr<VKTHTTPResponse>()>& makeTypedResponse) {
+    if (error) {
+        completeWithFailure(error);
+        return;
+    }
+    if (!hasResponse) {
+        completeWithFailure(std::make_shared<const VKTHTTPError>(
+            VKTHTTPError::StatusCode::unknown,
+            VKTLocalizedString("Finished task with no response and no error!")));
+        return;
+    }
+    std::shared_ptr<VKTHTTPResponse> typed;
+    try {
+        typed = makeTypedResponse();
+    } catch (...) {
+        completeWithFailure(wrapped(errorFromException(std::current_exception())));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        response_ = typed;
+    }
+    complete(typed);
+}
+
+void VKTAnyHTTPSessionTask::releaseTemporaryFiles() {
+    if (auto multipart = std::dynamic_pointer_cast<VKTMultiPartRequest>(request_))
+        multipart->removeTemporaryFile();
+}
+
+// --- Stream tasks
+
+void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& response) {
+    if (error()) {
+        VKTLogVerbose(description(),
+                      "Streams will not be created due to error identified on early stage.");
+        return;
+    }
+    const auto expected = response->expectedContentLength();
+    const std::size_t bufferSize =
+        expected < 1 ? defaultStreamBufferSize
+                     : std::min(static_cast<std::size_t>(expected), maximumStreamBufferSize);
+    auto stream = std::make_shared<HTTPDataStream>(bufferSize);
+    dataStream_ = stream;
+    std::shared_ptr<VKTHTTPResponse> typed;
+    HTTPErrorPtr failure;
+    try {
+        typed = makeStreamResponse(response, stream->inputStream());
+    } catch (...) {
+        failure = wrapped(errorFromException(std::current_exception()));
+    }
+    if (!typed) {
+        underlyingTask()->cancel();
+        finishStep(failure);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        response_ = typed;
+    }
+    stream->outputStream()->open();
+    complete(typed);
+}
+
+void VKTAnyHTTPSessionTask::writeToStream(const Bytes& data) {
+    if (!dataStream_) {
+        if (error()) {
+            std::lock_guard lock(mutex_);
+            accumulatedData_.insert(accumulatedData_.end(), data.begin(), data.end());
+        } else {
+            VKTLogWarning(description(), "No output stream to write to.");
+        }
+        return;
+    }
+    if (streamBroken_)
+        return;
+    const auto& output = dataStream_->outputStream();
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const auto count = output->write(data.data() + written, data.size() - written);
+        if (count <= 0) {
+            // The reader went away or the stream failed: the rest cannot be delivered, so the
+            // exchange stops and the reader is told rather than left with a short body.
+            streamBroken_ = true;
+            ErrorPtr cause = output->streamError();
+            if (!cause)
+                cause = std::make_shared<const URLError>(URLError::cannotWriteToFile);
+            dataStream_->inputStream()->setError(wrapped(cause));
+            VKTLogWarning(description(), "Could not write the response body to its stream.");
+            underlyingTask()->cancel();
+            return;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& error) {
+    if (refuseInState("_finish(error:)", state() == State::completed))
+        return;
+    setStoredError(error);
+    if (anyResponse()) {
+        if (dataStream_) {
+            if (error)
+                dataStream_->inputStream()->setError(error);
+            dataStream_->outputStream()->close();
+            dataStream_.reset();
+        }
+    } else {
+        completeWithFailure(error ? error
+                                  : std::make_shared<const VKTHTTPError>(
+                                        VKTHTTPError::StatusCode::unknown, UserInfo{}));
+    }
+    state_ = State::completed;
+    releaseTemporaryFiles();
+}
+
+// --- Download tasks
+
+void VKTAnyHTTPSessionTask::saveDownloadedFile(const URL& fileURL) {
+    auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(underlyingTask()->response());
+    try {
+        if (!temporaryFolder_) {
+            temporaryFolder_ = std::make_shared<VKTTemporaryItem>(httpSessionTemporaryDirectory() /
+                                                                  makeUUIDString());
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(temporaryFolder_->path(), ec);
+        if (ec)
+            throw fileSystemError(ec);
+        const auto destination = temporaryFolder_->path() / fileURL.lastPathComponent();
+        moveFile(fileURL.path(), destination);
+        savedFileURL_ = URL::fileURL(destination);
+        std::lock_guard lock(mutex_);
+        urlResponse_ = response;
+        // An error page is no download: keep enough of it to say what went wrong.
+        if (response && response->statusCode() >= 400)
+            accumulatedData_ = readPrefix(destination, maximumErrorBodySize);
+    } catch (...) {
+        finishStep(wrapped(errorFromException(std::current_exception())));
+    }
+}
+
+void VKTAnyHTTPSessionTask::finishDownload(const HTTPErrorPtr& error) {
+    auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(underlyingTask()->response());
+    HTTPErrorPtr failure = error;
+    if (!failure && response && response->statusCode() >= 400) {
+        std::lock_guard lock(mutex_);
+        auto statusError = VKTHTTPError::make(*response, accumulatedData_);
+        failure = std::make_shared<const VKTHTTPError>(std::move(*statusError));
+    }
+    deliverOutcome(failure, response != nullptr, [&] {
+        auto typed = makeFileResponse(response, savedFileURL_);
+        if (auto fileResponse = std::dynamic_pointer_cast<VKTFileResponse>(typed))
+            fileResponse->adoptTemporaryItem(std::exchange(temporaryFolder_, nullptr));
+        return typed;
+    });
+    state_ = State::completed;
+    // A file nobody received is of no use.
+    if (temporaryFolder_)
+        std::exchange(temporaryFolder_, nullptr)->remove();
+    releaseTemporaryFiles();
+}

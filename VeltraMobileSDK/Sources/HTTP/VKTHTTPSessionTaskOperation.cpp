@@ -1,0 +1,53 @@
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTaskOperation.h"
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+
+VKTAnyHTTPSessionTaskOperation::VKTAnyHTTPSessionTaskOperation() {
+    progress()->setTotalUnitCount(1000);
+}
+
+std::string VKTAnyHTTPSessionTaskOperation::description() const {
+    return fmt::format("<VKTHTTPSessionTaskOperation: {}>", static_cast<const void*>(this));
+}
+
+std::shared_ptr<VKTAnyHTTPSessionTask> VKTAnyHTTPSessionTaskOperation::anyTask() const {
+    std::lock_guard lock(mutex_);
+    return task_;
+}
+
+void VKTAnyHTTPSessionTaskOperation::setAnyTask(std::shared_ptr<VKTAnyHTTPSessionTask> task) {
+    VKTPrecondition(task && task->state() == VKTAnyHTTPSessionTask::State::suspended,
+                    "Task can only be set while it is suspended.");
+    std::lock_guard lock(mutex_);
+    task_ = std::move(task);
+}
+
+void VKTAnyHTTPSessionTaskOperation::cancel() {
+    if (auto task = anyTask())
+        task->cancel();
+    VKTOperation::cancel();
+}
+
+void VKTAnyHTTPSessionTaskOperation::execute() {
+    auto task = anyTask();
+    if (!task) {
+        VKTLogWarning(description(), "Operation executed, but there were no task.");
+        finish();
+        return;
+    }
+    switch (task->state()) {
+        case VKTAnyHTTPSessionTask::State::cancelling:
+            // The task's completion handler finishes the operation.
+            return;
+        case VKTAnyHTTPSessionTask::State::suspended:
+            progress()->addChild(task->progress(), 1000);
+            task->resume();
+            return;
+        default:
+            veltra::fatalError("Task was resumed by something other than " + description() + ".");
+    }
+}

@@ -1,0 +1,72 @@
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/Security/Keychain.h"
+#include "Platform/URLLoading/Stream.h"
+#include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/Core/CocoaError.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+
+std::string makeUUIDString() {
+    std::array<std::uint8_t, 16> bytes{};
+    if (SecRandomCopyBytes(bytes.size(), bytes.data()) != 0)
+        veltra::fatalError("Could not generate random bytes for a UUID.");
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += fmt::format("{:02X}", bytes[i]);
+    }
+    return text;
+}
+
+std::filesystem::path httpSessionTemporaryDirectory() {
+    return ApplicationHome::temporaryDirectory() / "com.veltra.VeltraMobileSDK" / "HTTPSession";
+}
+
+VKTTemporaryItem::~VKTTemporaryItem() {
+    remove();
+}
+
+void VKTTemporaryItem::remove() {
+    if (removed_)
+        return;
+    removed_ = true;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ErrorPtr errorFromException(std::exception_ptr exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const ErrorPtr& error) {
+        return error;
+    } catch (const VKTHTTPError& error) {
+        return std::make_shared<const VKTHTTPError>(error);
+    } catch (const URLError& error) {
+        return std::make_shared<const URLError>(error);
+    } catch (const CocoaError& error) {
+        return std::make_shared<const CocoaError>(error);
+    } catch (const Error& error) {
+        return std::make_shared<const Error>(error);
+    } catch (const std::filesystem::filesystem_error& error) {
+        return fileSystemError(error.code());
+    } catch (const std::exception& error) {
+        return makeError("NSCocoaErrorDomain", CocoaError::fileWriteUnknown, error.what());
+    } catch (...) {
+        return makeError("NSCocoaErrorDomain", CocoaError::fileWriteUnknown, "Unknown failure.");
+    }
+}
+
+ErrorPtr fileSystemError(const std::error_code& code) {
+    return makePOSIXError(code.value());
+}

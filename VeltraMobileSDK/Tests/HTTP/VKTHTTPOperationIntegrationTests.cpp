@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
+#include "VeltraMobileSDK/Sources/HTTP/RegisterPushTokenRequest.h"
+#include "VeltraMobileSDK/Sources/HTTP/SendOperation.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
+#include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
+
+namespace {
+
+// Document stores holding the files a test names.
+class FakeDocumentStores : public VKTDocumentOpening {
+  public:
+    std::map<std::string, URL> documents;
+
+    void openDocument(const std::string& identifier,
+                      UniqueFunction<void(Result<URL>)> completion) override {
+        auto found = documents.find(identifier);
+        Result<URL> result =
+            found != documents.end()
+                ? Result<URL>(found->second)
+                : Result<URL>(makeError(documentStoreErrorDomain,
+                                        static_cast<std::int64_t>(ErrorCode::notFound),
+                                        "Document not found."));
+        DispatchQueue::global()->async(
+            [completion = std::move(completion), result = std::move(result)]() mutable {
+                completion(std::move(result));
+            });
+    }
+};
+
+// Runs the task; finishes with the task's outcome.
+class FetchOperation : public VKTHTTPSessionTaskOperation<VKTHTTPRequest, VKTHTTPResponse> {
+  public:
+    using Handler = VKTHTTPSession::Handler<VKTHTTPResponse>;
+    std::atomic<bool> completed{false};
+    Handler handler() {
+        return [this](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+            completed = true;
+            finishWithError(result ? nullptr : result.error());
+        };
+    }
+};
+
+class HTTPOperationIntegrationTest : public HTTPSessionIntegrationTest {
+  protected:
+    HTTPOperationIntegrationTest() {
+        VKTDocumentOpening::setDefaultOpener(stores_);
+        server_.on("POST", "/documents",
+                   [](const LocalServer::Request& request, LocalServer::Response& response) {
+                       std::string report;
+                       for (const auto& [key, part] : request.files)
+                           report += part.name + "|" + part.filename + "|" + part.content_type +
+                                     "|" + part.content + "\n";
+                       response.set_content(report, "text/plain");
+                   });
+        document_ = home().root() / "scan.pdf";
+        std::ofstream(document_) << "%PDF";
+        stores_->documents.insert_or_assign("doc-1", URL::fileURL(document_));
+    }
+    ~HTTPOperationIntegrationTest() override { VKTDocumentOpening::setDefaultOpener(nullptr); }
+
+    std::shared_ptr<SendOperation> runSend(const std::string& uri, std::optional<std::string> query,
+                                           const std::string& id = "doc-1") {
+        auto operation = std::make_shared<SendOperation>(id, uri, makeSession());
+        operation->setQuery(std::move(query));
+        operation->setMimeType("application/pdf");
+        queue_->addOperation(operation);
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
+        return operation;
+    }
+
+    std::shared_ptr<FakeDocumentStores> stores_ = std::make_shared<FakeDocumentStores>();
+    std::shared_ptr<VKTOperationQueue> queue_ = VKTOperationQueue::make();
+    std::filesystem::path document_;
+};
+
+}  // namespace
+
+TEST_F(HTTPOperationIntegrationTest, SendOperationUploadsTheDocumentAsAMultipartForm) {
+    auto operation = runSend(server_.url("/documents"), "a=1");
+    const auto result = operation->result();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(*result);
+    EXPECT_EQ(result->value().code, 200);
+    EXPECT_EQ(result->value().body,
+              "file|scan.pdf|application/pdf|%PDF\n"
+              "params||application/x-www-form-urlencoded|a=1\n");
+    EXPECT_TRUE(operation->errors().empty());
+    const auto js = result->value().jsValue();
+    EXPECT_EQ(js, (VKTAnyCodingValue(VKTAnyCodingValue::Dictionary{
+                      {"code", VKTAnyCodingValue(std::int64_t{200})},
+                      {"body", VKTAnyCodingValue(result->value().body)}})));
+    // The multipart boundary is not a fixed text.
+    EXPECT_EQ(server_.lastRequest()->header("Content-Type").find("AaB03x"), std::string::npos);
+}
+
+TEST_F(HTTPOperationIntegrationTest, SendOperationWithoutQuerySendsOnlyTheFile) {
+    auto operation = runSend(server_.url("/documents"), std::nullopt);
+    ASSERT_TRUE(*operation->result());
+    EXPECT_EQ(operation->result()->value().body, "file|scan.pdf|application/pdf|%PDF\n");
+}
+
+TEST_F(HTTPOperationIntegrationTest, SendOperationFailures) {
+    auto missing = runSend(server_.url("/documents"), std::nullopt, "no-such-document");
+    ASSERT_FALSE(*missing->result());
+    EXPECT_EQ(missing->result()->error()->domain(), VKTDocumentOpening::documentStoreErrorDomain);
+    ASSERT_EQ(missing->errors().size(), 1u);
+    EXPECT_EQ(missing->errors().front(), missing->result()->error());
+
+    auto badURI = runSend("http://[bad", std::nullopt);
+    ASSERT_FALSE(*badURI->result());
+    EXPECT_TRUE(isURLError(badURI->result()->error(), URLError::badURL));
+
+    server_.on("POST", "/failing", LocalServer::reply(500, "down"));
+    auto serverError = runSend(server_.url("/failing"), std::nullopt);
+    ASSERT_FALSE(*serverError->result());
+    auto error = std::dynamic_pointer_cast<const VKTHTTPError>(serverError->result()->error());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode(), VKTHTTPError::StatusCode::internalServerError);
+}
+
+TEST_F(HTTPOperationIntegrationTest, SendOperationSendsTheBearerOnlyToTheServer) {
+    auth_->setAccessToken("secret");
+    LocalServer other;
+    other.on("POST", "/collect", LocalServer::reply(200, "stolen"));
+    auto operation = runSend(other.url("/collect"), std::nullopt);
+    ASSERT_TRUE(*operation->result());
+    EXPECT_FALSE(other.lastRequest()->headers.contains("Authorization"));
+}
+
+TEST_F(HTTPOperationIntegrationTest, TaskOperationResumesItsTaskAndTakesItsProgress) {
+    auto session = makeSession();
+    auto operation = std::make_shared<FetchOperation>();
+    auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
+    operation->setTask(task);
+    queue_->addOperation(operation);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
+    EXPECT_TRUE(operation->completed);
+    EXPECT_DOUBLE_EQ(operation->progress()->fractionCompleted(), 1.0);
+    EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
+}
+
+TEST_F(HTTPOperationIntegrationTest, TaskOperationWithoutATaskJustFinishes) {
+    auto operation = std::make_shared<FetchOperation>();
+    queue_->addOperation(operation);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
+    EXPECT_TRUE(operation->errors().empty());
+}
+
+TEST_F(HTTPOperationIntegrationTest,
+       ACancelledTaskIsNotResumedAndFinishesTheOperationWhenItCompletes) {
+    auto session = makeSession();
+    auto operation = std::make_shared<FetchOperation>();
+    auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
+    operation->setTask(task);
+    task->cancel();
+    queue_->addOperation(operation);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
+    EXPECT_TRUE(operation->completed);
+    EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST(VKTHTTPSessionTaskOperationDeathTest, OnlyASuspendedTaskMayBeSet) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::make_shared<FetchOperation>()->setTask(nullptr),
+                 "Task can only be set while it is suspended.");
+}
+
+TEST_F(HTTPOperationIntegrationTest, PushTokenRegistration) {
+    VKTVeltra::shared()->setTenantHash("t1");
+    server_.on("POST", "/KXRestService/t1/mobile/v1/push/tokens", LocalServer::reply(201, ""));
+    std::atomic<int> callbacks{0};
+    ErrorPtr received;
+    bool onMain = false;
+    VKTVeltra::shared()->registerPushToken(Bytes{0x0A, 0xFF, 0x00}, [&](ErrorPtr error) {
+        received = error;
+        onMain = Thread::isMainThread();
+        ++callbacks;
+    });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return callbacks.load() == 1; }));
+    EXPECT_FALSE(received) << received->localizedDescription();
+    EXPECT_TRUE(onMain);
+    const auto sent = server_.lastRequest();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "POST");
+    EXPECT_EQ(sent->path, "/KXRestService/t1/mobile/v1/push/tokens");
+    EXPECT_EQ(sent->header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(sent->header("Cache-Control"), "max-age=0");
+    const auto deviceID = UIDevice::current().identifierForVendor();
+    ASSERT_TRUE(deviceID);
+    const auto appID = Bundle::main()->bundleIdentifier();
+    EXPECT_EQ(sent->body, "appID=" + appID.value_or("") + "&deviceID=" + *deviceID +
+                              "&platform=ios&pushToken=0aff00");
+    VKTVeltra::shared()->setTenantHash(std::nullopt);
+}
+
+TEST_F(HTTPOperationIntegrationTest, PushTokenRegistrationWithoutAServiceURLFailsAtOnce) {
+    VKTVeltra::shared()->setServerURL(std::nullopt);
+    ErrorPtr received;
+    int callbacks = 0;
+    VKTVeltra::shared()->registerPushToken(Bytes{}, [&](ErrorPtr error) {
+        received = error;
+        ++callbacks;
+    });
+    ASSERT_EQ(callbacks, 1);
+    auto error = std::dynamic_pointer_cast<const VKTHTTPError>(received);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode(), VKTHTTPError::StatusCode::unknown);
+    EXPECT_TRUE(isURLError(error->underlying(), URLError::badURL));
+    EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST(RegisterPushTokenRequest, FormItems) {
+    UIDevice& device = UIDevice::current();
+    RegisterPushTokenRequest request(*URL::make("https://s.example/KXRestService"), Bytes{},
+                                     nullptr, device);
+    EXPECT_EQ(request.url().absoluteString(),
+              "https://s.example/KXRestService/mobile/v1/push/tokens");
+    EXPECT_EQ(request.method(), VKTHTTPRequest::Method::post);
+    EXPECT_EQ(request.timeoutInterval(), 60);
+    ASSERT_TRUE(request.htmlFormBody());
+    const auto& items = *request.htmlFormBody();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0], (URLQueryItem{"appID", std::nullopt}));
+    EXPECT_EQ(items[2], (URLQueryItem{"platform", "ios"}));
+    EXPECT_EQ(items[3], (URLQueryItem{"pushToken", ""}));
+    EXPECT_EQ(RegisterPushTokenRequest::hexadecimal(Bytes{0x0A, 0xFF, 0x00}), "0aff00");
+}
