@@ -78,7 +78,8 @@ class WKURLSchemeHandler {
     virtual ~WKURLSchemeHandler() = default;
     virtual void start(const std::shared_ptr<WKWebView>& webView,
                        const std::shared_ptr<WKURLSchemeTask>& task) = 0;
-    // The page no longer wants the task; later answers throw.
+    // The page no longer wants the task; later answers throw. `webView` is null when the web
+    // view itself is going away.
     virtual void stop(const std::shared_ptr<WKWebView>& webView,
                       const std::shared_ptr<WKURLSchemeTask>& task) = 0;
 };

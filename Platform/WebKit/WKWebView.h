@@ -49,7 +49,8 @@ class WKWebView : public UIView {
 
     const std::shared_ptr<WKWebViewConfiguration>& configuration() const { return configuration_; }
 
-    // Held weakly.
+    // Held weakly. The web view talks to the delegates stored here (it calls these accessors
+    // of WKWebView itself), so a subclass may override them to keep other delegates outside.
     virtual std::shared_ptr<WKNavigationDelegate> navigationDelegate() const {
         return navigationDelegate_.lock();
     }
