@@ -14,6 +14,6 @@ std::string messageFor(const std::vector<std::string>& properties) {
 
 MissingRequiredPropertyException::MissingRequiredPropertyException(
     std::vector<std::string> properties)
-    : IllegalArgumentException(messageFor(properties)), properties_(std::move(properties)) {}
+    : ThrowableKind(messageFor(properties)), properties_(std::move(properties)) {}
 
 }  // namespace orvane

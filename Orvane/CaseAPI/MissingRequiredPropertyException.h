@@ -8,8 +8,10 @@
 
 namespace orvane {
 
-class MissingRequiredPropertyException : public IllegalArgumentException {
+class MissingRequiredPropertyException
+    : public ThrowableKind<MissingRequiredPropertyException, IllegalArgumentException> {
   public:
+    static constexpr const char* kName = "MissingRequiredPropertyException";
     // The names in registration order; the message is "Missing required properties [a, b]".
     explicit MissingRequiredPropertyException(std::vector<std::string> properties);
 

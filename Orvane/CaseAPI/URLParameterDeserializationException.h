@@ -7,18 +7,22 @@
 
 namespace orvane {
 
-class URLParameterDeserializationException : public Throwable {
+class URLParameterDeserializationException
+    : public ThrowableKind<URLParameterDeserializationException, Throwable> {
   public:
+    static constexpr const char* kName = "URLParameterDeserializationException";
     explicit URLParameterDeserializationException(std::string message)
-        : Throwable(std::move(message)) {}
+        : ThrowableKind(std::move(message)) {}
 };
 
 // A view or mode type text that names no value; the message is the text followed by
 // " viewType is not supported", for mode types too.
-class ViewTypeDeserializationException : public URLParameterDeserializationException {
+class ViewTypeDeserializationException
+    : public ThrowableKind<ViewTypeDeserializationException, URLParameterDeserializationException> {
   public:
+    static constexpr const char* kName = "ViewTypeDeserializationException";
     explicit ViewTypeDeserializationException(std::string value)
-        : URLParameterDeserializationException(value + " viewType is not supported"),
+        : ThrowableKind(value + " viewType is not supported"),
           value_(std::move(value)) {}
 
     const std::string& value() const { return value_; }
