@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <atomic>
 #include <fstream>
 #include <set>
@@ -48,8 +50,8 @@ class SerialCheckingDelegate : public URLSessionDelegate {
         if (inside_.exchange(true))
             overlapped = true;
         // Long enough for a second call to show up if calls could overlap.
-        for (volatile int i = 0; i < 100000; ++i) {
-        }
+        for (int i = 0; i < 1000; ++i)
+            std::this_thread::yield();
         inside_ = false;
     }
 
