@@ -230,7 +230,10 @@ std::shared_ptr<URLSessionUploadTask> VKTHTTPSession::makeUploadTask(const VKTHT
 
 VKTHTTPSession::ResumedRequest VKTHTTPSession::resumedRequest(
     const URLSessionDownloadTask& platformTask) const {
-    const auto current = platformTask.currentRequest();
+    // The request goes out, and becomes current, only once the task is resumed.
+    auto current = platformTask.currentRequest();
+    if (!current)
+        current = platformTask.originalRequest();
     std::optional<VKTHTTPRequest::Method> method;
     std::optional<URL> url;
     if (current) {

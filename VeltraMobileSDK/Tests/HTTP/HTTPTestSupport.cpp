@@ -112,8 +112,11 @@ HTTPSessionIntegrationTest::~HTTPSessionIntegrationTest() {
     auth_->release();
     for (const auto& session : sessions_)
         session->invalidateAndCancel();
-    pumpMainQueueUntil(
-        [this] { return delegate_->invalidations() == static_cast<int>(sessions_.size()); });
+    // A session lets its delegate go once it is invalid.
+    pumpMainQueueUntil([this] {
+        return std::all_of(sessions_.begin(), sessions_.end(),
+                           [](const auto& session) { return session->delegate() == nullptr; });
+    });
     VKTHTTPSessionAuthenticating::setDefaultAuthenticator(nullptr);
     VKTVeltra::shared()->setServerURL(std::nullopt);
     VKTVeltra::shared()->setChannelId(std::nullopt);
@@ -122,13 +125,14 @@ HTTPSessionIntegrationTest::~HTTPSessionIntegrationTest() {
 }
 
 std::shared_ptr<VKTHTTPSession> HTTPSessionIntegrationTest::makeSession(
-    std::shared_ptr<URLSessionConfiguration> configuration) {
+    std::shared_ptr<URLSessionConfiguration> configuration,
+    std::shared_ptr<VKTHTTPSessionDelegate> delegate) {
     if (!configuration)
         configuration = URLSessionConfiguration::ephemeralConfiguration();
     if (server_.scheme() == LocalServer::Scheme::https &&
         configuration->additionalCertificateAuthorities().empty())
         configuration->setAdditionalCertificateAuthorities({server_.certificateAuthorityPath()});
-    auto session = std::make_shared<VKTHTTPSession>(configuration, delegate_);
+    auto session = std::make_shared<VKTHTTPSession>(configuration, delegate ? delegate : delegate_);
     sessions_.push_back(session);
     return session;
 }

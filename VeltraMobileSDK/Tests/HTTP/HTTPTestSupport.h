@@ -132,9 +132,11 @@ class HTTPSessionIntegrationTest : public VeltraTest {
     ~HTTPSessionIntegrationTest() override;
 
     URL url(const std::string& path) const { return *URL::make(server_.url(path)); }
-    // A session with private cookies and cache; invalidated when the test ends.
+    // A session (by default with private cookies and cache, and the recording delegate);
+    // invalidated when the test ends.
     std::shared_ptr<VKTHTTPSession> makeSession(
-        std::shared_ptr<URLSessionConfiguration> configuration = nullptr);
+        std::shared_ptr<URLSessionConfiguration> configuration = nullptr,
+        std::shared_ptr<VKTHTTPSessionDelegate> delegate = nullptr);
     std::shared_ptr<VKTHTTPRequest> get(const std::string& path) const;
     // Sends the request, resumes its task and waits for the completion.
     template <class U = VKTHTTPResponse>

@@ -157,8 +157,14 @@ TEST_F(HTTPOperationIntegrationTest,
     auto operation = std::make_shared<FetchOperation>();
     auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
     operation->setTask(task);
+    // Holds the platform's report of the cancellation until the operation has run.
+    session->delegateQueue()->setSuspended(true);
     task->cancel();
     queue_->addOperation(operation);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isExecuting(); }));
+    EXPECT_FALSE(operation->isFinished());
+    EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::cancelling);
+    session->delegateQueue()->setSuspended(false);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
     EXPECT_TRUE(operation->completed);
     EXPECT_EQ(server_.requestCount(), 0u);
