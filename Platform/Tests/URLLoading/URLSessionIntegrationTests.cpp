@@ -502,9 +502,10 @@ TEST_F(URLSessionIntegrationTest, ASuspendedTaskContinuesWhenResumed) {
     EXPECT_EQ(task->state(), URLSessionTask::State::suspended);
     // A suspended task does not time out, however long it waits.
     clock().advance(std::chrono::seconds(60));
-    routes_->gate().open();
     task->resume();
+    // The server still holds the rest of the body, so the task cannot have completed yet.
     EXPECT_EQ(task->state(), URLSessionTask::State::running);
+    routes_->gate().open();
     ASSERT_TRUE(waitForCompletion(*delegate_));
     EXPECT_FALSE(delegate_->completionError());
     EXPECT_EQ(text(delegate_->data()), HTTPTestRoutes::pattern(0, 300));
