@@ -73,10 +73,10 @@ VKTAnyHTTPSessionTask::VKTAnyHTTPSessionTask(Kind kind, std::shared_ptr<VKTHTTPR
     : kind_(kind),
       request_(std::move(request)),
       progress_(Progress::discreteProgress(1000)),
+      label_(fmt::format("HTTPSessionTask<{}>",
+                         underlyingTask ? underlyingTask->taskIdentifier() : 0)),
       state_(initialState(underlyingTask)),
       underlyingTask_(std::move(underlyingTask)) {
-    queue_ =
-        DispatchQueue::make(fmt::format("HTTPSessionTask<{}>", underlyingTask_->taskIdentifier()));
     progress_->addChild(underlyingTask_->progress(), 1000);
 }
 
@@ -99,13 +99,18 @@ URLSessionTaskMetrics VKTAnyHTTPSessionTask::metrics() const {
     return metrics_;
 }
 
+Bytes VKTAnyHTTPSessionTask::receivedData() const {
+    std::lock_guard lock(mutex_);
+    return accumulatedData_;
+}
+
 VKTAnyHTTPSessionTask::PlatformTaskPtr VKTAnyHTTPSessionTask::underlyingTask() const {
     std::lock_guard lock(mutex_);
     return underlyingTask_;
 }
 
 std::string VKTAnyHTTPSessionTask::description() const {
-    return queue_ ? queue_->label() : std::string("HTTPSessionTask");
+    return label_;
 }
 
 std::shared_ptr<VKTHTTPResponse> VKTAnyHTTPSessionTask::anyResponse() const {
@@ -113,8 +118,24 @@ std::shared_ptr<VKTHTTPResponse> VKTAnyHTTPSessionTask::anyResponse() const {
     return response_;
 }
 
-void VKTAnyHTTPSessionTask::onQueue(UniqueFunction<void()> work) {
-    queue_->sync(std::move(work));
+void VKTAnyHTTPSessionTask::onQueue(const std::function<void()>& work, bool reentrant) {
+    if (queueThread_.load() == std::this_thread::get_id()) {
+        if (!reentrant) {
+            veltra::preconditionFailure("a call into " + label_ +
+                                        " from its own event or completion handler would deadlock");
+        }
+        work();
+        return;
+    }
+    std::lock_guard lock(queueMutex_);
+    struct Occupied {
+        std::atomic<std::thread::id>& thread;
+        explicit Occupied(std::atomic<std::thread::id>& t) : thread(t) {
+            thread = std::this_thread::get_id();
+        }
+        ~Occupied() { thread = std::thread::id(); }
+    } occupied(queueThread_);
+    work();
 }
 
 bool VKTAnyHTTPSessionTask::refuseInState(std::string_view operation, bool refused) {
@@ -161,13 +182,29 @@ void VKTAnyHTTPSessionTask::suspend() {
 void VKTAnyHTTPSessionTask::cancel() {
     if (isFinishing_)
         return;
-    onQueue([this] {
-        const State current = state();
-        if (refuseInState("cancel()", current != State::running && current != State::suspended))
-            return;
-        state_ = State::cancelling;
-        underlyingTask()->cancel();
-    });
+    if (kind_ == Kind::stream) {
+        // A body write that waits for the reader holds the queue: the reader's end goes first,
+        // which lets the write give up.
+        std::unique_lock busy(queueMutex_, std::try_to_lock);
+        if (!busy.owns_lock() && queueThread_.load() != std::this_thread::get_id()) {
+            std::shared_ptr<HTTPDataStream> stream;
+            {
+                std::lock_guard lock(mutex_);
+                stream = dataStream_;
+            }
+            if (stream)
+                stream->inputStream()->close();
+        }
+    }
+    onQueue(
+        [this] {
+            const State current = state();
+            if (refuseInState("cancel()", current != State::running && current != State::suspended))
+                return;
+            state_ = State::cancelling;
+            underlyingTask()->cancel();
+        },
+        true);
 }
 
 void VKTAnyHTTPSessionTask::cancelProducingResumeData(
@@ -388,7 +425,10 @@ void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& respons
         expected < 1 ? defaultStreamBufferSize
                      : std::min(static_cast<std::size_t>(expected), maximumStreamBufferSize);
     auto stream = std::make_shared<HTTPDataStream>(bufferSize);
-    dataStream_ = stream;
+    {
+        std::lock_guard lock(mutex_);
+        dataStream_ = stream;
+    }
     std::shared_ptr<VKTHTTPResponse> typed;
     HTTPErrorPtr failure;
     try {
@@ -450,6 +490,7 @@ void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& error) {
             if (error)
                 dataStream_->inputStream()->setError(error);
             dataStream_->outputStream()->close();
+            std::lock_guard lock(mutex_);
             dataStream_.reset();
         }
     } else {

@@ -5,9 +5,10 @@
 // to the completion handler exactly once. This untyped base is what the session's task table
 // holds; VKTHTTPSessionTask<T, U> and its upload, stream and download forms add the types.
 //
-// Every event and every state change runs synchronously on the task's own serial queue; the
-// completion handler runs there too. From inside the handler cancel() is harmless, but resume(),
-// suspend() and cancelByProducingResumeData() must not be called (they wait for that queue).
+// Every event and every state change runs synchronously, one at a time, on the task's own serial
+// queue: on the calling thread, as a dispatch sync does, while other callers wait. The completion
+// handler runs there too. From inside the handler cancel() is harmless, but resume(), suspend()
+// and cancel(byProducingResumeData:) must not be called: the process stops instead of hanging.
 
 #include <atomic>
 #include <filesystem>
@@ -17,8 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
-#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Progress.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/URLLoading/URLSessionTask.h"
@@ -57,6 +58,8 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     // response and the body received so far.
     HTTPErrorPtr error() const;
     URLSessionTaskMetrics metrics() const;
+    // The body received so far, also that of an answer whose status made the task fail.
+    Bytes receivedData() const;
     PlatformTaskPtr underlyingTask() const;
     bool shouldReauthenticateWhenUnauthorized() const { return shouldReauthenticate_.load(); }
     void setShouldReauthenticateWhenUnauthorized(bool value) { shouldReauthenticate_ = value; }
@@ -108,8 +111,9 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     std::shared_ptr<VKTHTTPResponse> anyResponse() const;
     // Cancels while the platform download task produces resume data, if it can.
     void cancelProducingResumeData(UniqueFunction<void(std::optional<Bytes>)> completion);
-    // Runs `work` on the task's queue and waits for it.
-    void onQueue(UniqueFunction<void()> work);
+    // Runs `work` on the task's queue and waits for it. Called from work already on the queue,
+    // it stops the process, unless `reentrant`: then the work runs at once.
+    void onQueue(const std::function<void()>& work, bool reentrant = false);
 
   private:
     bool refuseInState(std::string_view operation, bool refused);
@@ -132,7 +136,9 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     const Kind kind_;
     const std::shared_ptr<VKTHTTPRequest> request_;
     const std::shared_ptr<Progress> progress_;
-    std::shared_ptr<DispatchQueue> queue_;
+    const std::string label_;
+    std::mutex queueMutex_;  // the task's queue
+    std::atomic<std::thread::id> queueThread_{};
     std::atomic<State> state_;
     std::atomic<bool> shouldReauthenticate_{true};
     std::atomic<bool> isFinishing_{false};
@@ -146,7 +152,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     std::shared_ptr<VKTHTTPResponse> response_;
     Bytes accumulatedData_;
 
-    // Stream tasks.
+    // Stream tasks; dataStream_ is written under mutex_ too, for cancel().
     std::shared_ptr<HTTPDataStream> dataStream_;
     bool streamBroken_ = false;
     // Download tasks.

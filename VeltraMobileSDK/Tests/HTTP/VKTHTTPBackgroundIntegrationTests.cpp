@@ -71,7 +71,9 @@ TEST_F(HTTPBackgroundIntegrationTest, ACancelledDownloadGoesOnFromItsResumeData)
     auto task =
         session->download<VKTFileResponse>(get("/download/big?stall-after=60000"), first.handler());
     task->resume();
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return routes_->gate().waiting() > 0; }));
+    // Resume data needs bytes that arrived.
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return task->underlyingTask()->countOfBytesReceived() >= 60000; }));
     std::optional<Bytes> resumeData;
     std::atomic<bool> produced{false};
     task->cancel([&](std::optional<Bytes> data) {

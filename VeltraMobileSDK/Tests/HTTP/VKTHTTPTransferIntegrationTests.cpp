@@ -363,3 +363,19 @@ TEST_F(HTTPTLSIntegrationTest, AnUntrustedCertificateFailsWithTheTLSError) {
         underlying->localizedDescription() + " No root certificate for the certificate chain.");
     EXPECT_EQ(server_.requestCount(), 0u);
 }
+
+TEST_F(HTTPTransferIntegrationTest, CancellingAStreamDoesNotWaitForItsReader) {
+    auto session = makeSession();
+    Completion<VKTBodyStreamResponse> completion;
+    auto task = session->stream<VKTBodyStreamResponse>(get("/chunked?count=100&size=65536"),
+                                                       completion.handler());
+    task->resume();
+    ASSERT_TRUE(completion.wait());
+    // Nobody reads: the body fills the stream's buffer and its writer waits.
+    const auto stream = completion.response()->bodyStream();
+    stream->open();
+    task->cancel();
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return task->state() == VKTAnyHTTPSessionTask::State::completed; }));
+    EXPECT_TRUE(VKTHTTPError::isCancelledError(*task->error()));
+}
