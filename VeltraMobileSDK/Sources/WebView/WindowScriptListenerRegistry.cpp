@@ -1,0 +1,46 @@
+#include "VeltraMobileSDK/Sources/WebView/WindowScriptListenerRegistry.h"
+
+#include <algorithm>
+
+void WindowScriptListenerRegistry::add(const std::string& identifier, const std::string& eventName,
+                                       const std::string& windowName) {
+    auto& identifiers = managedListeners_[windowName][eventName];
+    if (std::find(identifiers.begin(), identifiers.end(), identifier) == identifiers.end())
+        identifiers.push_back(identifier);
+}
+
+std::optional<std::string> WindowScriptListenerRegistry::identifier(
+    const std::string& eventName, const std::string& windowName) const {
+    auto window = managedListeners_.find(windowName);
+    if (window == managedListeners_.end())
+        return std::nullopt;
+    auto event = window->second.find(eventName);
+    if (event == window->second.end() || event->second.empty())
+        return std::nullopt;
+    return event->second.front();
+}
+
+bool WindowScriptListenerRegistry::contains(const std::string& identifier,
+                                            const std::string& eventName,
+                                            const std::string& windowName) const {
+    auto window = managedListeners_.find(windowName);
+    if (window == managedListeners_.end())
+        return false;
+    auto event = window->second.find(eventName);
+    return event != window->second.end() &&
+           std::find(event->second.begin(), event->second.end(), identifier) != event->second.end();
+}
+
+void WindowScriptListenerRegistry::remove(const std::string& identifier,
+                                          const std::string& eventName,
+                                          const std::string& windowName) {
+    auto window = managedListeners_.find(windowName);
+    if (window == managedListeners_.end())
+        return;
+    auto event = window->second.find(eventName);
+    if (event == window->second.end())
+        return;
+    std::erase(event->second, identifier);
+    if (event->second.empty())
+        window->second.erase(event);
+}

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "FixturePlugin.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "WebViewTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string indexURL = std::string(trustedServer) + "/app/index.html";
+const std::string otherOrigin = "https://other.example";
+
+// Serves fixture pages from memory, in front of the proxy's own handlers. A held page is
+// answered only when the test says so.
+class FixturePages : public VKTWebResourceHandler,
+                     public std::enable_shared_from_this<FixturePages> {
+  public:
+    void page(const std::string& url, std::string html, bool hold = false) {
+        pages_[url] = Page{std::move(html), hold};
+    }
+
+    std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const override {
+        return delegate_.lock();
+    }
+    void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) override {
+        delegate_ = std::move(delegate);
+    }
+    bool canLoad(const std::shared_ptr<VKTWebView>&,
+                 const std::shared_ptr<VKTWebResourceTask>& task) override {
+        return pages_.contains(urlOf(*task));
+    }
+    void start(const std::shared_ptr<VKTWebView>&,
+               const std::shared_ptr<VKTWebResourceTask>& task) override {
+        started.push_back(urlOf(*task));
+        if (pages_.at(urlOf(*task)).hold) {
+            held.push_back(task);
+        } else {
+            answer(task);
+        }
+    }
+    void stop(const std::shared_ptr<VKTWebView>&,
+              const std::shared_ptr<VKTWebResourceTask>&) override {}
+
+    void answer(const std::shared_ptr<VKTWebResourceTask>& task) {
+        const URL url = *task->request().url();
+        task->didReceiveResponse(HTTPURLResponse::make(
+            url, 200, "HTTP/1.1", HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
+        const std::string& html = pages_.at(url.absoluteString()).html;
+        task->didReceiveData(Bytes(html.begin(), html.end()));
+        task->didFinish();
+        if (auto delegate = delegate_.lock())
+            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
+    }
+
+    std::vector<std::string> started;
+    std::vector<std::shared_ptr<VKTWebResourceTask>> held;
+
+  private:
+    struct Page {
+        std::string html;
+        bool hold = false;
+    };
+    static std::string urlOf(const VKTWebResourceTask& task) {
+        return task.request().url() ? task.request().url()->absoluteString() : std::string();
+    }
+
+    std::weak_ptr<VKTWebResourceHandlerDelegate> delegate_;
+    std::map<std::string, Page> pages_;
+};
+
+class NavigationRecorder : public WKNavigationDelegate {
+  public:
+    void didCommitNavigation(const WebViewPtr&, const NavigationPtr&) override { ++commits; }
+    void didFinishNavigation(const WebViewPtr&, const NavigationPtr&) override { ++finishes; }
+    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override { ++fails; }
+    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
+        ++fails;
+    }
+    int commits = 0;
+    int finishes = 0;
+    int fails = 0;
+};
+
+class PageDelegate : public VKTWebViewDelegate {
+  public:
+    void handleAddEventListenerAction(const WebViewPtr&,
+                                      const VKTAddEventListenerAction& action) override {
+        listeners.push_back(action);
+    }
+    void didUpdateConfiguration(const WebViewPtr&, const VKTJSValue::Dictionary& map) override {
+        configurations.push_back(map);
+    }
+    std::vector<VKTAddEventListenerAction> listeners;
+    std::vector<VKTJSValue::Dictionary> configurations;
+};
+
+class VKTWebViewBrowserTest : public WebViewTest {
+  protected:
+    VKTWebViewBrowserTest() {
+        VKTWebViewProxy::shared()->addResourceHandler(pages);
+        webView = makeWebView();
+        plugin = webView->plugin<FixturePlugin>();
+    }
+    ~VKTWebViewBrowserTest() override {
+        VKTWebViewProxy::shared()->removeResourceHandler(pages);
+        VKTVeltra::shared()->setOrvaneUIMode(false);
+    }
+
+    std::shared_ptr<VKTWebView> makeWebView() {
+        auto view = VKTWebView::make(CGRectZero, VKTWebViewConfiguration::make(),
+                                     {VKTWebViewPluginClass::of<FixturePlugin>()});
+        auto recorder = std::make_shared<NavigationRecorder>();
+        recorders.push_back(recorder);
+        view->setNavigationDelegate(recorder);
+        view->setDelegate(delegate);
+        return view;
+    }
+    NavigationRecorder& recorder(std::size_t index = 0) { return *recorders.at(index); }
+
+    bool load(const std::string& url = indexURL) {
+        const int before = recorder().finishes;
+        webView->load(URLRequest(URL::make(url)));
+        return pumpMainQueueUntil([&] { return recorder().finishes > before; }, 20s);
+    }
+    Result<WKWebView::JavaScriptResult> evaluate(const std::string& script) {
+        std::optional<Result<WKWebView::JavaScriptResult>> result;
+        webView->evaluateJavaScript(
+            script, [&](Result<WKWebView::JavaScriptResult> r) { result.emplace(std::move(r)); });
+        if (!pumpMainQueueUntil([&] { return result.has_value(); }, 20s))
+            return makeError("test", 0, "no result");
+        return std::move(*result);
+    }
+    std::string text(const std::string& script) {
+        auto result = evaluate("String(" + script + ")");
+        if (!result || !result.value() || !result.value()->stringValue())
+            return "<error>";
+        return *result.value()->stringValue();
+    }
+    // Pumps until the page's `condition` holds.
+    bool waitFor(const std::string& condition) {
+        return pumpMainQueueUntil([&] { return text("!!(" + condition + ")") == "true"; }, 20s);
+    }
+
+    std::shared_ptr<FixturePages> pages = std::make_shared<FixturePages>();
+    std::shared_ptr<PageDelegate> delegate = std::make_shared<PageDelegate>();
+    std::vector<std::shared_ptr<NavigationRecorder>> recorders;
+    std::shared_ptr<VKTWebView> webView;
+    std::shared_ptr<FixturePlugin> plugin;
+};
+
+TEST_F(VKTWebViewBrowserTest, PromiseCallsResolveAndCancellationsReject) {
+    pages->page(indexURL, "<html><body>fixture</body></html>");
+    ASSERT_TRUE(load());
+    evaluate(
+        "window.vkt.plugins.fixture.echo(1, 'a').then(v => window.echoed = JSON.stringify(v))");
+    ASSERT_TRUE(waitFor("window.echoed"));
+    EXPECT_EQ(text("window.echoed"), R"([1,"a"])");
+
+    evaluate(
+        "window.vkt.plugins.fixture.hold(new Date(0)).catch("
+        "e => window.rejected = e.name + ': ' + e.message + ' ' + (e instanceof Error))");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->heldPromise != nullptr; }, 20s));
+    EXPECT_EQ(plugin->heldValue.dateValueIfPresent(), VKTJSValue::Date{});
+    plugin->heldPromise->settle(std::optional<Result<void>>());
+    ASSERT_TRUE(waitFor("window.rejected"));
+    EXPECT_EQ(text("window.rejected"), "CancelledError: The operation was cancelled. true");
+
+    plugin->heldPromise.reset();
+    evaluate("window.vkt.plugins.fixture.hold(1).then(v => window.resolvedDate = v)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->heldPromise != nullptr; }, 20s));
+    plugin->heldPromise->resolve(VKTJSValue(VKTJSValue::Date{std::chrono::seconds{86400}}));
+    ASSERT_TRUE(waitFor("window.resolvedDate"));
+    EXPECT_EQ(text("new Date(window.resolvedDate).getTime()"), "86400000");
+}
+
+TEST_F(VKTWebViewBrowserTest, PropertyChangesReachThePageBeforeLoadAndAfterReload) {
+    pages->page(indexURL,
+                "<html><script>window.seenAtLoad = "
+                "window.vkt.plugins.fixture.title;</script></html>");
+    plugin->setTitle("before load");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(text("window.seenAtLoad"), "before load");
+    EXPECT_EQ(text("window.vkt.plugins.fixture.version"), "1.0");
+
+    plugin->setTitle("while loaded");
+    ASSERT_TRUE(waitFor("window.vkt.plugins.fixture.title === 'while loaded'"));
+    ASSERT_TRUE(load());
+    EXPECT_EQ(text("window.seenAtLoad"), "while loaded");
+
+    evaluate("window.vkt.plugins.fixture.title = 'from page'");
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return plugin->title() == VKTJSValue("from page"); }, 20s));
+}
+
+TEST_F(VKTWebViewBrowserTest, EventsReachThePageListenersThatThePluginCounts) {
+    pages->page(indexURL, "<html><body></body></html>");
+    ASSERT_TRUE(load());
+    evaluate(
+        "window.shown = [];"
+        "window.vkt.plugins.fixture.addEventListener('show', e => window.shown.push(e.detail));"
+        "window.vkt.plugins.fixture.addEventListener('show', e => window.shown.push('again'));");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->eventListenerCount("show") == 2; }, 20s));
+    plugin->dispatchEvent(VKTJSCustomEvent("show", VKTJSValue::Dictionary{{"n", 1}}));
+    ASSERT_TRUE(waitFor("window.shown.length === 2"));
+    EXPECT_EQ(text("JSON.stringify(window.shown)"), R"([{"n":1},"again"])");
+    plugin->dispatchEvent(VKTJSProgressEvent("progress", true, 5, 10));
+    evaluate(
+        "window.vkt.plugins.fixture.addEventListener('progress', "
+        "e => window.progress = e.loaded + '/' + e.total + ' ' + (e instanceof ProgressEvent))");
+    plugin->dispatchEvent(VKTJSProgressEvent("progress", true, 5, 10));
+    ASSERT_TRUE(waitFor("window.progress"));
+    EXPECT_EQ(text("window.progress"), "5/10 true");
+
+    ASSERT_TRUE(load());
+    EXPECT_EQ(plugin->eventListenerCount("show"), 0);
+}
+
+TEST_F(VKTWebViewBrowserTest, ConsoleOutputReachesTheLogWithThePageTag) {
+    pages->page(indexURL, "<html><script>console.error('broken', {n: 1});</script></html>");
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(logged(R"(broken {"n":1})"));
+    EXPECT_TRUE(sink->waitForEntry(
+        [](const OSLogEntry& e) { return e.message == R"(E:(JS<index.html>) broken {"n":1})"; }));
+}
+
+TEST_F(VKTWebViewBrowserTest, OtherFramesAndUnexportedSelectorsAreRefused) {
+    pages->page(indexURL, "<html><body><iframe src='" + otherOrigin +
+                              "/frame.html'></iframe>"
+                              "<iframe src='/app/same.html'></iframe></body></html>");
+    const std::string callPing =
+        "<script>window.webkit.messageHandlers.plugins.postMessage([0, 'fixture', 'ping', []]);"
+        "parent.postMessage('posted', '*');</script>";
+    pages->page(otherOrigin + "/frame.html", callPing);
+    pages->page(std::string(trustedServer) + "/app/same.html", callPing);
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(
+        logged("Refused \"plugins\" message from a sub-frame of https://other.example:443."));
+    EXPECT_TRUE(
+        logged("Refused \"plugins\" message from a sub-frame of https://server.example:443."));
+
+    evaluate("window.vkt.plugins.__call('fixture', 'secret:', ['x'])");
+    EXPECT_TRUE(logged("Dropped plugin call: plugin fixture does not export secret:."));
+    evaluate("window.vkt.plugins.fixture.ping()");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !plugin->calls.empty(); }, 20s));
+    EXPECT_EQ(plugin->calls, std::vector<std::string>{"ping"});
+}
+
+TEST_F(VKTWebViewBrowserTest, WindowsAndConfigurationReachTheDelegate) {
+    pages->page(indexURL, "<html><body></body></html>");
+    ASSERT_TRUE(load());
+    evaluate(
+        "window.vkt.configure({title: 'Cases'});"
+        "window.vkt.window.addEventListener('editor', 'saved', p => window.saved = p)");
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return !delegate->listeners.empty() && !delegate->configurations.empty(); }, 20s));
+    EXPECT_EQ(delegate->configurations[0].at("title"), VKTJSValue("Cases"));
+    delegate->listeners[0].handler(VKTJSValue(VKTJSValue::Dictionary{{"id", "c-1"}}));
+    ASSERT_TRUE(waitFor("window.saved"));
+    EXPECT_EQ(text("window.saved.id"), "c-1");
+    EXPECT_TRUE(text("window.vkt.version").find('.') != std::string::npos);
+}
+
+TEST_F(VKTWebViewBrowserTest, InTheNativeUIModeWebViewsLoadOneAtATime) {
+    VKTVeltra::shared()->setOrvaneUIMode(true);
+    const std::string first = std::string(trustedServer) + "/app/first.html";
+    const std::string second = std::string(trustedServer) + "/app/second.html";
+    pages->page(first, "<p>first</p>", true);
+    pages->page(second, "<p>second</p>");
+    auto other = makeWebView();
+    EXPECT_EQ(webView->load(URLRequest(URL::make(first))), nullptr);
+    EXPECT_EQ(other->load(URLRequest(URL::make(second))), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return pages->held.size() == 1; }, 20s));
+    // The second web view waits while the first page is loading.
+    EXPECT_EQ(pages->started, std::vector<std::string>{first});
+    pages->answer(pages->held.front());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return recorder(1).finishes == 1; }, 20s));
+    EXPECT_EQ(recorder(0).finishes, 1);
+    EXPECT_EQ(pages->started, (std::vector<std::string>{first, second}));
+}
+
+}  // namespace
