@@ -43,9 +43,10 @@ struct Registry {
     }
 };
 
+// Never destroyed: delegate queue threads may still call it while the process exits.
 URLSessionDelegate& defaultDelegate() {
-    static URLSessionDelegate delegate;
-    return delegate;
+    static URLSessionDelegate* const delegate = new URLSessionDelegate();
+    return *delegate;
 }
 
 void deliverInvalidationIfDue(URLSession& session) {
