@@ -28,8 +28,12 @@ class VKTWebResourceHandler {
     virtual ~VKTWebResourceHandler() = default;
 
     // Held weakly; the proxy sets itself when the handler is added.
-    virtual std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const = 0;
-    virtual void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) = 0;
+    virtual std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const {
+        return delegate_.lock();
+    }
+    virtual void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
 
     // Main thread. True commits the handler to the task.
     virtual bool canLoad(const std::shared_ptr<VKTWebView>& webView,
@@ -39,4 +43,7 @@ class VKTWebResourceHandler {
     // The page no longer wants the task; later answers are refused and logged.
     virtual void stop(const std::shared_ptr<VKTWebView>& webView,
                       const std::shared_ptr<VKTWebResourceTask>& task) = 0;
+
+  private:
+    std::weak_ptr<VKTWebResourceHandlerDelegate> delegate_;
 };

@@ -69,7 +69,8 @@ class VKTWebViewProxy final : public WKURLSchemeHandler,
                                                    const std::shared_ptr<VKTWebResourceTask>& task,
                                                    const ErrorPtr& error) override;
 
-    // The tasks the proxy knows, for tests of its bookkeeping.
+    // The tasks the proxy knows (until their handler reports completion, or until the platform
+    // task is over and another request starts), for tests of its bookkeeping.
     std::size_t runningTaskCount() const { return tasks_.size(); }
 
     // A proxy with only the HTTP handler; shared() is the one web views use.
@@ -82,6 +83,9 @@ class VKTWebViewProxy final : public WKURLSchemeHandler,
         std::shared_ptr<VKTWebResourceTask> task;
         std::shared_ptr<VKTWebResourceHandler> handler;
     };
+
+    // Drops the entries of tasks the platform considers over (answered or stopped).
+    void forgetAnsweredTasks();
 
     std::shared_ptr<DispatchQueue> httpSessionQueue_;
     // By the platform task: two requests for one URL are two tasks.

@@ -1,0 +1,456 @@
+#include "VeltraMobileSDK/Sources/WebView/HTTPResourceHandler.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <vector>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "Platform/URLLoading/URLError.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOpenExternalURLOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCookieStorageAdditions.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+
+namespace {
+
+std::string urlText(const URLRequest& request) {
+    return request.url() ? request.url()->absoluteString() : std::string("nil");
+}
+
+// The failure of a page request whose HTTP task is gone (cancelled with all others).
+ErrorPtr unknownError() {
+    return std::make_shared<VKTHTTPError>(VKTHTTPError::StatusCode::unknown, UserInfo{});
+}
+
+[[noreturn]] void misconfigured() {
+    veltra::fatalError("HTTPResourceHandler misconfiguration detected.");
+}
+
+URL requiredWebURL() {
+    auto url = VKTVeltra::shared()->webURL();
+    if (!url)
+        misconfigured();
+    return *url;
+}
+
+// Every spelling goes: the page's own field and ours must not both reach the server.
+void removeHeaderField(VKTHTTPRequest& request, std::string_view name) {
+    auto fields = request.headerFields();
+    std::erase_if(fields, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
+    request.setHeaderFields(std::move(fields));
+}
+
+bool carriesBearerToken(const VKTHTTPRequest& request) {
+    for (const auto& [name, value] : request.headerFields()) {
+        if (equalsIgnoringCase(name, "Authorization") && value.starts_with("Bearer"))
+            return true;
+    }
+    return false;
+}
+
+void deleteAllCookies(HTTPCookieStorage& storage) {
+    if (&storage == HTTPCookieStorage::shared().get()) {
+        // The server's cookies first, so that their keychain copies go with them.
+        const auto& settings = *VKTVeltra::shared();
+        if (!settings.skyrampMode() || settings.runtimeURL())
+            deleteVeltraCookies(storage);
+    }
+    storage.removeAllCookies();
+}
+
+}  // namespace
+
+HTTPResourceHandler::HTTPResourceHandler(std::weak_ptr<VKTWebViewProxy> proxy)
+    : proxy_(std::move(proxy)),
+      queue_(VKTRequireNotNull(proxy_.lock(), "a handler belongs to a proxy")->httpSessionQueue()) {
+}
+
+HTTPResourceHandler::~HTTPResourceHandler() {
+    VKTLogVerbose(*this, "Deinitializing");
+}
+
+const std::shared_ptr<VKTHTTPSession>& HTTPResourceHandler::session() const {
+    if (!session_)
+        session_ = VKTRequireNotNull(proxy_.lock(), "a handler belongs to a proxy")->httpSession();
+    return session_;
+}
+
+bool HTTPResourceHandler::canLoad(const std::shared_ptr<VKTWebView>&,
+                                  const std::shared_ptr<VKTWebResourceTask>&) {
+    return true;
+}
+
+void HTTPResourceHandler::start(const std::shared_ptr<VKTWebView>&,
+                                const std::shared_ptr<VKTWebResourceTask>& task) {
+    VKTLogDebug(*this, [&] { return "Requesting " + task->description() + "."; });
+    if (auto delegate = this->delegate())
+        delegate->webResourceHandlerDidStartResourceTask(*this, task);
+    session();
+    queue()->async([weakSelf = weak_from_this(), task] {
+        if (auto self = weakSelf.lock())
+            self->startOnQueue(task);
+    });
+}
+
+void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
+                               const std::shared_ptr<VKTWebResourceTask>& task) {
+    VKTLogDebug(*this, [&] { return "Cancelling " + task->description() + "."; });
+    // Queued behind the task's start, and the main thread never waits for the session queue.
+    queue()->async([weakSelf = weak_from_this(), task] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto found = self->tasks_.find(task); found != self->tasks_.end())
+            found->second->cancel();
+    });
+}
+
+// --- Session queue
+
+HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr& resourceTask,
+                                                           bool resent) {
+    auto request = VKTHTTPRequest::request(resourceTask->request());
+    if (!request)
+        return nullptr;
+    request->setCachePolicy(URLRequest::CachePolicy::useProtocolCachePolicy);
+    request->setShouldAuthenticate(false);
+    const auto pageAgent = resourceTask->request().value("User-Agent");
+    removeHeaderField(*request, "User-Agent");
+    request->setValue(pageAgent.value_or(VKTVeltra::shared()->userAgent()) + userAgentSuffix,
+                      "User-Agent");
+    std::weak_ptr<VKTWebResourceTask> weakTask = resourceTask;
+    auto task = session()->send<VKTHTTPResponse>(
+        request,
+        [weakSelf = weak_from_this(), weakTask, resent](Result<std::shared_ptr<VKTHTTPResponse>>) {
+            auto self = weakSelf.lock();
+            auto resource = weakTask.lock();
+            if (!self || !resource)
+                return;
+            // This runs on the task's queue while the session queue waits for it.
+            self->queue()->async(
+                [self, resource, resent] { self->httpTaskDidComplete(resource, resent); });
+        });
+    tasks_[resourceTask] = task;
+    return task;
+}
+
+void HTTPResourceHandler::httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent) {
+    HTTPTaskPtr httpTask;
+    if (auto node = tasks_.extract(resourceTask))
+        httpTask = std::move(node.mapped());
+    DispatchQueue::main()->async([self = shared_from_this(), resourceTask, httpTask, resent] {
+        if (!self->answer(resourceTask, httpTask, resent))
+            return;
+        self->reportCompletion(resourceTask,
+                               httpTask ? ErrorPtr(httpTask->error()) : unknownError());
+    });
+}
+
+void HTTPResourceHandler::startOnQueue(const ResourceTaskPtr& resourceTask) {
+    auto task = send(resourceTask, false);
+    if (!task) {
+        auto description = VKTLocalizedString(
+            "Unable to create an HTTP request for: " + resourceTask->description() +
+            ", from: " + urlText(resourceTask->request()) + ".");
+        ErrorPtr error = std::make_shared<VKTHTTPError>(
+            VKTHTTPError::StatusCode::unknown, UserInfo{{NSLocalizedDescriptionKey, description}});
+        // Reported too, so that the proxy forgets the task.
+        DispatchQueue::main()->async([self = shared_from_this(), resourceTask, error] {
+            self->failAndReport(resourceTask, error);
+        });
+        return;
+    }
+    if (needsBrowserSession(*task->request())) {
+        if (browserSessionTask_)
+            return;
+        if (!hasSessionCookie()) {
+            requestBrowserSession(std::nullopt);
+            return;
+        }
+    }
+    task->resume();
+}
+
+bool HTTPResourceHandler::needsBrowserSession(const VKTHTTPRequest& request) const {
+    const auto& settings = *VKTVeltra::shared();
+    if (settings.skyrampMode())
+        return false;
+    requiredWebURL();
+    if (VKTOpenExternalURLOperation::canOpen(request.url(), settings))
+        return false;
+    return !request.shouldAuthenticate() && !carriesBearerToken(request);
+}
+
+bool HTTPResourceHandler::hasSessionCookie() const {
+    auto storage = session()->configuration()->httpCookieStorage();
+    if (!storage)
+        misconfigured();
+    const URL webURL = requiredWebURL();
+    for (const auto& url : {webURL, webURL.appendingPathComponent("/")}) {
+        for (const auto& cookie : storage->cookies(url)) {
+            if (cookie->name() == sessionCookieName)
+                return true;
+        }
+    }
+    return false;
+}
+
+void HTTPResourceHandler::requestBrowserSession(std::optional<ResourceTaskPtr> restoring) {
+    const auto& settings = *VKTVeltra::shared();
+    auto sessionURL = settings.webSessionURL();
+    if (!sessionURL)
+        veltra::fatalError("HTTPResourceHandler misconfigured: cannot obtain server URL.");
+    URLComponents components(*sessionURL);
+    auto items = components.queryItems().value_or(std::vector<URLQueryItem>{});
+    if (auto accessGroup = settings.accessGroup())
+        items.push_back({"accessGroup", *accessGroup});
+    if (auto portal = settings.portal())
+        items.push_back({"portal", *portal});
+    if (restoring)
+        items.push_back({"reAuth", std::string("true")});
+    components.setQueryItems(items);
+    auto request = std::make_shared<VKTHTTPRequest>(
+        VKTHTTPRequest::Method::get, VKTRequireNotNull(components.url()), browserSessionTimeout);
+    request->setShouldAuthenticate(true);
+
+    // The task is known only once send() returns; its completion comes later, on its queue.
+    auto sent = std::make_shared<std::shared_ptr<VKTAnyHTTPSessionTask>>();
+    auto task = session()->send<VKTHTTPResponse>(
+        request, [weakSelf = weak_from_this(), sent,
+                  restoring](Result<std::shared_ptr<VKTHTTPResponse>>) mutable {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            self->queue()->async([self, sent, restoring = std::move(restoring)]() mutable {
+                self->browserSessionDidComplete(*sent, std::move(restoring));
+            });
+        });
+    *sent = task;
+    browserSessionTask_ = task;
+    task->resume();
+}
+
+void HTTPResourceHandler::browserSessionDidComplete(
+    const std::shared_ptr<VKTAnyHTTPSessionTask>& sessionTask,
+    std::optional<ResourceTaskPtr> restoring) {
+    // A restoration may have replaced the establishment in flight.
+    if (browserSessionTask_ == sessionTask)
+        browserSessionTask_ = nullptr;
+    ErrorPtr error = sessionTask->error();
+    if (!restoring) {
+        if (error) {
+            establishmentDidFail(error);
+        } else {
+            resumeWaitingTasks();
+        }
+        return;
+    }
+    if (error) {
+        // The refused update is answered with the refusal rather than left waiting.
+        DispatchQueue::main()->async([self = shared_from_this(), held = *restoring, error] {
+            self->failAndReport(held, error);
+            self->sessionLoss();
+        });
+        return;
+    }
+    resumeWaitingTasks();
+    // The refused update goes out again with the restored session, and the page receives its
+    // real answer.
+    if (auto resent = send(*restoring, true)) {
+        resent->resume();
+    } else {
+        DispatchQueue::main()->async([self = shared_from_this(), held = *restoring] {
+            self->failAndReport(held, unknownError());
+        });
+    }
+}
+
+void HTTPResourceHandler::resumeWaitingTasks() {
+    for (const auto& [resource, task] : tasks_) {
+        if (task->state() == VKTAnyHTTPSessionTask::State::suspended)
+            task->resume();
+    }
+}
+
+void HTTPResourceHandler::establishmentDidFail(const ErrorPtr& error) {
+    deleteAllCookies();
+    for (const auto& [resource, task] : std::exchange(tasks_, {})) {
+        task->cancel();
+        DispatchQueue::main()->async([self = shared_from_this(), resource = resource, error] {
+            self->fail(resource, error);
+        });
+    }
+    VKTLogError(*this, [&] {
+        return "Failed establishing browser session with error " + errorDescription(*error) + ".";
+    });
+    if (auto httpError = std::dynamic_pointer_cast<const VKTHTTPError>(error)) {
+        for (const auto& [name, value] : httpError->headerFields()) {
+            if (equalsIgnoringCase(name, "x-mobile-authorization-error")) {
+                VKTLogWarning(*this, [&] {
+                    return "Cannot establish browser session, error code: (\"" + name + "\", \"" +
+                           value + "\")";
+                });
+            }
+        }
+    }
+    if (error->code() == 403) {
+        DispatchQueue::main()->async([error] {
+            NotificationCenter::defaultCenter()->post(
+                VKTWebViewProxy::cannotEstablishSessionNotification, nullptr,
+                UserInfo{{NSUnderlyingErrorKey, error}});
+        });
+    }
+}
+
+void HTTPResourceHandler::cancelAllOnQueue() {
+    // Their completions find no entry and fail their page requests.
+    for (const auto& [resource, task] : std::exchange(tasks_, {}))
+        task->cancel();
+}
+
+// --- Main thread
+
+bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask,
+                                 bool resent) {
+    if (!httpTask) {
+        fail(resourceTask, unknownError());
+        return true;
+    }
+    const ErrorPtr error = httpTask->error();
+    if (!error) {
+        VKTLogVerbose(*this, [&] {
+            return "Request <" + urlText(resourceTask->request()) +
+                   "> has finished without errors.";
+        });
+        deliver(resourceTask, *httpTask);
+        return true;
+    }
+    if (VKTHTTPError::isSessionExpiredError(*error)) {
+        VKTLogDebug(*this, "Browser requestor session has expired.");
+        fail(resourceTask, error);
+        sessionLoss();
+        return true;
+    }
+    const auto& url = resourceTask->request().url();
+    const bool isSessionUpdate = VKTVeltra::shared()->orvaneUIMode() && url &&
+                                 url->path().ends_with(sessionUpdatePathSuffix);
+    if (isSessionUpdate && !resent && error->code() == 401) {
+        VKTLogDebug(*this, "Will try to re-authenticate and restore Orvane (Veltra-AAT) session.");
+        queue()->async([self = shared_from_this(), resourceTask] {
+            self->requestBrowserSession(resourceTask);
+        });
+        return false;
+    }
+    if (isSessionUpdate && error->code() == 400) {
+        VKTLogDebug(*this,
+                    "Update session task for O4e-web has failed due to expired "
+                    "browser session (400 status code).");
+        fail(resourceTask, error);
+        sessionLoss();
+        return true;
+    }
+    if (resourceTask->isAJAXRequest() && error->code() != 0) {
+        VKTLogVerbose(*this, [&] {
+            return "AJAX request <" + urlText(resourceTask->request()) +
+                   "> has finished with error with HTTP status code: " +
+                   std::to_string(error->code()) + ".";
+        });
+        deliver(resourceTask, *httpTask);
+        return true;
+    }
+    fail(resourceTask, error);
+    return true;
+}
+
+void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask) {
+    const URLSessionTaskMetrics metrics = httpTask.metrics();
+    VKTLogDebug(*this, [&] {
+        return fmt::format("Finished {} in {:.3f}s", resourceTask->description(),
+                           std::chrono::duration<double>(metrics.taskInterval.duration).count());
+    });
+    const auto& transactions = metrics.transactionMetrics;
+    const std::size_t redirects = static_cast<std::size_t>(std::max(metrics.redirectCount, 0));
+    for (std::size_t i = 0; i < redirects && i + 1 < transactions.size(); ++i) {
+        // A hop without response cannot be shown to the page; the final answer still is.
+        if (transactions[i].response)
+            resourceTask->didPerformRedirection(transactions[i].response,
+                                                transactions[i + 1].request);
+    }
+    URLResponsePtr response;
+    for (auto it = transactions.rbegin(); it != transactions.rend() && !response; ++it)
+        response = it->response;
+    if (!response) {
+        if (const auto typed = httpTask.response()) {
+            HTTPHeaderFields fields(typed->headerFields().begin(), typed->headerFields().end());
+            response = HTTPURLResponse::make(typed->url(), static_cast<int>(typed->statusCode()),
+                                             "HTTP/1.1", fields);
+        }
+    }
+    if (!response) {
+        fail(resourceTask, unknownError());
+        return;
+    }
+    resourceTask->didReceiveResponse(response);
+    // Error answers delivered to scripts keep their body too.
+    if (auto body = httpTask.receivedData(); !body.empty())
+        resourceTask->didReceiveData(std::move(body));
+    resourceTask->didFinish();
+}
+
+void HTTPResourceHandler::fail(const ResourceTaskPtr& resourceTask, const ErrorPtr& error) {
+    VKTLogDebug(*this, [&] {
+        return "Failed " + resourceTask->description() +
+               " with error: " + errorDescription(*error) + ".";
+    });
+    auto httpError = std::dynamic_pointer_cast<const VKTHTTPError>(error);
+    UserInfo userInfo = httpError ? httpError->userInfo() : UserInfo{{NSUnderlyingErrorKey, error}};
+    if (const auto& url = resourceTask->request().url()) {
+        userInfo.insert_or_assign(NSURLErrorFailingURLErrorKey, *url);
+    } else {
+        userInfo.erase(NSURLErrorFailingURLErrorKey);
+    }
+    const VKTHTTPError::StatusCode status{httpError ? httpError->code() : 0};
+    resourceTask->didFailWithError(std::make_shared<VKTHTTPError>(status, std::move(userInfo)));
+}
+
+void HTTPResourceHandler::failAndReport(const ResourceTaskPtr& resourceTask,
+                                        const ErrorPtr& error) {
+    fail(resourceTask, error);
+    reportCompletion(resourceTask, error);
+}
+
+void HTTPResourceHandler::reportCompletion(const ResourceTaskPtr& resourceTask,
+                                           const ErrorPtr& error) {
+    if (auto delegate = this->delegate())
+        delegate->webResourceHandlerResourceTaskDidComplete(*this, resourceTask, error);
+}
+
+void HTTPResourceHandler::sessionLoss() {
+    cancelAllTasks();
+    deleteAllCookies();
+    NotificationCenter::defaultCenter()->post(VKTWebViewProxy::sessionUnavailableNotification);
+}
+
+void HTTPResourceHandler::cancelAllTasks() {
+    VKTLogDebug(*this, "Cancelling all tasks.");
+    queue()->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->cancelAllOnQueue();
+    });
+}
+
+void HTTPResourceHandler::deleteAllCookies() const {
+    const auto storage = session()->configuration()->httpCookieStorage();
+    const auto shared = HTTPCookieStorage::shared();
+    if (storage && storage != shared)
+        ::deleteAllCookies(*storage);
+    ::deleteAllCookies(*shared);
+}

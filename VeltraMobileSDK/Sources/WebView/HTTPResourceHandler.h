@@ -1,0 +1,88 @@
+#pragma once
+// The built-in page-request handler, always the proxy's last: it loads every request through the
+// proxy's HTTP session and answers the page with the server's response, replaying redirects, or
+// with a failure. Requests of the server's web application need its browser session (the
+// "Veltra-RULES" cookie, set when the server is called once with the user's bearer token): the
+// handler establishes it first and holds the requests that arrive meanwhile, restores it when the
+// native-UI mode's session update is refused, and reports an expired or refused session through
+// the proxy's notifications.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTask.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebResourceHandler.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
+
+class VKTHTTPSession;
+class VKTWebViewProxy;
+
+class HTTPResourceHandler final : public VKTWebResourceHandler,
+                                  public std::enable_shared_from_this<HTTPResourceHandler> {
+  public:
+    static constexpr const char* userAgentSuffix = " VeltraWebViewProxy/42";
+    static constexpr const char* sessionCookieName = "Veltra-RULES";
+    static constexpr const char* sessionUpdatePathSuffix = "/updateSession";
+    static constexpr double browserSessionTimeout = 60;
+
+    // Loads through the proxy's HTTP session and keeps its state on the proxy's session queue.
+    explicit HTTPResourceHandler(std::weak_ptr<VKTWebViewProxy> proxy);
+    ~HTTPResourceHandler() override;
+
+    // Every request.
+    bool canLoad(const std::shared_ptr<VKTWebView>& webView,
+                 const std::shared_ptr<VKTWebResourceTask>& task) override;
+    void start(const std::shared_ptr<VKTWebView>& webView,
+               const std::shared_ptr<VKTWebResourceTask>& task) override;
+    void stop(const std::shared_ptr<VKTWebView>& webView,
+              const std::shared_ptr<VKTWebResourceTask>& task) override;
+
+    std::string description() const { return "HTTPResourceHandler"; }
+
+  private:
+    using HTTPTask = VKTHTTPSessionTask<VKTHTTPRequest, VKTHTTPResponse>;
+    using HTTPTaskPtr = std::shared_ptr<HTTPTask>;
+    using ResourceTaskPtr = std::shared_ptr<VKTWebResourceTask>;
+
+    // --- On the session queue.
+    // Makes the HTTP task (suspended) and records it; nothing when no request can be built. A
+    // request sent again after the browser session was restored is `resent`.
+    HTTPTaskPtr send(const ResourceTaskPtr& resourceTask, bool resent);
+    void startOnQueue(const ResourceTaskPtr& resourceTask);
+    bool needsBrowserSession(const VKTHTTPRequest& request) const;
+    bool hasSessionCookie() const;
+    // Establishes the browser session, or restores it for the refused session update `restoring`.
+    void requestBrowserSession(std::optional<ResourceTaskPtr> restoring);
+    void browserSessionDidComplete(const std::shared_ptr<VKTAnyHTTPSessionTask>& sessionTask,
+                                   std::optional<ResourceTaskPtr> restoring);
+    void resumeWaitingTasks();
+    void establishmentDidFail(const ErrorPtr& error);
+    void cancelAllOnQueue();
+    void httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent);
+
+    // --- On the main thread.
+    // False when the task is kept for the browser session's restoration.
+    bool answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask, bool resent);
+    void deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask);
+    void fail(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
+    void failAndReport(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
+    void reportCompletion(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
+    void sessionLoss();
+    void cancelAllTasks();
+
+    // Any thread.
+    void deleteAllCookies() const;
+    const std::shared_ptr<VKTHTTPSession>& session() const;
+    const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+
+    std::weak_ptr<VKTWebViewProxy> proxy_;
+    std::shared_ptr<DispatchQueue> queue_;
+    // Made on the main thread by the first start, before the session queue reads it.
+    mutable std::shared_ptr<VKTHTTPSession> session_;
+    // Session queue only.
+    std::map<ResourceTaskPtr, HTTPTaskPtr> tasks_;
+    std::shared_ptr<VKTAnyHTTPSessionTask> browserSessionTask_;
+};
