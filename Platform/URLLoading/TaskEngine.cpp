@@ -1216,9 +1216,12 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
             std::error_code ec;
             std::filesystem::remove(location->path(), ec);
         };
-        if (location && !task->hasCompletionHandler)
+        // The file lives only while the delegate is told of it: gone before the completion.
+        if (location && !task->hasCompletionHandler) {
             delegate->didFinishDownloading(
                 session, std::dynamic_pointer_cast<URLSessionDownloadTask>(owner), *location);
+            removeFile();
+        }
         delegate->didFinishCollectingMetrics(session, owner, metrics);
         if (task->dataCompletion) {
             task->dataCompletion(error ? std::nullopt : std::move(body), response, error);
