@@ -1223,6 +1223,7 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
             removeFile();
         }
         delegate->didFinishCollectingMetrics(session, owner, metrics);
+        forgetPersistedTask(*session, task);
         if (task->dataCompletion) {
             task->dataCompletion(error ? std::nullopt : std::move(body), response, error);
         } else if (task->downloadCompletion) {

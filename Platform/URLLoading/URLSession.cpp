@@ -146,12 +146,17 @@ void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*
     });
 }
 
+void forgetPersistedTask(URLSession& session, const std::shared_ptr<TaskCore>& task) {
+    auto& impl = session.impl();
+    if (!impl.abandoned && task->persisted && impl.store)
+        impl.store->remove(task->identifier);
+}
+
 void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& task) {
     auto& impl = session.impl();
     if (impl.abandoned)
         return;
-    if (task->persisted && impl.store)
-        impl.store->remove(task->identifier);
+    forgetPersistedTask(session, task);
     bool eventsDelivered = false;
     std::shared_ptr<URLSessionTask> removed;
     {

@@ -184,5 +184,8 @@ void persistTask(const std::shared_ptr<TaskCore>& task);
 void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call);
 // After a task's last event: takes it out of the session, and completes invalidation when due.
 void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& task);
+// Drops the saved record of a background task. Done before its completion is delivered, so
+// that a restart never delivers a completion a second time.
+void forgetPersistedTask(URLSession& session, const std::shared_ptr<TaskCore>& task);
 // The folder of temporary download files (created on demand).
 std::filesystem::path downloadsDirectory(const URLSession& session);
