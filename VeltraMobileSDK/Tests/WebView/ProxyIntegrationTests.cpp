@@ -49,7 +49,7 @@ std::string failingURL(const ErrorPtr& error) {
 
 // --- Serving pages
 
-TEST_F(ProxyIntegrationTest, ServesAPortalPageAfterEstablishingTheBrowserSession) {
+TEST_F(ProxyIntegrationTest, ServesAPortalPageAfterEstablishingTheSession) {
     auto page = load("/KXAuth/portal/index.html");
     ASSERT_EQ(page->events, (Events{"response 200", dataOf(PortalModule::portalPage()), "finish"}));
     EXPECT_EQ(page->body, PortalModule::portalPage());
@@ -130,7 +130,7 @@ TEST_F(ProxyIntegrationTest, KeepsSetCookieFromThePageAndStoresItInTheProxySessi
 
 // --- The browser session
 
-TEST_F(ProxyIntegrationTest, EarlyRequestsWaitForOneBrowserSessionRequest) {
+TEST_F(ProxyIntegrationTest, EarlyRequestsWaitForOneSessionRequest) {
     VKTVeltra::shared()->setAccessGroup("group one");
     VKTVeltra::shared()->setPortal("main");
     portal->holdSessions();
@@ -156,6 +156,10 @@ struct RefusalCase {
     int status;
     std::size_t notifications;
 };
+
+void PrintTo(const RefusalCase& example, std::ostream* out) {
+    *out << example.status;
+}
 
 class ProxyRefusedSessionIntegrationTest : public ProxyIntegrationTest,
                                            public ::testing::WithParamInterface<RefusalCase> {};
@@ -199,9 +203,10 @@ TEST_P(ProxyRefusedSessionIntegrationTest, FailsTheWaitingRequestsAndDeletesAllC
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ProxyRefusedSessionIntegrationTest,
-                         ::testing::Values(RefusalCase{403, 1}, RefusalCase{500, 0}));
+                         ::testing::Values(RefusalCase{403, 1}, RefusalCase{500, 0}),
+                         [](const auto& info) { return std::to_string(info.param.status); });
 
-TEST_F(ProxyIntegrationTest, RequestsElsewhereOrWithTheirOwnTokenNeedNoBrowserSession) {
+TEST_F(ProxyIntegrationTest, RequestsElsewhereOrWithTheirOwnTokenNeedNoSession) {
     server.on("GET", "/KXAuth/own-token", [](const auto& request, auto& response) {
         response.set_content(request.get_header_value("Authorization"), "text/plain");
     });
@@ -212,7 +217,7 @@ TEST_F(ProxyIntegrationTest, RequestsElsewhereOrWithTheirOwnTokenNeedNoBrowserSe
     EXPECT_EQ(sessionRequestCount(), 0u);
 }
 
-TEST_F(ProxyIntegrationTest, SkyrampModeNeverAsksForABrowserSessionAndSharesCookies) {
+TEST_F(ProxyIntegrationTest, SkyrampModeNeverAsksForASessionAndSharesCookies) {
     auto& settings = *VKTVeltra::shared();
     settings.setServerURL(std::nullopt);
     settings.setSkyrampMode(true);
@@ -262,6 +267,10 @@ struct UpdateCase {
     std::size_t updateRequests;
     std::size_t sessionLosses;
 };
+
+void PrintTo(const UpdateCase& example, std::ostream* out) {
+    *out << example.name;
+}
 
 class ProxySessionUpdateIntegrationTest : public ProxyIntegrationTest,
                                           public ::testing::WithParamInterface<UpdateCase> {};

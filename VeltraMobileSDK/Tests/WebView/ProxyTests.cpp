@@ -255,8 +255,9 @@ TEST_F(ProxyTest, SkyrampModeSharesTheProcessCookies) {
     auto& settings = *VKTVeltra::shared();
     settings.setServerURL(std::nullopt);
     settings.setSkyrampMode(true);
-    EXPECT_EQ(VKTWebViewProxy::make()->httpSession()->configuration()->httpCookieStorage(),
-              HTTPCookieStorage::shared());
+    auto session = VKTWebViewProxy::make()->httpSession();
+    EXPECT_EQ(session->configuration()->httpCookieStorage(), HTTPCookieStorage::shared());
+    session->invalidateAndCancel();
     settings.setSkyrampMode(false);
 }
 
@@ -276,6 +277,10 @@ struct NormalisationCase {
     HTTPHeaderFields fields;
     HTTPHeaderFields expected;
 };
+
+void PrintTo(const NormalisationCase& example, std::ostream* out) {
+    *out << example.status;
+}
 
 class ProxyResponseNormalisationTest : public ::testing::TestWithParam<NormalisationCase> {};
 
@@ -307,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                           {{"Set-Cookie", "a=1"}, {"Cache-Control", "max-age=60"}},
                           {{"Cache-Control", noStore}}},
         NormalisationCase{
-            503, {{"Retry-After", "5"}}, {{"Retry-After", "5"}, {"Cache-Control", noStore}}}));
+            503, {{"Retry-After", "5"}}, {{"Retry-After", "5"}, {"Cache-Control", noStore}}}),
+    [](const auto& info) { return std::to_string(info.param.status); });
 
 TEST_F(ProxyTest, ResponsesOtherThanHTTPPassUnchanged) {
     auto plain =
@@ -405,6 +411,10 @@ struct FailureCase {
     std::size_t posted;
     bool ignoredWarning;
 };
+
+void PrintTo(const FailureCase& example, std::ostream* out) {
+    *out << example.name;
+}
 
 ErrorPtr httpError(int status, const char* failureCode) {
     return std::make_shared<VKTHTTPError>(
