@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
@@ -26,12 +28,24 @@ class URLSessionTest : public VeltraTest {
     }
 };
 
-// Checks that its calls never overlap and run on the session's queue.
+// Checks that its calls never overlap and run on the session's queue. The first call holds the
+// queue until every task has posted its response call: calls that could overlap run meanwhile.
 class SerialCheckingDelegate : public URLSessionDelegate {
   public:
     explicit SerialCheckingDelegate(std::shared_ptr<OperationQueue> queue)
         : queue_(std::move(queue)) {}
 
+    void setTasks(std::vector<std::shared_ptr<URLSessionTask>> tasks) {
+        std::lock_guard lock(mutex_);
+        tasks_ = std::move(tasks);
+    }
+
+    void didReceiveResponse(
+        const SessionPtr&, const DataTaskPtr&, const URLResponsePtr&,
+        CompletionHandler<void(URLSessionResponseDisposition)> completion) override {
+        enter();
+        completion(URLSessionResponseDisposition::allow);
+    }
     void didReceiveData(const SessionPtr&, const DataTaskPtr&, const Bytes&) override { enter(); }
     void didComplete(const SessionPtr&, const TaskPtr&, const ErrorPtr& error) override {
         enter();
@@ -42,6 +56,7 @@ class SerialCheckingDelegate : public URLSessionDelegate {
     std::atomic<int> completed{0};
     std::atomic<bool> overlapped{false};
     std::atomic<bool> offQueue{false};
+    std::atomic<bool> heldInVain{false};
 
   private:
     void enter() {
@@ -49,14 +64,35 @@ class SerialCheckingDelegate : public URLSessionDelegate {
             offQueue = true;
         if (inside_.exchange(true))
             overlapped = true;
-        // Long enough for a second call to show up if calls could overlap.
-        for (int i = 0; i < 1000; ++i)
-            std::this_thread::yield();
+        if (!held_.exchange(true))
+            holdUntilEveryTaskResponded();
         inside_ = false;
+    }
+
+    bool everyTaskResponded() const {
+        std::lock_guard lock(mutex_);
+        return std::all_of(tasks_.begin(), tasks_.end(),
+                           [](const auto& task) { return task->response() != nullptr; });
+    }
+
+    // Responses are set on the loading thread, whatever the delegate queue does; the real-time
+    // bound only guards against a hung test.
+    void holdUntilEveryTaskResponded() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!everyTaskResponded()) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                heldInVain = true;
+                return;
+            }
+            std::this_thread::yield();
+        }
     }
 
     std::shared_ptr<OperationQueue> queue_;
     std::atomic<bool> inside_{false};
+    std::atomic<bool> held_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<URLSessionTask>> tasks_;
 };
 
 }  // namespace
@@ -117,9 +153,14 @@ TEST_F(URLSessionTest, DelegateCallsRunOneAtATimeOnTheDelegateQueue) {
     auto session =
         URLSession::make(URLSessionConfiguration::ephemeralConfiguration(), delegate, queue);
     const URL file = writeFile("data.txt", std::string(1000, 'x'));
+    std::vector<std::shared_ptr<URLSessionTask>> tasks;
     for (int i = 0; i < 20; ++i)
-        session->dataTask(file)->resume();
+        tasks.push_back(session->dataTask(file));
+    delegate->setTasks(tasks);
+    for (const auto& task : tasks)
+        task->resume();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate->completed == 20; }));
+    EXPECT_FALSE(delegate->heldInVain);
     EXPECT_FALSE(delegate->overlapped);
     EXPECT_FALSE(delegate->offQueue);
     session->finishTasksAndInvalidate();
