@@ -19,6 +19,7 @@
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "bench/TimeReporter.h"
 
 namespace {
 
@@ -226,17 +227,6 @@ BENCHMARK(BM_StreamedBodyThroughRawLibcurl)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-
-// Prints the table as usual and remembers the times for the ratios.
-class TimeReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000.0;
-    }
-    std::map<std::string, double> seconds;
-};
 
 }  // namespace
 

@@ -1,0 +1,162 @@
+// Page loading through the SDK's URL-scheme proxy, measured in the same run on a loopback server:
+// a page with 50 scripts loaded by an SDK web view, every request served natively (proxy, HTTP
+// handler, HTTP session, scheme task), beside the same page loaded by a plain web view whose
+// Chromium fetches it from the server itself. Prints the time of the native load as a ratio of
+// the browser's own.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/WebKit/WKWebView.h"
+#include "TestSupport/TemporaryHome.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "bench/TimeReporter.h"
+
+namespace {
+
+constexpr int resourceCount = 50;
+
+// The page and its scripts, never cached, so that every load fetches all of them; and the
+// browser session the proxy establishes first.
+class BenchServer {
+  public:
+    BenchServer() {
+        server_.set_tcp_nodelay(true);
+        server_.Get("/KXAuth/mobile", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Set-Cookie", "Veltra-RULES=bench; Path=/KXAuth");
+            response.set_content("{}", "application/json");
+        });
+        server_.Get("/KXAuth/bench/page.html",
+                    [](const httplib::Request&, httplib::Response& response) {
+                        std::string page = "<!doctype html><html><head><title>Bench</title>";
+                        for (int i = 0; i < resourceCount; ++i)
+                            page += "<script src=\"r" + std::to_string(i) + ".js\"></script>";
+                        page += "</head><body><p>bench</p></body></html>";
+                        response.set_header("Cache-Control", "no-store");
+                        response.set_content(page, "text/html");
+                    });
+        server_.Get(R"(/KXAuth/bench/r(\d+)\.js)",
+                    [](const httplib::Request& request, httplib::Response& response) {
+                        response.set_header("Cache-Control", "no-store");
+                        response.set_content("window.loaded = (window.loaded || 0) + 1; // " +
+                                                 request.matches[1].str() + std::string(2048, ' '),
+                                             "application/javascript");
+                    });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::yield();
+    }
+    ~BenchServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class LoadWaiter : public WKNavigationDelegate {
+  public:
+    void didFinishNavigation(const WebViewPtr&, const NavigationPtr&) override { ended = true; }
+    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
+        failed = ended = true;
+    }
+    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
+        failed = ended = true;
+    }
+    bool ended = false;
+    bool failed = false;
+};
+
+// Loads the page (a new URL each time, so nothing is reused) and runs the main queue until the
+// load ended; false when it failed or took more than a minute.
+bool loadPage(WKWebView& webView, LoadWaiter& waiter, const std::string& baseURL) {
+    static int counter = 0;
+    waiter.ended = waiter.failed = false;
+    webView.load(URLRequest(
+        URL::make(baseURL + "/KXAuth/bench/page.html?load=" + std::to_string(++counter))));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!waiter.ended && std::chrono::steady_clock::now() < giveUp)
+        RunLoop::main().runOnce(std::chrono::milliseconds(5));
+    return waiter.ended && !waiter.failed;
+}
+
+struct Fixture {
+    BenchServer server;
+    std::shared_ptr<LoadWaiter> servedWaiter = std::make_shared<LoadWaiter>();
+    std::shared_ptr<LoadWaiter> networkWaiter = std::make_shared<LoadWaiter>();
+    std::shared_ptr<VKTWebView> served;
+    std::shared_ptr<WKWebView> network;
+
+    Fixture() {
+        VKTVeltra::shared()->setServerURL(URL::make(server.baseURL()));
+        served = VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {});
+        served->setNavigationDelegate(servedWaiter);
+        // No handler for http: Chromium loads by itself.
+        network = WKWebView::make(CGRectZero, WKWebViewConfiguration::make());
+        network->setNavigationDelegate(networkWaiter);
+        // The first loads start the browser, its pages and the browser session.
+        loadPage(*served, *servedWaiter, server.baseURL());
+        loadPage(*network, *networkWaiter, server.baseURL());
+    }
+};
+
+Fixture* fixture = nullptr;
+
+void BM_PageServedNatively(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!loadPage(*fixture->served, *fixture->servedWaiter, fixture->server.baseURL())) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+    }
+}
+
+void BM_PageFetchedByChromium(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!loadPage(*fixture->network, *fixture->networkWaiter, fixture->server.baseURL())) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_PageServedNatively)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PageFetchedByChromium)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TemporaryHome home;
+    // Built on the main thread before the first request asks for it.
+    (void)VKTVeltra::shared()->userAgent();
+    benchmark::Initialize(&argc, argv);
+    Fixture made;
+    fixture = &made;
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double served = reporter.seconds["BM_PageServedNatively"];
+    const double network = reporter.seconds["BM_PageFetchedByChromium"];
+    if (served > 0 && network > 0) {
+        std::printf(
+            "\nPage with %d scripts: served natively %.1f ms, fetched by Chromium %.1f ms "
+            "(ratio %.2f)\n",
+            resourceCount, served * 1000, network * 1000, served / network);
+    }
+    fixture = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
