@@ -197,6 +197,7 @@ TEST_F(VKTHTTPCookiePersistenceTest, SkyrampModeKeepsTheTwoSessionCookies) {
 
 TEST(VKTHTTPCookieStorageAdditionsDeathTest, LookupWithoutServerURLStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TemporaryHome home;  // the server URL is kept in the user defaults
     VKTVeltra::shared()->setServerURL(std::nullopt);
     EXPECT_DEATH(veltraCookie(*HTTPCookieStorage::make(), "Veltra-AAT"),
                  "Server URL not available - fatal error.");

@@ -221,6 +221,7 @@ TEST_F(HTTPOperationIntegrationTest, PushTokenRegistrationWithoutAServiceURLFail
 }
 
 TEST(RegisterPushTokenRequest, FormItems) {
+    TemporaryHome home;  // the vendor identifier is kept in the application home
     UIDevice& device = UIDevice::current();
     RegisterPushTokenRequest request(*URL::make("https://s.example/KXRestService"), Bytes{},
                                      nullptr, device);

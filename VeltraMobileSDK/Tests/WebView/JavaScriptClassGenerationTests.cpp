@@ -8,12 +8,17 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/VeltraTest.h"
 
 namespace {
 
 JavaScriptParser countingParser() {
     return JavaScriptParser([next = 0]() mutable { return "ID-" + std::to_string(++next); });
 }
+
+// Plug-ins report to the diagnostics store, which lives in the application home.
+class JavaScriptParserTest : public VeltraTest {};
+class JavaScriptAssemblerTest : public VeltraTest {};
 
 std::shared_ptr<VKTWebViewPluginContext> noContext() {
     return std::make_shared<WebViewPluginContext>(std::weak_ptr<VKTWebView>());
@@ -97,7 +102,7 @@ TEST(JavaScriptPropertyTest, AttributeListsKeepTheSevenCodes) {
     EXPECT_TRUE(JavaScriptProperty::parseAttributes("").empty());
 }
 
-TEST(JavaScriptParserTest, APluginIsDescribedFromItsOwnProtocols) {
+TEST_F(JavaScriptParserTest, APluginIsDescribedFromItsOwnProtocols) {
     ScannerPlugin plugin(noContext());
     auto described = countingParser().parseClass(plugin);
     EXPECT_EQ(described->name(), "Scanner");
@@ -128,7 +133,7 @@ TEST(JavaScriptParserTest, APluginIsDescribedFromItsOwnProtocols) {
     EXPECT_EQ(described->customScripts().size(), 1u);
 }
 
-TEST(JavaScriptParserTest, ASubclassWithoutProtocolsOfItsOwnExportsNoMembers) {
+TEST_F(JavaScriptParserTest, ASubclassWithoutProtocolsOfItsOwnExportsNoMembers) {
     FixtureSubclassPlugin plugin(noContext());
     auto described = countingParser().parseClass(plugin);
     EXPECT_EQ(described->name(), "fixture");
@@ -136,7 +141,7 @@ TEST(JavaScriptParserTest, ASubclassWithoutProtocolsOfItsOwnExportsNoMembers) {
     EXPECT_TRUE(described->instanceProperties().empty());
 }
 
-TEST(JavaScriptParserTest, EachPropertyGetsAFreshUpperCaseUUID) {
+TEST_F(JavaScriptParserTest, EachPropertyGetsAFreshUpperCaseUUID) {
     FixturePlugin plugin(noContext());
     auto first = JavaScriptParser().parseClass(plugin);
     auto second = JavaScriptParser().parseClass(plugin);
@@ -146,7 +151,7 @@ TEST(JavaScriptParserTest, EachPropertyGetsAFreshUpperCaseUUID) {
     EXPECT_NE(id, second->propertyNamed("title")->id());
 }
 
-TEST(JavaScriptAssemblerTest, NoPluginsGiveTheRuntimeAndThePrompt) {
+TEST_F(JavaScriptAssemblerTest, NoPluginsGiveTheRuntimeAndThePrompt) {
     EXPECT_EQ(
         JavaScriptAssembler::script({}),
         "(function () {\n\n" + JavaScriptAssembler::bridgeRuntimeSource() +
@@ -154,7 +159,7 @@ TEST(JavaScriptAssemblerTest, NoPluginsGiveTheRuntimeAndThePrompt) {
             "})();\n\n");
 }
 
-TEST(JavaScriptAssemblerTest, TheAssembledScriptIsTheGoldenText) {
+TEST_F(JavaScriptAssemblerTest, TheAssembledScriptIsTheGoldenText) {
     FixturePlugin fixture(noContext());
     fixture.setTitle("it's");
     ScannerPlugin scanner(noContext());
