@@ -21,6 +21,10 @@ std::optional<std::string> environment(const char* name) {
 }
 
 TEST(TemporaryHomeTest, PointsTheProcessAtAFreshHomeAndRestoresEverything) {
+    // The home the environment names once the test home is gone, kept off the real one.
+    TemporaryDirectory data("data");
+    const auto previousData = environment("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     ::setenv("VELTRA_KEYCHAIN_KEY", "previous", 1);
     ::unsetenv("VELTRA_HOME");
     fs::path root;
@@ -42,6 +46,10 @@ TEST(TemporaryHomeTest, PointsTheProcessAtAFreshHomeAndRestoresEverything) {
     EXPECT_EQ(environment("VELTRA_KEYCHAIN_KEY"), "previous");
     EXPECT_EQ(environment("VELTRA_HOME"), std::nullopt);
     ::unsetenv("VELTRA_KEYCHAIN_KEY");
+    if (previousData)
+        ::setenv("XDG_DATA_HOME", previousData->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(VeltraTestFixtureTest, InstallsAVirtualClockOnlyForTheTest) {
