@@ -287,8 +287,9 @@ TEST_P(ProxySessionUpdateIntegrationTest, AnswersTheUpdate) {
     EXPECT_EQ(sessionRequestCount(), example.sessionRequests);
     EXPECT_EQ(server.requests("GET", "/KXAuth/portal/updateSession").size(),
               example.updateRequests);
-    if (example.sessionRequests == 2)
+    if (example.sessionRequests == 2) {
         EXPECT_EQ(server.requests("GET", "/KXAuth/mobile")[1].query, "reAuth=true");
+    }
     EXPECT_TRUE(waitUntilProxyIsIdle());
     pumpMainQueueUntil([] { return true; });
     EXPECT_EQ(notifications.count(VKTWebViewProxy::sessionUnavailableNotification),
