@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "OperationTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
@@ -114,8 +116,13 @@ TEST_F(VKTOperationObserversTest, ATimeoutCancelsAnOperationThatRunsTooLong) {
             }
         });
     operation->addObserver(std::make_shared<VKTTimeoutObserver>(1.0));
+    // Observers start in order: once this one has started, the time-out is armed. (The operation
+    // reports executing before its observers start, so that alone is no sign.)
+    std::atomic<bool> armed{false};
+    operation->addObserver(std::make_shared<VKTSyncBlockObserver<VKTOperation>>(
+        [&armed](const std::shared_ptr<VKTOperation>&) { armed = true; }));
     queue->addOperation(operation);
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isExecuting(); }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return armed.load(); }));
 
     clock().advance(std::chrono::milliseconds(999));
     EXPECT_FALSE(operation->isCancelled());
