@@ -109,6 +109,11 @@ bool TimerScheduler::nextDeadline(Clock::TimePoint limit, Clock::TimePoint& dead
     return true;
 }
 
+std::size_t TimerScheduler::pendingCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->entries.size();
+}
+
 void TimerScheduler::clockChanged() {
     std::lock_guard lock(state_->mutex);
     state_->wake.notify_all();

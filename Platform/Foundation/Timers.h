@@ -2,6 +2,7 @@
 // Deadlines on the current clock. Handlers run on the scheduler's own thread, or under a virtual
 // clock on the thread that advances it; they must be short and never block.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Platform/Foundation/Clock.h"
@@ -21,6 +22,8 @@ public:
     void fireDue(Clock::TimePoint now);
     // The earliest pending deadline at or before `limit`, if any.
     bool nextDeadline(Clock::TimePoint limit, Clock::TimePoint& deadline) const;
+    // How many timers wait to fire; tests use it to know that work has armed its timer.
+    std::size_t pendingCount() const;
     // Wakes the scheduler thread after the clock changed.
     void clockChanged();
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/Timers.h"
+
 #include <cmath>
 
 #include "OperationTestSupport.h"
@@ -78,8 +80,11 @@ TEST_F(VKTBlockOperationTest, ADelayFinishesWhenItsTimeHasComeCountedFromExecuti
     auto until = std::make_shared<VKTDelayOperation>(clock().date() + std::chrono::seconds(3));
     queue->addOperation(interval);
     queue->addOperation(until);
-    ASSERT_TRUE(
-        pumpMainQueueUntil([&] { return interval->isExecuting() && until->isExecuting(); }));
+    // Executing is reported before the body runs; the body arms the delay's timer.
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return interval->isExecuting() && until->isExecuting() &&
+               TimerScheduler::shared().pendingCount() >= 2;
+    }));
 
     clock().advance(std::chrono::milliseconds(1999));
     EXPECT_FALSE(interval->isFinished());
