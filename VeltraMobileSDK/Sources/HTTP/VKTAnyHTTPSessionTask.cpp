@@ -183,6 +183,7 @@ void VKTAnyHTTPSessionTask::cancel() {
     if (isFinishing_)
         return;
     if (kind_ == Kind::stream) {
+        cancelRequested_ = true;
         // A body write that waits for the reader holds the queue: the reader's end goes first,
         // which lets the write give up.
         std::unique_lock busy(queueMutex_, std::try_to_lock);
@@ -459,7 +460,7 @@ void VKTAnyHTTPSessionTask::writeToStream(const Bytes& data) {
         }
         return;
     }
-    if (streamBroken_)
+    if (streamBroken_ || cancelRequested_)
         return;
     const auto& output = dataStream_->outputStream();
     std::size_t written = 0;

@@ -364,9 +364,7 @@ TEST_F(HTTPTLSIntegrationTest, AnUntrustedCertificateFailsWithTheTLSError) {
     EXPECT_EQ(server_.requestCount(), 0u);
 }
 
-// Disabled: under parallel load the cancellation sometimes never completes (the writer still
-// waits for a reader that never reads). Kept so that the fix is checked by turning it back on.
-TEST_F(HTTPTransferIntegrationTest, DISABLED_CancellingAStreamDoesNotWaitForItsReader) {
+TEST_F(HTTPTransferIntegrationTest, CancellingAStreamDoesNotWaitForItsReader) {
     auto session = makeSession();
     Completion<VKTBodyStreamResponse> completion;
     auto task = session->stream<VKTBodyStreamResponse>(get("/chunked?count=100&size=65536"),
