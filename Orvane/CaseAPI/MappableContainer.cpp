@@ -10,6 +10,7 @@
 #include "Orvane/CaseAPI/CaseInsensitiveDictionary.h"
 #include "Orvane/Model/Json.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane {
 
@@ -141,13 +142,6 @@ std::string MappableContainer::toString() const {
 
 namespace {
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 std::int32_t parseInt(const std::string& text) {
     // An optional sign, then decimal digits only: "+7" reads, " 7", "1.0" and "" do not.
     std::string_view digits = text;
@@ -212,7 +206,7 @@ double parseDouble(const std::string& text) {
 const Converter<bool>& MappableContainer::booleanConverter() {
     static const Converter<bool> converter{
         [](const bool& value) { return std::string(value ? "true" : "false"); },
-        [](const std::string& text) { return equalsIgnoringAsciiCase(text, "true"); }};
+        [](const std::string& text) { return equalsIgnoringASCIICase(text, "true"); }};
     return converter;
 }
 

@@ -1,6 +1,5 @@
 #include "Orvane/Model/Json.h"
 
-#include <boost/json/serializer.hpp>
 #include <boost/json/value.hpp>
 
 #include <charconv>
@@ -13,6 +12,7 @@
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/Model/JsonEventBuilder.h"
 #include "Orvane/Model/SerializationException.h"
+#include "Platform/Foundation/JSONString.h"
 
 namespace orvane {
 
@@ -296,7 +296,7 @@ void JsonWriter::endObject() {
 
 void JsonWriter::key(std::string_view key) {
     separate();
-    appendEscaped(key);
+    appendJSONString(out_, key);
     out_.push_back(':');
 }
 
@@ -324,7 +324,7 @@ void JsonWriter::boolean(bool value) {
 
 void JsonWriter::string(std::string_view value) {
     separate();
-    appendEscaped(value);
+    appendJSONString(out_, value);
     needsComma_ = true;
 }
 
@@ -379,31 +379,6 @@ void JsonWriter::element(const JsonElement& value) {
             }
             endObject();
             return;
-    }
-}
-
-void JsonWriter::appendEscaped(std::string_view text) {
-    // Plain text is the common case and needs no escaping.
-    bool plain = true;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '"' || c == '\\') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
-        out_.push_back('"');
-        out_.append(text);
-        out_.push_back('"');
-        return;
-    }
-    boost::json::serializer serializer;
-    serializer.reset(boost::json::string_view(text.data(), text.size()));
-    char buffer[512];
-    while (!serializer.done()) {
-        boost::json::string_view chunk = serializer.read(buffer, sizeof buffer);
-        out_.append(chunk.data(), chunk.size());
     }
 }
 

@@ -145,7 +145,6 @@ class JsonWriter {
 
   private:
     void separate();
-    void appendEscaped(std::string_view text);
 
     std::string& out_;
     bool needsComma_ = false;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include "Platform/Foundation/ASCII.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,9 +54,7 @@ bool isConfined(std::string_view relative) {
 std::string normalizedLanguage(std::string_view tag) {
     std::string result(tag);
     std::replace(result.begin(), result.end(), '_', '-');
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
+    return asciiLowercase(std::move(result));
 }
 
 std::string languageOf(std::string_view tag) {
@@ -226,7 +226,7 @@ class StringsParser {
                 return std::nullopt;
             value = value * 16 + static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(c))
                                                            ? c - '0'
-                                                           : std::tolower(c) - 'a' + 10);
+                                                           : asciiLower(c) - 'a' + 10);
         }
         pos_ += 4;
         return value;

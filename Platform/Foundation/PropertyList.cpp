@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/FileDescriptor.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -223,35 +225,6 @@ ErrorPtr fileError(std::int64_t code, const fs::path& path, int error) {
                  {"NSFilePath", path.string()}});
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 }  // namespace
 
 PropertyListDictionary::PropertyListDictionary(std::vector<Entry> entries) {
@@ -395,9 +368,9 @@ Result<void> PropertyList::writeFile(const fs::path& path, Format format) const 
     FileDescriptor fd(::mkstemp(temporary.data()));
     if (fd.get() < 0)
         return fileError(fileWriteUnknownError, path, errno);
-    const bool written = writeAll(fd.get(), bytes.value()) && ::fsync(fd.get()) == 0;
+    const bool written = fd.writeAll(bytes.value()) && ::fsync(fd.get()) == 0;
     const int writeErrno = errno;
-    if (::close(fd.release()) != 0 || !written) {
+    if (!fd.close() || !written) {
         ::unlink(temporary.c_str());
         return fileError(fileWriteUnknownError, path, written ? errno : writeErrno);
     }

@@ -23,6 +23,7 @@
 #include <fmt/core.h>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -69,45 +70,11 @@ class Secret {
     std::vector<std::uint8_t> bytes_;
 };
 
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
 // --- Files ---------------------------------------------------------------------------------------
-
-void writeAll(int fd, const std::uint8_t* data, std::size_t size, const fs::path& path) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            failIO("Cannot write", path);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
 
 // The whole file, or nothing when it does not exist. Symbolic links are refused.
 std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::size_t maximumSize) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) {
         if (errno == ENOENT)
             return std::nullopt;
@@ -137,7 +104,7 @@ std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path, std::siz
 }
 
 void syncDirectory(const fs::path& dir) {
-    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || ::fsync(fd.get()) != 0)
         failIO("Cannot sync", dir);
 }
@@ -148,12 +115,13 @@ class TemporaryFile {
     TemporaryFile(const fs::path& target, const std::uint8_t* bytes, std::size_t size) {
         std::string name = target.string() + ".XXXXXX";
         // mkostemp opens with O_EXCL and mode 0600.
-        UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+        FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
         if (!fd)
             failIO("Cannot create", name);
         path_ = name;
         try {
-            writeAll(fd.get(), bytes, size, path_);
+            if (!fd.writeAll(bytes, size))
+                failIO("Cannot write", path_);
             if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
                 failIO("Cannot protect", path_);
             if (::fsync(fd.get()) != 0)
@@ -205,9 +173,10 @@ void ensureDirectory(const fs::path& dir) {
 }
 
 // Held for one read-modify-write; flock also excludes other open descriptions in this process.
-UniqueFd lockStore(const fs::path& dir) {
+FileDescriptor lockStore(const fs::path& dir) {
     fs::path path = dir / KeychainStore::lockFileName;
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+    FileDescriptor fd(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
     if (!fd)
         failIO("Cannot open", path);
     while (::flock(fd.get(), LOCK_EX) != 0) {
@@ -468,7 +437,7 @@ OSStatus KeychainStore::transact(Access access, const Body& body) {
         std::optional<Secret> key = keyFromEnvironment();
         fs::path dir = directory();
         ensureDirectory(dir);
-        UniqueFd lock = lockStore(dir);
+        FileDescriptor lock = lockStore(dir);
 
         fs::path storePath = dir / storeFileName;
         auto sealed = readFile(storePath, kMaximumStoreSize);

@@ -1,7 +1,6 @@
 #include "Orvane/Model/Response/CaseStructure.h"
 
-#include <algorithm>
-#include <cctype>
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane {
 
@@ -20,9 +19,7 @@ std::string_view toString(VisitedStatus status) {
 }
 
 VisitedStatus VisitedStatusSerializer::decode(const JsonElement& e) {
-    std::string text = e.asString();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string text = asciiLowercase(e.asString());
     if (text == "success" || text == "completed") {
         return VisitedStatus::completed;
     }

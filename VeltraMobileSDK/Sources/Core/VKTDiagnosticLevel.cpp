@@ -1,7 +1,8 @@
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnosticLevel.h"
 
 #include <array>
-#include <cctype>
+
+#include "Platform/Foundation/ASCII.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ std::optional<VKTDiagnosticLevel> VKTDiagnosticLevelFromRaw(std::uint64_t rawVal
 }
 
 std::optional<VKTDiagnosticLevel> VKTDiagnosticLevelFromString(std::string_view text) {
-    std::string lowered(text);
-    for (auto& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowered = asciiLowercase(text);
     for (std::size_t i = 0; i < descriptions.size(); ++i) {
         if (descriptions[i] == lowered)
             return static_cast<VKTDiagnosticLevel>(i);

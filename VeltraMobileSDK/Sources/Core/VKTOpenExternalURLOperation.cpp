@@ -1,8 +1,8 @@
 #include "VeltraMobileSDK/Sources/Core/VKTOpenExternalURLOperation.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -13,19 +13,13 @@
 
 namespace {
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::optional<std::string> lowercasedHost(const std::optional<URL>& url) {
     if (!url)
         return std::nullopt;
     auto host = url->host();
     if (!host)
         return std::nullopt;
-    return lowercased(*host);
+    return asciiLowercase(*host);
 }
 
 // Whether the path leads into the application named by the alias: ".../app/<alias>[_]/...".
@@ -58,7 +52,7 @@ void VKTOpenExternalURLOperation::execute() {
             operation->finish();
             return;
         }
-        const bool mail = lowercased(operation->url_.scheme().value_or("")) == "mailto";
+        const bool mail = equalsIgnoringASCIICase(operation->url_.scheme().value_or(""), "mailto");
         if (mail && operation->presentMailComposer(presenter))
             return;
         operation->openWithSystem();

@@ -1,10 +1,10 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTBridgeAccess.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <set>
 
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/WebKit/WKScriptMessage.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -21,35 +21,13 @@ std::set<std::string>& trusted() {
     return origins;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-int defaultPort(const std::string& scheme) {
-    if (scheme == "https")
-        return 443;
-    if (scheme == "http")
-        return 80;
-    return 0;
-}
-
-std::string origin(std::string scheme, std::string host, int port) {
-    scheme = lowercased(std::move(scheme));
-    if (scheme.empty() || host.empty())
-        return {};
-    if (port == 0)
-        port = defaultPort(scheme);
-    return scheme + "://" + lowercased(std::move(host)) + ":" + std::to_string(port);
-}
-
 }  // namespace
 
 namespace VKTBridgeAccess {
 
 std::string originText(const URL& url) {
-    return origin(url.scheme().value_or(""), url.host().value_or(""), url.port().value_or(0));
+    const auto origin = URLOrigin::of(url);
+    return origin ? origin->text() : std::string();
 }
 
 void addTrustedOrigin(const URL& url) {
@@ -70,8 +48,9 @@ bool accepts(const WKScriptMessage& message) {
 
 bool accepts(const WKFrameInfo& frame, const std::string& channel) {
     const auto& securityOrigin = frame.securityOrigin();
-    const std::string sender =
-        origin(securityOrigin.protocol, securityOrigin.host, securityOrigin.port);
+    const auto senderOrigin =
+        URLOrigin::make(securityOrigin.protocol, securityOrigin.host, securityOrigin.port);
+    const std::string sender = senderOrigin ? senderOrigin->text() : std::string();
     bool allowed = false;
     if (frame.isMainFrame() && !sender.empty()) {
         const auto& settings = *VKTVeltra::shared();

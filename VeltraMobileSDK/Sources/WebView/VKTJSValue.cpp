@@ -1,13 +1,13 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTJSValue.h"
 
 #include <date/date.h>
-#include <fmt/format.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
 #include <variant>
 
+#include "Platform/Foundation/JSONString.h"
 #include "Platform/Foundation/PropertyList.h"
 
 struct VKTJSValue::Storage {
@@ -24,89 +24,6 @@ std::shared_ptr<const VKTJSValue::Storage> VKTJSValue::store(T value) {
 }
 
 namespace {
-
-// Appends `text` as a JSON string. Invalid UTF-8 becomes U+FFFD so that the output always parses.
-void writeJSONString(std::string& out, std::string_view text) {
-    out.push_back('"');
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            switch (byte) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                default:
-                    if (byte < 0x20) {
-                        out += fmt::format("\\u{:04x}", byte);
-                    } else {
-                        out.push_back(static_cast<char>(byte));
-                    }
-            }
-            ++i;
-            continue;
-        }
-        // The length of a well-formed sequence starting here, or 0.
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            code = byte & 0x1F;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            code = byte & 0x0F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            code = byte & 0x07;
-        }
-        if (length != 0 && i + length <= text.size()) {
-            for (std::size_t k = 1; k < length; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                if ((next & 0xC0) != 0x80) {
-                    length = 0;
-                    break;
-                }
-                code = (code << 6) | (next & 0x3F);
-            }
-            const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-            if (length != 0 && (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
-                length = 0;
-        } else {
-            length = 0;
-        }
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        // Line and paragraph separators end a line in older script engines.
-        if (code == 0x2028 || code == 0x2029) {
-            out += fmt::format("\\u{:04x}", static_cast<unsigned>(code));
-        } else {
-            out.append(text.substr(i, length));
-        }
-        i += length;
-    }
-    out.push_back('"');
-}
 
 std::string isoDateText(VKTJSValue::Date date) {
     const auto milliseconds = date::floor<std::chrono::milliseconds>(date);
@@ -384,10 +301,12 @@ void VKTJSValue::writeJSON(std::string& out) const {
             return;
         }
         case Kind::string:
-            writeJSONString(out, std::get<std::string>(storage_->held));
+            appendJSONString(out, std::get<std::string>(storage_->held),
+                             JSONStringEscaping::scriptSafe);
             return;
         case Kind::date:
-            writeJSONString(out, isoDateText(std::get<Date>(storage_->held)));
+            appendJSONString(out, isoDateText(std::get<Date>(storage_->held)),
+                             JSONStringEscaping::scriptSafe);
             return;
         case Kind::array: {
             out.push_back('[');
@@ -408,7 +327,7 @@ void VKTJSValue::writeJSON(std::string& out) const {
                 if (!first)
                     out.push_back(',');
                 first = false;
-                writeJSONString(out, key);
+                appendJSONString(out, key, JSONStringEscaping::scriptSafe);
                 out.push_back(':');
                 element.writeJSON(out);
             }
