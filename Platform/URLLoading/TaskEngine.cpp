@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -44,18 +46,16 @@ void setResponse(TaskCore& task, URLResponsePtr response) {
 }
 
 std::string lowerScheme(const URL& url) {
-    return http::toLower(url.scheme().value_or(""));
+    return asciiLowercase(url.scheme().value_or(""));
 }
 
 int portOf(const URL& url) {
-    if (auto port = url.port())
-        return *port;
-    return lowerScheme(url) == "https" ? 443 : 80;
+    return effectivePort(url).value_or(80);
 }
 
 std::string hostKeyOf(const URL& url) {
-    return lowerScheme(url) + "://" + http::toLower(url.host().value_or("")) + ":" +
-           std::to_string(portOf(url));
+    const auto origin = URLOrigin::of(url);
+    return origin ? origin->text() : std::string();
 }
 
 // --- Time-outs.
@@ -95,6 +95,7 @@ void checkTimeout(const TaskPtr& task) {
 }  // namespace
 
 void armTimer(const TaskPtr& task) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     if (run.timerArmed || run.phase != RunState::Phase::running)
         return;
@@ -126,6 +127,7 @@ namespace engine {
 using namespace detail;
 
 void resume(const TaskPtr& task) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     if (run.phase == RunState::Phase::finished)
         return;
@@ -140,6 +142,7 @@ void resume(const TaskPtr& task) {
 }
 
 void suspend(const TaskPtr& task) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     if (run.phase != RunState::Phase::running)
         return;
@@ -149,6 +152,7 @@ void suspend(const TaskPtr& task) {
 
 void cancel(const TaskPtr& task,
             std::optional<CompletionHandler<void(std::optional<Bytes>)>> resumeData) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     std::optional<Bytes> data;
     if (run.phase == RunState::Phase::running && task->kind == TaskKind::download && resumeData)
@@ -178,6 +182,7 @@ void cancel(const TaskPtr& task,
 }
 
 void abandon(const TaskPtr& task) {
+    assertOnLoadLoop();
     stopRunning(*task);
 }
 

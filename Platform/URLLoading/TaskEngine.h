@@ -78,11 +78,13 @@ bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
                HTTPURLResponse::HeaderLines lines);
 bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length);
 void postData(const TaskPtr& task, Bytes bytes, bool counted);
-bool writeAll(int fd, const std::uint8_t* data, std::size_t length);
 
 // --- Ends of hops (TaskEngineHopEnds.cpp).
 
 void onTransferComplete(const TaskPtr& task, CURLcode result);
+// Adds the current transfer's transaction to the task's metrics, once, also when the transfer
+// ends early (a time-out, a cancellation).
+void recordTransaction(RunState& run);
 ErrorPtr withResumeData(const ErrorPtr& error, const Bytes& data);
 
 // --- Completion (TaskEngineCompletion.cpp).

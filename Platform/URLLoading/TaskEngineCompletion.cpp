@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
 #include "Platform/URLLoading/URLCachePolicy.h"
 #include "Platform/URLLoading/URLError.h"
@@ -19,6 +20,11 @@ std::optional<Bytes> makeResumeData(const TaskPtr& task) {
         return std::nullopt;
     }
     const int status = run.hopResponse->statusCode();
+    // Two validators merge into one text that no server would match: resuming against it
+    // could splice two versions of the entity.
+    if (run.hopResponse->values("ETag").size() > 1 ||
+        run.hopResponse->values("Last-Modified").size() > 1)
+        return std::nullopt;
     auto etag = run.hopResponse->value("ETag");
     auto lastModified = run.hopResponse->value("Last-Modified");
     if ((status != 200 && status != 206) || (!etag && !lastModified))
@@ -37,9 +43,7 @@ std::optional<Bytes> makeResumeData(const TaskPtr& task) {
 }
 
 void closeFile(RunState& run) {
-    if (run.fd >= 0)
-        ::close(run.fd);
-    run.fd = -1;
+    run.fd.reset();
 }
 
 // Ends everything the task runs: timer, connection slot, transfer, file. False when it had
@@ -52,6 +56,7 @@ bool stopRunning(TaskCore& task) {
     ++run.generation;
     disarmTimer(run);
     releaseSlot(task);
+    recordTransaction(run);
     run.transfer.reset();
     run.client.reset();
     run.waitingForSlot = false;
@@ -84,15 +89,20 @@ void completeSuccess(const TaskPtr& task) {
         const bool ask = usesDelegateForData(*task);
         // Stored on the delegate queue before the task completes, so that a load made after the
         // completion finds it.
-        postToDelegate(*task->session, [session = task->session, owner, proposed, cache, request,
-                                        ask](URLSessionDelegate* delegate) {
-            if (!ask)
-                return cache->storeCachedResponse(proposed, request);
-            delegate->willCacheResponse(
-                session, owner, proposed, [cache, request](CachedURLResponsePtr answer) {
-                    if (answer)
-                        cache->storeCachedResponse(std::move(answer), request);
-                });
+        postToDelegate(*task->session, [session = task->session, task, owner, proposed, cache,
+                                        request, ask](URLSessionDelegate* delegate) {
+            task->gate.run(delegate, [session, owner, proposed, cache, request, ask](
+                                         URLSessionDelegate* delegate, bool cancelled) {
+                if (cancelled)
+                    return;
+                if (!ask)
+                    return cache->storeCachedResponse(proposed, request);
+                delegate->willCacheResponse(
+                    session, owner, proposed, [cache, request](CachedURLResponsePtr answer) {
+                        if (answer)
+                            cache->storeCachedResponse(std::move(answer), request);
+                    });
+            });
         });
     }
     std::optional<Bytes> body;
@@ -121,7 +131,7 @@ void deliverWhole(const TaskPtr& task, URLResponsePtr response, Bytes body) {
         setResponse(*task, response);
         run.mode = RunState::Mode::download;
         run.resumeOffset = 0;
-        if (!openDownloadFile(task, false) || !writeAll(run.fd, body.data(), body.size()))
+        if (!openDownloadFile(task, false) || !run.fd.writeAll(body.data(), body.size()))
             return finish(task, URLError::make(URLError::cannotCreateFile, run.hopRequest.url()));
         run.written = static_cast<std::int64_t>(body.size());
         reportWritten(task);
@@ -135,8 +145,49 @@ void deliverWhole(const TaskPtr& task, URLResponsePtr response, Bytes body) {
     }
 }
 
+namespace {
+
+// The last events of a task, on the delegate queue.
+void deliverCompletion(URLSessionDelegate* delegate, const std::shared_ptr<URLSession>& session,
+                       const std::shared_ptr<URLSessionTask>& owner, const TaskPtr& task,
+                       const ErrorPtr& error, std::optional<Bytes> body,
+                       const std::optional<URL>& location, const URLResponsePtr& response,
+                       const URLSessionTaskMetrics& metrics) {
+    auto& progress = *task->progress;
+    if (progress.totalUnitCount() <= 0)
+        progress.setTotalUnitCount(std::max<std::int64_t>(progress.completedUnitCount(), 1));
+    progress.setCompletedUnitCount(progress.totalUnitCount());
+
+    auto removeFile = [&] {
+        if (!location)
+            return;
+        std::error_code ec;
+        std::filesystem::remove(location->path(), ec);
+    };
+    // The file lives only while the delegate is told of it: gone before the completion.
+    if (location && !task->hasCompletionHandler) {
+        delegate->didFinishDownloading(
+            session, std::dynamic_pointer_cast<URLSessionDownloadTask>(owner), *location);
+        removeFile();
+    }
+    delegate->didFinishCollectingMetrics(session, owner, metrics);
+    forgetPersistedTask(*session, task);
+    if (task->dataCompletion) {
+        task->dataCompletion(error ? std::nullopt : std::move(body), response, error);
+    } else if (task->downloadCompletion) {
+        task->downloadCompletion(location, response, error);
+    } else {
+        delegate->didComplete(session, owner, error);
+    }
+    removeFile();
+    sessionTaskDidFinish(*session, task);
+}
+
+}  // namespace
+
 void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
             std::optional<URL> location) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     if (!stopRunning(*task))
         return;
@@ -163,34 +214,20 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
     postToDelegate(*session, [session, owner, task, error, body = std::move(body), location,
                               response,
                               metrics = std::move(metrics)](URLSessionDelegate* delegate) mutable {
-        auto& progress = *task->progress;
-        if (progress.totalUnitCount() <= 0)
-            progress.setTotalUnitCount(std::max<std::int64_t>(progress.completedUnitCount(), 1));
-        progress.setCompletedUnitCount(progress.totalUnitCount());
-
-        auto removeFile = [&] {
-            if (!location)
-                return;
-            std::error_code ec;
-            std::filesystem::remove(location->path(), ec);
-        };
-        // The file lives only while the delegate is told of it: gone before the completion.
-        if (location && !task->hasCompletionHandler) {
-            delegate->didFinishDownloading(
-                session, std::dynamic_pointer_cast<URLSessionDownloadTask>(owner), *location);
-            removeFile();
-        }
-        delegate->didFinishCollectingMetrics(session, owner, metrics);
-        forgetPersistedTask(*session, task);
-        if (task->dataCompletion) {
-            task->dataCompletion(error ? std::nullopt : std::move(body), response, error);
-        } else if (task->downloadCompletion) {
-            task->downloadCompletion(location, response, error);
-        } else {
-            delegate->didComplete(session, owner, error);
-        }
-        removeFile();
-        sessionTaskDidFinish(*session, task);
+        task->gate.run(delegate, [session, owner, task, error, body = std::move(body), location,
+                                  response, metrics = std::move(metrics)](
+                                     URLSessionDelegate* delegate, bool cancelled) mutable {
+            if (cancelled && !error) {
+                // The delegate cancelled on seeing the response: the body was never its.
+                error =
+                    URLError::make(URLError::cancelled, response ? response->url() : std::nullopt);
+                body.reset();
+                std::lock_guard lock(task->mutex);
+                task->error = error;
+            }
+            deliverCompletion(delegate, session, owner, task, error, std::move(body), location,
+                              response, metrics);
+        });
     });
 }
 

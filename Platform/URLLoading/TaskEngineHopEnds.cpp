@@ -40,11 +40,10 @@ void onNotModified(const TaskPtr& task) {
 
 }  // namespace
 
-void onTransferComplete(const TaskPtr& task, CURLcode result) {
-    RunState& run = task->run;
-    if (run.phase != RunState::Phase::running || !run.transfer)
+void recordTransaction(RunState& run) {
+    if (!run.transfer || run.hopRecorded)
         return;
-    releaseSlot(*task);
+    run.hopRecorded = true;
     URLSessionTaskTransactionMetrics transaction;
     transaction.request = run.sentRequest;
     transaction.response = run.hopResponse;
@@ -52,6 +51,15 @@ void onTransferComplete(const TaskPtr& task, CURLcode result) {
         URLSessionTaskTransactionMetrics::ResourceFetchType::networkLoad;
     run.transfer->fillMetrics(transaction, run.hopFetchStart);
     run.metrics.transactionMetrics.push_back(std::move(transaction));
+}
+
+void onTransferComplete(const TaskPtr& task, CURLcode result) {
+    assertOnLoadLoop();
+    RunState& run = task->run;
+    if (run.phase != RunState::Phase::running || !run.transfer)
+        return;
+    releaseSlot(*task);
+    recordTransaction(run);
     reportSent(task, run.transfer->bodyBytesSent());
 
     if (result != CURLE_OK || run.abortError) {
@@ -70,10 +78,9 @@ void onTransferComplete(const TaskPtr& task, CURLcode result) {
         case RunState::Mode::notModified:
             return onNotModified(task);
         case RunState::Mode::deliver:
+            // The completion waits on the delegate queue for the answer to the response.
             run.transferDone = true;
-            if (!run.awaitingDisposition)
-                completeSuccess(task);
-            return;
+            return completeSuccess(task);
         case RunState::Mode::download:
             return completeDownload(task);
         case RunState::Mode::none:

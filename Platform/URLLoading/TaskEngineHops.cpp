@@ -141,6 +141,7 @@ void startTransfer(const TaskPtr& task) {
     spec.credential = run.credential;
     run.client = std::make_unique<HopClient>(task);
     run.transfer = std::make_unique<CurlTransfer>(std::move(spec), *run.client);
+    run.hopRecorded = false;
     run.hopFetchStart = Clock::current()->date();
     {
         std::lock_guard lock(task->mutex);
@@ -238,6 +239,7 @@ void askForTrust(const TaskPtr& task, const URL& url) {
 }  // namespace
 
 void sendHop(const TaskPtr& task, URLRequest request) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     ++run.generation;
     run.transfer.reset();

@@ -51,6 +51,7 @@ void postProgress(const TaskPtr& task, Direction direction) {
     std::shared_ptr<URLSession> session = task->session;
     postToDelegate(*session, [session, owner, task, direction,
                               numbers](URLSessionDelegate* delegate) {
+        session->impl().invoker->assertIsCurrent();
         const auto [total, expected] = numbers;
         std::int64_t& reported =
             direction == Direction::written ? task->reportedWritten : task->reportedSent;
@@ -115,7 +116,7 @@ void pauseAsNeeded(TaskCore& task) {
     RunState& run = task.run;
     if (!run.transfer)
         return;
-    const bool receive = run.suspended || run.awaitingDisposition || run.pausedForBackpressure;
+    const bool receive = run.suspended || run.pausedForBackpressure;
     run.transfer->setPaused(receive, run.suspended);
 }
 

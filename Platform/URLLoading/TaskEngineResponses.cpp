@@ -6,11 +6,59 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
 #include "Platform/URLLoading/URLCachePolicy.h"
 #include "Platform/URLLoading/URLError.h"
+
+void DispositionGate::arm() {
+    std::lock_guard lock(mutex_);
+    state_ = State::pending;
+}
+
+bool DispositionGate::decide(bool cancelled) {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::pending)
+        return false;
+    state_ = cancelled ? State::cancelled : State::open;
+    if (held_.empty() || flushing_)
+        return false;
+    flushing_ = true;
+    return true;
+}
+
+void DispositionGate::run(URLSessionDelegate* delegate, Call call) {
+    bool cancelled;
+    {
+        std::unique_lock lock(mutex_);
+        if (state_ == State::pending || flushing_) {
+            held_.push_back(std::move(call));
+            return;
+        }
+        cancelled = state_ == State::cancelled;
+    }
+    call(delegate, cancelled);
+}
+
+void DispositionGate::flush(URLSessionDelegate* delegate) {
+    for (;;) {
+        Call call;
+        bool cancelled;
+        {
+            std::lock_guard lock(mutex_);
+            if (held_.empty()) {
+                flushing_ = false;
+                return;
+            }
+            call = std::move(held_.front());
+            held_.pop_front();
+            cancelled = state_ == State::cancelled;
+        }
+        call(delegate, cancelled);
+    }
+}
 
 namespace engine::detail {
 
@@ -39,7 +87,7 @@ std::optional<ChosenChallenge> chooseChallenge(const HTTPURLResponse& response) 
     };
     for (const auto& candidate : supported) {
         for (const auto& challenge : offered) {
-            if (http::toLower(challenge.scheme) == *candidate.realm)
+            if (asciiLowercase(challenge.scheme) == *candidate.realm)
                 return ChosenChallenge{candidate.method, candidate.curlScheme,
                                        challenge.parameter("realm")};
         }
@@ -59,16 +107,24 @@ void askForDisposition(const TaskPtr& task, const URLResponsePtr& response) {
     const std::uint64_t generation = run.generation;
     std::shared_ptr<URLSession> session = task->session;
     std::weak_ptr<TaskCore> weak = task;
-    postToDelegate(*session, [session, owner, response, weak,
-                              generation](URLSessionDelegate* delegate) {
-        delegate->didReceiveResponse(session, owner, response,
-                                     [weak, generation](URLSessionResponseDisposition disposition) {
-                                         LoadLoop::shared().post([weak, generation, disposition] {
-                                             if (auto task = weak.lock())
-                                                 onDisposition(task, generation, disposition);
-                                         });
-                                     });
-    });
+    task->gate.arm();
+    postToDelegate(
+        *session, [session, owner, response, weak, generation](URLSessionDelegate* delegate) {
+            delegate->didReceiveResponse(
+                session, owner, response,
+                [session, weak, generation](URLSessionResponseDisposition disposition) {
+                    const bool cancelled = disposition == URLSessionResponseDisposition::cancel;
+                    if (auto task = weak.lock(); task && task->gate.decide(cancelled)) {
+                        postToDelegate(*session, [task](URLSessionDelegate* delegate) {
+                            task->gate.flush(delegate);
+                        });
+                    }
+                    LoadLoop::shared().post([weak, generation, disposition] {
+                        if (auto task = weak.lock())
+                            onDisposition(task, generation, disposition);
+                    });
+                });
+        });
 }
 
 }  // namespace
@@ -92,19 +148,18 @@ void startDelivery(const TaskPtr& task, const URLResponsePtr& response) {
 
 bool openDownloadFile(const TaskPtr& task, bool append) {
     RunState& run = task->run;
-    if (run.fd >= 0)
-        ::close(run.fd);
-    run.fd = -1;
+    run.fd.reset();
     if (run.file.empty()) {
         std::string pattern =
             (downloadsDirectory(*task->session) / "CFNetworkDownload_XXXXXX.tmp").string();
-        run.fd = ::mkstemps(pattern.data(), 4);
-        run.file = pattern;
+        run.fd.reset(::mkostemps(pattern.data(), 4, O_CLOEXEC));
+        if (run.fd)
+            run.file = pattern;
     } else {
         const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-        run.fd = ::open(run.file.c_str(), flags, 0600);
+        run.fd.reset(::open(run.file.c_str(), flags, 0600));
     }
-    if (run.fd < 0)
+    if (!run.fd)
         return false;
     run.written = append ? run.resumeOffset : 0;
     if (append && usesDelegateForData(*task)) {
@@ -118,11 +173,11 @@ bool openDownloadFile(const TaskPtr& task, bool append) {
             std::lock_guard lock(task->mutex);
             task->expectedToReceive = expected;
         }
-        task->reportedWritten = offset;
-        postToDelegate(*task->session,
-                       [session = task->session, owner, offset, expected](URLSessionDelegate* d) {
-                           d->didResumeAtOffset(session, owner, offset, expected);
-                       });
+        postToDelegate(*task->session, [session = task->session, task, owner, offset,
+                                        expected](URLSessionDelegate* d) {
+            task->reportedWritten = offset;
+            d->didResumeAtOffset(session, owner, offset, expected);
+        });
     }
     persistTask(task);
     return true;
@@ -131,6 +186,7 @@ bool openDownloadFile(const TaskPtr& task, bool append) {
 // Returns false to abort the transfer (run.abortError says why).
 bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
                HTTPURLResponse::HeaderLines lines) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     if (run.phase != RunState::Phase::running)
         return false;
@@ -177,6 +233,12 @@ bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
             run.resumeOffset = 0;  // the server sends the whole entity again
         }
     }
+    // An announced length past the bound fails before any of the body is taken in.
+    if (const auto limit = run.hopRequest.maximumBodySize();
+        limit && isDataKind(*task) && response->expectedContentLength() > *limit) {
+        run.abortError = URLError::make(URLError::dataLengthExceedsMaximum, url);
+        return false;
+    }
     startDelivery(task, response);
     if (task->kind == TaskKind::download && !openDownloadFile(task, append)) {
         run.abortError = URLError::make(URLError::cannotCreateFile, url);
@@ -185,6 +247,25 @@ bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
     return true;
 }
 
+namespace {
+
+// Delegate queue: the delegate has taken `size` counted bytes; receiving goes on when the
+// bytes in flight have halved.
+void takenIn(const TaskPtr& task, std::int64_t size) {
+    LoadLoop::shared().post([task, size] {
+        RunState& run = task->run;
+        run.inFlight -= size;
+        if (run.pausedForBackpressure && run.inFlight <= maximumBytesInFlight / 2 &&
+            run.phase == RunState::Phase::running) {
+            run.pausedForBackpressure = false;
+            noteActivity(task);
+            pauseAsNeeded(*task);
+        }
+    });
+}
+
+}  // namespace
+
 void postData(const TaskPtr& task, Bytes bytes, bool counted) {
     auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
     std::shared_ptr<URLSession> session = task->session;
@@ -192,19 +273,13 @@ void postData(const TaskPtr& task, Bytes bytes, bool counted) {
     if (counted)
         task->run.inFlight += size;
     postToDelegate(*session, [session, owner, bytes = std::move(bytes), task, size,
-                              counted](URLSessionDelegate* d) {
-        d->didReceiveData(session, owner, bytes);
-        if (!counted)
-            return;
-        LoadLoop::shared().post([task, size] {
-            RunState& run = task->run;
-            run.inFlight -= size;
-            if (run.pausedForBackpressure && run.inFlight <= maximumBytesInFlight / 2 &&
-                run.phase == RunState::Phase::running) {
-                run.pausedForBackpressure = false;
-                noteActivity(task);
-                pauseAsNeeded(*task);
-            }
+                              counted](URLSessionDelegate* delegate) mutable {
+        task->gate.run(delegate, [session, owner, bytes = std::move(bytes), task, size, counted](
+                                     URLSessionDelegate* delegate, bool cancelled) {
+            if (!cancelled)
+                delegate->didReceiveData(session, owner, bytes);
+            if (counted)
+                takenIn(task, size);
         });
     });
 }
@@ -231,8 +306,15 @@ void onDisposition(const TaskPtr& task, std::uint64_t generation,
         return completeSuccess(task);
     }
     pauseAsNeeded(*task);
-    if (run.transferDone && run.phase == RunState::Phase::running && !run.awaitingDisposition)
-        completeSuccess(task);
+}
+
+// Whether `more` body bytes would pass the request's maximum body size (data kinds only).
+bool exceedsMaximumBody(TaskCore& task, std::size_t more) {
+    const auto limit = task.run.hopRequest.maximumBodySize();
+    if (!limit || !isDataKind(task))
+        return false;
+    std::lock_guard lock(task.mutex);
+    return task.bytesReceived + static_cast<std::int64_t>(more) > *limit;
 }
 
 std::int64_t cacheBodyLimit(const TaskCore& task) {
@@ -244,20 +326,8 @@ std::int64_t cacheBodyLimit(const TaskCore& task) {
 
 }  // namespace
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t count = ::write(fd, data, length);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data += count;
-        length -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     if (run.phase != RunState::Phase::running) {
         run.abortError = URLError::make(URLError::cancelled, std::nullopt);
@@ -277,7 +347,7 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
         case RunState::Mode::none:
             return true;
         case RunState::Mode::download:
-            if (!writeAll(run.fd, data, length)) {
+            if (!run.fd.writeAll(data, length)) {
                 run.abortError = URLError::make(URLError::cannotWriteToFile, run.hopRequest.url());
                 return false;
             }
@@ -287,8 +357,10 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
         case RunState::Mode::deliver:
             break;
     }
-    if (run.awaitingDisposition)
+    if (exceedsMaximumBody(*task, length)) {
+        run.abortError = URLError::make(URLError::dataLengthExceedsMaximum, run.hopRequest.url());
         return false;
+    }
     if (usesDelegateForData(*task) && run.inFlight >= maximumBytesInFlight) {
         run.pausedForBackpressure = true;
         return false;

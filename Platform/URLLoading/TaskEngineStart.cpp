@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MIMEType.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -16,18 +17,6 @@ namespace engine::detail {
 // --- Starting.
 
 namespace {
-
-std::string mimeTypeForExtension(const std::string& extension) {
-    static const std::map<std::string, std::string> types{
-        {"html", "text/html"},      {"htm", "text/html"},       {"txt", "text/plain"},
-        {"css", "text/css"},        {"js", "text/javascript"},  {"json", "application/json"},
-        {"xml", "application/xml"}, {"pdf", "application/pdf"}, {"png", "image/png"},
-        {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},     {"gif", "image/gif"},
-        {"svg", "image/svg+xml"},   {"zip", "application/zip"}, {"csv", "text/csv"},
-    };
-    auto found = types.find(http::toLower(extension));
-    return found == types.end() ? "application/octet-stream" : found->second;
-}
 
 // File URLs are read whole, on a pool thread, and answered with a plain (non-HTTP) response.
 void serveFile(const TaskPtr& task, const URL& url) {
@@ -54,7 +43,7 @@ void serveFile(const TaskPtr& task, const URL& url) {
             if (!data)
                 return finish(task, URLError::make(failure, url));
             auto response = std::make_shared<const URLResponse>(
-                url, mimeTypeForExtension(url.pathExtension()),
+                url, mimeTypeForExtension(url.pathExtension()).value_or("application/octet-stream"),
                 static_cast<std::int64_t>(data->size()), std::nullopt);
             deliverWhole(task, std::move(response), std::move(*data));
         });
@@ -149,6 +138,7 @@ void prepareResume(const TaskPtr& task) {
 }  // namespace
 
 void start(const TaskPtr& task) {
+    assertOnLoadLoop();
     RunState& run = task->run;
     run.phase = RunState::Phase::running;
     run.metrics.taskInterval.start = Clock::current()->date();
