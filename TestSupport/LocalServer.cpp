@@ -46,7 +46,7 @@ std::string RecordedRequest::header(const std::string& name) const {
     return found == headers.end() ? std::string{} : found->second;
 }
 
-LocalServer::LocalServer(Scheme scheme) : scheme_(scheme) {
+LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(scheme) {
     if (scheme == Scheme::https) {
         directory_.emplace("local-server");
         certificates_.emplace(directory_->path());
@@ -57,6 +57,13 @@ LocalServer::LocalServer(Scheme scheme) : scheme_(scheme) {
     }
     if (!server_->is_valid())
         throw std::runtime_error("LocalServer: cannot set up the server");
+    // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
+    if (servingThreads > 0) {
+        server_->new_task_queue = [servingThreads] {
+            return new httplib::ThreadPool(servingThreads);
+        };
+    }
 
     // One catch-all route per method: our own table can change while the server runs, which
     // httplib's cannot.

@@ -50,7 +50,8 @@ class LocalServer {
     using Handler = std::function<void(const Request&, Response&)>;
 
     // Listening when the constructor returns; an https server makes its own certificate authority.
-    explicit LocalServer(Scheme scheme = Scheme::http);
+    // `servingThreads` (0: httplib's default) bounds the connections served at once.
+    explicit LocalServer(Scheme scheme = Scheme::http, std::size_t servingThreads = 0);
     // Stops accepting, waits for the serving threads and releases the port.
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;

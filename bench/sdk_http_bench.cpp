@@ -1,21 +1,23 @@
-// The HTTP client against the transport under it, measured in the same run on a loopback server:
-// (a) small GETs one after another through VKTHTTPSession beside the same GETs through one reused
-// libcurl handle; (b) a 200 MB body read through a stream task beside libcurl reading it raw.
-// Both print the client's time as a ratio of the raw transport's; the URL session under the
+// The HTTP client against the transport under it, measured in the same run on TestSupport's
+// loopback server: (a) small GETs one after another through VKTHTTPSession beside the same GETs
+// through one reused libcurl handle; (b) 1,000 small GETs with 50 in flight at a time beside
+// libcurl's multi interface doing the same with 50 handles; (c) a 200 MB body read through a
+// stream task beside libcurl reading it raw. The client's callers wait on the main queue, as an
+// application's do. Each case prints the ratio to its raw transport; the URL session under the
 // client is measured too, to show which layer the time goes to.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
-#include <map>
-#include <mutex>
+#include <functional>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include <httplib.h>
-
+#include "Platform/Foundation/Dispatch.h"
+#include "TestSupport/LocalServer.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -24,18 +26,19 @@
 namespace {
 
 constexpr std::size_t smallRequests = 1000;
+constexpr std::size_t concurrentRequests = 1000;
+constexpr int concurrency = 50;
 constexpr std::size_t streamedBytes = 200 * 1000 * 1000;
 constexpr std::size_t streamChunk = 64 * 1024;
+constexpr auto patience = std::chrono::seconds(60);
 
-// A loopback server of its own, answering without delay (no Nagle wait on small answers).
-class BenchServer {
-  public:
-    BenchServer() {
-        server_.set_tcp_nodelay(true);
-        server_.Get("/small", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"id":42,"name":"case"})", "application/json");
-        });
-        server_.Get("/large", [](const httplib::Request&, httplib::Response& response) {
+LocalServer& server() {
+    static auto* instance = [] {
+        // A serving thread per connection in flight, so that no connection waits for a thread.
+        auto* made = new LocalServer(LocalServer::Scheme::http, concurrency + 8);
+        made->on("GET", "/small",
+                 LocalServer::reply(200, R"({"qyID":42,"qyLabel":"case"})", "application/json"));
+        made->on("GET", "/large", [](const LocalServer::Request&, LocalServer::Response& response) {
             const auto chunk = std::make_shared<std::string>(streamChunk, 'x');
             response.set_content_provider(
                 streamedBytes, "application/octet-stream",
@@ -44,76 +47,63 @@ class BenchServer {
                                       std::min({length, chunk->size(), streamedBytes - offset}));
                 });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
-    }
-    ~BenchServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-BenchServer& server() {
-    static auto* instance = new BenchServer();
+        return made;
+    }();
     return *instance;
 }
 
+std::shared_ptr<URLSessionConfiguration> configuration() {
+    auto configuration = URLSessionConfiguration::ephemeralConfiguration();
+    configuration->setURLCache(nullptr);
+    configuration->setHTTPMaximumConnectionsPerHost(concurrency);
+    return configuration;
+}
+
 std::shared_ptr<VKTHTTPSession> session() {
-    static auto made = [] {
-        auto configuration = URLSessionConfiguration::ephemeralConfiguration();
-        configuration->setURLCache(nullptr);
-        return std::make_shared<VKTHTTPSession>(configuration);
-    }();
+    static auto made = std::make_shared<VKTHTTPSession>(configuration());
     return made;
 }
 
-// Waits on the calling thread for a completion handler that runs on another.
-class Waiter {
+// The caller's side: a completion on another thread tells the main queue, which the caller
+// pumps until the work is done.
+class MainQueueLatch {
   public:
-    void signal() {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        changed_.notify_all();
+    void arrive() {
+        DispatchQueue::main()->async([this] { done_ = true; });
     }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return done_; });
+    void wait(benchmark::State& state) {
+        if (!pumpMainQueueUntil([this] { return done_; }, patience))
+            state.SkipWithError("no answer in time");
         done_ = false;
     }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool done_ = false;
+    bool done_ = false;  // main thread only
 };
 
+std::shared_ptr<VKTHTTPRequest> smallRequest() {
+    static const URL url = *URL::make(server().url("/small"));
+    return std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, 30);
+}
+
 void BM_SmallGETsThroughTheHTTPSession(benchmark::State& state) {
-    const URL url = *URL::make(server().url("/small"));
-    Waiter waiter;
+    MainQueueLatch latch;
+    std::atomic<bool> failed{false};
     for (auto _ : state) {
         for (std::size_t i = 0; i < smallRequests; ++i) {
-            auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, 30);
             session()
-                ->send<VKTHTTPResponse>(request,
+                ->send<VKTHTTPResponse>(smallRequest(),
                                         [&](Result<std::shared_ptr<VKTHTTPResponse>> result) {
                                             if (!result)
-                                                state.SkipWithError("a request failed");
-                                            waiter.signal();
+                                                failed = true;
+                                            latch.arrive();
                                         })
                 ->resume();
-            waiter.wait();
+            latch.wait(state);
         }
     }
+    if (failed)
+        state.SkipWithError("a request failed");
     state.SetItemsProcessed(state.iterations() * smallRequests);
 }
 
@@ -121,25 +111,24 @@ void BM_SmallGETsThroughTheHTTPSession(benchmark::State& state) {
 // itself costs.
 void BM_SmallGETsThroughTheURLSession(benchmark::State& state) {
     const URL url = *URL::make(server().url("/small"));
-    static auto platform = [] {
-        auto configuration = URLSessionConfiguration::ephemeralConfiguration();
-        configuration->setURLCache(nullptr);
-        return URLSession::make(configuration);
-    }();
-    Waiter waiter;
+    static auto platform = URLSession::make(configuration());
+    MainQueueLatch latch;
+    std::atomic<bool> failed{false};
     for (auto _ : state) {
         for (std::size_t i = 0; i < smallRequests; ++i) {
             platform
                 ->dataTask(URLRequest(url),
                            [&](std::optional<Bytes>, URLResponsePtr, ErrorPtr error) {
                                if (error)
-                                   state.SkipWithError("a request failed");
-                               waiter.signal();
+                                   failed = true;
+                               latch.arrive();
                            })
                 ->resume();
-            waiter.wait();
+            latch.wait(state);
         }
     }
+    if (failed)
+        state.SkipWithError("a request failed");
     state.SetItemsProcessed(state.iterations() * smallRequests);
 }
 
@@ -165,11 +154,88 @@ void BM_SmallGETsThroughRawLibcurl(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * smallRequests);
 }
 
+// Keeps `concurrency` GETs in flight until `concurrentRequests` have been answered; each answer
+// starts the next request from the thread it arrives on.
+void BM_ConcurrentGETsThroughTheHTTPSession(benchmark::State& state) {
+    MainQueueLatch latch;
+    std::atomic<bool> failed{false};
+    for (auto _ : state) {
+        std::atomic<std::size_t> started{0};
+        std::atomic<std::size_t> answered{0};
+        std::function<void()> startOne = [&] {
+            if (started.fetch_add(1) >= concurrentRequests)
+                return;
+            session()
+                ->send<VKTHTTPResponse>(smallRequest(),
+                                        [&](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+                                            if (!result)
+                                                failed = true;
+                                            if (answered.fetch_add(1) + 1 == concurrentRequests)
+                                                latch.arrive();
+                                            else
+                                                startOne();
+                                        })
+                ->resume();
+        };
+        for (int i = 0; i < concurrency; ++i)
+            startOne();
+        latch.wait(state);
+    }
+    if (failed)
+        state.SkipWithError("a request failed");
+    state.SetItemsProcessed(state.iterations() * concurrentRequests);
+}
+
+void BM_ConcurrentGETsThroughRawLibcurlMulti(benchmark::State& state) {
+    const std::string url = server().url("/small");
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> handles(concurrency);
+    std::size_t received = 0;
+    for (auto& handle : handles) {
+        handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+    }
+    for (auto _ : state) {
+        std::size_t started = 0;
+        std::size_t answered = 0;
+        for (auto* handle : handles) {
+            curl_multi_add_handle(multi, handle);
+            ++started;
+        }
+        while (answered < concurrentRequests) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                if (message->data.result != CURLE_OK)
+                    state.SkipWithError("a request failed");
+                CURL* handle = message->easy_handle;
+                curl_multi_remove_handle(multi, handle);
+                ++answered;
+                if (started < concurrentRequests) {
+                    curl_multi_add_handle(multi, handle);
+                    ++started;
+                }
+            }
+            if (answered < concurrentRequests)
+                curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        }
+    }
+    for (auto* handle : handles)
+        curl_easy_cleanup(handle);
+    curl_multi_cleanup(multi);
+    state.SetItemsProcessed(state.iterations() * concurrentRequests);
+}
+
 void BM_StreamedBodyThroughAStreamTask(benchmark::State& state) {
     const URL url = *URL::make(server().url("/large"));
     std::vector<std::uint8_t> buffer(streamChunk);
+    MainQueueLatch latch;
     for (auto _ : state) {
-        Waiter waiter;
         std::shared_ptr<InputStream> stream;
         auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, 30);
         session()
@@ -178,10 +244,10 @@ void BM_StreamedBodyThroughAStreamTask(benchmark::State& state) {
                 [&](Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
                     if (result)
                         stream = result.value()->bodyStream();
-                    waiter.signal();
+                    latch.arrive();
                 })
             ->resume();
-        waiter.wait();
+        latch.wait(state);
         if (!stream) {
             state.SkipWithError("no stream");
             break;
@@ -219,6 +285,8 @@ void BM_StreamedBodyThroughRawLibcurl(benchmark::State& state) {
 BENCHMARK(BM_SmallGETsThroughTheHTTPSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallGETsThroughTheURLSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallGETsThroughRawLibcurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConcurrentGETsThroughTheHTTPSession)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConcurrentGETsThroughRawLibcurlMulti)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StreamedBodyThroughAStreamTask)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -245,19 +313,31 @@ int main(int argc, char** argv) {
     const double session = time("BM_SmallGETsThroughTheHTTPSession");
     const double platform = time("BM_SmallGETsThroughTheURLSession");
     const double raw = time("BM_SmallGETsThroughRawLibcurl");
+    const double concurrent = time("BM_ConcurrentGETsThroughTheHTTPSession");
+    const double rawMulti = time("BM_ConcurrentGETsThroughRawLibcurlMulti");
     const double streamed = time("BM_StreamedBodyThroughAStreamTask");
     const double rawStream = time("BM_StreamedBodyThroughRawLibcurl");
     if (session > 0 && raw > 0) {
-        std::printf("\n%zu small GETs: HTTP session %.1f ms, raw libcurl %.1f ms (ratio %.2f)\n",
-                    smallRequests, session * 1000, raw * 1000, session / raw);
+        std::printf(
+            "\n%zu small GETs: HTTP session %.1f ms, raw libcurl %.1f ms (ratio %.2f, "
+            "goal at most 1.5)\n",
+            smallRequests, session * 1000, raw * 1000, session / raw);
         if (platform > 0)
             std::printf("  of which the URL session under it: %.1f ms (ratio %.2f)\n",
                         platform * 1000, platform / raw);
     }
+    if (concurrent > 0 && rawMulti > 0) {
+        std::printf(
+            "%zu GETs, %d in flight: HTTP session %.0f/s, raw libcurl multi %.0f/s "
+            "(throughput ratio %.2f, goal at least 0.8)\n",
+            concurrentRequests, concurrency, concurrentRequests / concurrent,
+            concurrentRequests / rawMulti, rawMulti / concurrent);
+    }
     if (streamed > 0 && rawStream > 0) {
-        std::printf("200 MB body: stream task %.0f MB/s, raw libcurl %.0f MB/s (ratio %.2f)\n",
-                    streamedBytes / streamed / 1e6, streamedBytes / rawStream / 1e6,
-                    streamed / rawStream);
+        std::printf(
+            "200 MB body: stream task %.0f MB/s, raw libcurl %.0f MB/s (rate ratio %.2f, "
+            "goal at least 0.8)\n",
+            streamedBytes / streamed / 1e6, streamedBytes / rawStream / 1e6, rawStream / streamed);
     }
     benchmark::Shutdown();
     curl_global_cleanup();

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/URLLoading/CurlErrors.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
@@ -46,13 +47,12 @@ class DataReader final : public BodyReader {
 
 class FileReader final : public BodyReader {
   public:
-    FileReader(int fd, std::int64_t length) : fd_(fd), length_(length) {}
-    ~FileReader() override { ::close(fd_); }
+    FileReader(FileDescriptor fd, std::int64_t length) : fd_(std::move(fd)), length_(length) {}
     std::optional<std::int64_t> length() const override { return length_; }
     Chunk read(std::uint8_t* buffer, std::size_t maxLength) override {
         ssize_t count;
         do {
-            count = ::read(fd_, buffer, maxLength);
+            count = ::read(fd_.get(), buffer, maxLength);
         } while (count < 0 && errno == EINTR);
         if (count < 0) {
             error_ = makePOSIXError(errno);
@@ -60,11 +60,11 @@ class FileReader final : public BodyReader {
         }
         return {count == 0 ? Status::end : Status::data, static_cast<std::size_t>(count)};
     }
-    bool rewind() override { return ::lseek(fd_, 0, SEEK_SET) == 0; }
+    bool rewind() override { return ::lseek(fd_.get(), 0, SEEK_SET) == 0; }
     ErrorPtr error() const override { return error_; }
 
   private:
-    int fd_;
+    FileDescriptor fd_;
     std::int64_t length_;
     ErrorPtr error_;
 };
@@ -189,19 +189,18 @@ class FileSource final : public BodySource {
   public:
     explicit FileSource(std::filesystem::path path) : path_(std::move(path)) {}
     Result<std::unique_ptr<BodyReader>> makeReader() override {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
-        if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            const int code = fd < 0 ? errno : EISDIR;
-            if (fd >= 0)
-                ::close(fd);
+        if (!fd || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+            const int code = !fd ? errno : EISDIR;
             const auto urlCode = code == ENOENT   ? URLError::fileDoesNotExist
                                  : code == EISDIR ? URLError::fileIsDirectory
                                                   : URLError::noPermissionsToReadFile;
             return URLError::make(urlCode, URL::fileURL(path_),
                                   {{NSUnderlyingErrorKey, makePOSIXError(code)}});
         }
-        return std::unique_ptr<BodyReader>(std::make_unique<FileReader>(fd, info.st_size));
+        return std::unique_ptr<BodyReader>(
+            std::make_unique<FileReader>(std::move(fd), info.st_size));
     }
     bool isReplayable() const override { return true; }
     std::optional<std::int64_t> length() const override {
@@ -404,6 +403,10 @@ void CurlTransfer::handleDone(CURLcode result) {
 }
 
 ErrorPtr CurlTransfer::errorFor(CURLcode result) const {
+    // curl refuses a header block larger than it holds as if memory had run out: the fault is
+    // the server's answer.
+    if (result == CURLE_OUT_OF_MEMORY && !receivedFinalHeaders_)
+        result = CURLE_WEIRD_SERVER_REPLY;
     if (result == CURLE_ABORTED_BY_CALLBACK && reader_ && reader_->error()) {
         return URLError::make(URLError::requestBodyStreamExhausted, spec_.request.url(),
                               {{NSUnderlyingErrorKey, reader_->error()}});
@@ -507,6 +510,7 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         }
     } else if (line.empty()) {
         const bool final = self.statusCode_ >= 200;
+        self.receivedFinalHeaders_ = self.receivedFinalHeaders_ || final;
         auto lines = std::move(self.lines_);
         self.lines_.clear();
         if (final && !self.client_.transferDidReceiveHeaders(self.statusCode_, self.httpVersion_,

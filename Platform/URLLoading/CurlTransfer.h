@@ -142,6 +142,7 @@ class CurlTransfer {
     std::string httpVersion_;
     HTTPURLResponse::HeaderLines lines_;
     std::int64_t bodyBytesSent_ = 0;
+    bool receivedFinalHeaders_ = false;
     std::int64_t lastProgress_ = -1;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

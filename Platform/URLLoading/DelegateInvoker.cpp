@@ -1,5 +1,7 @@
 #include "Platform/URLLoading/DelegateInvoker.h"
 
+#include "Platform/Foundation/Precondition.h"
+
 namespace {
 
 // Calls run in batches, so that a busy session does not pay one operation per call, yet other
@@ -22,7 +24,24 @@ void DelegateInvoker::post(UniqueFunction<void()> call) {
     queue_->addOperation([self = shared_from_this()] { self->runSome(); });
 }
 
+void DelegateInvoker::assertIsCurrent(std::source_location where) const {
+#ifndef NDEBUG
+    veltra::precondition(runner_.load() == std::this_thread::get_id(),
+                         "delegate queue state touched outside the session's delegate calls",
+                         where);
+#else
+    (void)where;
+#endif
+}
+
 void DelegateInvoker::runSome() {
+    struct Running {
+        std::atomic<std::thread::id>& runner;
+        explicit Running(std::atomic<std::thread::id>& r) : runner(r) {
+            runner = std::this_thread::get_id();
+        }
+        ~Running() { runner = std::thread::id(); }
+    };
     for (int i = 0; i < batchSize; ++i) {
         UniqueFunction<void()> call;
         {
@@ -34,6 +53,7 @@ void DelegateInvoker::runSome() {
             call = std::move(calls_.front());
             calls_.pop_front();
         }
+        Running running(runner_);
         call();
     }
     queue_->addOperation([self = shared_from_this()] { self->runSome(); });

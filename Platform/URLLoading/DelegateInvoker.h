@@ -2,9 +2,12 @@
 // Runs a session's delegate calls on its delegate queue one at a time, in the order posted,
 // whatever the queue's own concurrency. Internal to URL loading.
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <source_location>
+#include <thread>
 
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/UniqueFunction.h"
@@ -15,6 +18,9 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
 
     void post(UniqueFunction<void()> call);
     const std::shared_ptr<OperationQueue>& queue() const { return queue_; }
+    // Where state that only delegate calls touch is touched: debug builds stop when anything
+    // but a delegate call of this session touches it.
+    void assertIsCurrent(std::source_location where = std::source_location::current()) const;
 
   private:
     void runSome();
@@ -23,4 +29,5 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
     std::mutex mutex_;
     std::deque<UniqueFunction<void()>> calls_;
     bool scheduled_ = false;
+    std::atomic<std::thread::id> runner_{};
 };

@@ -1,4 +1,6 @@
 #include "Platform/URLLoading/HTTPCookie.h"
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/URLOrigin.h"
 
 #include <date/date.h>
 
@@ -93,7 +95,7 @@ bool truthValue(const HTTPCookieProperties& properties, const char* key) {
     if (auto number = numberValue(found->second))
         return *number != 0;
     if (auto text = textValue(properties, key)) {
-        const std::string lower = http::toLower(http::trim(*text));
+        const std::string lower = asciiLowercase(http::trim(*text));
         return !lower.empty() && lower != "false" && lower != "no" && lower != "0";
     }
     return false;
@@ -130,7 +132,7 @@ std::vector<int> parsePortList(std::string_view text) {
 }
 
 std::optional<std::string> sameSiteValue(std::string_view text) {
-    const std::string lower = http::toLower(http::trim(text));
+    const std::string lower = asciiLowercase(http::trim(text));
     if (lower == HTTPCookieSameSiteLax || lower == HTTPCookieSameSiteStrict)
         return lower;
     return std::nullopt;
@@ -163,14 +165,8 @@ bool domainMatches(std::string_view host, std::string_view domain) {
            host[host.size() - domain.size() - 1] == '.' && !isIPAddress(host);
 }
 
-int defaultPort(const URL& url) {
-    if (auto port = url.port())
-        return *port;
-    return http::toLower(url.scheme().value_or("")) == "https" ? 443 : 80;
-}
-
 bool isSecureScheme(const URL& url) {
-    const std::string scheme = http::toLower(url.scheme().value_or(""));
+    const std::string scheme = asciiLowercase(url.scheme().value_or(""));
     return scheme == "https" || scheme == "wss";
 }
 
@@ -189,7 +185,7 @@ std::vector<std::string> splitJoinedSetCookie(std::string_view joined) {
         // A comma right after "expires=<weekday>" belongs to the date.
         auto lastAttribute = http::trim(std::string_view(current).substr(
             current.rfind(';') == std::string::npos ? 0 : current.rfind(';') + 1));
-        const std::string lower = http::toLower(lastAttribute);
+        const std::string lower = asciiLowercase(lastAttribute);
         const bool insideDate =
             lower.starts_with("expires=") && lower.find_first_of("0123456789") == std::string::npos;
         if (!insideDate || comma == std::string_view::npos) {
@@ -225,9 +221,9 @@ struct CookieParser {
             origin = URL::make(*text);
         if (auto domain = textValue(properties, HTTPCookiePropertyKey::domain);
             domain && !domain->empty()) {
-            cookie->domain_ = http::toLower(*domain);
+            cookie->domain_ = asciiLowercase(*domain);
         } else if (origin && origin->host() && !origin->host()->empty()) {
-            cookie->domain_ = http::toLower(*origin->host());
+            cookie->domain_ = asciiLowercase(*origin->host());
         } else {
             return nullptr;
         }
@@ -271,7 +267,7 @@ struct CookieParser {
         const auto host = url.host();
         if (!host || host->empty())
             return nullptr;
-        const std::string requestHost = http::toLower(*host);
+        const std::string requestHost = asciiLowercase(*host);
 
         auto semicolon = text.find(';');
         std::string_view pair = text.substr(0, semicolon);
@@ -298,7 +294,7 @@ struct CookieParser {
             std::string_view attribute = rest.substr(0, next);
             rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
             auto eq = attribute.find('=');
-            const std::string name = http::toLower(http::trim(attribute.substr(0, eq)));
+            const std::string name = asciiLowercase(http::trim(attribute.substr(0, eq)));
             const std::string_view value = eq == std::string_view::npos
                                                ? std::string_view{}
                                                : http::trim(attribute.substr(eq + 1));
@@ -322,7 +318,7 @@ struct CookieParser {
                 if (domain.starts_with('.'))
                     domain.remove_prefix(1);
                 if (!domain.empty())
-                    domainAttribute = http::toLower(domain);
+                    domainAttribute = asciiLowercase(domain);
             } else if (name == "path") {
                 if (value.starts_with('/'))
                     pathAttribute = std::string(value);
@@ -447,7 +443,7 @@ bool HTTPCookie::matches(const URL& url) const {
     const auto host = url.host();
     if (!host || host->empty())
         return false;
-    const std::string requestHost = http::toLower(*host);
+    const std::string requestHost = asciiLowercase(*host);
     const bool domainOK = domain_.starts_with('.')
                               ? domainMatches(requestHost, std::string_view(domain_).substr(1))
                               : requestHost == domain_;
@@ -455,8 +451,8 @@ bool HTTPCookie::matches(const URL& url) const {
         return false;
     if (isSecure_ && !isSecureScheme(url))
         return false;
-    if (!portList_.empty() &&
-        std::find(portList_.begin(), portList_.end(), defaultPort(url)) == portList_.end()) {
+    if (!portList_.empty() && std::find(portList_.begin(), portList_.end(),
+                                        effectivePort(url).value_or(80)) == portList_.end()) {
         return false;
     }
     const std::string path = requestPath(url);
@@ -525,7 +521,7 @@ std::optional<Clock::Date> parseCookieDate(std::string_view text) {
         if (!month && token.size() >= 3) {
             static constexpr std::string_view months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                                           "jul", "aug", "sep", "oct", "nov", "dec"};
-            const std::string prefix = http::toLower(token.substr(0, 3));
+            const std::string prefix = asciiLowercase(token.substr(0, 3));
             auto found = std::find(std::begin(months), std::end(months), prefix);
             if (found != std::end(months)) {
                 month = static_cast<int>(found - std::begin(months)) + 1;

@@ -1,4 +1,5 @@
 #include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "Platform/Foundation/ASCII.h"
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ bool coversMainDocument(const HTTPCookie& cookie, const std::optional<URL>& main
     std::string domain = cookie.domain();
     if (domain.starts_with('.'))
         domain.erase(0, 1);
-    const std::string host = http::toLower(*mainHost);
+    const std::string host = asciiLowercase(*mainHost);
     return host == domain || host.ends_with("." + domain);
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/Foundation/ASCII.h"
 
 #include <date/date.h>
 
@@ -102,14 +103,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::string toLower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return result;
-}
-
 std::optional<std::string> ParameterizedValue::parameter(std::string_view name) const {
     return findParameter(parameters, name);
 }
@@ -120,7 +113,7 @@ ParameterizedValue parseParameterizedValue(std::string_view text) {
     result.value = scanner.until(";");
     while (scanner.consume(';')) {
         scanner.skipSpace();
-        std::string name = toLower(scanner.token());
+        std::string name = asciiLowercase(scanner.token());
         scanner.skipSpace();
         std::string value;
         if (scanner.consume('=')) {
@@ -141,7 +134,7 @@ std::optional<std::string> decodeExtendedParameter(std::string_view text) {
     auto secondQuote = text.find('\'', firstQuote + 1);
     if (secondQuote == std::string_view::npos)
         return std::nullopt;
-    std::string charset = toLower(text.substr(0, firstQuote));
+    std::string charset = asciiLowercase(text.substr(0, firstQuote));
     if (charset != "utf-8" && charset != "us-ascii")
         return std::nullopt;
     return removingPercentEncoding(text.substr(secondQuote + 1));
@@ -183,7 +176,7 @@ std::vector<Challenge> parseChallenges(std::string_view text) {
                 challenge.token68 = std::move(token68);
                 continue;
             }
-            challenge.parameters.emplace_back(toLower(name), scanner.value());
+            challenge.parameters.emplace_back(asciiLowercase(name), scanner.value());
         }
         if (challenge.parameters.empty() && !challenge.token68) {
             // "Negotiate abc123" carries a bare token68.
@@ -205,7 +198,7 @@ Directives parseCacheControl(std::string_view text) {
     Directives directives;
     for (const std::string& element : splitList(text)) {
         auto equals = element.find('=');
-        std::string name = toLower(trim(std::string_view(element).substr(0, equals)));
+        std::string name = asciiLowercase(trim(std::string_view(element).substr(0, equals)));
         if (name.empty())
             continue;
         std::optional<std::string> value;

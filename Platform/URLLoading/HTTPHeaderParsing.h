@@ -14,7 +14,6 @@
 namespace http {
 
 std::string_view trim(std::string_view text);
-std::string toLower(std::string_view text);
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 

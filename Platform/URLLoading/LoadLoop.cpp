@@ -59,11 +59,21 @@ void LoadLoop::stop() {
         thread_.join();
 }
 
+void assertOnLoadLoop(std::source_location where) {
+#ifndef NDEBUG
+    LoadLoop::shared().assertIsCurrent(where);
+#else
+    (void)where;
+#endif
+}
+
 void LoadLoop::addHandle(CURL* handle) {
+    assertIsCurrent();
     curl_multi_add_handle(multi_, handle);
 }
 
 void LoadLoop::removeHandle(CURL* handle) {
+    assertIsCurrent();
     curl_multi_remove_handle(multi_, handle);
 }
 

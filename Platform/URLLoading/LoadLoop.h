@@ -7,10 +7,17 @@
 
 #include <atomic>
 #include <mutex>
+#include <source_location>
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UniqueFunction.h"
+
+class LoadLoop;
+
+// The check of LoadLoop::assertIsCurrent() for the process's loop.
+void assertOnLoadLoop(std::source_location where = std::source_location::current());
 
 class LoadLoop {
   public:
@@ -19,6 +26,16 @@ class LoadLoop {
     // Runs `command` on the loop thread, after the commands posted before it.
     void post(UniqueFunction<void()> command);
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
+    // Where state that the loop thread owns is touched: debug builds stop when another thread
+    // touches it.
+    void assertIsCurrent(std::source_location where = std::source_location::current()) const {
+#ifndef NDEBUG
+        veltra::precondition(isCurrent(), "load loop state touched off the load loop thread",
+                             where);
+#else
+        (void)where;
+#endif
+    }
 
     // Loop thread only. A handle added must be removed before it is cleaned up; its
     // CURLOPT_PRIVATE is a CurlTransfer, told when the handle is done.

@@ -1,4 +1,5 @@
 #include "Platform/URLLoading/Stream.h"
+#include "Platform/Foundation/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,24 +86,6 @@ class DataInputStream final : public InputStream {
     Bytes data_;
     std::size_t offset_ = 0;
     StatusKeeper status_;
-};
-
-// A file descriptor closed with its owner.
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_ = -1;
 };
 
 // What both file streams share: the descriptor, opened on open() with `flags`, and the status.

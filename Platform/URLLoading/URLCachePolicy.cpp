@@ -1,4 +1,5 @@
 #include "Platform/URLLoading/URLCachePolicy.h"
+#include "Platform/Foundation/ASCII.h"
 
 #include <algorithm>
 #include <set>
@@ -21,7 +22,7 @@ http::Directives requestDirectives(const URLRequest& request) {
         return http::parseCacheControl(*value);
     http::Directives directives;
     if (auto pragma = request.value("Pragma");
-        pragma && http::toLower(*pragma).find("no-cache") != std::string::npos)
+        pragma && asciiLowercase(*pragma).find("no-cache") != std::string::npos)
         directives.emplace("no-cache", std::nullopt);
     return directives;
 }

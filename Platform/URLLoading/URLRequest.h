@@ -79,6 +79,10 @@ class URLRequest {
     // When false, the session neither sends stored cookies nor stores received ones.
     bool httpShouldHandleCookies() const { return httpShouldHandleCookies_; }
     void setHTTPShouldHandleCookies(bool handle) { httpShouldHandleCookies_ = handle; }
+    // The most body bytes a data or upload task takes in; a larger body fails the task with
+    // dataLengthExceedsMaximum. Nothing: no bound. Downloads write to a file and ignore it.
+    std::optional<std::int64_t> maximumBodySize() const { return maximumBodySize_; }
+    void setMaximumBodySize(std::optional<std::int64_t> bytes) { maximumBodySize_ = bytes; }
     // The page on whose behalf the request is made (set by web views).
     const std::optional<URL>& mainDocumentURL() const { return mainDocumentURL_; }
     void setMainDocumentURL(std::optional<URL> url) { mainDocumentURL_ = std::move(url); }
@@ -99,4 +103,5 @@ class URLRequest {
     bool httpShouldUsePipelining_ = false;
     bool httpShouldHandleCookies_ = true;
     std::optional<URL> mainDocumentURL_;
+    std::optional<std::int64_t> maximumBodySize_;
 };

@@ -1,4 +1,5 @@
 #include "Platform/URLLoading/URLResponse.h"
+#include "Platform/Foundation/ASCII.h"
 
 #include <charconv>
 #include <map>
@@ -32,7 +33,7 @@ ContentType parseContentType(const std::optional<std::string>& value) {
         return result;
     auto parsed = http::parseParameterizedValue(*value);
     if (!parsed.value.empty())
-        result.mimeType = http::toLower(parsed.value);
+        result.mimeType = asciiLowercase(parsed.value);
     if (auto charset = parsed.parameter("charset"))
         result.charset = *charset;
     return result;

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
+#include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
 
@@ -475,16 +476,17 @@ std::vector<std::string> URLSession::pendingBackgroundSessionIdentifiers() {
     return BackgroundTaskStore::identifiersWithRecords();
 }
 
-void URLSession::simulateProcessExitForTesting() {
-    veltra::precondition(impl_->store.has_value(),
+void simulateProcessExitForTesting(URLSession& session) {
+    auto& impl = session.impl();
+    veltra::precondition(impl.store.has_value(),
                          "simulateProcessExitForTesting is for background sessions");
-    impl_->abandoned = true;
+    impl.abandoned = true;
     std::vector<std::shared_ptr<URLSessionTask>> tasks;
     {
-        std::lock_guard lock(impl_->mutex);
-        for (auto& [identifier, task] : impl_->tasks)
+        std::lock_guard lock(impl.mutex);
+        for (auto& [identifier, task] : impl.tasks)
             tasks.push_back(std::move(task));
-        impl_->tasks.clear();
+        impl.tasks.clear();
     }
     std::promise<void> done;
     LoadLoop::shared().post([&] {
@@ -495,8 +497,8 @@ void URLSession::simulateProcessExitForTesting() {
     done.get_future().wait();
     std::shared_ptr<URLSessionDelegate> released;
     {
-        std::lock_guard lock(impl_->mutex);
-        released = std::move(impl_->delegate);
+        std::lock_guard lock(impl.mutex);
+        released = std::move(impl.delegate);
     }
-    Registry::shared().remove(this);
+    Registry::shared().remove(&session);
 }

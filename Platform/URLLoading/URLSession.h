@@ -88,11 +88,6 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
     // application is told about each, makes the session, and is told when its events are in.
     static std::vector<std::string> pendingBackgroundSessionIdentifiers();
 
-    // For tests of background sessions: stops every transfer of this session at once without
-    // any event, as the end of the process would, leaving what was persisted; the session is
-    // then forgotten, so that a new session with the same identifier can be made.
-    void simulateProcessExitForTesting();
-
     struct Impl;
     // Sessions are made with make().
     explicit URLSession(std::unique_ptr<Impl> impl);

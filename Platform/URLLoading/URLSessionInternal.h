@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/Timers.h"
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 #include "Platform/URLLoading/CurlTransfer.h"
@@ -70,7 +71,7 @@ struct RunState {
     // Downloads.
     std::optional<ResumeInfo> resume;
     std::filesystem::path file;
-    int fd = -1;
+    FileDescriptor fd;
     std::int64_t written = 0;
     std::int64_t resumeOffset = 0;
     bool keepFile = false;
@@ -87,6 +88,33 @@ struct RunState {
 
     URLSessionTaskMetrics metrics;
     Clock::Date hopFetchStart{};
+    bool hopRecorded = false;  // the current transfer's transaction is in `metrics`
+};
+
+// A data task's body and completion go to the delegate queue without waiting for the delegate's
+// answer to the response (no round trip through the load loop); on the delegate queue they wait
+// here until the answer has come, and a cancel drops the body and turns the completion into the
+// cancellation.
+class DispositionGate {
+  public:
+    using Call = UniqueFunction<void(URLSessionDelegate* delegate, bool cancelled)>;
+
+    // Before the response goes to the delegate.
+    void arm();
+    // The delegate's answer, from any thread. True when held calls now need a flush() on the
+    // delegate queue.
+    bool decide(bool cancelled);
+    // Delegate queue: runs `call` now, unless the answer is awaited or held calls go first.
+    void run(URLSessionDelegate* delegate, Call call);
+    // Delegate queue: runs the held calls in order.
+    void flush(URLSessionDelegate* delegate);
+
+  private:
+    enum class State { open, pending, cancelled };
+    std::mutex mutex_;
+    State state_ = State::open;
+    bool flushing_ = false;
+    std::deque<Call> held_;
 };
 
 struct TaskCore {
@@ -130,6 +158,7 @@ struct TaskCore {
     // Delegate queue only: what the coalesced progress calls reported last.
     std::int64_t reportedWritten = 0;
     std::int64_t reportedSent = 0;
+    DispositionGate gate;
 
     RunState run;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
+#include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(URLSessionBackgroundIntegrationTest, ADownloadIsTakenUpByTheNextSessionOf
     task->resume();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->bytesWritten() >= 50000; }));
     const auto taskIdentifier = task->taskIdentifier();
-    first->simulateProcessExitForTesting();
+    simulateProcessExitForTesting(*first);
     EXPECT_EQ(URLSession::pendingBackgroundSessionIdentifiers(),
               std::vector<std::string>{identifier});
     routes_->gate().open();
@@ -78,7 +79,7 @@ TEST_F(URLSessionBackgroundIntegrationTest, UploadsFromFilesAreSentAgainAfterARe
     request.setHTTPMethod("POST");
     request.setValue("Bearer secret", "Authorization");
     auto upload = first->uploadTask(request, URL::fileURL(path));
-    first->simulateProcessExitForTesting();  // before it was resumed
+    simulateProcessExitForTesting(*first);  // before it was resumed
 
     auto delegate = std::make_shared<RecordingDelegate>();
     auto second = makeBackgroundSession(delegate);

@@ -102,6 +102,42 @@ TEST_F(URLSessionDownloadIntegrationTest, CancelledDownloadResumesFromItsResumeD
     EXPECT_TRUE(temporaryDownloads().empty());
 }
 
+TEST_F(URLSessionDownloadIntegrationTest, TwoEntityTagsMakeNoResumeData) {
+    server_.on("GET", "/two-tags", [this](const LocalServer::Request&, LocalServer::Response& r) {
+        r.set_header("ETag", "\"one\"");
+        r.set_header("ETag", "\"two\"");
+        auto body = std::make_shared<std::string>(content_);
+        r.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                constexpr std::size_t first = 100'000;
+                if (offset < first)
+                    return sink.write(body->data() + offset, first - offset);
+                return routes_->gate().wait() &&
+                       sink.write(body->data() + offset, body->size() - offset);
+            });
+    });
+    auto session = makeSession();
+    auto task = session->downloadTask(url("/two-tags"));
+    task->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->bytesWritten() >= 100'000; }));
+    std::optional<Bytes> resumeData;
+    std::atomic<bool> answered{false};
+    task->cancel([&](std::optional<Bytes> data) {
+        resumeData = std::move(data);
+        answered = true;
+    });
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(resumeData);
+    auto error = std::dynamic_pointer_cast<const URLError>(delegate_->completionError());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCode(), URLError::cancelled);
+    EXPECT_FALSE(error->downloadTaskResumeData());
+    routes_->gate().open();
+    EXPECT_TRUE(temporaryDownloads().empty());
+}
+
 TEST_F(URLSessionDownloadIntegrationTest, ResumeDataThatIsNotOursFails) {
     auto session = makeSession();
     const std::vector<Bytes> cases{

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -242,6 +243,72 @@ TEST_F(URLSessionIntegrationTest, IdleTimeOutFollowsTheProcessClock) {
     ASSERT_TRUE(waitForCompletion(*delegate_));
     EXPECT_TRUE(isURLError(delegate_->completionError(), URLError::timedOut));
     EXPECT_EQ(task->state(), URLSessionTask::State::completed);
+    // The request that was in flight is in the metrics.
+    const auto metrics = delegate_->metrics();
+    ASSERT_TRUE(metrics);
+    ASSERT_EQ(metrics->transactionMetrics.size(), 1u);
+    const auto& transaction = metrics->transactionMetrics[0];
+    EXPECT_EQ(transaction.request.url(), request.url());
+    auto answered = std::dynamic_pointer_cast<const HTTPURLResponse>(transaction.response);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->statusCode(), 200);
+    routes_->gate().open();
+}
+
+TEST_F(URLSessionIntegrationTest, ABodyPastTheRequestsMaximumFailsTheDataTask) {
+    server_.on("GET", "/sized", LocalServer::reply(200, std::string(4096, 'x')));
+    struct Case {
+        std::string name;
+        std::string path;
+        std::int64_t limit;
+        bool fails;
+    };
+    const std::vector<Case> table{
+        {"announced length past the bound", "/sized", 4095, true},
+        {"announced length at the bound", "/sized", 4096, false},
+        {"chunked body past the bound", "/chunked?count=4&size=1024", 3000, true},
+    };
+    auto session = makeSession();
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        URLRequest request(url(c.path));
+        request.setMaximumBodySize(c.limit);
+        std::mutex mutex;
+        std::optional<Bytes> body;
+        ErrorPtr error;
+        std::atomic<bool> done{false};
+        session
+            ->dataTask(request,
+                       [&](std::optional<Bytes> data, URLResponsePtr, ErrorPtr failure) {
+                           std::lock_guard lock(mutex);
+                           body = std::move(data);
+                           error = std::move(failure);
+                           done = true;
+                       })
+            ->resume();
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return done.load(); }));
+        std::lock_guard lock(mutex);
+        if (c.fails) {
+            EXPECT_TRUE(isURLError(error, URLError::dataLengthExceedsMaximum));
+            EXPECT_FALSE(body);
+        } else {
+            EXPECT_FALSE(error);
+            ASSERT_TRUE(body);
+            EXPECT_EQ(body->size(), 4096u);
+        }
+    }
+}
+
+TEST_F(URLSessionIntegrationTest, AHeaderTooLargeForTheTransportIsABadServerResponse) {
+    server_.on("GET", "/huge-header", [](const LocalServer::Request&, LocalServer::Response& r) {
+        r.set_header("X-Huge", std::string(400 * 1024, 'h'));
+        r.set_content("small", "text/plain");
+    });
+    auto session = makeSession();
+    session->dataTask(url("/huge-header"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    EXPECT_TRUE(isURLError(delegate_->completionError(), URLError::badServerResponse))
+        << delegate_->completionError()->localizedDescription();
 }
 
 TEST_F(URLSessionIntegrationTest, CookiesAreStoredSentAndAnnounced) {

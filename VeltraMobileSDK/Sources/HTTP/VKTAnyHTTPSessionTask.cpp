@@ -180,7 +180,9 @@ void VKTAnyHTTPSessionTask::suspend() {
 }
 
 void VKTAnyHTTPSessionTask::cancel() {
-    if (isFinishing_)
+    // From inside its own finish (a completion handler) a cancel is harmless; from anywhere
+    // else a finished task says that it was cancelled too late.
+    if (isFinishing_ && queueThread_.load() == std::this_thread::get_id())
         return;
     if (kind_ == Kind::stream) {
         cancelRequested_ = true;
@@ -372,8 +374,9 @@ void VKTAnyHTTPSessionTask::finishInMemory(const HTTPErrorPtr& error) {
     {
         std::lock_guard lock(mutex_);
         response = urlResponse_;
+        // The body moves into the response: a large body is never held twice.
         if (!error && response)
-            body = accumulatedData_;
+            body = std::exchange(accumulatedData_, Bytes{});
     }
     deliverOutcome(error, response != nullptr,
                    [&] { return makeResponse(response, std::move(body)); });

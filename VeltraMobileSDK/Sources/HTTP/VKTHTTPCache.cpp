@@ -1,11 +1,15 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCache.h"
 
 #include <fmt/format.h>
+
 #include <sys/stat.h>
 
 #include <ctime>
 #include <fstream>
+#include <iomanip>
+#include <locale>
 #include <mutex>
+#include <sstream>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/URLLoading/URLError.h"
@@ -153,7 +157,9 @@ std::string VKTHTTPCache::httpDate() const {
     }
     std::tm local{};
     localtime_r(&seconds, &local);
-    char text[64];
-    const std::size_t length = std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S %Z", &local);
-    return std::string(text, length);
+    // English day and month names whatever locale the process runs in.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::put_time(&local, "%a, %d %b %Y %H:%M:%S %Z");
+    return text.str();
 }

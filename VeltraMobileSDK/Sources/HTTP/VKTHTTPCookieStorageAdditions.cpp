@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
@@ -44,12 +45,6 @@ struct ObservationHolder {
         return *holder;
     }
 };
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string storageDescription(const HTTPCookieStorage& storage) {
     return fmt::format("<HTTPCookieStorage: {}>", static_cast<const void*>(&storage));
@@ -208,9 +203,9 @@ std::vector<HTTPCookiePtr> veltraCookies(const HTTPCookieStorage& storage) {
     const auto host = UserDefaults::standard()->stringForKey(VKTVeltra::serverURLDefaultsKey);
     if (!host)
         return cookies;
-    const auto wanted = lowercased(*host);
+    const auto wanted = asciiLowercase(*host);
     for (const auto& cookie : storage.cookies()) {
-        if (lowercased(cookie->domain()) == wanted)
+        if (asciiLowercase(cookie->domain()) == wanted)
             cookies.push_back(cookie);
     }
     return cookies;

@@ -47,6 +47,11 @@ class VKTHTTPRequest : public std::enable_shared_from_this<VKTHTTPRequest> {
     // The session adds "Veltra-Channel-Id".
     bool sendChannelIdHeader() const { return sendChannelIdHeader_; }
     void setSendChannelIdHeader(bool value) { sendChannelIdHeader_ = value; }
+    // The largest response body that send and upload keep in memory; a larger one fails with
+    // the platform's dataLengthExceedsMaximum (-1103). Nothing: the session's
+    // VKTHTTPSession::defaultMaximumBodySize. Streams and downloads take bodies of any size.
+    std::optional<std::int64_t> maximumBodySize() const { return maximumBodySize_; }
+    void setMaximumBodySize(std::optional<std::int64_t> bytes) { maximumBodySize_ = bytes; }
 
     // Names compare case-sensitively here; the platform request folds them.
     const std::map<std::string, std::string>& headerFields() const { return headerFields_; }
@@ -77,5 +82,6 @@ class VKTHTTPRequest : public std::enable_shared_from_this<VKTHTTPRequest> {
     bool allowsCellularAccess_ = true;
     bool shouldAuthenticate_ = true;
     bool sendChannelIdHeader_ = true;
+    std::optional<std::int64_t> maximumBodySize_;
     std::map<std::string, std::string> headerFields_;
 };

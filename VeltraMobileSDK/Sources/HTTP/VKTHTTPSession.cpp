@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -16,33 +17,6 @@
 namespace {
 
 using HTTPErrorPtr = VKTHTTPSession::HTTPErrorPtr;
-
-std::string lowercased(std::string text) {
-    for (auto& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::optional<int> effectivePort(const URL& url) {
-    if (auto port = url.port())
-        return port;
-    const auto scheme = lowercased(url.scheme().value_or(""));
-    if (scheme == "https")
-        return 443;
-    if (scheme == "http")
-        return 80;
-    return std::nullopt;
-}
-
-// Same scheme, host and port: where a credential meant for one may go.
-bool sameOrigin(const URL& a, const URL& b) {
-    const auto hostA = a.host();
-    const auto hostB = b.host();
-    if (!hostA || !hostB || hostA->empty())
-        return false;
-    return lowercased(a.scheme().value_or("")) == lowercased(b.scheme().value_or("")) &&
-           lowercased(*hostA) == lowercased(*hostB) && effectivePort(a) == effectivePort(b);
-}
 
 HTTPErrorPtr cancellationError() {
     return std::make_shared<const VKTHTTPError>(
@@ -183,7 +157,7 @@ bool VKTHTTPSession::isServerURL(const URL& url) {
     const auto& settings = VKTVeltra::shared();
     for (const auto& candidate :
          {settings->serverURL(), settings->runtimeURL(), settings->serviceURL()}) {
-        if (candidate && sameOrigin(url, *candidate))
+        if (candidate && isSameOrigin(url, *candidate))
             return true;
     }
     return false;
@@ -216,6 +190,13 @@ VKTHTTPSession::PreparedRequest VKTHTTPSession::prepare(const VKTHTTPRequest& re
         return {URLRequest(request.url()),
                 wrappedError(errorFromException(std::current_exception()))};
     }
+}
+
+VKTHTTPSession::PreparedRequest VKTHTTPSession::prepareInMemory(
+    const VKTHTTPRequest& request) const {
+    auto prepared = prepare(request);
+    prepared.request.setMaximumBodySize(request.maximumBodySize().value_or(defaultMaximumBodySize));
+    return prepared;
 }
 
 std::shared_ptr<URLSessionUploadTask> VKTHTTPSession::makeUploadTask(const VKTHTTPRequest& request,
@@ -398,7 +379,7 @@ std::optional<URLRequest> VKTHTTPSession::redirectedRequest(const URLSessionTask
     // The credential follows only to where it was meant for: never to another host, port or
     // scheme (and so never from https down to plain http).
     if (auto authorization = original->value("Authorization");
-        authorization && sameOrigin(*original->url(), *newRequest.url())) {
+        authorization && isSameOrigin(*original->url(), *newRequest.url())) {
         newRequest.setValue(*authorization, "Authorization");
     } else {
         newRequest.setValue(std::nullopt, "Authorization");
@@ -428,11 +409,8 @@ void VKTHTTPSession::taskDidComplete(const std::shared_ptr<URLSessionTask>& plat
         if (!unauthorized)
             unauthorized = std::make_shared<const VKTHTTPError>(
                 VKTHTTPError::StatusCode::unauthorized, UserInfo{});
-        if (isAuthenticatedRequest(*typed) && typed->shouldReauthenticateWhenUnauthorized()) {
-            reauthenticate(typed, unauthorized);
-        } else {
-            finishAndUnregister(typed, unauthorized);
-        }
+        reauthenticateOrFinish(typed, unauthorized,
+                               (*challenge) ? (*challenge)->url() : std::nullopt);
         return;
     }
     if (error) {
@@ -440,12 +418,25 @@ void VKTHTTPSession::taskDidComplete(const std::shared_ptr<URLSessionTask>& plat
         return;
     }
     auto typedError = typed->error();
-    if (typedError && typedError->statusCode() == VKTHTTPError::StatusCode::unauthorized &&
-        isAuthenticatedRequest(*typed) && typed->shouldReauthenticateWhenUnauthorized()) {
-        reauthenticate(typed, typedError);
+    if (typedError && typedError->statusCode() == VKTHTTPError::StatusCode::unauthorized) {
+        const auto response = platformTask->response();
+        reauthenticateOrFinish(typed, typedError,
+                               response ? response->url() : std::optional<URL>{});
         return;
     }
     finishAndUnregister(typed, typedError);
+}
+
+void VKTHTTPSession::reauthenticateOrFinish(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
+                                            const HTTPErrorPtr& unauthorizedError,
+                                            const std::optional<URL>& answeredBy) {
+    // A fresh token is only worth something to the server that refused the old one.
+    if (answeredBy && isServerURL(*answeredBy) && isAuthenticatedRequest(*task) &&
+        task->shouldReauthenticateWhenUnauthorized()) {
+        reauthenticate(task, unauthorizedError);
+        return;
+    }
+    finishAndUnregister(task, unauthorizedError);
 }
 
 void VKTHTTPSession::sessionDidBecomeInvalid(const ErrorPtr& error) {
@@ -455,8 +446,10 @@ void VKTHTTPSession::sessionDidBecomeInvalid(const ErrorPtr& error) {
         remaining.swap(tasksById_);
     }
     // Nothing will come for them any more: their callers hear it instead of waiting forever.
+    // A task whose tokens are being refreshed is finished by its retry step instead.
     for (const auto& [identifier, remainingTask] : remaining) {
-        if (remainingTask->state() != VKTAnyHTTPSessionTask::State::completed)
+        if (remainingTask->state() != VKTAnyHTTPSessionTask::State::completed &&
+            !awaitingReauthentication_.contains(remainingTask.get()))
             remainingTask->finish(cancellationError());
     }
     std::shared_ptr<VKTHTTPSessionDelegate> owner;
@@ -513,6 +506,7 @@ void VKTHTTPSession::reauthenticate(const std::shared_ptr<VKTAnyHTTPSessionTask>
         finishAndUnregister(task, unauthorizedError);
         return;
     }
+    awaitingReauthentication_.insert(task.get());
     auto self = shared_from_this();
     DispatchQueue::main()->async(
         [authenticator, task, self] { authenticator->refreshTokens(task, self); });
@@ -528,6 +522,7 @@ void VKTHTTPSession::continueAfterReauthentication(std::shared_ptr<VKTAnyHTTPSes
 
 void VKTHTTPSession::retryAfterReauthentication(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
                                                 const ErrorPtr& error) {
+    awaitingReauthentication_.erase(task.get());
     if (task->state() == VKTAnyHTTPSessionTask::State::completed) {
         unregisterTask(*task);
         return;

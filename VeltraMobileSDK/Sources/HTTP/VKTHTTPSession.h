@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     template <class U>
     using Handler = UniqueFunction<void(Result<std::shared_ptr<U>>)>;
     using HTTPErrorPtr = VKTAnyHTTPSessionTask::HTTPErrorPtr;
+
+    // The largest body that send and upload keep in memory unless the request sets its own
+    // bound: 64 MiB. Larger bodies are for stream and download, which never hold them whole.
+    static constexpr std::int64_t defaultMaximumBodySize = 64 * 1024 * 1024;
 
     // The default configuration, no delegate; it cannot be invalidated.
     static const std::shared_ptr<VKTHTTPSession>& shared();
@@ -58,7 +63,7 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     template <class U = VKTHTTPResponse, class T>
     std::shared_ptr<VKTHTTPSessionTask<T, U>> send(std::shared_ptr<T> request,
                                                    Handler<U> completionHandler = nullptr) {
-        auto prepared = prepare(*request);
+        auto prepared = prepareInMemory(*request);
         return makeTask<VKTHTTPSessionTask>(std::move(request),
                                             underlyingSession()->dataTask(prepared.request),
                                             std::move(completionHandler), prepared.failure);
@@ -67,7 +72,7 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     template <class U = VKTHTTPResponse, class T>
     std::shared_ptr<VKTHTTPSessionTask<T, U>> upload(std::shared_ptr<T> request,
                                                      Handler<U> completionHandler = nullptr) {
-        auto prepared = prepare(*request);
+        auto prepared = prepareInMemory(*request);
         auto platformTask = makeUploadTask(*request, std::move(prepared.request));
         return makeTask<VKTHTTPSessionUploadTask>(std::move(request), std::move(platformTask),
                                                   std::move(completionHandler), prepared.failure);
@@ -171,6 +176,8 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
 
     const std::shared_ptr<URLSession>& underlyingSession() const;
     PreparedRequest prepare(const VKTHTTPRequest& request) const;
+    // For tasks whose body is collected in memory: bounded by the request's maximum body size.
+    PreparedRequest prepareInMemory(const VKTHTTPRequest& request) const;
     std::shared_ptr<URLSessionUploadTask> makeUploadTask(const VKTHTTPRequest& request,
                                                          URLRequest prepared) const;
     ResumedRequest resumedRequest(const URLSessionDownloadTask& platformTask) const;
@@ -195,6 +202,11 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
 
     void finishAndUnregister(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
                              const HTTPErrorPtr& error);
+    // Re-authenticates when the 401 came from the server itself (not from an origin that a
+    // redirect led to) for a request that carried the bearer token; otherwise delivers the 401.
+    void reauthenticateOrFinish(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
+                                const HTTPErrorPtr& unauthorizedError,
+                                const std::optional<URL>& answeredBy);
     void reauthenticate(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
                         const HTTPErrorPtr& unauthorizedError);
     void retryAfterReauthentication(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
@@ -215,6 +227,8 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     // Platform tasks whose authentication challenge was cancelled, with the 401 that raised it;
     // touched on the delegate queue only.
     std::map<const URLSessionTask*, std::shared_ptr<const URLResponse>> unauthorizedTasks_;
+    // Tasks whose tokens are being refreshed: their retry step finishes them. Delegate queue only.
+    std::set<const VKTAnyHTTPSessionTask*> awaitingReauthentication_;
 
     std::mutex tasksMutex_;
     std::map<std::uint64_t, std::shared_ptr<VKTAnyHTTPSessionTask>> tasksById_;

@@ -9,61 +9,9 @@
 #include <unordered_map>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/MIMEType.h"
 
 namespace {
-
-// The platform's registered types for the extensions the SDK meets.
-const std::unordered_map<std::string, std::string>& mimeTable() {
-    static const std::unordered_map<std::string, std::string> table{
-        {"7z", "application/x-7z-compressed"},
-        {"aac", "audio/aac"},
-        {"avi", "video/avi"},
-        {"bmp", "image/bmp"},
-        {"css", "text/css"},
-        {"csv", "text/csv"},
-        {"doc", "application/msword"},
-        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-        {"eml", "message/rfc822"},
-        {"gif", "image/gif"},
-        {"gz", "application/x-gzip"},
-        {"heic", "image/heic"},
-        {"htm", "text/html"},
-        {"html", "text/html"},
-        {"ico", "image/vnd.microsoft.icon"},
-        {"ics", "text/calendar"},
-        {"jpeg", "image/jpeg"},
-        {"jpg", "image/jpeg"},
-        {"js", "text/javascript"},
-        {"json", "application/json"},
-        {"m4a", "audio/x-m4a"},
-        {"md", "text/markdown"},
-        {"mov", "video/quicktime"},
-        {"mp3", "audio/mpeg"},
-        {"mp4", "video/mp4"},
-        {"otf", "font/otf"},
-        {"pdf", "application/pdf"},
-        {"png", "image/png"},
-        {"ppt", "application/vnd.ms-powerpoint"},
-        {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-        {"rtf", "text/rtf"},
-        {"svg", "image/svg+xml"},
-        {"tif", "image/tiff"},
-        {"tiff", "image/tiff"},
-        {"ttf", "font/ttf"},
-        {"txt", "text/plain"},
-        {"vcf", "text/vcard"},
-        {"wasm", "application/wasm"},
-        {"wav", "audio/vnd.wave"},
-        {"webp", "image/webp"},
-        {"woff", "font/woff"},
-        {"woff2", "font/woff2"},
-        {"xls", "application/vnd.ms-excel"},
-        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-        {"xml", "application/xml"},
-        {"zip", "application/zip"},
-    };
-    return table;
-}
 
 Clock::Date dateOf(const statx_timestamp& stamp) {
     return Clock::Date{std::chrono::duration_cast<Clock::Date::duration>(
@@ -118,13 +66,7 @@ bool isWhiteSpaceOrNewline(unsigned char c) {
 }  // namespace
 
 std::optional<std::string> preferredMIMEType(std::string_view pathExtension) {
-    std::string key(pathExtension);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto found = mimeTable().find(key);
-    if (found == mimeTable().end())
-        return std::nullopt;
-    return found->second;
+    return mimeTypeForExtension(pathExtension);
 }
 
 std::optional<std::string> mimeType(const URL& url) {

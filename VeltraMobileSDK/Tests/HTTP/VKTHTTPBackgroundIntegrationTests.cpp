@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "Platform/URLLoading/URLSessionTesting.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_F(HTTPBackgroundIntegrationTest, ADownloadLeftByAnEarlierProcessIsRestoredA
     auto earlier = URLSession::make(URLSessionConfiguration::background(identifier));
     earlier->downloadTask(url("/download/big?stall-after=40000"))->resume();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return routes_->gate().waiting() > 0; }));
-    earlier->simulateProcessExitForTesting();
+    simulateProcessExitForTesting(*earlier);
     routes_->gate().open();
 
     auto delegate = std::make_shared<RestoringDelegate>();

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "Platform/OSLog/CapturingOSLogSink.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamRequest.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTFileRequest.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
@@ -215,19 +217,74 @@ TEST_F(HTTPReauthenticationIntegrationTest, ADownloadIsReauthenticatedToo) {
     EXPECT_EQ(auth_->refreshCount(), 1);
 }
 
-TEST_F(HTTPReauthenticationIntegrationTest, InvalidationWhileRefreshingCompletesTheTaskOnce) {
+TEST_F(HTTPReauthenticationIntegrationTest,
+       InvalidationWhileRefreshingEndsTheTaskOnceTheRefreshAnswers) {
+    auto sink = CapturingOSLogSink::install();
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::debug);
     auth_->holdRefreshes();
     auto session = makeSession();
     Completion<VKTHTTPResponse> completion;
-    session->send<VKTHTTPResponse>(get("/auth/bearer"), completion.handler())->resume();
+    auto task = session->send<VKTHTTPResponse>(get("/auth/bearer"), completion.handler());
+    task->resume();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return auth_->refreshCount() == 1; }));
     session->finishTasksAndInvalidate();
-    ASSERT_TRUE(completion.wait());
-    EXPECT_TRUE(VKTHTTPError::isCancelledError(*completion.error()));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->invalidations() == 1; }));
+    // Told after the tasks left in the table were dealt with: this one waits for its refresh.
+    EXPECT_EQ(completion.calls(), 0);
+
     auth_->release();
-    pumpMainQueueUntil([] { return true; });
+    ASSERT_TRUE(completion.wait());
+    auto error = completion.error();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode(), VKTHTTPError::StatusCode::unknown);
+    EXPECT_FALSE(VKTHTTPError::isCancelledError(*error));
+    EXPECT_FALSE(error->underlying());
+    EXPECT_TRUE(sink->waitForEntry([&](const OSLogEntry& entry) {
+        return entry.message.ends_with(") Cannot retry task " + task->description() +
+                                       " on invalidated session.") &&
+               entry.message.starts_with("D:");
+    }));
     EXPECT_EQ(completion.calls(), 1);
     EXPECT_EQ(received("/auth/bearer").size(), 1u);
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
+    sink->uninstall();
+}
+
+TEST_F(HTTPReauthenticationIntegrationTest, A401FromAnotherOriginStartsNoRefresh) {
+    LocalServer elsewhere;
+    struct Case {
+        std::string name;
+        std::optional<std::string> challenge;  // WWW-Authenticate of the other origin's 401
+    };
+    const std::vector<Case> table{
+        {"bearer challenge (delivered 401)", R"(Bearer error="invalid_token")"},
+        {"basic challenge (cancelled challenge)", R"(Basic realm="elsewhere")"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        elsewhere.on("GET", "/refuses",
+                     [&](const LocalServer::Request&, LocalServer::Response& response) {
+                         response.status = 401;
+                         response.set_header("WWW-Authenticate", *c.challenge);
+                     });
+        server_.on("GET", "/moved",
+                   [&](const LocalServer::Request&, LocalServer::Response& response) {
+                       response.status = 302;
+                       response.set_header("Location", elsewhere.url("/refuses"));
+                   });
+        auto session = makeSession();
+        auto completion = fetch(session, get("/moved"));
+        auto error = completion->error();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->statusCode(), VKTHTTPError::StatusCode::unauthorized);
+        EXPECT_EQ(auth_->refreshCount(), 0);
+        // Sent once, and the token never left the server.
+        EXPECT_EQ(received("/moved").size(), 1u);
+        ASSERT_EQ(elsewhere.requests("GET", "/refuses").size(), 1u);
+        EXPECT_EQ(elsewhere.requests("GET", "/refuses")[0].header("Authorization"), "");
+        server_.clearRequests();
+        elsewhere.clearRequests();
+    }
 }
 
 TEST_F(HTTPReauthenticationIntegrationTest, CancellingWhileRefreshingEndsTheTask) {

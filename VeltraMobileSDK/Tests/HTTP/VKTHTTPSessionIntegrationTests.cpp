@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/OSLog/CapturingOSLogSink.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCache.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTJSONRequest.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
@@ -188,6 +190,12 @@ TEST_F(HTTPSessionIntegrationTest, ARequestWhoseBodyCannotBeMadeFailsWithoutGoin
 }
 
 TEST_F(HTTPSessionIntegrationTest, TaskStateChangesAndMisuse) {
+    auto sink = CapturingOSLogSink::install();
+    auto warned = [&](const std::string& text) {
+        return sink->waitForEntry([&](const OSLogEntry& entry) {
+            return entry.message.starts_with("W:") && entry.message.ends_with(") " + text);
+        });
+    };
     auto session = makeSession();
     Completion<VKTHTTPResponse> completion;
     auto task =
@@ -202,8 +210,31 @@ TEST_F(HTTPSessionIntegrationTest, TaskStateChangesAndMisuse) {
     ASSERT_TRUE(completion.wait());
     EXPECT_TRUE(VKTHTTPError::isCancelledError(*completion.error()));
     EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
-    task->cancel();  // finished: no effect
+    EXPECT_TRUE(warned("suspend() called in invalid state suspended."));
+    EXPECT_TRUE(warned("resume() called in invalid state running."));
+    task->cancel();  // finished: no effect but the warning
+    EXPECT_TRUE(warned("cancel() called in invalid state completed."));
+    EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
     EXPECT_EQ(completion.calls(), 1);
+    sink->uninstall();
+}
+
+TEST_F(HTTPSessionIntegrationTest, ABodyPastTheMaximumFailsWithDataLengthExceedsMaximum) {
+    server_.on("GET", "/sized", LocalServer::reply(200, std::string(4096, 'x')));
+    auto session = makeSession();
+    auto bounded = get("/sized");
+    bounded->setMaximumBodySize(4000);
+    auto failed = fetch(session, bounded);
+    ASSERT_TRUE(failed->error());
+    EXPECT_EQ(failed->error()->statusCode(), VKTHTTPError::StatusCode::unknown);
+    ASSERT_TRUE(failed->error()->underlying());
+    EXPECT_EQ(failed->error()->underlying()->domain(), NSURLErrorDomain);
+    EXPECT_EQ(failed->error()->underlying()->code(), URLError::dataLengthExceedsMaximum);
+
+    // The session's default bound leaves ordinary bodies alone; the whole body arrives.
+    auto completion = fetch(session, get("/sized"));
+    ASSERT_TRUE(completion->result());
+    EXPECT_EQ(completion->response()->body()->size(), 4096u);
 }
 
 TEST_F(HTTPSessionIntegrationTest, CancelInsideTheCompletionHandlerIsHarmless) {
@@ -215,8 +246,16 @@ TEST_F(HTTPSessionIntegrationTest, CancelInsideTheCompletionHandlerIsHarmless) {
             task->cancel();
             done = true;
         });
+    auto sink = CapturingOSLogSink::install();
     task->resume();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return done.load(); }));
+    // Warnings are written in order: the one after it has arrived, and none came before.
+    VKTLogWarning("test", "barrier");
+    ASSERT_TRUE(sink->waitForEntry(
+        [](const OSLogEntry& entry) { return entry.message == "W:(test) barrier"; }));
+    for (const auto& message : sink->messages(OSLogEntry::Source::osLog))
+        EXPECT_EQ(message.find("cancel()"), std::string::npos) << message;
+    sink->uninstall();
 }
 
 TEST_F(HTTPSessionIntegrationTest, SessionSetUp) {

@@ -1,0 +1,109 @@
+#pragma once
+// The steps of the task engine that its files share: the life of a task on the load loop, from
+// its start (TaskEngineStart) through its hops (TaskEngineHops), responses and bodies
+// (TaskEngineResponses), redirects and challenges (TaskEngineHopEnds), progress
+// (TaskEngineProgress) to its one completion (TaskEngineCompletion). Time-outs and the entry
+// points live in TaskEngine.cpp. Every function runs on the load loop thread. Internal.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "Platform/URLLoading/URLSessionInternal.h"
+
+namespace engine::detail {
+
+using TaskPtr = std::shared_ptr<TaskCore>;
+
+// Bytes handed to the delegate and not yet consumed before receiving pauses.
+inline constexpr std::int64_t maximumBytesInFlight = 4 * 1024 * 1024;
+// The body of a redirect or challenge response is kept until the decision.
+inline constexpr std::size_t maximumHeldBody = 4 * 1024 * 1024;
+inline constexpr int maximumRedirects = 16;
+
+// --- Shared vocabulary (TaskEngine.cpp).
+
+// Seconds as a clock duration, bounded so that "never" cannot overflow the clock.
+Clock::Duration seconds(double value);
+URLSession::Impl& sessionOf(const TaskCore& task);
+const URLSessionConfiguration& configurationOf(const TaskCore& task);
+bool isDataKind(const TaskCore& task);
+// Delegate data callbacks go to the delegate unless a completion handler collects the body.
+bool usesDelegateForData(const TaskCore& task);
+void setResponse(TaskCore& task, URLResponsePtr response);
+std::string lowerScheme(const URL& url);
+int portOf(const URL& url);
+// Scheme, host and port: the key of connection slots and trust decisions.
+std::string hostKeyOf(const URL& url);
+
+// --- Time-outs (TaskEngine.cpp).
+
+void armTimer(const TaskPtr& task);
+void disarmTimer(RunState& run);
+void noteActivity(const TaskPtr& task);
+
+// --- Progress and counts (TaskEngineProgress.cpp).
+
+void reportReceived(const TaskPtr& task, std::int64_t received);
+void reportWritten(const TaskPtr& task);
+void reportSent(const TaskPtr& task, std::int64_t sent);
+// Before the last events: progress not reported yet goes out first.
+void flushProgress(const TaskPtr& task);
+void pauseAsNeeded(TaskCore& task);
+
+// --- Hops (TaskEngineHops.cpp).
+
+void storeCookies(const TaskCore& task, const URLRequest& request, const HTTPURLResponse& response);
+// The body of a hop: the upload's own body, or the request's body or stream.
+std::shared_ptr<BodySource> bodyFor(const TaskPtr& task, const URLRequest& request,
+                                    bool keepUploadBody);
+void sendHop(const TaskPtr& task, URLRequest request);
+void releaseSlot(TaskCore& task);
+
+// --- Responses and bodies (TaskEngineResponses.cpp).
+
+struct ChosenChallenge {
+    const char* method;
+    long curlScheme;
+    std::optional<std::string> realm;
+};
+
+// The strongest scheme offered that the session can answer.
+std::optional<ChosenChallenge> chooseChallenge(const HTTPURLResponse& response);
+// The final response of the task: told to the delegate (data tasks) before any of its body.
+void startDelivery(const TaskPtr& task, const URLResponsePtr& response);
+bool openDownloadFile(const TaskPtr& task, bool append);
+// Returns false to abort the transfer (run.abortError says why).
+bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
+               HTTPURLResponse::HeaderLines lines);
+bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length);
+void postData(const TaskPtr& task, Bytes bytes, bool counted);
+
+// --- Ends of hops (TaskEngineHopEnds.cpp).
+
+void onTransferComplete(const TaskPtr& task, CURLcode result);
+// Adds the current transfer's transaction to the task's metrics, once, also when the transfer
+// ends early (a time-out, a cancellation).
+void recordTransaction(RunState& run);
+ErrorPtr withResumeData(const ErrorPtr& error, const Bytes& data);
+
+// --- Completion (TaskEngineCompletion.cpp).
+
+std::optional<Bytes> makeResumeData(const TaskPtr& task);
+void closeFile(RunState& run);
+// Ends everything the task runs: timer, connection slot, transfer, file. False when it had
+// ended already.
+bool stopRunning(TaskCore& task);
+void finish(const TaskPtr& task, ErrorPtr error);
+void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
+            std::optional<URL> location);
+void completeSuccess(const TaskPtr& task);
+void completeDownload(const TaskPtr& task);
+// Whole responses without a transfer: from the cache, a file URL, or a held response.
+void deliverWhole(const TaskPtr& task, URLResponsePtr response, Bytes body);
+
+// --- Starting (TaskEngineStart.cpp).
+
+void start(const TaskPtr& task);
+
+}  // namespace engine::detail

@@ -1,0 +1,234 @@
+// The end of a task: resume data, whole responses without a transfer, storing in the URL cache,
+// and the one completion on the delegate queue.
+
+#include <unistd.h>
+#include <algorithm>
+
+#include "Platform/URLLoading/LoadLoop.h"
+#include "Platform/URLLoading/TaskEngine.h"
+#include "Platform/URLLoading/URLCachePolicy.h"
+#include "Platform/URLLoading/URLError.h"
+
+namespace engine::detail {
+
+// --- Completion.
+
+std::optional<Bytes> makeResumeData(const TaskPtr& task) {
+    RunState& run = task->run;
+    if (run.mode != RunState::Mode::download || !run.hopResponse || run.written <= 0 ||
+        run.sentRequest.httpMethod() != "GET") {
+        return std::nullopt;
+    }
+    const int status = run.hopResponse->statusCode();
+    // Two validators merge into one text that no server would match: resuming against it
+    // could splice two versions of the entity.
+    if (run.hopResponse->values("ETag").size() > 1 ||
+        run.hopResponse->values("Last-Modified").size() > 1)
+        return std::nullopt;
+    auto etag = run.hopResponse->value("ETag");
+    auto lastModified = run.hopResponse->value("Last-Modified");
+    if ((status != 200 && status != 206) || (!etag && !lastModified))
+        return std::nullopt;
+    if (etag && etag->starts_with("W/") && !lastModified)
+        return std::nullopt;
+    ResumeInfo info;
+    info.request = run.hopRequest;
+    info.file = run.file;
+    info.bytes = run.written;
+    info.entityTag = etag;
+    info.lastModified = lastModified;
+    const std::int64_t length = run.hopResponse->expectedContentLength();
+    info.expectedLength = length < 0 ? -1 : (status == 206 ? run.resumeOffset + length : length);
+    return encodeResumeData(info);
+}
+
+void closeFile(RunState& run) {
+    run.fd.reset();
+}
+
+// Ends everything the task runs: timer, connection slot, transfer, file. False when it had
+// ended already.
+bool stopRunning(TaskCore& task) {
+    RunState& run = task.run;
+    if (run.phase == RunState::Phase::finished)
+        return false;
+    run.phase = RunState::Phase::finished;
+    ++run.generation;
+    disarmTimer(run);
+    releaseSlot(task);
+    recordTransaction(run);
+    run.transfer.reset();
+    run.client.reset();
+    run.waitingForSlot = false;
+    run.waitingForTrust = false;
+    closeFile(run);
+    return true;
+}
+
+void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
+            std::optional<URL> location);
+
+void finish(const TaskPtr& task, ErrorPtr error) {
+    finish(task, std::move(error), std::nullopt, std::nullopt);
+}
+
+void completeSuccess(const TaskPtr& task) {
+    RunState& run = task->run;
+    if (run.storeCandidate) {
+        auto cache = configurationOf(*task).urlCache();
+        // Answers to credentials stay off the disk.
+        const auto policy = run.sentRequest.value("Authorization")
+                                ? CachedURLResponse::StoragePolicy::allowedInMemoryOnly
+                                : CachedURLResponse::StoragePolicy::allowed;
+        auto proposed =
+            std::make_shared<const CachedURLResponse>(cachepolicy::withoutCookies(*run.hopResponse),
+                                                      std::move(run.cacheBody), UserInfo{}, policy);
+        run.cacheBody.clear();
+        const URLRequest request = run.hopRequest;
+        auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
+        const bool ask = usesDelegateForData(*task);
+        // Stored on the delegate queue before the task completes, so that a load made after the
+        // completion finds it.
+        postToDelegate(*task->session, [session = task->session, task, owner, proposed, cache,
+                                        request, ask](URLSessionDelegate* delegate) {
+            task->gate.run(delegate, [session, owner, proposed, cache, request, ask](
+                                         URLSessionDelegate* delegate, bool cancelled) {
+                if (cancelled)
+                    return;
+                if (!ask)
+                    return cache->storeCachedResponse(proposed, request);
+                delegate->willCacheResponse(
+                    session, owner, proposed, [cache, request](CachedURLResponsePtr answer) {
+                        if (answer)
+                            cache->storeCachedResponse(std::move(answer), request);
+                    });
+            });
+        });
+    }
+    std::optional<Bytes> body;
+    if (task->hasCompletionHandler) {
+        body = std::move(run.buffered);
+        run.buffered.clear();
+    }
+    finish(task, nullptr, std::move(body), std::nullopt);
+}
+
+void completeDownload(const TaskPtr& task) {
+    RunState& run = task->run;
+    closeFile(run);
+    const URL location = URL::fileURL(run.file);
+    finish(task, nullptr, std::nullopt, location);
+}
+
+// Whole responses without a transfer: from the cache, a file URL, or a held response.
+void deliverWhole(const TaskPtr& task, URLResponsePtr response, Bytes body) {
+    RunState& run = task->run;
+    run.transfer.reset();
+    run.client.reset();
+    run.synthetic = true;
+    run.hopResponse = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    if (task->kind == TaskKind::download) {
+        setResponse(*task, response);
+        run.mode = RunState::Mode::download;
+        run.resumeOffset = 0;
+        if (!openDownloadFile(task, false) || !run.fd.writeAll(body.data(), body.size()))
+            return finish(task, URLError::make(URLError::cannotCreateFile, run.hopRequest.url()));
+        run.written = static_cast<std::int64_t>(body.size());
+        reportWritten(task);
+        return completeDownload(task);
+    }
+    run.buffered = std::move(body);
+    startDelivery(task, response);
+    if (!usesDelegateForData(*task)) {
+        reportReceived(task, static_cast<std::int64_t>(run.buffered.size()));
+        completeSuccess(task);
+    }
+}
+
+namespace {
+
+// The last events of a task, on the delegate queue.
+void deliverCompletion(URLSessionDelegate* delegate, const std::shared_ptr<URLSession>& session,
+                       const std::shared_ptr<URLSessionTask>& owner, const TaskPtr& task,
+                       const ErrorPtr& error, std::optional<Bytes> body,
+                       const std::optional<URL>& location, const URLResponsePtr& response,
+                       const URLSessionTaskMetrics& metrics) {
+    auto& progress = *task->progress;
+    if (progress.totalUnitCount() <= 0)
+        progress.setTotalUnitCount(std::max<std::int64_t>(progress.completedUnitCount(), 1));
+    progress.setCompletedUnitCount(progress.totalUnitCount());
+
+    auto removeFile = [&] {
+        if (!location)
+            return;
+        std::error_code ec;
+        std::filesystem::remove(location->path(), ec);
+    };
+    // The file lives only while the delegate is told of it: gone before the completion.
+    if (location && !task->hasCompletionHandler) {
+        delegate->didFinishDownloading(
+            session, std::dynamic_pointer_cast<URLSessionDownloadTask>(owner), *location);
+        removeFile();
+    }
+    delegate->didFinishCollectingMetrics(session, owner, metrics);
+    forgetPersistedTask(*session, task);
+    if (task->dataCompletion) {
+        task->dataCompletion(error ? std::nullopt : std::move(body), response, error);
+    } else if (task->downloadCompletion) {
+        task->downloadCompletion(location, response, error);
+    } else {
+        delegate->didComplete(session, owner, error);
+    }
+    removeFile();
+    sessionTaskDidFinish(*session, task);
+}
+
+}  // namespace
+
+void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
+            std::optional<URL> location) {
+    assertOnLoadLoop();
+    RunState& run = task->run;
+    if (!stopRunning(*task))
+        return;
+    if (error && !run.file.empty() && !run.keepFile) {
+        std::error_code ec;
+        std::filesystem::remove(run.file, ec);
+    }
+    if (location)
+        persistTask(task);
+    flushProgress(task);
+    run.metrics.taskInterval.duration = std::chrono::duration_cast<Clock::Duration>(
+        Clock::current()->date() - run.metrics.taskInterval.start);
+    URLResponsePtr response;
+    {
+        std::lock_guard lock(task->mutex);
+        task->state = URLSessionTask::State::completed;
+        task->error = error;
+        response = task->response;
+    }
+
+    auto owner = task->owner.lock();
+    std::shared_ptr<URLSession> session = task->session;
+    auto metrics = run.metrics;
+    postToDelegate(*session, [session, owner, task, error, body = std::move(body), location,
+                              response,
+                              metrics = std::move(metrics)](URLSessionDelegate* delegate) mutable {
+        task->gate.run(delegate, [session, owner, task, error, body = std::move(body), location,
+                                  response, metrics = std::move(metrics)](
+                                     URLSessionDelegate* delegate, bool cancelled) mutable {
+            if (cancelled && !error) {
+                // The delegate cancelled on seeing the response: the body was never its.
+                error =
+                    URLError::make(URLError::cancelled, response ? response->url() : std::nullopt);
+                body.reset();
+                std::lock_guard lock(task->mutex);
+                task->error = error;
+            }
+            deliverCompletion(delegate, session, owner, task, error, std::move(body), location,
+                              response, metrics);
+        });
+    });
+}
+
+}  // namespace engine::detail

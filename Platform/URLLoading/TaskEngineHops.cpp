@@ -1,0 +1,280 @@
+// Hops: each request of a task (the first, and one per redirect or answered challenge) goes out
+// as one curl transfer, once the origin is trusted and a connection slot is free.
+
+#include <algorithm>
+
+#include "Platform/URLLoading/LoadLoop.h"
+#include "Platform/URLLoading/TaskEngine.h"
+#include "Platform/URLLoading/URLCachePolicy.h"
+#include "Platform/URLLoading/URLError.h"
+
+namespace engine::detail {
+
+// --- Events of the current hop's transfer.
+
+namespace {
+
+class HopClient final : public TransferClient {
+  public:
+    explicit HopClient(const TaskPtr& task) : task_(task) {}
+
+    bool transferDidReceiveHeaders(int statusCode, std::string httpVersion,
+                                   HeaderLines lines) override {
+        auto task = task_.lock();
+        return task && onHeaders(task, statusCode, std::move(httpVersion), std::move(lines));
+    }
+    DataResult transferDidReceiveData(const std::uint8_t* data, std::size_t length) override {
+        auto task = task_.lock();
+        if (!task)
+            return DataResult::abort;
+        if (onData(task, data, length))
+            return DataResult::accepted;
+        return task->run.abortError ? DataResult::abort : DataResult::pause;
+    }
+    void transferDidMakeProgress(std::int64_t totalBodyBytesSent) override {
+        auto task = task_.lock();
+        if (!task)
+            return;
+        noteActivity(task);
+        reportSent(task, totalBodyBytesSent);
+    }
+    void transferDidComplete(CURLcode result) override {
+        // Last use of this object: the engine may destroy it.
+        if (auto task = task_.lock())
+            onTransferComplete(task, result);
+    }
+
+  private:
+    std::weak_ptr<TaskCore> task_;
+};
+
+}  // namespace
+
+// --- Cookies.
+
+namespace {
+
+bool handlesCookies(const TaskCore& task, const URLRequest& request) {
+    const auto& configuration = configurationOf(task);
+    return configuration.httpCookieStorage() && configuration.httpShouldSetCookies() &&
+           request.httpShouldHandleCookies();
+}
+
+}  // namespace
+
+void storeCookies(const TaskCore& task, const URLRequest& request,
+                  const HTTPURLResponse& response) {
+    if (!handlesCookies(task, request) || !request.url())
+        return;
+    const auto& configuration = configurationOf(task);
+    auto cookies = HTTPCookie::cookies(response.values("Set-Cookie"), *request.url());
+    if (cookies.empty())
+        return;
+    configuration.httpCookieStorage()->setCookies(
+        cookies, *request.url(), request.mainDocumentURL(), configuration.httpCookieAcceptPolicy());
+}
+
+// --- Composing what goes out.
+
+namespace {
+
+URLRequest composeRequest(const TaskCore& task, const URLRequest& request) {
+    URLRequest sent = request;
+    const auto& configuration = configurationOf(task);
+    for (const auto& [name, value] : configuration.httpAdditionalHeaders()) {
+        if (!sent.value(name))
+            sent.setValue(value, name);
+    }
+    if (handlesCookies(task, request) && !request.value("Cookie")) {
+        auto cookies = configuration.httpCookieStorage()->cookies(*request.url());
+        for (const auto& [name, value] : HTTPCookie::requestHeaderFields(cookies))
+            sent.setValue(value, name);
+    }
+    const RunState& run = task.run;
+    if (run.conditional && run.cached) {
+        for (const auto& [name, value] : cachepolicy::conditionalHeaders(*run.cached))
+            sent.setValue(value, name);
+    }
+    if (run.resumeOffset > 0 && run.resume) {
+        sent.setValue("bytes=" + std::to_string(run.resumeOffset) + "-", "Range");
+        if (run.resume->entityTag && !run.resume->entityTag->starts_with("W/"))
+            sent.setValue(*run.resume->entityTag, "If-Range");
+        else if (run.resume->lastModified)
+            sent.setValue(*run.resume->lastModified, "If-Range");
+    }
+    return sent;
+}
+
+}  // namespace
+
+// The body of a hop: the upload's own body, or the request's body or stream. A stream already
+// read by an earlier hop comes back as the same source, which then refuses a second reader.
+std::shared_ptr<BodySource> bodyFor(const TaskPtr& task, const URLRequest& request,
+                                    bool keepUploadBody) {
+    RunState& run = task->run;
+    if (task->kind == TaskKind::upload)
+        return keepUploadBody ? task->uploadBody : nullptr;
+    if (request.httpBodyStream()) {
+        if (request.httpBodyStream() == run.bodyStream && run.bodySource)
+            return run.bodySource;
+        run.bodyStream = request.httpBodyStream();
+        return BodySource::fromStream(request.httpBodyStream());
+    }
+    if (request.httpBody())
+        return BodySource::fromData(*request.httpBody());
+    return nullptr;
+}
+
+// --- Hops.
+
+namespace {
+
+void startTransfer(const TaskPtr& task) {
+    RunState& run = task->run;
+    TransferSpec spec;
+    spec.share = sessionOf(*task).share;
+    spec.request = run.sentRequest;
+    spec.body = run.bodySource;
+    spec.additionalCertificateAuthorities =
+        configurationOf(*task).additionalCertificateAuthorities();
+    spec.decodeContent = task->kind != TaskKind::download;
+    spec.credential = run.credential;
+    run.client = std::make_unique<HopClient>(task);
+    run.transfer = std::make_unique<CurlTransfer>(std::move(spec), *run.client);
+    run.hopRecorded = false;
+    run.hopFetchStart = Clock::current()->date();
+    {
+        std::lock_guard lock(task->mutex);
+        task->expectedToSend = run.bodySource ? run.bodySource->length().value_or(-1) : 0;
+    }
+    if (auto error = run.transfer->start())
+        return finish(task, error);
+    pauseAsNeeded(*task);
+}
+
+void acquireSlotAndStart(const TaskPtr& task) {
+    RunState& run = task->run;
+    auto& impl = sessionOf(*task);
+    const int limit = std::max(1, configurationOf(*task).httpMaximumConnectionsPerHost());
+    int& active = impl.hostActive[run.hostKey];
+    if (active >= limit) {
+        run.waitingForSlot = true;
+        impl.hostWaiting[run.hostKey].push_back(task);
+        return;
+    }
+    ++active;
+    run.holdsHostSlot = true;
+    startTransfer(task);
+}
+
+}  // namespace
+
+void releaseSlot(TaskCore& task) {
+    RunState& run = task.run;
+    if (!run.holdsHostSlot)
+        return;
+    run.holdsHostSlot = false;
+    auto& impl = sessionOf(task);
+    --impl.hostActive[run.hostKey];
+    auto& waiting = impl.hostWaiting[run.hostKey];
+    while (!waiting.empty()) {
+        auto next = waiting.front().lock();
+        waiting.pop_front();
+        if (next && next->run.waitingForSlot && next->run.phase == RunState::Phase::running) {
+            next->run.waitingForSlot = false;
+            ++impl.hostActive[run.hostKey];
+            next->run.holdsHostSlot = true;
+            noteActivity(next);
+            startTransfer(next);
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The session-level server-trust challenge, once per origin.
+void trustDecided(URLSession& session, const std::string& key, bool allowed) {
+    auto& impl = session.impl();
+    auto found = impl.trust.find(key);
+    if (found == impl.trust.end())
+        return;
+    auto waiting = std::move(found->second.waiting);
+    if (allowed)
+        found->second.decided = true;
+    else
+        impl.trust.erase(found);  // asked again next time
+    for (const auto& weak : waiting) {
+        auto task = weak.lock();
+        if (!task || task->run.phase != RunState::Phase::running || !task->run.waitingForTrust)
+            continue;
+        task->run.waitingForTrust = false;
+        noteActivity(task);
+        if (allowed)
+            acquireSlotAndStart(task);
+        else
+            finish(task, URLError::make(URLError::cancelled, task->run.hopRequest.url()));
+    }
+}
+
+void askForTrust(const TaskPtr& task, const URL& url) {
+    URLProtectionSpace space(url.host().value_or(""), portOf(url), "https", std::nullopt,
+                             NSURLAuthenticationMethodServerTrust);
+    auto challenge = std::make_shared<URLAuthenticationChallenge>(std::move(space), nullptr, 0,
+                                                                  nullptr, nullptr);
+    std::shared_ptr<URLSession> session = task->session;
+    const std::string key = task->run.hostKey;
+    postToDelegate(*session, [session, key, challenge](URLSessionDelegate* delegate) {
+        delegate->didReceiveChallenge(
+            session, *challenge,
+            [session, key](AuthChallengeDisposition disposition, std::shared_ptr<URLCredential>) {
+                const bool allowed =
+                    disposition != AuthChallengeDisposition::cancelAuthenticationChallenge;
+                LoadLoop::shared().post(
+                    [session, key, allowed] { trustDecided(*session, key, allowed); });
+            });
+    });
+}
+
+}  // namespace
+
+void sendHop(const TaskPtr& task, URLRequest request) {
+    assertOnLoadLoop();
+    RunState& run = task->run;
+    ++run.generation;
+    run.transfer.reset();
+    run.client.reset();
+    releaseSlot(*task);
+    run.mode = RunState::Mode::none;
+    run.hold = RunState::Hold::none;
+    run.hopResponse.reset();
+    run.buffered.clear();
+    run.transferDone = false;
+    run.synthetic = false;
+    run.abortError.reset();
+    run.awaitingDecision = false;
+    run.hopRequest = std::move(request);
+    run.sentRequest = composeRequest(*task, run.hopRequest);
+    {
+        std::lock_guard lock(task->mutex);
+        task->currentRequest = run.sentRequest;
+    }
+    const URL& url = *run.hopRequest.url();
+    run.hostKey = hostKeyOf(url);
+    noteActivity(task);
+    armTimer(task);
+    if (lowerScheme(url) == "https") {
+        auto& state = sessionOf(*task).trust[run.hostKey];
+        if (!state.decided) {
+            run.waitingForTrust = true;
+            const bool first = state.waiting.empty();
+            state.waiting.push_back(task);
+            if (first)
+                askForTrust(task, url);
+            return;
+        }
+    }
+    acquireSlotAndStart(task);
+}
+
+}  // namespace engine::detail

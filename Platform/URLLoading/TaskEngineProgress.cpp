@@ -1,0 +1,123 @@
+// Progress and counts of a task, reported on the delegate queue in order with its callbacks.
+
+#include "Platform/URLLoading/LoadLoop.h"
+#include "Platform/URLLoading/TaskEngine.h"
+
+namespace engine::detail {
+
+// --- Progress and counts, reported on the delegate queue in order with the callbacks.
+
+void reportReceived(const TaskPtr& task, std::int64_t received) {
+    std::int64_t expected;
+    {
+        std::lock_guard lock(task->mutex);
+        task->bytesReceived = received;
+        expected = task->expectedToReceive;
+    }
+    if (task->kind == TaskKind::upload)
+        return;
+    postToDelegate(*task->session, [task, received, expected](URLSessionDelegate*) {
+        if (expected > 0)
+            task->progress->setTotalUnitCount(expected);
+        task->progress->setCompletedUnitCount(received);
+    });
+}
+
+namespace {
+
+// Written (downloads) and sent (request bodies) progress reach the delegate coalesced: while
+// one call is on its way, later progress waits; when it has been delivered, whatever came
+// meanwhile goes out in one more call.
+enum class Direction { written, sent };
+
+struct ProgressNumbers {
+    std::int64_t total;
+    std::int64_t expected;
+};
+
+ProgressNumbers progressNumbers(TaskCore& task, Direction direction) {
+    std::lock_guard lock(task.mutex);
+    if (direction == Direction::written)
+        return {task.run.written, task.expectedToReceive};
+    return {task.bytesSent, task.expectedToSend};
+}
+
+void postProgress(const TaskPtr& task, Direction direction) {
+    RunState& run = task->run;
+    const ProgressNumbers numbers = progressNumbers(*task, direction);
+    (direction == Direction::written ? run.writeProgressPosted : run.sendProgressPosted) = true;
+    (direction == Direction::written ? run.postedWritten : run.postedSent) = numbers.total;
+    auto owner = task->owner.lock();
+    std::shared_ptr<URLSession> session = task->session;
+    postToDelegate(*session, [session, owner, task, direction,
+                              numbers](URLSessionDelegate* delegate) {
+        session->impl().invoker->assertIsCurrent();
+        const auto [total, expected] = numbers;
+        std::int64_t& reported =
+            direction == Direction::written ? task->reportedWritten : task->reportedSent;
+        const std::int64_t delta = total - reported;
+        reported = total;
+        if (direction == Direction::sent && task->kind == TaskKind::upload) {
+            if (expected > 0)
+                task->progress->setTotalUnitCount(expected);
+            task->progress->setCompletedUnitCount(total);
+        }
+        if (delta > 0 && direction == Direction::written)
+            delegate->didWriteData(session,
+                                   std::dynamic_pointer_cast<URLSessionDownloadTask>(owner), delta,
+                                   total, expected);
+        else if (delta > 0)
+            delegate->didSendBodyData(session, owner, delta, total, expected);
+        LoadLoop::shared().post([task, direction] {
+            RunState& run = task->run;
+            (direction == Direction::written ? run.writeProgressPosted : run.sendProgressPosted) =
+                false;
+            const std::int64_t posted =
+                direction == Direction::written ? run.postedWritten : run.postedSent;
+            if (progressNumbers(*task, direction).total != posted &&
+                run.phase == RunState::Phase::running) {
+                postProgress(task, direction);
+            }
+        });
+    });
+}
+
+}  // namespace
+
+void reportWritten(const TaskPtr& task) {
+    reportReceived(task, task->run.written);
+    if (!task->run.writeProgressPosted && usesDelegateForData(*task))
+        postProgress(task, Direction::written);
+}
+
+void reportSent(const TaskPtr& task, std::int64_t sent) {
+    {
+        std::lock_guard lock(task->mutex);
+        if (sent <= task->bytesSent)
+            return;
+        task->bytesSent = sent;
+    }
+    if (!task->run.sendProgressPosted)
+        postProgress(task, Direction::sent);
+}
+
+// Before the last events: progress not reported yet goes out first.
+void flushProgress(const TaskPtr& task) {
+    RunState& run = task->run;
+    if (run.mode == RunState::Mode::download && usesDelegateForData(*task) &&
+        run.written != run.postedWritten) {
+        postProgress(task, Direction::written);
+    }
+    if (progressNumbers(*task, Direction::sent).total != run.postedSent)
+        postProgress(task, Direction::sent);
+}
+
+void pauseAsNeeded(TaskCore& task) {
+    RunState& run = task.run;
+    if (!run.transfer)
+        return;
+    const bool receive = run.suspended || run.pausedForBackpressure;
+    run.transfer->setPaused(receive, run.suspended);
+}
+
+}  // namespace engine::detail

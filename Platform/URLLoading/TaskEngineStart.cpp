@@ -1,0 +1,201 @@
+// Starting a task: file URLs, the URL cache lookup, resume data checks, then the first hop.
+
+#include <fstream>
+#include <limits>
+#include <map>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MIMEType.h"
+#include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/LoadLoop.h"
+#include "Platform/URLLoading/TaskEngine.h"
+#include "Platform/URLLoading/URLCachePolicy.h"
+#include "Platform/URLLoading/URLError.h"
+
+namespace engine::detail {
+
+// --- Starting.
+
+namespace {
+
+// File URLs are read whole, on a pool thread, and answered with a plain (non-HTTP) response.
+void serveFile(const TaskPtr& task, const URL& url) {
+    task->run.awaitingDecision = true;
+    const std::uint64_t generation = task->run.generation;
+    DispatchQueue::global()->async([weak = std::weak_ptr<TaskCore>(task), url, generation] {
+        std::error_code ec;
+        const std::filesystem::path path = url.path();
+        std::optional<Bytes> data;
+        URLError::Code failure = URLError::fileDoesNotExist;
+        if (std::filesystem::is_directory(path, ec)) {
+            failure = URLError::fileIsDirectory;
+        } else if (std::ifstream in(path, std::ios::binary); in) {
+            data = Bytes(std::istreambuf_iterator<char>(in), {});
+        } else if (std::filesystem::exists(path, ec)) {
+            failure = URLError::noPermissionsToReadFile;
+        }
+        LoadLoop::shared().post([weak, url, generation, data = std::move(data), failure]() mutable {
+            auto task = weak.lock();
+            if (!task || task->run.generation != generation ||
+                task->run.phase != RunState::Phase::running)
+                return;
+            task->run.awaitingDecision = false;
+            if (!data)
+                return finish(task, URLError::make(failure, url));
+            auto response = std::make_shared<const URLResponse>(
+                url, mimeTypeForExtension(url.pathExtension()).value_or("application/octet-stream"),
+                static_cast<std::int64_t>(data->size()), std::nullopt);
+            deliverWhole(task, std::move(response), std::move(*data));
+        });
+    });
+}
+
+URLRequest::CachePolicy effectiveCachePolicy(const TaskCore& task, const URLRequest& request) {
+    return request.cachePolicy() == URLRequest::CachePolicy::useProtocolCachePolicy
+               ? configurationOf(task).requestCachePolicy()
+               : request.cachePolicy();
+}
+
+bool consultsCache(const TaskCore& task, const URLRequest& request) {
+    const auto policy = effectiveCachePolicy(task, request);
+    return task.kind == TaskKind::data && configurationOf(task).urlCache() &&
+           request.httpMethod() == "GET" && !cachepolicy::requestBypassesCache(request) &&
+           policy != URLRequest::CachePolicy::reloadIgnoringLocalCacheData &&
+           policy != URLRequest::CachePolicy::reloadIgnoringLocalAndRemoteCacheData;
+}
+
+void onCacheLookup(const TaskPtr& task, CachedURLResponsePtr cached) {
+    RunState& run = task->run;
+    run.awaitingDecision = false;
+    noteActivity(task);
+    const URLRequest request = *task->originalRequest;
+    const auto policy = effectiveCachePolicy(*task, request);
+    auto serveCached = [&] {
+        URLSessionTaskTransactionMetrics transaction;
+        transaction.request = request;
+        transaction.response = cached->response();
+        transaction.fetchStartDate = Clock::current()->date();
+        transaction.responseEndDate = transaction.fetchStartDate;
+        transaction.resourceFetchType =
+            URLSessionTaskTransactionMetrics::ResourceFetchType::localCache;
+        run.metrics.transactionMetrics.push_back(std::move(transaction));
+        {
+            std::lock_guard lock(task->mutex);
+            task->currentRequest = request;
+        }
+        run.hopRequest = request;
+        deliverWhole(task, cached->response(), cached->data());
+    };
+    if (policy == URLRequest::CachePolicy::returnCacheDataDontLoad) {
+        if (cached)
+            return serveCached();
+        return finish(task, URLError::make(URLError::resourceUnavailable, request.url()));
+    }
+    if (cached && policy == URLRequest::CachePolicy::returnCacheDataElseLoad)
+        return serveCached();
+    if (cached && std::dynamic_pointer_cast<const HTTPURLResponse>(cached->response())) {
+        const bool always = policy == URLRequest::CachePolicy::reloadRevalidatingCacheData;
+        const auto decision =
+            cachepolicy::decide(request, *cached, Clock::current()->date(), always);
+        if (decision.use == cachepolicy::Decision::Use::cached)
+            return serveCached();
+        if (decision.use == cachepolicy::Decision::Use::revalidate) {
+            run.cached = cached;
+            run.conditional = true;
+        }
+    }
+    sendHop(task, request);
+}
+
+bool isInsideFolder(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto canonicalFile = std::filesystem::weakly_canonical(file, ec);
+    const auto canonicalFolder = std::filesystem::weakly_canonical(folder, ec);
+    return !ec && canonicalFile.parent_path() == canonicalFolder;
+}
+
+// Resume data comes back from the caller: its file must be one of ours.
+void prepareResume(const TaskPtr& task) {
+    RunState& run = task->run;
+    const auto& info = *task->resumeInfo;
+    const auto& impl = sessionOf(*task);
+    const bool ours = isInsideFolder(info.file, downloadsDirectory(*task->session)) ||
+                      (impl.store && isInsideFolder(info.file, impl.store->directory()));
+    std::error_code ec;
+    if (!ours || !std::filesystem::is_regular_file(info.file, ec) ||
+        static_cast<std::int64_t>(std::filesystem::file_size(info.file, ec)) < info.bytes ||
+        info.bytes <= 0) {
+        return;
+    }
+    std::filesystem::resize_file(info.file, static_cast<std::uintmax_t>(info.bytes), ec);
+    if (ec)
+        return;
+    run.resume = info;
+    run.file = info.file;
+    run.resumeOffset = info.bytes;
+}
+
+}  // namespace
+
+void start(const TaskPtr& task) {
+    assertOnLoadLoop();
+    RunState& run = task->run;
+    run.phase = RunState::Phase::running;
+    run.metrics.taskInterval.start = Clock::current()->date();
+    const double resource = configurationOf(*task).timeoutIntervalForResource();
+    run.resourceDeadline =
+        Clock::current()->now() +
+        seconds(resource > 0 ? resource : std::numeric_limits<double>::infinity());
+    noteActivity(task);
+    const auto& url = task->originalRequest ? task->originalRequest->url() : std::nullopt;
+    if (task->madeAfterInvalidation)
+        return finish(task, URLError::make(URLError::cancelled, url));
+    if (task->unreadableResumeData)
+        return finish(task, URLError::make(URLError::cannotDecodeRawData, std::nullopt));
+    if (task->finishedRecord) {
+        const auto& record = *task->finishedRecord;
+        run.file = *record.downloadFile;
+        if (auto response =
+                HTTPURLResponse::make(*record.request.url(), record.statusCode.value_or(200),
+                                      std::string("HTTP/1.1"), record.headerLines)) {
+            setResponse(*task, response);
+        }
+        std::error_code ec;
+        if (!std::filesystem::exists(run.file, ec))
+            return finish(task, URLError::make(URLError::cannotOpenFile, url));
+        return finish(task, nullptr, std::nullopt, URL::fileURL(run.file));
+    }
+    if (!url)
+        return finish(task, URLError::make(URLError::badURL, std::nullopt));
+    run.hopRequest = *task->originalRequest;
+    const std::string scheme = lowerScheme(*url);
+    if (scheme == "file" && task->kind != TaskKind::upload)
+        return serveFile(task, *url);
+    if (scheme != "http" && scheme != "https")
+        return finish(task, URLError::make(URLError::unsupportedURL, url));
+    if (!url->host() || url->host()->empty())
+        return finish(task, URLError::make(URLError::badURL, url));
+    run.bodySource = bodyFor(task, *task->originalRequest, true);
+    if (task->resumeInfo)
+        prepareResume(task);
+    persistTask(task);
+    if (!consultsCache(*task, *task->originalRequest))
+        return sendHop(task, *task->originalRequest);
+
+    run.awaitingDecision = true;
+    const std::uint64_t generation = run.generation;
+    DispatchQueue::global()->async([weak = std::weak_ptr<TaskCore>(task),
+                                    cache = configurationOf(*task).urlCache(),
+                                    request = *task->originalRequest, generation] {
+        auto cached = cache->cachedResponse(request);
+        LoadLoop::shared().post([weak, cached, generation] {
+            auto task = weak.lock();
+            if (task && task->run.generation == generation &&
+                task->run.phase == RunState::Phase::running)
+                onCacheLookup(task, cached);
+        });
+    });
+    armTimer(task);
+}
+
+}  // namespace engine::detail
