@@ -35,9 +35,9 @@ std::string makeCaseResponse(std::size_t targetBytes) {
                  n + R"(","label":"@L Field","readOnly":false,"maxLength":256}}]}]})";
         fields += (i ? "," : "") + std::string("\"Field") + n +
                   R"(":{"classID":"Org-App-Work-Order","type":"Text","maxLength":256,)"
-                  R"("displayAs":"pxTextInput","label":"Field )" +
+                  R"("displayAs":"qxTextInput","label":"Field )" +
                   n + "\"}";
-        rows += (i ? "," : "") + std::string(R"({"pyID":"O-)") + n + R"(","Name":"Row )" + n +
+        rows += (i ? "," : "") + std::string(R"({"qyID":"O-)") + n + R"(","Name":"Row )" + n +
                 R"(","Cost":12.5,"Count":)" + n + R"(,"Active":true,"Big":3000000000})";
     }
     content += "}";
@@ -45,7 +45,7 @@ std::string makeCaseResponse(std::size_t targetBytes) {
            R"("createTime":"20230815T101530.123 GMT","urgency":"10",)"
            R"("assignments":[{"ID":"A-1","name":"Review","actions":[{"ID":"Review",)"
            R"("name":"Review","type":"FlowAction"}]}],)" +
-           content + R"(},"D_Rows":{"pxResults":[)" + rows +
+           content + R"(},"D_Rows":{"qxResults":[)" + rows +
            R"(]}},"uiResources":{"resources":{"views":{)" + views + R"(},"fields":{)" + fields +
            R"(}},"root":{"type":"reference","config":{"name":"View0","context":"caseInfo.content",)"
            R"("type":"view"}}}})";

@@ -108,16 +108,16 @@ std::vector<EndpointRow> endpointRows() {
          "",
          [](Z z) { return outcome(z->cases()->id("C-1")->delete_()); }},
         {"GET /cases/{ID}/actions/{ID}",
-         "/cases/C-1/actions/pyUpdate",
+         "/cases/C-1/actions/qyUpdateCaseDetails",
          form,
          {},
          "",
          [](Z z) {
              return outcome(
-                 z->cases()->id("C-1")->actions()->id("pyUpdate")->get(viewType(ZTViewType::FORM)));
+                 z->cases()->id("C-1")->actions()->id("qyUpdateCaseDetails")->get(viewType(ZTViewType::FORM)));
          }},
         {"PATCH /cases/{ID}/actions/{ID}",
-         "/cases/C-1/actions/pyUpdate",
+         "/cases/C-1/actions/qyUpdateCaseDetails",
          {{"viewType", "form"}, {"outcome", "Go"}},
          ifMatchHeader,
          kPatchJson,
@@ -125,22 +125,22 @@ std::vector<EndpointRow> endpointRows() {
              return outcome(z->cases()
                                 ->id("C-1")
                                 ->actions()
-                                ->id("pyUpdate")
+                                ->id("qyUpdateCaseDetails")
                                 ->patch(std::make_shared<OutcomeParameter>(ZTViewType::FORM, "Go"),
                                         patchBody, ifMatch));
          }},
-        {"PATCH /cases/{ID}/actions/{ID}/refresh", "/cases/C-1/actions/pyUpdate/refresh", none,
+        {"PATCH /cases/{ID}/actions/{ID}/refresh", "/cases/C-1/actions/qyUpdateCaseDetails/refresh", none,
          ifMatchHeader, kPatchJson,
          [](Z z) {
              return outcome(z->cases()
                                 ->id("C-1")
                                 ->actions()
-                                ->id("pyUpdate")
+                                ->id("qyUpdateCaseDetails")
                                 ->refresh()
                                 ->patch(viewType(ZTViewType::NONE), patchBody, ifMatch));
          }},
         {"PATCH /cases/{ID}/actions/{ID}/save",
-         "/cases/C-1/actions/pyUpdate/save",
+         "/cases/C-1/actions/qyUpdateCaseDetails/save",
          {},
          ifMatchHeader,
          kPatchJson,
@@ -148,7 +148,7 @@ std::vector<EndpointRow> endpointRows() {
              return outcome(z->cases()
                                 ->id("C-1")
                                 ->actions()
-                                ->id("pyUpdate")
+                                ->id("qyUpdateCaseDetails")
                                 ->save()
                                 ->patch(noParameters(), patchBody, ifMatch));
          }},

@@ -127,7 +127,7 @@ TEST(ResponseFixtures, CaseResponseFields) {
     EXPECT_EQ(data.size(), 3u);
     EXPECT_EQ(data.get("caseInfo"), nullptr);
     ASSERT_NE(data.get("D_Products"), nullptr);
-    EXPECT_EQ((*data.get("D_Products")->page())->getList("pxResults")->size(), 1u);
+    EXPECT_EQ((*data.get("D_Products")->page())->getList("qxResults")->size(), 1u);
     EXPECT_TRUE(*data.get("D_Flags")->boolean());
     EXPECT_NE(data.get("D_Labels")->list(), nullptr);
 
@@ -196,7 +196,7 @@ TEST(ResponseFixtures, ChannelFields) {
     EXPECT_EQ(items[3].streamName(), "LogOff");
     EXPECT_EQ(items[1].label(), "Reports");
     EXPECT_EQ(items[1].image(), "chart");
-    EXPECT_EQ(channel.createCaseItems[0].flowType, "pyStartCase");
+    EXPECT_EQ(channel.createCaseItems[0].flowType, "qyStartCase");
     EXPECT_EQ(channel.createCaseItems[1].flowType, std::nullopt);
 
     const auto& table = channel.routingTable;
