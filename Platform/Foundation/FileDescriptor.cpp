@@ -1,0 +1,41 @@
+#include "Platform/Foundation/FileDescriptor.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+void FileDescriptor::reset(int fd) {
+    if (fd_ >= 0 && fd_ != fd)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+bool FileDescriptor::close() {
+    if (fd_ < 0)
+        return true;
+    // Linux releases the descriptor even when close(2) fails; retrying could close another one.
+    return ::close(release()) == 0;
+}
+
+bool FileDescriptor::writeAll(const void* data, std::size_t size) const {
+    return ::writeAll(fd_, data, size);
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}

@@ -1,0 +1,185 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/JSONString.h"
+#include "Platform/Foundation/MIMEType.h"
+#include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/URLOrigin.h"
+
+namespace {
+
+bool isOpenDescriptor(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(ASCIICase, ChangesOnlyASCIILetters) {
+    EXPECT_EQ(asciiLowercase("HTTPS://Ex-Ample.ORG/Ä"), "https://ex-ample.org/Ä");
+    EXPECT_EQ(asciiLowercase(std::string_view("\xC3\x84@[`{")), "\xC3\x84@[`{");
+    EXPECT_EQ(asciiUpper('q'), 'Q');
+    EXPECT_TRUE(equalsIgnoringASCIICase("Content-Type", "content-TYPE"));
+    EXPECT_FALSE(equalsIgnoringASCIICase("Content-Type", "Content-Typ"));
+    EXPECT_FALSE(equalsIgnoringASCIICase("@", "`"));  // 0x40 and 0x60 differ by the case bit
+}
+
+TEST(URLOrigin, DefaultPortsAndOriginText) {
+    EXPECT_EQ(defaultPort("HTTP"), 80);
+    EXPECT_EQ(defaultPort("wss"), 443);
+    EXPECT_EQ(defaultPort("ftp"), std::nullopt);
+    struct Case {
+        const char* url;
+        std::optional<std::string> origin;
+    };
+    const Case cases[] = {
+        {"HTTPS://Host.Example/path?q", "https://host.example:443"},
+        {"http://host:8080/", "http://host:8080"},
+        {"ws://host/", "ws://host:80"},
+        {"custom://host/", "custom://host"},
+        {"file:///etc/hosts", std::nullopt},
+        {"about:blank", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto url = URL::make(c.url);
+        ASSERT_TRUE(url) << c.url;
+        auto origin = URLOrigin::of(*url);
+        EXPECT_EQ(origin ? std::optional(origin->text()) : std::nullopt, c.origin) << c.url;
+    }
+    EXPECT_EQ(URLOrigin::make("https", "h", 0)->port, 443);  // 0 is "none", as pages report it
+}
+
+TEST(URLOrigin, SameOriginComparesSchemeHostAndEffectivePort) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"https://host/a", "HTTPS://HOST:443/b", true}, {"https://host/", "http://host/", false},
+        {"https://host/", "https://host:8443/", false}, {"https://host/", "https://other/", false},
+        {"custom://host/", "custom://host/x", true},    {"file:///a", "file:///a", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isSameOrigin(*URL::make(c.a), *URL::make(c.b)), c.same) << c.a << " " << c.b;
+}
+
+TEST(FileDescriptor, ClosesWithItsOwnerAndMovesOwnership) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int readEnd = fds[0];
+    {
+        FileDescriptor owner(readEnd);
+        FileDescriptor moved = std::move(owner);
+        EXPECT_FALSE(owner);
+        EXPECT_EQ(moved.get(), readEnd);
+        EXPECT_TRUE(isOpenDescriptor(readEnd));
+    }
+    EXPECT_FALSE(isOpenDescriptor(readEnd));
+
+    FileDescriptor writeEnd(fds[1]);
+    const int released = writeEnd.release();
+    EXPECT_FALSE(writeEnd.isOpen());
+    EXPECT_TRUE(isOpenDescriptor(released));
+    FileDescriptor again(released);
+    EXPECT_TRUE(again.close());
+    EXPECT_FALSE(isOpenDescriptor(released));
+}
+
+TEST(FileDescriptor, WriteAllWritesPastThePipeBufferAndReportsRefusal) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    FileDescriptor readEnd(fds[0]);
+    FileDescriptor writeEnd(fds[1]);
+    // Four times a pipe's default buffer, so that writes come back short and must be resumed.
+    std::string payload(256 * 1024, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(i * 7);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+    });
+    const bool written = writeEnd.writeAll(payload);
+    writeEnd.reset();
+    reader.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(received, payload);
+
+    FileDescriptor readOnly(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(readOnly);
+    errno = 0;
+    EXPECT_FALSE(writeAll(readOnly.get(), "x"));
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(MIMEType, KnownExtensionsInAnyCase) {
+    EXPECT_EQ(mimeTypeForExtension("PNG"), "image/png");
+    EXPECT_EQ(mimeTypeForExtension("json"), "application/json");
+    EXPECT_EQ(mimeTypeForExtension("woff2"), "font/woff2");
+    EXPECT_EQ(mimeTypeForExtension("7z"), "application/x-7z-compressed");
+    EXPECT_EQ(mimeTypeForExtension("zip"), "application/zip");
+    EXPECT_EQ(mimeTypeForExtension("unknown"), std::nullopt);
+    EXPECT_EQ(mimeTypeForExtension(""), std::nullopt);
+    EXPECT_EQ(mimeTypeForExtension(".png"), std::nullopt);
+}
+
+TEST(JSONString, StandardEscapingMatchesBoostJSON) {
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c)
+        everyByte.push_back(static_cast<char>(c));
+    const std::string texts[] = {"",        "plain",    "q\"b\\/", "\b\t\n\f\r\x01\x1f\x7f",
+                                 "é\u2028", "\xFF\xC3", everyByte};
+    for (const auto& text : texts) {
+        EXPECT_EQ(jsonString(text), boost::json::serialize(boost::json::string(text)));
+    }
+    std::string out = "[";
+    appendJSONString(out, "a");
+    EXPECT_EQ(out, "[\"a\"");
+}
+
+TEST(JSONString, ScriptSafeEscapingReplacesInvalidUTF8AndLineSeparators) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"é€😀", "\"é€😀\""},
+        {"a\u2028b\u2029", "\"a\\u2028b\\u2029\""},
+        {"\xFF", "\"\xEF\xBF\xBD\""},
+        {"\xC3", "\"\xEF\xBF\xBD\""},                                  // cut sequence
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
+        {"\"\n", "\"\\\"\\n\""},
+    };
+    for (const auto& c : cases) {
+        const std::string json = jsonString(c.text, JSONStringEscaping::scriptSafe);
+        EXPECT_EQ(json, c.json) << c.text;
+        boost::system::error_code error;
+        boost::json::parse(json, error);
+        EXPECT_FALSE(error) << json;
+    }
+}
+
+TEST(NoDestructor, LeavesItsObjectAlive) {
+    struct Flag {
+        explicit Flag(bool& destroyed) : destroyed(destroyed) {}
+        ~Flag() { destroyed = true; }
+        bool& destroyed;
+    };
+    bool destroyed = false;
+    {
+        NoDestructor<Flag> flag(destroyed);
+        EXPECT_EQ(&flag->destroyed, &destroyed);
+    }
+    EXPECT_FALSE(destroyed);
+}
+
+}  // namespace
