@@ -104,6 +104,13 @@ void ChromiumPage::onRequestPaused(Session& session, const json::object& params)
                             return;
                         }
                         const std::string type = text(params, "resourceType");
+                        // What kind of request this is, as browsers tell servers; handlers
+                        // tell a script's request from a document by it.
+                        if (!request.value("Sec-Fetch-Dest")) {
+                            const bool isMainFrame = text(params, "frameId") == page->targetId_;
+                            if (auto destination = fetchDestination(type, isMainFrame))
+                                request.setValue(*destination, "Sec-Fetch-Dest");
+                        }
                         // The browser's own favicon fetch: a web view never asks for one.
                         if (type == "Other" && request.url()->path() == "/favicon.ico") {
                             page->failRequest(sessionId, requestId, "Aborted");

@@ -6,6 +6,8 @@
 #include <set>
 #include <tuple>
 
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/WKError.h"
@@ -15,14 +17,6 @@ namespace json = boost::json;
 namespace protocol {
 
 namespace {
-
-int defaultPort(const std::string& scheme) {
-    if (scheme == "http" || scheme == "ws")
-        return 80;
-    if (scheme == "https" || scheme == "wss")
-        return 443;
-    return 0;
-}
 
 bool isBodyFraming(std::string_view name) {
     return equalsIgnoringCase(name, "Content-Length") ||
@@ -53,7 +47,7 @@ bool sameDocument(const URL& a, const URL& b) {
         if (path.empty())
             path = "/";
         return std::tuple(scheme, asciiLowercase(url.host().value_or("")),
-                          url.port().value_or(defaultPort(scheme)), path, url.query());
+                          effectivePort(url).value_or(0), path, url.query());
     };
     return key(a) == key(b);
 }
@@ -64,7 +58,7 @@ WKSecurityOrigin securityOrigin(const std::string& origin) {
         return {};
     const std::string scheme = schemeOf(url);
     int port = url->port().value_or(0);
-    if (port == defaultPort(scheme))
+    if (defaultPort(scheme) == port)
         port = 0;
     return {scheme, *url->host(), port};
 }
@@ -178,6 +172,21 @@ std::vector<std::string> splitFeatures(const std::string& features) {
         start = comma + 1;
     }
     return tokens;
+}
+
+std::optional<std::string> fetchDestination(const std::string& resourceType, bool isMainFrame) {
+    static const std::map<std::string, std::string> destinations = {
+        {"Stylesheet", "style"}, {"Image", "image"},       {"Media", "video"},
+        {"Font", "font"},        {"Script", "script"},     {"TextTrack", "track"},
+        {"XHR", "empty"},        {"Fetch", "empty"},       {"EventSource", "empty"},
+        {"Ping", "empty"},       {"Manifest", "manifest"}, {"CSPViolationReport", "report"},
+    };
+    if (resourceType == "Document")
+        return isMainFrame ? "document" : "iframe";
+    auto found = destinations.find(resourceType);
+    if (found == destinations.end())
+        return std::nullopt;
+    return found->second;
 }
 
 std::pair<int, json::array> describeResponse(const URLResponsePtr& response) {

@@ -37,6 +37,10 @@ WKNavigationType navigationTypeForReason(const std::string& reason);
 WKWindowFeatures windowFeatures(const std::vector<std::string>& tokens);
 std::vector<std::string> splitFeatures(const std::string& features);
 
+// The "Sec-Fetch-Dest" value of a request of the browser's `resourceType` ("Document", "XHR",
+// ...); nothing for a type without one.
+std::optional<std::string> fetchDestination(const std::string& resourceType, bool isMainFrame);
+
 // The status and header fields the browser gets for a response; the body is always whole and
 // decoded, so fields that describe its framing on the wire are left out.
 std::pair<int, boost::json::array> describeResponse(const URLResponsePtr& response);
