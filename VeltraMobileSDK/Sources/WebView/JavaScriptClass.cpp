@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
+#include "Platform/Foundation/ASCII.h"
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+namespace {
 
 bool endsWith(const std::string& text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
@@ -18,8 +14,7 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 
 std::string withFirstLetter(std::string text, bool upper) {
     if (!text.empty()) {
-        const auto first = static_cast<unsigned char>(text[0]);
-        text[0] = static_cast<char>(upper ? std::toupper(first) : std::tolower(first));
+        text[0] = upper ? asciiUpper(text[0]) : asciiLower(text[0]);
     }
     return text;
 }
@@ -40,7 +35,7 @@ JavaScriptMethod::JavaScriptMethod(std::string id, const std::string& nativeSele
 
 std::string JavaScriptMethod::jsName(const std::string& selector, bool* acceptsPromise) {
     std::string s = selector;
-    const std::string lower = lowercased(selector);
+    const std::string lower = asciiLowercase(selector);
     bool promise = false;
     if (endsWith(lower, ":promise:")) {
         s.resize(s.size() - 8);

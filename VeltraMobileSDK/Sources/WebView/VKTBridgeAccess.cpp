@@ -5,6 +5,8 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/WebKit/WKScriptMessage.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -21,27 +23,13 @@ std::set<std::string>& trusted() {
     return origins;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-int defaultPort(const std::string& scheme) {
-    if (scheme == "https")
-        return 443;
-    if (scheme == "http")
-        return 80;
-    return 0;
-}
-
 std::string origin(std::string scheme, std::string host, int port) {
-    scheme = lowercased(std::move(scheme));
+    scheme = asciiLowercase(std::move(scheme));
     if (scheme.empty() || host.empty())
         return {};
     if (port == 0)
-        port = defaultPort(scheme);
-    return scheme + "://" + lowercased(std::move(host)) + ":" + std::to_string(port);
+        port = defaultPort(scheme).value_or(0);
+    return scheme + "://" + asciiLowercase(std::move(host)) + ":" + std::to_string(port);
 }
 
 }  // namespace
