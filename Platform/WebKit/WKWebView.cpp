@@ -4,9 +4,9 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
-#include "Platform/WebKit/DevTools/ProtocolValues.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
 
 namespace {
@@ -31,7 +31,7 @@ WKWebView::~WKWebView() {
 }
 
 bool WKWebView::handlesURLScheme(const std::string& scheme) {
-    const std::string lower = protocol::asciiLowercase(scheme);
+    const std::string lower = asciiLowercase(scheme);
     {
         std::lock_guard lock(hookMutex);
         if (auto& hook = schemeHook()) {

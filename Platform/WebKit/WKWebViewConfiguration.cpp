@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "Platform/WebKit/DevTools/ProtocolValues.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 
@@ -22,7 +22,7 @@ void WKWebViewConfiguration::setURLSchemeHandler(std::shared_ptr<WKURLSchemeHand
         throw std::invalid_argument("'" + scheme +
                                     "' is a URL scheme that WKWebView handles natively");
     }
-    auto key = protocol::asciiLowercase(scheme);
+    auto key = asciiLowercase(scheme);
     if (schemeHandlers_.contains(key)) {
         throw std::invalid_argument("URL scheme '" + scheme + "' already has a registered handler");
     }
@@ -31,6 +31,6 @@ void WKWebViewConfiguration::setURLSchemeHandler(std::shared_ptr<WKURLSchemeHand
 
 std::shared_ptr<WKURLSchemeHandler> WKWebViewConfiguration::urlSchemeHandler(
     const std::string& scheme) const {
-    auto found = schemeHandlers_.find(protocol::asciiLowercase(scheme));
+    auto found = schemeHandlers_.find(asciiLowercase(scheme));
     return found == schemeHandlers_.end() ? nullptr : found->second;
 }

@@ -23,12 +23,7 @@ class WebKitNetworkBrowserTest : public VeltraTest {
     }
 
     bool loadAndWait(const std::string& url) {
-        navigation->clear();
-        webView->load(URLRequest(URL::make(url)));
-        if (!pumpMainQueueUntil([&] { return navigation->ended(); }, std::chrono::seconds(20))) {
-            return false;
-        }
-        return navigation->events.back() == "finish";
+        return ::loadAndWait(*webView, URLRequest(URL::make(url)), *navigation);
     }
 
     LocalServer server;

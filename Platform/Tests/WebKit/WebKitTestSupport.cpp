@@ -60,11 +60,6 @@ std::vector<std::string> StubSchemeHandler::startedURLs() const {
     return urls;
 }
 
-void RecordingNavigationDelegate::record(std::string event, const NavigationPtr& navigation) {
-    events.push_back(std::move(event));
-    navigations.push_back(navigation);
-}
-
 void RecordingNavigationDelegate::decidePolicyForNavigationAction(
     const WebViewPtr&, const WKNavigationAction& action,
     CompletionHandler<void(WKNavigationActionPolicy)> decisionHandler) {
@@ -79,50 +74,8 @@ void RecordingNavigationDelegate::decidePolicyForNavigationResponse(
     decisionHandler(responsePolicy ? responsePolicy(response) : WKNavigationResponsePolicy::allow);
 }
 
-void RecordingNavigationDelegate::didStartProvisionalNavigation(const WebViewPtr&,
-                                                                const NavigationPtr& navigation) {
-    record("start", navigation);
-}
-void RecordingNavigationDelegate::didReceiveServerRedirectForProvisionalNavigation(
-    const WebViewPtr&, const NavigationPtr& navigation) {
-    record("redirect", navigation);
-}
-void RecordingNavigationDelegate::didFailProvisionalNavigation(const WebViewPtr&,
-                                                               const NavigationPtr& navigation,
-                                                               ErrorPtr error) {
-    errors.push_back(error);
-    record("failProvisional", navigation);
-}
-void RecordingNavigationDelegate::didCommitNavigation(const WebViewPtr&,
-                                                      const NavigationPtr& navigation) {
-    record("commit", navigation);
-}
-void RecordingNavigationDelegate::didFinishNavigation(const WebViewPtr&,
-                                                      const NavigationPtr& navigation) {
-    record("finish", navigation);
-}
-void RecordingNavigationDelegate::didFailNavigation(const WebViewPtr&,
-                                                    const NavigationPtr& navigation,
-                                                    ErrorPtr error) {
-    errors.push_back(error);
-    record("fail", navigation);
-}
-void RecordingNavigationDelegate::webViewWebContentProcessDidTerminate(const WebViewPtr&) {
-    record("terminate", nullptr);
-}
-
-bool RecordingNavigationDelegate::ended() const {
-    for (const auto& event : events) {
-        if (event == "finish" || event == "fail" || event == "failProvisional")
-            return true;
-    }
-    return false;
-}
-
 void RecordingNavigationDelegate::clear() {
-    events.clear();
-    navigations.clear();
-    errors.clear();
+    NavigationLog::clear();
     actions.clear();
     responses.clear();
 }
@@ -201,47 +154,24 @@ bool WebKitBrowserTest::loadAndWait(const std::string& url) {
 
 bool WebKitBrowserTest::loadAndWait(const std::shared_ptr<WKWebView>& view,
                                     const URLRequest& request) {
-    navigation->clear();
-    view->load(request);
-    if (!pumpMainQueueUntil([&] { return navigation->ended(); }, std::chrono::seconds(20)))
-        return false;
-    return navigation->events.back() == "finish";
+    return ::loadAndWait(*view, request, *navigation);
 }
 
 Result<WKWebView::JavaScriptResult> WebKitBrowserTest::evaluate(const std::string& script) {
-    return evaluate(webView, script);
+    return evaluateInPage(*webView, script);
 }
 
 Result<WKWebView::JavaScriptResult> WebKitBrowserTest::evaluate(
     const std::shared_ptr<WKWebView>& view, const std::string& script) {
-    std::optional<Result<WKWebView::JavaScriptResult>> result;
-    view->evaluateJavaScript(
-        script, [&](Result<WKWebView::JavaScriptResult> r) { result.emplace(std::move(r)); });
-    if (!pumpMainQueueUntil([&] { return result.has_value(); }, std::chrono::seconds(20))) {
-        return makeError("test", 0, "no result");
-    }
-    return std::move(*result);
+    return evaluateInPage(*view, script);
 }
 
 std::string WebKitBrowserTest::evaluateText(const std::string& script) {
-    auto result = evaluate(script);
-    if (!result || !result.value() || !result.value()->stringValue())
-        return "<error>";
-    return *result.value()->stringValue();
+    return ::evaluateText(*webView, script).value_or("<error>");
 }
 
 bool WebKitBrowserTest::waitForScript(const std::string& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < giveUp) {
-        auto result = evaluate("!!(" + condition + ")");
-        if (result && result.value() && result.value()->boolValue() &&
-            *result.value()->boolValue()) {
-            return true;
-        }
-        RunLoop::main().runOnce(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "never true: " << condition;
-    return false;
+    return ::waitForScript(*webView, condition);
 }
 
 std::string describe(const PropertyList& value) {

@@ -14,6 +14,7 @@
 
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WebViewDriver.h"
 
 // One fixture answer: a page, a redirect to another URL, or a failure; `hold` keeps the task
 // unanswered until the test answers it.
@@ -53,7 +54,8 @@ class StubSchemeHandler : public WKURLSchemeHandler {
     std::map<std::string, StubResponse> routes_;
 };
 
-class RecordingNavigationDelegate : public WKNavigationDelegate {
+// A navigation log whose policies the test sets and whose decisions it records.
+class RecordingNavigationDelegate : public NavigationLog {
   public:
     void decidePolicyForNavigationAction(
         const WebViewPtr& webView, const WKNavigationAction& action,
@@ -61,32 +63,12 @@ class RecordingNavigationDelegate : public WKNavigationDelegate {
     void decidePolicyForNavigationResponse(
         const WebViewPtr& webView, const WKNavigationResponse& response,
         CompletionHandler<void(WKNavigationResponsePolicy)> decisionHandler) override;
-    void didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr& navigation) override;
-    void didReceiveServerRedirectForProvisionalNavigation(const WebViewPtr&,
-                                                          const NavigationPtr& navigation) override;
-    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr& navigation,
-                                      ErrorPtr error) override;
-    void didCommitNavigation(const WebViewPtr&, const NavigationPtr& navigation) override;
-    void didFinishNavigation(const WebViewPtr&, const NavigationPtr& navigation) override;
-    void didFailNavigation(const WebViewPtr&, const NavigationPtr& navigation,
-                           ErrorPtr error) override;
-    void webViewWebContentProcessDidTerminate(const WebViewPtr&) override;
+    void clear() override;
 
-    // "start", "redirect", "commit", "finish", "failProvisional", "fail", "terminate".
-    std::vector<std::string> events;
-    std::vector<std::shared_ptr<WKNavigation>> navigations;  // one per event
-    std::vector<ErrorPtr> errors;
     std::vector<WKNavigationAction> actions;
     std::vector<WKNavigationResponse> responses;
     std::function<WKNavigationActionPolicy(const WKNavigationAction&)> actionPolicy;
     std::function<WKNavigationResponsePolicy(const WKNavigationResponse&)> responsePolicy;
-
-    // True once a navigation ended (finished or failed) since the last clear().
-    bool ended() const;
-    void clear();
-
-  private:
-    void record(std::string event, const NavigationPtr& navigation);
 };
 
 class RecordingUIDelegate : public WKUIDelegate {

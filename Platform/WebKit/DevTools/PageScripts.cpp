@@ -114,6 +114,16 @@ std::string makeBridgeSource() {
         event.preventDefault();
         send({ op: 'open', url: anchor.href, name: target, features: '', link: true });
     });
+
+    // Every request of the page is served natively, so a service worker would never see one:
+    // registration fails, and the application falls back to the network.
+    if (window.ServiceWorkerContainer) {
+        const refusal = 'Service workers are not available in this web view: ' +
+            'its requests are always served natively.';
+        ServiceWorkerContainer.prototype.register = function () {
+            return Promise.reject(new DOMException(refusal, 'NotSupportedError'));
+        };
+    }
 })();
 )JS";
     return source;

@@ -4,7 +4,6 @@
 
 #include <boost/json/object.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,14 +38,6 @@ inline std::optional<std::int64_t> integer(const boost::json::object& object,
     if (found->is_double())
         return static_cast<std::int64_t>(found->get_double());
     return std::nullopt;
-}
-
-// URL schemes and hosts compare in ASCII lower case.
-inline std::string asciiLowercase(std::string value) {
-    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-    });
-    return value;
 }
 
 }  // namespace protocol

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/WebView/JavaScriptClass.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "Platform/Foundation/ASCII.h"
 

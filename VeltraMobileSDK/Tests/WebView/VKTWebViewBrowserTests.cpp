@@ -4,6 +4,7 @@
 #include <map>
 
 #include "FixturePlugin.h"
+#include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
@@ -74,19 +75,6 @@ class FixturePages : public VKTWebResourceHandler,
     std::map<std::string, Page> pages_;
 };
 
-class NavigationRecorder : public WKNavigationDelegate {
-  public:
-    void didCommitNavigation(const WebViewPtr&, const NavigationPtr&) override { ++commits; }
-    void didFinishNavigation(const WebViewPtr&, const NavigationPtr&) override { ++finishes; }
-    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override { ++fails; }
-    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
-        ++fails;
-    }
-    int commits = 0;
-    int finishes = 0;
-    int fails = 0;
-};
-
 class PageDelegate : public VKTWebViewDelegate {
   public:
     void handleAddEventListenerAction(const WebViewPtr&,
@@ -115,41 +103,28 @@ class VKTWebViewBrowserTest : public WebViewTest {
     std::shared_ptr<VKTWebView> makeWebView() {
         auto view = VKTWebView::make(CGRectZero, VKTWebViewConfiguration::make(),
                                      {VKTWebViewPluginClass::of<FixturePlugin>()});
-        auto recorder = std::make_shared<NavigationRecorder>();
+        auto recorder = std::make_shared<NavigationLog>();
         recorders.push_back(recorder);
         view->setNavigationDelegate(recorder);
         view->setDelegate(delegate);
         return view;
     }
-    NavigationRecorder& recorder(std::size_t index = 0) { return *recorders.at(index); }
+    NavigationLog& recorder(std::size_t index = 0) { return *recorders.at(index); }
 
     bool load(const std::string& url = indexURL) {
-        const int before = recorder().finishes;
-        webView->load(URLRequest(URL::make(url)));
-        return pumpMainQueueUntil([&] { return recorder().finishes > before; }, 20s);
+        return loadAndWait(*webView, URLRequest(URL::make(url)), recorder());
     }
     Result<WKWebView::JavaScriptResult> evaluate(const std::string& script) {
-        std::optional<Result<WKWebView::JavaScriptResult>> result;
-        webView->evaluateJavaScript(
-            script, [&](Result<WKWebView::JavaScriptResult> r) { result.emplace(std::move(r)); });
-        if (!pumpMainQueueUntil([&] { return result.has_value(); }, 20s))
-            return makeError("test", 0, "no result");
-        return std::move(*result);
+        return evaluateInPage(*webView, script);
     }
     std::string text(const std::string& script) {
-        auto result = evaluate("String(" + script + ")");
-        if (!result || !result.value() || !result.value()->stringValue())
-            return "<error>";
-        return *result.value()->stringValue();
+        return evaluateText(*webView, "String(" + script + ")").value_or("<error>");
     }
-    // Pumps until the page's `condition` holds.
-    bool waitFor(const std::string& condition) {
-        return pumpMainQueueUntil([&] { return text("!!(" + condition + ")") == "true"; }, 20s);
-    }
+    bool waitFor(const std::string& condition) { return waitForScript(*webView, condition); }
 
     std::shared_ptr<FixturePages> pages = std::make_shared<FixturePages>();
     std::shared_ptr<PageDelegate> delegate = std::make_shared<PageDelegate>();
-    std::vector<std::shared_ptr<NavigationRecorder>> recorders;
+    std::vector<std::shared_ptr<NavigationLog>> recorders;
     std::shared_ptr<VKTWebView> webView;
     std::shared_ptr<FixturePlugin> plugin;
 };
@@ -279,8 +254,8 @@ TEST_F(VKTWebViewBrowserTest, InTheNativeUIModeWebViewsLoadOneAtATime) {
     // The second web view waits while the first page is loading.
     EXPECT_EQ(pages->started, std::vector<std::string>{first});
     pages->answer(pages->held.front());
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return recorder(1).finishes == 1; }, 20s));
-    EXPECT_EQ(recorder(0).finishes, 1);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return recorder(1).count("finish") == 1; }, 20s));
+    EXPECT_EQ(recorder(0).count("finish"), 1u);
     EXPECT_EQ(pages->started, (std::vector<std::string>{first, second}));
 }
 

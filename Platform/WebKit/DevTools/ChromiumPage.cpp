@@ -1,0 +1,470 @@
+// Start-up of a page, its sessions and user content, and the routing of its protocol events.
+
+#include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/WebKit/DevTools/ProtocolMapping.h"
+#include "Platform/WebKit/DevTools/ProtocolValues.h"
+#include "Platform/WebKit/DevTools/SessionDirectory.h"
+#include "Platform/WebKit/WKWebsiteDataStore.h"
+
+namespace webpage {
+
+using namespace protocol;
+
+const OSLog& pageLog() {
+    static const OSLog log("com.veltra.WebKit", "WebPage");
+    return log;
+}
+
+// The browser's own user agent, learnt once, for configurations that append an application name.
+std::optional<std::string>& browserUserAgent() {
+    static std::optional<std::string> userAgent;
+    return userAgent;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plumbing
+
+std::shared_ptr<WKWebView> ChromiumPage::view() const {
+    if (!owner_)
+        return nullptr;
+    return std::static_pointer_cast<WKWebView>(owner_->weak_from_this().lock());
+}
+
+// The web view's own delegates: a subclass may override the accessors to hand out others.
+std::shared_ptr<WKNavigationDelegate> ChromiumPage::navigationDelegate() const {
+    return owner_ ? owner_->WKWebView::navigationDelegate() : nullptr;
+}
+
+std::shared_ptr<WKUIDelegate> ChromiumPage::uiDelegate() const {
+    return owner_ ? owner_->WKWebView::uiDelegate() : nullptr;
+}
+
+void ChromiumPage::send(const std::string& sessionId, const std::string& method,
+                        json::object params, DevToolsConnection::ReplyHandler handler) {
+    if (!connection_) {
+        if (handler)
+            handler(nullptr, makeWKError(WKErrorCode::unknown));
+        return;
+    }
+    devtools::sendCommand(connection_, method, std::move(params), sessionId, std::move(handler));
+}
+
+WKFrameInfo ChromiumPage::frameInfo(const std::string& frameId, const std::string& origin) const {
+    std::string url;
+    std::string frameOrigin = origin;
+    if (auto found = frames_.find(frameId); found != frames_.end()) {
+        url = found->second.url;
+        if (frameOrigin.empty())
+            frameOrigin = found->second.origin;
+    }
+    URLRequest request(URL::make(url));
+    return WKFrameInfo(frameId == targetId_, std::move(request), securityOrigin(frameOrigin),
+                       view());
+}
+
+std::optional<URL> ChromiumPage::mainFrameURL() const {
+    auto found = frames_.find(targetId_);
+    if (found == frames_.end())
+        return url_;
+    return URL::make(found->second.url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void ChromiumPage::ensureStarted() {
+    if (started_)
+        return;
+    started_ = true;
+    try {
+        connection_ = DevToolsConnection::shared();
+    } catch (const std::exception& e) {
+        os_log_with_type(pageLog(), OSLogType::error,
+                         std::string("Cannot start the browser: ") + e.what());
+        failed_ = true;
+        return;
+    }
+    SessionDirectory::shared().subscribe(*connection_);
+    if (!configuration_->applicationNameForUserAgent().empty() && !browserUserAgent()) {
+        send({}, "Browser.getVersion", {},
+             onMain([](ChromiumPage& page, const json::object* result, ErrorPtr) {
+                 if (result)
+                     browserUserAgent() = text(*result, "userAgent");
+                 page.createTarget();
+             }));
+        return;
+    }
+    createTarget();
+}
+
+void ChromiumPage::createTarget() {
+    if (closed_)
+        return;
+    // Not through onMain: a target made for a page that is gone by then must be closed.
+    send({}, "Target.createTarget", {{"url", "about:blank"}},
+         [weak = weak_from_this(), connection = connection_](const json::object* result,
+                                                             ErrorPtr error) {
+             const std::string targetId = result ? text(*result, "targetId") : std::string();
+             DispatchQueue::main()->async([weak, connection, targetId, error] {
+                 auto page = weak.lock();
+                 if (!page || page->closed_) {
+                     if (!targetId.empty()) {
+                         devtools::sendCommand(connection, "Target.closeTarget",
+                                               {{"targetId", targetId}}, {});
+                     }
+                     return;
+                 }
+                 if (targetId.empty()) {
+                     page->failStart(error);
+                     return;
+                 }
+                 page->targetId_ = targetId;
+                 page->attachTarget();
+             });
+         });
+}
+
+void ChromiumPage::attachTarget() {
+    send({}, "Target.attachToTarget", {{"targetId", targetId_}, {"flatten", true}},
+         onMain([](ChromiumPage& page, const json::object* result, ErrorPtr error) {
+             if (page.closed_)
+                 return;
+             const std::string sessionId = result ? text(*result, "sessionId") : std::string();
+             if (sessionId.empty()) {
+                 page.failStart(error);
+                 return;
+             }
+             Session& session = page.sessions_[sessionId];
+             session.id = sessionId;
+             session.targetId = page.targetId_;
+             session.isMain = true;
+             session.isFrame = true;
+             page.mainSessionId_ = sessionId;
+             SessionDirectory::shared().add(sessionId, page.weak_from_this());
+             page.setUpSession(session, [weak = page.weak_from_this()] {
+                 auto page = weak.lock();
+                 if (!page || page->closed_)
+                     return;
+                 page->ready_ = true;
+                 auto work = std::move(page->whenReady_);
+                 for (auto& w : work)
+                     w();
+             });
+         }));
+}
+
+void ChromiumPage::failStart(const ErrorPtr& error) {
+    os_log_with_type(pageLog(), OSLogType::error,
+                     "Cannot open a browser page: " +
+                         (error ? error->localizedDescription() : std::string("no reply")));
+    failed_ = true;
+    whenReady_.clear();
+    requested_.reset();
+    loading_ = false;
+    failEvaluations(WKErrorCode::unknown, false);
+}
+
+void ChromiumPage::whenReady(UniqueFunction<void()> work) {
+    ensureStarted();
+    if (failed_)
+        return;
+    if (ready_) {
+        work();
+    } else {
+        whenReady_.push_back(std::move(work));
+    }
+}
+
+std::string ChromiumPage::effectiveUserAgent() const {
+    if (userAgent_)
+        return *userAgent_;
+    const std::string& name = configuration_->applicationNameForUserAgent();
+    if (!name.empty() && browserUserAgent())
+        return *browserUserAgent() + " " + name;
+    return {};
+}
+
+json::array ChromiumPage::fetchPatterns() const {
+    json::array patterns;
+    for (const char* scheme : {"http", "https"}) {
+        const std::string pattern = std::string(scheme) + "://*";
+        if (configuration_->urlSchemeHandler(scheme)) {
+            patterns.push_back(json::object{{"urlPattern", pattern}, {"requestStage", "Request"}});
+        } else {
+            // Loaded by the browser itself; documents still pass the navigation delegate.
+            for (const char* stage : {"Request", "Response"}) {
+                patterns.push_back(json::object{{"urlPattern", pattern},
+                                                {"resourceType", "Document"},
+                                                {"requestStage", stage}});
+            }
+        }
+    }
+    return patterns;
+}
+
+void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
+    // Some commands only reach the renderer later; a navigation sent before their replies can
+    // commit without page events or scripts.
+    auto barrier = std::make_shared<SetupBarrier>(std::move(done));
+    const std::string id = session.id;
+    auto step = [&](const std::string& method, json::object params = {}) {
+        send(id, method, std::move(params), barrier->expect());
+    };
+    step("Page.enable");
+    step("Runtime.enable");
+    step("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
+    // Every request reaches the handler, as scheme handlers' answers are never cached.
+    step("Network.setCacheDisabled", {{"cacheDisabled", true}});
+    step("Network.setBypassServiceWorker", {{"bypass", true}});
+    if (session.isMain) {
+        step("Page.setLifecycleEventsEnabled", {{"enabled", true}});
+        step("Inspector.enable");
+    }
+    // Frames of other sites run in their own processes; they are set up like the page.
+    step("Target.setAutoAttach",
+         {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
+    if (auto agent = effectiveUserAgent(); !agent.empty()) {
+        step("Emulation.setUserAgentOverride", {{"userAgent", agent}});
+    }
+    step("Runtime.addBinding", {{"name", pagescripts::controlBindingName}});
+    for (const auto& name : controller_->scriptMessageHandlerNames()) {
+        step("Runtime.addBinding",
+             {{"name", std::string(pagescripts::messageHandlerBindingPrefix) + name}});
+    }
+    addUserScript(session, pagescripts::bridgeSource(), std::nullopt, barrier->expect());
+    for (const auto& script : controller_->userScripts()) {
+        addUserScript(session, pagescripts::injectedSource(*script), userScriptGeneration_,
+                      barrier->expect());
+    }
+    step("Fetch.enable", {{"patterns", fetchPatterns()}});
+    barrier->seal();
+}
+
+void ChromiumPage::addUserScript(Session& session, std::string source,
+                                 std::optional<std::uint64_t> generation,
+                                 DevToolsConnection::ReplyHandler replied) {
+    send(session.id, "Page.addScriptToEvaluateOnNewDocument", {{"source", std::move(source)}},
+         onMain([sessionId = session.id, generation, replied = std::move(replied)](
+                    ChromiumPage& page, const json::object* result, ErrorPtr error) mutable {
+             if (replied)
+                 replied(result, error);
+             if (!result || !generation)
+                 return;
+             auto found = page.sessions_.find(sessionId);
+             if (found == page.sessions_.end())
+                 return;
+             const std::string identifier = text(*result, "identifier");
+             if (*generation != page.userScriptGeneration_) {
+                 // Removed while it was being added.
+                 page.send(sessionId, "Page.removeScriptToEvaluateOnNewDocument",
+                           {{"identifier", identifier}});
+                 return;
+             }
+             found->second.userScriptIds.emplace_back(*generation, identifier);
+         }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// User content
+
+void ChromiumPage::userScriptAdded(const std::shared_ptr<WKUserScript>& script) {
+    for (auto& [_, session] : sessions_) {
+        if (!session.isFrame)
+            continue;
+        addUserScript(session, pagescripts::injectedSource(*script), userScriptGeneration_);
+    }
+}
+
+void ChromiumPage::allUserScriptsRemoved() {
+    ++userScriptGeneration_;
+    for (auto& [id, session] : sessions_) {
+        for (const auto& [_, identifier] : session.userScriptIds) {
+            send(id, "Page.removeScriptToEvaluateOnNewDocument", {{"identifier", identifier}});
+        }
+        session.userScriptIds.clear();
+    }
+}
+
+void ChromiumPage::scriptMessageHandlerAdded(const std::string& name) {
+    for (const auto& [id, session] : sessions_) {
+        if (!session.isFrame)
+            continue;
+        send(id, "Runtime.addBinding",
+             {{"name", std::string(pagescripts::messageHandlerBindingPrefix) + name}});
+    }
+}
+
+void ChromiumPage::scriptMessageHandlerRemoved(const std::string& name) {
+    // The page keeps the function; messages to a removed handler are dropped on arrival.
+    for (const auto& [id, _] : sessions_) {
+        send(id, "Runtime.removeBinding",
+             {{"name", std::string(pagescripts::messageHandlerBindingPrefix) + name}});
+    }
+}
+
+void ChromiumPage::setUserAgent(const std::optional<std::string>& userAgent) {
+    userAgent_ = userAgent;
+    if (!ready_)
+        return;
+    for (const auto& [id, _] : sessions_) {
+        send(id, "Emulation.setUserAgentOverride", {{"userAgent", effectiveUserAgent()}});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void ChromiumPage::handleEvent(const std::string& method, const json::object& params,
+                               const std::string& sessionId) {
+    if (closed_)
+        return;
+    auto found = sessions_.find(sessionId);
+    if (found == sessions_.end())
+        return;
+    Session& session = found->second;
+    if (method == "Fetch.requestPaused") {
+        onRequestPaused(session, params);
+    } else if (method == "Network.loadingFailed") {
+        onLoadingFailed(session, params);
+    } else if (method == "Page.frameNavigated") {
+        onFrameNavigated(session, params);
+    } else if (method == "Page.frameAttached") {
+        frames_.try_emplace(text(params, "frameId"), Frame{text(params, "parentFrameId"), {}, {}});
+    } else if (method == "Page.frameDetached") {
+        if (text(params, "reason") != "swap")
+            frames_.erase(text(params, "frameId"));
+    } else if (method == "Page.navigatedWithinDocument") {
+        // Fragments and history entries the page made itself.
+        const std::string frameId = text(params, "frameId");
+        if (auto frame = frames_.find(frameId); frame != frames_.end()) {
+            frame->second.url = text(params, "url");
+        }
+        if (frameId == targetId_)
+            url_ = URL::make(text(params, "url"));
+    } else if (method == "Page.frameRequestedNavigation") {
+        onFrameRequestedNavigation(params);
+    } else if (method == "Page.frameStartedNavigating") {
+        const std::string type = text(params, "navigationType");
+        const std::string frameId = text(params, "frameId");
+        if (type.starts_with("reload"))
+            nextNavigationTypes_[frameId] = WKNavigationType::reload;
+        if (type == "historyDifferentDocument") {
+            nextNavigationTypes_[frameId] = WKNavigationType::backForward;
+        }
+    } else if (method == "Page.lifecycleEvent") {
+        onLifecycleEvent(params);
+    } else if (method == "Page.javascriptDialogOpening") {
+        onDialog(session, params);
+    } else if (method == "Page.windowOpen") {
+        onWindowOpen(params);
+    } else if (method == "Runtime.executionContextCreated") {
+        if (auto context = child(params, "context")) {
+            auto aux = child(*context, "auxData");
+            if (aux && flag(*aux, "isDefault")) {
+                const auto id = integer(*context, "id").value_or(0);
+                session.contextFrames[id] = text(*aux, "frameId");
+                session.contextOrigins[id] = text(*context, "origin");
+            }
+        }
+    } else if (method == "Runtime.executionContextDestroyed") {
+        const auto id = integer(params, "executionContextId").value_or(0);
+        session.contextFrames.erase(id);
+        session.contextOrigins.erase(id);
+    } else if (method == "Runtime.executionContextsCleared") {
+        session.contextFrames.clear();
+        session.contextOrigins.clear();
+    } else if (method == "Runtime.bindingCalled") {
+        onBindingCalled(session, params);
+    } else if (method == "Inspector.targetCrashed") {
+        if (session.isMain)
+            onCrash();
+    } else if (method == "Target.attachedToTarget") {
+        onAttached(params);
+    } else if (method == "Target.detachedFromTarget") {
+        onDetached(params);
+    }
+}
+
+void ChromiumPage::onAttached(const json::object& params) {
+    const std::string sessionId = text(params, "sessionId");
+    auto info = child(params, "targetInfo");
+    if (!info || sessionId.empty())
+        return;
+    const std::string type = text(*info, "type");
+    Session& session = sessions_[sessionId];
+    session.id = sessionId;
+    session.targetId = text(*info, "targetId");
+    SessionDirectory::shared().add(sessionId, weak_from_this());
+    if (type == "iframe") {
+        session.isFrame = true;
+        setUpSession(session, [weak = weak_from_this(), sessionId] {
+            auto page = weak.lock();
+            if (page && !page->closed_)
+                page->send(sessionId, "Runtime.runIfWaitingForDebugger");
+        });
+        return;
+    }
+    // Workers load through the page's handlers too, but have no documents of their own.
+    send(sessionId, "Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
+    send(sessionId, "Network.setCacheDisabled", {{"cacheDisabled", true}});
+    send(sessionId, "Fetch.enable", {{"patterns", fetchPatterns()}});
+    send(sessionId, "Runtime.runIfWaitingForDebugger");
+}
+
+void ChromiumPage::onDetached(const json::object& params) {
+    const std::string sessionId = text(params, "sessionId");
+    if (sessionId == mainSessionId_ || !sessions_.contains(sessionId))
+        return;
+    std::vector<std::shared_ptr<TaskRecord>> orphans;
+    for (const auto& [_, record] : tasks_) {
+        if (record->sessionId == sessionId)
+            orphans.push_back(record);
+    }
+    for (const auto& record : orphans)
+        stopTask(record);
+    std::erase_if(pendingPolicies_,
+                  [&](const auto& entry) { return entry.second.sessionId == sessionId; });
+    sessions_.erase(sessionId);
+    SessionDirectory::shared().remove(sessionId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void ChromiumPage::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    auto tasks = std::move(tasks_);
+    tasks_.clear();
+    // The web view is going away: handlers hear of the stop without it.
+    for (const auto& [_, record] : tasks) {
+        if (record->done)
+            continue;
+        record->done = true;
+        WKURLSchemeTaskAccess::markStopped(*record->task);
+        record->handler->stop(nullptr, record->task);
+    }
+    owner_ = nullptr;
+    requested_.reset();
+    current_.reset();
+    pendingPolicies_.clear();
+    whenReady_.clear();
+    failEvaluations(WKErrorCode::webViewInvalidated, true);
+    for (const auto& [id, _] : sessions_)
+        SessionDirectory::shared().remove(id);
+    sessions_.clear();
+    if (connection_ && !targetId_.empty())
+        send({}, "Target.closeTarget", {{"targetId", targetId_}});
+}
+
+}  // namespace webpage
+
+std::shared_ptr<WebPage> WebPage::make(WKWebView& owner,
+                                       std::shared_ptr<WKWebViewConfiguration> configuration) {
+    auto page = std::make_shared<webpage::ChromiumPage>(owner, std::move(configuration));
+    page->attachToController();
+    return page;
+}

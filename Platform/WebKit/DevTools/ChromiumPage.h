@@ -1,0 +1,305 @@
+#pragma once
+// The Chromium page behind a WKWebView, shared by the files that implement it: start-up and
+// protocol events (ChromiumPage.cpp), navigations (PageNavigation.cpp), the bridge between
+// paused requests and scheme tasks (SchemeTaskBridge.cpp), messages, windows and panels
+// (PageWindows.cpp) and evaluations (PageEvaluation.cpp). Main queue only.
+
+#include <boost/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/OSLog/OSLog.h"
+#include "Platform/WebKit/DevTools/CommandQueue.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "Platform/WebKit/DevTools/WebPage.h"
+#include "Platform/WebKit/WKError.h"
+#include "Platform/WebKit/WKURLSchemeHandler.h"
+#include "Platform/WebKit/WKUserContentController.h"
+#include "Platform/WebKit/WKWebViewConfiguration.h"
+
+struct WKURLSchemeTaskAccess {
+    static void markStopped(WKURLSchemeTask& task) { task.markStopped(); }
+};
+
+namespace webpage {
+
+namespace json = boost::json;
+
+const OSLog& pageLog();
+
+inline std::string taskKey(const std::string& sessionId, const std::string& id) {
+    return sessionId + '|' + id;
+}
+
+class ChromiumPage;
+
+// One request of the page served by a URL-scheme handler. Answers are queued and go to the
+// browser in order as soon as a paused request can take them: a redirect's follow-up request
+// and the delegate's response decision can arrive after the handler answered.
+struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<TaskRecord> {
+    struct Answer {
+        enum class Kind { redirect, response, data, finish, fail } kind;
+        URLResponsePtr response;
+        std::optional<URLRequest> request;
+        Bytes data;
+        ErrorPtr error;
+    };
+
+    std::weak_ptr<ChromiumPage> page;
+    std::shared_ptr<WKURLSchemeTask> task;
+    std::shared_ptr<WKURLSchemeHandler> handler;
+    std::string sessionId;
+    std::string networkId;
+    std::string frameId;
+    std::string interceptionId;  // the paused request that takes the next answer; empty between
+                                 // a redirect and its follow-up
+    std::string redirectedFrom;
+    bool isDocument = false;
+    bool isMainFrame = false;
+    std::deque<Answer> answers;
+    URLResponsePtr response;
+    Bytes body;
+    bool awaitingPolicy = false;
+    bool pumping = false;
+    bool done = false;
+
+    void taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr r,
+                                   URLRequest request) override {
+        answers.push_back({Answer::Kind::redirect, std::move(r), std::move(request), {}, nullptr});
+        notify();
+    }
+    void taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr r) override {
+        answers.push_back({Answer::Kind::response, std::move(r), std::nullopt, {}, nullptr});
+        notify();
+    }
+    void taskDidReceiveData(WKURLSchemeTask&, Bytes data) override {
+        answers.push_back({Answer::Kind::data, nullptr, std::nullopt, std::move(data), nullptr});
+        notify();
+    }
+    void taskDidFinish(WKURLSchemeTask&) override {
+        answers.push_back({Answer::Kind::finish, nullptr, std::nullopt, {}, nullptr});
+        notify();
+    }
+    void taskDidFail(WKURLSchemeTask&, ErrorPtr error) override {
+        answers.push_back({Answer::Kind::fail, nullptr, std::nullopt, {}, std::move(error)});
+        notify();
+    }
+    void notify();
+};
+
+// One main-frame navigation, from load() or from the page.
+struct NavigationState {
+    enum class Phase { requested, provisional, committed };
+
+    std::shared_ptr<WKNavigation> navigation;
+    Phase phase = Phase::requested;
+    URLRequest request;
+    WKNavigationType type = WKNavigationType::other;
+    bool fromLoad = false;
+    bool withoutRequest = false;  // about: and data: documents never reach the browser's Fetch
+    std::string networkId;        // the document request, whose id is the loader's
+    std::string loaderId;
+    std::string interceptionId;  // network mode: the paused document request
+    std::string sessionId;
+    std::shared_ptr<TaskRecord> task;
+};
+
+// Counts the replies to a session's set-up commands and runs `done` on the main queue after the
+// last one (failures count as replies: a command the browser refuses is not worth waiting for).
+class SetupBarrier : public std::enable_shared_from_this<SetupBarrier> {
+  public:
+    explicit SetupBarrier(UniqueFunction<void()> done) : done_(std::move(done)) {}
+
+    DevToolsConnection::ReplyHandler expect() {
+        pending_.fetch_add(1);
+        return [self = shared_from_this()](const json::object*, ErrorPtr) { self->arrive(); };
+    }
+    // No more commands: `done` may run once the outstanding ones replied.
+    void seal() { arrive(); }
+
+  private:
+    void arrive() {
+        if (pending_.fetch_sub(1) != 1)
+            return;
+        DispatchQueue::main()->async(std::move(done_));
+    }
+
+    std::atomic<int> pending_{1};
+    UniqueFunction<void()> done_;
+};
+
+class ChromiumPage final : public WebPage,
+                           public WKUserContentController::Observer,
+                           public std::enable_shared_from_this<ChromiumPage> {
+  public:
+    ChromiumPage(WKWebView& owner, std::shared_ptr<WKWebViewConfiguration> configuration)
+        : owner_(&owner),
+          configuration_(std::move(configuration)),
+          controller_(configuration_->userContentController()) {}
+
+    void attachToController() { controller_->addObserver(weak_from_this()); }
+
+    // WebPage
+    void close() override;
+    std::shared_ptr<WKNavigation> load(const URLRequest& request) override;
+    std::shared_ptr<WKNavigation> reload() override;
+    void stopLoading() override;
+    void evaluateJavaScript(const std::string& script,
+                            WKWebView::EvaluationHandler completionHandler) override;
+    void setUserAgent(const std::optional<std::string>& userAgent) override;
+    void terminateContentProcess() override;
+    std::optional<URL> url() const override { return url_; }
+    bool isLoading() const override { return loading_; }
+
+    // WKUserContentController::Observer
+    void userScriptAdded(const std::shared_ptr<WKUserScript>& script) override;
+    void allUserScriptsRemoved() override;
+    void scriptMessageHandlerAdded(const std::string& name) override;
+    void scriptMessageHandlerRemoved(const std::string& name) override;
+
+    void handleEvent(const std::string& method, const json::object& params,
+                     const std::string& sessionId);
+    void pumpTask(const std::shared_ptr<TaskRecord>& record);
+
+  private:
+    struct Session {
+        std::string id;
+        std::string targetId;
+        bool isMain = false;
+        bool isFrame = false;                               // a page or frame target, not a worker
+        std::map<std::int64_t, std::string> contextFrames;  // default-world contexts
+        std::map<std::int64_t, std::string> contextOrigins;
+        std::vector<std::pair<std::uint64_t, std::string>> userScriptIds;  // generation, id
+    };
+    struct Frame {
+        std::string parentId;
+        std::string url;
+        std::string origin;
+    };
+    struct PendingPolicy {
+        std::string sessionId;
+        std::string networkId;
+    };
+
+    std::shared_ptr<WKWebView> view() const;
+    std::shared_ptr<WKNavigationDelegate> navigationDelegate() const;
+    std::shared_ptr<WKUIDelegate> uiDelegate() const;
+    WKFrameInfo frameInfo(const std::string& frameId, const std::string& origin = {}) const;
+    std::optional<URL> mainFrameURL() const;
+
+    template <class F>
+    DevToolsConnection::ReplyHandler onMain(F f);
+    void send(const std::string& sessionId, const std::string& method, json::object params = {},
+              DevToolsConnection::ReplyHandler handler = nullptr);
+
+    void ensureStarted();
+    void createTarget();
+    void attachTarget();
+    void failStart(const ErrorPtr& error);
+    void whenReady(UniqueFunction<void()> work);
+    // `done` runs on the main queue once the browser confirmed every set-up command.
+    void setUpSession(Session& session, UniqueFunction<void()> done);
+    void addUserScript(Session& session, std::string source,
+                       std::optional<std::uint64_t> generation,
+                       DevToolsConnection::ReplyHandler replied = nullptr);
+    json::array fetchPatterns() const;
+    std::string effectiveUserAgent() const;
+
+    void onRequestPaused(Session& session, const json::object& params);
+    void withRequestBody(const std::string& sessionId, const json::object& params,
+                         UniqueFunction<void(std::optional<Bytes>)> continuation);
+    URLRequest requestFromPause(const json::object& request, std::optional<Bytes> body) const;
+    void onDocumentRequest(Session& session, const json::object& params, URLRequest request);
+    void onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
+                         const json::object& params, URLRequest request,
+                         std::optional<NavigationState> candidate);
+    void onRedirectFollowUp(Session& session, const json::object& params, URLRequest request);
+    void onDocumentResponse(Session& session, const json::object& params);
+    void startTask(const std::string& sessionId, const json::object& params, URLRequest request,
+                   std::optional<NavigationState>* navigation);
+    void continueRequest(const std::string& sessionId, const std::string& requestId,
+                         const URLRequest* override = nullptr);
+    void failRequest(const std::string& sessionId, const std::string& requestId,
+                     const std::string& reason);
+    void sendRedirect(TaskRecord& record, TaskRecord::Answer& answer);
+    void askResponsePolicy(const std::shared_ptr<TaskRecord>& record);
+    void fulfil(TaskRecord& record);
+    void failTask(const std::shared_ptr<TaskRecord>& record, ErrorPtr error);
+    void stopTask(const std::shared_ptr<TaskRecord>& record, bool tellHandler = true);
+    void forgetTask(const TaskRecord& record);
+    void askActionPolicy(const WKNavigationAction& action,
+                         UniqueFunction<void(WKNavigationActionPolicy)> decided);
+
+    void startNavigation(NavigationState state);
+    void endNavigation(ErrorPtr error);
+    void onFrameNavigated(Session& session, const json::object& params);
+    void onLifecycleEvent(const json::object& params);
+    void onLoadingFailed(Session& session, const json::object& params);
+    void onNavigateReply(const std::shared_ptr<WKNavigation>& navigation, const URL& url,
+                         const json::object* result, ErrorPtr error);
+    void onFrameRequestedNavigation(const json::object& params);
+    void onCrash();
+    void onAttached(const json::object& params);
+    void onDetached(const json::object& params);
+    void onBindingCalled(Session& session, const json::object& params);
+    void onControlMessage(const std::string& frameId, const PropertyList& message);
+    void openWindow(const std::string& frameId, const std::string& url,
+                    const WKWindowFeatures& features, WKNavigationType type);
+    void onDialog(Session& session, const json::object& params);
+    void onWindowOpen(const json::object& params);
+    void onEvaluated(std::uint64_t id, const json::object* result, ErrorPtr error);
+    void completeEvaluation(std::uint64_t id, Result<WKWebView::JavaScriptResult> result);
+    void failEvaluations(WKErrorCode code, bool later);
+
+    WKWebView* owner_;
+    std::shared_ptr<WKWebViewConfiguration> configuration_;
+    std::shared_ptr<WKUserContentController> controller_;
+    std::shared_ptr<DevToolsConnection> connection_;
+
+    bool started_ = false;
+    bool failed_ = false;
+    bool ready_ = false;
+    bool closed_ = false;
+    bool crashed_ = false;
+    bool loading_ = false;
+    std::string targetId_;
+    std::string mainSessionId_;
+    std::vector<UniqueFunction<void()>> whenReady_;
+    std::map<std::string, Session> sessions_;
+    std::map<std::string, Frame> frames_;
+    std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;     // by session and network id
+    std::map<std::string, PendingPolicy> pendingPolicies_;         // by session and interception id
+    std::map<std::string, WKNavigationType> nextNavigationTypes_;  // by frame id
+    std::optional<NavigationState> requested_;
+    std::optional<NavigationState> current_;
+    std::optional<URL> url_;
+    std::optional<std::string> userAgent_;
+    std::map<std::uint64_t, WKWebView::EvaluationHandler> evaluations_;
+    std::uint64_t nextEvaluation_ = 1;
+    std::uint64_t userScriptGeneration_ = 0;
+};
+
+template <class F>
+DevToolsConnection::ReplyHandler ChromiumPage::onMain(F f) {
+    return [weak = weak_from_this(), f = std::move(f)](const json::object* result,
+                                                       ErrorPtr error) mutable {
+        std::optional<json::object> copy;
+        if (result)
+            copy = *result;
+        DispatchQueue::main()->async(
+            [weak, f = std::move(f), copy = std::move(copy), error = std::move(error)]() mutable {
+                if (auto page = weak.lock())
+                    f(*page, copy ? &*copy : nullptr, std::move(error));
+            });
+    };
+}
+
+}  // namespace webpage

@@ -1,0 +1,572 @@
+// Navigation tracking: paused document requests, the navigation delegate's decisions and the
+// main frame's navigations from request to commit, finish, failure or crash.
+
+#include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/WebKit/DevTools/PageScripts.h"
+#include "Platform/WebKit/DevTools/ProtocolMapping.h"
+#include "Platform/WebKit/DevTools/ProtocolValues.h"
+#include "Platform/WebKit/DevTools/SessionDirectory.h"
+#include "Platform/WebKit/WKWebsiteDataStore.h"
+
+namespace webpage {
+
+using namespace protocol;
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+URLRequest ChromiumPage::requestFromPause(const json::object& request,
+                                          std::optional<Bytes> body) const {
+    URLRequest result(URL::make(text(request, "url") + text(request, "urlFragment")));
+    result.setHTTPMethod(text(request, "method"));
+    if (auto headers = child(request, "headers")) {
+        for (const auto& [name, value] : *headers) {
+            if (value.is_string())
+                result.setValue(std::string(value.get_string()), name);
+        }
+    }
+    if (body)
+        result.setHTTPBody(std::move(body));
+    result.setMainDocumentURL(mainFrameURL());
+    return result;
+}
+
+void ChromiumPage::withRequestBody(const std::string& sessionId, const json::object& params,
+                                   UniqueFunction<void(std::optional<Bytes>)> continuation) {
+    auto request = child(params, "request");
+    if (!request || !flag(*request, "hasPostData")) {
+        continuation(std::nullopt);
+        return;
+    }
+    if (auto entries = request->if_contains("postDataEntries"); entries && entries->is_array()) {
+        Bytes body;
+        for (const auto& entry : entries->get_array()) {
+            if (!entry.is_object())
+                continue;
+            if (auto bytes = pagescripts::base64Decode(text(entry.get_object(), "bytes"))) {
+                body.insert(body.end(), bytes->begin(), bytes->end());
+            }
+        }
+        continuation(std::move(body));
+        return;
+    }
+    if (auto postData = request->if_contains("postData"); postData && postData->is_string()) {
+        const auto& data = postData->get_string();
+        continuation(Bytes(data.begin(), data.end()));
+        return;
+    }
+    // Large bodies are left out of the event.
+    send(sessionId, "Network.getRequestPostData", {{"requestId", text(params, "networkId")}},
+         onMain([continuation = std::move(continuation)](ChromiumPage&, const json::object* result,
+                                                         ErrorPtr) mutable {
+             if (!result) {
+                 continuation(Bytes{});
+                 return;
+             }
+             const std::string data = text(*result, "postData");
+             if (flag(*result, "base64Encoded")) {
+                 continuation(pagescripts::base64Decode(data).value_or(Bytes{}));
+             } else {
+                 continuation(Bytes(data.begin(), data.end()));
+             }
+         }));
+}
+
+void ChromiumPage::onRequestPaused(Session& session, const json::object& params) {
+    const std::string requestId = text(params, "requestId");
+    if (params.contains("responseStatusCode") || params.contains("responseErrorReason")) {
+        onDocumentResponse(session, params);
+        return;
+    }
+    withRequestBody(session.id, params,
+                    [weak = weak_from_this(), sessionId = session.id,
+                     params](std::optional<Bytes> body) mutable {
+                        auto page = weak.lock();
+                        if (!page || page->closed_)
+                            return;
+                        auto found = page->sessions_.find(sessionId);
+                        if (found == page->sessions_.end())
+                            return;
+                        Session& session = found->second;
+                        const std::string requestId = text(params, "requestId");
+                        auto requestObject = child(params, "request");
+                        if (!requestObject)
+                            return;
+                        URLRequest request =
+                            page->requestFromPause(*requestObject, std::move(body));
+                        if (!request.url()) {
+                            page->failRequest(sessionId, requestId, "Failed");
+                            return;
+                        }
+                        if (!text(params, "redirectedRequestId").empty()) {
+                            page->onRedirectFollowUp(session, params, std::move(request));
+                            return;
+                        }
+                        const std::string type = text(params, "resourceType");
+                        // What kind of request this is, as browsers tell servers; handlers
+                        // tell a script's request from a document by it.
+                        if (!request.value("Sec-Fetch-Dest")) {
+                            const bool isMainFrame = text(params, "frameId") == page->targetId_;
+                            if (auto destination = fetchDestination(type, isMainFrame))
+                                request.setValue(*destination, "Sec-Fetch-Dest");
+                        }
+                        // The browser's own favicon fetch: a web view never asks for one.
+                        if (type == "Other" && request.url()->path() == "/favicon.ico") {
+                            page->failRequest(sessionId, requestId, "Aborted");
+                            return;
+                        }
+                        if (type == "Document") {
+                            page->onDocumentRequest(session, params, std::move(request));
+                            return;
+                        }
+                        page->startTask(sessionId, params, std::move(request), nullptr);
+                    });
+}
+
+void ChromiumPage::askActionPolicy(const WKNavigationAction& action,
+                                   UniqueFunction<void(WKNavigationActionPolicy)> decided) {
+    auto delegate = navigationDelegate();
+    auto webView = view();
+    if (!delegate || !webView) {
+        decided(WKNavigationActionPolicy::allow);
+        return;
+    }
+    delegate->decidePolicyForNavigationAction(
+        webView, action, [decided = std::move(decided)](WKNavigationActionPolicy policy) mutable {
+            // A decision may come from any thread; the page acts on the main queue.
+            if (Thread::isMainThread()) {
+                decided(policy);
+            } else {
+                DispatchQueue::main()->async(
+                    [decided = std::move(decided), policy]() mutable { decided(policy); });
+            }
+        });
+}
+
+void ChromiumPage::onDocumentRequest(Session& session, const json::object& params,
+                                     URLRequest request) {
+    const std::string requestId = text(params, "requestId");
+    const std::string frameId = text(params, "frameId");
+    const bool isMain = frameId == targetId_;
+    WKNavigationType type = WKNavigationType::other;
+    if (auto found = nextNavigationTypes_.find(frameId); found != nextNavigationTypes_.end()) {
+        type = found->second;
+        nextNavigationTypes_.erase(found);
+    }
+    std::optional<NavigationState> candidate;
+    if (isMain) {
+        if (requested_ && !requested_->withoutRequest && requested_->request.url() &&
+            sameDocument(*requested_->request.url(), *request.url())) {
+            candidate = std::move(requested_);
+            requested_.reset();
+            // The caller's method, fields and body, with what the browser adds.
+            URLRequest merged = candidate->request;
+            for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+                if (!merged.value(name))
+                    merged.setValue(value, name);
+            }
+            merged.setMainDocumentURL(merged.url());
+            request = std::move(merged);
+            type = candidate->type;
+        } else {
+            candidate = NavigationState{};
+            candidate->navigation = std::make_shared<WKNavigation>();
+            candidate->type = type;
+            request.setMainDocumentURL(request.url());
+        }
+        candidate->request = request;
+        candidate->networkId = text(params, "networkId");
+        candidate->sessionId = session.id;
+    }
+    WKNavigationAction action(request, type, frameInfo(isMain ? targetId_ : frameId),
+                              frameInfo(frameId));
+    pendingPolicies_[taskKey(session.id, requestId)] = {session.id, text(params, "networkId")};
+    askActionPolicy(action, [weak = weak_from_this(), sessionId = session.id, params,
+                             request = std::move(request), candidate = std::move(candidate)](
+                                WKNavigationActionPolicy policy) mutable {
+        if (auto page = weak.lock()) {
+            page->onActionDecided(policy, sessionId, params, std::move(request),
+                                  std::move(candidate));
+        }
+    });
+}
+
+void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
+                                   const json::object& params, URLRequest request,
+                                   std::optional<NavigationState> candidate) {
+    const std::string requestId = text(params, "requestId");
+    // Gone meanwhile: the page gave up the request, or the web view closed.
+    if (closed_ || pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
+        return;
+    if (policy != WKNavigationActionPolicy::allow) {
+        failRequest(sessionId, requestId, "Aborted");
+        return;
+    }
+    const bool served =
+        static_cast<bool>(configuration_->urlSchemeHandler(schemeOf(request.url())));
+    if (candidate) {
+        candidate->interceptionId = requestId;
+        startNavigation(std::move(*candidate));
+        if (closed_ || !current_)
+            return;
+    }
+    if (served) {
+        startTask(sessionId, params, std::move(request), candidate ? &current_ : nullptr);
+    } else {
+        const bool fromLoad = candidate && current_ && current_->fromLoad;
+        continueRequest(sessionId, requestId, fromLoad ? &request : nullptr);
+    }
+}
+
+void ChromiumPage::startNavigation(NavigationState state) {
+    // A new navigation ends the one before it.
+    endNavigation(
+        URLError::make(URLError::cancelled, current_ ? current_->request.url() : std::nullopt));
+    state.phase = NavigationState::Phase::provisional;
+    auto navigation = state.navigation;
+    url_ = state.request.url();
+    loading_ = true;
+    current_ = std::move(state);
+    auto webView = view();
+    if (auto delegate = navigationDelegate(); delegate && webView) {
+        delegate->didStartProvisionalNavigation(webView, navigation);
+    }
+}
+
+void ChromiumPage::endNavigation(ErrorPtr error) {
+    if (!current_)
+        return;
+    NavigationState state = std::move(*current_);
+    current_.reset();
+    loading_ = false;
+    if (state.task && !state.task->done)
+        stopTask(state.task);
+    auto webView = view();
+    auto delegate = navigationDelegate();
+    if (!delegate || !webView)
+        return;
+    if (state.phase == NavigationState::Phase::committed) {
+        delegate->didFailNavigation(webView, state.navigation, std::move(error));
+    } else {
+        delegate->didFailProvisionalNavigation(webView, state.navigation, std::move(error));
+    }
+}
+
+void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& params,
+                                      URLRequest request) {
+    const std::string requestId = text(params, "requestId");
+    const std::string redirectedFrom = text(params, "redirectedRequestId");
+    std::shared_ptr<TaskRecord> record;
+    for (const auto& [_, candidate] : tasks_) {
+        if (candidate->sessionId == session.id && candidate->redirectedFrom == redirectedFrom) {
+            record = candidate;
+            break;
+        }
+    }
+    const bool isMainNetworkRedirect = !record && current_ && current_->sessionId == session.id &&
+                                       current_->interceptionId == redirectedFrom;
+    if (!record && !isMainNetworkRedirect) {
+        continueRequest(session.id, requestId);
+        return;
+    }
+    const std::string frameId = text(params, "frameId");
+    const bool isDocument = text(params, "resourceType") == "Document";
+    if (isMainNetworkRedirect) {
+        current_->interceptionId = requestId;
+        auto webView = view();
+        if (auto delegate = navigationDelegate(); delegate && webView) {
+            delegate->didReceiveServerRedirectForProvisionalNavigation(webView,
+                                                                       current_->navigation);
+        }
+        if (closed_ || !current_ || current_->interceptionId != requestId)
+            return;
+    }
+    auto proceed = [weak = weak_from_this(), sessionId = session.id, requestId, record,
+                    isMainNetworkRedirect](WKNavigationActionPolicy policy) {
+        auto page = weak.lock();
+        if (!page || page->closed_)
+            return;
+        if (page->pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
+            return;
+        if (policy != WKNavigationActionPolicy::allow) {
+            page->failRequest(sessionId, requestId, "Aborted");
+            if (record)
+                page->stopTask(record);
+            const bool isCurrent = page->current_ && ((record && page->current_->task == record) ||
+                                                      isMainNetworkRedirect);
+            if (isCurrent)
+                page->endNavigation(
+                    makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
+            return;
+        }
+        if (!record) {
+            page->continueRequest(sessionId, requestId);
+            return;
+        }
+        if (record->done) {
+            page->failRequest(sessionId, requestId, "Aborted");
+            return;
+        }
+        record->interceptionId = requestId;
+        page->pumpTask(record);
+    };
+    pendingPolicies_[taskKey(session.id, requestId)] = {session.id, text(params, "networkId")};
+    if (!isDocument) {
+        proceed(WKNavigationActionPolicy::allow);
+        return;
+    }
+    WKNavigationAction action(std::move(request), WKNavigationType::other,
+                              frameInfo(frameId == targetId_ ? targetId_ : frameId),
+                              frameInfo(frameId));
+    askActionPolicy(action, std::move(proceed));
+}
+
+void ChromiumPage::onDocumentResponse(Session& session, const json::object& params) {
+    // Network mode: the browser loaded a document itself; the delegate decides on its response.
+    const std::string requestId = text(params, "requestId");
+    const auto status = integer(params, "responseStatusCode");
+    if (!status || (*status >= 300 && *status < 400) || params.contains("responseErrorReason")) {
+        continueRequest(session.id, requestId);
+        return;
+    }
+    auto requestObject = child(params, "request");
+    auto url = requestObject ? URL::make(text(*requestObject, "url")) : std::nullopt;
+    auto webView = view();
+    auto delegate = navigationDelegate();
+    if (!url || !delegate || !webView) {
+        continueRequest(session.id, requestId);
+        return;
+    }
+    HTTPURLResponse::HeaderLines lines;
+    if (auto headers = params.if_contains("responseHeaders"); headers && headers->is_array()) {
+        for (const auto& header : headers->get_array()) {
+            if (header.is_object()) {
+                lines.emplace_back(text(header.get_object(), "name"),
+                                   text(header.get_object(), "value"));
+            }
+        }
+    }
+    auto response =
+        HTTPURLResponse::make(*url, static_cast<int>(*status), "HTTP/1.1", std::move(lines));
+    const bool isMain = text(params, "frameId") == targetId_;
+    pendingPolicies_[taskKey(session.id, requestId)] = {session.id, text(params, "networkId")};
+    delegate->decidePolicyForNavigationResponse(
+        webView, WKNavigationResponse(response, isMain),
+        [weak = weak_from_this(), sessionId = session.id, requestId,
+         isMain](WKNavigationResponsePolicy policy) {
+            DispatchQueue::main()->async([weak, sessionId, requestId, isMain, policy] {
+                auto page = weak.lock();
+                if (!page || page->closed_)
+                    return;
+                if (page->pendingPolicies_.erase(taskKey(sessionId, requestId)) == 0)
+                    return;
+                if (policy == WKNavigationResponsePolicy::allow) {
+                    page->continueRequest(sessionId, requestId);
+                    return;
+                }
+                page->failRequest(sessionId, requestId, "Aborted");
+                if (isMain && page->current_ && page->current_->interceptionId == requestId) {
+                    page->endNavigation(
+                        makeWebKitError(WebKitErrorCode::frameLoadInterruptedByPolicyChange));
+                }
+            });
+        });
+}
+
+void ChromiumPage::onLoadingFailed(Session& session, const json::object& params) {
+    const std::string networkId = text(params, "requestId");
+    std::erase_if(pendingPolicies_, [&](const auto& entry) {
+        return entry.second.sessionId == session.id && entry.second.networkId == networkId;
+    });
+    if (auto found = tasks_.find(taskKey(session.id, networkId)); found != tasks_.end()) {
+        auto record = found->second;
+        const bool isCurrent = current_ && current_->task == record;
+        stopTask(record);
+        if (isCurrent)
+            endNavigation(URLError::make(URLError::cancelled, current_->request.url()));
+        return;
+    }
+    if (current_ && current_->sessionId == session.id && current_->networkId == networkId &&
+        current_->phase == NavigationState::Phase::provisional) {
+        endNavigation(
+            flag(params, "canceled")
+                ? URLError::make(URLError::cancelled, current_->request.url())
+                : urlErrorForNetError(text(params, "errorText"), current_->request.url()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigations
+
+std::shared_ptr<WKNavigation> ChromiumPage::load(const URLRequest& request) {
+    const auto url = request.url();
+    if (!url)
+        return nullptr;
+    auto navigation = std::make_shared<WKNavigation>();
+    NavigationState state;
+    state.navigation = navigation;
+    state.request = request;
+    state.fromLoad = true;
+    state.withoutRequest = !isFetchScheme(schemeOf(url));
+    requested_ = std::move(state);
+    url_ = url;
+    loading_ = true;
+    whenReady([weak = weak_from_this(), navigation, url = *url] {
+        auto page = weak.lock();
+        if (!page)
+            return;
+        page->send(page->mainSessionId_, "Page.navigate", {{"url", url.absoluteString()}},
+                   page->onMain([navigation, url](ChromiumPage& page, const json::object* result,
+                                                  ErrorPtr error) {
+                       page.onNavigateReply(navigation, url, result, std::move(error));
+                   }));
+    });
+    return navigation;
+}
+
+void ChromiumPage::onNavigateReply(const std::shared_ptr<WKNavigation>& navigation, const URL& url,
+                                   const json::object* result, ErrorPtr error) {
+    if (!requested_ || requested_->navigation != navigation)
+        return;
+    const std::string errorText = result ? text(*result, "errorText") : std::string();
+    if (!error && errorText.empty())
+        return;
+    // It failed before its document was asked for (an unusable URL, say).
+    NavigationState state = std::move(*requested_);
+    requested_.reset();
+    startNavigation(std::move(state));
+    endNavigation(error ? URLError::make(URLError::badURL, url)
+                        : urlErrorForNetError(errorText, url));
+}
+
+std::shared_ptr<WKNavigation> ChromiumPage::reload() {
+    auto current = mainFrameURL();
+    if (!current || current->absoluteString() == "about:blank")
+        return nullptr;
+    auto navigation = std::make_shared<WKNavigation>();
+    NavigationState state;
+    state.navigation = navigation;
+    state.request = URLRequest(current);
+    state.type = WKNavigationType::reload;
+    state.fromLoad = true;
+    state.withoutRequest = !isFetchScheme(schemeOf(current));
+    requested_ = std::move(state);
+    loading_ = true;
+    whenReady([weak = weak_from_this()] {
+        if (auto page = weak.lock())
+            page->send(page->mainSessionId_, "Page.reload");
+    });
+    return navigation;
+}
+
+void ChromiumPage::stopLoading() {
+    requested_.reset();
+    if (ready_)
+        send(mainSessionId_, "Page.stopLoading");
+    endNavigation(URLError::make(URLError::cancelled, current_ ? current_->request.url() : url_));
+    loading_ = false;
+}
+
+void ChromiumPage::onFrameRequestedNavigation(const json::object& params) {
+    const std::string frameId = text(params, "frameId");
+    nextNavigationTypes_[frameId] = navigationTypeForReason(text(params, "reason"));
+    auto url = URL::make(text(params, "url"));
+    const std::string scheme = schemeOf(url);
+    if (!url || isBrowserScheme(scheme))
+        return;
+    // mailto:, tel: and application schemes never load here; the delegate still hears of them,
+    // as it may hand them to another application.
+    WKNavigationAction action(URLRequest(url), nextNavigationTypes_[frameId], frameInfo(frameId),
+                              frameInfo(frameId));
+    nextNavigationTypes_.erase(frameId);
+    askActionPolicy(action, [](WKNavigationActionPolicy) {});
+}
+
+void ChromiumPage::onFrameNavigated(Session& session, const json::object& params) {
+    auto frame = child(params, "frame");
+    if (!frame)
+        return;
+    const std::string frameId = text(*frame, "id");
+    const std::string url = text(*frame, "url") + text(*frame, "urlFragment");
+    const std::string origin = text(*frame, "securityOrigin");
+    frames_[frameId] = Frame{text(*frame, "parentId"), url, origin};
+    if (frameId != targetId_ || !session.isMain)
+        return;
+    if (url.starts_with("chrome-error:"))
+        return;
+    crashed_ = false;
+    if (!origin.empty() && origin != "null" && origin != "://") {
+        configuration_->websiteDataStore()->noteOrigin(origin);
+    }
+    if (requested_ && requested_->withoutRequest) {
+        NavigationState state = std::move(*requested_);
+        requested_.reset();
+        startNavigation(std::move(state));
+        if (closed_ || !current_)
+            return;
+    }
+    if (!current_ || current_->phase != NavigationState::Phase::provisional) {
+        url_ = URL::make(url);
+        return;
+    }
+    current_->phase = NavigationState::Phase::committed;
+    current_->loaderId = text(*frame, "loaderId");
+    url_ = URL::make(url);
+    auto webView = view();
+    if (auto delegate = navigationDelegate(); delegate && webView) {
+        delegate->didCommitNavigation(webView, current_->navigation);
+    }
+}
+
+void ChromiumPage::onLifecycleEvent(const json::object& params) {
+    if (text(params, "name") != "load" || text(params, "frameId") != targetId_)
+        return;
+    if (!current_ || current_->phase != NavigationState::Phase::committed ||
+        current_->loaderId != text(params, "loaderId")) {
+        return;
+    }
+    auto navigation = current_->navigation;
+    current_.reset();
+    loading_ = requested_.has_value();
+    auto webView = view();
+    if (auto delegate = navigationDelegate(); delegate && webView) {
+        delegate->didFinishNavigation(webView, navigation);
+    }
+}
+
+void ChromiumPage::onCrash() {
+    crashed_ = true;
+    auto tasks = std::move(tasks_);
+    tasks_.clear();
+    for (const auto& [_, record] : tasks)
+        stopTask(record);
+    pendingPolicies_.clear();
+    requested_.reset();
+    current_.reset();
+    loading_ = false;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->first == mainSessionId_) {
+            it->second.contextFrames.clear();
+            it->second.contextOrigins.clear();
+            ++it;
+        } else {
+            SessionDirectory::shared().remove(it->first);
+            it = sessions_.erase(it);
+        }
+    }
+    failEvaluations(WKErrorCode::webContentProcessTerminated, false);
+    auto webView = view();
+    if (auto delegate = navigationDelegate(); delegate && webView) {
+        delegate->webViewWebContentProcessDidTerminate(webView);
+    }
+}
+
+void ChromiumPage::terminateContentProcess() {
+    whenReady([weak = weak_from_this()] {
+        if (auto page = weak.lock())
+            page->send(page->mainSessionId_, "Page.crash");
+    });
+}
+
+}  // namespace webpage

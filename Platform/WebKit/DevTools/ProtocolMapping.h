@@ -1,0 +1,51 @@
+#pragma once
+// How the browser's protocol values and the platform's types map onto each other: schemes and
+// origins, network errors, navigation reasons, window features, responses and exceptions.
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/URLLoading/URLResponse.h"
+#include "Platform/WebKit/WKFrameInfo.h"
+#include "Platform/WebKit/WKNavigation.h"
+#include "Platform/WebKit/WKUIDelegate.h"
+
+namespace protocol {
+
+// The URL's scheme in lower case, or empty.
+std::string schemeOf(const std::optional<URL>& url);
+bool isFetchScheme(const std::string& scheme);
+// Schemes a page navigates to without asking anyone outside the browser.
+bool isBrowserScheme(const std::string& scheme);
+// Whether two URLs name the same document, as the browser canonicalises them.
+bool sameDocument(const URL& a, const URL& b);
+WKSecurityOrigin securityOrigin(const std::string& origin);
+
+ErrorPtr urlErrorForNetError(const std::string& netError, const std::optional<URL>& url);
+// How a failure of a sub-resource reaches the page.
+std::string errorReason(const ErrorPtr& error);
+WKNavigationType navigationTypeForReason(const std::string& reason);
+
+WKWindowFeatures windowFeatures(const std::vector<std::string>& tokens);
+std::vector<std::string> splitFeatures(const std::string& features);
+
+// The "Sec-Fetch-Dest" value of a request of the browser's `resourceType` ("Document", "XHR",
+// ...); nothing for a type without one.
+std::optional<std::string> fetchDestination(const std::string& resourceType, bool isMainFrame);
+
+// The status and header fields the browser gets for a response; the body is always whole and
+// decoded, so fields that describe its framing on the wire are left out.
+std::pair<int, boost::json::array> describeResponse(const URLResponsePtr& response);
+
+// The error of a script that threw, from the protocol's exception details.
+ErrorPtr exceptionError(const boost::json::object& details);
+
+}  // namespace protocol

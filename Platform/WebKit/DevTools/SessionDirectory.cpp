@@ -1,0 +1,57 @@
+#include "Platform/WebKit/DevTools/SessionDirectory.h"
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/WebKit/DevTools/ChromiumPage.h"
+
+namespace webpage {
+
+SessionDirectory& SessionDirectory::shared() {
+    static SessionDirectory* directory = new SessionDirectory;  // outlives every page
+    return *directory;
+}
+
+void SessionDirectory::subscribe(DevToolsConnection& connection) {
+    if (subscribed_)
+        return;
+    subscribed_ = true;
+    for (const char* method :
+         {"Fetch.requestPaused", "Network.loadingFailed", "Page.frameNavigated",
+          "Page.frameAttached", "Page.frameDetached", "Page.navigatedWithinDocument",
+          "Page.frameRequestedNavigation", "Page.frameStartedNavigating", "Page.lifecycleEvent",
+          "Page.javascriptDialogOpening", "Page.windowOpen", "Runtime.executionContextCreated",
+          "Runtime.executionContextDestroyed", "Runtime.executionContextsCleared",
+          "Runtime.bindingCalled", "Inspector.targetCrashed", "Target.attachedToTarget",
+          "Target.detachedFromTarget"}) {
+        tokens_.push_back(connection.subscribe(
+            method, [method = std::string(method)](const json::object& params,
+                                                   const std::string& sessionId) {
+                if (sessionId.empty())
+                    return;
+                DispatchQueue::main()->async([method, params, sessionId] {
+                    SessionDirectory::shared().route(method, params, sessionId);
+                });
+            }));
+    }
+}
+
+void SessionDirectory::add(const std::string& sessionId, std::weak_ptr<ChromiumPage> page) {
+    pages_[sessionId] = std::move(page);
+}
+
+void SessionDirectory::remove(const std::string& sessionId) {
+    pages_.erase(sessionId);
+}
+
+void SessionDirectory::route(const std::string& method, const json::object& params,
+                             const std::string& sessionId) {
+    auto found = pages_.find(sessionId);
+    if (found == pages_.end())
+        return;
+    if (auto page = found->second.lock()) {
+        page->handleEvent(method, params, sessionId);
+    } else {
+        pages_.erase(found);
+    }
+}
+
+}  // namespace webpage

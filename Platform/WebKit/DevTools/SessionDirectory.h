@@ -1,0 +1,36 @@
+#pragma once
+// Routes protocol events to the page that owns their session, on the main queue.
+
+#include <boost/json/object.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Observation.h"
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+
+namespace webpage {
+
+class ChromiumPage;
+
+class SessionDirectory {
+  public:
+    static SessionDirectory& shared();
+
+    // Subscribes to the events pages handle; once per process.
+    void subscribe(DevToolsConnection& connection);
+    void add(const std::string& sessionId, std::weak_ptr<ChromiumPage> page);
+    void remove(const std::string& sessionId);
+
+  private:
+    void route(const std::string& method, const boost::json::object& params,
+               const std::string& sessionId);
+
+    bool subscribed_ = false;
+    std::vector<ObservationToken> tokens_;
+    std::map<std::string, std::weak_ptr<ChromiumPage>> pages_;
+};
+
+}  // namespace webpage

@@ -1,0 +1,94 @@
+#include "TestSupport/WebViewDriver.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/RunLoop.h"
+#include "TestSupport/PumpMainQueue.h"
+
+void NavigationLog::record(std::string event, const NavigationPtr& navigation) {
+    events.push_back(std::move(event));
+    navigations.push_back(navigation);
+}
+
+void NavigationLog::didStartProvisionalNavigation(const WebViewPtr&,
+                                                  const NavigationPtr& navigation) {
+    record("start", navigation);
+}
+
+void NavigationLog::didReceiveServerRedirectForProvisionalNavigation(
+    const WebViewPtr&, const NavigationPtr& navigation) {
+    record("redirect", navigation);
+}
+
+void NavigationLog::didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr& navigation,
+                                                 ErrorPtr error) {
+    errors.push_back(std::move(error));
+    record("failProvisional", navigation);
+}
+
+void NavigationLog::didCommitNavigation(const WebViewPtr&, const NavigationPtr& navigation) {
+    record("commit", navigation);
+}
+
+void NavigationLog::didFinishNavigation(const WebViewPtr&, const NavigationPtr& navigation) {
+    record("finish", navigation);
+}
+
+void NavigationLog::didFailNavigation(const WebViewPtr&, const NavigationPtr& navigation,
+                                      ErrorPtr error) {
+    errors.push_back(std::move(error));
+    record("fail", navigation);
+}
+
+void NavigationLog::webViewWebContentProcessDidTerminate(const WebViewPtr&) {
+    record("terminate", nullptr);
+}
+
+bool NavigationLog::ended() const {
+    return count("finish") + count("fail") + count("failProvisional") > 0;
+}
+
+std::size_t NavigationLog::count(const std::string& event) const {
+    return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+}
+
+void NavigationLog::clear() {
+    events.clear();
+    navigations.clear();
+    errors.clear();
+}
+
+bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& log) {
+    log.clear();
+    webView.load(request);
+    if (!pumpMainQueueUntil([&] { return log.ended(); }, webviewdriver::patience))
+        return false;
+    return log.events.back() == "finish";
+}
+
+Result<WKWebView::JavaScriptResult> evaluateInPage(WKWebView& webView, const std::string& script) {
+    std::optional<Result<WKWebView::JavaScriptResult>> result;
+    webView.evaluateJavaScript(
+        script, [&](Result<WKWebView::JavaScriptResult> r) { result.emplace(std::move(r)); });
+    if (!pumpMainQueueUntil([&] { return result.has_value(); }, webviewdriver::patience))
+        return makeError("test", 0, "no result");
+    return std::move(*result);
+}
+
+std::optional<std::string> evaluateText(WKWebView& webView, const std::string& script) {
+    auto result = evaluateInPage(webView, script);
+    if (!result || !result.value() || !result.value()->stringValue())
+        return std::nullopt;
+    return *result.value()->stringValue();
+}
+
+bool waitForScript(WKWebView& webView, const std::string& condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + webviewdriver::patience;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (evaluateText(webView, "String(!!(" + condition + "))") == "true")
+            return true;
+        RunLoop::main().runOnce(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "never true: " << condition;
+    return false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Drives a web view from a test on the main thread: a navigation delegate that records what it
+// hears, loads that wait until their navigation ended, evaluations, and waits for a condition of
+// the page. Every wait is bounded and fails the test when it runs out.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/WebKit/WKNavigationDelegate.h"
+#include "Platform/WebKit/WKWebView.h"
+
+// Records "start", "redirect", "commit", "finish", "failProvisional", "fail" and "terminate",
+// with the navigation of each event and the errors of failures.
+class NavigationLog : public WKNavigationDelegate {
+  public:
+    void didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr& navigation) override;
+    void didReceiveServerRedirectForProvisionalNavigation(const WebViewPtr&,
+                                                          const NavigationPtr& navigation) override;
+    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr& navigation,
+                                      ErrorPtr error) override;
+    void didCommitNavigation(const WebViewPtr&, const NavigationPtr& navigation) override;
+    void didFinishNavigation(const WebViewPtr&, const NavigationPtr& navigation) override;
+    void didFailNavigation(const WebViewPtr&, const NavigationPtr& navigation,
+                           ErrorPtr error) override;
+    void webViewWebContentProcessDidTerminate(const WebViewPtr&) override;
+
+    // True once a navigation ended (finished or failed) since the last clear().
+    bool ended() const;
+    std::size_t count(const std::string& event) const;
+    virtual void clear();
+
+    std::vector<std::string> events;
+    std::vector<std::shared_ptr<WKNavigation>> navigations;  // one per event
+    std::vector<ErrorPtr> errors;
+
+  private:
+    void record(std::string event, const NavigationPtr& navigation);
+};
+
+namespace webviewdriver {
+inline constexpr std::chrono::seconds patience{20};
+}
+
+// Loads `request` into `webView`, whose navigation delegate is `log`, and pumps the main queue
+// until the navigation ended; true when it finished.
+bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& log);
+// The result of `script`, or an error when none came in time.
+Result<WKWebView::JavaScriptResult> evaluateInPage(WKWebView& webView, const std::string& script);
+// The text `script` evaluates to; nothing when it is not a text or failed.
+std::optional<std::string> evaluateText(WKWebView& webView, const std::string& script);
+// Pumps until `condition` is true in the page.
+bool waitForScript(WKWebView& webView, const std::string& condition);
