@@ -10,13 +10,6 @@ constexpr const char* forwardable =
     "uploads.fileReferenceId = queue_referenced_data.fileReferenceId WHERE "
     "queue_referenced_data.queueId = queue.id)";
 
-std::string requireText(VKTSQLiteStatement& s, int column, const char* message) {
-    auto value = s.column<std::optional<std::string>>(column);
-    if (!value)
-        throw VKDClientStoreError::create(message, VKDClientStoreErrorCode::clientDBFailure);
-    return *value;
-}
-
 }  // namespace
 
 std::string VKDActionQueueDAO::whereClause(const Filter& filter) {
@@ -56,18 +49,7 @@ void VKDActionQueueDAO::deleteNotForwardedAction(std::int64_t id) {
 }
 
 void VKDActionQueueDAO::inTransaction(const std::string& sql, const std::string& prefix) {
-    try {
-        startTransaction();
-        VKDGuarded("", [&] { prepared(sql)->step(); });
-        endTransaction();
-    } catch (...) {
-        auto cause = std::current_exception();
-        try {
-            rollbackTransaction();
-        } catch (...) {
-        }
-        VKDThrowDatabaseFailure(prefix, cause);
-    }
+    inExclusiveTransaction(prefix, [&] { prepared(sql)->step(); });
 }
 
 void VKDActionQueueDAO::deleteForwardedActions() {
@@ -112,8 +94,8 @@ std::vector<VKDActionToFileRelation> VKDActionQueueDAO::getActionToFileRelations
                     s.bind(ids[i], static_cast<int>(i + 1));
             },
             [](VKTSQLiteStatement& s) {
-                auto data = requireText(s, 0, "Failed to get actions to file relation.");
-                auto metadata = requireText(s, 1, "Failed to get actions to file relation.");
+                auto data = requiredText(s, 0, "Failed to get actions to file relation.");
+                auto metadata = requiredText(s, 1, "Failed to get actions to file relation.");
                 return VKDActionToFileRelation{VKDAction{-1, metadata, data},
                                                s.column<std::optional<std::string>>(2)};
             });
@@ -165,8 +147,8 @@ std::vector<std::map<std::string, std::string>> VKDActionQueueDAO::listActions(
                         whereClause(filter),
                     {}, [&](VKTSQLiteStatement& s) {
                         std::map<std::string, std::string> action{
-                            {"id", requireText(s, 0, "Failed to list actions")},
-                            {"metadata", requireText(s, 1, "Failed to list actions")}};
+                            {"id", requiredText(s, 0, "Failed to list actions")},
+                            {"metadata", requiredText(s, 1, "Failed to list actions")}};
                         if (includeData) {
                             if (auto data = s.column<std::optional<std::string>>(2))
                                 action["data"] = *data;

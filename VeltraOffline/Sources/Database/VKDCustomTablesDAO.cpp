@@ -27,8 +27,7 @@ VKDCustomTablesMetadata VKDCustomTablesDAO::metadata() {
 }
 
 void VKDCustomTablesDAO::upsertMetadata(const VKDCustomTableMetadata& metadata) {
-    try {
-        startTransaction();
+    inExclusiveTransaction("Failed to upsert metadata ", [&] {
         VKDGuarded("Failed to mark metadata to be deleted before upsert. ", [&] {
             auto mark = prepared(
                 "UPDATE custom_tables_metadata SET softflag = 1 WHERE softflag = "
@@ -45,15 +44,7 @@ void VKDCustomTablesDAO::upsertMetadata(const VKDCustomTableMetadata& metadata) 
             insert->bind(kSoftTransactionSoftFlagNew, 3);
             insert->step();
         });
-        endTransaction();
-    } catch (...) {
-        auto cause = std::current_exception();
-        try {
-            rollbackTransaction();
-        } catch (...) {
-        }
-        VKDThrowDatabaseFailure("Failed to upsert metadata ", cause);
-    }
+    });
 }
 
 void VKDCustomTablesDAO::applyMetadata() {
@@ -113,8 +104,7 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
             mark->step();
         });
     };
-    try {
-        startTransaction();
+    inExclusiveTransaction("Failed to execute soft table transaction ", [&] {
         for (const auto& operation : batchCUD) {
             std::vector<const VKDCUDData*> keyValues;
             if (operation.type == static_cast<std::int32_t>(VKDCUDOperationType::remove)) {
@@ -142,13 +132,5 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
             }
         }
         synchronizationInfoDAO_->updateCurrentCUDKey(last);
-        endTransaction();
-    } catch (...) {
-        auto cause = std::current_exception();
-        try {
-            rollbackTransaction();
-        } catch (...) {
-        }
-        VKDThrowDatabaseFailure("Failed to execute soft table transaction ", cause);
-    }
+    });
 }

@@ -74,3 +74,11 @@ VKDClientStoreError VKDDAO::databaseError(const std::optional<std::string>& mess
 void VKDDAO::invalid(const std::string& text) {
     throw VKDClientStoreError::create(text, VKDClientStoreErrorCode::clientDBFailure);
 }
+
+std::string VKDDAO::requiredText(VKTSQLiteStatement& statement, int column,
+                                 const std::string& message) {
+    auto value = statement.column<std::optional<std::string>>(column);
+    if (!value)
+        invalid(message);
+    return *value;
+}

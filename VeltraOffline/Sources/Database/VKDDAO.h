@@ -72,6 +72,27 @@ class VKDDAO {
 
     // A failed check inside a read: its text becomes the description of the caller's prefix.
     [[noreturn]] static void invalid(const std::string& text);
+    // A text column that must not be NULL; `message` is the failure otherwise.
+    static std::string requiredText(VKTSQLiteStatement& statement, int column,
+                                    const std::string& message);
+
+    // Runs `work` in an exclusive transaction of its own. Any failure rolls back (a failing
+    // rollback is dropped) and becomes code 4 with `prefix` + the failure's description.
+    template <class Work>
+    void inExclusiveTransaction(const std::string& prefix, Work&& work) {
+        try {
+            startTransaction();
+            work();
+            endTransaction();
+        } catch (...) {
+            auto cause = std::current_exception();
+            try {
+                rollbackTransaction();
+            } catch (...) {
+            }
+            VKDThrowDatabaseFailure(prefix, cause);
+        }
+    }
 
   private:
     struct CachedStatement {

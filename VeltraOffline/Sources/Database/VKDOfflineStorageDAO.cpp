@@ -9,15 +9,6 @@
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
 #include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
 
-namespace {
-std::string requireText(VKTSQLiteStatement& s, int column, const char* message) {
-    auto value = s.column<std::optional<std::string>>(column);
-    if (!value)
-        throw VKDClientStoreError::create(message, VKDClientStoreErrorCode::clientDBFailure);
-    return *value;
-}
-}  // namespace
-
 const std::string& VKDOfflineStorageDAO::itemTable(const std::string& name) {
     veltra::precondition(name == itemsTable || name == temporaryItemsTable,
                          "Unknown offline storage table");
@@ -82,7 +73,7 @@ std::vector<VKDOfflineStorageItemMetadata> VKDOfflineStorageDAO::getItemsMetadat
 std::vector<std::string> VKDOfflineStorageDAO::getItemTypes() {
     return VKDGuarded("Failed to get item types. ", [&] {
         return rows("SELECT type FROM offline_storage GROUP BY type", {},
-                    [](VKTSQLiteStatement& s) { return requireText(s, 0, "Empty type."); });
+                    [](VKTSQLiteStatement& s) { return requiredText(s, 0, "Empty type."); });
     });
 }
 
@@ -144,9 +135,9 @@ std::vector<VKDOfflineResource> VKDOfflineStorageDAO::getOfflineAppResources() {
             "('APP-RESOURCE', 'APP-RESOURCE-ENTRY-POINT') AND offlineStorageSoftflag IN "
             "(0, 1, 3)",
             {}, [](VKTSQLiteStatement& s) {
-                auto handle = requireText(s, 0, "Invalid data.");
-                auto file = requireText(s, 1, "Invalid data.");
-                auto type = requireText(s, 2, "Invalid data.");
+                auto handle = requiredText(s, 0, "Invalid data.");
+                auto file = requiredText(s, 1, "Invalid data.");
+                auto type = requiredText(s, 2, "Invalid data.");
                 return VKDOfflineResource{handle, type, file, std::nullopt};
             });
     });
@@ -274,7 +265,7 @@ std::vector<std::string> VKDOfflineStorageDAO::getAffectedItemsHandles(const std
                 s.bind(softFlag, 1);
                 s.bind(type, 2);
             },
-            [](VKTSQLiteStatement& s) { return requireText(s, 0, "Empty handle."); });
+            [](VKTSQLiteStatement& s) { return requiredText(s, 0, "Empty handle."); });
     });
 }
 
@@ -285,9 +276,9 @@ void VKDOfflineStorageDAO::fillRecords(int softflag, VKDSynchronizationDuplicate
             prepared("SELECT type, handle, siip FROM offline_storage WHERE softflag = ?");
         statement->bind(softflag, 1);
         while (statement->step()) {
-            auto type = requireText(*statement, 0, "Invalid record.");
-            auto handle = requireText(*statement, 1, "Invalid record.");
-            auto siip = requireText(*statement, 2, "Invalid record.");
+            auto type = requiredText(*statement, 0, "Invalid record.");
+            auto handle = requiredText(*statement, 1, "Invalid record.");
+            auto siip = requiredText(*statement, 2, "Invalid record.");
             if (isNew)
                 duplicates.addNewRecord(type, handle, siip);
             else
@@ -314,7 +305,7 @@ std::set<std::string> VKDOfflineStorageDAO::getReferencesForItemsWithSoftflags(
             "SELECT fileReference FROM offline_storage_referenced_files WHERE "
             "offlineStorageSoftflag IN (" +
                 list + ")",
-            {}, [](VKTSQLiteStatement& s) { return requireText(s, 0, "Empty fileReference."); });
+            {}, [](VKTSQLiteStatement& s) { return requiredText(s, 0, "Empty fileReference."); });
         return std::set<std::string>(names.begin(), names.end());
     });
 }
@@ -324,7 +315,7 @@ std::vector<std::string> VKDOfflineStorageDAO::deletedItemsWithReferences() {
         return rows(
             "SELECT offlineStorageHandle FROM offline_storage_referenced_files WHERE "
             "offline_storage_referenced_files.offlineStorageSoftflag = 1;",
-            {}, [](VKTSQLiteStatement& s) { return requireText(s, 0, "Empty type."); });
+            {}, [](VKTSQLiteStatement& s) { return requiredText(s, 0, "Empty type."); });
     });
 }
 
@@ -337,8 +328,8 @@ std::map<std::string, std::string> VKDOfflineStorageDAO::movedItemsWithReference
             "WHERE off.fileReference = onn.fileReference AND (off.offlineStorageSoftflag = 3 OR "
             "off.offlineStorageSoftflag = 1) AND onn.offlineStorageSoftflag = 2;",
             {}, [](VKTSQLiteStatement& s) {
-                return std::pair(requireText(s, 0, "oldHandle is empty."),
-                                 requireText(s, 1, "newHandle is empty."));
+                return std::pair(requiredText(s, 0, "oldHandle is empty."),
+                                 requiredText(s, 1, "newHandle is empty."));
             });
         for (auto& [oldHandle, newHandle] : pairs)
             moved[oldHandle] = newHandle;

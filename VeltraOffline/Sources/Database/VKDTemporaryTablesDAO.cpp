@@ -10,22 +10,6 @@ void VKDTemporaryTablesDAO::run(const std::string& sql, const std::string& prefi
     VKDGuarded(prefix, [&] { connection()->prepare(sql)->step(); });
 }
 
-template <class Work>
-void VKDTemporaryTablesDAO::inTransaction(const std::string& prefix, Work&& work) {
-    try {
-        startTransaction();
-        work();
-        endTransaction();
-    } catch (...) {
-        auto cause = std::current_exception();
-        try {
-            rollbackTransaction();
-        } catch (...) {
-        }
-        VKDThrowDatabaseFailure(prefix, cause);
-    }
-}
-
 void VKDTemporaryTablesDAO::createTemporaryTables() {
     run("CREATE TABLE IF NOT EXISTS offline_storage_temporary (type VARCHAR(100) NOT NULL, "
         "handle VARCHAR(200) NOT NULL, softflag INTEGER DEFAULT 0, siip TEXT DEFAULT NULL, "
@@ -72,7 +56,7 @@ void VKDTemporaryTablesDAO::createTemporaryTable(const std::string& tableName,
         if (index.is_array())
             for (const auto& entry : index.get_array())
                 VKDSQLText::indexEntry(entry.is_string() ? std::string(entry.get_string()) : "");
-    inTransaction("Failed to create table: " + tableName + " ", [&] {
+    inExclusiveTransaction("Failed to create table: " + tableName + " ", [&] {
         connection()->prepare(sql)->step();
         schemaInfoDAO_.save(tableName, columns, indices, false, kSoftTransactionSoftFlagNew);
         synchronizationInfoDAO_.incrementCurrentItemNumber();
@@ -82,7 +66,7 @@ void VKDTemporaryTablesDAO::createTemporaryTable(const std::string& tableName,
 void VKDTemporaryTablesDAO::truncateTable(const std::string& prefix, const std::string& tableName) {
     VKDSQLText::requireIdentifier(tableName, "table");
     auto sql = VKDCustomTableQueryBuilder::applyUpdatedItemsQuery(prefix + tableName, 1, 0);
-    inTransaction("Failed to truncate table: " + tableName + " ", [&] {
+    inExclusiveTransaction("Failed to truncate table: " + tableName + " ", [&] {
         connection()->prepare(sql)->step();
         synchronizationInfoDAO_.incrementCurrentItemNumber();
     });

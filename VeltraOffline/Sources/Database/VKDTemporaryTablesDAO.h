@@ -33,8 +33,6 @@ class VKDTemporaryTablesDAO : public VKDDAO {
 
   private:
     void run(const std::string& sql, const std::string& prefix);
-    template <class Work>
-    void inTransaction(const std::string& prefix, Work&& work);
 
     VKDSchemaInfoDAO schemaInfoDAO_;
     VKDSynchronizationInfoDAO synchronizationInfoDAO_;
