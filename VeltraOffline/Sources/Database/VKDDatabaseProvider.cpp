@@ -129,6 +129,10 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
     connection->exec("PRAGMA foreign_keys = ON;");
     connection->exec("PRAGMA full_column_names = ON;");
     connection->exec("PRAGMA journal_mode = WAL;");
+    // With the write-ahead log a commit is atomic and survives the process being killed without
+    // a sync of its own; only a power loss may drop the newest commits, which a synchronisation
+    // resumes from its progress row.
+    connection->exec("PRAGMA synchronous = NORMAL;");
     if (readOnly) {
         connection->setBusyTimeout(busyTimeoutMilliseconds);
     } else {

@@ -158,9 +158,13 @@ void VKDOfflineStorageDAO::insertItem(const std::string& tableName,
                                       const VKDSynchronizationItem& item,
                                       const std::string& newHandle, int newSoftFlag) {
     try {
-        auto statement = prepared(fmt::format(
-            "INSERT INTO {} (handle, type, softflag, siip, content) VALUES (?, ?, ?, ?, ?);",
-            itemTable(tableName)));
+        static const std::string live =
+            "INSERT INTO offline_storage (handle, type, softflag, siip, content) VALUES (?, ?, ?, "
+            "?, ?);";
+        static const std::string temporary =
+            "INSERT INTO offline_storage_temporary (handle, type, softflag, siip, content) VALUES "
+            "(?, ?, ?, ?, ?);";
+        auto statement = prepared(itemTable(tableName) == itemsTable ? live : temporary);
         statement->bind(newHandle, 1);
         statement->bind(item.type, 2);
         statement->bind(newSoftFlag, 3);
