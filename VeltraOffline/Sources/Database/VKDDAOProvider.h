@@ -1,0 +1,74 @@
+#pragma once
+// Hands out data-access objects on a database provider's read-write or read-only connection,
+// and groups DAO calls into one exclusive transaction (VKDClientStoreStorageManager).
+
+#include <memory>
+
+#include "VeltraOffline/Sources/Database/VKDActionQueueDAO.h"
+#include "VeltraOffline/Sources/Database/VKDCustomTablesDAO.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
+#include "VeltraOffline/Sources/Database/VKDFileReferencesDAO.h"
+#include "VeltraOffline/Sources/Database/VKDInfoDAO.h"
+#include "VeltraOffline/Sources/Database/VKDOfflineStorageDAO.h"
+#include "VeltraOffline/Sources/Database/VKDSearchIndexDAO.h"
+#include "VeltraOffline/Sources/Database/VKDSynchronizationInfoDAO.h"
+#include "VeltraOffline/Sources/Database/VKDTemporaryTablesDAO.h"
+
+class VKDDAOProvider {
+  public:
+    explicit VKDDAOProvider(std::shared_ptr<VKDDatabaseProvider> provider);
+    // The synchronisation's provider, over the shared pool.
+    static const std::shared_ptr<VKDDAOProvider>& synchronization();
+
+    const std::shared_ptr<VKDDatabaseProvider>& provider() const { return provider_; }
+    std::shared_ptr<VKTSQLiteConnection> connection(bool readOnly) const;
+
+    std::unique_ptr<VKDActionQueueDAO> actionQueue(bool readOnly) const;
+    std::unique_ptr<VKDCustomTablesDAO> customTables(bool readOnly) const;
+    std::unique_ptr<VKDFileReferencesDAO> fileReferences(bool readOnly) const;
+    std::unique_ptr<VKDDAO> generic(bool readOnly) const;
+    std::unique_ptr<VKDOfflineStorageDAO> offlineStorage(bool readOnly) const;
+    std::unique_ptr<VKDSchemaInfoDAO> schemaInfo(bool readOnly) const;
+    std::unique_ptr<VKDInfoDAO> info(bool readOnly) const;
+    std::unique_ptr<VKDSearchIndexDAO> searchIndex() const;
+    std::unique_ptr<VKDSynchronizationInfoDAO> synchronizationInfo() const;
+    std::unique_ptr<VKDTemporaryTablesDAO> temporaryTables() const;
+    std::unique_ptr<VKDUploadsDAO> uploads() const;
+
+  private:
+    std::shared_ptr<VKDDatabaseProvider> provider_;
+};
+
+class VKDClientStoreStorageManager {
+  public:
+    explicit VKDClientStoreStorageManager(std::shared_ptr<VKDDAOProvider> daoProvider);
+    virtual ~VKDClientStoreStorageManager() = default;
+
+    void startTransaction();
+    void endTransaction(bool rollback);
+
+    // Runs `work` between "BEGIN EXCLUSIVE" and "END", rolling back and rethrowing on failure.
+    template <class Work>
+    void inTransaction(Work&& work) {
+        startTransaction();
+        try {
+            work();
+        } catch (...) {
+            try {
+                endTransaction(true);
+            } catch (...) {
+            }
+            throw;
+        }
+        endTransaction(false);
+    }
+
+    const std::shared_ptr<VKDDAOProvider>& daoProvider() const { return daoProvider_; }
+
+  private:
+    std::shared_ptr<VKDDAOProvider> daoProvider_;
+};
+
+// Clears every stored item, the synchronisation state, the custom-table definitions and their
+// stamps, in this order. The custom tables' rows, the search index and the files stay.
+void VKDOfflineStorageClearItems(const VKDDAOProvider& daoProvider);

@@ -1,0 +1,162 @@
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
+
+#include <sys/stat.h>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* libraryFolder = "com.veltra.VeltraOffline";
+
+// Items are private to the user: the folders are 0700 and the files 0600.
+void makePrivateDirectory(const fs::path& path) {
+    fs::create_directories(path);
+    for (const fs::path& folder : {path.parent_path(), path})
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+void makePrivateFile(const fs::path& path) {
+    std::error_code ignored;
+    if (fs::exists(path, ignored))
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace, ignored);
+}
+
+// An older version kept the store in the caches folder. The move is skipped when the documents
+// folder already holds a store: moving onto it fails for good and would lock the user out.
+void moveLegacyFolder() {
+    fs::path legacy = ApplicationHome::cachesDirectory() / libraryFolder;
+    fs::path destination = ApplicationHome::documentsDirectory() / libraryFolder;
+    std::error_code error;
+    if (!fs::exists(legacy, error))
+        return;
+    if (fs::exists(destination, error)) {
+        VKTLogWarning(
+            "Legacy client store folder left in place: the documents folder already "
+            "holds a client store.");
+        return;
+    }
+    fs::rename(legacy, destination);
+}
+
+}  // namespace
+
+const std::shared_ptr<VKDDatabaseProviderPool>& VKDDatabaseProviderPool::instance() {
+    static const auto pool = std::make_shared<VKDDatabaseProviderPool>();
+    return pool;
+}
+
+VKDDatabaseProviderPool::VKDDatabaseProviderPool()
+    : queue_(DispatchQueue::make("com.veltra.VeltraOffline.VKDDatabaseProviderPool")) {}
+
+void VKDDatabaseProviderPool::open() {
+    queue_->sync([this] { isOpened_ = true; });
+}
+
+bool VKDDatabaseProviderPool::isOpened() const {
+    return queue_->sync([this] { return isOpened_; });
+}
+
+void VKDDatabaseProviderPool::close() {
+    // Providers are locked while the pool's queue runs; they are released after it returns.
+    std::vector<std::shared_ptr<VKDDatabaseProvider>> providers;
+    queue_->sync([&] {
+        if (!isOpened_)
+            return;
+        isOpened_ = false;
+        for (auto& weak : pool_) {
+            if (auto provider = weak.lock()) {
+                provider->queue()->sync([&] { provider->closeConnections(); });
+                providers.push_back(std::move(provider));
+            }
+        }
+        pool_.clear();
+    });
+}
+
+void VKDDatabaseProviderPool::add(const std::shared_ptr<VKDDatabaseProvider>& provider) {
+    bool added = queue_->sync([&] {
+        if (!isOpened_)
+            return false;
+        pool_.push_back(provider);
+        return true;
+    });
+    if (!added)
+        throw VKDClientStoreError::create("Cannot add database provider to pool, pool is closed",
+                                          VKDClientStoreErrorCode::internal);
+}
+
+VKDDatabaseProvider::VKDDatabaseProvider(std::shared_ptr<VKDDatabaseProviderPool> pool)
+    : queue_(DispatchQueue::make("com.veltra.VeltraOffline.VKDDatabaseProvider")),
+      pool_(std::move(pool)) {
+    veltra::precondition(pool_ != nullptr, "A database provider needs a pool");
+}
+
+fs::path VKDDatabaseProvider::storeDirectory() {
+    return ApplicationHome::documentsDirectory() / libraryFolder / "ClientStore";
+}
+
+fs::path VKDDatabaseProvider::databasePath() {
+    return storeDirectory() / "ClientStore.db";
+}
+
+void VKDDatabaseProvider::registerInPool() {
+    if (isInPool_)
+        return;
+    pool_->add(shared_from_this());
+    isInPool_ = true;
+}
+
+std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
+    moveLegacyFolder();
+    using Flag = VKTSQLiteConnection::OpenFlag;
+    auto flags = readOnly ? VKTSQLiteConnection::OpenFlags{Flag::readonly, Flag::privateCache}
+                          : VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create,
+                                                           Flag::privateCache};
+    if (!readOnly)
+        makePrivateDirectory(storeDirectory());
+    auto connection = VKTSQLiteConnection::encrypted(databasePath(), keyName, flags);
+    // SQLite gives the WAL and shared-memory files the main file's mode, so they follow.
+    makePrivateFile(databasePath());
+    if (!readOnly)
+        connection->setBusyTimeout(busyTimeoutMilliseconds);
+    connection->exec("PRAGMA foreign_keys = ON;");
+    connection->exec("PRAGMA full_column_names = ON;");
+    connection->exec("PRAGMA journal_mode = WAL;");
+    // With the write-ahead log a commit is atomic and survives the process being killed without
+    // a sync of its own; only a power loss may drop the newest commits, which a synchronisation
+    // resumes from its progress row.
+    connection->exec("PRAGMA synchronous = NORMAL;");
+    if (readOnly) {
+        connection->setBusyTimeout(busyTimeoutMilliseconds);
+    } else {
+        migrationManager_.migrate(*connection);
+    }
+    return connection;
+}
+
+std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {
+    registerInPool();
+    if (!connection_)
+        connection_ = open(false);
+    return connection_;
+}
+
+std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::readOnlyConnection() {
+    registerInPool();
+    if (!readOnlyConnection_)
+        readOnlyConnection_ = open(true);
+    return readOnlyConnection_;
+}
+
+void VKDDatabaseProvider::closeConnections() {
+    readOnlyConnection_.reset();
+    connection_.reset();
+    isInPool_ = false;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The encrypted client-store database "com.veltra.VeltraOffline/ClientStore/ClientStore.db" in
+// the documents folder: each provider lazily opens one read-write and one read-only connection
+// on its own serial queue; the process-wide pool lets providers open connections only while the
+// client store is open, and drops every provider's connections when it closes.
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "VeltraOffline/Sources/Database/MigrationManager.h"
+
+class VKTSQLiteConnection;
+class VKDDatabaseProvider;
+
+class VKDDatabaseProviderPool : public std::enable_shared_from_this<VKDDatabaseProviderPool> {
+  public:
+    static const std::shared_ptr<VKDDatabaseProviderPool>& instance();
+    VKDDatabaseProviderPool();
+
+    void open();
+    // Drops the connections of every live provider, in registration order, and forgets them.
+    void close();
+    bool isOpened() const;
+
+    // Registers the provider; fails with code 1 while the pool is closed.
+    void add(const std::shared_ptr<VKDDatabaseProvider>& provider);
+
+  private:
+    std::shared_ptr<DispatchQueue> queue_;
+    bool isOpened_ = false;
+    std::vector<std::weak_ptr<VKDDatabaseProvider>> pool_;
+};
+
+class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvider> {
+  public:
+    static constexpr const char* keyName = "ClientStoreDB";
+    static constexpr int busyTimeoutMilliseconds = 60000;
+
+    explicit VKDDatabaseProvider(std::shared_ptr<VKDDatabaseProviderPool> pool);
+
+    // The store's folder and database file below the documents folder.
+    static std::filesystem::path storeDirectory();
+    static std::filesystem::path databasePath();
+
+    // Both are called on queue() only (VKDDAOProvider does that).
+    std::shared_ptr<VKTSQLiteConnection> connection();
+    std::shared_ptr<VKTSQLiteConnection> readOnlyConnection();
+    void closeConnections();
+
+    bool isInPool() const { return isInPool_; }
+    const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+
+  private:
+    void registerInPool();
+    std::shared_ptr<VKTSQLiteConnection> open(bool readOnly);
+
+    std::shared_ptr<VKTSQLiteConnection> connection_;
+    std::shared_ptr<VKTSQLiteConnection> readOnlyConnection_;
+    bool isInPool_ = false;
+    std::shared_ptr<DispatchQueue> queue_;
+    std::shared_ptr<VKDDatabaseProviderPool> pool_;
+    MigrationManager migrationManager_;
+};
