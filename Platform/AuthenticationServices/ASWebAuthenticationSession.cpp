@@ -1,0 +1,84 @@
+#include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
+
+namespace {
+
+std::mutex browserMutex;
+std::shared_ptr<ASWebAuthenticationBrowser>& installedBrowser() {
+    static std::shared_ptr<ASWebAuthenticationBrowser> browser;
+    return browser;
+}
+
+}  // namespace
+
+ErrorPtr makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode code) {
+    return std::make_shared<const Error>(ASWebAuthenticationSessionErrorDomain,
+                                         static_cast<std::int64_t>(code), UserInfo{});
+}
+
+std::shared_ptr<ASWebAuthenticationSession> ASWebAuthenticationSession::make(
+    URL url, std::optional<std::string> callbackURLScheme, CompletionHandler completion) {
+    return std::shared_ptr<ASWebAuthenticationSession>(new ASWebAuthenticationSession(
+        std::move(url), std::move(callbackURLScheme), std::move(completion)));
+}
+
+ASWebAuthenticationSession::ASWebAuthenticationSession(URL url, std::optional<std::string> scheme,
+                                                       CompletionHandler completion)
+    : url_(std::move(url)),
+      callbackScheme_(std::move(scheme)),
+      completion_(std::move(completion)) {}
+
+std::shared_ptr<ASWebAuthenticationBrowser> ASWebAuthenticationSession::browser() {
+    std::lock_guard lock(browserMutex);
+    return installedBrowser();
+}
+
+void ASWebAuthenticationSession::setBrowser(std::shared_ptr<ASWebAuthenticationBrowser> browser) {
+    std::lock_guard lock(browserMutex);
+    installedBrowser() = std::move(browser);
+}
+
+bool ASWebAuthenticationSession::start() {
+    if (started_.exchange(true))
+        return false;
+    auto browser = ASWebAuthenticationSession::browser();
+    if (!browser || provider_.expired()) {
+        complete(std::nullopt,
+                 makeWebAuthenticationSessionError(
+                     ASWebAuthenticationSessionErrorCode::presentationContextNotProvided));
+        return true;
+    }
+    // The visit may answer before open() returns; the session stays alive until then.
+    auto self = shared_from_this();
+    auto visit = browser->open(url_, callbackScheme_.value_or(""), ephemeral_,
+                               [self](std::optional<URL> url, ErrorPtr error) {
+                                   self->complete(std::move(url), std::move(error));
+                               });
+    std::lock_guard lock(mutex_);
+    if (completion_)
+        visit_ = std::move(visit);
+    return true;
+}
+
+void ASWebAuthenticationSession::cancel() {
+    std::shared_ptr<ASWebAuthenticationVisit> visit;
+    {
+        std::lock_guard lock(mutex_);
+        visit = std::move(visit_);
+    }
+    if (visit)
+        visit->close();
+    complete(std::nullopt,
+             makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode::canceledLogin));
+}
+
+void ASWebAuthenticationSession::complete(std::optional<URL> url, ErrorPtr error) {
+    CompletionHandler completion;
+    {
+        std::lock_guard lock(mutex_);
+        completion = std::move(completion_);
+        completion_ = nullptr;
+        visit_.reset();
+    }
+    if (completion)
+        completion(std::move(url), std::move(error));
+}

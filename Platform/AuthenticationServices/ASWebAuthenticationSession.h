@@ -1,0 +1,93 @@
+#pragma once
+// The web authentication session: opens a URL in a browser and ends with the first URL whose
+// scheme is the callback scheme, or with an error (the person closed the page, no browser).
+// The browser behind it is a driver the process installs: a window for a person, a scripted
+// browser for tests and unattended runs (ScriptedWebBrowser.h).
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/UniqueFunction.h"
+
+inline constexpr const char* ASWebAuthenticationSessionErrorDomain =
+    "com.apple.AuthenticationServices.WebAuthenticationSession";
+
+enum class ASWebAuthenticationSessionErrorCode : std::int64_t {
+    canceledLogin = 1,
+    presentationContextNotProvided = 2,
+    presentationContextInvalid = 3,
+};
+
+ErrorPtr makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode code);
+
+// One page shown by a browser driver until it reaches the callback scheme or is closed.
+class ASWebAuthenticationVisit {
+  public:
+    virtual ~ASWebAuthenticationVisit() = default;
+    // Ends the visit with canceledLogin unless it has ended already.
+    virtual void close() = 0;
+};
+
+// A browser the sessions open their pages in.
+class ASWebAuthenticationBrowser {
+  public:
+    using Completion = UniqueFunction<void(std::optional<URL>, ErrorPtr)>;
+
+    virtual ~ASWebAuthenticationBrowser() = default;
+    // Shows `url`; calls `completion` once, from any thread, with the first URL whose scheme is
+    // `callbackScheme`, or with an error. An ephemeral visit shares no cookies with others.
+    virtual std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
+                                                           const std::string& callbackScheme,
+                                                           bool ephemeral,
+                                                           Completion completion) = 0;
+};
+
+class ASWebAuthenticationPresentationContextProviding {
+  public:
+    virtual ~ASWebAuthenticationPresentationContextProviding() = default;
+};
+
+class ASWebAuthenticationSession : public std::enable_shared_from_this<ASWebAuthenticationSession> {
+  public:
+    using CompletionHandler = UniqueFunction<void(std::optional<URL>, ErrorPtr)>;
+
+    static std::shared_ptr<ASWebAuthenticationSession> make(
+        URL url, std::optional<std::string> callbackURLScheme, CompletionHandler completion);
+
+    // The browser every session opens its page in; without one, start() fails.
+    static std::shared_ptr<ASWebAuthenticationBrowser> browser();
+    static void setBrowser(std::shared_ptr<ASWebAuthenticationBrowser> browser);
+
+    const URL& url() const { return url_; }
+    bool prefersEphemeralWebBrowserSession() const { return ephemeral_; }
+    void setPrefersEphemeralWebBrowserSession(bool ephemeral) { ephemeral_ = ephemeral; }
+    void setPresentationContextProvider(
+        std::weak_ptr<ASWebAuthenticationPresentationContextProviding> provider) {
+        provider_ = std::move(provider);
+    }
+
+    // Opens the page. False when it was started before; without a presentation context or a
+    // browser the completion receives presentationContextNotProvided.
+    bool start();
+    // Closes the page: the completion receives canceledLogin, unless it was called already.
+    void cancel();
+
+  private:
+    ASWebAuthenticationSession(URL url, std::optional<std::string> scheme,
+                               CompletionHandler completion);
+    void complete(std::optional<URL> url, ErrorPtr error);
+
+    URL url_;
+    std::optional<std::string> callbackScheme_;
+    bool ephemeral_ = false;
+    std::weak_ptr<ASWebAuthenticationPresentationContextProviding> provider_;
+    std::atomic<bool> started_{false};
+    std::mutex mutex_;
+    CompletionHandler completion_;
+    std::shared_ptr<ASWebAuthenticationVisit> visit_;
+};

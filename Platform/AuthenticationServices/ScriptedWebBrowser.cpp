@@ -1,0 +1,251 @@
+#include "Platform/AuthenticationServices/ScriptedWebBrowser.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+
+#include "Platform/URLLoading/URLResponse.h"
+#include "Platform/URLLoading/URLSession.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/URLLoading/URLSessionDelegate.h"
+#include "Platform/URLLoading/URLSessionTask.h"
+
+namespace {
+
+// A page script that never reaches the callback must not loop forever.
+constexpr int maximumSteps = 40;
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string decodedEntities(std::string text) {
+    static const std::pair<const char*, const char*> entities[] = {
+        {"&amp;", "&"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}};
+    for (const auto& [entity, replacement] : entities) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::string_view(entity).size(), replacement);
+    }
+    return text;
+}
+
+// The value of `name` in the attribute text of one tag.
+std::optional<std::string> attribute(const std::string& tag, const std::string& name) {
+    const std::string lower = lowercased(tag);
+    for (auto at = lower.find(name + "="); at != std::string::npos;
+         at = lower.find(name + "=", at + 1)) {
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1])))
+            continue;
+        auto start = at + name.size() + 1;
+        if (start >= tag.size())
+            return std::string();
+        const char quote = tag[start];
+        if (quote == '"' || quote == '\'') {
+            const auto end = tag.find(quote, start + 1);
+            if (end == std::string::npos)
+                return std::nullopt;
+            return decodedEntities(tag.substr(start + 1, end - start - 1));
+        }
+        auto end = start;
+        while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) &&
+               tag[end] != '>')
+            ++end;
+        return decodedEntities(tag.substr(start, end - start));
+    }
+    return std::nullopt;
+}
+
+std::string encodedForm(const std::vector<URLQueryItem>& items) {
+    URLComponents components;
+    components.setQueryItems(items);
+    return components.percentEncodedQuery().value_or("");
+}
+
+class RedirectRefusingDelegate : public URLSessionDelegate {
+  public:
+    void willPerformHTTPRedirection(
+        const SessionPtr&, const TaskPtr&, const std::shared_ptr<const HTTPURLResponse>&,
+        URLRequest, CompletionHandler<void(std::optional<URLRequest>)> completion) override {
+        completion(std::nullopt);
+    }
+};
+
+}  // namespace
+
+std::optional<HTMLForm> HTMLForm::first(const std::string& html, const URL& pageURL) {
+    const std::string lower = lowercased(html);
+    const auto formStart = lower.find("<form");
+    if (formStart == std::string::npos)
+        return std::nullopt;
+    const auto formTagEnd = lower.find('>', formStart);
+    const auto formEnd = lower.find("</form", formStart);
+    if (formTagEnd == std::string::npos)
+        return std::nullopt;
+    const std::string formTag = html.substr(formStart, formTagEnd - formStart);
+    const auto action = attribute(formTag, "action").value_or("");
+    const auto resolved = action.empty() ? pageURL : URL::make(action, pageURL);
+    if (!resolved)
+        return std::nullopt;
+    HTMLForm form(*resolved);
+    form.method =
+        lowercased(attribute(formTag, "method").value_or("get")) == "post" ? "POST" : "GET";
+    const auto end = formEnd == std::string::npos ? lower.size() : formEnd;
+    for (auto at = lower.find("<input", formTagEnd); at != std::string::npos && at < end;
+         at = lower.find("<input", at + 1)) {
+        const auto tagEnd = lower.find('>', at);
+        if (tagEnd == std::string::npos)
+            break;
+        const std::string tag = html.substr(at, tagEnd - at);
+        if (auto name = attribute(tag, "name"))
+            form.inputs.push_back({*name, attribute(tag, "value").value_or("")});
+    }
+    return form;
+}
+
+ScriptedWebAction HTMLForm::submitted(const std::map<std::string, std::string>& values) const {
+    ScriptedWebAction action{ScriptedWebAction::Kind::submit, this->action, method, inputs};
+    for (const auto& [name, value] : values) {
+        auto found = std::find_if(action.form.begin(), action.form.end(),
+                                  [&](const URLQueryItem& item) { return item.name == name; });
+        if (found != action.form.end())
+            found->value = value;
+        else
+            action.form.push_back({name, value});
+    }
+    return action;
+}
+
+ScriptedWebBrowser::Script ScriptedWebBrowser::fillingForms(
+    std::map<std::string, std::string> values) {
+    return [values = std::move(values)](const ScriptedWebPage& page) {
+        const auto form = HTMLForm::first(page.body, page.url);
+        return form ? form->submitted(values) : ScriptedWebAction::close();
+    };
+}
+
+ScriptedWebBrowser::ScriptedWebBrowser(Script script) : script_(std::move(script)) {}
+
+void ScriptedWebBrowser::setScript(Script script) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+}
+
+ScriptedWebBrowser::Script ScriptedWebBrowser::script() const {
+    std::lock_guard lock(mutex_);
+    return script_;
+}
+
+std::vector<URL> ScriptedWebBrowser::history() const {
+    std::lock_guard lock(mutex_);
+    return history_;
+}
+
+void ScriptedWebBrowser::record(const URL& url) {
+    std::lock_guard lock(mutex_);
+    history_.push_back(url);
+}
+
+class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
+                                  public std::enable_shared_from_this<Visit> {
+  public:
+    Visit(std::shared_ptr<ScriptedWebBrowser> browser, std::string callbackScheme,
+          std::shared_ptr<HTTPCookieStorage> jar, Completion completion)
+        : browser_(std::move(browser)),
+          callbackScheme_(lowercased(std::move(callbackScheme))),
+          completion_(std::move(completion)) {
+        auto configuration = URLSessionConfiguration::ephemeralConfiguration();
+        configuration->setHTTPCookieStorage(std::move(jar));
+        session_ = URLSession::make(configuration, std::make_shared<RedirectRefusingDelegate>());
+    }
+
+    void load(URLRequest request, int step) {
+        if (done_)
+            return;
+        const auto& url = *request.url();
+        browser_->record(url);
+        if (lowercased(url.scheme().value_or("")) == callbackScheme_)
+            return end(url, nullptr);
+        if (step > maximumSteps)
+            return end(std::nullopt, makeError("ScriptedWebBrowser", 1, "Too many page steps."));
+        auto self = shared_from_this();
+        auto task = session_->dataTask(
+            request,
+            [self, url, step](std::optional<Bytes> body, URLResponsePtr response, ErrorPtr error) {
+                self->received(url, std::move(body), std::move(response), std::move(error), step);
+            });
+        task->resume();
+    }
+
+    void close() override {
+        end(std::nullopt,
+            makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode::canceledLogin));
+    }
+
+  private:
+    void received(const URL& url, std::optional<Bytes> body, URLResponsePtr response,
+                  ErrorPtr error, int step) {
+        const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+        if (error || !http)
+            return end(std::nullopt,
+                       error ? error : makeError("ScriptedWebBrowser", 2, "Not an HTTP answer."));
+        if (http->statusCode() >= 300 && http->statusCode() < 400) {
+            const auto location = http->value("Location");
+            const auto target = location ? URL::make(*location, url) : std::nullopt;
+            if (!target)
+                return end(std::nullopt, makeError("ScriptedWebBrowser", 3, "Bad redirect."));
+            return load(URLRequest(*target), step + 1);
+        }
+        const std::string text = body ? std::string(body->begin(), body->end()) : std::string();
+        const auto action = browser_->script()(ScriptedWebPage{url, http->statusCode(), text});
+        switch (action.kind) {
+            case ScriptedWebAction::Kind::close:
+                return close();
+            case ScriptedWebAction::Kind::navigate:
+                return load(URLRequest(*action.url), step + 1);
+            case ScriptedWebAction::Kind::submit: {
+                const std::string form = encodedForm(action.form);
+                if (action.method == "GET") {
+                    URLComponents components(*action.url);
+                    components.setPercentEncodedQuery(form);
+                    return load(URLRequest(*components.url()), step + 1);
+                }
+                URLRequest request(*action.url);
+                request.setHTTPMethod("POST");
+                request.setValue("application/x-www-form-urlencoded", "Content-Type");
+                request.setHTTPBody(Bytes(form.begin(), form.end()));
+                return load(std::move(request), step + 1);
+            }
+        }
+    }
+
+    void end(std::optional<URL> url, ErrorPtr error) {
+        if (done_.exchange(true))
+            return;
+        session_->finishTasksAndInvalidate();
+        Completion completion;
+        {
+            std::lock_guard lock(mutex_);
+            completion = std::move(completion_);
+        }
+        if (completion)
+            completion(std::move(url), std::move(error));
+    }
+
+    std::shared_ptr<ScriptedWebBrowser> browser_;
+    std::string callbackScheme_;
+    std::shared_ptr<URLSession> session_;
+    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    Completion completion_;
+};
+
+std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::open(
+    const URL& url, const std::string& callbackScheme, bool ephemeral, Completion completion) {
+    auto jar = ephemeral ? HTTPCookieStorage::make() : cookieJar_;
+    auto visit = std::make_shared<Visit>(shared_from_this(), callbackScheme, std::move(jar),
+                                         std::move(completion));
+    visit->load(URLRequest(url), 0);
+    return visit;
+}

@@ -1,0 +1,513 @@
+#include "TestSupport/OAuthServerModule.h"
+
+#include <openssl/sha.h>
+
+#include <algorithm>
+
+namespace {
+
+using Request = LocalServer::Request;
+using Response = LocalServer::Response;
+using Form = std::map<std::string, std::string>;
+
+std::string base64URL(const unsigned char* data, std::size_t size) {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string text;
+    std::size_t i = 0;
+    for (; i + 2 < size; i += 3) {
+        const unsigned v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        for (int shift = 18; shift >= 0; shift -= 6)
+            text += alphabet[(v >> shift) & 63];
+    }
+    if (size - i == 1) {
+        const unsigned v = data[i] << 16;
+        text += alphabet[(v >> 18) & 63];
+        text += alphabet[(v >> 12) & 63];
+    } else if (size - i == 2) {
+        const unsigned v = (data[i] << 16) | (data[i + 1] << 8);
+        text += alphabet[(v >> 18) & 63];
+        text += alphabet[(v >> 12) & 63];
+        text += alphabet[(v >> 6) & 63];
+    }
+    return text;
+}
+
+std::string s256(const std::string& verifier) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
+    return base64URL(digest, sizeof digest);
+}
+
+Form formOf(const Request& request) {
+    Form form;
+    httplib::Params params;
+    httplib::detail::parse_query_text(request.body, params);
+    for (const auto& [name, value] : params)
+        form.emplace(name, value);
+    return form;
+}
+
+Form queryOf(const Request& request) {
+    Form query;
+    for (const auto& [name, value] : request.params)
+        query.emplace(name, value);
+    return query;
+}
+
+std::string value(const Form& form, const std::string& name) {
+    const auto found = form.find(name);
+    return found == form.end() ? std::string() : found->second;
+}
+
+std::string htmlEscaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string withQuery(const std::string& url,
+                      const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string result = url + (url.find('?') == std::string::npos ? "?" : "&");
+    bool first = true;
+    for (const auto& [name, value] : items) {
+        if (!first)
+            result += "&";
+        first = false;
+        result += httplib::detail::encode_query_param(name) + "=" +
+                  httplib::detail::encode_query_param(value);
+    }
+    return result;
+}
+
+std::string oauthError(const std::string& error, const std::string& description) {
+    return R"({"error":")" + error + R"(","error_description":")" + description + R"("})";
+}
+
+}  // namespace
+
+OAuthServerModule::OAuthServerModule(std::string serverPath) : serverPath_(std::move(serverPath)) {}
+
+void OAuthServerModule::install(LocalServer& server) {
+    baseURL_ = server.baseURL();
+    const auto bind = [this](auto method) {
+        return [this, method](const Request& request, Response& response) {
+            (this->*method)(request, response);
+        };
+    };
+    const std::string service = servicePath();
+    server.on("GET", service + "/oauth2/v1/authorize", bind(&OAuthServerModule::authorize));
+    server.on("POST", service + "/oauth2/v1/authorize/login", bind(&OAuthServerModule::login));
+    server.on("POST", service + "/oauth2/v1/token", bind(&OAuthServerModule::token));
+    server.on("POST", service + "/oauth2/v1/revoke", bind(&OAuthServerModule::revoke));
+    server.on("GET", service + "/oauthclients/v1/userinfo/json",
+              bind(&OAuthServerModule::userInfo));
+    server.on("POST", service + "/mobile/v1/nologin/operator",
+              bind(&OAuthServerModule::anonymousOperator));
+    server.on("GET", service + "/api/v1/items/*", bind(&OAuthServerModule::resource));
+    server.on("GET", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
+    server.on("POST", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
+    server.on("POST", webPath() + "/*", bind(&OAuthServerModule::logoff));
+}
+
+// --- Set-up
+
+void OAuthServerModule::setClient(Client client) {
+    std::lock_guard lock(mutex_);
+    client_ = std::move(client);
+}
+
+void OAuthServerModule::setExchangeClient(Client client) {
+    std::lock_guard lock(mutex_);
+    exchangeClient_ = std::move(client);
+}
+
+void OAuthServerModule::addUser(const std::string& username, const std::string& password,
+                                const std::string& claimsJSON) {
+    std::lock_guard lock(mutex_);
+    users_[username] = {password, claimsJSON};
+}
+
+void OAuthServerModule::setAuthorizationError(std::optional<std::string> error,
+                                              std::optional<std::string> description) {
+    std::lock_guard lock(mutex_);
+    authorizationError_ = std::move(error);
+    authorizationErrorDescription_ = std::move(description);
+}
+
+void OAuthServerModule::setRequiresPasswordChange(bool required) {
+    std::lock_guard lock(mutex_);
+    requiresPasswordChange_ = required;
+}
+
+void OAuthServerModule::setReturnsWrongState(bool wrong) {
+    std::lock_guard lock(mutex_);
+    wrongState_ = wrong;
+}
+
+void OAuthServerModule::setIssuesIDTokens(bool issue) {
+    std::lock_guard lock(mutex_);
+    issuesIDTokens_ = issue;
+}
+
+void OAuthServerModule::expireAccessTokens() {
+    std::lock_guard lock(mutex_);
+    accessTokens_.clear();
+}
+
+void OAuthServerModule::setRefusesRefresh(bool refuse, bool inHeader) {
+    std::lock_guard lock(mutex_);
+    refusesRefresh_ = refuse;
+    refusalInHeader_ = inHeader;
+}
+
+void OAuthServerModule::forgetAnonymousOperators() {
+    std::lock_guard lock(mutex_);
+    operators_.clear();
+}
+
+// --- Records
+
+void OAuthServerModule::record(const std::string& event, Form form) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    lastForms_[event] = std::move(form);
+}
+
+std::vector<std::string> OAuthServerModule::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+int OAuthServerModule::count(const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(events_.begin(), events_.end(), event));
+}
+
+std::vector<std::string> OAuthServerModule::revokedTokens() const {
+    std::lock_guard lock(mutex_);
+    return revokedOrder_;
+}
+
+int OAuthServerModule::verifiedCodeExchanges() const {
+    std::lock_guard lock(mutex_);
+    return verified_;
+}
+
+std::map<std::string, std::string> OAuthServerModule::lastForm(const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    const auto found = lastForms_.find(event);
+    return found == lastForms_.end() ? Form{} : found->second;
+}
+
+std::vector<std::string> OAuthServerModule::issuedAccessTokens() const {
+    std::lock_guard lock(mutex_);
+    return issuedAccess_;
+}
+
+// --- Tokens
+
+std::string OAuthServerModule::issueTokens(const std::string& subject, bool refresh, bool idToken) {
+    const int n = ++serial_;
+    const std::string access = "at-" + std::to_string(n) + "-" + subject;
+    accessTokens_[access] = Grant{subject, false};
+    issuedAccess_.push_back(access);
+    std::string json =
+        R"({"token_type":"Bearer","expires_in":300,"access_token":")" + access + "\"";
+    if (refresh) {
+        const std::string refreshToken = "rt-" + std::to_string(n) + "-" + subject;
+        refreshTokens_[refreshToken] = subject;
+        json += R"(,"refresh_token":")" + refreshToken + "\"";
+    }
+    if (idToken && issuesIDTokens_) {
+        const std::string payload =
+            R"({"sub":")" + subject + R"(","iss":"local","n":)" + std::to_string(n) + "}";
+        const std::string token =
+            "eyJhbGciOiJub25lIn0." +
+            base64URL(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) +
+            ".c2ln";
+        idTokens_[token] = subject;
+        json += R"(,"id_token":")" + token + "\"";
+    }
+    return json + "}";
+}
+
+std::optional<OAuthServerModule::Grant> OAuthServerModule::bearer(const Request& request) const {
+    const std::string header = request.get_header_value("Authorization");
+    if (header.rfind("Bearer ", 0) != 0)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const auto found = accessTokens_.find(header.substr(7));
+    if (found == accessTokens_.end() || revoked_.count(found->first))
+        return std::nullopt;
+    return found->second;
+}
+
+void OAuthServerModule::invalidGrant(Response& response, const std::string& description,
+                                     bool inHeader) const {
+    response.status = 400;
+    if (inHeader) {
+        response.set_header(
+            "WWW-Authenticate",
+            R"(Bearer error="invalid_grant", error_description=")" + description + "\"");
+        response.set_content("{}", "application/json");
+        return;
+    }
+    response.set_content(oauthError("invalid_grant", description), "application/json");
+}
+
+// --- Authorization
+
+std::string OAuthServerModule::loginPage(const Form& query, const std::string& message) const {
+    std::string page = "<!DOCTYPE html><html><head><title>Sign in</title></head><body>";
+    if (!message.empty())
+        page += "<p class=\"error\">" + htmlEscaped(message) + "</p>";
+    page += "<form method=\"post\" action=\"" + servicePath() + "/oauth2/v1/authorize/login\">";
+    for (const auto& [name, value] : query)
+        page += "<input type=\"hidden\" name=\"" + htmlEscaped(name) + "\" value=\"" +
+                htmlEscaped(value) + "\">";
+    page +=
+        "<input type=\"text\" name=\"username\" value=\"\">"
+        "<input type=\"password\" name=\"password\" value=\"\">"
+        "<button type=\"submit\">Sign in</button></form></body></html>";
+    return page;
+}
+
+std::string OAuthServerModule::redirectAfterLogin(const Form& query, const std::string& username) {
+    const std::string redirect = value(query, "redirect_uri");
+    std::lock_guard lock(mutex_);
+    if (authorizationError_) {
+        std::vector<std::pair<std::string, std::string>> items{{"error", *authorizationError_}};
+        if (authorizationErrorDescription_)
+            items.emplace_back("error_description", *authorizationErrorDescription_);
+        items.emplace_back("state", value(query, "state"));
+        authorizationError_.reset();
+        return withQuery(redirect, items);
+    }
+    if (requiresPasswordChange_) {
+        requiresPasswordChange_ = false;
+        return withQuery(redirect, {{"error", "reset_password"},
+                                    {"change_password_url",
+                                     baseURL_ + serverPath_ + "/changePassword?redirect_uri=" +
+                                         httplib::detail::encode_query_param(redirect)}});
+    }
+    const std::string code = "code-" + std::to_string(++serial_);
+    codes_[code] = {value(query, "code_challenge"), redirect, value(query, "client_id"), username};
+    const std::string state = wrongState_ ? "forged-state" : value(query, "state");
+    return withQuery(redirect, {{"code", code}, {"state", state}});
+}
+
+void OAuthServerModule::authorize(const Request& request, Response& response) {
+    const Form query = queryOf(request);
+    record("authorize", query);
+    {
+        std::lock_guard lock(mutex_);
+        const bool valid = value(query, "client_id") == client_.id &&
+                           value(query, "response_type") == "code" &&
+                           value(query, "code_challenge_method") == "S256" &&
+                           value(query, "code_challenge").size() == 43 &&
+                           !value(query, "redirect_uri").empty() && !value(query, "state").empty();
+        if (!valid) {
+            response.status = 400;
+            response.set_content("Invalid authorization request.", "text/plain");
+            return;
+        }
+    }
+    // A browser that signed in before is not asked again.
+    const std::string cookie = request.get_header_value("Cookie");
+    const auto at = cookie.find("KXLogin=");
+    if (at != std::string::npos) {
+        const auto end = cookie.find(';', at);
+        const std::string username =
+            cookie.substr(at + 8, end == std::string::npos ? end : end - at - 8);
+        std::unique_lock lock(mutex_);
+        if (users_.count(username)) {
+            lock.unlock();
+            response.set_redirect(redirectAfterLogin(query, username));
+            return;
+        }
+    }
+    response.set_content(loginPage(query, ""), "text/html");
+}
+
+void OAuthServerModule::login(const Request& request, Response& response) {
+    Form form = formOf(request);
+    const std::string username = value(form, "username");
+    const std::string password = value(form, "password");
+    record("login");
+    form.erase("username");
+    form.erase("password");
+    bool known = false;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = users_.find(username);
+        known = found != users_.end() && found->second.first == password;
+    }
+    if (!known) {
+        response.set_content(loginPage(form, "Unknown user name or password."), "text/html");
+        return;
+    }
+    response.set_header("Set-Cookie", "KXLogin=" + username + "; Path=/; HttpOnly");
+    response.set_redirect(redirectAfterLogin(form, username));
+}
+
+void OAuthServerModule::passwordChange(const Request& request, Response& response) {
+    const Form query = request.method == "POST" ? formOf(request) : queryOf(request);
+    if (request.method == "GET") {
+        response.set_content(
+            "<html><body><form method=\"post\" action=\"" + serverPath_ +
+                "/changePassword\"><input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+                htmlEscaped(value(query, "redirect_uri")) +
+                "\"><input type=\"password\" name=\"new_password\" "
+                "value=\"\"></form></body></html>",
+            "text/html");
+        return;
+    }
+    record("password-change");
+    const bool changed = !value(query, "new_password").empty();
+    response.set_redirect(withQuery(value(query, "redirect_uri"),
+                                    {{"password_reset_successful", changed ? "true" : "false"}}));
+}
+
+// --- Token endpoint
+
+void OAuthServerModule::token(const Request& request, Response& response) {
+    const Form form = formOf(request);
+    const std::string grant = value(form, "grant_type");
+    record("token:" + grant, form);
+    std::lock_guard lock(mutex_);
+    const bool exchange = grant == "urn:ietf:params:oauth:grant-type:jwt-bearer";
+    const Client& client = exchange ? exchangeClient_ : client_;
+    const auto sentSecret = form.find("client_secret");
+    const bool secretMatches =
+        client.secret ? sentSecret != form.end() && sentSecret->second == *client.secret
+                      : sentSecret == form.end() || sentSecret->second.empty();
+    if (value(form, "client_id") != client.id || !secretMatches) {
+        response.status = 401;
+        response.set_content(oauthError("invalid_client", "Unknown client."), "application/json");
+        return;
+    }
+    if (grant == "authorization_code") {
+        const auto found = codes_.find(value(form, "code"));
+        if (found == codes_.end())
+            return invalidGrant(response, "Unknown or used authorization code.", false);
+        const PendingCode pending = found->second;
+        codes_.erase(found);  // single use, whatever the outcome
+        if (pending.redirectURI != value(form, "redirect_uri") ||
+            s256(value(form, "code_verifier")) != pending.challenge)
+            return invalidGrant(response, "PKCE verification failed.", false);
+        ++verified_;
+        response.set_content(issueTokens(pending.username, true, true), "application/json");
+        return;
+    }
+    if (grant == "refresh_token") {
+        const auto found = refreshTokens_.find(value(form, "refresh_token"));
+        if (refusesRefresh_ || found == refreshTokens_.end() || revoked_.count(found->first))
+            return invalidGrant(response, "The refresh token is no longer valid.",
+                                refusalInHeader_);
+        const std::string subject = found->second;
+        refreshTokens_.erase(found);  // rotation: a refresh token serves once
+        response.set_content(issueTokens(subject, true, true), "application/json");
+        return;
+    }
+    if (grant == "password") {
+        const auto found = operators_.find(value(form, "username"));
+        if (found == operators_.end() || found->second != value(form, "password"))
+            return invalidGrant(response, "Unknown operator.", false);
+        response.set_content(issueTokens(found->first, true, false), "application/json");
+        return;
+    }
+    if (grant == "client_credentials") {
+        response.set_content(issueTokens("client", false, false), "application/json");
+        return;
+    }
+    if (exchange) {
+        const auto found = idTokens_.find(value(form, "assertion"));
+        if (found == idTokens_.end())
+            return invalidGrant(response, "Unknown assertion.", false);
+        const int n = ++serial_;
+        const std::string access = "xt-" + std::to_string(n) + "-" + found->second;
+        accessTokens_[access] = Grant{found->second, true};
+        issuedAccess_.push_back(access);
+        response.set_content(R"({"token_type":"Bearer","access_token":")" + access + "\"}",
+                             "application/json");
+        return;
+    }
+    response.status = 400;
+    response.set_content(oauthError("unsupported_grant_type", "Unsupported grant."),
+                         "application/json");
+}
+
+void OAuthServerModule::revoke(const Request& request, Response& response) {
+    const Form form = formOf(request);
+    record("revoke", form);
+    std::lock_guard lock(mutex_);
+    revoked_.insert(value(form, "token"));
+    revokedOrder_.push_back(value(form, "token"));
+    response.status = 200;
+}
+
+void OAuthServerModule::userInfo(const Request& request, Response& response) {
+    record("userinfo");
+    const auto grant = bearer(request);
+    std::lock_guard lock(mutex_);
+    const auto user = grant ? users_.find(grant->subject) : users_.end();
+    if (user == users_.end()) {
+        response.status = 401;
+        response.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
+        return;
+    }
+    response.set_content(user->second.second, "application/json");
+}
+
+void OAuthServerModule::anonymousOperator(const Request& request, Response& response) {
+    record("operator", formOf(request));
+    const auto grant = bearer(request);
+    std::lock_guard lock(mutex_);
+    if (!grant || grant->subject != "client") {
+        response.status = 401;
+        response.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
+        return;
+    }
+    const std::string username = "anonymous-" + std::to_string(++serial_);
+    const std::string password = "pw-" + std::to_string(serial_ * 7919);
+    operators_[username] = password;
+    response.set_content(R"({"username":")" + username + R"(","password":")" + password + "\"}",
+                         "application/json");
+}
+
+void OAuthServerModule::logoff(const Request& request, Response& response) {
+    Form form = formOf(request);
+    form["cookie"] = request.get_header_value("Cookie");
+    form["authorization"] = request.get_header_value("Authorization");
+    record("logoff", std::move(form));
+    response.set_content("<html><body>Signed out.</body></html>", "text/html");
+}
+
+void OAuthServerModule::resource(const Request& request, Response& response) {
+    const auto grant = bearer(request);
+    if (!grant || grant->subject == "client") {
+        response.status = 401;
+        response.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
+        return;
+    }
+    const std::string item = request.path.substr(request.path.rfind('/') + 1);
+    response.set_content("item " + item + " for " + grant->subject, "text/plain");
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The OAuth 2 / OpenID Connect side of the local server: an authorization endpoint with a login
+// form and PKCE (S256) bookkeeping, a token endpoint (authorization code checked against the
+// verifier and used once, refresh tokens rotated, password, client-credentials and JWT-bearer
+// grants), revocation, user info, the anonymous operator, a password-change page, the web
+// application's log-off and a protected resource that demands a live access token. It records
+// what happened, in order, and lets a test script refusals and error redirects.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport/LocalServer.h"
+
+class OAuthServerModule : public LocalServerModule {
+  public:
+    struct Client {
+        std::string id = "veltra-mobile";
+        std::optional<std::string> secret;
+    };
+
+    // `serverPath` is the path of VKTVeltra's server URL ("/kxweb"): the REST services answer
+    // below serverPath + "/KXRestService", the web application below serverPath + "/KXAuth".
+    explicit OAuthServerModule(std::string serverPath = "/kxweb");
+    void install(LocalServer& server) override;
+
+    std::string servicePath() const { return serverPath_ + "/KXRestService"; }
+    std::string webPath() const { return serverPath_ + "/KXAuth"; }
+    // A protected resource: 200 "item <n> for <sub>" with a live access token, else 401.
+    std::string resourcePath(int n) const {
+        return servicePath() + "/api/v1/items/" + std::to_string(n);
+    }
+
+    // --- Set-up
+    void setClient(Client client);
+    void setExchangeClient(Client client);
+    // A named user of the login form and the claims (a JSON object text) user info returns.
+    void addUser(const std::string& username, const std::string& password,
+                 const std::string& claimsJSON);
+    // The next authorization ends with this redirect error instead of a code.
+    void setAuthorizationError(std::optional<std::string> error,
+                               std::optional<std::string> description = std::nullopt);
+    // The next authorization asks for a password change.
+    void setRequiresPasswordChange(bool required);
+    // Tamper with the state the next authorization sends back.
+    void setReturnsWrongState(bool wrong);
+    // Token answers without an ID token.
+    void setIssuesIDTokens(bool issue);
+    // Every access token issued so far stops working (resources and user info answer 401).
+    void expireAccessTokens();
+    // Refresh grants are refused with invalid_grant (in the body, or in WWW-Authenticate).
+    void setRefusesRefresh(bool refuse, bool inHeader = false);
+    // Anonymous operators already handed out are forgotten (password grant: invalid_grant).
+    void forgetAnonymousOperators();
+
+    // --- What happened
+    // "authorize", "login", "token:<grant>", "userinfo", "revoke", "operator", "logoff",
+    // "password-change", in arrival order (resource requests are left out).
+    std::vector<std::string> events() const;
+    int count(const std::string& event) const;
+    // Tokens revoked, in order.
+    std::vector<std::string> revokedTokens() const;
+    // Authorization codes redeemed with a verifier that matched their challenge.
+    int verifiedCodeExchanges() const;
+    // The form items of the last request of `event`.
+    std::map<std::string, std::string> lastForm(const std::string& event) const;
+    std::vector<std::string> issuedAccessTokens() const;
+
+  private:
+    struct PendingCode {
+        std::string challenge;
+        std::string redirectURI;
+        std::string clientID;
+        std::string username;
+    };
+    struct Grant {
+        std::string subject;  // user, operator or "client"
+        bool exchanged = false;
+    };
+
+    void authorize(const LocalServer::Request& request, LocalServer::Response& response);
+    void login(const LocalServer::Request& request, LocalServer::Response& response);
+    void token(const LocalServer::Request& request, LocalServer::Response& response);
+    void revoke(const LocalServer::Request& request, LocalServer::Response& response);
+    void userInfo(const LocalServer::Request& request, LocalServer::Response& response);
+    void anonymousOperator(const LocalServer::Request& request, LocalServer::Response& response);
+    void passwordChange(const LocalServer::Request& request, LocalServer::Response& response);
+    void logoff(const LocalServer::Request& request, LocalServer::Response& response);
+    void resource(const LocalServer::Request& request, LocalServer::Response& response);
+
+    void record(const std::string& event, std::map<std::string, std::string> form = {});
+    // Issues tokens for `subject`; the caller holds the lock.
+    std::string issueTokens(const std::string& subject, bool refresh, bool idToken);
+    std::optional<Grant> bearer(const LocalServer::Request& request) const;
+    std::string loginPage(const std::map<std::string, std::string>& query,
+                          const std::string& message) const;
+    std::string redirectAfterLogin(const std::map<std::string, std::string>& query,
+                                   const std::string& username);
+    void invalidGrant(LocalServer::Response& response, const std::string& description,
+                      bool inHeader) const;
+
+    std::string serverPath_;
+    std::string baseURL_;
+    mutable std::mutex mutex_;
+    Client client_;
+    Client exchangeClient_{"veltra-exchange", "exchange-secret"};
+    std::map<std::string, std::pair<std::string, std::string>> users_;  // password, claims
+    std::map<std::string, std::string> operators_;                      // username -> password
+    std::map<std::string, PendingCode> codes_;
+    std::map<std::string, Grant> accessTokens_;
+    std::map<std::string, std::string> refreshTokens_;  // token -> subject
+    std::map<std::string, std::string> idTokens_;       // token -> subject
+    std::set<std::string> revoked_;
+    std::vector<std::string> revokedOrder_;
+    std::vector<std::string> issuedAccess_;
+    std::optional<std::string> authorizationError_;
+    std::optional<std::string> authorizationErrorDescription_;
+    bool requiresPasswordChange_ = false;
+    bool wrongState_ = false;
+    bool issuesIDTokens_ = true;
+    bool refusesRefresh_ = false;
+    bool refusalInHeader_ = false;
+    int verified_ = 0;
+    int serial_ = 0;
+    std::vector<std::string> events_;
+    std::map<std::string, std::map<std::string, std::string>> lastForms_;
+};

@@ -1,0 +1,261 @@
+#include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
+
+#include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+
+namespace {
+
+using Code = VKTAuthenticationError::Code;
+
+constexpr const char* noIDToken = "The 'id_token' is not available.";
+
+template <class T>
+std::shared_ptr<T> as(const std::shared_ptr<Operation>& operation) {
+    return std::dynamic_pointer_cast<T>(operation);
+}
+
+bool isInvalidGrant(const std::vector<ErrorPtr>& errors) {
+    for (const auto& error : errors) {
+        const auto http = std::dynamic_pointer_cast<const VKTHTTPError>(error);
+        if (http && http->failureCode() == VKTHTTPError::FailureCode::invalidGrant)
+            return true;
+    }
+    return false;
+}
+
+VKTAuthenticationClaimsPtr operatorClaims(const AnonymousUser& user) {
+    return std::make_shared<const VKTAuthenticationClaims>(
+        VKTAuthenticationClaims::Values{{VKTAuthenticationClaims::Key::sub, user.username}});
+}
+
+}  // namespace
+
+VKTAuthenticationTokensPtr AuthenticationGroupOperation::currentTokens() const {
+    std::lock_guard lock(mutex_);
+    return tokens_;
+}
+
+VKTAuthenticationClaimsPtr AuthenticationGroupOperation::currentClaims() const {
+    std::lock_guard lock(mutex_);
+    return claims_;
+}
+
+void AuthenticationGroupOperation::setTokens(VKTAuthenticationTokensPtr tokens) {
+    std::lock_guard lock(mutex_);
+    tokens_ = std::move(tokens);
+}
+
+void AuthenticationGroupOperation::setClaims(VKTAuthenticationClaimsPtr claims) {
+    std::lock_guard lock(mutex_);
+    claims_ = std::move(claims);
+}
+
+void AuthenticationGroupOperation::failCancelled() {
+    fail(makeAuthenticationError(Code::cancelled));
+}
+
+// --- OpenID Connect login
+
+std::shared_ptr<OIDCAuthenticateOperation> OIDCAuthenticateOperation::make(
+    VKTAuthenticationConfigurationPtr configuration, std::optional<std::string> serviceAlias) {
+    std::shared_ptr<OIDCAuthenticateOperation> operation(
+        new OIDCAuthenticateOperation(configuration));
+    operation->addOperation(
+        std::make_shared<AuthorizationOperation>(std::move(configuration), std::move(serviceAlias),
+                                                 codeChallenge(operation->codeVerifier_)));
+    return operation;
+}
+
+OIDCAuthenticateOperation::OIDCAuthenticateOperation(
+    VKTAuthenticationConfigurationPtr configuration)
+    : configuration_(std::move(configuration)), codeVerifier_(randomBase64URL(64)) {}
+
+void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
+                                                   const std::vector<ErrorPtr>& errors) {
+    if (!errors.empty())
+        return;
+    const auto& session = VKTHTTPSession::shared();
+    if (auto authorization = as<AuthorizationOperation>(operation)) {
+        if (auto code = authorization->authorizationCode())
+            return addOperation(TokenOperation::make(
+                *configuration_, AuthorizationCodeGrant{*code, codeVerifier_}, session));
+        if (auto url = authorization->changePasswordURL())
+            return addOperation(std::make_shared<PasswordResetOperation>(
+                *url, configuration_->redirectEndpointURL()));
+        return failCancelled();
+    }
+    if (auto token = as<TokenOperation>(operation)) {
+        const auto response = token->response();
+        if (!response)
+            return failCancelled();
+        setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
+        if (!configuration_->userInfoEndpointURL())
+            return fail(makeLocalizedAuthenticationError(
+                Code::applicationMisconfigured, "The user-info endpoint is not configured."));
+        return addOperation(
+            UserInfoOperation::make(*configuration_, response->accessToken, session));
+    }
+    if (auto userInfo = as<UserInfoOperation>(operation)) {
+        const auto response = userInfo->response();
+        if (!response)
+            return failCancelled();
+        setClaims(response->claims);
+        if (!configuration_->shouldExchangeTokens())
+            return;
+        const auto tokens = currentTokens();
+        if (!tokens->original().idToken)
+            return fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noIDToken));
+        return addOperation(
+            ExchangeTokenOperation::make(*configuration_, *tokens->original().idToken, session));
+    }
+    if (auto exchange = as<ExchangeTokenOperation>(operation)) {
+        const auto response = exchange->response();
+        if (!response)
+            return failCancelled();
+        setTokens(std::make_shared<const VKTAuthenticationTokens>(currentTokens()->original(),
+                                                                  *response));
+        return;
+    }
+    if (as<PasswordResetOperation>(operation))
+        return fail(makeAuthenticationError(Code::passwordHasBeenReset));
+}
+
+// --- Anonymous login
+
+std::shared_ptr<AnonymousAuthenticateOperation> AnonymousAuthenticateOperation::make(
+    VKTAuthenticationConfigurationPtr configuration) {
+    std::shared_ptr<AnonymousAuthenticateOperation> operation(
+        new AnonymousAuthenticateOperation(std::move(configuration)));
+    if (auto stored = VKTAuthenticationSessionStore::anonymousUser()) {
+        operation->usesStoredOperator_ = true;
+        operation->useOperator(*stored);
+    } else {
+        operation->fetchNewOperator();
+    }
+    return operation;
+}
+
+AnonymousAuthenticateOperation::AnonymousAuthenticateOperation(
+    VKTAuthenticationConfigurationPtr configuration)
+    : configuration_(std::move(configuration)) {}
+
+void AnonymousAuthenticateOperation::useOperator(const AnonymousUser& user) {
+    // The operator id is the user name, also when the operator was stored earlier.
+    setClaims(operatorClaims(user));
+    addOperation(TokenOperation::make(*configuration_, PasswordGrant{user.username, user.password},
+                                      VKTHTTPSession::shared()));
+}
+
+void AnonymousAuthenticateOperation::fetchNewOperator() {
+    addOperation(
+        TokenOperation::make(*configuration_, ClientCredentialsGrant{}, VKTHTTPSession::shared()));
+}
+
+void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
+                                                        const std::vector<ErrorPtr>& errors) {
+    auto token = as<TokenOperation>(operation);
+    const bool passwordGrant = token && std::holds_alternative<PasswordGrant>(token->grantType());
+    if (!errors.empty()) {
+        // A stored operator the server no longer knows is replaced by a new one, once; the
+        // group then finishes on the new operator's outcome instead of this refusal.
+        std::lock_guard lock(stepMutex_);
+        if (passwordGrant && usesStoredOperator_ && !refetched_ && isInvalidGrant(errors)) {
+            refetched_ = true;
+            try {
+                VKTAuthenticationSessionStore::save<AnonymousUser>(
+                    nullptr, VKTAuthenticationSessionStore::anonymousUserAccount);
+            } catch (const Error&) {
+            }
+            setClaims(nullptr);
+            fetchNewOperator();
+        } else if (refetched_) {
+            fail(errors.front());
+        }
+        return;
+    }
+    if (token && std::holds_alternative<ClientCredentialsGrant>(token->grantType())) {
+        const auto response = token->response();
+        if (!response)
+            return failCancelled();
+        return addOperation(
+            AnonymousUserOperation::make(response->accessToken, VKTHTTPSession::shared()));
+    }
+    if (auto user = as<AnonymousUserOperation>(operation)) {
+        const auto response = user->response();
+        if (!response)
+            return failCancelled();
+        try {
+            VKTAuthenticationSessionStore::save(
+                &*response, VKTAuthenticationSessionStore::anonymousUserAccount);
+        } catch (const Error&) {
+        }
+        return useOperator(*response);
+    }
+    if (token) {
+        const auto response = token->response();
+        if (!response)
+            return failCancelled();
+        setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
+        std::lock_guard lock(stepMutex_);
+        if (refetched_)
+            VKTOperation::finish();
+    }
+}
+
+// --- Refresh
+
+std::shared_ptr<RefreshOperationAurivo> RefreshOperationAurivo::make(
+    VKTAuthenticationConfigurationPtr configuration, const VKTAuthenticationTokensPtr& tokens,
+    bool anonymousSession) {
+    if (!tokens || !tokens->refreshToken())
+        return nullptr;
+    std::shared_ptr<RefreshOperationAurivo> operation(
+        new RefreshOperationAurivo(configuration, anonymousSession));
+    operation->addOperation(RefreshTokenOperation::make(*configuration, *tokens->refreshToken(),
+                                                        VKTHTTPSession::shared()));
+    return operation;
+}
+
+RefreshOperationAurivo::RefreshOperationAurivo(VKTAuthenticationConfigurationPtr configuration,
+                                               bool anonymousSession)
+    : configuration_(std::move(configuration)), anonymousSession_(anonymousSession) {}
+
+void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>& operation,
+                                                const std::vector<ErrorPtr>& errors) {
+    if (!errors.empty()) {
+        // Only an anonymous session may continue as the anonymous operator.
+        if (as<RefreshTokenOperation>(operation) && anonymousSession_ &&
+            VKTAuthenticationSessionStore::anonymousUser())
+            return addOperation(AnonymousAuthenticateOperation::make(configuration_));
+        return fail(errors.front());
+    }
+    if (auto refresh = as<RefreshTokenOperation>(operation)) {
+        const auto response = refresh->response();
+        if (!response)
+            return failCancelled();
+        setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
+        if (!configuration_->shouldExchangeTokens())
+            return;
+        if (!response->idToken)
+            return fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noIDToken));
+        return addOperation(ExchangeTokenOperation::make(*configuration_, *response->idToken,
+                                                         VKTHTTPSession::shared()));
+    }
+    if (auto exchange = as<ExchangeTokenOperation>(operation)) {
+        const auto response = exchange->response();
+        if (!response)
+            return failCancelled();
+        setTokens(std::make_shared<const VKTAuthenticationTokens>(currentTokens()->original(),
+                                                                  *response));
+        return VKTOperation::finish();
+    }
+    if (auto anonymous = as<AnonymousAuthenticateOperation>(operation)) {
+        if (!anonymous->tokens())
+            return failCancelled();
+        setTokens(anonymous->tokens());
+        return VKTOperation::finish();
+    }
+}

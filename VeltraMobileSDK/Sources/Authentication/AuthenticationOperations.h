@@ -1,0 +1,115 @@
+#pragma once
+// The login and refresh flows of the authentication session, each a group of steps that adds
+// the next step when the previous one finished without errors: the OpenID Connect login (browser
+// authorization with PKCE, token, user info, optional JWT-bearer exchange, or the password
+// change), the anonymous login (client credentials, a new operator, password grant), and the
+// refresh (refresh token, optional exchange, or a new anonymous login for an anonymous session).
+// A step cancelled before it ran ends the flow as cancelled, never as a success without tokens.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
+#include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
+
+// What the session reads of a finished login.
+class AuthenticateOperation {
+  public:
+    virtual ~AuthenticateOperation() = default;
+    virtual VKTAuthenticationTokensPtr tokens() const = 0;
+    virtual VKTAuthenticationClaimsPtr claims() const = 0;
+};
+
+// What the session reads of a finished refresh.
+class RefreshOperation {
+  public:
+    virtual ~RefreshOperation() = default;
+    virtual VKTAuthenticationTokensPtr tokens() const = 0;
+};
+
+// A group whose tokens and claims are written by its steps and read once it finished.
+class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
+  public:
+    AuthenticationGroupOperation() : VKTGroupResultOperation<void>({}) {}
+
+  protected:
+    VKTAuthenticationTokensPtr currentTokens() const;
+    VKTAuthenticationClaimsPtr currentClaims() const;
+    void setTokens(VKTAuthenticationTokensPtr tokens);
+    void setClaims(VKTAuthenticationClaimsPtr claims);
+    // Ends the whole group with one error.
+    void fail(ErrorPtr error) { VKTOperation::finish(std::vector<ErrorPtr>{std::move(error)}); }
+    // A step that finished without errors and without its answer was cancelled before it ran.
+    void failCancelled();
+
+  private:
+    mutable std::mutex mutex_;
+    VKTAuthenticationTokensPtr tokens_;
+    VKTAuthenticationClaimsPtr claims_;
+};
+
+class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
+                                  public AuthenticateOperation {
+  public:
+    static std::shared_ptr<OIDCAuthenticateOperation> make(
+        VKTAuthenticationConfigurationPtr configuration, std::optional<std::string> serviceAlias);
+
+    const std::string& codeVerifier() const { return codeVerifier_; }
+    VKTAuthenticationTokensPtr tokens() const override { return currentTokens(); }
+    VKTAuthenticationClaimsPtr claims() const override { return currentClaims(); }
+
+    void operationDidFinish(const std::shared_ptr<Operation>& operation,
+                            const std::vector<ErrorPtr>& errors) override;
+
+  private:
+    explicit OIDCAuthenticateOperation(VKTAuthenticationConfigurationPtr configuration);
+
+    VKTAuthenticationConfigurationPtr configuration_;
+    std::string codeVerifier_;
+};
+
+class AnonymousAuthenticateOperation : public AuthenticationGroupOperation,
+                                       public AuthenticateOperation {
+  public:
+    static std::shared_ptr<AnonymousAuthenticateOperation> make(
+        VKTAuthenticationConfigurationPtr configuration);
+
+    VKTAuthenticationTokensPtr tokens() const override { return currentTokens(); }
+    VKTAuthenticationClaimsPtr claims() const override { return currentClaims(); }
+
+    void operationDidFinish(const std::shared_ptr<Operation>& operation,
+                            const std::vector<ErrorPtr>& errors) override;
+
+  private:
+    explicit AnonymousAuthenticateOperation(VKTAuthenticationConfigurationPtr configuration);
+    void useOperator(const AnonymousUser& user);
+    void fetchNewOperator();
+
+    VKTAuthenticationConfigurationPtr configuration_;
+    std::mutex stepMutex_;
+    bool usesStoredOperator_ = false;
+    bool refetched_ = false;
+};
+
+class RefreshOperationAurivo : public AuthenticationGroupOperation, public RefreshOperation {
+  public:
+    // Nothing when the tokens hold no refresh token. An anonymous session falls back to a new
+    // anonymous login when its refresh token is refused.
+    static std::shared_ptr<RefreshOperationAurivo> make(
+        VKTAuthenticationConfigurationPtr configuration, const VKTAuthenticationTokensPtr& tokens,
+        bool anonymousSession);
+
+    VKTAuthenticationTokensPtr tokens() const override { return currentTokens(); }
+
+    void operationDidFinish(const std::shared_ptr<Operation>& operation,
+                            const std::vector<ErrorPtr>& errors) override;
+
+  private:
+    RefreshOperationAurivo(VKTAuthenticationConfigurationPtr configuration, bool anonymousSession);
+
+    VKTAuthenticationConfigurationPtr configuration_;
+    bool anonymousSession_;
+};

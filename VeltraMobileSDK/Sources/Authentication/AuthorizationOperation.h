@@ -1,0 +1,114 @@
+#pragma once
+// The browser steps of the normal login: the OAuth authorization-code request with PKCE (S256)
+// and a random state, shown in the web authentication session until the server redirects to
+// the application's redirect URI, and the password-change page that the server may ask for
+// instead. Both start and evaluate on the main queue; the result is read 250 ms after the page
+// closed.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
+#include "Platform/Foundation/Result.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
+
+// An operation that shows one page in the web authentication session.
+class AuthenticationSessionBasedOperation : public VKTOperation,
+                                            public ASWebAuthenticationPresentationContextProviding {
+  public:
+    std::shared_ptr<ASWebAuthenticationSession> authorizationSession() const;
+    // Closing the page ends the step as cancelled.
+    void cancel() override;
+
+  protected:
+    // Opens `url` (main thread); `evaluate` runs on the main queue 250 ms after the page closed,
+    // while the operation still exists.
+    void present(const URL& url, const URL& redirectEndpoint, bool ephemeral,
+                 UniqueFunction<void(std::optional<URL>, ErrorPtr)> evaluate);
+    void finishWithWebLoginError(const ErrorPtr& error) {
+        finishWithError(VKTAuthenticationError::convertingWebLoginError(error));
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<ASWebAuthenticationSession> authorizationSession_;
+};
+
+// GET of the authorization URL; only its URL is used.
+struct AuthorizationRequest : VKTHTTPRequest {
+    using VKTHTTPRequest::VKTHTTPRequest;
+    static std::shared_ptr<AuthorizationRequest> make(
+        const VKTAuthenticationConfiguration& configuration,
+        const std::optional<std::string>& serviceAlias, const std::string& state,
+        const std::string& codeChallenge);
+};
+
+struct AuthorizationResponse {
+    struct Code {
+        std::string code;
+        std::string state;
+        bool operator==(const Code&) const = default;
+    };
+    struct ChangePassword {
+        URL url;
+        bool operator==(const ChangePassword&) const = default;
+    };
+    std::variant<Code, ChangePassword> value;
+    bool operator==(const AuthorizationResponse&) const = default;
+
+    // Reads the redirect: a code with its state, a password change, or the authentication
+    // error the server's answer stands for.
+    static Result<AuthorizationResponse> read(const URL& callbackURL);
+};
+
+class AuthorizationOperation : public AuthenticationSessionBasedOperation {
+  public:
+    AuthorizationOperation(VKTAuthenticationConfigurationPtr configuration,
+                           std::optional<std::string> serviceAlias, std::string codeChallenge);
+
+    const std::string& state() const { return state_; }
+    const std::shared_ptr<AuthorizationRequest>& request() const { return request_; }
+    // Read after the operation finished.
+    std::optional<std::string> authorizationCode() const;
+    std::optional<URL> changePasswordURL() const;
+
+  protected:
+    void execute() override;
+
+  private:
+    void evaluate(std::optional<URL> callbackURL, ErrorPtr error);
+
+    std::string state_;
+    std::shared_ptr<AuthorizationRequest> request_;
+    URL redirectEndpoint_;
+    mutable std::mutex resultMutex_;
+    std::optional<std::string> authorizationCode_;
+    std::optional<URL> changePasswordURL_;
+};
+
+class PasswordResetOperation : public AuthenticationSessionBasedOperation {
+  public:
+    static constexpr const char* unknownErrorMsg = "Unknown error occurred.";
+
+    PasswordResetOperation(URL changePasswordURL, URL redirectEndpoint);
+
+  protected:
+    void execute() override;
+
+  private:
+    void evaluate(std::optional<URL> callbackURL, ErrorPtr error);
+
+    URL changePasswordURL_;
+    URL redirectEndpoint_;
+};
+
+// base64url of `count` secure random bytes.
+std::string randomBase64URL(std::size_t count);
+// The S256 challenge of a PKCE verifier.
+std::string codeChallenge(const std::string& codeVerifier);

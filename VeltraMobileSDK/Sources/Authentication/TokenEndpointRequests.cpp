@@ -1,0 +1,154 @@
+#include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
+
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> formRequest(VKTHTTPRequest::Method method, URL url,
+                               std::vector<URLQueryItem> items) {
+    auto request = std::make_shared<T>(method, std::move(url));
+    request->setHTMLFormBody(std::move(items));
+    return request;
+}
+
+struct GrantItems {
+    const VKTAuthenticationConfiguration& configuration;
+
+    std::vector<URLQueryItem> operator()(const AuthorizationCodeGrant& grant) const {
+        return {{"grant_type", "authorization_code"},
+                {"code", grant.code},
+                {"code_verifier", grant.codeVerifier},
+                {"redirect_uri", configuration.redirectEndpointURL().absoluteString()}};
+    }
+    std::vector<URLQueryItem> operator()(const PasswordGrant& grant) const {
+        return {
+            {"grant_type", "password"}, {"username", grant.username}, {"password", grant.password}};
+    }
+    std::vector<URLQueryItem> operator()(const ClientCredentialsGrant&) const {
+        return {{"grant_type", "client_credentials"}};
+    }
+};
+
+}  // namespace
+
+OAuthFormRequest::OAuthFormRequest(Method method, URL url)
+    : VKTHTMLFormRequest(method, std::move(url), 60) {
+    setValue("max-age=0", "Cache-Control");
+    setShouldAuthenticate(false);
+}
+
+void OAuthFormRequest::appendClient(std::vector<URLQueryItem>& items, const std::string& clientID,
+                                    const std::optional<std::string>& clientSecret) {
+    items.push_back({"client_id", clientID});
+    if (clientSecret && !clientSecret->empty())
+        items.push_back({"client_secret", *clientSecret});
+}
+
+std::shared_ptr<TokenRequest> TokenRequest::make(
+    const VKTAuthenticationConfiguration& configuration, const GrantType& grant) {
+    auto request = std::make_shared<TokenRequest>(Method::post, configuration.tokenEndpointURL());
+    auto items = std::visit(GrantItems{configuration}, grant);
+    request->appendClient(items, configuration.clientID(), configuration.clientSecret());
+    request->setHTMLFormBody(std::move(items));
+    request->setSendChannelIdHeader(false);
+    return request;
+}
+
+std::shared_ptr<RefreshTokenRequest> RefreshTokenRequest::make(
+    const VKTAuthenticationConfiguration& configuration, const std::string& refreshToken) {
+    auto request =
+        std::make_shared<RefreshTokenRequest>(Method::post, configuration.tokenEndpointURL());
+    std::vector<URLQueryItem> items{
+        {"grant_type", "refresh_token"},
+        {"refresh_token", refreshToken},
+        {"scope", configuration.scope()},
+        {"redirect_uri", configuration.redirectEndpointURL().absoluteString()}};
+    request->appendClient(items, configuration.clientID(), configuration.clientSecret());
+    request->setHTMLFormBody(std::move(items));
+    return request;
+}
+
+std::shared_ptr<ExchangeTokenRequest> ExchangeTokenRequest::make(
+    const VKTAuthenticationConfiguration& configuration, const std::string& assertion) {
+    return formRequest<ExchangeTokenRequest>(
+        Method::post, configuration.exchangeTokenEndpointURL(),
+        {{"grant_type", "urn:ietf:params:oauth:grant-type:jwt-bearer"},
+         {"assertion", assertion},
+         {"client_id", configuration.exchangeTokenClientID()},
+         {"client_secret", configuration.exchangeTokenClientSecret()}});
+}
+
+std::shared_ptr<RevokeTokenRequest> RevokeTokenRequest::make(
+    const URL& url, const std::string& token, const std::string& clientID,
+    const std::optional<std::string>& clientSecret) {
+    auto request = std::make_shared<RevokeTokenRequest>(Method::post, url);
+    std::vector<URLQueryItem> items{{"token", token}};
+    request->appendClient(items, clientID, clientSecret);
+    request->setHTMLFormBody(std::move(items));
+    return request;
+}
+
+std::shared_ptr<UserInfoRequest> UserInfoRequest::make(
+    const VKTAuthenticationConfiguration& configuration) {
+    const auto url = VKTRequireNotNull(configuration.userInfoEndpointURL(),
+                                       "The user-info endpoint is not configured.");
+    return std::make_shared<UserInfoRequest>(Method::get, url);
+}
+
+std::shared_ptr<AnonymousUserRequest> AnonymousUserRequest::make(const URL& url,
+                                                                 const std::string& channelId) {
+    auto request =
+        formRequest<AnonymousUserRequest>(Method::post, url, {{"mobileChannelId", channelId}});
+    request->setSendChannelIdHeader(false);
+    return request;
+}
+
+std::shared_ptr<TokenOperation> TokenOperation::make(
+    const VKTAuthenticationConfiguration& configuration, GrantType grant,
+    const std::shared_ptr<VKTHTTPSession>& session) {
+    auto operation = std::make_shared<TokenOperation>();
+    operation->grant_ = std::move(grant);
+    operation->makeTask(TokenRequest::make(configuration, operation->grant_), session, false);
+    return operation;
+}
+
+std::shared_ptr<RefreshTokenOperation> RefreshTokenOperation::make(
+    const VKTAuthenticationConfiguration& configuration, const std::string& refreshToken,
+    const std::shared_ptr<VKTHTTPSession>& session) {
+    auto operation = std::make_shared<RefreshTokenOperation>();
+    operation->makeTask(RefreshTokenRequest::make(configuration, refreshToken), session, false);
+    return operation;
+}
+
+std::shared_ptr<ExchangeTokenOperation> ExchangeTokenOperation::make(
+    const VKTAuthenticationConfiguration& configuration, const std::string& assertion,
+    const std::shared_ptr<VKTHTTPSession>& session) {
+    auto operation = std::make_shared<ExchangeTokenOperation>();
+    operation->makeTask(ExchangeTokenRequest::make(configuration, assertion), session, false);
+    return operation;
+}
+
+std::shared_ptr<UserInfoOperation> UserInfoOperation::make(
+    const VKTAuthenticationConfiguration& configuration, const std::string& accessToken,
+    const std::shared_ptr<VKTHTTPSession>& session) {
+    auto operation = std::make_shared<UserInfoOperation>();
+    auto request = UserInfoRequest::make(configuration);
+    request->setValue("Bearer " + accessToken, "Authorization");
+    operation->makeTask(std::move(request), session, false);
+    return operation;
+}
+
+std::shared_ptr<AnonymousUserOperation> AnonymousUserOperation::make(
+    const std::string& accessToken, const std::shared_ptr<VKTHTTPSession>& session) {
+    const auto veltra = VKTVeltra::shared();
+    const auto serviceURL = VKTRequireNotNull(veltra->serviceURL(), "Service URL not available.");
+    auto operation = std::make_shared<AnonymousUserOperation>();
+    auto request = AnonymousUserRequest::make(
+        appendingPathComponents(serviceURL, "mobile/v1/nologin/operator"),
+        veltra->channelId().value_or(""));
+    request->setValue("Bearer " + accessToken, "Authorization");
+    operation->makeTask(std::move(request), session, false);
+    return operation;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The requests to the OAuth token endpoint and its companions, and the operations that send
+// them. Every request is an HTML form with a 60-second time-out, "Cache-Control: max-age=0" and
+// no bearer token of the session; the client names itself with client_id and an optional
+// client_secret in the form. Each operation runs one task of the given HTTP session and keeps
+// the decoded answer in response() once it finished without errors; an error answer arrives as
+// the HTTP client's VKTHTTPError.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTMLFormRequest.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTaskOperation.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTJSONResponse.h"
+
+struct AuthorizationCodeGrant {
+    std::string code;
+    std::string codeVerifier;
+    bool operator==(const AuthorizationCodeGrant&) const = default;
+};
+struct PasswordGrant {
+    std::string username;
+    std::string password;
+    bool operator==(const PasswordGrant&) const = default;
+};
+struct ClientCredentialsGrant {
+    bool operator==(const ClientCredentialsGrant&) const = default;
+};
+using GrantType = std::variant<AuthorizationCodeGrant, PasswordGrant, ClientCredentialsGrant>;
+
+// The shape every OAuth form request shares.
+class OAuthFormRequest : public VKTHTMLFormRequest {
+  public:
+    OAuthFormRequest(Method method, URL url);
+    // Appends client_id, and client_secret when present and not empty.
+    void appendClient(std::vector<URLQueryItem>& items, const std::string& clientID,
+                      const std::optional<std::string>& clientSecret);
+};
+
+struct TokenRequest : OAuthFormRequest {
+    using OAuthFormRequest::OAuthFormRequest;
+    static std::shared_ptr<TokenRequest> make(const VKTAuthenticationConfiguration& configuration,
+                                              const GrantType& grant);
+};
+struct RefreshTokenRequest : OAuthFormRequest {
+    using OAuthFormRequest::OAuthFormRequest;
+    static std::shared_ptr<RefreshTokenRequest> make(
+        const VKTAuthenticationConfiguration& configuration, const std::string& refreshToken);
+};
+struct ExchangeTokenRequest : OAuthFormRequest {
+    using OAuthFormRequest::OAuthFormRequest;
+    static std::shared_ptr<ExchangeTokenRequest> make(
+        const VKTAuthenticationConfiguration& configuration, const std::string& assertion);
+};
+struct RevokeTokenRequest : OAuthFormRequest {
+    using OAuthFormRequest::OAuthFormRequest;
+    static std::shared_ptr<RevokeTokenRequest> make(const URL& url, const std::string& token,
+                                                    const std::string& clientID,
+                                                    const std::optional<std::string>& clientSecret);
+};
+struct UserInfoRequest : OAuthFormRequest {
+    using OAuthFormRequest::OAuthFormRequest;
+    // The configuration's user-info endpoint is required.
+    static std::shared_ptr<UserInfoRequest> make(
+        const VKTAuthenticationConfiguration& configuration);
+};
+struct AnonymousUserRequest : OAuthFormRequest {
+    using OAuthFormRequest::OAuthFormRequest;
+    static std::shared_ptr<AnonymousUserRequest> make(const URL& url, const std::string& channelId);
+};
+
+// The user-info answer as a decodable value.
+struct ClaimsAnswer {
+    VKTAuthenticationClaimsPtr claims;
+    static ClaimsAnswer decode(const boost::json::value& json) {
+        return {VKTAuthenticationClaims::decode(json)};
+    }
+};
+
+// One request to an OAuth endpoint whose JSON answer decodes as Answer.
+template <class Request, class Answer>
+class OAuthRequestOperation : public VKTHTTPSessionTaskOperation<Request, VKTJSONResponse<Answer>> {
+  public:
+    using Response = VKTJSONResponse<Answer>;
+
+    std::optional<Answer> response() const {
+        std::lock_guard lock(responseMutex_);
+        return response_;
+    }
+
+  protected:
+    // Creates the suspended task; `reauthenticate` keeps the HTTP session's retry after 401.
+    void makeTask(std::shared_ptr<Request> request, const std::shared_ptr<VKTHTTPSession>& session,
+                  bool reauthenticate) {
+        std::weak_ptr<OAuthRequestOperation> weak =
+            std::static_pointer_cast<OAuthRequestOperation>(this->shared_from_this());
+        auto task = session->template send<Response>(
+            std::move(request), [weak](Result<std::shared_ptr<Response>> result) {
+                if (auto self = weak.lock())
+                    self->complete(std::move(result));
+            });
+        task->setShouldReauthenticateWhenUnauthorized(reauthenticate);
+        this->setTask(std::move(task));
+    }
+
+  private:
+    void complete(Result<std::shared_ptr<Response>> result) {
+        if (!result)
+            return this->finish({result.error()});
+        const auto& body = result.value()->jsonBody();
+        if (!body)
+            return this->finish({body.error()});
+        {
+            std::lock_guard lock(responseMutex_);
+            response_ = body.value();
+        }
+        this->finish();
+    }
+
+    mutable std::mutex responseMutex_;
+    std::optional<Answer> response_;
+};
+
+class TokenOperation : public OAuthRequestOperation<TokenRequest, TokenResponse> {
+  public:
+    static std::shared_ptr<TokenOperation> make(const VKTAuthenticationConfiguration& configuration,
+                                                GrantType grant,
+                                                const std::shared_ptr<VKTHTTPSession>& session);
+    const GrantType& grantType() const { return grant_; }
+
+  private:
+    GrantType grant_;
+};
+
+class RefreshTokenOperation : public OAuthRequestOperation<RefreshTokenRequest, TokenResponse> {
+  public:
+    static std::shared_ptr<RefreshTokenOperation> make(
+        const VKTAuthenticationConfiguration& configuration, const std::string& refreshToken,
+        const std::shared_ptr<VKTHTTPSession>& session);
+};
+
+class ExchangeTokenOperation : public OAuthRequestOperation<ExchangeTokenRequest, TokenResponse> {
+  public:
+    static std::shared_ptr<ExchangeTokenOperation> make(
+        const VKTAuthenticationConfiguration& configuration, const std::string& assertion,
+        const std::shared_ptr<VKTHTTPSession>& session);
+};
+
+// Sends the access token itself; a 401 is reported, not re-authenticated, since no session
+// exists yet while a login asks for its user info.
+class UserInfoOperation : public OAuthRequestOperation<UserInfoRequest, ClaimsAnswer> {
+  public:
+    static std::shared_ptr<UserInfoOperation> make(
+        const VKTAuthenticationConfiguration& configuration, const std::string& accessToken,
+        const std::shared_ptr<VKTHTTPSession>& session);
+};
+
+// Fetches a new anonymous operator with the client-credentials access token; no
+// re-authentication on 401 either. Needs VKTVeltra's service URL and channel identifier.
+class AnonymousUserOperation : public OAuthRequestOperation<AnonymousUserRequest, AnonymousUser> {
+  public:
+    static std::shared_ptr<AnonymousUserOperation> make(
+        const std::string& accessToken, const std::shared_ptr<VKTHTTPSession>& session);
+};

@@ -1,0 +1,450 @@
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/URLLoading/URLSessionTask.h"
+#include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
+#include "VeltraMobileSDK/Sources/Authentication/InvalidateOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
+#include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTAnyHTTPSessionTask.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCookieStorageAdditions.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+
+namespace {
+
+using Code = VKTAuthenticationError::Code;
+using Store = VKTAuthenticationSessionStore;
+
+template <class T>
+auto loadOrNothing(const char* account) -> decltype(Store::load<T>(account)) {
+    try {
+        return Store::load<T>(account);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+template <class T>
+void saveIgnoringFailure(const T* value, const char* account) {
+    try {
+        Store::save(value, account);
+    } catch (const Error&) {
+        // The store logged it; the session goes on with what it holds in memory.
+    }
+}
+
+void deleteStoredCookies() {
+    try {
+        VKTKeychain::remove(
+            VKTKeychainQuery(VKTKeychainItem::Class::genericPassword,
+                             {{VKTKeychainItem::Attribute::service, VKTStoredCookiesService}}));
+    } catch (const Error&) {
+    }
+}
+
+template <class F>
+auto sharedHandler(F&& handler) {
+    return std::make_shared<std::decay_t<F>>(std::forward<F>(handler));
+}
+
+}  // namespace
+
+std::string_view describe(VKTAuthenticationStatus status) {
+    switch (status) {
+        case VKTAuthenticationStatus::unauthenticated:
+            return "unauthenticated";
+        case VKTAuthenticationStatus::authenticating:
+            return "authenticating";
+        case VKTAuthenticationStatus::authenticated:
+            return "authenticated";
+    }
+    return "unauthenticated";
+}
+
+// --- Creation
+
+VKTAuthenticationSession::VKTAuthenticationSession() {
+    operationQueue_->setMaxConcurrentOperationCount(1);
+    operationQueue_->setName("com.veltra.VKTAuthenticationSession");
+}
+
+const std::shared_ptr<VKTAuthenticationSession>& VKTAuthenticationSession::defaultSession() {
+    static const std::shared_ptr<VKTAuthenticationSession> session = [] {
+        auto made = restored();
+        VKTHTTPSessionAuthenticating::setDefaultAuthenticator(made);
+        return made;
+    }();
+    return session;
+}
+
+std::shared_ptr<VKTAuthenticationSession> VKTAuthenticationSession::restored() {
+    std::shared_ptr<VKTAuthenticationSession> session(new VKTAuthenticationSession());
+    session->restore();
+    return session;
+}
+
+void VKTAuthenticationSession::restore() {
+    auto configuration = loadOrNothing<VKTAuthenticationConfiguration>(Store::configurationAccount);
+    auto tokens = loadOrNothing<VKTAuthenticationTokens>(Store::tokensAccount);
+    auto claims = loadOrNothing<VKTAuthenticationClaims>(Store::claimsAccount);
+    std::lock_guard lock(mutex_);
+    configuration_ = std::move(configuration);
+    tokens_ = std::move(tokens);
+    claims_ = std::move(claims);
+}
+
+// --- State
+
+std::shared_ptr<VKTAuthenticationSessionDelegate> VKTAuthenticationSession::delegate() const {
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
+}
+
+void VKTAuthenticationSession::setDelegate(
+    std::weak_ptr<VKTAuthenticationSessionDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+VKTAuthenticationConfigurationPtr VKTAuthenticationSession::configuration() const {
+    std::lock_guard lock(mutex_);
+    return configuration_;
+}
+
+VKTAuthenticationClaimsPtr VKTAuthenticationSession::claims() const {
+    std::lock_guard lock(mutex_);
+    return claims_;
+}
+
+VKTAuthenticationTokensPtr VKTAuthenticationSession::tokens() const {
+    std::lock_guard lock(mutex_);
+    return tokens_;
+}
+
+std::optional<std::string> VKTAuthenticationSession::accessToken() const {
+    if (const auto current = tokens())
+        return current->accessToken();
+    return std::nullopt;
+}
+
+bool VKTAuthenticationSession::hasOperation(
+    bool (*matches)(const std::shared_ptr<Operation>&)) const {
+    for (const auto& operation : operationQueue_->operations()) {
+        if (!operation->isFinished() && matches(operation))
+            return true;
+    }
+    return false;
+}
+
+VKTAuthenticationStatus VKTAuthenticationSession::authenticationStatus() const {
+    if (VKTVeltra::shared()->skyrampMode()) {
+        if (veltraAATCookie(*HTTPCookieStorage::shared()))
+            return VKTAuthenticationStatus::authenticated;
+    } else if (tokens()) {
+        return VKTAuthenticationStatus::authenticated;
+    }
+    if (hasOperation([](const std::shared_ptr<Operation>& operation) {
+            return std::dynamic_pointer_cast<AuthenticateOperation>(operation) != nullptr;
+        }))
+        return VKTAuthenticationStatus::authenticating;
+    return VKTAuthenticationStatus::unauthenticated;
+}
+
+void VKTAuthenticationSession::setConfiguration(VKTAuthenticationConfigurationPtr configuration) {
+    VKTPreconditionIsMainThread();
+    VKTPrecondition(authenticationStatus() == VKTAuthenticationStatus::unauthenticated,
+                    "Can't change configuration while authenticated.");
+    std::lock_guard lock(mutex_);
+    configuration_ = std::move(configuration);
+}
+
+bool VKTAuthenticationSession::isAnonymousSession() const {
+    const auto stored = Store::anonymousUser();
+    const auto current = claims();
+    return stored && current &&
+           current->value<std::string>(VKTAuthenticationClaims::Key::sub) == stored->username;
+}
+
+void VKTAuthenticationSession::post(const char* name,
+                                    std::optional<VKTAuthenticationErrorPtr> error) {
+    UserInfo userInfo;
+    if (error)
+        userInfo[errorUserInfoKey] = *error;
+    NotificationCenter::defaultCenter()->post(name, this, std::move(userInfo));
+}
+
+// --- Login
+
+void VKTAuthenticationSession::authenticate(std::optional<std::string> serviceAlias, bool anonymous,
+                                            AuthenticateCompletion completion) {
+    authenticate(anonymous ? Mode::anonymous() : Mode::normal(std::move(serviceAlias)),
+                 std::move(completion));
+}
+
+void VKTAuthenticationSession::authenticate(Mode mode, AuthenticateCompletion completion) {
+    VKTPreconditionIsMainThread();
+    if (auto observer = delegate())
+        observer->authenticationSessionWillBeginAuthenticating(*this);
+    post(willBeginAuthenticatingNotification);
+    auto handler = sharedHandler(std::move(completion));
+    if (mode.kind == Mode::Kind::skyramp) {
+        // The cloud deployment's in-app login is not available in this build.
+        auto self = shared_from_this();
+        DispatchQueue::main()->async([self, handler] {
+            self->failAuthenticating(
+                makeLocalizedAuthenticationError(Code::applicationMisconfigured,
+                                                 "The cloud-mode login is not available."),
+                handler);
+        });
+        return;
+    }
+    const auto configuration =
+        VKTRequireNotNull(this->configuration(), "Authentication configuration is nil.");
+    configuration->freeze();
+    std::shared_ptr<VKTOperation> operation;
+    if (mode.kind == Mode::Kind::anonymous)
+        operation = AnonymousAuthenticateOperation::make(configuration);
+    else
+        operation = OIDCAuthenticateOperation::make(configuration, mode.serviceAlias);
+    std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
+    operation->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
+        [weak, handler](const std::shared_ptr<VKTOperation>& finished,
+                        const std::vector<ErrorPtr>& errors) {
+            if (auto self = weak.lock())
+                self->finishAuthenticating(finished, errors, handler);
+        }));
+    operationQueue_->addOperation(operation);
+}
+
+void VKTAuthenticationSession::finishAuthenticating(
+    const std::shared_ptr<VKTOperation>& operation, const std::vector<ErrorPtr>& errors,
+    std::shared_ptr<AuthenticateCompletion> completion) {
+    if (!errors.empty())
+        return failAuthenticating(VKTAuthenticationError::converting(errors.front()), completion);
+    const auto* login = dynamic_cast<const AuthenticateOperation*>(operation.get());
+    const auto tokens = login ? login->tokens() : nullptr;
+    const auto claims = login ? login->claims() : nullptr;
+    // A login cancelled before its steps ran has no tokens: it never counts as signed in.
+    if (!tokens || operation->isCancelled())
+        return failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
+    auto observer = delegate();
+    if (!observer)
+        return succeedAuthenticating(tokens, claims, completion);
+    std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
+    observer->shouldAllowAuthenticationWithClaims(
+        *this, claims, [weak, tokens, claims, completion](bool allowed) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (allowed)
+                self->succeedAuthenticating(tokens, claims, completion);
+            else
+                self->failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
+        });
+}
+
+void VKTAuthenticationSession::succeedAuthenticating(
+    const VKTAuthenticationTokensPtr& tokens, const VKTAuthenticationClaimsPtr& claims,
+    std::shared_ptr<AuthenticateCompletion> completion) {
+    const auto configuration = this->configuration();
+    saveIgnoringFailure(configuration.get(), Store::configurationAccount);
+    saveIgnoringFailure(tokens.get(), Store::tokensAccount);
+    saveIgnoringFailure(claims.get(), Store::claimsAccount);
+    {
+        std::lock_guard lock(mutex_);
+        tokens_ = tokens;
+        claims_ = claims;
+    }
+    post(didFinishAuthenticatingNotification);
+    if (auto observer = delegate())
+        observer->didFinishAuthenticating(*this, claims, nullptr);
+    if (*completion)
+        (*completion)(claims);
+}
+
+void VKTAuthenticationSession::failAuthenticating(
+    const VKTAuthenticationErrorPtr& error, std::shared_ptr<AuthenticateCompletion> completion) {
+    clear(false);
+    post(didFinishAuthenticatingNotification, error);
+    if (auto observer = delegate())
+        observer->didFinishAuthenticating(*this, nullptr, error);
+    if (*completion)
+        (*completion)(ErrorPtr(error));
+}
+
+// --- Refresh
+
+std::shared_ptr<VKTOperation> VKTAuthenticationSession::runningRefresh() const {
+    return pendingRefresh_;
+}
+
+void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
+    VKTPreconditionIsMainThread();
+    if (auto observer = delegate())
+        observer->authenticationSessionWillBeginRefreshing(*this);
+    post(willBeginRefreshingNotification);
+    if (authenticationStatus() != VKTAuthenticationStatus::authenticated)
+        return reportRefresh(makeLocalizedAuthenticationError(Code::internal, "Not authenticated."),
+                             false, std::move(completion));
+    auto handler = sharedHandler(std::move(completion));
+    std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
+    if (auto running = runningRefresh()) {
+        auto join = std::make_shared<VKTBlockOperation>(
+            [](VKTBlockOperation::Continuation next) { next(); });
+        join->addDependency(running);
+        join->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
+            [weak, running, handler](const std::shared_ptr<VKTOperation>&,
+                                     const std::vector<ErrorPtr>&) {
+                const auto errors = running->errors();
+                if (auto self = weak.lock())
+                    self->reportRefresh(errors.empty()
+                                            ? nullptr
+                                            : VKTAuthenticationError::converting(errors.front()),
+                                        true, std::move(*handler));
+            }));
+        operationQueue_->addOperation(join);
+        return;
+    }
+    const auto configuration = this->configuration();
+    std::shared_ptr<RefreshOperationAurivo> operation;
+    if (configuration && !VKTVeltra::shared()->skyrampMode())
+        operation = RefreshOperationAurivo::make(configuration, tokens(), isAnonymousSession());
+    if (!operation)
+        return reportRefresh(
+            makeLocalizedAuthenticationError(Code::sessionExpired, "Refresh token not available."),
+            false, std::move(*handler));
+    operation->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
+        [weak, handler](const std::shared_ptr<VKTOperation>& finished,
+                        const std::vector<ErrorPtr>& errors) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (self->pendingRefresh_ == finished)
+                self->pendingRefresh_.reset();
+            const auto* refresh =
+                VKTRequireNotNull(dynamic_cast<const RefreshOperation*>(finished.get()),
+                                  "Unexpected VKTOperation type received in finish handler.");
+            if (!errors.empty())
+                return self->reportRefresh(VKTAuthenticationError::converting(errors.front()),
+                                           false, std::move(*handler));
+            const auto tokens = refresh->tokens();
+            if (!tokens)
+                return self->reportRefresh(makeAuthenticationError(Code::cancelled), false,
+                                           std::move(*handler));
+            saveIgnoringFailure(tokens.get(), Store::tokensAccount);
+            {
+                std::lock_guard lock(self->mutex_);
+                self->tokens_ = tokens;
+            }
+            self->reportRefresh(nullptr, false, std::move(*handler));
+        }));
+    pendingRefresh_ = operation;
+    operationQueue_->addOperation(operation);
+}
+
+void VKTAuthenticationSession::reportRefresh(const VKTAuthenticationErrorPtr& error, bool joined,
+                                             ErrorCompletion completion) {
+    if (error || joined)
+        post(didFinishRefreshingNotification, error);
+    else
+        post(didFinishRefreshingNotification);
+    if (auto observer = delegate())
+        observer->didFinishRefreshing(*this, error);
+    if (completion)
+        completion(error);
+}
+
+void VKTAuthenticationSession::refreshTokens(std::shared_ptr<VKTAnyHTTPSessionTask> task,
+                                             std::shared_ptr<VKTHTTPSession> session) {
+    // A request sent with a token that a finished refresh has replaced goes out again at once.
+    const auto current = accessToken();
+    const auto underlying = task->underlyingTask();
+    const auto sent = underlying && underlying->originalRequest()
+                          ? underlying->originalRequest()->value("Authorization")
+                          : std::nullopt;
+    if (current && sent && *sent != "Bearer " + *current)
+        return session->continueAfterReauthentication(std::move(task), nullptr);
+    refresh([task = std::move(task),
+             session = std::move(session)](VKTAuthenticationErrorPtr error) mutable {
+        session->continueAfterReauthentication(std::move(task), std::move(error));
+    });
+}
+
+bool VKTAuthenticationSession::isSessionExpiredError(const Error& error) const {
+    return VKTAuthenticationError::isCode(error, Code::sessionExpired);
+}
+
+// --- Log-off
+
+void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion completion) {
+    VKTPreconditionIsMainThread();
+    std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
+    auto handler = sharedHandler(std::move(completion));
+    auto proceed = [weak, reason, handler](bool allowed) {
+        VKTPreconditionIsMainThread();
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!allowed) {
+            if (*handler)
+                (*handler)(makeAuthenticationError(Code::cancelled));
+            return;
+        }
+        if (self->authenticationStatus() == VKTAuthenticationStatus::unauthenticated) {
+            if (*handler)
+                (*handler)(nullptr);
+            return;
+        }
+        if (auto observer = self->delegate())
+            observer->authenticationSessionWillBecomeInvalid(*self);
+        self->post(willBecomeInvalidNotification);
+        self->operationQueue_->cancelAllOperations();
+        const auto configuration = self->configuration();
+        if (configuration && !VKTVeltra::shared()->skyrampMode())
+            self->operationQueue_->addOperation(
+                std::make_shared<InvalidateOperation>(configuration, self->tokens()));
+        self->completeInvalidation(reason, std::move(*handler));
+    };
+    if (auto observer = delegate())
+        observer->shouldInvalidateWithError(*this, reason, std::move(proceed));
+    else
+        proceed(true);
+}
+
+void VKTAuthenticationSession::completeInvalidation(const ErrorPtr& reason,
+                                                    ErrorCompletion completion) {
+    clear(false);
+    const auto error = VKTAuthenticationError::converting(reason);
+    post(didBecomeInvalidNotification, error);
+    if (auto observer = delegate())
+        observer->didBecomeInvalid(*this, error);
+    if (completion)
+        completion(error);
+}
+
+void VKTAuthenticationSession::clear(bool includingAnonymousUser) {
+    try {
+        Store::clear(!includingAnonymousUser);
+    } catch (const Error&) {
+    }
+    {
+        std::lock_guard lock(mutex_);
+        tokens_.reset();
+        claims_.reset();
+    }
+    if (Thread::isMainThread()) {
+        if (const auto& storage =
+                VKTWebViewProxy::shared()->httpSession()->configuration()->httpCookieStorage())
+            storage->removeAllCookies();
+    }
+    HTTPCookieStorage::shared()->removeAllCookies();
+    deleteStoredCookies();
+}

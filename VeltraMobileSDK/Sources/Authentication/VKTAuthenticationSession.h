@@ -1,0 +1,149 @@
+#pragma once
+// The one authentication session of the application (defaultSession()): it owns the OAuth
+// configuration, the current tokens and the signed-in user's claims, runs the login, refresh and
+// log-off flows one at a time on a private serial queue, persists their outcome in the keychain,
+// and announces each step to its delegate and through six notifications, all on the main
+// thread. Tokens and claims are immutable snapshots that any thread may read.
+//
+// It is also the HTTP session's authenticator: its access token goes on authenticated requests,
+// a 401 joins one refresh, and a refresh that says the session expired invalidates it.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/Result.h"
+#include "Platform/Foundation/UniqueFunction.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionAuthenticating.h"
+
+class VKTAuthenticationSession;
+class VKTOperation;
+
+enum class VKTAuthenticationStatus { unauthenticated = 0, authenticating = 1, authenticated = 2 };
+std::string_view describe(VKTAuthenticationStatus status);
+
+// Told about every step, on the main thread. The two questions default to yes.
+class VKTAuthenticationSessionDelegate {
+  public:
+    using Session = VKTAuthenticationSession;
+    using Answer = UniqueFunction<void(bool)>;
+    virtual ~VKTAuthenticationSessionDelegate() = default;
+
+    virtual void authenticationSessionWillBeginAuthenticating(Session&) {}
+    virtual void shouldAllowAuthenticationWithClaims(Session&, const VKTAuthenticationClaimsPtr&,
+                                                     Answer answer) {
+        answer(true);
+    }
+    virtual void didFinishAuthenticating(Session&, const VKTAuthenticationClaimsPtr&,
+                                         const VKTAuthenticationErrorPtr&) {}
+    virtual void authenticationSessionWillBeginRefreshing(Session&) {}
+    virtual void didFinishRefreshing(Session&, const VKTAuthenticationErrorPtr&) {}
+    // The answer must come on the main thread.
+    virtual void shouldInvalidateWithError(Session&, const ErrorPtr&, Answer answer) {
+        answer(true);
+    }
+    virtual void authenticationSessionWillBecomeInvalid(Session&) {}
+    virtual void didBecomeInvalid(Session&, const VKTAuthenticationErrorPtr&) {}
+};
+
+class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
+                                 public std::enable_shared_from_this<VKTAuthenticationSession> {
+  public:
+    static constexpr const char* willBeginAuthenticatingNotification =
+        "VKTAuthenticationSessionWillBeginAuthenticatingNotification";
+    static constexpr const char* didFinishAuthenticatingNotification =
+        "VKTAuthenticationSessionDidFinishAuthenticatingNotification";
+    static constexpr const char* willBeginRefreshingNotification =
+        "VKTAuthenticationSessionWillBeginRefreshingNotification";
+    static constexpr const char* didFinishRefreshingNotification =
+        "VKTAuthenticationSessionDidFinishRefreshingNotification";
+    static constexpr const char* willBecomeInvalidNotification =
+        "VKTAuthenticationSessionWillBecomeInvalidNotification";
+    static constexpr const char* didBecomeInvalidNotification =
+        "VKTAuthenticationSessionDidBecomeInvalidNotification";
+    // The VKTAuthenticationErrorPtr of a notification (null when there is none).
+    static constexpr const char* errorUserInfoKey = "VKTAuthenticationError";
+
+    struct Mode {
+        enum class Kind { normal, anonymous, skyramp };
+        Kind kind = Kind::normal;
+        std::optional<std::string> serviceAlias;  // normal only
+
+        static Mode normal(std::optional<std::string> alias = std::nullopt) {
+            return {Kind::normal, std::move(alias)};
+        }
+        static Mode anonymous() { return {Kind::anonymous, std::nullopt}; }
+        static Mode skyramp() { return {Kind::skyramp, std::nullopt}; }
+    };
+
+    using AuthenticateCompletion = UniqueFunction<void(Result<VKTAuthenticationClaimsPtr>)>;
+    using ErrorCompletion = UniqueFunction<void(VKTAuthenticationErrorPtr)>;
+
+    // Made on first use from the keychain; registers itself as the HTTP session's authenticator.
+    static const std::shared_ptr<VKTAuthenticationSession>& defaultSession();
+    // A session restored from the keychain as a new process makes it; defaultSession() is the
+    // one the process uses.
+    static std::shared_ptr<VKTAuthenticationSession> restored();
+
+    std::shared_ptr<VKTAuthenticationSessionDelegate> delegate() const;
+    void setDelegate(std::weak_ptr<VKTAuthenticationSessionDelegate> delegate);
+
+    VKTAuthenticationStatus authenticationStatus() const;
+    VKTAuthenticationConfigurationPtr configuration() const;
+    // Main thread, unauthenticated only; kept in memory until the next successful login.
+    void setConfiguration(VKTAuthenticationConfigurationPtr configuration);
+    VKTAuthenticationClaimsPtr claims() const;
+    VKTAuthenticationTokensPtr tokens() const;
+
+    // Main thread. A normal or anonymous login needs a configuration, which it freezes.
+    void authenticate(Mode mode, AuthenticateCompletion completion);
+    void authenticate(std::optional<std::string> serviceAlias, bool anonymous,
+                      AuthenticateCompletion completion);
+    // Main thread. Joins a refresh under way.
+    void refresh(ErrorCompletion completion);
+    // Main thread. Logs off: revocation and server log-off go out in the background.
+    void invalidate(ErrorPtr reason, ErrorCompletion completion = nullptr);
+    // Any thread. Forgets tokens and claims, deletes the stored session and the cookies.
+    void clear(bool includingAnonymousUser);
+
+    // --- VKTHTTPSessionAuthenticating
+    std::optional<std::string> accessToken() const override;
+    void refreshTokens(std::shared_ptr<VKTAnyHTTPSessionTask> task,
+                       std::shared_ptr<VKTHTTPSession> session) override;
+    bool isSessionExpiredError(const Error& error) const override;
+    void invalidate(ErrorPtr error) override { invalidate(std::move(error), nullptr); }
+
+  private:
+    VKTAuthenticationSession();
+    void restore();
+    bool hasOperation(bool (*matches)(const std::shared_ptr<Operation>&)) const;
+    std::shared_ptr<VKTOperation> runningRefresh() const;
+    bool isAnonymousSession() const;
+    void finishAuthenticating(const std::shared_ptr<VKTOperation>& operation,
+                              const std::vector<ErrorPtr>& errors,
+                              std::shared_ptr<AuthenticateCompletion> completion);
+    void succeedAuthenticating(const VKTAuthenticationTokensPtr& tokens,
+                               const VKTAuthenticationClaimsPtr& claims,
+                               std::shared_ptr<AuthenticateCompletion> completion);
+    void failAuthenticating(const VKTAuthenticationErrorPtr& error,
+                            std::shared_ptr<AuthenticateCompletion> completion);
+    void reportRefresh(const VKTAuthenticationErrorPtr& error, bool joined,
+                       ErrorCompletion completion);
+    void completeInvalidation(const ErrorPtr& reason, ErrorCompletion completion);
+    void post(const char* name, std::optional<VKTAuthenticationErrorPtr> error = std::nullopt);
+
+    std::shared_ptr<VKTOperationQueue> operationQueue_ = VKTOperationQueue::make();
+    mutable std::mutex mutex_;
+    std::weak_ptr<VKTAuthenticationSessionDelegate> delegate_;
+    VKTAuthenticationConfigurationPtr configuration_;
+    VKTAuthenticationClaimsPtr claims_;
+    VKTAuthenticationTokensPtr tokens_;
+    // The refresh whose outcome has not reached the main thread yet; main thread only. Later
+    // refreshes join it until its tokens are in place, so that none reuses a rotated token.
+    std::shared_ptr<VKTOperation> pendingRefresh_;
+};

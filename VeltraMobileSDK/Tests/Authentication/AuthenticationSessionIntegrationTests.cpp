@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TestSupport/TestProcess.h"
+#include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
+#include "VeltraMobileSDK/Tests/Core/DiagnosticsTestSupport.h"
+
+namespace {
+
+using Code = VKTAuthenticationError::Code;
+using Key = VKTAuthenticationClaims::Key;
+using Store = VKTAuthenticationSessionStore;
+
+class AuthenticationSessionIntegrationTest : public AuthenticationIntegrationTest {};
+
+// Sends `count` authenticated GETs of protected resources at once and waits for all of them.
+std::vector<Result<std::shared_ptr<VKTHTTPResponse>>> fetchResources(
+    AuthenticationIntegrationTest& test, OAuthServerModule& oauth, LocalServer& server, int count,
+    const std::function<bool(const std::function<bool()>&)>& settle) {
+    auto results =
+        std::make_shared<std::vector<std::optional<Result<std::shared_ptr<VKTHTTPResponse>>>>>(
+            count);
+    auto remaining = std::make_shared<std::atomic<int>>(count);
+    auto mutex = std::make_shared<std::mutex>();
+    for (int n = 0; n < count; ++n) {
+        auto request = std::make_shared<VKTHTTPRequest>(
+            VKTHTTPRequest::Method::get, *URL::make(server.url(oauth.resourcePath(n))), 60);
+        VKTHTTPSession::shared()
+            ->send<VKTHTTPResponse>(request,
+                                    [results, remaining, mutex, n](auto result) {
+                                        std::lock_guard lock(*mutex);
+                                        (*results)[n].emplace(std::move(result));
+                                        --*remaining;
+                                    })
+            ->resume();
+    }
+    (void)test;
+    EXPECT_TRUE(settle([&] { return remaining->load() == 0; }));
+    std::vector<Result<std::shared_ptr<VKTHTTPResponse>>> done;
+    std::lock_guard lock(*mutex);
+    for (auto& result : *results) {
+        if (result)
+            done.push_back(std::move(*result));
+    }
+    return done;
+}
+
+std::string body(const std::shared_ptr<VKTHTTPResponse>& response) {
+    const auto& bytes = response->body();
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+}  // namespace
+
+TEST_F(AuthenticationSessionIntegrationTest,
+       LoginRunsTheCodeFlowWithPKCEAndStoresWhatASecondProcessRestores) {
+    const auto result = login();
+    ASSERT_TRUE(result) << result.error()->localizedDescription();
+    ASSERT_TRUE(result.value());
+    EXPECT_EQ(result.value()->value<std::string>(Key::sub), "alice");
+
+    EXPECT_EQ(oauth_->events(), (std::vector<std::string>{
+                                    "authorize", "login", "token:authorization_code", "userinfo",
+                                    "token:urn:ietf:params:oauth:grant-type:jwt-bearer"}));
+    EXPECT_EQ(oauth_->verifiedCodeExchanges(), 1);
+    const auto authorize = oauth_->lastForm("authorize");
+    EXPECT_EQ(authorize.at("state").size(), 43u);
+    EXPECT_EQ(authorize.at("code_challenge").size(), 43u);
+    EXPECT_EQ(oauth_->lastForm("token:authorization_code").at("code_verifier").size(), 86u);
+
+    const auto tokens = session()->tokens();
+    ASSERT_TRUE(tokens && tokens->exchanged());
+    EXPECT_TRUE(tokens->accessToken().starts_with("xt-"));
+    EXPECT_TRUE(tokens->refreshToken()->starts_with("rt-"));
+    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+    EXPECT_TRUE(configuration_->isFrozen());
+    EXPECT_EQ(storedAccounts(),
+              (std::vector<std::string>{Store::configurationAccount, Store::tokensAccount,
+                                        Store::claimsAccount}));
+    EXPECT_EQ(notifications(), (std::vector<std::string>{
+                                   VKTAuthenticationSession::willBeginAuthenticatingNotification,
+                                   VKTAuthenticationSession::didFinishAuthenticatingNotification}));
+
+    TestProcess restarted("AuthenticationRestartChild.DISABLED_StartsAuthenticated",
+                          {{"VELTRA_TEST_SERVER_URL", server_.url("/kxweb")},
+                           {"VELTRA_TEST_ACCESS_TOKEN", tokens->accessToken()}});
+    EXPECT_EQ(restarted.wait(), 0);
+}
+
+TEST(AuthenticationRestartChild, DISABLED_StartsAuthenticated) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    VKTVeltra::shared()->setServerURL(URL::make(std::getenv("VELTRA_TEST_SERVER_URL")));
+    const auto& session = VKTAuthenticationSession::defaultSession();
+    EXPECT_EQ(session->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+    EXPECT_EQ(session->accessToken(), std::string(std::getenv("VELTRA_TEST_ACCESS_TOKEN")));
+    ASSERT_TRUE(session->claims());
+    EXPECT_EQ(session->claims()->value<std::string>(Key::sub), "alice");
+    ASSERT_TRUE(session->configuration());
+    EXPECT_EQ(session->configuration()->clientID(), "veltra-mobile");
+    EXPECT_TRUE(session->configuration()->isFrozen());
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, FailedBrowserStepsEndWithTheirCodes) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Code expected;
+    } cases[] = {
+        {"state mismatch", [this] { oauth_->setReturnsWrongState(true); },
+         Code::authorizationFailed},
+        {"closed page",
+         [this] {
+             browser_->setScript([](const ScriptedWebPage&) { return ScriptedWebAction::close(); });
+         },
+         Code::cancelled},
+        {"password reset",
+         [this] {
+             oauth_->setRequiresPasswordChange(true);
+             browser_->setScript(ScriptedWebBrowser::fillingForms(
+                 {{"username", "alice"}, {"password", password}, {"new_password", "n3w"}}));
+         },
+         Code::passwordHasBeenReset},
+        {"access denied", [this] { oauth_->setAuthorizationError("access_denied", "no+way"); },
+         Code::applicationMisconfigured},
+    };
+    for (const auto& [name, arrange, expected] : cases) {
+        SCOPED_TRACE(name);
+        oauth_->setReturnsWrongState(false);
+        browser_->setScript(
+            ScriptedWebBrowser::fillingForms({{"username", "alice"}, {"password", password}}));
+        browser_->cookieJar()->removeAllCookies();
+        arrange();
+        const int tokenRequests = oauth_->count("token:authorization_code");
+        const auto result = login();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error()->domain(), VKTAuthenticationError::errorDomain);
+        EXPECT_EQ(codeOf(result.error()), expected);
+        EXPECT_EQ(oauth_->count("token:authorization_code"), tokenRequests);
+        EXPECT_FALSE(session()->tokens());
+        EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
+    }
+    EXPECT_EQ(oauth_->count("password-change"), 1);
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, BrowserSignInIsRememberedAcrossLogins) {
+    ASSERT_TRUE(login());
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(login());
+    // The second authorization found the browser's sign-in: no second form.
+    EXPECT_EQ(oauth_->count("authorize"), 2);
+    EXPECT_EQ(oauth_->count("login"), 1);
+}
+
+TEST_F(AuthenticationSessionIntegrationTest,
+       AnonymousLoginFetchesAnOperatorOnceAndKeepsItsIdentity) {
+    const auto first = login(VKTAuthenticationSession::Mode::anonymous());
+    ASSERT_TRUE(first) << first.error()->localizedDescription();
+    EXPECT_EQ(oauth_->events(),
+              (std::vector<std::string>{"token:client_credentials", "operator", "token:password"}));
+    EXPECT_EQ(oauth_->lastForm("operator").at("mobileChannelId"), "qx-channel-7");
+    const auto stored = Store::anonymousUser();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(first.value()->value<std::string>(Key::sub), stored->username);
+
+    ASSERT_FALSE(invalidate());
+    EXPECT_EQ(storedAccounts(), std::vector<std::string>{Store::anonymousUserAccount});
+    const auto second = login(VKTAuthenticationSession::Mode::anonymous());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(oauth_->count("token:password"), 2);
+    EXPECT_EQ(oauth_->count("operator"), 1);
+    // The stored operator still names the session's user.
+    ASSERT_TRUE(second.value());
+    EXPECT_EQ(second.value()->value<std::string>(Key::sub), stored->username);
+
+    // A stored operator the server forgot is replaced once.
+    ASSERT_FALSE(invalidate());
+    oauth_->forgetAnonymousOperators();
+    const auto third = login(VKTAuthenticationSession::Mode::anonymous());
+    ASSERT_TRUE(third) << third.error()->localizedDescription();
+    EXPECT_EQ(oauth_->count("operator"), 2);
+    ASSERT_TRUE(Store::anonymousUser());
+    EXPECT_NE(Store::anonymousUser()->username, stored->username);
+    EXPECT_EQ(third.value()->value<std::string>(Key::sub), Store::anonymousUser()->username);
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, ConcurrentUnauthorizedRequestsShareOneRefresh) {
+    ASSERT_TRUE(login());
+    oauth_->expireAccessTokens();
+    const auto results =
+        fetchResources(*this, *oauth_, server_, 10,
+                       [this](const std::function<bool()>& done) { return settle(done); });
+    ASSERT_EQ(results.size(), 10u);
+    for (const auto& result : results) {
+        ASSERT_TRUE(result) << result.error()->localizedDescription();
+        EXPECT_TRUE(body(result.value()).ends_with(" for alice")) << body(result.value());
+    }
+    EXPECT_EQ(oauth_->count("token:refresh_token"), 1);
+    // The refresh rotated the refresh token and exchanged the new ID token again.
+    EXPECT_EQ(oauth_->count("token:urn:ietf:params:oauth:grant-type:jwt-bearer"), 2);
+    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->accessToken(),
+              session()->accessToken());
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, ARefusedRefreshInvalidatesOnceAndFailsEveryRequest) {
+    ASSERT_TRUE(login());
+    // An anonymous operator stored earlier must not take over the named user's session.
+    Store::save(std::make_shared<AnonymousUser>(AnonymousUser{"anonymous-9", "pw"}).get(),
+                Store::anonymousUserAccount);
+    oauth_->expireAccessTokens();
+    oauth_->setRefusesRefresh(true, true);
+    const auto results =
+        fetchResources(*this, *oauth_, server_, 10,
+                       [this](const std::function<bool()>& done) { return settle(done); });
+    ASSERT_EQ(results.size(), 10u);
+    for (const auto& result : results) {
+        ASSERT_FALSE(result);
+        const auto underlying = result.error()->underlyingError();
+        ASSERT_TRUE(underlying);
+        EXPECT_EQ(codeOf(underlying), Code::sessionExpired);
+    }
+    EXPECT_TRUE(settle([this] { return oauth_->count("logoff") >= 1; }));
+    settle([this] { return oauth_->revokedTokens().size() >= 3; });
+    EXPECT_EQ(oauth_->count("token:refresh_token"), 1);
+    EXPECT_EQ(oauth_->count("token:password"), 0);
+    EXPECT_EQ(oauth_->count("logoff"), 1);
+    const auto names = notifications();
+    EXPECT_EQ(std::count(names.begin(), names.end(),
+                         VKTAuthenticationSession::didBecomeInvalidNotification),
+              1);
+    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, InvalidationLogsOffRevokesAndKeepsOnlyTheOperator) {
+    ASSERT_TRUE(login());
+    Store::save(std::make_shared<AnonymousUser>(AnonymousUser{"anonymous-9", "pw"}).get(),
+                Store::anonymousUserAccount);
+    const auto tokens = session()->tokens();
+    const auto reason =
+        std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unauthorized, UserInfo{});
+    const auto error = invalidate(reason);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Code::authorizationFailed);
+    EXPECT_EQ(storedAccounts(), std::vector<std::string>{Store::anonymousUserAccount});
+    EXPECT_FALSE(session()->tokens());
+    EXPECT_FALSE(session()->claims());
+
+    ASSERT_TRUE(settle([this] { return oauth_->revokedTokens().size() == 4; }));
+    const auto& original = tokens->original();
+    const auto& exchanged = *tokens->exchanged();
+    std::vector<std::string> expected{*original.idToken, original.accessToken,
+                                      *original.refreshToken, exchanged.accessToken};
+    // The revocations go out together; they arrive in any order.
+    auto revoked = oauth_->revokedTokens();
+    std::sort(revoked.begin(), revoked.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(revoked, expected);
+    EXPECT_EQ(oauth_->count("logoff"), 1);
+    const auto logoff = oauth_->lastForm("logoff");
+    EXPECT_EQ(logoff.at("qyActivity"), "Code-Security.LogOff");
+    EXPECT_EQ(logoff.at("authorization"), "");
+
+    // A second log-off finds nothing to end.
+    EXPECT_FALSE(invalidate());
+    EXPECT_EQ(oauth_->count("logoff"), 1);
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, NoTokenCodeVerifierOrPasswordReachesTheLog) {
+    const auto& diagnostics = VKTDiagnostics::shared();
+    const auto previous = diagnostics->level();
+    diagnostics->setLevel(VKTDiagnosticLevel::verbose);
+    ASSERT_TRUE(login());
+    oauth_->expireAccessTokens();
+    ASSERT_FALSE(refresh());
+    ASSERT_FALSE(invalidate());
+    ASSERT_TRUE(login(VKTAuthenticationSession::Mode::anonymous()));
+    ASSERT_FALSE(invalidate());
+    diagnostics->setLevel(previous);
+
+    std::vector<std::string> secrets = oauth_->issuedAccessTokens();
+    secrets.push_back(password);
+    secrets.push_back(oauth_->lastForm("token:authorization_code").at("code"));
+    secrets.push_back(oauth_->lastForm("token:authorization_code").at("code_verifier"));
+    secrets.push_back(oauth_->lastForm("token:refresh_token").at("refresh_token"));
+    secrets.push_back(Store::anonymousUser()->password);
+    const auto lines = readLines(*diagnostics, everything(), VKTDiagnosticLevel::verbose,
+                                 VKTDiagnosticFormat::iso8601);
+    for (const auto& line : lines) {
+        for (const auto& secret : secrets)
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, ALoginEndedByAnInvalidationIsCancelledNotSignedIn) {
+    auto outcome = std::make_shared<Outcome<Result<VKTAuthenticationClaimsPtr>>>();
+    session()->authenticate(VKTAuthenticationSession::Mode::normal(),
+                            [outcome](Result<VKTAuthenticationClaimsPtr> result) {
+                                outcome->value.emplace(std::move(result));
+                            });
+    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticating);
+    EXPECT_FALSE(invalidate());
+    ASSERT_TRUE(settle([&] { return outcome->called(); }));
+    ASSERT_FALSE(*outcome->value);
+    EXPECT_EQ(codeOf(outcome->value->error()), Code::cancelled);
+    EXPECT_FALSE(session()->tokens());
+    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
+    EXPECT_TRUE(storedAccounts().empty());
+
+    const auto error = refresh();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Code::internal);
+    EXPECT_EQ(error->localizedDescription(), "Not authenticated.");
+}

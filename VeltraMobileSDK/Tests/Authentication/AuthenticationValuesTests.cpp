@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
+#include "Platform/URLLoading/URLError.h"
+#include "TestSupport/TestSupport.h"
+#include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTDataAdditions.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+
+namespace {
+
+using Code = VKTAuthenticationError::Code;
+
+boost::json::value json(std::string_view text) {
+    return boost::json::parse(text);
+}
+
+std::string formText(const VKTHTMLFormRequest& request) {
+    const auto body = request.urlRequest().httpBody();
+    return body ? std::string(body->begin(), body->end()) : std::string();
+}
+
+VKTAuthenticationConfigurationPtr configuration() {
+    auto made = VKTAuthenticationConfiguration::make(
+        *URL::make("https://kx.example/prweb/KXRestService/"), Bundle(std::filesystem::path("/")));
+    made->setClientID("mobile client");
+    made->setRedirectEndpointURL(*URL::make("com.veltra.test://redirect"));
+    return made;
+}
+
+}  // namespace
+
+TEST(DataAdditionsTest, DigestsAndEncodingsMatchTheirStandards) {
+    EXPECT_EQ(sha256DigestString(bytesOf("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256DigestString({}),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha512DigestString(bytesOf("abc")).substr(0, 16), "ddaf35a193617aba");
+    EXPECT_EQ(hexString({0x00, 0xab, 0x0f}), "00ab0f");
+    EXPECT_EQ(base64URLEncodedString({}), "");
+    EXPECT_EQ(base64URLEncodedString({0xfb}), "-w");
+    EXPECT_EQ(base64URLEncodedString({0xff, 0xff}), "__8");
+    EXPECT_EQ(base64URLEncodedString(randomBytesOfCount(32)).size(), 43u);
+    EXPECT_EQ(base64URLEncodedString(randomBytesOfCount(64)).size(), 86u);
+    EXPECT_NE(randomBytesOfCount(32), randomBytesOfCount(32));
+    EXPECT_EQ(base64URLDecoded("eyJzdWIiOiJvcDEifQ"), bytesOf(R"({"sub":"op1"})"));
+    EXPECT_EQ(base64URLDecoded("-w=="), (Bytes{0xfb}));
+    EXPECT_FALSE(base64URLDecoded("a+b/"));
+    // RFC 7636 appendix B.
+    EXPECT_EQ(codeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+}
+
+TEST(AuthenticationErrorTest, ConversionFollowsTheStatusAndFailureCode) {
+    const auto http = [](std::int64_t status, std::optional<std::string> failure) {
+        UserInfo info;
+        if (failure)
+            info[VKTHTTPError::failureCodeKey] = VKTHTTPError::FailureCode{*failure};
+        return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode{status}, info);
+    };
+    struct Case {
+        ErrorPtr error;
+        Code expected;
+    } cases[] = {
+        {http(400, "invalid_grant"), Code::sessionExpired},
+        {http(401, "invalid_grant"), Code::sessionExpired},
+        {http(403, "mobile_auth_service_disabled"), Code::mobileAccessDisabled},
+        {http(403, "other"), Code::insufficientPermissions},
+        {http(403, std::nullopt), Code::insufficientPermissions},
+        {http(401, "invalid_token"), Code::authorizationFailed},
+        {http(401, std::nullopt), Code::authorizationFailed},
+        {http(500, std::nullopt), Code::network},
+        {http(400, "invalid_request"), Code::network},
+        {std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unknown,
+                                              makeError(NSURLErrorDomain, -1009, "offline")),
+         Code::network},
+        {makeError("Other", 3, "plain"), Code::internal},
+    };
+    for (const auto& [error, expected] : cases) {
+        const auto converted = VKTAuthenticationError::converting(error);
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(converted->code(), expected) << error->localizedDescription();
+        EXPECT_EQ(converted->domain(), "com.veltra.VKTAuthenticationErrorDomain");
+    }
+    EXPECT_FALSE(VKTAuthenticationError::converting(makeError("Other", 3, "x"))->underlying());
+    const auto own = makeAuthenticationError(Code::cancelled);
+    EXPECT_EQ(VKTAuthenticationError::converting(own), own);
+    EXPECT_FALSE(VKTAuthenticationError::converting(nullptr));
+    EXPECT_EQ(static_cast<int>(Code::sessionExpired), 6);
+    EXPECT_FALSE(VKTAuthenticationError::codeFromRawValue(0));
+    EXPECT_FALSE(VKTAuthenticationError::codeFromRawValue(10));
+    EXPECT_EQ(VKTAuthenticationError::codeFromRawValue(9), Code::applicationMisconfigured);
+
+    const auto closed = VKTAuthenticationError::convertingWebLoginError(
+        makeWebAuthenticationSessionError(ASWebAuthenticationSessionErrorCode::canceledLogin));
+    EXPECT_EQ(closed->code(), Code::cancelled);
+    EXPECT_TRUE(closed->userInfo().empty());
+    const auto other =
+        VKTAuthenticationError::convertingWebLoginError(makeWebAuthenticationSessionError(
+            ASWebAuthenticationSessionErrorCode::presentationContextNotProvided));
+    EXPECT_EQ(other->code(), Code::internal);
+    EXPECT_TRUE(other->underlying());
+}
+
+TEST(AuthenticationConfigurationTest, DefaultsFreezingAndStoredForm) {
+    auto made = configuration();
+    EXPECT_EQ(made->authorizationEndpointURL().absoluteString(),
+              "https://kx.example/prweb/KXRestService/oauth2/v1/authorize");
+    EXPECT_EQ(made->userInfoEndpointURL()->absoluteString(),
+              "https://kx.example/prweb/KXRestService/oauthclients/v1/userinfo/json");
+    EXPECT_EQ(made->scope(), "openid profile");
+    made->setExchangeTokenClientID("x");
+    EXPECT_FALSE(made->shouldExchangeTokens());
+    made->setExchangeTokenClientSecret("y");
+    EXPECT_TRUE(made->shouldExchangeTokens());
+    made->setUserInfoEndpointURL(std::nullopt);
+
+    const auto encoded = made->encode();
+    EXPECT_FALSE(encoded.as_object().contains("_clientSecret"));
+    EXPECT_FALSE(encoded.as_object().contains("_userInfoEndpointURL"));
+    auto decoded = VKTAuthenticationConfiguration::decode(encoded);
+    EXPECT_FALSE(decoded->userInfoEndpointURL());
+    EXPECT_EQ(decoded->clientID(), "mobile client");
+
+    auto frozenForm = encoded.as_object();
+    frozenForm["_frozen"] = true;
+    frozenForm["_unknown"] = 1;
+    auto frozen = VKTAuthenticationConfiguration::decode(frozenForm);
+    EXPECT_TRUE(frozen->isFrozen());
+    frozen->setClientID("changed");
+    frozen->setTokenRevocationEndpointURL(std::nullopt);
+    EXPECT_EQ(frozen->clientID(), "mobile client");
+    EXPECT_TRUE(frozen->tokenRevocationEndpointURL());
+
+    for (const char* key : {"_frozen", "_scope"}) {
+        auto missing = encoded.as_object();
+        missing.erase(key);
+        EXPECT_THROW(VKTAuthenticationConfiguration::decode(missing), Error) << key;
+    }
+}
+
+TEST(AuthenticationValuesTest, TokensAndClaimsKeepTheirJSONForms) {
+    const auto only = TokenResponse::decode(json(R"({"access_token":"a","id_token":null})"));
+    EXPECT_FALSE(only.idToken);
+    EXPECT_EQ(boost::json::serialize(only.encode()), R"({"access_token":"a"})");
+    EXPECT_THROW(TokenResponse::decode(json(R"({"id_token":"i"})")), Error);
+
+    const VKTAuthenticationTokens tokens(TokenResponse{"i", "a", "r"},
+                                         TokenResponse{{}, "x", "xr"});
+    EXPECT_EQ(tokens.accessToken(), "x");
+    EXPECT_EQ(tokens.refreshToken(), "r");
+    const auto restored = VKTAuthenticationTokens::decode(tokens.encode());
+    EXPECT_EQ(restored->original(), tokens.original());
+    EXPECT_EQ(restored->exchanged(), tokens.exchanged());
+
+    const auto claims = VKTAuthenticationClaims::decode(
+        json(R"({"sub":"op1","email_verified":true,"qxCustom":null})"));
+    EXPECT_EQ(claims->value<std::string>(VKTAuthenticationClaims::Key::sub), "op1");
+    EXPECT_EQ(claims->value<bool>(VKTAuthenticationClaims::Key::emailVerified), true);
+    ASSERT_TRUE((*claims)[VKTAuthenticationClaims::Key{"qxCustom"}]);
+    EXPECT_TRUE((*claims)[VKTAuthenticationClaims::Key{"qxCustom"}]->isEmpty());
+    EXPECT_FALSE((*claims)[VKTAuthenticationClaims::Key::name]);
+    EXPECT_THROW(VKTAuthenticationClaims::decode(json("[1]")), Error);
+    EXPECT_THROW(AnonymousUser::decode(json(R"({"username":"u"})")), Error);
+}
+
+class AuthenticationSessionStoreTest : public VeltraTest {};
+
+TEST_F(AuthenticationSessionStoreTest, SavingNothingDeletesAndClearingKeepsOnlyTheOperator) {
+    using Store = VKTAuthenticationSessionStore;
+    const VKTAuthenticationTokens tokens(TokenResponse{std::nullopt, "a", std::nullopt});
+    const AnonymousUser user{"anonymous-1", "pw"};
+    Store::save(&tokens, Store::tokensAccount);
+    Store::save(&user, Store::anonymousUserAccount);
+    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->accessToken(), "a");
+    Store::save<VKTAuthenticationClaims>(nullptr, Store::claimsAccount);
+    EXPECT_THROW(Store::load<VKTAuthenticationClaims>(Store::claimsAccount), VKTKeychainError);
+
+    Store::clear(true);
+    EXPECT_THROW(Store::load<VKTAuthenticationTokens>(Store::tokensAccount), VKTKeychainError);
+    EXPECT_EQ(Store::anonymousUser(), user);
+    Store::clear(false);
+    EXPECT_FALSE(Store::anonymousUser());
+    EXPECT_THROW(Store::clear(false), VKTKeychainError);
+}
+
+TEST(TokenEndpointRequestsTest, FormsCarryTheirItemsInOrder) {
+    auto made = configuration();
+    const auto code = TokenRequest::make(*made, AuthorizationCodeGrant{"c 1", "v"});
+    EXPECT_EQ(formText(*code),
+              "grant_type=authorization_code&code=c+1&code_verifier=v&redirect_uri=com.veltra.test%"
+              "3A%2F%2Fredirect&client_id=mobile+client");
+    EXPECT_FALSE(code->sendChannelIdHeader());
+    EXPECT_FALSE(code->shouldAuthenticate());
+    EXPECT_EQ(code->headerFields().at("Cache-Control"), "max-age=0");
+    EXPECT_EQ(code->timeoutInterval(), 60);
+
+    made->setClientSecret("");
+    EXPECT_EQ(formText(*TokenRequest::make(*made, ClientCredentialsGrant{})),
+              "grant_type=client_credentials&client_id=mobile+client");
+    made->setClientSecret("s");
+    const auto refresh = RefreshTokenRequest::make(*made, "r");
+    EXPECT_EQ(formText(*refresh),
+              "grant_type=refresh_token&refresh_token=r&scope=openid+profile&redirect_uri=com."
+              "veltra.test%3A%2F%2Fredirect&client_id=mobile+client&client_secret=s");
+    EXPECT_TRUE(refresh->sendChannelIdHeader());
+    EXPECT_EQ(formText(*ExchangeTokenRequest::make(*made, "jwt")),
+              "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=jwt&"
+              "client_id=&client_secret=");
+    EXPECT_EQ(formText(*RevokeTokenRequest::make(*URL::make("https://kx.example/r"), "t", "c",
+                                                 std::string())),
+              "token=t&client_id=c");
+}
+
+TEST(AuthorizationRequestTest, URLCarriesExactlyTheTableItems) {
+    auto made = configuration();
+    made->setAuthorizationEndpointURL(*URL::make("https://kx.example/authorize?dropped=1"));
+    const auto plain = AuthorizationRequest::make(*made, std::nullopt, "st", "ch");
+    EXPECT_EQ(plain->url().absoluteString(),
+              "https://kx.example/authorize?response_type=code&response_mode=query&client_id="
+              "mobile%20client&scope=openid%20profile&state=st&code_challenge_method=S256&code_"
+              "challenge=ch&redirect_uri=com.veltra.test://redirect");
+    const auto aliased = AuthorizationRequest::make(*made, "idp", "st", "ch");
+    EXPECT_TRUE(aliased->url().absoluteString().ends_with("&authentication_service=idp"));
+    EXPECT_FALSE(plain->shouldAuthenticate());
+}
+
+TEST(AuthorizationResponseTest, RedirectsReadAsCodesPasswordChangesOrErrors) {
+    const auto read = [](const std::string& query) {
+        return AuthorizationResponse::read(*URL::make("com.veltra.test://redirect?" + query));
+    };
+    const auto code = read("code=abc&state=s1");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code.value(), (AuthorizationResponse{AuthorizationResponse::Code{"abc", "s1"}}));
+    // An "error" without "=" has no value and does not count.
+    EXPECT_TRUE(read("error&code=abc&state=s1"));
+
+    struct Case {
+        std::string query;
+        Code expected;
+        std::string description;
+    } cases[] = {
+        {"error=access_denied&error_description=no+way", Code::applicationMisconfigured,
+         "Access denied."},
+        {"error=UNAUTHORIZED_CLIENT&error_description=bad%20client", Code::applicationMisconfigured,
+         "bad client"},
+        {"error=invalid_request", Code::applicationMisconfigured, "Unknown error occurred."},
+        {"error=", Code::authorizationFailed, "Unknown error occurred."},
+        {"error=Reset_Password&change_password_url=https://kx.example/c", Code::authorizationFailed,
+         "Unknown error occurred."},
+        {"error=reset_password", Code::internal, "Unknown error occurred."},
+        // Only a web page may be opened for a password change.
+        {"error=reset_password&change_password_url=javascript:alert(1)", Code::internal,
+         "Unknown error occurred."},
+        {"state=s1", Code::authorizationFailed,
+         "Authorization server did not return authorization code."},
+        {"code=abc", Code::authorizationFailed,
+         "Authorization server did not return state parameter."},
+    };
+    for (const auto& [query, expected, description] : cases) {
+        const auto result = read(query);
+        ASSERT_FALSE(result) << query;
+        const auto& error = static_cast<const VKTAuthenticationError&>(*result.error());
+        EXPECT_EQ(error.code(), expected) << query;
+        EXPECT_EQ(error.localizedDescription(), description) << query;
+    }
+    const auto change =
+        read("error=reset_password&change_password_url=https%3A%2F%2Fkx.example%2Fc");
+    ASSERT_TRUE(change);
+    EXPECT_EQ(std::get<AuthorizationResponse::ChangePassword>(change.value().value).url,
+              *URL::make("https://kx.example/c"));
+}
