@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
 
@@ -26,4 +27,26 @@ bool pumpMainQueueUntil(const std::function<bool()>& predicate,
         RunLoop::main().runOnce(std::min(duration_cast<milliseconds>(giveUp - now), 10ms));
     }
     return true;
+}
+
+bool drainMainQueue(std::chrono::milliseconds realTimeout, std::source_location where) {
+    using namespace std::chrono;
+    veltra::precondition(Thread::isMainThread(), "drainMainQueue runs on the main thread");
+    const auto giveUp = steady_clock::now() + realTimeout;
+    // Each runOnce runs what was queued when it started; the queue is empty once one finds
+    // nothing to run.
+    while (RunLoop::main().runOnce()) {
+        if (steady_clock::now() >= giveUp) {
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "drainMainQueue: main-queue work still queued more work after "
+                << realTimeout.count() << " ms of real time";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool pumpMainQueueUntilFinished(const Operation& operation, std::chrono::milliseconds realTimeout,
+                                std::source_location where) {
+    return pumpMainQueueUntil([&operation] { return operation.isFinished(); }, realTimeout, where);
 }

@@ -1,13 +1,16 @@
 #pragma once
 // A fresh folder for one test, under the build's temporary folder, removed with its contents when
-// the object goes away.
+// the object goes away. A folder in which the process still holds a file open (the process-wide
+// log database lives in the first test's home) is left in place; the folders of processes that
+// have ended are swept away when a later process makes its first folder.
 
 #include <filesystem>
 #include <string>
 
 class TemporaryDirectory {
   public:
-    // `prefix` names the folder ("<prefix>-XXXXXX") so that leftovers are easy to attribute.
+    // `prefix` names the folder ("<prefix>-<process id>-XXXXXX") so that leftovers are easy to
+    // attribute.
     explicit TemporaryDirectory(const std::string& prefix = "test");
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;

@@ -1,7 +1,10 @@
 #include "TestSupport/TestProcess.h"
 
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,9 +74,15 @@ TestProcess::~TestProcess() {
     }
 }
 
-int TestProcess::wait() {
+int TestProcess::wait(std::chrono::milliseconds limit, std::source_location where) {
     if (reaped_)
         return status_;
+    if (!exitsWithin(limit)) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << "the child process " << pid_ << " still ran after " << limit.count()
+            << " ms of real time; killed";
+        ::kill(pid_, SIGKILL);
+    }
     int raw = 0;
     while (::waitpid(pid_, &raw, 0) < 0) {
         if (errno != EINTR)
@@ -82,6 +91,20 @@ int TestProcess::wait() {
     reaped_ = true;
     status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return status_;
+}
+
+bool TestProcess::exitsWithin(std::chrono::milliseconds limit) const {
+    // A pidfd becomes readable when the child ends, so poll() bounds the wait without sleeping.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0)
+        throw std::system_error(errno, std::generic_category(), "pidfd_open");
+    pollfd entry{pidfd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, static_cast<int>(limit.count()));
+    } while (ready < 0 && errno == EINTR);
+    ::close(pidfd);
+    return ready > 0;
 }
 
 bool TestProcess::isChild() {

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
+#include <source_location>
 #include <string>
 
 class TestProcess {
@@ -19,13 +21,18 @@ class TestProcess {
     TestProcess& operator=(const TestProcess&) = delete;
 
     // Waits for the child: its exit status (0 when its test passed), or 128 + the ending signal.
-    int wait();
+    // A child still running after `limit` records a test failure at the caller's line and is
+    // killed (status 128 + SIGKILL).
+    int wait(std::chrono::milliseconds limit = std::chrono::seconds{30},
+             std::source_location where = std::source_location::current());
     pid_t pid() const { return pid_; }
 
     // True in a process that a TestProcess started.
     static bool isChild();
 
   private:
+    bool exitsWithin(std::chrono::milliseconds limit) const;
+
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = -1;

@@ -3,10 +3,13 @@
 // - TemporaryDirectory: a fresh folder under the build's temporary folder, removed afterwards;
 // - TemporaryHome: a fresh application home with a fixed keychain key;
 // - VeltraTest: the base fixture (temporary home and a virtual clock per test);
-// - pumpMainQueueUntil: runs main-queue work until a condition holds;
-// - TestProcess: this test binary run again as a child process.
+// - pumpMainQueueUntil: runs main-queue work until a condition holds; drainMainQueue: until
+//   the main queue is empty;
+// - TestProcess: this test binary run again as a child process;
+// - waitForReady, TestGate, TestLatch: waits that fail the test instead of hanging it.
 // The loopback servers are in "TestSupport/LocalServer.h" (it pulls in httplib).
 
+#include "TestSupport/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TemporaryHome.h"

@@ -25,7 +25,12 @@ endfunction()
 # veltra_tests(NAME DIR dir LINK libs...)
 # One executable from every .cpp below DIR. Suites named *Integration* are labelled
 # "integration" (they talk to a local server), *Browser* "browser" (they start Chromium),
-# every other suite "unit".
+# every other suite "unit". The label comes from the suite name alone ("Suite.Test" and
+# "Prefix/Suite.Test/0": a test name holds no dot), and each label has its own time limit so
+# that a hung test fails instead of waiting for ctest's default of 1,500 s.
+set(VELTRA_TEST_TIMEOUT_unit 60)
+set(VELTRA_TEST_TIMEOUT_integration 120)
+set(VELTRA_TEST_TIMEOUT_browser 180)
 function(veltra_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
@@ -41,10 +46,13 @@ function(veltra_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} TestSupport GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${VELTRA_PCH_HEADERS} <gtest/gtest.h>)
   set(env "VELTRA_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} TEST_FILTER "-*Integration*:*Browser*"
-    PROPERTIES LABELS unit ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${name} TEST_FILTER "*Integration*"
-    PROPERTIES LABELS integration ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${name} TEST_FILTER "*Browser*"
-    PROPERTIES LABELS browser ENVIRONMENT "${env}" RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} TEST_FILTER "-*Integration*.*:*Browser*.*"
+    PROPERTIES LABELS unit TIMEOUT ${VELTRA_TEST_TIMEOUT_unit} ENVIRONMENT "${env}"
+    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} TEST_FILTER "*Integration*.*"
+    PROPERTIES LABELS integration TIMEOUT ${VELTRA_TEST_TIMEOUT_integration} ENVIRONMENT "${env}"
+    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} TEST_FILTER "*Browser*.*"
+    PROPERTIES LABELS browser TIMEOUT ${VELTRA_TEST_TIMEOUT_browser} ENVIRONMENT "${env}"
+    RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -48,7 +48,7 @@ TEST_F(CLLocationManagerTest, AuthorisationRequestsPromptOnlyWhenTheyMayAndRepor
 
 TEST_F(CLLocationManagerTest, OnlyUpdatingManagersReceiveFixesAndErrors) {
     CLLocationManager::deliverLocations({CLLocation{{1, 2}, 0, 5}});
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_TRUE(delegate->locations.empty());
 
     manager->startUpdatingLocation();

@@ -1,29 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timers.h"
+#include "TestSupport/BoundedWait.h"
+#include "TestSupport/PumpMainQueue.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs main-queue work until `done` holds; fails after 5 s of real time.
-template <class Pred>
-bool pumpUntil(Pred done) {
-    auto giveUp = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ADD_FAILURE() << "condition not met within 5 s";
-            return false;
-        }
-        RunLoop::main().runOnce(10ms);
-    }
-    return true;
-}
 
 class VirtualClockTest : public ::testing::Test {
   protected:
@@ -111,15 +100,18 @@ TEST(DispatchQueueTest, ConcurrentQueueRunsInParallelAndBarriersRunAlone) {
     // Two items that each wait for the other can only finish when they run at the same time.
     DispatchSemaphore first, second;
     auto group = std::make_shared<DispatchGroup>();
+    std::atomic<int> metEachOther{0};
+    const auto limit = Clock::deadlineAfter(10s);
     group->async(*queue, [&] {
         first.signal();
-        second.wait();
+        metEachOther += second.wait(limit) == DispatchTimeoutResult::success;
     });
     group->async(*queue, [&] {
         second.signal();
-        first.wait();
+        metEachOther += first.wait(limit) == DispatchTimeoutResult::success;
     });
-    group->wait();
+    EXPECT_EQ(group->wait(limit), DispatchTimeoutResult::success);
+    EXPECT_EQ(metEachOther.load(), 2);
 
     std::atomic<int> before{0}, inFlight{0};
     bool barrierSawAll = false, barrierAlone = false;
@@ -155,7 +147,7 @@ TEST(DispatchQueueTest, MainQueueRunsOnTheMainThreadInOrder) {
         }
     }).join();
     EXPECT_FALSE(background.load());
-    pumpUntil([&] { return order.size() == 100; });
+    pumpMainQueueUntil([&] { return order.size() == 100; });
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
 }
@@ -167,7 +159,7 @@ TEST(DispatchQueueTest, SyncOntoMainFromBackgroundRunsOnMainThread) {
         DispatchQueue::main()->sync([&] { ranOnMain = Thread::isMainThread(); });
         done = true;
     });
-    pumpUntil([&] { return done.load(); });
+    pumpMainQueueUntil([&] { return done.load(); });
     worker.join();
     EXPECT_TRUE(ranOnMain);
 }
@@ -176,11 +168,10 @@ TEST_F(VirtualClockTest, AsyncAfterFiresAtTheVirtualDeadlineNotBefore) {
     bool fired = false;
     DispatchQueue::main()->asyncAfter(2s, [&] { fired = true; });
     clock->advance(1999ms);
-    while (RunLoop::main().runOnce()) {
-    }
+    drainMainQueue();
     EXPECT_FALSE(fired);
     clock->advance(1ms);
-    pumpUntil([&] { return fired; });
+    pumpMainQueueUntil([&] { return fired; });
 }
 
 TEST_F(VirtualClockTest, CancelledAsyncAfterNeverRuns) {
@@ -189,7 +180,7 @@ TEST_F(VirtualClockTest, CancelledAsyncAfterNeverRuns) {
     DispatchQueue::main()->asyncAfter(1s, [&] { other = true; });
     item->cancel();
     clock->advance(10s);
-    pumpUntil([&] { return other; });
+    pumpMainQueueUntil([&] { return other; });
     EXPECT_FALSE(fired);
     EXPECT_TRUE(item->isCancelled());
 }
@@ -203,7 +194,7 @@ TEST_F(VirtualClockTest, TimersFireInDeadlineOrderWithTheClockAtEachDeadline) {
         });
     }
     clock->advance(5s);
-    pumpUntil([&] { return fired.size() == 3; });
+    pumpMainQueueUntil([&] { return fired.size() == 3; });
     // Work runs after the advance, so it sees the final time; the order is the deadlines'.
     EXPECT_EQ(fired[0].first, 1);
     EXPECT_EQ(fired[1].first, 2);
@@ -217,29 +208,39 @@ TEST_F(VirtualClockTest, SemaphoreAndGroupTimeOutOnTheVirtualClock) {
     group->enter();
     std::atomic<int> results{-1};
     auto deadline = clock->now() + 30s;
+    const auto timersBefore = TimerScheduler::shared().pendingCount();
     std::thread waiter([&] {
         auto a = semaphore.wait(deadline);
         auto b = group->wait(deadline);
         results =
             (a == DispatchTimeoutResult::timedOut) + 2 * (b == DispatchTimeoutResult::timedOut);
     });
-    // Nothing times out before the deadline, however long real time takes.
+    // Nothing times out before the deadline, however long real time takes: once the waiter's
+    // time-out is armed, an early one would fire during the advance.
+    EXPECT_TRUE(pumpMainQueueUntil(
+        [&] { return TimerScheduler::shared().pendingCount() == timersBefore + 1; }));
     clock->advance(29s);
+    EXPECT_EQ(TimerScheduler::shared().pendingCount(), timersBefore + 1);
     EXPECT_EQ(results.load(), -1);
     clock->advance(1s);
-    waiter.join();
+    waiter.join();  // the group's wait starts after its deadline and ends at once
     EXPECT_EQ(results.load(), 3);
     group->leave();
 }
 
 TEST_F(VirtualClockTest, SemaphoreSignalWakesATimedWaiter) {
     DispatchSemaphore semaphore;
-    std::atomic<bool> ok{false};
-    std::thread waiter(
-        [&] { ok = semaphore.wait(clock->now() + 1s) == DispatchTimeoutResult::success; });
+    std::promise<bool> woke;
+    auto result = woke.get_future();
+    std::thread waiter([&] {
+        woke.set_value(semaphore.wait(clock->now() + 1s) == DispatchTimeoutResult::success);
+    });
     semaphore.signal();
+    const bool ended = waitForReady(result);
+    if (!ended)
+        clock->advance(1s);  // a lost signal: let the waiter time out so that it can be joined
     waiter.join();
-    EXPECT_TRUE(ok.load());
+    EXPECT_TRUE(ended && result.get());
 }
 
 TEST_F(VirtualClockTest, RepeatingTimerSourceFiresEachIntervalUntilCancelled) {
@@ -250,17 +251,16 @@ TEST_F(VirtualClockTest, RepeatingTimerSourceFiresEachIntervalUntilCancelled) {
     timer->setCancelHandler([&] { cancelled = true; });
     timer->schedule(clock->now() + 1s, 1s);
     clock->advance(5s);  // not resumed yet: nothing fires
-    while (RunLoop::main().runOnce()) {
-    }
+    drainMainQueue();
     EXPECT_EQ(ticks, 0);
 
     timer->schedule(clock->now() + 1s, 1s);
     timer->resume();
     clock->advance(3500ms);
-    pumpUntil([&] { return ticks == 3; });
+    pumpMainQueueUntil([&] { return ticks == 3; });
     timer->cancel();
     clock->advance(10s);
-    pumpUntil([&] { return cancelled; });
+    pumpMainQueueUntil([&] { return cancelled; });
     EXPECT_EQ(ticks, 3);
 }
 
@@ -277,7 +277,7 @@ TEST(DispatchGroupTest, NotifyRunsOnceEveryMemberLeft) {
         notified = true;
         finishedWhenNotified = finished.load();
     });
-    pumpUntil([&] { return notified; });
+    pumpMainQueueUntil([&] { return notified; });
     EXPECT_EQ(finishedWhenNotified, 50);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -9,32 +8,10 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Operation.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "TestSupport/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
 
 namespace {
-
-// A one-shot flag that other threads raise and a test thread waits for.
-class Gate {
-  public:
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return open_; });
-    }
-    bool isOpen() {
-        std::lock_guard lock(mutex_);
-        return open_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
 
 // Counts what the queue asks of it; runs `body` as its main.
 class ProbeOperation : public Operation {
@@ -187,16 +164,19 @@ TEST(OperationTest, BlockOperationRunsItsBlocksInOrderAndTheCompletionBlockOnce)
     operation->cancel();
     queue->addOperation([] {});
     queue->waitUntilAllOperationsAreFinished();
-    std::atomic<bool> lateBlockRan{false};
+    // A block given to the finished operation, either way, runs at once instead of never.
+    std::atomic<bool> lateBlockRan{false}, lateAddedBlockRan{false};
     operation->setCompletionBlock([&] { lateBlockRan = true; });
-    pumpMainQueueUntil([&] { return lateBlockRan.load(); });
+    operation->addCompletionBlock([&] { lateAddedBlockRan = true; });
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return lateBlockRan.load(); }));
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return lateAddedBlockRan.load(); }));
     EXPECT_EQ(completions.load(), 2);
 }
 
 TEST(OperationTest, DependenciesAcrossQueuesAndOutsideAnyQueueHoldBackTheDependent) {
     auto first = std::make_shared<OperationQueue>();
     auto second = std::make_shared<OperationQueue>();
-    Gate release;
+    TestGate release;
     auto upstream = std::make_shared<ProbeOperation>([&] { release.wait(); });
     auto manual = std::make_shared<BlockOperation>();  // never queued: started by the test
     std::atomic<bool> dependenciesWereFinished{false};
@@ -287,16 +267,17 @@ TEST(OperationTest, AnOperationThatIsFinishedFromTheStartIsReleasedEvenWithoutAn
     auto operation = std::make_shared<AlreadyDone>();
     std::atomic<bool> completed{false};
     operation->setCompletionBlock([&] { completed = true; });
-    queue->addOperation(operation);
-    queue->waitUntilAllOperationsAreFinished();
-    pumpMainQueueUntil([&] { return completed.load(); });
-    operation->waitUntilFinished();
+    std::weak_ptr<Operation> released = operation;
+    queue->addOperation(std::move(operation));
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return queue->operationCount() == 0; }));
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return completed.load(); }));
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return released.expired(); }));
 }
 
 TEST(OperationTest, AsyncOperationHoldsItsSlotUntilFinishedFromAnotherThread) {
     auto queue = std::make_shared<OperationQueue>();
     queue->setMaxConcurrentOperationCount(1);
-    Gate started, release;
+    TestGate started, release;
     std::thread finisher;
     auto async = std::make_shared<AsyncOperation>([&](AsyncOperation& operation) {
         finisher = std::thread([&] {
@@ -397,14 +378,14 @@ TEST(OperationQueueTest, NeverMoreThanTheMaximumRunAtOnceAndTheMaximumIsReached)
         queue->setMaxConcurrentOperationCount(c.maximum);
         std::atomic<int> running{0}, highest{0};
         // The first `maximum` operations only end once that many run together.
-        std::latch together(c.maximum);
+        TestLatch together(c.maximum);
         auto work = [&](int index) {
             const int now = ++running;
             int seen = highest.load();
             while (now > seen && !highest.compare_exchange_weak(seen, now)) {
             }
             if (index < c.maximum)
-                together.arrive_and_wait();
+                together.arriveAndWait();
             std::this_thread::yield();
             --running;
         };
@@ -432,16 +413,16 @@ TEST(OperationQueueTest, DefaultMaximumLetsManyOperationsRunTogether) {
     EXPECT_EQ(queue->maxConcurrentOperationCount(),
               OperationQueue::defaultMaxConcurrentOperationCount);
     constexpr int count = 24;
-    std::latch together(count);  // only ends when all run at the same time
+    TestLatch together(count);  // only ends when all run at the same time
     for (int i = 0; i < count; ++i)
-        queue->addOperation([&] { together.arrive_and_wait(); });
+        queue->addOperation([&] { together.arriveAndWait(); });
     queue->waitUntilAllOperationsAreFinished();
 }
 
 TEST(OperationQueueTest, SuspendedQueueStartsNothingUntilResumed) {
     auto queue = std::make_shared<OperationQueue>();
     queue->setMaxConcurrentOperationCount(1);
-    Gate release;
+    TestGate release;
     std::vector<int> order;
     auto running = std::make_shared<ProbeOperation>([&] {
         release.wait();
@@ -473,7 +454,7 @@ TEST(OperationQueueTest, SuspendedQueueStartsNothingUntilResumed) {
 
 TEST(OperationQueueTest, CancelAllOperationsCancelsWaitingAndRunningOperations) {
     auto queue = std::make_shared<OperationQueue>();
-    Gate running, release;
+    TestGate running, release;
     std::atomic<bool> sawCancellation{false};
     auto worker = std::make_shared<AsyncOperation>([&](AsyncOperation& op) {
         running.open();

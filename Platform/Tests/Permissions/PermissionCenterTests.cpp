@@ -59,7 +59,7 @@ TEST_F(PermissionCenterTest, HeldPromptsWaitForTheTestToAnswer) {
     std::optional<PHAuthorizationStatus> status;
     PHPhotoLibrary::requestAuthorization([&](PHAuthorizationStatus answer) { status = answer; });
     EXPECT_EQ(center.heldPromptCount(), 1u);
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_FALSE(status);
 
     center.answerHeldPrompts();

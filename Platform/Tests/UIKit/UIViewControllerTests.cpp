@@ -42,7 +42,7 @@ TEST_F(Presentation, PresentingOnAControllerThatAlreadyPresentsIsRefused) {
 
     EXPECT_EQ(root->presentedViewController(), first);
     EXPECT_EQ(second->presentingViewController(), nullptr);
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_FALSE(completed);
 }
 

@@ -235,10 +235,19 @@ TEST_F(URLSessionIntegrationTest, IdleTimeOutFollowsTheProcessClock) {
     task->resume();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->data().size() == 1000; }));
     clock().advance(std::chrono::seconds(9));
-    // Give a wrongly fired time-out the chance to show.
-    bool completedEarly = false;
-    pumpMainQueueUntil([&] { return (completedEarly = delegate_->completed()) || true; });
-    EXPECT_FALSE(completedEarly);
+    // A time-out that fell due now was handed to the loading thread during the advance, ahead of
+    // anything queued after it: once a later request has been served, it would have ended the
+    // task.
+    std::atomic<bool> probed{false};
+    auto probeSession = URLSession::make(URLSessionConfiguration::ephemeralConfiguration(),
+                                         std::make_shared<RecordingDelegate>());
+    sessions_.push_back(probeSession);
+    probeSession->dataTask(URLRequest(url("/echo")), [&](auto, auto, auto) { probed = true; })
+        ->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return probed.load(); }));
+    EXPECT_EQ(task->state(), URLSessionTask::State::running);
+    drainMainQueue();
+    EXPECT_FALSE(delegate_->completed());
     clock().advance(std::chrono::seconds(2));
     ASSERT_TRUE(waitForCompletion(*delegate_));
     EXPECT_TRUE(isURLError(delegate_->completionError(), URLError::timedOut));

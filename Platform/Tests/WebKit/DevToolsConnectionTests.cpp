@@ -5,6 +5,7 @@
 #include <future>
 
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "TestSupport/BoundedWait.h"
 
 namespace json = boost::json;
 
@@ -13,8 +14,8 @@ namespace {
 // Attaches to a fresh page target and returns its session id.
 std::string openPage(DevToolsConnection& browser) {
     auto target = browser.sendAndWait("Target.createTarget", {{"url", "about:blank"}});
-    auto attached = browser.sendAndWait(
-        "Target.attachToTarget", {{"targetId", target.at("targetId")}, {"flatten", true}});
+    auto attached = browser.sendAndWait("Target.attachToTarget",
+                                        {{"targetId", target.at("targetId")}, {"flatten", true}});
     return std::string(attached.at("sessionId").as_string());
 }
 
@@ -22,10 +23,10 @@ TEST(DevToolsBrowserTest, EvaluatesScriptInAPageAndReportsProtocolErrors) {
     auto browser = DevToolsConnection::shared();
     auto session = openPage(*browser);
 
-    auto reply = browser->sendAndWait("Runtime.evaluate",
-                                      {{"expression", "[1 + 1, navigator.userAgent.length > 0]"},
-                                       {"returnByValue", true}},
-                                      session);
+    auto reply = browser->sendAndWait(
+        "Runtime.evaluate",
+        {{"expression", "[1 + 1, navigator.userAgent.length > 0]"}, {"returnByValue", true}},
+        session);
     EXPECT_EQ(json::serialize(reply.at("result").at("value")), "[2,true]");
 
     std::promise<ErrorPtr> failure;
@@ -33,7 +34,9 @@ TEST(DevToolsBrowserTest, EvaluatesScriptInAPageAndReportsProtocolErrors) {
         EXPECT_EQ(result, nullptr);
         failure.set_value(error);
     });
-    auto error = failure.get_future().get();
+    auto failed = failure.get_future();
+    ASSERT_TRUE(waitForReady(failed));
+    auto error = failed.get();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->domain(), DevToolsErrorDomain);
     EXPECT_NE(error->localizedDescription().find("wasn't found"), std::string::npos)
@@ -53,10 +56,14 @@ TEST(DevToolsBrowserTest, DeliversEventsOfTheSubscribedSessionOnly) {
         },
         session);
     auto otherToken = browser->subscribe(
-        "Runtime.consoleAPICalled", [&](const json::object&, const std::string&) { fromOther++; }, other);
+        "Runtime.consoleAPICalled", [&](const json::object&, const std::string&) { fromOther++; },
+        other);
     browser->sendAndWait("Runtime.enable", {}, session);
-    browser->sendAndWait("Runtime.evaluate", {{"expression", "console.log('hello from the page')"}}, session);
-    EXPECT_EQ(consoleText.get_future().get(), "hello from the page");
+    browser->sendAndWait("Runtime.evaluate", {{"expression", "console.log('hello from the page')"}},
+                         session);
+    auto text = consoleText.get_future();
+    ASSERT_TRUE(waitForReady(text));
+    EXPECT_EQ(text.get(), "hello from the page");
     EXPECT_EQ(fromOther.load(), 0);
 }
 
@@ -66,8 +73,11 @@ TEST(DevToolsBrowserTest, ClosingFailsPendingAndLaterCommands) {
     browser->close();
     EXPECT_FALSE(browser->isConnected());
     std::promise<ErrorPtr> failure;
-    browser->send("Browser.getVersion", {}, {}, [&](const json::object*, ErrorPtr e) { failure.set_value(e); });
-    EXPECT_NE(failure.get_future().get(), nullptr);
+    browser->send("Browser.getVersion", {}, {},
+                  [&](const json::object*, ErrorPtr e) { failure.set_value(e); });
+    auto failed = failure.get_future();
+    ASSERT_TRUE(waitForReady(failed));
+    EXPECT_NE(failed.get(), nullptr);
 }
 
 }  // namespace

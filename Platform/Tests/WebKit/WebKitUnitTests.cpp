@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/WKError.h"
@@ -9,6 +16,28 @@
 #include "TestSupport/TestSupport.h"
 
 namespace {
+
+// The processes whose parent is this one: a started browser is one of them.
+int childProcessCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // "pid (name) state ppid ...": the name may hold spaces, the fields follow the last ')'.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == ::getpid())
+            ++count;
+    }
+    return count;
+}
 
 // Records what reaches the web view's side of a task.
 class RecordingClient : public WKURLSchemeTask::Client {
@@ -204,6 +233,7 @@ TEST(WKWebViewConfigurationTest, RefusesHandlersForBuiltInSchemesUnlessTheHookAl
 }
 
 TEST(WKWebViewTest, AWebViewThatNeverLoadsStartsNoBrowser) {
+    const int childrenBefore = childProcessCount();
     auto webView = WKWebView::make(CGRect::make(0, 0, 10, 20));
     EXPECT_EQ(webView->frame(), CGRect::make(0, 0, 10, 20));
     EXPECT_FALSE(webView->isLoading());
@@ -214,6 +244,8 @@ TEST(WKWebViewTest, AWebViewThatNeverLoadsStartsNoBrowser) {
     auto parent = UIView::make();
     parent->addSubview(webView);
     EXPECT_EQ(webView->superview(), parent);
+    drainMainQueue();
+    EXPECT_EQ(childProcessCount(), childrenBefore);
 }
 
 TEST(WKErrorTest, CarriesThePlatformDescriptions) {

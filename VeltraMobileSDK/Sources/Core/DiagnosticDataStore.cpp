@@ -85,10 +85,9 @@ void DiagnosticDataStore::reopen() {
 }
 
 void DiagnosticDataStore::ensureOpen() {
-    if (connection_)
-        return;
-    reopen();
-    watch();
+    // Without a watch a deletion is noticed here, before the message would go to the old file.
+    if (!databaseWatch_ && !fs::exists(filePath_))
+        fileWasDeleted();
 }
 
 void DiagnosticDataStore::watch() {
@@ -99,7 +98,7 @@ void DiagnosticDataStore::watch() {
                 self->fileWasDeleted();
         });
     } catch (const std::system_error& error) {
-        // Logging goes on without the watch; a deleted file is then noticed by the size check.
+        // Logging goes on without the watch; each message then checks that the file is there.
         NSLog(fmt::format("{}: Cannot watch the database file: {}", description(), error.what()));
     }
 }
@@ -107,11 +106,9 @@ void DiagnosticDataStore::watch() {
 void DiagnosticDataStore::fileWasDeleted() {
     NSLog(fmt::format("{}: The database file was deleted! Recreating persistent store...",
                       description()));
-    // The new file is created with the next message or read: a folder removed as a whole (the
-    // caches purged, a test's home cleaned up) is not raced against while it is being removed.
     databaseWatch_.reset();
-    writeStatement_.reset();
-    connection_.reset();
+    open();
+    watch();
 }
 
 void DiagnosticDataStore::record(const DiagnosticMessage& message) {

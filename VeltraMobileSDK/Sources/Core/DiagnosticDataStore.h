@@ -1,8 +1,9 @@
 #pragma once
 // The recorder that keeps every log message in a plain SQLite file, read back by date range and
 // level. The file is held under a size quota by deleting the oldest quarter of the rows; when it
-// is deleted from outside, the store creates it again with the next message. Everything after
-// creation runs on `queue`.
+// is deleted from outside, the store creates it again at once (or, when the file cannot be
+// watched, before the next message) and watches the new file. Everything after creation runs on
+// `queue`.
 // The store reports its own failures with NSLog, never through the log functions.
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class DiagnosticDataStore final : public DiagnosticRecorder,
     static constexpr std::uint64_t defaultDiskQuota = 52'428'800;  // 50 MiB
 
     // Opens or creates the file and starts watching it, before returning. Stops the process when
-    // the file cannot be created or opened.
+    // the file cannot be created or opened, then or after a deletion.
     static std::shared_ptr<DiagnosticDataStore> make(std::filesystem::path filePath,
                                                      std::uint64_t diskQuota = defaultDiskQuota);
     ~DiagnosticDataStore() override;

@@ -108,6 +108,17 @@ std::shared_ptr<UIApplicationDelegate> VKTApplicationDelegateRouter::route(
                                                           methodsForClass(application, *delegate));
 }
 
+UIApplicationDelegateMethods VKTApplicationDelegateRouter::implementedMethods() const {
+    UIApplicationDelegateMethods methods = methods_;
+    for (const Method gated : {Method::didRegisterForRemoteNotifications,
+                               Method::didFailToRegisterForRemoteNotifications,
+                               Method::didReceiveRemoteNotification, Method::performFetch}) {
+        if (own(gated))
+            methods.insert(gated);
+    }
+    return methods;
+}
+
 VKTApplicationDelegateRouter::VKTApplicationDelegateRouter(
     std::shared_ptr<UIApplicationDelegate> delegate,
     std::shared_ptr<VKTApplicationPluginManager> manager, UIApplicationDelegateMethods methods)
@@ -191,7 +202,8 @@ void VKTApplicationDelegateRouter::applicationSignificantTimeChange(UIApplicatio
 
 void VKTApplicationDelegateRouter::applicationDidRegisterForRemoteNotifications(
     UIApplication& application, const std::vector<std::uint8_t>& deviceToken) {
-    manager_->applicationDidRegisterForRemoteNotifications(application, deviceToken);
+    if (routed(Method::didRegisterForRemoteNotifications))
+        manager_->applicationDidRegisterForRemoteNotifications(application, deviceToken);
     if (own(Method::didRegisterForRemoteNotifications)) {
         delegate_->applicationDidRegisterForRemoteNotifications(application, deviceToken);
     }
@@ -199,7 +211,8 @@ void VKTApplicationDelegateRouter::applicationDidRegisterForRemoteNotifications(
 
 void VKTApplicationDelegateRouter::applicationDidFailToRegisterForRemoteNotifications(
     UIApplication& application, const ErrorPtr& error) {
-    manager_->applicationDidFailToRegisterForRemoteNotifications(application, error);
+    if (routed(Method::didFailToRegisterForRemoteNotifications))
+        manager_->applicationDidFailToRegisterForRemoteNotifications(application, error);
     if (own(Method::didFailToRegisterForRemoteNotifications)) {
         delegate_->applicationDidFailToRegisterForRemoteNotifications(application, error);
     }
@@ -281,6 +294,10 @@ void VKTApplicationDelegateRouter::fetchBarrier(
 
 void VKTApplicationDelegateRouter::applicationPerformFetch(UIApplication& application,
                                                            FetchCompletion completion) {
+    if (!routed(Method::performFetch)) {
+        delegate_->applicationPerformFetch(application, std::move(completion));
+        return;
+    }
     if (!own(Method::performFetch)) {
         manager_->applicationPerformFetch(application, std::move(completion));
         return;
@@ -293,6 +310,11 @@ void VKTApplicationDelegateRouter::applicationPerformFetch(UIApplication& applic
 
 void VKTApplicationDelegateRouter::applicationDidReceiveRemoteNotification(
     UIApplication& application, const UserInfo& payload, FetchCompletion completion) {
+    if (!routed(Method::didReceiveRemoteNotification)) {
+        delegate_->applicationDidReceiveRemoteNotification(application, payload,
+                                                           std::move(completion));
+        return;
+    }
     if (!own(Method::didReceiveRemoteNotification)) {
         manager_->applicationDidReceiveRemoteNotification(application, payload,
                                                           std::move(completion));

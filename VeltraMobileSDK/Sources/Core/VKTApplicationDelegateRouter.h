@@ -8,7 +8,8 @@
 // The push-registration callbacks are routed only when the application has the "aps-environment"
 // entitlement; the remote-notification callback only when, in addition, Info.plist lists
 // "remote-notification" under "UIBackgroundModes"; the background fetch when it lists "fetch".
-// What a delegate class receives is decided the first time a delegate of that class is set.
+// What a delegate class receives is decided the first time a delegate of that class is set. A
+// callback that is not routed still reaches the delegate's own method, without the plug-ins.
 
 #include <memory>
 
@@ -28,7 +29,9 @@ class VKTApplicationDelegateRouter : public UIApplicationDelegate {
 
     const std::shared_ptr<UIApplicationDelegate>& delegate() const { return delegate_; }
 
-    UIApplicationDelegateMethods implementedMethods() const override { return methods_; }
+    // The routed methods, and the delegate's own methods whose routing is switched off: those
+    // reach the delegate alone, as if no router stood in between.
+    UIApplicationDelegateMethods implementedMethods() const override;
 
     bool applicationWillFinishLaunching(UIApplication& application,
                                         const LaunchOptions& options) override;
@@ -78,6 +81,7 @@ class VKTApplicationDelegateRouter : public UIApplicationDelegate {
   private:
     // Whether the application's own delegate implements the method.
     bool own(UIApplicationDelegateMethod method) const { return delegate_->implements(method); }
+    bool routed(UIApplicationDelegateMethod method) const { return methods_.contains(method); }
     void fetchBarrier(FetchCompletion completion,
                       const std::function<void(UIApplicationDelegate&, FetchCompletion)>& forward);
 

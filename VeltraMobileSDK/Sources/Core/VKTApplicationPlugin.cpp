@@ -7,8 +7,14 @@
 
 std::set<std::string> VKTApplicationPlugin::declaredFeatures() const {
     VKTPreconditionIsMainThread();
+    std::vector<FeatureDeclaration> declarations;
+    {
+        std::lock_guard lock(declarationsMutex_);
+        declarations = declarations_;
+    }
+    // The callbacks run unlocked: one may declare or clear in turn.
     std::set<std::string> features;
-    for (const auto& declaration : declarations_) {
+    for (const auto& declaration : declarations) {
         auto declared = declaration();
         features.insert(declared.begin(), declared.end());
     }
@@ -16,28 +22,30 @@ std::set<std::string> VKTApplicationPlugin::declaredFeatures() const {
 }
 
 void VKTApplicationPlugin::declareFeature(std::function<std::optional<std::string>()> declaration) {
-    VKTPreconditionIsMainThread();
-    declarations_.push_back([declaration = std::move(declaration)]() -> std::set<std::string> {
+    declareFeatures([declaration = std::move(declaration)]() -> std::set<std::string> {
         auto feature = declaration();
         if (!feature)
             return {};
         return {*feature};
     });
-    VKTUserAgent::refresh();
 }
 
 void VKTApplicationPlugin::declareFeatures(FeatureDeclaration declaration) {
     VKTPreconditionIsMainThread();
-    declarations_.push_back(std::move(declaration));
+    {
+        std::lock_guard lock(declarationsMutex_);
+        declarations_.push_back(std::move(declaration));
+    }
     VKTUserAgent::refresh();
 }
 
 void VKTApplicationPlugin::clearDeclaredFeatures() {
-    // The list is main-thread state; callers on other threads wait for the main queue.
-    if (Thread::isMainThread()) {
-        declarations_.clear();
-    } else {
-        DispatchQueue::main()->sync([this] { declarations_.clear(); });
+    // Emptied at once on the calling thread: waiting for the main queue here would hang a caller
+    // that the main thread waits for (an operation, or the plug-in manager's creation).
+    std::vector<FeatureDeclaration> dropped;
+    {
+        std::lock_guard lock(declarationsMutex_);
+        dropped.swap(declarations_);
     }
     VKTUserAgent::refresh();
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,13 +40,15 @@ class VKTApplicationPlugin : public UIResponder, public UIApplicationDelegate {
     void declareFeature(std::function<std::optional<std::string>()> declaration);
     // Main thread; rebuilds the user agent.
     void declareFeatures(FeatureDeclaration declaration);
-    // Any thread; rebuilds the user agent.
+    // Any thread, without waiting for the main thread; rebuilds the user agent.
     void clearDeclaredFeatures();
 
     // The unqualified class name; log lines written with the plug-in as tag show it.
     virtual std::string description() const;
 
   private:
+    // Changed on the main thread, except that clearDeclaredFeatures() may empty it from any.
+    mutable std::mutex declarationsMutex_;
     std::vector<FeatureDeclaration> declarations_;
 };
 

@@ -78,7 +78,14 @@ std::string VKTUserAgent::current() {
 void VKTUserAgent::refresh() {
     if (!VKTApplicationPluginManager::sharedIfCreated())
         return;
-    store(buildOnMainQueue());
+    if (Thread::isMainThread())
+        return store(make());
+    {
+        auto& state = cache();
+        std::lock_guard lock(state.mutex);
+        state.text.reset();
+    }
+    DispatchQueue::main()->async([] { store(make()); });
 }
 
 std::string VKTVeltra::userAgent() const {

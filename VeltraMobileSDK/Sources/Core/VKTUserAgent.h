@@ -24,7 +24,9 @@ class VKTUserAgent {
     // the main queue builds it, so it must not run on a thread the main thread waits for.
     static std::string current();
 
-    // Builds the text anew and replaces the cache, on the main queue as above. Nothing happens
-    // while the plug-in manager is still being made: the first read builds the text afterwards.
+    // Builds the text anew and replaces the cache. Off the main thread it never waits: it drops
+    // the cached text (the next read builds a fresh one) and queues the rebuild on the main
+    // queue. Nothing happens while the plug-in manager is still being made: the first read
+    // builds the text afterwards.
     static void refresh();
 };

@@ -4,6 +4,8 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestSupport.h"
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 using Level = VKTDiagnosticLevel;
 
@@ -43,6 +45,16 @@ class DiagnosticDataStoreTest : public VeltraTest {
     bool rolledOver() {
         for (const auto& m : sink_->messages(OSLogEntry::Source::nsLog)) {
             if (m.starts_with("DiagnosticDataStore: Rolling entries took: ") && m.ends_with("s."))
+                return true;
+        }
+        return false;
+    }
+
+    bool loggedDeletion() const {
+        for (const auto& m : sink_->messages(OSLogEntry::Source::nsLog)) {
+            if (m ==
+                "DiagnosticDataStore: The database file was deleted! Recreating persistent "
+                "store...")
                 return true;
         }
         return false;
@@ -161,4 +173,60 @@ TEST_F(DiagnosticDataStoreTest, MessagesHandedOutTogetherAreStoredInOrder) {
     }
     store->queue()->sync([&] { store->recordAll(messages); });
     EXPECT_EQ(texts(readAll(*store)), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+}
+
+TEST_F(DiagnosticDataStoreTest, ADeletedFileIsCreatedAgainAtOnceAndWatchedAgain) {
+    auto store = makeStore();
+    record(*store, 1, "before");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(fs::remove(path()));
+        // No message follows: the file comes back by itself.
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return fs::exists(path()); }));
+        store->queue()->sync([] {});  // the re-creation that made the file has ended
+        EXPECT_TRUE(loggedDeletion());
+        EXPECT_TRUE(storedTexts(path()).empty());
+    }
+    record(*store, 2, "after");
+    EXPECT_EQ(storedTexts(path()), std::vector<std::string>{"after"});
+}
+
+TEST_F(DiagnosticDataStoreTest, AFreshFileReportsNoDeletion) {
+    auto store = makeStore();
+    record(*store, 1, "first");
+    store->queue()->sync([] {});
+    EXPECT_FALSE(loggedDeletion());
+}
+
+TEST_F(DiagnosticDataStoreTest, ADeletionIsRecoveredAlsoWhenTheFileCannotBeWatched) {
+    // Made without its watch, as when watching fails.
+    auto store =
+        std::make_shared<DiagnosticDataStore>(path(), DiagnosticDataStore::defaultDiskQuota);
+    record(*store, 1, "before");
+    ASSERT_TRUE(fs::remove(path()));
+    record(*store, 2, "after");
+    EXPECT_TRUE(loggedDeletion());
+    ASSERT_TRUE(fs::exists(path()));
+    EXPECT_EQ(storedTexts(path()), std::vector<std::string>{"after"});
+}
+
+using DiagnosticDataStoreDeathTest = DiagnosticDataStoreTest;
+
+TEST_F(DiagnosticDataStoreDeathTest, AFileThatCannotBeCreatedAgainStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto store = makeStore();
+            // The store's queue waits until a plain file stands where its folder was.
+            TestGate blocked;
+            store->queue()->async([&blocked] { blocked.wait(); });
+            fs::remove_all(path().parent_path());
+            std::ofstream(path().parent_path()) << "not a folder";
+            blocked.open();
+            store->queue()->sync([] {});
+            // The deletion handler stops the process while this waits.
+            TestGate neverOpened;
+            neverOpened.wait(std::chrono::seconds(5));
+        },
+        "DiagnosticDataStore: Unable to create or open logs database\\. ");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "OperationTestSupport.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -59,9 +61,15 @@ TEST_F(VKTAlertOperationTest, AlertsShowOneAtATimeInOrder) {
         alerts.push_back(alert);
         queue->addOperation(alert);
     }
+    // Each waits for the one before through a dependency, made when it was added.
+    for (std::size_t i = 1; i < alerts.size(); ++i) {
+        const auto dependencies = alerts[i]->dependencies();
+        EXPECT_NE(std::find(dependencies.begin(), dependencies.end(), alerts[i - 1]),
+                  dependencies.end());
+    }
     for (const auto& alert : alerts) {
         ASSERT_TRUE(shows(alert));
-        pumpMainQueueUntil([] { return true; });
+        drainMainQueue();
         EXPECT_EQ(shownAlert(), alert->alertController()) << "no other alert came on top";
         shownAlert()->tapAction("Close");
         ASSERT_TRUE(finishes(alert));
@@ -164,7 +172,9 @@ TEST_F(VKTAlertOperationTest, AnAlertWaitsForAPresentationInProgress) {
     queue->addOperation(present);
     queue->addOperation(alert);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return presented->presentingViewController() == root; }));
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
+    // Held back by a dependency on the presentation, made when it was added.
+    EXPECT_FALSE(alert->dependencies().empty());
     EXPECT_FALSE(alert->isExecuting());
 
     present->dismiss(true);

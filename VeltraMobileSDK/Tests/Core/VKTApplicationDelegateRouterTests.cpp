@@ -184,7 +184,7 @@ TEST_F(VKTApplicationDelegateRouterTest, ABackgroundFetchCompletesOnceWithTheMer
         *app, [&](Fetch result) { results.push_back(result); });
     EXPECT_TRUE(results.empty());
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !results.empty(); }));
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_EQ(results, std::vector<Fetch>{Fetch::newData});
     EXPECT_EQ(log(), pluginsThenDelegate("performFetch"));
 }
@@ -193,6 +193,28 @@ TEST_F(VKTApplicationDelegateRouterTest,
        PushCallbacksNeedTheEntitlementAndRemoteNotificationsTheBackgroundMode) {
     auto withoutEntitlement = std::make_shared<DelegateOf<6>>(allUIApplicationDelegateMethods());
     app->setDelegate(withoutEntitlement);
+    // Not routed: the delegate's own methods stay callable and reach the delegate alone.
+    auto& unrouted = *app->callbackReceiver();
+    for (Method gated : {Method::didRegisterForRemoteNotifications,
+                         Method::didFailToRegisterForRemoteNotifications,
+                         Method::didReceiveRemoteNotification, Method::performFetch}) {
+        EXPECT_TRUE(unrouted.implements(gated)) << static_cast<int>(gated);
+    }
+    unrouted.applicationDidRegisterForRemoteNotifications(*app, {0xAB});
+    unrouted.applicationDidFailToRegisterForRemoteNotifications(*app, nullptr);
+    withoutEntitlement->answers.fetch = Fetch::newData;
+    std::vector<Fetch> results;
+    unrouted.applicationDidReceiveRemoteNotification(
+        *app, {}, [&](Fetch result) { results.push_back(result); });
+    unrouted.applicationPerformFetch(*app, [&](Fetch result) { results.push_back(result); });
+    drainMainQueue();
+    EXPECT_EQ(log(), (std::vector<std::string>{"Delegate:didRegisterForRemoteNotifications",
+                                               "Delegate:didFailToRegisterForRemoteNotifications",
+                                               "Delegate:didReceiveRemoteNotification",
+                                               "Delegate:performFetch"}));
+    EXPECT_EQ(results, (std::vector<Fetch>{Fetch::newData, Fetch::newData}));
+    // A delegate without them gets none.
+    app->setDelegate(std::make_shared<DelegateOf<10>>(UIApplicationDelegateMethods{}));
     auto methods = app->callbackReceiver()->implementedMethods();
     EXPECT_FALSE(methods.contains(Method::didRegisterForRemoteNotifications));
     EXPECT_FALSE(methods.contains(Method::didReceiveRemoteNotification));
@@ -209,10 +231,11 @@ TEST_F(VKTApplicationDelegateRouterTest,
     app->callbackReceiver()->applicationDidRegisterForRemoteNotifications(*app, {0xAB});
     EXPECT_EQ(log(), pluginsThenDelegate("didRegisterForRemoteNotifications"));
 
-    // Decided once per class: a second delegate of the first class still lacks them.
+    // Decided once per class: a second delegate of the first class is still not routed.
     auto again = std::make_shared<DelegateOf<6>>(allUIApplicationDelegateMethods());
     app->setDelegate(again);
-    EXPECT_FALSE(app->callbackReceiver()->implements(Method::didRegisterForRemoteNotifications));
+    app->callbackReceiver()->applicationDidRegisterForRemoteNotifications(*app, {0xAB});
+    EXPECT_EQ(log(), std::vector<std::string>{"Delegate:didRegisterForRemoteNotifications"});
 }
 
 TEST_F(VKTApplicationDelegateRouterTest, SettingTheSameDelegateAgainChangesNothing) {

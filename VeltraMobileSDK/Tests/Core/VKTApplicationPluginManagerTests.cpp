@@ -210,7 +210,7 @@ TEST_F(VKTApplicationPluginManagerTest, BarriersWaitForEveryPluginAndAnswerAtOnc
     bool replied = false;
     empty->applicationHandleWatchKitExtensionRequest(app, std::nullopt,
                                                      [&](auto) { replied = true; });
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_FALSE(called);
     EXPECT_FALSE(replied);
 }
@@ -220,7 +220,7 @@ TEST_F(VKTApplicationPluginManagerTest, ClearingDataWaitsForEveryPluginThenMarks
     bool cleared = false;
     manager->clearData([&] { cleared = true; });
     EXPECT_EQ(log(), (std::vector<std::string>{"First:clearData", "Second:clearData"}));
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_FALSE(cleared) << "the first plug-in has not answered";
     EXPECT_FALSE(UserDefaults::standard()->boolForKey("VKTRunToken"));
 

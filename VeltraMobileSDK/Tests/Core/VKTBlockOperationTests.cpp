@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Platform/Foundation/Timers.h"
-
+#include <algorithm>
 #include <cmath>
 
 #include "OperationTestSupport.h"
+#include "Platform/Foundation/Timers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDelayOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
@@ -29,13 +29,13 @@ TEST_F(VKTBlockOperationTest, FinishesWhenTheBlockContinuesOnceHoweverOftenItDoe
         [&](const std::shared_ptr<VKTOperation>&, const std::vector<ErrorPtr>&) { ++finishes; }));
     EXPECT_EQ(operation->name(), "Block");
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_EQ(finishes, 1);
     EXPECT_TRUE(operation->errors().empty());
 
     auto empty = std::make_shared<VKTBlockOperation>(nullptr);
     queue->addOperation(empty);
-    empty->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*empty));
     EXPECT_TRUE(empty->errors().empty());
 }
 
@@ -86,13 +86,17 @@ TEST_F(VKTBlockOperationTest, ADelayFinishesWhenItsTimeHasComeCountedFromExecuti
                TimerScheduler::shared().pendingCount() >= 2;
     }));
 
+    // A delay that fell due early would leave the timers during the advance.
+    const auto armed = TimerScheduler::shared().pendingCount();
     clock().advance(std::chrono::milliseconds(1999));
+    EXPECT_EQ(TimerScheduler::shared().pendingCount(), armed);
     EXPECT_FALSE(interval->isFinished());
     clock().advance(std::chrono::milliseconds(1));
-    interval->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*interval));
+    EXPECT_EQ(TimerScheduler::shared().pendingCount(), armed - 1);
     EXPECT_FALSE(until->isFinished());
     clock().advance(std::chrono::seconds(1));
-    until->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*until));
 }
 
 TEST_F(VKTBlockOperationTest, ANonPositiveOrPastDelayFinishesAtOnce) {
@@ -100,7 +104,12 @@ TEST_F(VKTBlockOperationTest, ANonPositiveOrPastDelayFinishesAtOnce) {
     for (double seconds : {0.0, -1.0, std::nan("")})
         delays.push_back(std::make_shared<VKTDelayOperation>(seconds));
     delays.push_back(std::make_shared<VKTDelayOperation>(clock().date() - std::chrono::seconds(1)));
-    queue->addOperations(delays, true);
+    queue->addOperations(delays, false);
+    // The clock stands still: only a delay that does not wait can finish.
+    EXPECT_TRUE(pumpMainQueueUntil([&] {
+        return std::all_of(delays.begin(), delays.end(),
+                           [](const auto& delay) { return delay->isFinished(); });
+    }));
 }
 
 TEST_F(VKTBlockOperationTest, CancellingAWaitingDelayFinishesItAtOnce) {

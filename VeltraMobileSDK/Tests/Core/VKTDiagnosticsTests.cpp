@@ -309,14 +309,24 @@ TEST_F(VKTDiagnosticsTest, AFailedReadStillCompletesAndIsReportedWithNSLog) {
 TEST_F(VKTDiagnosticsTest, AHeldBackStoreLosesNoMessageBeyondThePendingLimit) {
     // Writers run at most 512 messages ahead of a busy store, then wait; nothing is dropped.
     auto store = diagnostics().dataStore();
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    store->queue()->async([released] { released.wait(); });
-    std::thread writer([] {
-        for (int i = 0; i < VKTDiagnostics::maximumPendingMessages + 20; ++i)
+    TestGate release;
+    store->queue()->async([&release] { release.wait(); });
+    std::atomic<long> written{0};
+    std::atomic<pid_t> writerId{0};
+    std::thread writer([&] {
+        writerId = currentThreadId();
+        for (int i = 0; i < VKTDiagnostics::maximumPendingMessages + 20; ++i) {
             VKTLogInfo([i] { return std::to_string(i); });
+            ++written;
+        }
     });
-    release.set_value();
+    // The store stays held until the writer has reached the limit and waits there.
+    EXPECT_TRUE(pumpMainQueueUntil([&] {
+        return written.load() == VKTDiagnostics::maximumPendingMessages && writerId.load() != 0 &&
+               isThreadSleeping(writerId.load());
+    }));
+    EXPECT_EQ(written.load(), VKTDiagnostics::maximumPendingMessages);
+    release.open();
     writer.join();
     VKTLogError("end");
     auto texts = stored();

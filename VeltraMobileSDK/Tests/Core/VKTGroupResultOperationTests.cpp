@@ -43,27 +43,26 @@ class VKTGroupResultOperationTest : public VeltraTest {
 TEST_F(VKTGroupResultOperationTest, AnEmptyGroupFinishesWithoutErrors) {
     auto group = std::make_shared<RecordingGroup>(std::vector<std::shared_ptr<Operation>>{});
     queue->addOperation(group);
-    group->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*group));
     EXPECT_TRUE(group->errors().empty());
     EXPECT_TRUE(group->heardOf().empty()) << "the two markers are never reported";
     EXPECT_FALSE(group->result());
 }
 
 TEST_F(VKTGroupResultOperationTest, AGroupCollectsItsChildrensErrorsInTheOrderTheyFinished) {
-    std::promise<void> firstMayFinish;
-    auto gate = firstMayFinish.get_future().share();
-    auto first = TestOperation::make([gate](TestOperation& self) {
-        gate.wait();
+    TestGate firstMayFinish;
+    auto first = TestOperation::make([&firstMayFinish](TestOperation& self) {
+        firstMayFinish.wait();
         self.finishWithError(makeError("Test", 1, "first"));
     });
     auto second = TestOperation::make([&firstMayFinish](TestOperation& self) {
         self.finishWithError(makeError("Test", 2, "second"));
-        firstMayFinish.set_value();
+        firstMayFinish.open();
     });
     auto group =
         std::make_shared<RecordingGroup>(std::vector<std::shared_ptr<Operation>>{first, second});
     queue->addOperation(group);
-    group->waitUntilFinished();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return group->isFinished(); }));
 
     ASSERT_EQ(group->errors().size(), 2u);
     EXPECT_EQ(group->errors()[0]->code(), 2);
@@ -80,7 +79,7 @@ TEST_F(VKTGroupResultOperationTest, AProducedChildRunsInsideTheGroupAndIsWaitedF
     auto group =
         std::make_shared<RecordingGroup>(std::vector<std::shared_ptr<Operation>>{producer});
     queue->addOperation(group);
-    group->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*group));
     EXPECT_TRUE(produced->isFinished());
     ASSERT_EQ(group->errors().size(), 1u);
     EXPECT_EQ(group->errors()[0]->code(), 8);
@@ -91,23 +90,25 @@ TEST_F(VKTGroupResultOperationTest, AGroupCancelledBeforeItWasQueuedDrainsItsChi
     auto group = std::make_shared<RecordingGroup>(std::vector<std::shared_ptr<Operation>>{child});
     group->cancel();
     queue->addOperation(group);
-    group->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*group));
     EXPECT_TRUE(child->isFinished()) << "drained before the group reported finished";
     EXPECT_EQ(child->executions, 0);
     EXPECT_TRUE(group->errors().empty());
 }
 
 TEST_F(VKTGroupResultOperationTest, AGroupFinishedFromOutsideWaitsForItsRunningChild) {
-    std::promise<void> started;
-    auto child = TestOperation::make([&started](TestOperation&) { started.set_value(); });
+    TestGate started;
+    auto child = TestOperation::make([&started](TestOperation&) { started.open(); });
     auto group = std::make_shared<RecordingGroup>(std::vector<std::shared_ptr<Operation>>{child});
     queue->addOperation(group);
-    started.get_future().wait();
+    ASSERT_TRUE(started.wait());
 
     // The running child ends only once it sees the cancellation; the group waits for that.
     std::thread stopper([child] {
-        while (!child->isCancelled())
+        const auto giveUp = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (!child->isCancelled() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
+        EXPECT_TRUE(child->isCancelled());
         child->finish();
     });
     group->finish(Result<std::string>("done"));
@@ -119,27 +120,26 @@ TEST_F(VKTGroupResultOperationTest, AGroupFinishedFromOutsideWaitsForItsRunningC
 }
 
 TEST_F(VKTGroupResultOperationTest, ASubclassMayFinishTheGroupFromAChildsNotification) {
-    std::promise<void> blockerStarted;
-    std::promise<void> releaseBlocker;
-    auto release = releaseBlocker.get_future().share();
+    TestGate blockerStarted;
+    TestGate releaseBlocker;
     auto quick = failingWith(4);
-    auto blocker = TestOperation::make([&blockerStarted, release](TestOperation& self) {
-        blockerStarted.set_value();
-        release.wait();
+    auto blocker = TestOperation::make([&blockerStarted, &releaseBlocker](TestOperation& self) {
+        blockerStarted.open();
+        releaseBlocker.wait();
         self.finish();
     });
     auto group = std::make_shared<RecordingGroup>(std::vector<std::shared_ptr<Operation>>{blocker});
     group->finishOnFirstChild = true;
     queue->addOperation(group);
-    blockerStarted.get_future().wait();
+    EXPECT_TRUE(blockerStarted.wait());
     group->addOperation(quick);  // finishes while the blocker runs; its report finishes the group
-    group->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return group->isFinished(); }));
 
     EXPECT_EQ(group->result()->value(), "early");
     EXPECT_TRUE(group->errors().empty());
     EXPECT_TRUE(blocker->isCancelled());
-    releaseBlocker.set_value();
-    blocker->waitUntilFinished();
+    releaseBlocker.open();
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return blocker->isFinished(); }));
 }
 
 TEST_F(VKTGroupResultOperationTest, ErrorsAggregatedFromManyThreadsAreAllKept) {
@@ -154,7 +154,7 @@ TEST_F(VKTGroupResultOperationTest, ErrorsAggregatedFromManyThreadsAreAllKept) {
     }
     group = std::make_shared<RecordingGroup>(children);
     queue->addOperation(group);
-    group->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*group));
     EXPECT_EQ(group->errors().size(), static_cast<std::size_t>(count));
     EXPECT_EQ(group->heardOf().size(), static_cast<std::size_t>(count));
 }

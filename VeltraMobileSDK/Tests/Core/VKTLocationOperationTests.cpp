@@ -37,7 +37,7 @@ TEST_F(VKTLocationOperationTest, TheLastFixOfABatchDecidesAndOnlyAnAccurateOneIs
 
     CLLocationManager::deliverLocations({fix(10), fix(150)});  // the good one is not the last
     CLLocationManager::deliverLocations({});
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_TRUE(handled.empty());
     EXPECT_FALSE(operation->isFinished());
 

@@ -4,6 +4,8 @@
 
 #include "OperationTestSupport.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Timers.h"
+#include "TestSupport/BoundedWait.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 
 namespace {
@@ -29,7 +31,7 @@ TEST_F(VKTOperationObserversTest, ASyncBlockObserverCallsOnlyTheHandlersItHas) {
     operation->addCondition(
         std::make_shared<ScriptedCondition>(ScriptedCondition::Answer::satisfied));
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_EQ(finishes[0].size(), 1u);
 }
@@ -73,7 +75,7 @@ TEST_F(VKTOperationObserversTest, ASynchronousObserverWaitsForItsQueueAndRunsInP
     });
     operation->addObserver(observer);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_EQ(order, (std::vector<std::string>{"start on queue", "execute", "finish"}));
 
     // Finished from a block on the observer's own queue: the handler runs in place.
@@ -124,10 +126,13 @@ TEST_F(VKTOperationObserversTest, ATimeoutCancelsAnOperationThatRunsTooLong) {
     queue->addOperation(operation);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return armed.load(); }));
 
+    // A time-out that fell due now would leave the timers during the advance.
+    const auto armedTimers = TimerScheduler::shared().pendingCount();
     clock().advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(TimerScheduler::shared().pendingCount(), armedTimers);
     EXPECT_FALSE(operation->isCancelled());
     clock().advance(std::chrono::milliseconds(1));
-    cancelled->get_future().wait();
+    ASSERT_TRUE(waitForReady(cancelled->get_future()));
     operation->finish();
     ASSERT_EQ(operation->errors().size(), 1u);
     EXPECT_EQ(operation->errors()[0]->code(), 3);
@@ -147,8 +152,9 @@ TEST_F(VKTOperationObserversTest, ATimeoutChangesNothingForAnOperationThatEndedO
     cancelled->cancel();
     clock().advance(std::chrono::seconds(2));
     cancelled->finish();
-    // The check ran on the global queue; give it the chance to misbehave.
-    DispatchQueue::global()->sync([] {});
+    // Each check holds its operation until it has run on the global queue.
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return early.use_count() == 1 && cancelled.use_count() == 1; }));
     EXPECT_TRUE(early->errors().empty());
     EXPECT_TRUE(cancelled->errors().empty());
 }
@@ -167,7 +173,7 @@ TEST_F(VKTOperationObserversTest, ProgressIsReportedOnlyWhenItGrows) {
     });
     operation->addObserver(observer);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     operation->progress()->setCompletedUnitCount(9);  // after the end: no longer observed
     EXPECT_EQ(reported, (std::vector<double>{0.2, 0.5}));
 }
@@ -192,7 +198,7 @@ TEST_F(VKTOperationObserversTest, ABackgroundObserverHoldsATaskWhileInTheBackgro
     auto operation = TestOperation::make();
     operation->addObserver(observer);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_TRUE(application->backgroundTaskNames().empty());
     EXPECT_EQ(observer->identifier(), UIBackgroundTaskInvalid);
 

@@ -77,7 +77,7 @@ TEST_F(VKTOperationQueueTest, ExclusiveOperationsNeverOverlapWithinACategoryAndS
         queues[i % 4]->addOperation(operation);
     }
     for (const auto& operation : operations)
-        operation->waitUntilFinished();
+        EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
 
     EXPECT_EQ(overlaps, 0);
     for (int category : {0, 1}) {
@@ -109,8 +109,8 @@ TEST_F(VKTOperationQueueTest, CancelledAndFailedDependenciesStopExecutionWithThe
              cancelled, failing, fine, plain, afterCancelled, afterFailed}) {
         queue->addOperation(operation);
     }
-    afterCancelled->waitUntilFinished();
-    afterFailed->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*afterCancelled));
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*afterFailed));
 
     EXPECT_EQ(afterCancelled->executions, 0);
     ASSERT_EQ(afterCancelled->errors().size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(VKTOperationQueueTest, AConditionsDependencyJoinsTheQueueAndRunsFirst) {
     auto operation = TestOperation::make();
     operation->addCondition(condition);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
 
     EXPECT_EQ(operation->executions, 1);
     std::lock_guard lock(delegate->mutex);
@@ -185,7 +185,7 @@ TEST_F(VKTOperationQueueTest, TheDelegateHearsOfEveryAdditionAndEnd) {
 TEST_F(VKTOperationQueueTest, OperationsRunWithoutADelegate) {
     auto operation = TestOperation::make();
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_EQ(operation->executions, 1);
 }
 
@@ -199,8 +199,8 @@ TEST_F(VKTOperationQueueTest, AProducedOperationLandsOnTheSameQueueWithTheSameWi
         self.finish();
     });
     queue->addOperation(producer);
-    producer->waitUntilFinished();
-    produced->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*producer));
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*produced));
 
     EXPECT_EQ(produced->executions, 1);
     std::lock_guard lock(delegate->mutex);
@@ -219,8 +219,8 @@ TEST_F(VKTOperationQueueTest, TwoConditionsOfOneExclusiveTypeNeverMakeAnOperatio
     EXPECT_TRUE(twice->dependencies().empty());
     EXPECT_EQ(next->dependencies(), std::vector<std::shared_ptr<Operation>>{twice});
     queue->setSuspended(false);
-    twice->waitUntilFinished();
-    next->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*twice));
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*next));
     EXPECT_EQ(twice->executions, 1);
     EXPECT_EQ(next->executions, 1);
 }
@@ -228,10 +228,9 @@ TEST_F(VKTOperationQueueTest, TwoConditionsOfOneExclusiveTypeNeverMakeAnOperatio
 TEST_F(VKTOperationQueueTest, ExclusivityHoldsAcrossQueues) {
     auto other = VKTOperationQueue::make();
     std::atomic<bool> firstDone{false};
-    std::promise<void> release;
-    auto releaseFuture = release.get_future().share();
-    auto first = TestOperation::make([&, releaseFuture](TestOperation& self) {
-        releaseFuture.wait();
+    TestGate release;
+    auto first = TestOperation::make([&](TestOperation& self) {
+        release.wait();
         firstDone = true;
         self.finish();
     });
@@ -243,9 +242,13 @@ TEST_F(VKTOperationQueueTest, ExclusivityHoldsAcrossQueues) {
     second->addCondition(std::make_shared<VKTMutuallyExclusive<CategoryA>>());
     queue->addOperation(first);
     other->addOperation(second);
-    EXPECT_FALSE(second->isFinished());
-    release.set_value();
-    second->waitUntilFinished();
+    // The second waits for the first through a dependency that exists once it is added.
+    const auto dependencies = second->dependencies();
+    EXPECT_NE(std::find(dependencies.begin(), dependencies.end(), first), dependencies.end());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return first->isExecuting(); }));
+    EXPECT_FALSE(second->isExecuting() || second->isFinished());
+    release.open();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return second->isFinished(); }));
     EXPECT_EQ(second->executions, 1);
 }
 
@@ -268,7 +271,7 @@ TEST_F(VKTOperationQueueTest, ANegatedConditionFailsWhenTheWrappedOneHolds) {
     auto operation = TestOperation::make();
     operation->addCondition(negated);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_EQ(operation->executions, 0);
     ASSERT_EQ(operation->errors().size(), 1u);
     EXPECT_EQ(operation->errors()[0]->localizedDescription(),
@@ -282,7 +285,7 @@ TEST_F(VKTOperationQueueTest, ANegatedConditionFailsWhenTheWrappedOneHolds) {
     throughFailure->addDependency(cancelled);
     queue->addOperation(cancelled);
     queue->addOperation(throughFailure);
-    throughFailure->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*throughFailure));
     EXPECT_EQ(throughFailure->executions, 1);
 }
 
@@ -308,7 +311,7 @@ TEST_F(VKTOperationQueueTest, ASilentConditionBringsNoDependencyButAnswersAsTheW
     EXPECT_NE(silent.condition().dependencyForOperation(operation), nullptr);
     operation->addCondition(std::make_shared<VKTSilentCondition<WithDependency>>(WithDependency{}));
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_TRUE(operation->dependencies().empty());
     ASSERT_EQ(operation->errors().size(), 1u);
     EXPECT_EQ(operation->errors()[0]->localizedDescription(), "Condition WithDependency failed.");

@@ -24,7 +24,7 @@ TEST_F(VKTOperationTest, RunsThroughItsStatesAndTellsObserversInOrder) {
     operation->addObserver(observer);
     EXPECT_EQ(operation->state(), State::initialized);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
 
     EXPECT_EQ(operation->executions, 1);
     EXPECT_EQ(operation->finishedCalls, 1);
@@ -45,8 +45,8 @@ TEST_F(VKTOperationTest, CancelledWhilePendingFinishesWithoutExecuting) {
     EXPECT_TRUE(plain->isReady()) << "a cancelled operation is ready at once";
     withReason->cancelWithError(makeError("Test", 7, "Stopped by the user"));
     queue->setSuspended(false);
-    plain->waitUntilFinished();
-    withReason->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*plain));
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*withReason));
 
     EXPECT_EQ(plain->executions, 0);
     EXPECT_TRUE(plain->errors().empty());
@@ -62,7 +62,7 @@ TEST_F(VKTOperationTest, AFailedConditionPreventsExecutionAndReachesHookAndObser
     operation->addCondition(std::make_shared<ScriptedCondition>(Answer::failed, "Failing"));
     operation->addObserver(observer);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
 
     EXPECT_EQ(operation->executions, 0);
     ASSERT_EQ(operation->errors().size(), 1u);
@@ -81,7 +81,7 @@ TEST_F(VKTOperationTest, OnlyTheFirstFinishingRequestCounts) {
     });
     operation->addObserver(observer);
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
 
     EXPECT_EQ(operation->finishedCalls, 1);
     ASSERT_EQ(operation->errors().size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(VKTOperationTest, FinishingFromInsideTheFinishingStepReturnsAtOnce) {
     };
     auto operation = std::make_shared<Reentrant>();
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_TRUE(operation->errors().empty());
 }
 
@@ -131,7 +131,7 @@ TEST_F(VKTOperationTest, ConditionsMayBeAddedWhilePendingAndAreEvaluatedOnce) {
     // Readiness is asked again and again; one evaluation starts.
     for (int i = 0; i < 20; ++i)
         operation->isReady();
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_EQ(condition->evaluations, 1);
     EXPECT_EQ(operation->executions, 1);
 }
@@ -141,7 +141,7 @@ TEST_F(VKTOperationTest, DefaultExecuteLogsThatItIsMissingAndFinishes) {
     struct Bare : VKTOperation {};
     auto operation = std::make_shared<Bare>();
     queue->addOperation(operation);
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_TRUE(operation->errors().empty());
     const auto messages = sink->messages(OSLogEntry::Source::osLog);
     EXPECT_NE(std::find(messages.begin(), messages.end(), "E:() Bare must override `execute()`."),
@@ -191,7 +191,9 @@ TEST_F(VKTOperationTest, TheEvaluatorCollectsFailuresInConditionOrderOnTheGlobal
     third->answer(VKTOperationConditionResult::failed(VKTOperationError::conditionFailed(*third)));
     first->answer(VKTOperationConditionResult::failed(VKTOperationError::conditionFailed(*first)));
     second->answer(VKTOperationConditionResult::satisfied());
-    auto failures = result.get_future().get();
+    auto answered = result.get_future();
+    ASSERT_TRUE(waitForReady(answered));
+    auto failures = answered.get();
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0]->localizedDescription(), "Condition First failed.");
     EXPECT_EQ(failures[1]->localizedDescription(), "Condition Third failed.");
@@ -204,7 +206,9 @@ TEST_F(VKTOperationTest, TheEvaluatorAnswersLaterEvenWithoutConditions) {
         EXPECT_TRUE(failures.empty());
         onCaller.set_value(std::this_thread::get_id() == caller);
     });
-    EXPECT_FALSE(onCaller.get_future().get());
+    auto answered = onCaller.get_future();
+    ASSERT_TRUE(waitForReady(answered));
+    EXPECT_FALSE(answered.get());
 }
 
 TEST_F(VKTOperationTest, ACancelledOperationStuckInEvaluationIsReleased) {
@@ -215,7 +219,7 @@ TEST_F(VKTOperationTest, ACancelledOperationStuckInEvaluationIsReleased) {
     ASSERT_TRUE(pumpMainQueueUntil([&] { return condition->evaluations == 1; }));
     EXPECT_EQ(operation->state(), State::evaluatingConditions);
     operation->cancel();
-    operation->waitUntilFinished();
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_EQ(operation->executions, 0);
     condition->answer(VKTOperationConditionResult::satisfied());  // too late: dropped
     EXPECT_TRUE(operation->errors().empty());
@@ -244,7 +248,7 @@ TEST_F(VKTOperationDeathTest, ModifyingObserversOrDependenciesWhileExecutingStop
     auto runWhileExecuting = [this](std::function<void(TestOperation&)> change) {
         auto operation = TestOperation::make([change](TestOperation& self) { change(self); });
         queue->addOperation(operation);
-        operation->waitUntilFinished();
+        EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     };
     EXPECT_DEATH(runWhileExecuting([](TestOperation& self) {
                      self.addObserver(std::make_shared<RecordingObserver>());

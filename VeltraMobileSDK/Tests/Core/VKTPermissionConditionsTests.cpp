@@ -141,7 +141,9 @@ TEST_F(VKTPermissionConditionsTest, AnAlertQueuedBehindAPendingPromptWaitsForIt)
 
     auto alert = VKTAlertOperation::make("Later", std::nullopt);
     queue->addOperation(alert);
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
+    // Held back by a dependency on the prompt, made when it was added.
+    EXPECT_FALSE(alert->dependencies().empty()) << "one prompt or alert at a time";
     EXPECT_FALSE(alert->isExecuting()) << "one prompt or alert at a time";
 
     center.answerHeldPrompts();
@@ -171,7 +173,10 @@ TEST_F(VKTPermissionConditionsTest, APromptNobodyAnswersGivesUpSoThatLaterAlerts
 
     // A late answer changes nothing for the finished request.
     center.answerHeldPrompts();
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
+    EXPECT_EQ(std::dynamic_pointer_cast<VKTOperation>(permissionRequest)->errors().size(), 1u);
+    EXPECT_EQ(operation->errors().size(), 1u);
+    EXPECT_EQ(operation->executions, 0);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(VKTPresentOperationTest, CancelledBeforeItRanItFinishesWithoutPresenting)
     operation->cancel();
     queue->setSuspended(false);
     ASSERT_TRUE(finishes(operation));
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_EQ(controller->presentingViewController(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIDevice.h"
 #include "TestSupport/TestSupport.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+#include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTUserAgent.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -107,11 +108,61 @@ TEST_F(VKTUserAgentTest, ADeclarationChangesTheTextAtTheNextRefreshNotAtTheNextR
     feature = "qxTwo";
     EXPECT_TRUE(VKTUserAgent::current().ends_with("(qxOne)")) << "cached";
 
-    // Cleared from another thread: it waits while the main queue rebuilds the text.
+    // Cleared from another thread: the next read no longer lists the feature.
     auto cleared = std::async(std::launch::async, [plugin] { plugin->clearDeclaredFeatures(); });
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return cleared.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(VKTUserAgent::current().ends_with(" ()"));
+    drainMainQueue();
+    EXPECT_TRUE(VKTUserAgent::current().ends_with(" ()"));
+}
+
+TEST_F(VKTUserAgentTest, ClearingFromAThreadThatTheMainThreadWaitsForEnds) {
+    auto plugin = VKTApplicationPluginManager::shared()->plugins().at(0);
+    plugin->declareFeature([] { return std::optional<std::string>("qxOne"); });
+    ASSERT_TRUE(VKTUserAgent::current().ends_with("(qxOne)"));
+    // The main thread waits without running main-queue work, as it does while it waits for an
+    // operation that clears.
+    auto cleared = std::async(std::launch::async, [plugin] { plugin->clearDeclaredFeatures(); });
+    if (!waitForReady(cleared, std::chrono::seconds(5))) {
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return cleared.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }));
+    }
+    EXPECT_TRUE(VKTUserAgent::current().ends_with(" ()"));
+    drainMainQueue();
+    EXPECT_TRUE(VKTUserAgent::current().ends_with(" ()"));
+}
+
+class FeatureAtCreationPlugin : public VKTApplicationPlugin {
+  public:
+    FeatureAtCreationPlugin() {
+        declareFeature([] { return std::optional<std::string>("qxDeclaredAtCreation"); });
+    }
+};
+VKT_REGISTER_APPLICATION_PLUGIN(FeatureAtCreationPlugin, "FeatureAtCreation");
+
+// The manager is made once per process, so a child process makes it: a hang then fails the
+// test instead of stopping the run.
+TEST_F(VKTUserAgentTest, APluginMayDeclareAFeatureWhileTheManagerIsBeingCreated) {
+    TestProcess child(
+        "VKTUserAgentTest.DISABLED_ChildDeclaresAFeatureWhileTheManagerIsBeingCreated");
+    EXPECT_EQ(child.wait(), 0);
+}
+
+TEST_F(VKTUserAgentTest, DISABLED_ChildDeclaresAFeatureWhileTheManagerIsBeingCreated) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP() << "runs as the child of its parent test";
+    // A bundle of its own: the fixture's may already be loaded.
+    TemporaryDirectory bundle("declaring-app");
+    writeInfo(bundle.path(),
+              {{"CFBundleName", "TestApp"},
+               {"VKTApplicationPluginClasses", PropertyList::Array{"FeatureAtCreation"}}});
+    ::setenv("VELTRA_BUNDLE", bundle.path().c_str(), 1);
+    auto manager = VKTApplicationPluginManager::shared();
+    ASSERT_EQ(manager->plugins().size(), 1u);
+    EXPECT_TRUE(VKTUserAgent::current().ends_with("(qxDeclaredAtCreation)"))
+        << VKTUserAgent::current();
 }
 
 }  // namespace

@@ -188,25 +188,18 @@ using VKTVeltraDeathTest = VKTVeltraTest;
 
 TEST_F(VKTVeltraDeathTest, SkyrampRulesArePreconditions) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            veltra.setSkyrampMode(true);
-            veltra.setPortal("p");
-        },
-        "Precondition failed: : file .*VKTVeltra\\.cpp, line [0-9]+\\.");
-    EXPECT_DEATH(
-        {
-            veltra.setApplicationAlias("a");
-            veltra.setSkyrampMode(true);
-        },
-        "Precondition failed: : file");
-    EXPECT_DEATH(veltra.setServiceURL(url("https://zt.example")), "Precondition failed: : file");
-    EXPECT_DEATH(
-        {
-            veltra.setSkyrampMode(true);
-            veltra.webSessionURL();
-        },
-        "Precondition failed: API not accessible with Skyramp mode\\.: file");
+    // The three rules share an empty message, so each statement makes exactly one call and the
+    // state it needs is set up outside it.
+    const char* emptyPrecondition = "Precondition failed: : file .*VKTVeltra\\.cpp, line [0-9]+\\.";
+    veltra.setSkyrampMode(true);
+    EXPECT_DEATH(veltra.setPortal("p"), emptyPrecondition);
+    EXPECT_DEATH((void)veltra.webSessionURL(),
+                 "Precondition failed: API not accessible with Skyramp mode\\.: file");
+    veltra.setSkyrampMode(false);
+    EXPECT_DEATH(veltra.setServiceURL(url("https://zt.example")), emptyPrecondition);
+    veltra.setApplicationAlias("a");
+    EXPECT_DEATH(veltra.setSkyrampMode(true), emptyPrecondition);
+    veltra.setApplicationAlias(std::nullopt);
     veltra.setSkyrampMode(true);
     veltra.setPortal(std::nullopt);  // absent is always allowed
 }

@@ -58,7 +58,7 @@ class VKTHTTPCookiePersistenceTest : public VeltraTest {
     // Lets the debounced copying run.
     void settle() {
         clock().advance(std::chrono::milliseconds(250));
-        RunLoop::main().runOnce(std::chrono::milliseconds(5));
+        drainMainQueue();
     }
 
     std::shared_ptr<HTTPCookieStorage> storage_ = HTTPCookieStorage::shared();
@@ -81,12 +81,12 @@ TEST(VKTHTTPCookieStorageAdditions, StoredCookieKey) {
 TEST_F(VKTHTTPCookiePersistenceTest, ChangesAreCopiedToTheKeychainAfterAQuietQuarterSecond) {
     storage_->setCookie(cookie("Veltra-AAT", "access"));
     clock().advance(std::chrono::milliseconds(200));
-    RunLoop::main().runOnce();
+    drainMainQueue();
     storage_->setCookie(cookie("Veltra-ART", "refresh"));
     storage_->setCookie(cookie("elsewhere", "x", "other.example"));
     storage_->setCookie(cookie("dotted", "x", std::string(".") + serverHost));
     clock().advance(std::chrono::milliseconds(200));
-    RunLoop::main().runOnce();
+    drainMainQueue();
     EXPECT_TRUE(storedCopies().empty());
 
     settle();

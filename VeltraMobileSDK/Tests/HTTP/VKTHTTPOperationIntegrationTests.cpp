@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/HTTP/RegisterPushTokenRequest.h"
 #include "VeltraMobileSDK/Sources/HTTP/SendOperation.h"
@@ -177,6 +179,8 @@ TEST(VKTHTTPSessionTaskOperationDeathTest, OnlyASuspendedTaskMayBeSet) {
 }
 
 TEST_F(HTTPOperationIntegrationTest, PushTokenRegistration) {
+    auto sink = CapturingOSLogSink::install();
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::debug);
     VKTVeltra::shared()->setTenantHash("t1");
     server_.on("POST", "/KXRestService/t1/mobile/v1/push/tokens", LocalServer::reply(201, ""));
     std::atomic<int> callbacks{0};
@@ -202,6 +206,37 @@ TEST_F(HTTPOperationIntegrationTest, PushTokenRegistration) {
     EXPECT_EQ(sent->body, "appID=" + appID.value_or("") + "&deviceID=" + *deviceID +
                               "&platform=ios&pushToken=0aff00");
     VKTVeltra::shared()->setTenantHash(std::nullopt);
+    // The token itself stays out of the log: only its length is written.
+    EXPECT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
+        return entry.message.ends_with("Will send push token (3 bytes).");
+    }));
+    for (const auto& entry : sink->entries())
+        EXPECT_EQ(entry.message.find("0aff00"), std::string::npos) << entry.message;
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
+    sink->uninstall();
+}
+
+TEST_F(HTTPOperationIntegrationTest, PushTokenRegistrationInSkyrampModeReportsAnError) {
+    auto& veltra = *VKTVeltra::shared();
+    veltra.setServerURL(std::nullopt);
+    veltra.setSkyrampMode(true);
+    veltra.setServiceURL(url("/zt"));
+    std::vector<ErrorPtr> received;
+    bool onMain = false;
+    veltra.registerPushToken(Bytes{0x0A, 0xFF, 0x00}, [&](ErrorPtr error) {
+        received.push_back(error);
+        onMain = Thread::isMainThread();
+    });
+    drainMainQueue();
+    veltra.setServiceURL(std::nullopt);
+    veltra.setSkyrampMode(false);
+    ASSERT_EQ(received.size(), 1u);
+    auto error = std::dynamic_pointer_cast<const VKTHTTPError>(received[0]);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode(), VKTHTTPError::StatusCode::unknown);
+    EXPECT_EQ(error->localizedDescription(), "API not accessible with Skyramp mode.");
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(server_.requestCount(), 0u);
 }
 
 TEST_F(HTTPOperationIntegrationTest, PushTokenRegistrationWithoutAServiceURLFailsAtOnce) {

@@ -56,7 +56,7 @@ TEST_F(HTTPReauthenticationIntegrationTest, ExpiredTokenIsRefreshedOnceAndTheReq
     // The re-sent platform task's progress replaces the first one's.
     EXPECT_DOUBLE_EQ(task->progress()->fractionCompleted(), 1.0);
     // Nothing more happens later: the completion ran once.
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_EQ(completion.calls(), 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(HTTPReauthenticationIntegrationTest, OtherRefreshFailuresOnlyFailTheTask)
     auto session = makeSession();
     auto completion = fetch(session, get("/auth/bearer"));
     EXPECT_EQ(completion->error()->underlying()->localizedDescription(), "Not authenticated.");
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_TRUE(auth_->invalidations().empty());
 }
 
@@ -168,6 +168,20 @@ TEST_F(HTTPReauthenticationIntegrationTest, OnlyRequestsThatCarriedTheBearerAreR
         EXPECT_EQ(auth_->refreshCount(), c.refreshes);
         auth_->setAccessToken("expired");
     }
+}
+
+TEST_F(HTTPReauthenticationIntegrationTest, AnUnauthorizedFromAnotherHostStartsNoRefresh) {
+    auto session = makeSession();
+    // The same local server under another host name: not the server the token is for.
+    auto request = std::make_shared<VKTHTTPRequest>(
+        Method::get,
+        *URL::make("http://localhost:" + std::to_string(server_.port()) + "/auth/bearer"), 30);
+    auto completion = fetch(session, request);
+    ASSERT_TRUE(completion->error());
+    EXPECT_EQ(completion->error()->statusCode(), VKTHTTPError::StatusCode::unauthorized);
+    drainMainQueue();
+    EXPECT_EQ(auth_->refreshCount(), 0);
+    EXPECT_EQ(authorizations("/auth/bearer"), std::vector<std::string>{""});
 }
 
 TEST_F(HTTPReauthenticationIntegrationTest, AFileBodyIsSentAgainInFull) {

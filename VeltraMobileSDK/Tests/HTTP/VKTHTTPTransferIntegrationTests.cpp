@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -371,10 +372,27 @@ TEST_F(HTTPTransferIntegrationTest, CancellingAStreamDoesNotWaitForItsReader) {
                                                        completion.handler());
     task->resume();
     ASSERT_TRUE(completion.wait());
-    // Nobody reads: the body fills the stream's buffer and its writer waits.
+    // Nobody reads: the body fills the stream's buffer and its writer waits. Received bytes are
+    // counted on the delegate queue before they are written, so once the count passes the
+    // buffer's size the writer holds that queue in a write that cannot end.
     const auto stream = completion.response()->bodyStream();
     stream->open();
-    task->cancel();
+    const auto received = task->underlyingTask()->progress();
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return received->completedUnitCount() >
+               static_cast<std::int64_t>(VKTAnyHTTPSessionTask::maximumStreamBufferSize);
+    }));
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+        task->cancel();
+        cancelled = true;
+    });
+    if (!pumpMainQueueUntil([&] { return cancelled.load(); })) {
+        // The canceller is stuck behind the writer and holds this test's locals: nothing can
+        // end cleanly any more.
+        std::abort();
+    }
+    canceller.join();
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return task->state() == VKTAnyHTTPSessionTask::State::completed; }));
     EXPECT_TRUE(VKTHTTPError::isCancelledError(*task->error()));

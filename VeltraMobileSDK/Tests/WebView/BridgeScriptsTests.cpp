@@ -112,7 +112,8 @@ TEST_F(BridgeScriptsTest, EachOfTwoListenersOfOneEventCanBeRemoved) {
     // The page hands an event to all its listeners of the pair: it must arrive once.
     first(VKTJSValue(1));
     second(VKTJSValue(1));
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return webView->scripts.size() == 1; }));
+    drainMainQueue();
+    ASSERT_EQ(webView->scripts.size(), 1u);
 
     window(PropertyList(Array{"remove-event-listener", listenerParameters("w", "saved", "l1")}));
     second(VKTJSValue(2));
@@ -123,14 +124,19 @@ TEST_F(BridgeScriptsTest, EachOfTwoListenersOfOneEventCanBeRemoved) {
                                                           "remove l2 saved w"}));
     EXPECT_TRUE(logged("Unable to handle action. No listener registered for: saved inside w."));
     second(VKTJSValue(3));
+    drainMainQueue();
     EXPECT_EQ(webView->scripts.size(), 2u);
 }
 
 TEST_F(BridgeScriptsTest, EventsAfterTheWebViewIsGoneAreDropped) {
     window(PropertyList(Array{"add-event-listener", listenerParameters("w", "saved", "l1")}));
     auto handler = delegate->listeners[0].handler;
+    std::weak_ptr<RecordingWebView> gone = webView;
     webView.reset();
+    EXPECT_TRUE(gone.expired()) << "a listener must not keep its web view alive";
     handler(VKTJSValue(1));
+    drainMainQueue();
+    EXPECT_TRUE(gone.expired());
 }
 
 TEST_F(BridgeScriptsTest, WindowMessagesFromOtherFramesAreRefused) {

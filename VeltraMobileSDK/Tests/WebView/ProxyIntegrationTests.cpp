@@ -191,7 +191,7 @@ TEST_P(ProxyRefusedSessionIntegrationTest, FailsTheWaitingRequestsAndDeletesAllC
     EXPECT_TRUE(
         logged("Cannot establish browser session, error code: "
                "(\"X-Mobile-Authorization-Error\", \"disabled\")"));
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     const auto refusals = notifications.posted(VKTWebViewProxy::cannotEstablishSessionNotification);
     ASSERT_EQ(refusals.size(), posted);
     if (posted) {
@@ -291,7 +291,7 @@ TEST_P(ProxySessionUpdateIntegrationTest, AnswersTheUpdate) {
         EXPECT_EQ(server.requests("GET", "/KXAuth/mobile")[1].query, "reAuth=true");
     }
     EXPECT_TRUE(waitUntilProxyIsIdle());
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_EQ(notifications.count(VKTWebViewProxy::sessionUnavailableNotification),
               example.sessionLosses);
 }
@@ -375,7 +375,7 @@ TEST_F(ProxyIntegrationTest, AnnouncesAScriptRequestThatFailedWithoutAnswer) {
     EXPECT_EQ(std::any_cast<std::shared_ptr<VKTWebView>>(posted[0].userInfo.at("webView")),
               webView);
     EXPECT_EQ(std::any_cast<ErrorPtr>(posted[0].userInfo.at("error"))->code(), 0);
-    pumpMainQueueUntil([] { return true; });
+    drainMainQueue();
     EXPECT_EQ(notifications.count(VKTWebViewProxy::unableToLoadAJAXRequestNotification), 1u);
 }
 

@@ -272,10 +272,16 @@ TEST_F(VKTWebViewTest, EventsOfAPluginWithoutBridgeGoNowhere) {
     class Foreign : public VKTWebViewPluginContext {
         std::shared_ptr<VKTWebView> webView() const override { return nullptr; }
     };
+    // A web view that is not theirs must not receive their events either.
+    auto bystander = RecordingWebView::make({VKTWebViewPluginClass::of<FixturePlugin>()});
+    drainMainQueue();
+    const auto scriptsBefore = bystander->scripts.size();
     FixturePlugin foreign(std::make_shared<Foreign>());
     foreign.dispatchEvent(VKTJSEvent("show"));
     FixturePlugin orphan(std::make_shared<WebViewPluginContext>(std::weak_ptr<VKTWebView>()));
     orphan.dispatchEvent(VKTJSEvent("show"));
+    drainMainQueue();
+    EXPECT_EQ(bystander->scripts.size(), scriptsBefore);
 }
 
 }  // namespace
