@@ -34,6 +34,7 @@ set(VELTRA_TEST_TIMEOUT_browser 180)
 function(veltra_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/fuzz/")  # fuzz targets build with their own options
   if(NOT sources)
     return()
   endif()

@@ -1,0 +1,195 @@
+#include "Orvane/DataKernel/Constraints.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Orvane/Runtime/Exceptions.h"
+
+namespace orvane::kernel {
+
+namespace {
+// A compiled pattern with a bounded match: the limits keep a hostile input from backtracking
+// for long; a match that hits them counts as no match.
+class Pattern {
+  public:
+    explicit Pattern(std::string_view source) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_UTF,
+                              &error, &offset, nullptr);
+        if (!code_) {
+            throw IllegalStateException("Invalid pattern " + std::string(source));
+        }
+        pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+        context_ = pcre2_match_context_create(nullptr);
+        pcre2_set_match_limit(context_, 1'000'000);
+        pcre2_set_depth_limit(context_, 10'000);
+        jitStack_ = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+        pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+    }
+    ~Pattern() {
+        pcre2_jit_stack_free(jitStack_);
+        pcre2_match_context_free(context_);
+        pcre2_code_free(code_);
+    }
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+
+    bool find(std::string_view text) const {
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_, nullptr);
+        int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                             data, context_);
+        pcre2_match_data_free(data);
+        return rc >= 0;
+    }
+
+  private:
+    pcre2_code* code_ = nullptr;
+    pcre2_match_context* context_ = nullptr;
+    pcre2_jit_stack* jitStack_ = nullptr;
+};
+
+std::string joined(const auto& values) {
+    std::string out;
+    bool first = true;
+    for (const Value& v : values) {
+        if (!first) {
+            out += ",";
+        }
+        first = false;
+        out += v.toString();
+    }
+    return out;
+}
+}  // namespace
+
+std::int32_t Constraint::hashCode() const {
+    return unifiedHashCode(serialName());
+}
+
+void EnumeratedPointerConstraint::invoke(const Value& value, const ConstraintReport& report) const {
+    if (!values_.contains(value)) {
+        report(
+            {"The value " + value.toString() + " is invalid. Valid values are " + joined(values_),
+             MessageClassifier::NONE});
+    }
+}
+
+bool EnumeratedPointerConstraint::equals(const Constraint& other) const {
+    auto* o = dynamic_cast<const EnumeratedPointerConstraint*>(&other);
+    return o && o->values_ == values_;
+}
+
+std::int32_t EnumeratedPointerConstraint::hashCode() const {
+    std::uint32_t h = 0;
+    for (const Value& v : values_) {
+        h += static_cast<std::uint32_t>(v.hashCode());
+    }
+    return static_cast<std::int32_t>(h);
+}
+
+std::string EnumeratedPointerConstraint::toString() const {
+    std::string out = "EnumeratedPointerConstraint(values=[";
+    bool first = true;
+    for (const Value& v : values_) {
+        out += (first ? "" : ", ") + v.toString();
+        first = false;
+    }
+    return out + "])";
+}
+
+PromptListPointerConstraint::PromptListPointerConstraint(std::vector<Pair> pairs) {
+    for (Pair& pair : pairs) {
+        if (std::find(pairs_.begin(), pairs_.end(), pair) == pairs_.end()) {
+            values_.push_back(pair.first);
+            pairs_.push_back(std::move(pair));
+        }
+    }
+}
+
+void PromptListPointerConstraint::invoke(const Value& value, const ConstraintReport& report) const {
+    if (std::find(values_.begin(), values_.end(), value) == values_.end()) {
+        report(
+            {"The value " + value.toString() + " is invalid. Valid values are " + joined(values_),
+             MessageClassifier::NONE});
+    }
+}
+
+bool PromptListPointerConstraint::equals(const Constraint& other) const {
+    auto* o = dynamic_cast<const PromptListPointerConstraint*>(&other);
+    if (!o || o->pairs_.size() != pairs_.size()) {
+        return false;
+    }
+    for (const Pair& pair : pairs_) {
+        if (std::find(o->pairs_.begin(), o->pairs_.end(), pair) == o->pairs_.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t PromptListPointerConstraint::hashCode() const {
+    std::uint32_t h = 0;
+    for (const Pair& pair : pairs_) {
+        h += static_cast<std::uint32_t>(pair.first.hashCode() ^ pair.second.hashCode());
+    }
+    return static_cast<std::int32_t>(h);
+}
+
+std::string PromptListPointerConstraint::toString() const {
+    std::string out = "PromptListPointerConstraint(pairs=[";
+    bool first = true;
+    for (const Pair& pair : pairs_) {
+        out += (first ? "(" : ", (") + pair.first.toString() + ", " + pair.second.toString() + ")";
+        first = false;
+    }
+    return out + "])";
+}
+
+void FormatConstraint::invoke(const Value& value, const ConstraintReport& report) const {
+    if (value.isAbsent()) {
+        throw NullValueException(kRequiredValueWasNull);
+    }
+    std::string text = value.toString();
+    if (!accepts(text)) {
+        report({text, MessageClassifier::EDITVALIDATE});
+    }
+}
+
+std::string FormatConstraint::toString() const {
+    std::string_view name = serialName();
+    return std::string(name.substr(name.rfind('.') + 1));
+}
+
+bool ValidEmailConstraint::accepts(std::string_view text) const {
+    static const Pattern compiled(pattern);
+    return compiled.find(text);
+}
+
+bool ValidPhoneNumberConstraint::accepts(std::string_view text) const {
+    return text.find_first_not_of("0123456789-xX") == std::string_view::npos;
+}
+
+bool ValidURLConstraint::accepts(std::string_view text) const {
+    static const Pattern compiled(pattern);
+    return compiled.find(text);
+}
+
+bool ValidSocialSecurityNumberConstraint::accepts(std::string_view text) const {
+    static const Pattern compiled(pattern);
+    return compiled.find(text);
+}
+
+#define ORVANE_SINGLETON(Class)                                    \
+    const std::shared_ptr<const Class>& Class::instance() {        \
+        static const auto value = std::make_shared<const Class>(); \
+        return value;                                              \
+    }
+ORVANE_SINGLETON(ValidEmailConstraint)
+ORVANE_SINGLETON(ValidPhoneNumberConstraint)
+ORVANE_SINGLETON(ValidURLConstraint)
+ORVANE_SINGLETON(ValidSocialSecurityNumberConstraint)
+#undef ORVANE_SINGLETON
+
+}  // namespace orvane::kernel

@@ -1,0 +1,171 @@
+#include "Orvane/DataKernel/ValueReference.h"
+
+#include "Orvane/DataKernel/Calculations.h"
+#include "Orvane/DataKernel/ClassDefinition.h"
+#include "Orvane/DataKernel/UnifiedHashCode.h"
+
+namespace orvane::kernel {
+
+namespace {
+std::uint32_t u(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
+
+class LengthValueReferenceVisitor final : public ValueReferenceVisitor {
+  public:
+    std::int32_t length = 0;
+    Value visit(const DirectIndexedValueReference&) override { return ++length; }
+    Value visit(const DirectValueReference&) override { return ++length; }
+    Value visit(const FixedValueReference&) override { return ++length; }
+    Value visit(const IndirectIndexedValueReference& r) override {
+        ++length;
+        return r.next()->accept(*this);
+    }
+    Value visit(const IndirectValueReference& r) override {
+        ++length;
+        return r.next()->accept(*this);
+    }
+    Value visit(const UnevaluatedIndexValueReference& r) override {
+        return r.indexedReference()->accept(*this);
+    }
+};
+}  // namespace
+
+bool sameReference(const ValueReferencePtr& a, const ValueReferencePtr& b) {
+    return a == b || (a && b && a->equals(*b));
+}
+
+const std::string& ValueReference::subject() const {
+    if (!subjectReady_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(cacheMutex_);
+        if (!subjectReady_.load(std::memory_order_relaxed)) {
+            subject_ = namespace_ ? qualifiedName(format_, *namespace_, name()) : name();
+            subjectReady_.store(true, std::memory_order_release);
+        }
+    }
+    return subject_;
+}
+
+std::int32_t ValueReference::length() const {
+    std::int32_t cached = length_.load(std::memory_order_acquire);
+    if (cached < 0) {
+        LengthValueReferenceVisitor visitor;
+        const Value result = accept(visitor);
+        cached = *result.getIf<std::int32_t>();
+        length_.store(cached, std::memory_order_release);
+    }
+    return cached;
+}
+
+bool ValueReference::equals(const ValueReference& other) const {
+    return this == &other || other.subject() == subject();
+}
+
+std::int32_t ValueReference::hashCode() const {
+    return unifiedHashCode(subject());
+}
+
+IndirectValueReference::IndirectValueReference(std::string name, ValueReferencePtr next,
+                                               std::optional<std::string> ns,
+                                               Identifier::Format format)
+    : ValueReference(std::move(name), std::move(ns), format),
+      next_(requireNotNull(std::move(next))) {}
+
+bool IndirectValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const IndirectValueReference*>(&other);
+    return this == &other || (o && ValueReference::equals(other) && o->next_->equals(*next_));
+}
+std::int32_t IndirectValueReference::hashCode() const {
+    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 31 + u(next_->hashCode()));
+}
+
+DirectIndexedValueReference::DirectIndexedValueReference(std::string name, Value index,
+                                                         std::optional<std::string> ns,
+                                                         Identifier::Format format)
+    : ValueReference(std::move(name), std::move(ns), format), index_(std::move(index)) {
+    if (index_.isAbsent()) {
+        throw IllegalArgumentException(kRequiredValueWasNull);
+    }
+}
+bool DirectIndexedValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const DirectIndexedValueReference*>(&other);
+    return this == &other || (o && ValueReference::equals(other) && o->index_ == index_);
+}
+std::int32_t DirectIndexedValueReference::hashCode() const {
+    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 31 + u(index_.hashCode()));
+}
+
+IndirectIndexedValueReference::IndirectIndexedValueReference(std::string name, Value index,
+                                                             ValueReferencePtr next,
+                                                             std::optional<std::string> ns,
+                                                             Identifier::Format format)
+    : ValueReference(std::move(name), std::move(ns), format),
+      index_(std::move(index)),
+      next_(requireNotNull(std::move(next))) {
+    if (index_.isAbsent()) {
+        throw IllegalArgumentException(kRequiredValueWasNull);
+    }
+}
+bool IndirectIndexedValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const IndirectIndexedValueReference*>(&other);
+    return this == &other ||
+           (o && ValueReference::equals(other) && o->index_ == index_ && o->next_->equals(*next_));
+}
+std::int32_t IndirectIndexedValueReference::hashCode() const {
+    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 961 +
+                                     u(index_.hashCode()) * 31 + u(next_->hashCode()));
+}
+
+UnevaluatedIndexValueReference::UnevaluatedIndexValueReference(
+    ValueReferencePtr indexedReference, std::optional<std::optional<std::string>> ns,
+    std::optional<std::string> name, std::optional<Identifier::Format> format)
+    : ValueReference(name ? std::move(*name) : requireNotNull(indexedReference)->name(),
+                     ns ? std::move(*ns) : indexedReference->ns(),
+                     format.value_or(indexedReference->identifierFormat())),
+      indexedReference_(std::move(indexedReference)) {}
+
+bool UnevaluatedIndexValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const UnevaluatedIndexValueReference*>(&other);
+    return this == &other ||
+           (o && o->indexedReference_->equals(*indexedReference_) && o->namespace_ == namespace_ &&
+            o->name_ == name_ && o->format_ == format_);
+}
+std::int32_t UnevaluatedIndexValueReference::hashCode() const {
+    std::uint32_t h = u(indexedReference_->hashCode());
+    h = 31 * h + (namespace_ ? u(unifiedHashCode(*namespace_)) : 0);
+    h = 31 * h + u(unifiedHashCode(name_));
+    h = 31 * h + static_cast<std::uint32_t>(format_) + 1;
+    return static_cast<std::int32_t>(h);
+}
+
+bool FixedValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const FixedValueReference*>(&other);
+    return this == &other || (o && o->value_ == value_ && o->namespace_ == namespace_);
+}
+std::int32_t FixedValueReference::hashCode() const {
+    return static_cast<std::int32_t>(u(value_.hashCode()) * 31 +
+                                     (namespace_ ? u(unifiedHashCode(*namespace_)) : 0));
+}
+
+FieldPtr getField(const ValueReference& reference, const YRecordType& recordType) {
+    return recordType.getField(reference.subject());
+}
+
+std::shared_ptr<const YRecordType> relevantRecordType(const YTypePtr& type) {
+    if (auto cls = std::dynamic_pointer_cast<const ClassDefinition>(type)) {
+        return cls;
+    }
+    if (auto calculated = std::dynamic_pointer_cast<const YCalculatedType>(type)) {
+        return relevantRecordType(calculated->valueType());
+    }
+    if (auto collection = std::dynamic_pointer_cast<const YCollectionType>(type)) {
+        return relevantRecordType(collection->valueType());
+    }
+    if (auto record = std::dynamic_pointer_cast<const YRecordType>(type)) {
+        return record;
+    }
+    throw UnsupportedOperationException((type ? type->toString() : std::string("null")) +
+                                        " is not a supported reference type.");
+}
+
+}  // namespace orvane::kernel
