@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
@@ -488,7 +489,7 @@ std::string taskKey(const std::string& sessionId, const std::string& id) {
 class SessionDirectory {
   public:
     static SessionDirectory& shared() {
-        static SessionDirectory* directory = new SessionDirectory;  // outlives every page
+        static NoDestructor<SessionDirectory> directory;  // outlives every page
         return *directory;
     }
 

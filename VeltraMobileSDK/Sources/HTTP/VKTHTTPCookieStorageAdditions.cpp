@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -23,7 +24,7 @@ constexpr auto debounceInterval = std::chrono::milliseconds(250);
 
 std::mutex ephemeralMutex;
 std::vector<std::string>& ephemeralNames() {
-    static auto* names = new std::vector<std::string>();
+    static NoDestructor<std::vector<std::string>> names;
     return *names;
 }
 
@@ -40,7 +41,7 @@ struct ObservationHolder {
     std::shared_ptr<DispatchWorkItem> pending;
 
     static ObservationHolder& shared() {
-        static auto* holder = new ObservationHolder();
+        static NoDestructor<ObservationHolder> holder;
         return *holder;
     }
 };
