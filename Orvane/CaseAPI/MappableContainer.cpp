@@ -11,6 +11,7 @@
 #include "Orvane/Model/Json.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
 
@@ -192,13 +193,12 @@ double parseDouble(const std::string& text) {
                                unsigned_.front() == '.')) {
         throw NumberFormatException("For input string: \"" + text + "\"");
     }
-    double value = 0;
-    auto [end, error] =
-        std::from_chars(unsigned_.data(), unsigned_.data() + unsigned_.size(), value);
-    if (error != std::errc() || end != unsigned_.data() + unsigned_.size()) {
+    // Beyond a double's range: infinity or 0, as the engine's other platforms read it.
+    const auto value = ::parseDouble(unsigned_);
+    if (!value) {
         throw NumberFormatException("For input string: \"" + text + "\"");
     }
-    return negative ? -value : value;
+    return negative ? -*value : *value;
 }
 
 }  // namespace

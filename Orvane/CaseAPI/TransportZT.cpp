@@ -273,29 +273,34 @@ class IdChild : public Base {
     }
 };
 
+// TransportZT<Name> is the node that implements ZT<Name> over the transport.
+
 // Assignments.
 
-using TZTAssignmentActionRefresh = Patch<Located<ZTAssignmentActionRefresh>>;
-using TZTAssignmentActionSave = Patch<Located<ZTAssignmentActionSave>>;
+using TransportZTAssignmentActionRefresh = Patch<Located<ZTAssignmentActionRefresh>>;
+using TransportZTAssignmentActionSave = Patch<Located<ZTAssignmentActionSave>>;
 
-class TZTAssignmentAction final : public Patch<Get<Located<ZTAssignmentAction>>> {
+class TransportZTAssignmentAction final : public Patch<Get<Located<ZTAssignmentAction>>> {
   public:
     using Patch::Patch;
     std::shared_ptr<ZTAssignmentActionRefresh> refresh() const override { return refresh_; }
     std::shared_ptr<ZTAssignmentActionSave> save() const override { return save_; }
 
   private:
-    std::shared_ptr<TZTAssignmentActionRefresh> refresh_ =
-        child<TZTAssignmentActionRefresh>("refresh");
-    std::shared_ptr<TZTAssignmentActionSave> save_ = child<TZTAssignmentActionSave>("save");
+    std::shared_ptr<TransportZTAssignmentActionRefresh> refresh_ =
+        child<TransportZTAssignmentActionRefresh>("refresh");
+    std::shared_ptr<TransportZTAssignmentActionSave> save_ =
+        child<TransportZTAssignmentActionSave>("save");
 };
 
-using TZTAssignmentActions = IdChild<Located<ZTAssignmentActions>, TZTAssignmentAction>;
-using TZTAssignmentNavigationStep = Patch<Located<ZTAssignmentNavigationStep>>;
-using TZTAssignmentNavigationStepPrevious = Patch<Located<ZTAssignmentNavigationStepPrevious>>;
+using TransportZTAssignmentActions =
+    IdChild<Located<ZTAssignmentActions>, TransportZTAssignmentAction>;
+using TransportZTAssignmentNavigationStep = Patch<Located<ZTAssignmentNavigationStep>>;
+using TransportZTAssignmentNavigationStepPrevious =
+    Patch<Located<ZTAssignmentNavigationStepPrevious>>;
 
-class TZTAssignmentNavigationSteps final
-    : public IdChild<Located<ZTAssignmentNavigationSteps>, TZTAssignmentNavigationStep> {
+class TransportZTAssignmentNavigationSteps final
+    : public IdChild<Located<ZTAssignmentNavigationSteps>, TransportZTAssignmentNavigationStep> {
   public:
     using IdChild::IdChild;
     std::shared_ptr<ZTAssignmentNavigationStepPrevious> previous() const override {
@@ -303,11 +308,11 @@ class TZTAssignmentNavigationSteps final
     }
 
   private:
-    std::shared_ptr<TZTAssignmentNavigationStepPrevious> previous_ =
-        child<TZTAssignmentNavigationStepPrevious>("previous");
+    std::shared_ptr<TransportZTAssignmentNavigationStepPrevious> previous_ =
+        child<TransportZTAssignmentNavigationStepPrevious>("previous");
 };
 
-class TZTAssignment final : public Get<Located<ZTAssignment>> {
+class TransportZTAssignment final : public Get<Located<ZTAssignment>> {
   public:
     using Get::Get;
     std::shared_ptr<ZTAssignmentActions> actions() const override { return actions_; }
@@ -316,71 +321,76 @@ class TZTAssignment final : public Get<Located<ZTAssignment>> {
     }
 
   private:
-    std::shared_ptr<TZTAssignmentActions> actions_ = child<TZTAssignmentActions>("actions");
-    std::shared_ptr<TZTAssignmentNavigationSteps> navigationSteps_ =
-        child<TZTAssignmentNavigationSteps>("navigation_steps");
+    std::shared_ptr<TransportZTAssignmentActions> actions_ =
+        child<TransportZTAssignmentActions>("actions");
+    std::shared_ptr<TransportZTAssignmentNavigationSteps> navigationSteps_ =
+        child<TransportZTAssignmentNavigationSteps>("navigation_steps");
 };
 
-using TZTNextAssignment = Get<Located<ZTNextAssignment>>;
+using TransportZTNextAssignment = Get<Located<ZTNextAssignment>>;
 
-class TZTAssignments final : public IdChild<Located<ZTAssignments>, TZTAssignment> {
+class TransportZTAssignments final : public IdChild<Located<ZTAssignments>, TransportZTAssignment> {
   public:
     using IdChild::IdChild;
     std::shared_ptr<ZTNextAssignment> next() const override { return next_; }
 
   private:
-    std::shared_ptr<TZTNextAssignment> next_ = child<TZTNextAssignment>("next");
+    std::shared_ptr<TransportZTNextAssignment> next_ = child<TransportZTNextAssignment>("next");
 };
 
 // Attachments.
 
-using TZTUploadAttachment = Post<Located<ZTUploadAttachment>>;
-using TZTAttachment = Delete<Get<Located<ZTAttachment>>>;
+using TransportZTUploadAttachment = Post<Located<ZTUploadAttachment>>;
+using TransportZTAttachment = Delete<Get<Located<ZTAttachment>>>;
 
-class TZTAttachments final : public IdChild<Located<ZTAttachments>, TZTAttachment> {
+class TransportZTAttachments final : public IdChild<Located<ZTAttachments>, TransportZTAttachment> {
   public:
     using IdChild::IdChild;
     std::shared_ptr<ZTUploadAttachment> upload() const override { return upload_; }
 
   private:
-    std::shared_ptr<TZTUploadAttachment> upload_ = child<TZTUploadAttachment>("upload");
+    std::shared_ptr<TransportZTUploadAttachment> upload_ =
+        child<TransportZTUploadAttachment>("upload");
 };
 
 // Cases.
 
-using TZTCaseAction = IdChild<Located<ZTCaseAction>, TZTAssignmentAction>;
-using TZTCaseProcessWithId = Post<Located<ZTCaseProcessWithId>>;
-using TZTCaseProcess = IdChild<Located<ZTCaseProcess>, TZTCaseProcessWithId>;
-using TZTCaseViewWithIdRefresh = Patch<Located<ZTCaseViewWithIdRefresh>>;
+using TransportZTCaseAction = IdChild<Located<ZTCaseAction>, TransportZTAssignmentAction>;
+using TransportZTCaseProcessWithId = Post<Located<ZTCaseProcessWithId>>;
+using TransportZTCaseProcess = IdChild<Located<ZTCaseProcess>, TransportZTCaseProcessWithId>;
+using TransportZTCaseViewWithIdRefresh = Patch<Located<ZTCaseViewWithIdRefresh>>;
 
-class TZTCaseViewWithId final : public Get<Located<ZTCaseViewWithId>> {
+class TransportZTCaseViewWithId final : public Get<Located<ZTCaseViewWithId>> {
   public:
     using Get::Get;
     std::shared_ptr<ZTCaseViewWithIdRefresh> refresh() const override { return refresh_; }
 
   private:
-    std::shared_ptr<TZTCaseViewWithIdRefresh> refresh_ = child<TZTCaseViewWithIdRefresh>("refresh");
+    std::shared_ptr<TransportZTCaseViewWithIdRefresh> refresh_ =
+        child<TransportZTCaseViewWithIdRefresh>("refresh");
 };
 
-using TZTCaseView = IdChild<Located<ZTCaseView>, TZTCaseViewWithId>;
-using TZTCaseFollower = Delete<Located<ZTCaseFollower>>;
-using TZTCaseFollowers = IdChild<Post<Get<Located<ZTCaseFollowers>>>, TZTCaseFollower>;
-using TZTCaseUpdate = Delete<Located<ZTCaseUpdate>>;
-using TZTCaseStageNext = Post<Located<ZTCaseStageNext>>;
-using TZTCaseStage = Put<Located<ZTCaseStage>>;
+using TransportZTCaseView = IdChild<Located<ZTCaseView>, TransportZTCaseViewWithId>;
+using TransportZTCaseFollower = Delete<Located<ZTCaseFollower>>;
+using TransportZTCaseFollowers =
+    IdChild<Post<Get<Located<ZTCaseFollowers>>>, TransportZTCaseFollower>;
+using TransportZTCaseUpdate = Delete<Located<ZTCaseUpdate>>;
+using TransportZTCaseStageNext = Post<Located<ZTCaseStageNext>>;
+using TransportZTCaseStage = Put<Located<ZTCaseStage>>;
 
-class TZTCaseStages final : public IdChild<Get<Located<ZTCaseStages>>, TZTCaseStage> {
+class TransportZTCaseStages final
+    : public IdChild<Get<Located<ZTCaseStages>>, TransportZTCaseStage> {
   public:
     using IdChild::IdChild;
     std::shared_ptr<ZTCaseStageNext> next() const override { return next_; }
 
   private:
-    std::shared_ptr<TZTCaseStageNext> next_ = child<TZTCaseStageNext>("next");
+    std::shared_ptr<TransportZTCaseStageNext> next_ = child<TransportZTCaseStageNext>("next");
 };
 
-using TZTCaseAttachments = Post<Get<Located<ZTCaseAttachments>>>;
+using TransportZTCaseAttachments = Post<Get<Located<ZTCaseAttachments>>>;
 
-class TZTCasesWithId final : public Delete<Get<Located<ZTCasesWithId>>> {
+class TransportZTCasesWithId final : public Delete<Get<Located<ZTCasesWithId>>> {
   public:
     using Delete::Delete;
     std::shared_ptr<ZTCaseAction> actions() const override { return actions_; }
@@ -392,23 +402,25 @@ class TZTCasesWithId final : public Delete<Get<Located<ZTCasesWithId>>> {
     std::shared_ptr<ZTCaseView> views() const override { return views_; }
 
   private:
-    std::shared_ptr<TZTCaseAction> actions_ = child<TZTCaseAction>("actions");
-    std::shared_ptr<TZTCaseProcess> processes_ = child<TZTCaseProcess>("processes");
-    std::shared_ptr<TZTCaseView> views_ = child<TZTCaseView>("views");
-    std::shared_ptr<TZTCaseFollowers> followers_ = child<TZTCaseFollowers>("followers");
-    std::shared_ptr<TZTCaseUpdate> updates_ = child<TZTCaseUpdate>("updates");
-    std::shared_ptr<TZTCaseStages> stages_ = child<TZTCaseStages>("stages");
-    std::shared_ptr<TZTCaseAttachments> attachments_ = child<TZTCaseAttachments>("attachments");
+    std::shared_ptr<TransportZTCaseAction> actions_ = child<TransportZTCaseAction>("actions");
+    std::shared_ptr<TransportZTCaseProcess> processes_ = child<TransportZTCaseProcess>("processes");
+    std::shared_ptr<TransportZTCaseView> views_ = child<TransportZTCaseView>("views");
+    std::shared_ptr<TransportZTCaseFollowers> followers_ =
+        child<TransportZTCaseFollowers>("followers");
+    std::shared_ptr<TransportZTCaseUpdate> updates_ = child<TransportZTCaseUpdate>("updates");
+    std::shared_ptr<TransportZTCaseStages> stages_ = child<TransportZTCaseStages>("stages");
+    std::shared_ptr<TransportZTCaseAttachments> attachments_ =
+        child<TransportZTCaseAttachments>("attachments");
 };
 
-using TZTCases = IdChild<Post<Located<ZTCases>>, TZTCasesWithId>;
+using TransportZTCases = IdChild<Post<Located<ZTCases>>, TransportZTCasesWithId>;
 
 // Data views.
 
-using TZTDataViewMetadata = Get<Located<ZTDataViewMetadata>>;
-using TZTDataViewCount = Post<Located<ZTDataViewCount>>;
+using TransportZTDataViewMetadata = Get<Located<ZTDataViewMetadata>>;
+using TransportZTDataViewCount = Post<Located<ZTDataViewCount>>;
 
-class TZTDataViewsWithId final : public Post<Located<ZTDataViewsWithId>> {
+class TransportZTDataViewsWithId final : public Post<Located<ZTDataViewsWithId>> {
   public:
     using Post::Post;
     std::shared_ptr<ZTDataViewCount> count() const override { return count_; }
@@ -421,42 +433,46 @@ class TZTDataViewsWithId final : public Post<Located<ZTDataViewsWithId>> {
     }
 
   private:
-    std::shared_ptr<TZTDataViewCount> count_ = child<TZTDataViewCount>("count");
-    std::shared_ptr<TZTDataViewMetadata> metadata_ = child<TZTDataViewMetadata>("metadata");
+    std::shared_ptr<TransportZTDataViewCount> count_ = child<TransportZTDataViewCount>("count");
+    std::shared_ptr<TransportZTDataViewMetadata> metadata_ =
+        child<TransportZTDataViewMetadata>("metadata");
 };
 
-using TZTDataViews = IdChild<Located<ZTDataViews>, TZTDataViewsWithId>;
+using TransportZTDataViews = IdChild<Located<ZTDataViews>, TransportZTDataViewsWithId>;
 
 // Objects.
 
-using TZTObjectFollower = Delete<Located<ZTObjectFollower>>;
-using TZTObjectFollowers = IdChild<Post<Get<Located<ZTObjectFollowers>>>, TZTObjectFollower>;
+using TransportZTObjectFollower = Delete<Located<ZTObjectFollower>>;
+using TransportZTObjectFollowers =
+    IdChild<Post<Get<Located<ZTObjectFollowers>>>, TransportZTObjectFollower>;
 
-class TZTObjectsWithId final : public Located<ZTObjectsWithId> {
+class TransportZTObjectsWithId final : public Located<ZTObjectsWithId> {
   public:
     using Located::Located;
     std::shared_ptr<ZTObjectFollowers> followers() const override { return followers_; }
 
   private:
-    std::shared_ptr<TZTObjectFollowers> followers_ = child<TZTObjectFollowers>("followers");
+    std::shared_ptr<TransportZTObjectFollowers> followers_ =
+        child<TransportZTObjectFollowers>("followers");
 };
 
-using TZTObjects = IdChild<Located<ZTObjects>, TZTObjectsWithId>;
+using TransportZTObjects = IdChild<Located<ZTObjects>, TransportZTObjectsWithId>;
 
 // The rest.
 
-using TZTChannel = Get<Located<ZTChannel>>;
-using TZTChannels = IdChild<Located<ZTChannels>, TZTChannel>;
-using TZTEnvironmentInfo = Get<Located<ZTEnvironmentInfo>>;
-using TZTPage = Get<Located<ZTPage>>;
-using TZTPages = IdChild<Located<ZTPages>, TZTPage>;
-using TZTPortal = Get<Located<ZTPortal>>;
-using TZTPortals = IdChild<Located<ZTPortals>, TZTPortal>;
-using TZTRecents = Get<Located<ZTRecents>>;
-using TZTCaseType = Get<Located<ZTCaseType>>;
-using TZTCaseTypes = IdChild<Located<ZTCaseTypes>, TZTCaseType, kCaseTypeIdPlaceholder>;
+using TransportZTChannel = Get<Located<ZTChannel>>;
+using TransportZTChannels = IdChild<Located<ZTChannels>, TransportZTChannel>;
+using TransportZTEnvironmentInfo = Get<Located<ZTEnvironmentInfo>>;
+using TransportZTPage = Get<Located<ZTPage>>;
+using TransportZTPages = IdChild<Located<ZTPages>, TransportZTPage>;
+using TransportZTPortal = Get<Located<ZTPortal>>;
+using TransportZTPortals = IdChild<Located<ZTPortals>, TransportZTPortal>;
+using TransportZTRecents = Get<Located<ZTRecents>>;
+using TransportZTCaseType = Get<Located<ZTCaseType>>;
+using TransportZTCaseTypes =
+    IdChild<Located<ZTCaseTypes>, TransportZTCaseType, kCaseTypeIdPlaceholder>;
 
-class TZT final : public Located<ZT> {
+class TransportZT final : public Located<ZT> {
   public:
     using Located::Located;
     std::shared_ptr<ZTAssignments> assignments() const override { return assignments_; }
@@ -472,24 +488,26 @@ class TZT final : public Located<ZT> {
     std::shared_ptr<ZTRecents> recents() const override { return recents_; }
 
   private:
-    std::shared_ptr<TZTAttachments> attachments_ = child<TZTAttachments>("attachments");
-    std::shared_ptr<TZTAssignments> assignments_ = child<TZTAssignments>("assignments");
-    std::shared_ptr<TZTCases> cases_ = child<TZTCases>("cases");
-    std::shared_ptr<TZTChannels> channels_ = child<TZTChannels>("channels");
-    std::shared_ptr<TZTDataViews> dataViews_ = child<TZTDataViews>("data_views");
-    std::shared_ptr<TZTEnvironmentInfo> environmentInfo_ =
-        child<TZTEnvironmentInfo>("environmentInfo");
-    std::shared_ptr<TZTObjects> objects_ = child<TZTObjects>("objects");
-    std::shared_ptr<TZTPages> pages_ = child<TZTPages>("pages");
-    std::shared_ptr<TZTPortals> portals_ = child<TZTPortals>("portals");
-    std::shared_ptr<TZTRecents> recents_ = child<TZTRecents>("recents");
-    std::shared_ptr<TZTCaseTypes> casetypes_ = child<TZTCaseTypes>("casetypes");
+    std::shared_ptr<TransportZTAttachments> attachments_ =
+        child<TransportZTAttachments>("attachments");
+    std::shared_ptr<TransportZTAssignments> assignments_ =
+        child<TransportZTAssignments>("assignments");
+    std::shared_ptr<TransportZTCases> cases_ = child<TransportZTCases>("cases");
+    std::shared_ptr<TransportZTChannels> channels_ = child<TransportZTChannels>("channels");
+    std::shared_ptr<TransportZTDataViews> dataViews_ = child<TransportZTDataViews>("data_views");
+    std::shared_ptr<TransportZTEnvironmentInfo> environmentInfo_ =
+        child<TransportZTEnvironmentInfo>("environmentInfo");
+    std::shared_ptr<TransportZTObjects> objects_ = child<TransportZTObjects>("objects");
+    std::shared_ptr<TransportZTPages> pages_ = child<TransportZTPages>("pages");
+    std::shared_ptr<TransportZTPortals> portals_ = child<TransportZTPortals>("portals");
+    std::shared_ptr<TransportZTRecents> recents_ = child<TransportZTRecents>("recents");
+    std::shared_ptr<TransportZTCaseTypes> casetypes_ = child<TransportZTCaseTypes>("casetypes");
 };
 
 }  // namespace
 
 std::shared_ptr<ZT> makeTransportZT(std::shared_ptr<ApiTransport> transport) {
-    return std::make_shared<TZT>(Route(std::move(transport)));
+    return std::make_shared<TransportZT>(Route(std::move(transport)));
 }
 
 }  // namespace orvane

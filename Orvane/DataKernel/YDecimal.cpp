@@ -9,6 +9,7 @@
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
 
@@ -339,7 +340,9 @@ I checkedInteger(const YDecimal& value, const YDecimal& min, const YDecimal& max
     std::string text =
         value.round(0, value.isNegative() ? RoundingMode::CEILING : RoundingMode::FLOOR).toString();
     std::int64_t result = 0;
-    std::from_chars(text.data(), text.data() + text.size(), result);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw NumberFormatException(message);
     return static_cast<I>(result);
 }
 
@@ -368,10 +371,11 @@ char16_t YDecimal::toChar() const {
 }
 
 double YDecimal::toDouble() const {
-    std::string text = toString();
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    // Beyond a double's range: ±infinity or ±0, never a silent 0 for a large value.
+    const std::string text = toString();
+    if (auto value = parseDouble(text))
+        return *value;
+    throw NumberFormatException("Cannot convert " + text + " to Double");
 }
 
 std::ostream& operator<<(std::ostream& os, const YDecimal& value) {

@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "Orvane/Model/JsonEventBuilder.h"
 #include "Orvane/Model/SerializationException.h"
 #include "Platform/Foundation/JSONString.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
 
@@ -420,7 +422,10 @@ std::string doubleToText(double value) {
     if (expText.front() == '+') {
         expText.remove_prefix(1);
     }
-    std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+    // to_chars wrote the exponent, so it always reads back.
+    [[maybe_unused]] const auto read =
+        std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+    assert(read.ec == std::errc());
 
     std::string out = negative ? "-" : "";
     double magnitude = std::fabs(value);
@@ -473,9 +478,8 @@ boost::json::value toBoostJson(const JsonElement& value) {
             if (r.ec == std::errc() && r.ptr == end) {
                 return u;
             }
-            double d = 0;
-            std::from_chars(text.data(), end, d);
-            return d;
+            // Every JSON number reads as a double; beyond its range as ±infinity or ±0.
+            return parseDouble(text).value();
         }
         case JsonElement::Kind::String:
             return boost::json::string(value.asString());

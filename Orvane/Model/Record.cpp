@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "Platform/Foundation/NumberText.h"
+
 namespace orvane {
 
 namespace {
@@ -32,9 +34,11 @@ std::int64_t Codec<std::int64_t>::decode(const JsonElement& e) {
 
 double Codec<double>::decode(const JsonElement& e) {
     const std::string& text = e.numberText();
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    // Beyond a double's range the value is ±infinity or ±0, as the engine's other platforms read
+    // it.
+    if (auto value = parseDouble(text))
+        return *value;
+    throw JsonDecodingException("Expected a double, but found " + text);
 }
 
 }  // namespace orvane

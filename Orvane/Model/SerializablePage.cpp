@@ -9,6 +9,7 @@
 #include "Orvane/DataKernel/YDate.h"
 #include "Orvane/Model/JsonEventBuilder.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
 
@@ -570,9 +571,9 @@ namespace {
 SerializablePageElement numberElement(const std::string& text) {
     const char* end = text.data() + text.size();
     if (text.find('.') != std::string::npos) {
-        double value = 0;
-        std::from_chars(text.data(), end, value);
-        return DoublePrimitive{value};
+        if (auto value = parseDouble(text))
+            return DoublePrimitive{*value};
+        return StringPrimitive(text);
     }
     std::int32_t value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), end, value);

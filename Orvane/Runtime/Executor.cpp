@@ -1,5 +1,9 @@
 #include "Orvane/Runtime/Executor.h"
 
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -27,6 +31,58 @@ class QueueExecutor final : public Executor {
   private:
     std::shared_ptr<DispatchQueue> queue_;
 };
+
+// Runs at most `width` items at once, in the order posted, on the shared thread pool: work that
+// computes gains nothing from more threads than cores.
+class BoundedExecutor final : public Executor,
+                              public std::enable_shared_from_this<BoundedExecutor> {
+  public:
+    BoundedExecutor(std::string name, std::size_t width)
+        : name_(std::move(name)), width_(std::max<std::size_t>(width, 1)) {}
+
+    void post(UniqueFunction<void()> work) override {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(work));
+            if (runners_ == width_)
+                return;
+            ++runners_;
+        }
+        DispatchQueue::global()->async([self = shared_from_this()] { self->run(); });
+    }
+    bool isCurrent() const override { return current == this; }
+    const std::string& name() const override { return name_; }
+
+  private:
+    // One of at most `width_` runners: takes work until none is left.
+    void run() {
+        const Executor* outer = std::exchange(current, this);
+        for (;;) {
+            UniqueFunction<void()> work;
+            {
+                std::lock_guard lock(mutex_);
+                if (pending_.empty()) {
+                    --runners_;
+                    break;
+                }
+                work = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            work();
+        }
+        current = outer;
+    }
+
+    static thread_local const Executor* current;
+
+    const std::string name_;
+    const std::size_t width_;
+    std::mutex mutex_;
+    std::deque<UniqueFunction<void()>> pending_;
+    std::size_t runners_ = 0;
+};
+
+thread_local const Executor* BoundedExecutor::current = nullptr;
 
 // The main queue is the one drained on the main thread, also from within a sync onto it.
 class MainExecutor final : public Executor {
@@ -57,9 +113,9 @@ class UnconfinedExecutor final : public Executor {
     std::string name_ = "unconfined";
 };
 
-ExecutorPtr makeQueueExecutor(const char* label, DispatchQueue::Attributes attributes,
-                              DispatchQoS qos) {
-    return std::make_shared<QueueExecutor>(DispatchQueue::make(label, attributes, qos));
+// The shared pool does not order work by priority, so executors ask for none.
+ExecutorPtr makeQueueExecutor(const char* label, DispatchQueue::Attributes attributes) {
+    return std::make_shared<QueueExecutor>(DispatchQueue::make(label, attributes));
 }
 
 }  // namespace
@@ -75,20 +131,25 @@ ExecutorPtr mainImmediateExecutor() {
 }
 
 ExecutorPtr handlerExecutor() {
-    static const ExecutorPtr executor = makeQueueExecutor(
-        "orvane.handler", DispatchQueue::Attributes::serial, DispatchQoS::userInitiated);
+    static const ExecutorPtr executor =
+        makeQueueExecutor("orvane.handler", DispatchQueue::Attributes::serial);
     return executor;
 }
 
+std::size_t computationWidth() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 ExecutorPtr computationExecutor() {
-    static const ExecutorPtr executor = makeQueueExecutor(
-        "orvane.computation", DispatchQueue::Attributes::concurrent, DispatchQoS::userInitiated);
+    static const ExecutorPtr executor =
+        std::make_shared<BoundedExecutor>("orvane.computation", computationWidth());
     return executor;
 }
 
 ExecutorPtr backgroundExecutor() {
-    static const ExecutorPtr executor = makeQueueExecutor(
-        "orvane.background", DispatchQueue::Attributes::concurrent, DispatchQoS::utility);
+    // Unbounded: its work may block on input, output or other work.
+    static const ExecutorPtr executor =
+        makeQueueExecutor("orvane.background", DispatchQueue::Attributes::concurrent);
     return executor;
 }
 

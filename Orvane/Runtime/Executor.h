@@ -1,9 +1,10 @@
 #pragma once
 // Executors: where engine work and resumed tasks run. The process has one main executor (the main
 // queue, and its immediate form), one handler executor (a serial queue: every screen request runs
-// there, one at a time), a computation pool and a background pool, which also serves input and
-// output.
+// there, one at a time), a computation pool as wide as the machine's cores and an unbounded
+// background pool, which also serves input and output. Work carries no priority.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -35,8 +36,11 @@ ExecutorPtr mainExecutor();
 ExecutorPtr mainImmediateExecutor();
 // The one handler queue of the process: serial, off the main thread.
 ExecutorPtr handlerExecutor();
-// The pool for computation: building and reconciling trees, handling application requests.
+// The pool for computation: building and reconciling trees, handling application requests. It
+// runs at most computationWidth() items at once.
 ExecutorPtr computationExecutor();
+// The machine's cores (at least 1).
+std::size_t computationWidth();
 // The pool for background work, blocking calls and input and output.
 ExecutorPtr backgroundExecutor();
 // Input and output share the background pool.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Permissions/PermissionCenter.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct UpdatingManagers {
 };
 
 UpdatingManagers& updatingManagers() {
-    static auto* registry = new UpdatingManagers();
+    static NoDestructor<UpdatingManagers> registry;
     return *registry;
 }
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Timers.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 std::mutex clockMutex;
 std::shared_ptr<Clock>& installedClock() {
     // Never destroyed: the timer thread may still read it while the process exits.
-    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    static NoDestructor<std::shared_ptr<Clock>> clock(std::make_shared<SystemClock>());
     return *clock;
 }
 
@@ -32,26 +33,36 @@ Clock::TimePoint SystemClock::now() const {
     return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
 }
 
-Clock::Date SystemClock::date() const { return std::chrono::system_clock::now(); }
+Clock::Date SystemClock::date() const {
+    return std::chrono::system_clock::now();
+}
 
 VirtualClock::VirtualClock(Date start) : start_(start) {}
 
-Clock::TimePoint VirtualClock::now() const { return TimePoint{Duration{elapsed_.load()}}; }
+Clock::TimePoint VirtualClock::now() const {
+    return TimePoint{Duration{elapsed_.load()}};
+}
 
 Clock::Date VirtualClock::date() const {
     return start_ + std::chrono::duration_cast<Date::duration>(Duration{elapsed_.load()});
 }
 
-void VirtualClock::setNow(TimePoint t) { elapsed_.store(t.time_since_epoch().count()); }
+void VirtualClock::setNow(TimePoint t) {
+    elapsed_.store(t.time_since_epoch().count());
+}
 
-void VirtualClock::advance(Duration delta) { advanceTo(now() + delta); }
+void VirtualClock::advance(Duration delta) {
+    advanceTo(now() + delta);
+}
 
 void VirtualClock::advanceTo(TimePoint target) {
     auto& timers = TimerScheduler::shared();
     TimePoint deadline;
     while (timers.nextDeadline(target, deadline)) {
-        if (deadline > now()) setNow(deadline);
+        if (deadline > now())
+            setNow(deadline);
         timers.fireDue(now());
     }
-    if (target > now()) setNow(target);
+    if (target > now())
+        setNow(target);
 }

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timers.h"
@@ -41,7 +42,7 @@ private:
 class ThreadPool {
 public:
     static ThreadPool& shared() {
-        static ThreadPool* pool = new ThreadPool();  // never destroyed: threads outlive statics
+        static NoDestructor<ThreadPool> pool;  // never destroyed: threads outlive statics
         return *pool;
     }
 
@@ -154,21 +155,21 @@ struct DispatchQueue::State {
 };
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-    static auto* queue = new std::shared_ptr<DispatchQueue>(
+    static NoDestructor<std::shared_ptr<DispatchQueue>> queue(
         std::make_shared<DispatchQueue>("com.apple.main-thread", Attributes::serial, true));
     return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global(DispatchQoS qos) {
-    static auto* queues = [] {
-        auto* all = new std::vector<std::shared_ptr<DispatchQueue>>();
+    static NoDestructor<std::vector<std::shared_ptr<DispatchQueue>>> queues([] {
+        std::vector<std::shared_ptr<DispatchQueue>> all;
         for (const char* label : {"com.apple.root.background-qos", "com.apple.root.utility-qos",
                                   "com.apple.root.default-qos", "com.apple.root.user-initiated-qos",
                                   "com.apple.root.user-interactive-qos"}) {
-            all->push_back(std::make_shared<DispatchQueue>(label, Attributes::concurrent, false));
+            all.push_back(std::make_shared<DispatchQueue>(label, Attributes::concurrent, false));
         }
         return all;
-    }();
+    }());
     auto index = std::min<std::size_t>(static_cast<std::size_t>(qos), 4);
     if (qos == DispatchQoS::unspecified) index = static_cast<std::size_t>(DispatchQoS::defaultQoS);
     return (*queues)[index];

@@ -167,7 +167,7 @@ void Operation::addCompletionBlock(UniqueFunction<void()> block) {
             if (!current) {
                 current = std::move(block);
             } else {
-                current = [first = std::move(current), second = std::move(block)] {
+                current = [first = std::move(current), second = std::move(block)]() mutable {
                     first();
                     second();
                 };

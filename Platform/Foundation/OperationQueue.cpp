@@ -349,7 +349,8 @@ void OperationQueue::setSuspended(bool suspended) {
         state_->requestPump();
 }
 
-const std::string& OperationQueue::name() const {
+std::string OperationQueue::name() const {
+    std::lock_guard lock(state_->mutex);
     return state_->name;
 }
 

@@ -48,7 +48,8 @@ class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
     void setMaxConcurrentOperationCount(int count);
     bool isSuspended() const;
     void setSuspended(bool suspended);
-    const std::string& name() const;
+    // A copy: another thread may rename the queue meanwhile.
+    std::string name() const;
     void setName(std::string name);
     // When set, operations start on this dispatch queue instead of the pool.
     std::shared_ptr<DispatchQueue> underlyingQueue() const;

@@ -7,9 +7,10 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Precondition.h"
 
+// Discarding a Result drops its error unseen, so the compiler warns about it.
 template <class T>
-class Result {
-public:
+class [[nodiscard]] Result {
+  public:
     Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}
     Result(ErrorPtr error) : storage_(std::in_place_index<1>, std::move(error)) {
         veltra::precondition(std::get<1>(storage_) != nullptr, "Result made from a null error");
@@ -35,13 +36,13 @@ public:
         return std::get<1>(storage_);
     }
 
-private:
+  private:
     std::variant<T, ErrorPtr> storage_;
 };
 
 template <>
-class Result<void> {
-public:
+class [[nodiscard]] Result<void> {
+  public:
     Result() = default;
     Result(ErrorPtr error) : error_(std::move(error)) {
         veltra::precondition(error_ != nullptr, "Result made from a null error");
@@ -55,6 +56,6 @@ public:
         return error_;
     }
 
-private:
+  private:
     ErrorPtr error_;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
@@ -17,7 +18,7 @@ struct MainLoopState {
 };
 
 MainLoopState& loopState() {
-    static auto* state = new MainLoopState();
+    static NoDestructor<MainLoopState> state;
     return *state;
 }
 
@@ -50,11 +51,14 @@ bool RunLoop::runOnce(std::chrono::milliseconds maxWait) {
         std::lock_guard lock(state.mutex);
         seen = state.wakeups;
     }
-    if (DispatchQueue::main()->drainMainQueue()) return true;
-    if (maxWait.count() <= 0) return false;
+    if (DispatchQueue::main()->drainMainQueue())
+        return true;
+    if (maxWait.count() <= 0)
+        return false;
     {
         std::unique_lock lock(state.mutex);
-        state.wake.wait_for(lock, maxWait, [&] { return state.wakeups != seen || state.stopRequested; });
+        state.wake.wait_for(lock, maxWait,
+                            [&] { return state.wakeups != seen || state.stopRequested; });
     }
     return DispatchQueue::main()->drainMainQueue();
 }

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Timers.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -36,7 +38,7 @@ struct TimerScheduler::State {
 
 TimerScheduler& TimerScheduler::shared() {
     // Never destroyed: timers may fire while the process exits.
-    static TimerScheduler* scheduler = new TimerScheduler();
+    static NoDestructor<TimerScheduler> scheduler;
     return *scheduler;
 }
 
@@ -55,7 +57,8 @@ TimerScheduler::TimerScheduler() : state_(new State) {
                 auto due = state->takeDue(now);
                 ++state->firingBatches;
                 lock.unlock();
-                for (auto& handler : due) handler();
+                for (auto& handler : due)
+                    handler();
                 lock.lock();
                 --state->firingBatches;
                 state->batchesFired.notify_all();
@@ -63,7 +66,8 @@ TimerScheduler::TimerScheduler() : state_(new State) {
                 // Virtual time moves only when a test advances it, which fires timers itself.
                 state->wake.wait(lock);
             } else {
-                state->wake.wait_until(lock, std::chrono::steady_clock::time_point(earliest.time_since_epoch()));
+                state->wake.wait_until(
+                    lock, std::chrono::steady_clock::time_point(earliest.time_since_epoch()));
             }
         }
     }).detach();
@@ -71,12 +75,14 @@ TimerScheduler::TimerScheduler() : state_(new State) {
 
 TimerScheduler::~TimerScheduler() = default;
 
-TimerScheduler::Token TimerScheduler::schedule(Clock::TimePoint deadline, UniqueFunction<void()> handler) {
+TimerScheduler::Token TimerScheduler::schedule(Clock::TimePoint deadline,
+                                               UniqueFunction<void()> handler) {
     std::lock_guard lock(state_->mutex);
     Token token = state_->nextToken++;
     auto it = state_->entries.emplace(deadline, State::Entry{token, std::move(handler)});
     state_->byToken.emplace(token, it);
-    if (it == state_->entries.begin()) state_->wake.notify_one();
+    if (it == state_->entries.begin())
+        state_->wake.notify_one();
     return token;
 }
 
@@ -84,7 +90,8 @@ bool TimerScheduler::cancel(Token token) {
     UniqueFunction<void()> dropped;  // destroyed outside the lock
     std::lock_guard lock(state_->mutex);
     auto found = state_->byToken.find(token);
-    if (found == state_->byToken.end()) return false;
+    if (found == state_->byToken.end())
+        return false;
     dropped = std::move(found->second->second.handler);
     state_->entries.erase(found->second);
     state_->byToken.erase(found);
@@ -97,14 +104,16 @@ void TimerScheduler::fireDue(Clock::TimePoint now) {
         std::lock_guard lock(state_->mutex);
         due = state_->takeDue(now);
     }
-    for (auto& handler : due) handler();
+    for (auto& handler : due)
+        handler();
     std::unique_lock lock(state_->mutex);
     state_->batchesFired.wait(lock, [&] { return state_->firingBatches == 0; });
 }
 
 bool TimerScheduler::nextDeadline(Clock::TimePoint limit, Clock::TimePoint& deadline) const {
     std::lock_guard lock(state_->mutex);
-    if (state_->entries.empty() || state_->entries.begin()->first > limit) return false;
+    if (state_->entries.empty() || state_->entries.begin()->first > limit)
+        return false;
     deadline = state_->entries.begin()->first;
     return true;
 }

@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
 class TimerScheduler {
-public:
+  public:
     using Token = std::uint64_t;
 
     static TimerScheduler& shared();
@@ -30,7 +31,8 @@ public:
     TimerScheduler(const TimerScheduler&) = delete;
     TimerScheduler& operator=(const TimerScheduler&) = delete;
 
-private:
+  private:
+    friend class NoDestructor<TimerScheduler>;
     TimerScheduler();
     ~TimerScheduler();
     struct State;

@@ -1,6 +1,8 @@
 #pragma once
 // A move-only std::function: it can hold callables that capture move-only state
-// (another CompletionHandler, a unique_ptr).
+// (another CompletionHandler, a unique_ptr). Calling it may change the callable's state, so a
+// const UniqueFunction cannot be called. A callback meant to run once is a CompletionHandler (or a
+// DroppableCompletionHandler), not a UniqueFunction.
 
 #include <memory>
 #include <type_traits>
@@ -11,21 +13,21 @@ class UniqueFunction;
 
 template <class R, class... Args>
 class UniqueFunction<R(Args...)> {
-public:
+  public:
     UniqueFunction() = default;
     UniqueFunction(std::nullptr_t) {}
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, UniqueFunction> &&
-                 std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-    UniqueFunction(F&& f) : holder_(std::make_unique<Holder<std::decay_t<F>>>(std::forward<F>(f))) {}
+    requires(!std::is_same_v<std::decay_t<F>, UniqueFunction> &&
+             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>) UniqueFunction(F&& f)
+        : holder_(std::make_unique<Holder<std::decay_t<F>>>(std::forward<F>(f))) {}
 
     UniqueFunction(UniqueFunction&&) noexcept = default;
     UniqueFunction& operator=(UniqueFunction&&) noexcept = default;
 
     explicit operator bool() const { return holder_ != nullptr; }
-    R operator()(Args... args) const { return holder_->call(std::forward<Args>(args)...); }
+    R operator()(Args... args) { return holder_->call(std::forward<Args>(args)...); }
 
-private:
+  private:
     struct Base {
         virtual ~Base() = default;
         virtual R call(Args... args) = 0;

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace fs = std::filesystem;
@@ -60,9 +61,8 @@ std::int64_t integerFromText(std::string_view text) {
 
 double doubleFromText(std::string_view text) {
     text = numericPrefix(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? value : 0;
+    const auto number = parseDoublePrefix(text);
+    return number ? number->value : 0;
 }
 
 bool boolFromText(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "Platform/OSLog/OSLog.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 #include <sys/syscall.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -80,7 +82,7 @@ struct SinkSlot {
 };
 
 SinkSlot& sinkSlot() {
-    static auto* slot = new SinkSlot();  // never destroyed: logging may run during exit
+    static NoDestructor<SinkSlot> slot;  // never destroyed: logging may run during exit
     return *slot;
 }
 

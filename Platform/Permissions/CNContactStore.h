@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Permissions/PermissionCenter.h"
 
@@ -31,7 +32,7 @@ class CNContactStore {
 
     // Prompts when undecided; the completion gets whether access is granted, and no error.
     void requestAccess(CNEntityType /*entityType*/,
-                       UniqueFunction<void(bool, ErrorPtr)> completion) {
+                       CompletionHandler<void(bool, ErrorPtr)> completion) {
         auto& center = PermissionCenter::shared();
         if (center.status(Permission::contacts) != PermissionStatus::notDetermined) {
             completion(center.status(Permission::contacts) == PermissionStatus::authorized,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Permissions/PermissionCenter.h"
 
@@ -30,7 +31,8 @@ class EKEventStore {
     }
 
     // Prompts when undecided; the completion gets whether access is granted, and no error.
-    void requestAccess(EKEntityType entityType, UniqueFunction<void(bool, ErrorPtr)> completion) {
+    void requestAccess(EKEntityType entityType,
+                       CompletionHandler<void(bool, ErrorPtr)> completion) {
         auto& center = PermissionCenter::shared();
         const Permission kind = permission(entityType);
         if (center.status(kind) != PermissionStatus::notDetermined) {

@@ -1,9 +1,10 @@
 #include "Platform/Permissions/PermissionCenter.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 PermissionCenter& PermissionCenter::shared() {
-    static auto* center = new PermissionCenter();
+    static NoDestructor<PermissionCenter> center;
     return *center;
 }
 

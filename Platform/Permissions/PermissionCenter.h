@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
 enum class Permission {
@@ -65,6 +66,7 @@ class PermissionCenter {
     PermissionCenter& operator=(const PermissionCenter&) = delete;
 
   private:
+    friend class NoDestructor<PermissionCenter>;
     PermissionCenter() = default;
     struct HeldPrompt {
         Permission permission;

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -17,7 +18,7 @@ struct Globals {
 };
 
 Globals& globals() {
-    static auto* state = new Globals();
+    static NoDestructor<Globals> state;
     return *state;
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Security/Keychain.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool isUUID(const std::string& text) {
 }  // namespace
 
 UIDevice& UIDevice::current() {
-    static auto* device = new UIDevice();
+    static NoDestructor<UIDevice> device;
     return *device;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/NoDestructor.h"
+
 class UIDevice {
   public:
     enum class UserInterfaceIdiom { phone = 0, pad = 1 };
@@ -29,6 +31,7 @@ class UIDevice {
     UIDevice& operator=(const UIDevice&) = delete;
 
   private:
+    friend class NoDestructor<UIDevice>;
     UIDevice() = default;
 
     mutable std::mutex mutex_;

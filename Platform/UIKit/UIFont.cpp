@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UIFont.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 #include <mutex>
 #include <set>
 
@@ -49,7 +51,7 @@ struct FontRegistry {
 };
 
 FontRegistry& registry() {
-    static auto* fonts = new FontRegistry();
+    static NoDestructor<FontRegistry> fonts;
     return *fonts;
 }
 

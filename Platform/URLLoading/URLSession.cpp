@@ -4,6 +4,7 @@
 #include <future>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
@@ -18,7 +19,7 @@ struct Registry {
     std::vector<std::shared_ptr<URLSession>> sessions;
 
     static Registry& shared() {
-        static Registry* const registry = new Registry();
+        static NoDestructor<Registry> registry;
         return *registry;
     }
 
@@ -46,7 +47,7 @@ struct Registry {
 
 // Never destroyed: delegate queue threads may still call it while the process exits.
 URLSessionDelegate& defaultDelegate() {
-    static URLSessionDelegate* const delegate = new URLSessionDelegate();
+    static NoDestructor<URLSessionDelegate> delegate;
     return *delegate;
 }
 
@@ -137,7 +138,7 @@ URLSession::Impl::~Impl() {
 
 void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call) {
     auto self = session.shared_from_this();
-    session.impl().invoker->post([self, call = std::move(call)] {
+    session.impl().invoker->post([self, call = std::move(call)]() mutable {
         std::shared_ptr<URLSessionDelegate> delegate;
         if (!self->impl().abandoned) {
             std::lock_guard lock(self->impl().mutex);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Orvane/Model/Json.h"
+#include "Orvane/Model/Record.h"
+#include "Orvane/Model/SerializablePage.h"
 #include "Orvane/Model/SerializationException.h"
 
 namespace orvane {
@@ -128,6 +130,18 @@ TEST(JsonBoost, ConvertsBothWaysKeepingOrder) {
               R"({"b":1,"a":[2.5E0,"x",true,null,18446744073709551615],"c":{}})");
     EXPECT_EQ(writeJson(fromBoostJson(v)),
               R"({"b":1,"a":[2.5,"x",true,null,18446744073709551615],"c":{}})");
+}
+
+// Number literals beyond a double's range read as infinity or zero, never as a silent 0.
+TEST(JsonNumbers, OutOfRangeLiteralsReadAsInfinityOrZero) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Codec<double>::decode(parseJson("1e400")), infinity);
+    EXPECT_EQ(Codec<double>::decode(parseJson("-1.5E+999")), -infinity);
+    EXPECT_EQ(Codec<double>::decode(parseJson("1e-400")), 0.0);
+    EXPECT_EQ(toBoostJson(parseJson("[1e400]")).as_array()[0].as_double(), infinity);
+    const auto page = toSerializablePageElement(parseJson("-2.0e400"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(*page, SerializablePageElement(DoublePrimitive{-infinity}));
 }
 
 }  // namespace

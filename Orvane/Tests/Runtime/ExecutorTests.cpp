@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Orvane/Runtime/Executor.h"
@@ -89,6 +92,37 @@ TEST(Executors, TheHandlerExecutorRunsOneItemAtATimeInOrder) {
     auto entries = log->entries();
     for (int i = 0; i < kItems; ++i)
         EXPECT_EQ(entries[i], std::to_string(i));
+}
+
+TEST(Executors, ComputationRunsAtMostOneItemPerCore) {
+    const std::size_t width = computationWidth();
+    EXPECT_EQ(width, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t items = width * 3;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t running = 0;
+    std::size_t mostRunning = 0;
+    std::size_t finished = 0;
+    bool released = false;
+    for (std::size_t i = 0; i < items; ++i) {
+        computationExecutor()->post([&] {
+            std::unique_lock lock(mutex);
+            mostRunning = std::max(mostRunning, ++running);
+            changed.notify_all();
+            // Held until the test has seen the executor full; bounded so a fault cannot hang.
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+            --running;
+            ++finished;
+            changed.notify_all();
+        });
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == width; }));
+    released = true;
+    changed.notify_all();
+    ASSERT_TRUE(
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == items; }));
+    EXPECT_EQ(mostRunning, width);
 }
 
 TEST(Executors, UnconfinedRunsWhereItIsHandedOver) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Error.h"
@@ -43,6 +44,38 @@ TEST(CompletionHandlerDeathTest, CallingTwiceOrNeverStopsInDebugBuilds) {
             first = CompletionHandler<void()>([] {});  // the first one is dropped uncalled
         },
         "destroyed without being called");
+#endif
+}
+
+// Calling may change a callable's state, so only a mutable UniqueFunction can be called.
+static_assert(std::is_invocable_v<UniqueFunction<void()>&>);
+static_assert(!std::is_invocable_v<const UniqueFunction<void()>&>);
+static_assert(!std::is_invocable_v<const CompletionHandler<void()>&>);
+
+TEST(CompletionHandlerTest, AnEmptyHandlerMayBeDroppedAndADroppableOneRunsAtMostOnce) {
+    { CompletionHandler<void()> none = nullptr; }  // the caller asked for no completion
+
+    int calls = 0;
+    { DroppableCompletionHandler<void()> dropped([&] { ++calls; }); }
+    EXPECT_EQ(calls, 0);
+    DroppableCompletionHandler<void(int)> handler([&](int add) { calls += add; });
+    handler(2);
+    EXPECT_FALSE(handler);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(CompletionHandlerDeathTest, ADroppableHandlerCalledTwiceStopsInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "at-most-once is checked in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            DroppableCompletionHandler<void()> handler([] {});
+            handler();
+            handler();
+        },
+        "DroppableCompletionHandler called more than once");
 #endif
 }
 

@@ -151,12 +151,14 @@ TEST_F(UIApplicationTest, EntitlementsComeFromTheFileBesideInfoPlist) {
     EXPECT_TRUE(app->entitlements().empty());
     EXPECT_FALSE(app->hasAPSEntitlement());
 
-    PropertyList(PropertyList::Dictionary{{"aps-environment", "development"}})
-        .writeFile(bundle.path() / UIApplicationEntitlementsFileName, PropertyList::Format::xml);
+    ASSERT_TRUE(PropertyList(PropertyList::Dictionary{{"aps-environment", "development"}})
+                    .writeFile(bundle.path() / UIApplicationEntitlementsFileName,
+                               PropertyList::Format::xml));
     EXPECT_TRUE(app->hasAPSEntitlement());
 
-    PropertyList(PropertyList::Array{"not", "a", "dictionary"})
-        .writeFile(bundle.path() / UIApplicationEntitlementsFileName, PropertyList::Format::xml);
+    ASSERT_TRUE(PropertyList(PropertyList::Array{"not", "a", "dictionary"})
+                    .writeFile(bundle.path() / UIApplicationEntitlementsFileName,
+                               PropertyList::Format::xml));
     EXPECT_FALSE(app->hasAPSEntitlement());
     ::unsetenv("VELTRA_BUNDLE");
 }

@@ -1,12 +1,13 @@
 #include "Platform/WebKit/DevTools/SessionDirectory.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 
 namespace webpage {
 
 SessionDirectory& SessionDirectory::shared() {
-    static SessionDirectory* directory = new SessionDirectory;  // outlives every page
+    static NoDestructor<SessionDirectory> directory;  // outlives every page
     return *directory;
 }
 

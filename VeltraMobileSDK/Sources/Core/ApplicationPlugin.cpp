@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -22,7 +23,7 @@ struct Services {
 };
 
 Services& services() {
-    static auto* state = new Services();
+    static NoDestructor<Services> state;
     return *state;
 }
 

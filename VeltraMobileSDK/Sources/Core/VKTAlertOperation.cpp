@@ -88,7 +88,7 @@ void VKTAlertOperation::addAction(std::string title, UIAlertAction::Style style,
     std::weak_ptr<VKTAlertOperation> weakSelf = alertSelf();
     alertController_->addAction(UIAlertAction::make(
         std::move(title), style,
-        [weakSelf, handler = std::move(handler)](const std::shared_ptr<UIAlertAction>&) {
+        [weakSelf, handler = std::move(handler)](const std::shared_ptr<UIAlertAction>&) mutable {
             auto operation = weakSelf.lock();
             if (!operation)
                 return;

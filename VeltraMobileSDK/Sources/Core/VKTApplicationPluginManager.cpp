@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ClassRegistry.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileSDK/Sources/Core/VKTCompletionBarrier.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -23,7 +24,7 @@ struct SharedManager {
 };
 
 SharedManager& sharedManager() {
-    static auto* state = new SharedManager();
+    static NoDestructor<SharedManager> state;
     return *state;
 }
 

@@ -10,7 +10,7 @@ std::shared_ptr<VKTBlockOperation> VKTBlockOperation::withMainQueueBlock(
     UniqueFunction<void()> block) {
     auto shared = std::make_shared<UniqueFunction<void()>>(std::move(block));
     return std::make_shared<VKTBlockOperation>([shared](Continuation continuation) {
-        DispatchQueue::main()->async([shared, continuation = std::move(continuation)] {
+        DispatchQueue::main()->async([shared, continuation = std::move(continuation)]() mutable {
             if (*shared)
                 (*shared)();
             continuation();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
 template <class Value>
@@ -42,6 +43,10 @@ class VKTCompletionBarrier : public std::enable_shared_from_this<VKTCompletionBa
   private:
     // Main queue only.
     void arrive(Value answer) {
+#ifndef NDEBUG
+        veltra::precondition(Thread::isMainThread(),
+                             "a completion barrier touched off the main thread");
+#endif
         merge_(accumulator_, std::move(answer));
         if (remaining_ == 0 || --remaining_ > 0)
             return;

@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/DiagnosticConsole.h"
 
@@ -70,7 +71,7 @@ std::string mainBundleIdentifier() {
 
 const std::shared_ptr<VKTDiagnostics>& VKTDiagnostics::shared() {
     // Never destroyed: messages may still be written while the process exits.
-    static const auto* instance = new std::shared_ptr<VKTDiagnostics>(make(defaultStorePath()));
+    static const NoDestructor<std::shared_ptr<VKTDiagnostics>> instance(make(defaultStorePath()));
     return *instance;
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/NumberText.h"
+
 namespace {
 
 struct Weight {
@@ -24,9 +26,8 @@ double leadingNumber(std::string_view text) {
         text.remove_prefix(1);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    const auto number = parseDoublePrefix(text);
+    return number ? number->value : 0;
 }
 
 Weight weight(const std::string* text) {

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ struct LocalizationBundleSlot {
 };
 
 LocalizationBundleSlot& slot() {
-    static auto* instance = new LocalizationBundleSlot();
+    static NoDestructor<LocalizationBundleSlot> instance;
     return *instance;
 }
 
@@ -190,8 +192,12 @@ std::string VKTStringWithFormat(std::string_view format,
             ++digitsEnd;
         if (digitsEnd > i && digitsEnd < format.size() && format[digitsEnd] == '$') {
             std::size_t number = 0;
-            std::from_chars(format.data() + i, format.data() + digitsEnd, number);
-            if (number > 0)
+            const auto parsed =
+                std::from_chars(format.data() + i, format.data() + digitsEnd, number);
+            // A position too large to read names no argument (rather than reading as 0).
+            if (parsed.ec != std::errc())
+                position = std::numeric_limits<std::size_t>::max();
+            else if (number > 0)
                 position = number - 1;
             i = digitsEnd + 1;
         }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 
@@ -15,7 +16,7 @@ namespace {
 class ExclusivityTracker {
   public:
     static ExclusivityTracker& shared() {
-        static auto* tracker = new ExclusivityTracker();
+        static NoDestructor<ExclusivityTracker> tracker;
         return *tracker;
     }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Permissions/AVAudioSession.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -14,12 +15,12 @@ namespace {
 std::atomic<double> permissionTimeout{120};
 
 CNContactStore& contactStore() {
-    static auto* store = new CNContactStore();
+    static NoDestructor<CNContactStore> store;
     return *store;
 }
 
 EKEventStore& eventStore() {
-    static auto* store = new EKEventStore();
+    static NoDestructor<EKEventStore> store;
     return *store;
 }
 

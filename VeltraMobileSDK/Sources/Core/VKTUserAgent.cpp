@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
@@ -18,7 +19,7 @@ struct Cache {
 };
 
 Cache& cache() {
-    static auto* state = new Cache();
+    static NoDestructor<Cache> state;
     return *state;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
@@ -40,7 +41,7 @@ const VKTVersion authenticationThreshold{8, 3, 0};
 }  // namespace
 
 const std::shared_ptr<VKTVeltra>& VKTVeltra::shared() {
-    static const auto* instance = new std::shared_ptr<VKTVeltra>(std::make_shared<VKTVeltra>());
+    static const NoDestructor<std::shared_ptr<VKTVeltra>> instance(std::make_shared<VKTVeltra>());
     return *instance;
 }
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/URL.h"
-#include "Platform/Foundation/UniqueFunction.h"
 
 class VKTDocumentOpening {
   public:
@@ -19,7 +19,7 @@ class VKTDocumentOpening {
     virtual ~VKTDocumentOpening() = default;
     // Answers once, on any thread, with the document's file URL or the stores' error.
     virtual void openDocument(const std::string& identifier,
-                              UniqueFunction<void(Result<URL>)> completion) = 0;
+                              CompletionHandler<void(Result<URL>)> completion) = 0;
 
     // The process-wide document stores, or null.
     static std::shared_ptr<VKTDocumentOpening> defaultOpener();

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -24,7 +25,7 @@ constexpr auto debounceInterval = std::chrono::milliseconds(250);
 
 std::mutex ephemeralMutex;
 std::vector<std::string>& ephemeralNames() {
-    static auto* names = new std::vector<std::string>();
+    static NoDestructor<std::vector<std::string>> names;
     return *names;
 }
 
@@ -41,7 +42,7 @@ struct ObservationHolder {
     std::shared_ptr<DispatchWorkItem> pending;
 
     static ObservationHolder& shared() {
-        static auto* holder = new ObservationHolder();
+        static NoDestructor<ObservationHolder> holder;
         return *holder;
     }
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Network/NWPathMonitor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
@@ -61,8 +62,8 @@ std::string_view description(VKTNetworkStatusChangeEvent event) {
 }
 
 const std::shared_ptr<VKTNetworkMonitor>& VKTNetworkMonitor::shared() {
-    static const auto* monitor =
-        new std::shared_ptr<VKTNetworkMonitor>(std::make_shared<VKTNetworkMonitor>());
+    static const NoDestructor<std::shared_ptr<VKTNetworkMonitor>> monitor(
+        std::make_shared<VKTNetworkMonitor>());
     return *monitor;
 }
 

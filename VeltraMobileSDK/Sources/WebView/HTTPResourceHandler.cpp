@@ -21,6 +21,16 @@
 
 namespace {
 
+// The session queue owns the task table and the browser-session task: debug builds check that
+// every touch runs there.
+void checkOnSessionQueue(const DispatchQueue& queue) {
+#ifndef NDEBUG
+    dispatchPreconditionOnQueue(queue);
+#else
+    (void)queue;
+#endif
+}
+
 std::string urlText(const URLRequest& request) {
     return request.url() ? request.url()->absoluteString() : std::string("nil");
 }
@@ -108,6 +118,7 @@ void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
         auto self = weakSelf.lock();
         if (!self)
             return;
+        checkOnSessionQueue(*self->queue());
         if (auto found = self->tasks_.find(task); found != self->tasks_.end())
             found->second->cancel();
     });
@@ -117,6 +128,7 @@ void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
 
 HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr& resourceTask,
                                                            bool resent) {
+    checkOnSessionQueue(*queue());
     auto request = VKTHTTPRequest::request(resourceTask->request());
     if (!request)
         return nullptr;
@@ -143,6 +155,7 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr
 }
 
 void HTTPResourceHandler::httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent) {
+    checkOnSessionQueue(*queue());
     HTTPTaskPtr httpTask;
     if (auto node = tasks_.extract(resourceTask))
         httpTask = std::move(node.mapped());
@@ -204,6 +217,7 @@ bool HTTPResourceHandler::hasSessionCookie() const {
 }
 
 void HTTPResourceHandler::requestBrowserSession(std::optional<ResourceTaskPtr> restoring) {
+    checkOnSessionQueue(*queue());
     const auto& settings = *VKTVeltra::shared();
     auto sessionURL = settings.webSessionURL();
     if (!sessionURL)
@@ -241,6 +255,7 @@ void HTTPResourceHandler::requestBrowserSession(std::optional<ResourceTaskPtr> r
 void HTTPResourceHandler::browserSessionDidComplete(
     const std::shared_ptr<VKTAnyHTTPSessionTask>& sessionTask,
     std::optional<ResourceTaskPtr> restoring) {
+    checkOnSessionQueue(*queue());
     // A restoration may have replaced the establishment in flight.
     if (browserSessionTask_ == sessionTask)
         browserSessionTask_ = nullptr;
@@ -274,6 +289,7 @@ void HTTPResourceHandler::browserSessionDidComplete(
 }
 
 void HTTPResourceHandler::resumeWaitingTasks() {
+    checkOnSessionQueue(*queue());
     for (const auto& [resource, task] : tasks_) {
         if (task->state() == VKTAnyHTTPSessionTask::State::suspended)
             task->resume();
@@ -281,6 +297,7 @@ void HTTPResourceHandler::resumeWaitingTasks() {
 }
 
 void HTTPResourceHandler::establishmentDidFail(const ErrorPtr& error) {
+    checkOnSessionQueue(*queue());
     deleteAllCookies();
     for (const auto& [resource, task] : std::exchange(tasks_, {})) {
         task->cancel();
@@ -311,6 +328,7 @@ void HTTPResourceHandler::establishmentDidFail(const ErrorPtr& error) {
 }
 
 void HTTPResourceHandler::cancelAllOnQueue() {
+    checkOnSessionQueue(*queue());
     // Their completions find no entry and fail their page requests.
     for (const auto& [resource, task] : std::exchange(tasks_, {}))
         task->cancel();

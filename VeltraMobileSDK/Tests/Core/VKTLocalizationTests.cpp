@@ -68,6 +68,8 @@ TEST(VKTStringWithFormatTest, Placeholders) {
 TEST(VKTStringWithFormatTest, NeverReadsPastItsArguments) {
     EXPECT_EQ(format("%@ and %@ and %d", {"one"}), "one and  and ");
     EXPECT_EQ(format("%9$@", {"x"}), "");
+    // A position too large to read is no position 0 that falls back to the next argument.
+    EXPECT_EQ(format("%99999999999999999999999$@", {"x"}), "");
     EXPECT_EQ(format("trailing %", {}), "trailing %");
     EXPECT_EQ(format("%k unknown", {1}), "%k unknown");
     EXPECT_EQ(format("%d", {"text"}), "text");

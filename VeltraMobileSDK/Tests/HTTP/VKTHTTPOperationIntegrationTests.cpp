@@ -19,7 +19,7 @@ class FakeDocumentStores : public VKTDocumentOpening {
     std::map<std::string, URL> documents;
 
     void openDocument(const std::string& identifier,
-                      UniqueFunction<void(Result<URL>)> completion) override {
+                      CompletionHandler<void(Result<URL>)> completion) override {
         auto found = documents.find(identifier);
         Result<URL> result =
             found != documents.end()

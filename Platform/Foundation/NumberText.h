@@ -1,0 +1,22 @@
+#pragma once
+// Decimal number text read as std::from_chars reads it, but with the range handled: from_chars
+// leaves its output untouched when the number does not fit, so an unchecked call turns "1e400"
+// into 0.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+struct ParsedDouble {
+    double value = 0;
+    std::size_t length = 0;  // the characters read
+};
+
+// The number at the start of `text` (std::chars_format::general: no leading '+', no blanks, no
+// "0x"). One too large for a double reads as ±infinity, one too small as ±0 or a subnormal, as the
+// C library rounds them. Nothing when no number starts there.
+std::optional<ParsedDouble> parseDoublePrefix(std::string_view text);
+
+// The whole text as a double, with the range handled as above; nothing when it is not exactly one
+// number.
+std::optional<double> parseDouble(std::string_view text);
