@@ -29,26 +29,38 @@ std::filesystem::path sourceTreeOfBuild() {
 
 }  // namespace
 
-std::filesystem::path fixturesDirectory() {
-    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path() / "fixtures";
-    if (here.is_absolute() && std::filesystem::is_directory(here)) {
-        return here;
+std::filesystem::path sourceDirectory(const std::string& relative) {
+    // This file lies at Orvane/Tests/Model/Fixtures.cpp, four levels below the root.
+    std::filesystem::path root = std::filesystem::path(__FILE__).parent_path();
+    for (int i = 0; i < 3; ++i) {
+        root = root.parent_path();
     }
-    std::filesystem::path fromBuild = sourceTreeOfBuild() / kRelative;
+    if (root.is_absolute() && std::filesystem::is_directory(root / relative)) {
+        return root / relative;
+    }
+    std::filesystem::path fromBuild = sourceTreeOfBuild() / relative;
     if (std::filesystem::is_directory(fromBuild)) {
         return fromBuild;
     }
-    throw std::runtime_error("fixtures folder not found");
+    throw std::runtime_error("source folder " + relative + " not found");
 }
 
-std::string readFixture(const std::string& name) {
-    std::ifstream in(fixturesDirectory() / name, std::ios::binary);
+std::filesystem::path fixturesDirectory() {
+    return sourceDirectory(kRelative);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("no fixture " + name);
+        throw std::runtime_error("cannot read " + path.string());
     }
     std::ostringstream text;
     text << in.rdbuf();
-    std::string out = text.str();
+    return text.str();
+}
+
+std::string readFixture(const std::string& name) {
+    std::string out = readFile(fixturesDirectory() / name);
     if (name.ends_with(".expected.json") && !out.empty() && out.back() == '\n') {
         out.pop_back();
     }

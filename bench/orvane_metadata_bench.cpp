@@ -1,0 +1,96 @@
+// Decoding a 1 MB view-metadata document into the typed model, beside a plain Boost.JSON parse of
+// the same bytes (goal: within 3x). Both start from the text.
+
+#include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "Orvane/Metadata/ViewMetadata.h"
+#include "TimeReporter.h"
+
+namespace {
+
+using namespace orvane;
+
+// A form shaped like a real one: sections of regions and groups holding every common field kind
+// with labels, values, conditions and option sources, about `targetBytes` long.
+std::string makeViewMetadata(std::size_t targetBytes) {
+    std::string children;
+    for (int i = 0; children.size() < targetBytes; ++i) {
+        const std::string n = std::to_string(i);
+        children +=
+            (i ? "," : "") + std::string(R"({"type":"Group","config":{"heading":"@L Section )") +
+            n + R"(","showHeading":true,"instructions":"none","visibility":"@W qyShowSection)" + n +
+            R"("},"children":[)"
+            R"({"type":"TextInput","name":"qyName)" +
+            n + R"(","config":{"value":"@P .qyName)" + n +
+            R"(","label":"@L Name","required":"true","placeholder":"Full name","maxLength":256}},)"
+            R"({"type":"Date","config":{"value":"@P .qyDate)" +
+            n +
+            R"(","label":"@L Date","nextYearRange":2,"formatter":"DateTime-Short"}},)"
+            R"({"type":"Decimal","config":{"value":"@P .qyAmount)" +
+            n +
+            R"(","label":"@L Amount","decimalPrecision":2,"readOnly":"@E .qyLocked == true"}},)"
+            R"({"type":"Dropdown","config":{"value":"@P .qyKind)" +
+            n +
+            R"(","label":"@L Kind","datasource":{"source":"@DATASOURCE D_qyKinds","fields":)"
+            R"({"value":"@P .qyCode","key":"@P .qyCode","text":"@P .qyLabel"}},)"
+            R"("columns":[{"value":"qyCode","key":true},{"value":"qyLabel","display":true,"primary":true}]}},)"
+            R"({"type":"Checkbox","config":{"value":"@P .qyAgree)" +
+            n +
+            R"(","caption":"@L I agree","trueText":"Yes"}},)"
+            R"({"type":"reference","config":{"name":"qyAddress","context":".qyAddress)" +
+            n + R"(","inheritedProps":[{"prop":"label","value":"@L Address"}]}}]})";
+    }
+    return R"({"type":"View","name":"qyLargeForm","classID":"ON8-Claims-Work-Incident",)"
+           R"("config":{"template":"DefaultForm","label":"@L Large form"},"children":[)"
+           R"({"type":"Region","name":"Fields","children":[)" +
+           children + "]}]}";
+}
+
+const std::string& document() {
+    static const std::string text = makeViewMetadata(1 << 20);
+    return text;
+}
+
+void BM_BoostJsonParse(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(boost::json::parse(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeViewMetadata(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(views::parseViewElement(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeViewMetadata)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double boost = reporter.seconds["BM_BoostJsonParse"];
+    const double decode = reporter.seconds["BM_DecodeViewMetadata"];
+    if (boost > 0 && decode > 0) {
+        std::printf(
+            "view metadata (%zu bytes): typed decoding takes %.2fx plain Boost.JSON parsing "
+            "(goal: within 3x)\n",
+            document().size(), decode / boost);
+    }
+    return 0;
+}
