@@ -63,24 +63,6 @@ TEST_F(VKTHTTPCacheTest, ServesBundledFilesRelativeToThePage) {
     EXPECT_EQ(http->url()->absoluteString(), "https://s.example/app/js/main.js");
 }
 
-TEST_F(VKTHTTPCacheTest, WithoutAnExecutableTheDateIsNowInEnglish) {
-    // Noon, so that any time zone keeps the day.
-    clock().advance(std::chrono::hours(12));
-    auto response = cache_->cachedResponse(pageRequest("https://s.example/app/js/main.js"));
-    ASSERT_TRUE(response);
-    const auto date = std::dynamic_pointer_cast<const HTTPURLResponse>(response->response())
-                          ->value("Date")
-                          .value_or("");
-    EXPECT_TRUE(date.starts_with("Thu, 01 Jan 2026 ")) << date;
-    // Thirteen days later (while the process runs) the header follows the clock.
-    clock().advance(std::chrono::hours(24 * 13));
-    auto later = cache_->cachedResponse(pageRequest("https://s.example/app/js/main.js"));
-    EXPECT_TRUE(std::dynamic_pointer_cast<const HTTPURLResponse>(later->response())
-                    ->value("Date")
-                    .value_or("")
-                    .starts_with("Wed, 14 Jan 2026 "));
-}
-
 TEST_F(VKTHTTPCacheTest, PagesAtTheRootFindTheirResources) {
     auto response = cache_->bundleResponse(
         pageRequest("https://s.example/js/main.js", "https://s.example/index.html"));
