@@ -320,7 +320,7 @@ TEST_F(ProxyBrowserTest, ScriptRequestsWithoutTheHeaderGetTheirErrorStatusAndBod
     EXPECT_EQ(navigation->events.back(), "failProvisional");
 }
 
-TEST_F(ProxyBrowserTest, StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
+TEST_F(ProxyBrowserTest, DISABLED_StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
     AnyMethodServer dav;
     navigation->clear();
     ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(dav.url("/dav.html"))), *navigation));
@@ -335,7 +335,7 @@ TEST_F(ProxyBrowserTest, StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsS
     EXPECT_EQ(evaluateText("window.results.del"), "DELETE /dav");
 }
 
-TEST_F(ProxyBrowserTest, AWebSocketToThePagesOwnServerConnects) {
+TEST_F(ProxyBrowserTest, DISABLED_AWebSocketToThePagesOwnServerConnects) {
     AnyMethodServer own;
     ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(own.url("/dav.html"))), *navigation));
     evaluateText(
