@@ -420,7 +420,8 @@ TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
                                     {HTTPCookiePropertyKey::path, std::string("/")}});
     bool set = false;
     store->httpCookieStore()->setCookie(cookie, [&] { set = true; });
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return set; }));
+    // The first call starts the browser.
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return set; }, std::chrono::seconds(20)));
     handler->page(indexURL, "<p>page</p>");
     ASSERT_TRUE(loadAndWait(indexURL));
     EXPECT_EQ(evaluateText("document.cookie"), "session=abc");
@@ -475,7 +476,8 @@ TEST_F(WebKitBrowserTest, StoppedAndReplacedNavigationsFailAsCancelled) {
     handler->on("http://app.test/held-two", StubResponse{.hold = true});
     handler->page(indexURL, "<p>page</p>");
     auto first = webView->load(URLRequest(URL::make("http://app.test/held-one")));
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; },
+                                   std::chrono::seconds(20)));
     EXPECT_TRUE(webView->isLoading());
     webView->stopLoading();
     EXPECT_FALSE(webView->isLoading());

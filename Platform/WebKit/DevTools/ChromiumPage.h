@@ -218,6 +218,7 @@ class ChromiumPage final : public WebPage,
                          UniqueFunction<void(std::optional<Bytes>)> continuation);
     URLRequest requestFromPause(const json::object& request, std::optional<Bytes> body) const;
     void onDocumentRequest(Session& session, const json::object& params, URLRequest request);
+    void allowOwnAddressSpace(const URL& url);
     void onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
                          const json::object& params, URLRequest request,
                          std::optional<NavigationState> candidate);

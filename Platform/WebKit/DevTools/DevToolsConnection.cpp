@@ -22,6 +22,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/FileDescriptor.h"
+
 namespace json = boost::json;
 namespace fs = std::filesystem;
 
@@ -35,6 +37,8 @@ struct DevToolsConnection::State {
     };
 
     pid_t pid = -1;
+    pid_t watchdog = -1;
+    int lifeline = -1;  // the watchdog cleans up once this closes, however this process ends
     int writeFd = -1;
     int readFd = -1;
     fs::path userDataDir;
@@ -57,7 +61,9 @@ struct DevToolsConnection::State {
 
 namespace {
 
-ErrorPtr closedError(const std::string& why) { return makeError(DevToolsErrorDomain, -1, why); }
+ErrorPtr closedError(const std::string& why) {
+    return makeError(DevToolsErrorDomain, -1, why);
+}
 
 // Moves `fd` above the standard and pipe slots so the child's dup2 onto 3 and 4 cannot clash.
 int liftDescriptor(int fd) {
@@ -66,17 +72,76 @@ int liftDescriptor(int fd) {
     return lifted;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+// The parent folder of browser profiles: the test's or the user's temporary folder.
+fs::path temporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    fs::path folder = tmp && *tmp ? fs::path(tmp) : fs::path("/tmp");
+    fs::create_directories(folder);
+    return folder;
+}
+
+// This process's environment with HOME and the XDG folders inside the profile, so that the
+// browser keeps its files there. (Its temporary folder stays the test's: a socket path inside
+// the profile would be too long.)
+std::vector<std::string> browserEnvironment(const fs::path& profile) {
+    const std::map<std::string, fs::path> folders = {
+        {"HOME", profile / "home"},
+        {"XDG_CONFIG_HOME", profile / "home/.config"},
+        {"XDG_CACHE_HOME", profile / "home/.cache"},
+        {"XDG_DATA_HOME", profile / "home/.local/share"},
+        {"XDG_STATE_HOME", profile / "home/.local/state"},
+        {"XDG_RUNTIME_DIR", profile / "runtime"},
+    };
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text(*entry);
+        if (!folders.contains(std::string(text.substr(0, text.find('=')))))
+            entries.emplace_back(text);
     }
-    return true;
+    for (const auto& [name, folder] : folders) {
+        fs::create_directories(folder);
+        entries.push_back(name + "=" + folder.string());
+    }
+    fs::permissions(profile / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// A shell in a process group of its own that waits for `lifeline` to close (this process ended,
+// normally or not), then kills the browser's process group and removes its profile. Returns its
+// pid, or -1.
+pid_t spawnWatchdog(int lifeline, pid_t browserGroup, const fs::path& profile) {
+    std::vector<std::string> args = {
+        "/bin/sh",
+        "-c",
+        "cat >/dev/null; kill -KILL -\"$1\" 2>/dev/null; n=0; "
+        "while kill -0 -\"$1\" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; "
+        "rm -rf -- \"$2\" || { sleep 0.2; rm -rf -- \"$2\"; }",
+        "veltra-browser-watchdog",
+        std::to_string(browserGroup),
+        profile.string()};
+    auto argv = pointers(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, lifeline, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return rc == 0 ? pid : -1;
 }
 
 }  // namespace
@@ -94,14 +159,17 @@ void DevToolsConnection::State::dispatch(std::string_view message) {
         {
             std::lock_guard lock(mutex);
             auto found = pending.find(id->get_int64());
-            if (found == pending.end()) return;
+            if (found == pending.end())
+                return;
             handler = std::move(found->second);
             pending.erase(found);
         }
-        if (!handler) return;
+        if (!handler)
+            return;
         if (auto error = object.if_contains("error"); error && error->is_object()) {
             const auto& e = error->get_object();
-            std::int64_t code = e.contains("code") && e.at("code").is_int64() ? e.at("code").get_int64() : 0;
+            std::int64_t code =
+                e.contains("code") && e.at("code").is_int64() ? e.at("code").get_int64() : 0;
             std::string text = e.contains("message") && e.at("message").is_string()
                                    ? std::string(e.at("message").get_string())
                                    : "DevTools command failed";
@@ -114,9 +182,11 @@ void DevToolsConnection::State::dispatch(std::string_view message) {
         return;
     }
     auto method = object.if_contains("method");
-    if (!method || !method->is_string()) return;
+    if (!method || !method->is_string())
+        return;
     std::string session;
-    if (auto s = object.if_contains("sessionId"); s && s->is_string()) session = s->get_string();
+    if (auto s = object.if_contains("sessionId"); s && s->is_string())
+        session = s->get_string();
     static const json::object noParams;
     auto params = object.if_contains("params");
     const json::object& p = params && params->is_object() ? params->get_object() : noParams;
@@ -125,12 +195,14 @@ void DevToolsConnection::State::dispatch(std::string_view message) {
     {
         std::lock_guard lock(mutex);
         for (auto& [_, sub] : subscriptions) {
-            if (sub.method == method->get_string() && (sub.sessionId.empty() || sub.sessionId == session)) {
+            if (sub.method == method->get_string() &&
+                (sub.sessionId.empty() || sub.sessionId == session)) {
                 handlers.push_back(sub.handler);
             }
         }
     }
-    for (auto& handler : handlers) handler(p, session);
+    for (auto& handler : handlers)
+        handler(p, session);
 }
 
 void DevToolsConnection::State::readLoop() {
@@ -138,11 +210,14 @@ void DevToolsConnection::State::readLoop() {
     char chunk[64 * 1024];
     for (;;) {
         ssize_t n = ::read(readFd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         buffer.append(chunk, static_cast<std::size_t>(n));
         std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1) {
+        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos;
+             start = end + 1) {
             dispatch(std::string_view(buffer).substr(start, end - start));
         }
         buffer.erase(0, start);
@@ -158,11 +233,22 @@ void DevToolsConnection::State::failPending(const std::string& why) {
         failed.swap(pending);
     }
     for (auto& [_, handler] : failed) {
-        if (handler) handler(nullptr, closedError(why));
+        if (handler)
+            handler(nullptr, closedError(why));
     }
 }
 
 void DevToolsConnection::State::terminate() {
+    // Stopped first: once the browser is reaped, its group id may name someone else's group.
+    if (watchdog > 0) {
+        ::kill(-watchdog, SIGKILL);
+        ::waitpid(watchdog, nullptr, 0);
+        watchdog = -1;
+    }
+    if (lifeline >= 0) {
+        ::close(lifeline);
+        lifeline = -1;
+    }
     {
         std::lock_guard lock(writeMutex);
         if (writeFd >= 0) {
@@ -175,7 +261,8 @@ void DevToolsConnection::State::terminate() {
         bool exited = false;
         for (int i = 0; i < 200 && !exited; ++i) {
             exited = ::waitpid(pid, &status, WNOHANG) == pid;
-            if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!exited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!exited) {
             ::kill(-pid, SIGKILL);
@@ -184,18 +271,22 @@ void DevToolsConnection::State::terminate() {
         ::kill(-pid, SIGKILL);  // helpers of the browser that outlived it
         pid = -1;
     }
-    if (reader.joinable() && reader.get_id() != std::this_thread::get_id()) reader.join();
+    if (reader.joinable() && reader.get_id() != std::this_thread::get_id())
+        reader.join();
     if (readFd >= 0) {
         ::close(readFd);
         readFd = -1;
     }
     std::error_code ec;
-    if (!userDataDir.empty()) fs::remove_all(userDataDir, ec);
+    if (!userDataDir.empty())
+        fs::remove_all(userDataDir, ec);
 }
 
 DevToolsConnection::DevToolsConnection(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-DevToolsConnection::~DevToolsConnection() { close(); }
+DevToolsConnection::~DevToolsConnection() {
+    close();
+}
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
     static std::mutex mutex;
@@ -210,9 +301,12 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& options) {
     auto state = std::make_shared<State>();
-    char templ[] = "/tmp/veltra-chromium-XXXXXX";
-    if (!::mkdtemp(templ)) throw std::runtime_error("cannot create a Chromium profile folder");
+    std::string templ = (temporaryFolder() / "veltra-chromium-XXXXXX").string();
+    if (!::mkdtemp(templ.data()))
+        throw std::runtime_error("cannot create a Chromium profile folder in " + templ);
     state->userDataDir = templ;
+    std::vector<std::string> environment = browserEnvironment(state->userDataDir);
+    auto envp = pointers(environment);
 
     int toBrowser[2], fromBrowser[2];
     if (::pipe2(toBrowser, O_CLOEXEC) != 0 || ::pipe2(fromBrowser, O_CLOEXEC) != 0) {
@@ -222,21 +316,22 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
     int childWrite = liftDescriptor(fromBrowser[1]);
 
     std::vector<std::string> args = {options.executable.string()};
-    if (options.headless) args.push_back("--headless");
+    if (options.headless)
+        args.push_back("--headless");
     for (const char* flag :
          {"--remote-debugging-pipe", "--disable-gpu", "--disable-quic", "--no-first-run",
-          "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-          "--disable-sync", "--disable-extensions", "--disable-dev-shm-usage", "--mute-audio",
-          "--disable-breakpad", "--password-store=basic", "--use-mock-keychain"}) {
+          "--no-default-browser-check", "--disable-background-networking",
+          "--disable-component-update", "--disable-sync", "--disable-extensions",
+          "--disable-dev-shm-usage", "--mute-audio", "--disable-breakpad", "--password-store=basic",
+          "--use-mock-keychain"}) {
         args.emplace_back(flag);
     }
-    if (::geteuid() == 0) args.emplace_back("--no-sandbox");
+    if (::geteuid() == 0)
+        args.emplace_back("--no-sandbox");
     args.push_back("--user-data-dir=" + state->userDataDir.string());
     args.insert(args.end(), options.extraArguments.begin(), options.extraArguments.end());
     args.emplace_back("about:blank");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    auto argv = pointers(args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -244,13 +339,14 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
     posix_spawn_file_actions_adddup2(&actions, childWrite, 4);
     const char* log = std::getenv("VELTRA_CHROMIUM_LOG");
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, log ? log : "/dev/null", O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, log ? log : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
 
-    int rc = ::posix_spawn(&state->pid, argv[0], &actions, &attributes, argv.data(), environ);
+    int rc = ::posix_spawn(&state->pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(childRead);
@@ -262,26 +358,37 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         state->terminate();
         throw std::runtime_error(fmt::format("cannot start {}: error {}", args[0], rc));
     }
+    int lifeline[2];
+    if (::pipe2(lifeline, O_CLOEXEC) == 0) {
+        // Above the standard slots: the watchdog's stdin must not be one of them already.
+        lifeline[0] = liftDescriptor(lifeline[0]);
+        lifeline[1] = liftDescriptor(lifeline[1]);
+        state->watchdog = spawnWatchdog(lifeline[0], state->pid, state->userDataDir);
+        ::close(lifeline[0]);
+        state->lifeline = lifeline[1];
+    }
     // A browser that dies must not kill us with SIGPIPE on the next write.
     ::signal(SIGPIPE, SIG_IGN);
     state->reader = std::thread([state] { state->readLoop(); });
     return std::make_shared<DevToolsConnection>(state);
 }
 
-void DevToolsConnection::send(const std::string& method, json::object params, const std::string& sessionId,
-                              ReplyHandler handler) {
+void DevToolsConnection::send(const std::string& method, json::object params,
+                              const std::string& sessionId, ReplyHandler handler) {
     std::int64_t id;
     {
         std::lock_guard lock(state_->mutex);
         if (!state_->connected) {
-            if (handler) handler(nullptr, closedError("The DevTools connection is closed."));
+            if (handler)
+                handler(nullptr, closedError("The DevTools connection is closed."));
             return;
         }
         id = state_->nextId++;
         state_->pending.emplace(id, std::move(handler));
     }
     json::object message{{"id", id}, {"method", method}, {"params", std::move(params)}};
-    if (!sessionId.empty()) message["sessionId"] = sessionId;
+    if (!sessionId.empty())
+        message["sessionId"] = sessionId;
     std::string text = json::serialize(message);
     text.push_back('\0');
     bool written;
@@ -299,7 +406,8 @@ void DevToolsConnection::send(const std::string& method, json::object params, co
                 state_->pending.erase(found);
             }
         }
-        if (failed) failed(nullptr, closedError("Cannot write to the browser."));
+        if (failed)
+            failed(nullptr, closedError("Cannot write to the browser."));
     }
 }
 
@@ -307,14 +415,15 @@ json::object DevToolsConnection::sendAndWait(const std::string& method, json::ob
                                              const std::string& sessionId) {
     auto promise = std::make_shared<std::promise<json::object>>();
     auto future = promise->get_future();
-    send(method, std::move(params), sessionId, [promise](const json::object* result, ErrorPtr error) {
-        if (error) {
-            promise->set_exception(std::make_exception_ptr(
-                std::runtime_error(error->localizedDescription())));
-        } else {
-            promise->set_value(*result);
-        }
-    });
+    send(method, std::move(params), sessionId,
+         [promise](const json::object* result, ErrorPtr error) {
+             if (error) {
+                 promise->set_exception(
+                     std::make_exception_ptr(std::runtime_error(error->localizedDescription())));
+             } else {
+                 promise->set_value(*result);
+             }
+         });
     // A guard against a hung browser, not a time-out of the system.
     if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         throw std::runtime_error("DevTools command " + method + " got no reply");
@@ -328,7 +437,8 @@ ObservationToken DevToolsConnection::subscribe(const std::string& method, EventH
     {
         std::lock_guard lock(state_->mutex);
         key = state_->nextSubscription++;
-        state_->subscriptions.emplace(key, State::Subscription{method, sessionId, std::move(handler)});
+        state_->subscriptions.emplace(key,
+                                      State::Subscription{method, sessionId, std::move(handler)});
     }
     std::weak_ptr<State> weak = state_;
     return ObservationToken([weak, key] {
@@ -339,9 +449,15 @@ ObservationToken DevToolsConnection::subscribe(const std::string& method, EventH
     });
 }
 
+std::filesystem::path DevToolsConnection::profileFolder() const {
+    return state_->userDataDir;
+}
+
 bool DevToolsConnection::isConnected() const {
     std::lock_guard lock(state_->mutex);
     return state_->connected;
 }
 
-void DevToolsConnection::close() { state_->terminate(); }
+void DevToolsConnection::close() {
+    state_->terminate();
+}

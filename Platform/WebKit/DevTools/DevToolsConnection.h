@@ -19,7 +19,7 @@
 inline constexpr const char* DevToolsErrorDomain = "com.veltra.DevTools";
 
 class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnection> {
-public:
+  public:
     struct Options {
         std::filesystem::path executable = "/usr/bin/chromium";
         std::vector<std::string> extraArguments;
@@ -27,7 +27,8 @@ public:
     };
     // The reply's "result" object, or an error (protocol error or closed connection).
     using ReplyHandler = UniqueFunction<void(const boost::json::object* result, ErrorPtr error)>;
-    using EventHandler = std::function<void(const boost::json::object& params, const std::string& sessionId)>;
+    using EventHandler =
+        std::function<void(const boost::json::object& params, const std::string& sessionId)>;
 
     // The browser of this process, started on first use.
     static std::shared_ptr<DevToolsConnection> shared();
@@ -47,12 +48,14 @@ public:
                                const std::string& sessionId = {});
 
     bool isConnected() const;
+    // The browser's profile, in the temporary folder; HOME and the XDG folders lie inside it.
+    std::filesystem::path profileFolder() const;
     // Closes the browser and fails every pending command.
     void close();
 
     struct State;
     explicit DevToolsConnection(std::shared_ptr<State> state);
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };

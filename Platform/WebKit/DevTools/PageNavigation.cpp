@@ -1,6 +1,7 @@
 // Navigation tracking: paused document requests, the navigation delegate's decisions and the
 // main frame's navigations from request to commit, finish, failure or crash.
 
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
@@ -192,6 +193,30 @@ void ChromiumPage::onDocumentRequest(Session& session, const json::object& param
     });
 }
 
+// A document served natively has no address in the browser, which then counts it as public and
+// refuses its connections to local servers (WebSockets, which go to the network), its own server
+// included. A document whose origin is local may reach its address space, as it could had the
+// browser loaded it itself; a public one still reaches no local address.
+void ChromiumPage::allowOwnAddressSpace(const URL& url) {
+    auto origin = URLOrigin::of(url);
+    if (!origin)
+        return;
+    const auto space = addressSpaceOf(origin->host);
+    if (space == AddressSpace::publicSpace)
+        return;
+    std::vector<const char*> permissions = {"local-network"};
+    if (space == AddressSpace::loopback) {
+        permissions.push_back("loopback-network");
+        permissions.push_back("local-network-access");
+    }
+    for (const char* name : permissions) {
+        send({}, "Browser.setPermission",
+             {{"permission", json::object{{"name", name}}},
+              {"setting", "granted"},
+              {"origin", origin->text()}});
+    }
+}
+
 void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
                                    const json::object& params, URLRequest request,
                                    std::optional<NavigationState> candidate) {
@@ -212,6 +237,8 @@ void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::s
             return;
     }
     if (served) {
+        if (request.url())
+            allowOwnAddressSpace(*request.url());
         startTask(sessionId, params, std::move(request), candidate ? &current_ : nullptr);
     } else {
         const bool fromLoad = candidate && current_ && current_->fromLoad;

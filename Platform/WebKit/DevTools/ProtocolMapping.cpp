@@ -1,5 +1,8 @@
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <boost/json.hpp>
 
 #include <map>
@@ -172,6 +175,31 @@ std::vector<std::string> splitFeatures(const std::string& features) {
         start = comma + 1;
     }
     return tokens;
+}
+
+AddressSpace addressSpaceOf(const std::string& host) {
+    std::string name = asciiLowercase(host);
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    if (name == "localhost" || name.ends_with(".localhost"))
+        return AddressSpace::loopback;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, name.c_str(), &v4) == 1) {
+        const std::uint32_t a = ntohl(v4.s_addr);
+        if ((a >> 24) == 127)
+            return AddressSpace::loopback;
+        const bool local = (a >> 24) == 10 || (a >> 20) == (172u << 4 | 1) ||
+                           (a >> 16) == (192u << 8 | 168) || (a >> 16) == (169u << 8 | 254);
+        return local ? AddressSpace::local : AddressSpace::publicSpace;
+    }
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return AddressSpace::loopback;
+        const bool local = (v6.s6_addr[0] & 0xfe) == 0xfc || IN6_IS_ADDR_LINKLOCAL(&v6);
+        return local ? AddressSpace::local : AddressSpace::publicSpace;
+    }
+    return AddressSpace::publicSpace;
 }
 
 std::optional<std::string> fetchDestination(const std::string& resourceType, bool isMainFrame) {

@@ -37,6 +37,11 @@ WKNavigationType navigationTypeForReason(const std::string& reason);
 WKWindowFeatures windowFeatures(const std::vector<std::string>& tokens);
 std::vector<std::string> splitFeatures(const std::string& features);
 
+// The address space of a host named by its address (or "localhost"); names that need a lookup
+// count as public.
+enum class AddressSpace { loopback, local, publicSpace };
+AddressSpace addressSpaceOf(const std::string& host);
+
 // The "Sec-Fetch-Dest" value of a request of the browser's `resourceType` ("Document", "XHR",
 // ...); nothing for a type without one.
 std::optional<std::string> fetchDestination(const std::string& resourceType, bool isMainFrame);

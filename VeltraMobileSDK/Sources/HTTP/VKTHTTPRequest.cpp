@@ -59,7 +59,7 @@ void VKTHTTPRequest::setValue(std::optional<std::string> value, const std::strin
 URLRequest VKTHTTPRequest::urlRequest() const {
     URLRequest request(removingActionQueryItems(url_),
                        URLRequest::CachePolicy::useProtocolCachePolicy, timeoutInterval_);
-    request.setHTTPMethod(std::string(rawValue(method_)));
+    request.setHTTPMethod(extensionMethod_ ? *extensionMethod_ : std::string(rawValue(method_)));
     request.setHTTPBody(body_);
     HTTPHeaderFields fields;
     for (const auto& [name, value] : headerFields_)

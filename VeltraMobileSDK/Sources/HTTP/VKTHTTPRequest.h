@@ -28,6 +28,11 @@ class VKTHTTPRequest : public std::enable_shared_from_this<VKTHTTPRequest> {
 
     Method method() const { return method_; }
     void setMethod(Method method) { method_ = method; }
+    // A method outside the seven (WebDAV's "PROPFIND", say), sent as given instead of method().
+    const std::optional<std::string>& extensionMethod() const { return extensionMethod_; }
+    void setExtensionMethod(std::optional<std::string> token) {
+        extensionMethod_ = std::move(token);
+    }
     // Stored as given; action query items are removed only from the platform request.
     const URL& url() const { return url_; }
     void setURL(URL url) { url_ = std::move(url); }
@@ -73,6 +78,7 @@ class VKTHTTPRequest : public std::enable_shared_from_this<VKTHTTPRequest> {
 
   private:
     Method method_;
+    std::optional<std::string> extensionMethod_;
     URL url_;
     double timeoutInterval_;
     std::optional<Bytes> body_;

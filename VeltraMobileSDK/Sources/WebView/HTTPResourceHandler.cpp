@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <vector>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
@@ -56,6 +59,60 @@ void removeHeaderField(VKTHTTPRequest& request, std::string_view name) {
     auto fields = request.headerFields();
     std::erase_if(fields, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
     request.setHeaderFields(std::move(fields));
+}
+
+bool isToken(std::string_view text) {
+    static constexpr std::string_view others = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isalnum(c) || others.find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
+// The page's method: the seven standard ones in any case, as browsers normalise them, other
+// tokens as given. False for a method that is not a token.
+bool applyPageMethod(VKTHTTPRequest& request, const std::string& method) {
+    if (!isToken(method))
+        return false;
+    std::string upper = method;
+    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    if (auto standard = VKTHTTPRequest::methodFromRawValue(upper)) {
+        request.setMethod(*standard);
+        request.setExtensionMethod(std::nullopt);
+    } else {
+        request.setExtensionMethod(method);
+    }
+    return true;
+}
+
+// "a=1; b=2" as name and value pairs, in order.
+std::vector<std::pair<std::string, std::string>> parseCookieHeader(std::string_view header) {
+    std::vector<std::pair<std::string, std::string>> cookies;
+    while (!header.empty()) {
+        const auto end = header.find(';');
+        std::string_view pair = header.substr(0, end);
+        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
+        pair.remove_prefix(std::min(pair.find_first_not_of(' '), pair.size()));
+        while (!pair.empty() && pair.back() == ' ')
+            pair.remove_suffix(1);
+        const auto equals = pair.find('=');
+        if (pair.empty() || equals == 0)
+            continue;
+        if (equals == std::string_view::npos) {
+            cookies.emplace_back(std::string(), std::string(pair));
+        } else {
+            cookies.emplace_back(std::string(pair.substr(0, equals)),
+                                 std::string(pair.substr(equals + 1)));
+        }
+    }
+    return cookies;
+}
+
+std::optional<std::string> headerValue(const VKTHTTPRequest& request, std::string_view name) {
+    for (const auto& [field, value] : request.headerFields()) {
+        if (equalsIgnoringCase(field, name))
+            return value;
+    }
+    return std::nullopt;
 }
 
 bool carriesBearerToken(const VKTHTTPRequest& request) {
@@ -121,16 +178,22 @@ void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
         checkOnSessionQueue(*self->queue());
         if (auto found = self->tasks_.find(task); found != self->tasks_.end())
             found->second->cancel();
+        if (std::erase(self->waitingForSession_, task) > 0) {
+            const auto& url = task->request().url();
+            DispatchQueue::main()->async(
+                [self, task, error = URLError::make(URLError::cancelled, url)] {
+                    self->failAndReport(task, error);
+                });
+        }
     });
 }
 
 // --- Session queue
 
-HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr& resourceTask,
-                                                           bool resent) {
-    checkOnSessionQueue(*queue());
+std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
+    const ResourceTaskPtr& resourceTask) const {
     auto request = VKTHTTPRequest::request(resourceTask->request());
-    if (!request)
+    if (!request || !applyPageMethod(*request, resourceTask->request().httpMethod()))
         return nullptr;
     request->setCachePolicy(URLRequest::CachePolicy::useProtocolCachePolicy);
     request->setShouldAuthenticate(false);
@@ -138,6 +201,47 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr
     removeHeaderField(*request, "User-Agent");
     request->setValue(pageAgent.value_or(VKTVeltra::shared()->userAgent()) + userAgentSuffix,
                       "User-Agent");
+    mergeCookies(*request);
+    return request;
+}
+
+void HTTPResourceHandler::mergeCookies(VKTHTTPRequest& request) const {
+    // Both stores reach the server in one header, as one jar would send them: the stored cookies
+    // in their order (longer paths first, then older), then the page's, which are the newest. A
+    // script cannot overwrite an HttpOnly cookie, nor the browser session.
+    const auto pageHeader = headerValue(request, "Cookie");
+    removeHeaderField(request, "Cookie");
+    const auto storage = session()->configuration()->httpCookieStorage();
+    std::vector<HTTPCookiePtr> stored;
+    if (storage)
+        stored = storage->cookies(request.url());
+    std::string header;
+    auto append = [&](const std::string& name, const std::string& value) {
+        if (!header.empty())
+            header += "; ";
+        header += name.empty() ? value : name + "=" + value;
+    };
+    for (const auto& cookie : stored)
+        append(cookie->name(), cookie->value());
+    for (const auto& [name, value] : parseCookieHeader(pageHeader.value_or(""))) {
+        const bool protectedName =
+            name == sessionCookieName ||
+            std::any_of(stored.begin(), stored.end(), [&](const HTTPCookiePtr& cookie) {
+                return cookie->isHTTPOnly() && cookie->name() == name;
+            });
+        if (!protectedName)
+            append(name, value);
+    }
+    if (!header.empty())
+        request.setValue(header, "Cookie");
+}
+
+HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr& resourceTask,
+                                                           bool resent) {
+    checkOnSessionQueue(*queue());
+    auto request = makeRequest(resourceTask);
+    if (!request)
+        return nullptr;
     std::weak_ptr<VKTWebResourceTask> weakTask = resourceTask;
     auto task = session()->send<VKTHTTPResponse>(
         request,
@@ -168,7 +272,15 @@ void HTTPResourceHandler::httpTaskDidComplete(const ResourceTaskPtr& resourceTas
 }
 
 void HTTPResourceHandler::startOnQueue(const ResourceTaskPtr& resourceTask) {
-    auto task = send(resourceTask, false);
+    auto request = makeRequest(resourceTask);
+    if (request && needsBrowserSession(*request) && (browserSessionTask_ || !hasSessionCookie())) {
+        // Sent once the session is there, so that its cookie goes with the request.
+        waitingForSession_.push_back(resourceTask);
+        if (!browserSessionTask_)
+            requestBrowserSession(std::nullopt);
+        return;
+    }
+    auto task = request ? send(resourceTask, false) : nullptr;
     if (!task) {
         auto description = VKTLocalizedString(
             "Unable to create an HTTP request for: " + resourceTask->description() +
@@ -180,14 +292,6 @@ void HTTPResourceHandler::startOnQueue(const ResourceTaskPtr& resourceTask) {
             self->failAndReport(resourceTask, error);
         });
         return;
-    }
-    if (needsBrowserSession(*task->request())) {
-        if (browserSessionTask_)
-            return;
-        if (!hasSessionCookie()) {
-            requestBrowserSession(std::nullopt);
-            return;
-        }
     }
     task->resume();
 }
@@ -290,15 +394,29 @@ void HTTPResourceHandler::browserSessionDidComplete(
 
 void HTTPResourceHandler::resumeWaitingTasks() {
     checkOnSessionQueue(*queue());
-    for (const auto& [resource, task] : tasks_) {
-        if (task->state() == VKTAnyHTTPSessionTask::State::suspended)
+    sessionLossAnnounced_ = false;
+    for (const auto& resource : std::exchange(waitingForSession_, {})) {
+        if (auto task = send(resource, false)) {
             task->resume();
+        } else {
+            DispatchQueue::main()->async([self = shared_from_this(), resource] {
+                self->failAndReport(resource, unknownError());
+            });
+        }
+    }
+}
+
+void HTTPResourceHandler::failWaitingTasks(const ErrorPtr& error) {
+    for (const auto& resource : std::exchange(waitingForSession_, {})) {
+        DispatchQueue::main()->async(
+            [self = shared_from_this(), resource, error] { self->failAndReport(resource, error); });
     }
 }
 
 void HTTPResourceHandler::establishmentDidFail(const ErrorPtr& error) {
     checkOnSessionQueue(*queue());
     deleteAllCookies();
+    failWaitingTasks(error);
     for (const auto& [resource, task] : std::exchange(tasks_, {})) {
         task->cancel();
         DispatchQueue::main()->async([self = shared_from_this(), resource = resource, error] {
@@ -332,6 +450,7 @@ void HTTPResourceHandler::cancelAllOnQueue() {
     // Their completions find no entry and fail their page requests.
     for (const auto& [resource, task] : std::exchange(tasks_, {}))
         task->cancel();
+    failWaitingTasks(unknownError());
 }
 
 // --- Main thread
@@ -360,6 +479,12 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
     const auto& url = resourceTask->request().url();
     const bool isSessionUpdate = VKTVeltra::shared()->orvaneUIMode() && url &&
                                  url->path().ends_with(sessionUpdatePathSuffix);
+    if (resent && (error->code() == 401 || VKTHTTPError::isSessionExpiredError(*error))) {
+        VKTLogDebug(*this, "The restored browser session was refused too.");
+        fail(resourceTask, error);
+        sessionLoss();
+        return true;
+    }
     if (isSessionUpdate && !resent && error->code() == 401) {
         VKTLogDebug(*this, "Will try to re-authenticate and restore Orvane (Veltra-AAT) session.");
         queue()->async([self = shared_from_this(), resourceTask] {
@@ -454,6 +579,9 @@ void HTTPResourceHandler::reportCompletion(const ResourceTaskPtr& resourceTask,
 void HTTPResourceHandler::sessionLoss() {
     cancelAllTasks();
     deleteAllCookies();
+    // Once per loss: requests still under way when it was found fail without a second notice.
+    if (sessionLossAnnounced_.exchange(true))
+        return;
     NotificationCenter::defaultCenter()->post(VKTWebViewProxy::sessionUnavailableNotification);
 }
 

@@ -7,10 +7,12 @@
 // native-UI mode's session update is refused, and reports an expired or refused session through
 // the proxy's notifications.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTask.h"
@@ -51,6 +53,12 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     // Makes the HTTP task (suspended) and records it; nothing when no request can be built. A
     // request sent again after the browser session was restored is `resent`.
     HTTPTaskPtr send(const ResourceTaskPtr& resourceTask, bool resent);
+    // The request to send for a page request; nothing when none can be built (no URL, a method
+    // that is not a token).
+    std::shared_ptr<VKTHTTPRequest> makeRequest(const ResourceTaskPtr& resourceTask) const;
+    // Replaces the page's "Cookie" field by the cookies of both stores.
+    void mergeCookies(VKTHTTPRequest& request) const;
+    void failWaitingTasks(const ErrorPtr& error);
     void startOnQueue(const ResourceTaskPtr& resourceTask);
     bool needsBrowserSession(const VKTHTTPRequest& request) const;
     bool hasSessionCookie() const;
@@ -84,5 +92,8 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     mutable std::shared_ptr<VKTHTTPSession> session_;
     // Session queue only.
     std::map<ResourceTaskPtr, HTTPTaskPtr> tasks_;
+    std::vector<ResourceTaskPtr> waitingForSession_;
     std::shared_ptr<VKTAnyHTTPSessionTask> browserSessionTask_;
+    // Set when the loss of the browser session was announced, cleared when a session is there.
+    std::atomic<bool> sessionLossAnnounced_{false};
 };

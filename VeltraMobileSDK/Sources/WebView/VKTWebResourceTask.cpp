@@ -39,7 +39,9 @@ bool VKTWebResourceTask::isZUVIThread() const {
 
 bool VKTWebResourceTask::isAJAXRequest() const {
     auto requestedWith = request_.value("X-Requested-With");
-    return requestedWith && requestedWith->find("XMLHttpRequest") != std::string::npos;
+    if (requestedWith && requestedWith->find("XMLHttpRequest") != std::string::npos)
+        return true;
+    return request_.value("Sec-Fetch-Dest") == "empty";
 }
 
 std::string VKTWebResourceTask::description() const {

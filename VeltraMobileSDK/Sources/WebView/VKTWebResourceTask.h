@@ -22,7 +22,9 @@ class VKTWebResourceTask final : public VKTURLSchemeTask {
     // True when the request belongs to the connected (offline) application and does not carry
     // the "RADOVEROdozid" marker.
     bool isZUVIThread() const;
-    // Whether "X-Requested-With" contains "XMLHttpRequest".
+    // Whether a script made the request: "X-Requested-With" contains "XMLHttpRequest", or the
+    // browser marked it as a request with no destination ("Sec-Fetch-Dest: empty": fetch(),
+    // XMLHttpRequest, EventSource), whichever way it was made.
     bool isAJAXRequest() const;
     // "<last path component> <0x...>", "unknown" without URL.
     std::string description() const;

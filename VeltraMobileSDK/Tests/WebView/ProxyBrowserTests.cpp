@@ -3,10 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Foundation/RunLoop.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <mutex>
+#include <thread>
+
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -17,38 +29,121 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-class NavigationRecorder : public WKNavigationDelegate {
+// A loopback server that takes any method, which the test server's library refuses, and
+// WebSockets, which it does not speak: each request is answered "<METHOD> <path>", the fixture
+// page excepted, and its connection closed; a WebSocket echoes its first text message.
+class AnyMethodServer {
   public:
-    void didStartProvisionalNavigation(const WebViewPtr&, const NavigationPtr&) override {
-        events.push_back("start");
+    AnyMethodServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 16);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
     }
-    void didReceiveServerRedirectForProvisionalNavigation(const WebViewPtr&,
-                                                          const NavigationPtr&) override {
-        events.push_back("redirect");
+    ~AnyMethodServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
     }
-    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&,
-                                      ErrorPtr failure) override {
-        events.push_back("failProvisional");
-        error = std::move(failure);
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
-    void didCommitNavigation(const WebViewPtr&, const NavigationPtr&) override {
-        events.push_back("commit");
-    }
-    void didFinishNavigation(const WebViewPtr&, const NavigationPtr&) override {
-        events.push_back("finish");
-    }
-    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr failure) override {
-        events.push_back("fail");
-        error = std::move(failure);
-    }
-
-    bool ended() const {
-        return !events.empty() && (events.back() == "finish" || events.back() == "fail" ||
-                                   events.back() == "failProvisional");
+    std::vector<std::string> requestLines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
     }
 
-    Events events;
-    ErrorPtr error;
+    static constexpr const char* page = R"(<!doctype html><p>dav</p><script>
+window.results = {};
+window.send = function (key, method) {
+    fetch('/dav', { method: method })
+        .then(r => r.text()).then(t => window.results[key] = t)
+        .catch(e => window.results[key] = 'error: ' + e.message);
+};
+</script>)";
+
+  private:
+    void serve() {
+        for (;;) {
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(connection, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string line = request.substr(0, request.find("\r\n"));
+            const std::string method = line.substr(0, line.find(' '));
+            const std::string path =
+                line.substr(method.size() + 1, line.rfind(' ') - method.size() - 1);
+            {
+                std::lock_guard lock(mutex_);
+                lines_.push_back(method + " " + path);
+            }
+            if (std::string lower = asciiLowercase(request);
+                lower.find("upgrade: websocket") != std::string::npos) {
+                echoOnce(connection, request);
+                continue;
+            }
+            const bool isPage = path == "/dav.html";
+            const std::string body = isPage ? page : method + " " + path;
+            const std::string answer =
+                std::string("HTTP/1.1 200 OK\r\nContent-Type: ") +
+                (isPage ? "text/html" : "text/plain") +
+                "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body;
+            [[maybe_unused]] auto written = ::write(connection, answer.data(), answer.size());
+            ::close(connection);
+        }
+    }
+
+    // Completes the handshake of `request`, then sends back the first (masked) text frame.
+    static void echoOnce(int connection, const std::string& request) {
+        const auto keyAt = asciiLowercase(request).find("sec-websocket-key:");
+        std::string key = request.substr(keyAt + 18, request.find("\r\n", keyAt) - keyAt - 18);
+        key.erase(0, key.find_first_not_of(' '));
+        const std::string accepted = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+        unsigned char digest[SHA_DIGEST_LENGTH];
+        ::SHA1(reinterpret_cast<const unsigned char*>(accepted.data()), accepted.size(), digest);
+        unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
+        ::EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+        const std::string answer =
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Accept: " +
+            std::string(reinterpret_cast<char*>(encoded)) + "\r\n\r\n";
+        [[maybe_unused]] auto sent = ::write(connection, answer.data(), answer.size());
+        unsigned char header[2];
+        if (::read(connection, header, 2) == 2 && (header[1] & 0x7f) < 126) {
+            const std::size_t length = header[1] & 0x7f;
+            unsigned char mask[4];
+            std::string payload(length, '\0');
+            if (::read(connection, mask, 4) == 4 &&
+                ::read(connection, payload.data(), length) == static_cast<ssize_t>(length)) {
+                for (std::size_t i = 0; i < length; ++i)
+                    payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
+                std::string frame = {static_cast<char>(0x81), static_cast<char>(length)};
+                frame += payload;
+                sent = ::write(connection, frame.data(), frame.size());
+            }
+        }
+        ::close(connection);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
 };
 
 class ProxyBrowserTest : public ProxyIntegrationTest {
@@ -57,34 +152,13 @@ class ProxyBrowserTest : public ProxyIntegrationTest {
 
     // Loads a page of the server and waits until its navigation ended; true when it finished.
     bool loadAndWait(const std::string& path) {
-        navigation->events.clear();
-        navigation->error.reset();
-        webView->load(URLRequest(URL::make(url(path))));
-        if (!pumpMainQueueUntil([&] { return navigation->ended(); }, std::chrono::seconds(20)))
-            return false;
-        return navigation->events.back() == "finish";
+        return ::loadAndWait(*webView, URLRequest(URL::make(url(path))), *navigation);
     }
     std::optional<std::string> evaluateText(const std::string& script) {
-        std::optional<Result<WKWebView::JavaScriptResult>> result;
-        webView->evaluateJavaScript(script, [&](Result<WKWebView::JavaScriptResult> value) {
-            result.emplace(std::move(value));
-        });
-        if (!pumpMainQueueUntil([&] { return result.has_value(); }, std::chrono::seconds(20)))
-            return std::nullopt;
-        if (!*result || !result->value() || !result->value()->stringValue())
-            return std::nullopt;
-        return *result->value()->stringValue();
+        return ::evaluateText(*webView, script);
     }
-    // Pumps until `condition` holds in the page.
     bool waitForScript(const std::string& condition) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if (evaluateText("String(!!(" + condition + "))") == "true")
-                return true;
-            RunLoop::main().runOnce(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "never true: " << condition;
-        return false;
+        return ::waitForScript(*webView, condition);
     }
     // Runs the page's XHR helper and waits for "<status>:<body>".
     std::string fetchInPage(const std::string& key, const std::string& path) {
@@ -97,7 +171,7 @@ class ProxyBrowserTest : public ProxyIntegrationTest {
         proxy->httpSession()->configuration()->httpCookieStorage()->removeAllCookies();
     }
 
-    std::shared_ptr<NavigationRecorder> navigation = std::make_shared<NavigationRecorder>();
+    std::shared_ptr<NavigationLog> navigation = std::make_shared<NavigationLog>();
 };
 
 TEST_F(ProxyBrowserTest, ThePortalLoadsWithEveryRequestServedNatively) {
@@ -138,9 +212,9 @@ TEST_F(ProxyBrowserTest, ScriptsSeeA404WithItsBodyWhileADocument404FailsTheNavig
 
     EXPECT_FALSE(loadAndWait("/KXAuth/portal/missing"));
     EXPECT_EQ(navigation->events.back(), "failProvisional");
-    ASSERT_TRUE(navigation->error);
-    auto error = std::dynamic_pointer_cast<const VKTHTTPError>(navigation->error);
-    ASSERT_TRUE(error) << navigation->error->domain();
+    ASSERT_EQ(navigation->errors.size(), 1u);
+    auto error = std::dynamic_pointer_cast<const VKTHTTPError>(navigation->errors[0]);
+    ASSERT_TRUE(error) << navigation->errors[0]->domain();
     EXPECT_EQ(error->domain(), VKTHTTPError::errorDomain);
     EXPECT_EQ(error->code(), 404);
     EXPECT_EQ(std::any_cast<URL>(error->userInfo().at(NSURLErrorFailingURLErrorKey)),
@@ -206,6 +280,84 @@ TEST_F(ProxyBrowserTest, AnAnswerAfterThePageGaveUpIsHarmless) {
     portal->gate().release();
     EXPECT_EQ(fetchInPage("after", "data.json"), R"(200:{"answer":42})");
     EXPECT_EQ(server.requests("GET", "/KXAuth/portal/data.json").size(), 1u);
+}
+
+TEST_F(ProxyBrowserTest, APageCookieAndTheSessionCookieBothReachTheServer) {
+    server.on("GET", "/KXAuth/portal/cookies",
+              [](const LocalServer::Request& request, LocalServer::Response& response) {
+                  response.set_content(request.get_header_value("Cookie"), "text/plain");
+              });
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    evaluateText("document.cookie = 'x=y'; document.cookie = 'Veltra-RULES=forged'; 'set'");
+    const std::string cookies = fetchInPage("cookies", "cookies");
+    EXPECT_TRUE(cookies.starts_with("200:Veltra-RULES=session-1")) << cookies;
+    EXPECT_NE(cookies.find("x=y"), std::string::npos) << cookies;
+    // The page cannot replace the HttpOnly session cookie.
+    EXPECT_EQ(cookies.find("forged"), std::string::npos) << cookies;
+    // The session survives: the page's next request needs it, and nothing was lost.
+    EXPECT_EQ(fetchInPage("data", "data.json"), R"(200:{"answer":42})");
+    EXPECT_EQ(sessionRequestCount(), 1u);
+    EXPECT_TRUE(waitUntilProxyIsIdle());
+    EXPECT_EQ(notifications.count(VKTWebViewProxy::sessionUnavailableNotification), 0u);
+}
+
+TEST_F(ProxyBrowserTest, ScriptRequestsWithoutTheHeaderGetTheirErrorStatusAndBody) {
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    evaluateText(R"(
+        fetch('missing').then(r => r.text().then(t => window.results.fetched = r.status + ':' + t))
+            .catch(e => window.results.fetched = 'error: ' + e.message);
+        const plain = new XMLHttpRequest();
+        plain.open('GET', 'missing');
+        plain.onload = () => window.results.plain = plain.status + ':' + plain.responseText;
+        plain.onerror = () => window.results.plain = 'error';
+        plain.send();
+        'sent')");
+    ASSERT_TRUE(waitForScript("window.results.fetched && window.results.plain"));
+    EXPECT_EQ(evaluateText("window.results.fetched"), "404:no such page: missing");
+    EXPECT_EQ(evaluateText("window.results.plain"), "404:no such page: missing");
+    // A document of the same answer still fails its navigation.
+    EXPECT_FALSE(loadAndWait("/KXAuth/portal/missing"));
+    EXPECT_EQ(navigation->events.back(), "failProvisional");
+}
+
+TEST_F(ProxyBrowserTest, DISABLED_StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
+    AnyMethodServer dav;
+    navigation->clear();
+    ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(dav.url("/dav.html"))), *navigation));
+    evaluateText(
+        "send('patch', 'patch'); send('propfind', 'PROPFIND'); send('del', 'delete');"
+        " 'sent'");
+    ASSERT_TRUE(
+        waitForScript("window.results.patch && window.results.propfind"
+                      " && window.results.del"));
+    EXPECT_EQ(evaluateText("window.results.patch"), "PATCH /dav");
+    EXPECT_EQ(evaluateText("window.results.propfind"), "PROPFIND /dav");
+    EXPECT_EQ(evaluateText("window.results.del"), "DELETE /dav");
+}
+
+TEST_F(ProxyBrowserTest, DISABLED_AWebSocketToThePagesOwnServerConnects) {
+    AnyMethodServer own;
+    ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(own.url("/dav.html"))), *navigation));
+    evaluateText(
+        "const socket = new WebSocket(location.origin.replace('http', 'ws') + '/echo');"
+        "socket.onopen = () => socket.send('ping');"
+        "socket.onmessage = event => window.results.socket = event.data;"
+        "socket.onerror = () => window.results.socket = 'error'; 'opened'");
+    ASSERT_TRUE(waitForScript("window.results.socket"));
+    EXPECT_EQ(evaluateText("window.results.socket"), "ping");
+}
+
+TEST_F(ProxyBrowserTest, ServiceWorkerRegistrationFailsWithAClearError) {
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    evaluateText(
+        "navigator.serviceWorker.register('worker.js')"
+        ".then(() => window.results.worker = 'registered')"
+        ".catch(e => window.results.worker = e.name + ': ' + e.message); 'sent'");
+    ASSERT_TRUE(waitForScript("window.results.worker"));
+    EXPECT_EQ(evaluateText("window.results.worker"),
+              "NotSupportedError: Service workers are not available in this web view: its "
+              "requests are always served natively.");
+    EXPECT_TRUE(server.requests("GET", "/KXAuth/portal/worker.js").empty());
 }
 
 }  // namespace

@@ -128,6 +128,43 @@ TEST_F(ProxyIntegrationTest, KeepsSetCookieFromThePageAndStoresItInTheProxySessi
     EXPECT_FALSE(hasCookie(*HTTPCookieStorage::shared(), "tracking"));
 }
 
+TEST_F(ProxyIntegrationTest, APageRequestWhoseMethodIsNotATokenFailsWithoutGoingOut) {
+    URLRequest request(URL::make(url("/KXAuth/portal/echo")));
+    request.setHTTPMethod("GET /x");
+    auto page = RecordedPageRequest::make(std::move(request));
+    proxy->start(webView, page->task());
+    ASSERT_TRUE(waitUntilCompleted(page));
+    ASSERT_EQ(page->events.size(), 1u);
+    EXPECT_TRUE(page->events[0].starts_with("fail")) << page->events[0];
+    EXPECT_TRUE(waitUntilProxyIsIdle());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(ProxyIntegrationTest, ThePagesCookiesJoinTheStoredOnesInsteadOfReplacingThem) {
+    server.on("GET", "/KXAuth/portal/cookies",
+              [](const LocalServer::Request& request, LocalServer::Response& response) {
+                  response.set_content(request.get_header_value("Cookie"), "text/plain");
+              });
+    load("/KXAuth/portal/data.json");  // stores "tracking=1" (path /) beside the session
+    auto page =
+        load("/KXAuth/portal/cookies", {{"Cookie", "theme=dark; Veltra-RULES=forged; tracking=2"}});
+    // Stored ones first, longer paths first; the page's may not stand in for the session.
+    EXPECT_EQ(page->body, "Veltra-RULES=session-1; tracking=1; theme=dark; tracking=2");
+}
+
+TEST_F(ProxyIntegrationTest, AFailedRestorationAnnouncesTheLossOnce) {
+    VKTVeltra::shared()->setOrvaneUIMode(true);
+    load("/KXAuth/portal/index.html");
+    portal->scriptUpdateSession({401, 401});
+    auto update = load("/KXAuth/portal/updateSession");
+    EXPECT_EQ(update->events.back(), "fail 401");
+    EXPECT_TRUE(waitUntilProxyIsIdle());
+    // Restored once, refused again: no second restoration, one announcement.
+    EXPECT_EQ(sessionRequestCount(), 2u);
+    EXPECT_EQ(server.requests("GET", "/KXAuth/portal/updateSession").size(), 2u);
+    EXPECT_EQ(notifications.count(VKTWebViewProxy::sessionUnavailableNotification), 1u);
+}
+
 // --- The browser session
 
 TEST_F(ProxyIntegrationTest, EarlyRequestsWaitForOneSessionRequest) {

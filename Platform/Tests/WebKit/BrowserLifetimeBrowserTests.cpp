@@ -1,0 +1,101 @@
+// The browser lives and dies with the test process: its profile, HOME and XDG folders lie in the
+// test's temporary folder, and a test process that aborts leaves neither browser nor folder.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "TestSupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChildTest = "BrowserLifetimeBrowserTest.DISABLED_StartsTheBrowserAndAborts";
+constexpr const char* kNoteVariable = "VELTRA_BROWSER_NOTE";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Pids of live processes whose command line contains `needle`.
+std::vector<std::string> processesMentioning(const std::string& needle) {
+    std::vector<std::string> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string status = readFile(entry.path() / "stat");
+        const auto close = status.rfind(')');
+        if (close != std::string::npos && status.size() > close + 2 && status[close + 2] == 'Z')
+            continue;  // ended, waiting to be reaped
+        if (readFile(entry.path() / "cmdline").find(needle) != std::string::npos)
+            pids.push_back(name);
+    }
+    return pids;
+}
+
+// The value of `name` in the environment of process `pid`.
+std::optional<std::string> environmentOf(const std::string& pid, const std::string& name) {
+    std::istringstream entries(readFile(fs::path("/proc") / pid / "environ"));
+    for (std::string entry; std::getline(entries, entry, '\0');) {
+        if (entry.starts_with(name + "="))
+            return entry.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+class BrowserLifetimeBrowserTest : public VeltraTest {};
+
+// Child only: starts the browser, notes its profile and the HOME it runs with, then aborts.
+TEST_F(BrowserLifetimeBrowserTest, DISABLED_StartsTheBrowserAndAborts) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    auto connection = DevToolsConnection::shared();
+    connection->sendAndWait("Browser.getVersion");
+    const std::string profile = connection->profileFolder().string();
+    const auto browsers = processesMentioning("--user-data-dir=" + profile);
+    ASSERT_FALSE(browsers.empty());
+    std::ofstream(std::getenv(kNoteVariable))
+        << profile << '\n'
+        << environmentOf(browsers.front(), "HOME").value_or("") << '\n'
+        << environmentOf(browsers.front(), "XDG_CONFIG_HOME").value_or("") << '\n';
+    std::abort();
+}
+
+TEST_F(BrowserLifetimeBrowserTest, AnAbortedTestProcessLeavesNoBrowserAndNoProfile) {
+    TemporaryDirectory folder("browser-lifetime");
+    const fs::path note = folder.path() / "note";
+    TestProcess child(kChildTest, {{kNoteVariable, note.string()}});
+    EXPECT_EQ(child.wait(), 128 + SIGABRT);
+
+    std::istringstream lines(readFile(note));
+    std::string profile, home, config;
+    std::getline(lines, profile);
+    std::getline(lines, home);
+    std::getline(lines, config);
+    ASSERT_FALSE(profile.empty());
+    EXPECT_TRUE(fs::path(profile).string().starts_with(TemporaryDirectory::base().string()))
+        << profile;
+    EXPECT_TRUE(home.starts_with(profile + "/")) << home;
+    EXPECT_TRUE(config.starts_with(profile + "/")) << config;
+
+    EXPECT_TRUE(pumpMainQueueUntil(
+        [&] { return processesMentioning(profile).empty() && !fs::exists(profile); },
+        std::chrono::seconds(20)))
+        << "left behind: " << processesMentioning(profile).size() << " processes, folder "
+        << fs::exists(profile);
+}
+
+}  // namespace
