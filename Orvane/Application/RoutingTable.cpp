@@ -73,7 +73,8 @@ std::string errorText(int code) {
                       : std::string(reinterpret_cast<const char*>(buffer), length);
 }
 
-// Compiles an anchored (whole-text) pattern; throws the compiler's message on failure.
+// Compiles an anchored (whole-text) pattern; throws the compiler's message on failure. Route
+// patterns match bytes: a placeholder stops only at the ASCII "/", so it never splits a character.
 CodePtr compile(const std::string& pattern, uint32_t options) {
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -91,12 +92,17 @@ struct MatchDataDeleter {
 };
 
 // The groups of a whole-text match, or nothing; nothing also when a limit stopped the match.
-std::optional<std::vector<std::string>> matchGroups(const pcre2_code* code, std::string_view text,
+uint32_t captureCount(const pcre2_code* code) {
+    uint32_t groups = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    return groups;
+}
+
+std::optional<std::vector<std::string>> matchGroups(const pcre2_code* code, uint32_t groups,
+                                                    std::string_view text,
                                                     std::string_view patternForLog) {
     thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
     thread_local uint32_t capacity = 0;
-    uint32_t groups = 0;
-    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
     if (!data || capacity < groups + 1) {
         capacity = std::max<uint32_t>(groups + 1, 16);
         data.reset(pcre2_match_data_create(capacity, nullptr));
@@ -188,6 +194,7 @@ void setRoutingLogSink(RoutingLogSink sink) {
 
 struct RouteRegex::Code {
     CodePtr code;
+    uint32_t groups;
 };
 
 RouteRegex::RouteRegex(std::string route, std::vector<std::string> names,
@@ -213,7 +220,9 @@ std::optional<RouteRegex> RouteRegex::make(const std::string& route) {
             open = route.find('{', literalStart);
         }
         appendEscaped(pattern, std::string_view(route).substr(literalStart));
-        auto code = std::make_shared<const Code>(Code{compile(pattern, 0)});
+        CodePtr compiled = compile(pattern, 0);
+        const uint32_t groups = captureCount(compiled.get());
+        auto code = std::make_shared<const Code>(Code{std::move(compiled), groups});
         return RouteRegex(route, std::move(names), std::move(code));
     } catch (const std::exception& error) {
         log(RoutingLogLevel::warning,
@@ -223,7 +232,7 @@ std::optional<RouteRegex> RouteRegex::make(const std::string& route) {
 }
 
 std::optional<std::vector<std::string>> RouteRegex::match(std::string_view text) const {
-    return matchGroups(code_->code.get(), text, route_);
+    return matchGroups(code_->code.get(), code_->groups, text, route_);
 }
 
 CompiledRoutes::CompiledRoutes(const RoutingInfo& routingInfo) {
@@ -358,8 +367,8 @@ std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo
             literalStart = at + token.size();
         }
         appendEscaped(regex, std::string_view(casePattern).substr(literalStart));
-        const CodePtr code = compile(regex, PCRE2_CASELESS);
-        auto groups = matchGroups(code.get(), caseId, casePattern);
+        const CodePtr code = compile(regex, PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF);
+        auto groups = matchGroups(code.get(), captureCount(code.get()), caseId, casePattern);
         if (!groups)
             continue;
         if (groups->empty())
