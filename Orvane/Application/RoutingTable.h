@@ -73,11 +73,6 @@ class RouteRegex {
 // out. forTable() reuses the compilation of an equal table.
 class CompiledRoutes {
   public:
-    struct Entry {
-        RouteRegex regex;
-        const RoutingInfo::Route* route;  // into the table given to forTable()
-    };
-
     explicit CompiledRoutes(const RoutingInfo& routingInfo);
     static std::shared_ptr<const CompiledRoutes> forTable(const RoutingInfo& routingInfo);
 
