@@ -1,0 +1,116 @@
+#pragma once
+// The routing-table operations: which screen a path of the application opens, the semantic URL
+// of a case or a page. Route patterns come from the server, so they are never read as regular
+// expressions: literal text is matched literally, and only "{name}" placeholders capture. Matching
+// runs under a fixed match limit, and a table's compiled routes are kept for reuse.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Orvane/Model/Response/RoutingInfo.h"
+#include "Platform/Foundation/URL.h"
+
+namespace orvane {
+
+// Where log lines of the routing operations go ("RoutingTableExt"); none by default.
+enum class RoutingLogLevel { warning, error };
+using RoutingLogSink = std::function<void(RoutingLogLevel, const std::string& message)>;
+void setRoutingLogSink(RoutingLogSink sink);
+
+// What a routed path opens. The facade turns these into its application tasks.
+struct CreateCaseRoute {
+    std::string className;
+    std::string flowType;  // empty when the route names no process
+    bool operator==(const CreateCaseRoute&) const = default;
+};
+
+struct OpenCaseRoute {
+    std::string caseId;
+    std::optional<std::string> assignmentId;  // opened once the case is shown
+    bool operator==(const OpenCaseRoute&) const = default;
+};
+
+struct LandingPageRoute {
+    std::string pageUrl;  // carries "noPortal=true"
+    std::string title;
+    bool operator==(const LandingPageRoute&) const = default;
+};
+
+using RoutedTask = std::variant<CreateCaseRoute, OpenCaseRoute, LandingPageRoute>;
+
+// One route pattern compiled: the literal text escaped, each placeholder a lazy group of
+// characters other than "/".
+class RouteRegex {
+  public:
+    // Nothing (and a warning) for a pattern that cannot be compiled, such as an unclosed brace.
+    static std::optional<RouteRegex> make(const std::string& route);
+
+    const std::string& route() const { return route_; }
+    const std::vector<std::string>& argumentNames() const { return argumentNames_; }
+    // The captured arguments, in the order of argumentNames, when the whole text matches. A match
+    // that exceeds the match limit counts as no match.
+    std::optional<std::vector<std::string>> match(std::string_view text) const;
+
+    bool operator==(const RouteRegex& other) const {
+        return route_ == other.route_ && argumentNames_ == other.argumentNames_;
+    }
+
+  private:
+    struct Code;
+    RouteRegex(std::string route, std::vector<std::string> names, std::shared_ptr<const Code> code);
+
+    std::string route_;
+    std::vector<std::string> argumentNames_;
+    std::shared_ptr<const Code> code_;
+};
+
+// The compiled routes of one routing table, in the table's order; patterns that failed are left
+// out. forTable() reuses the compilation of an equal table.
+class CompiledRoutes {
+  public:
+    explicit CompiledRoutes(const RoutingInfo& routingInfo);
+    static std::shared_ptr<const CompiledRoutes> forTable(const RoutingInfo& routingInfo);
+
+    // The patterns this was compiled from, failed ones included.
+    const std::vector<std::string>& patterns() const { return patterns_; }
+    // Index into the table's routes (table order) and the arguments of the best match: fewest
+    // placeholders first, the table's order among equals.
+    struct Match {
+        std::size_t index;
+        std::vector<std::pair<std::string, std::string>> arguments;
+    };
+    std::optional<Match> match(std::string_view decodedPath) const;
+
+  private:
+    std::vector<std::string> patterns_;
+    // (index into the table, compiled pattern), sorted by placeholder count, stable.
+    std::vector<std::pair<std::size_t, RouteRegex>> compiled_;
+};
+
+// The task a path of the application (the text after the application URL) opens, or nothing.
+std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl,
+                               std::string_view path);
+
+// The payload of the route with every "{name}" of the arguments replaced by its value.
+OrderedMap<std::string, std::string> resolvePayload(
+    const RoutingInfo::Route& route,
+    const std::vector<std::pair<std::string, std::string>>& arguments);
+
+// The application URL followed by the path of the first "openWorkByHandle" route whose case
+// pattern matches `caseId` (ignoring case), or nothing (and an error log).
+std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo, const URL& appUrl,
+                                                  const std::string& caseId);
+
+// `url` followed by the pattern of the "showView" route of the page, with "noPortal=true".
+std::optional<URL> semanticUrlForShowView(const RoutingInfo& routingInfo, const URL& url,
+                                          const std::string& page, const std::string& pageClass);
+
+// `url` with each component appended as one path segment.
+URL appendToPath(const URL& url, const std::vector<std::string>& components);
+
+}  // namespace orvane

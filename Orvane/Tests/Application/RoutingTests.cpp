@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Orvane/Application/RoutingTable.h"
+#include "Orvane/Application/UrlResolver.h"
+#include "Orvane/Runtime/Exceptions.h"
+
+namespace orvane {
+namespace {
+
+using Payload = std::vector<std::pair<std::string, std::string>>;
+
+RoutingInfo::Route route(std::string key, const Payload& payload) {
+    SerializablePage::Map map;
+    for (const auto& [name, value] : payload)
+        map.insertOrAssign(name, StringPrimitive(value));
+    return RoutingInfo::Route{std::move(key), SerializablePage::make(std::move(map))};
+}
+
+std::shared_ptr<const RoutingInfo> sampleTable() {
+    auto info = std::make_shared<RoutingInfo>();
+    auto& r = info->routes;
+    r.insertOrAssign("home", route("showView", {{"page", "pyHome"}, {"pageClass", "Data-Portal"}}));
+    r.insertOrAssign("case/{id}", route("openWorkByHandle", {{"caseID", "ORG-W {id}"}}));
+    r.insertOrAssign("case/new", route("createWork", {{"caseTypeID", "ORG-W"}}));
+    r.insertOrAssign("create/{caseType}", route("createWork", {{"caseTypeID", "{caseType}"}}));
+    r.insertOrAssign("flow/{caseType}",
+                     route("createWork", {{"caseTypeID", "{caseType}"}, {"processID", "qxFlow"}}));
+    r.insertOrAssign("broken/create", route("createWork", {{"processID", "qxFlow"}}));
+    r.insertOrAssign(
+        "assignment/{caseKey}/{assignmentKey}",
+        route("openAssignment", {{"caseID", "{caseKey}"}, {"assignmentID", "{assignmentKey}"}}));
+    r.insertOrAssign("half/{id}", route("openAssignment", {{"caseID", "{id}"}}));
+    r.insertOrAssign("item/{caseType}-{id}", route("loadView", {{"caseID", "{caseType}-{id}"}}));
+    r.insertOrAssign("dup/{x}", route("loadView", {{"caseID", "first {x}"}}));
+    r.insertOrAssign("dup/{y}", route("loadView", {{"caseID", "second {y}"}}));
+    r.insertOrAssign("report(1+1)/[x]", route("loadView", {{"caseID", "literal"}}));
+    r.insertOrAssign("cases/my-open-work", route("showView", {{"page", "qxWork"}}));
+    return info;
+}
+
+RoutingInfoSource source(std::shared_ptr<const RoutingInfo> table) {
+    return [table] { return table; };
+}
+
+constexpr const char* kApp = "https://srv.example/kxweb/KXAuth/app/Sales";
+
+struct RouteCase {
+    std::string url;
+    std::optional<RoutedTask> expected;
+};
+
+TEST(UrlResolverAurivo, BuildsTheApplicationAndCaseApiUrls) {
+    UrlResolverAurivo resolver(source(sampleTable()), "https://srv.example/kxweb", "Sales");
+    EXPECT_EQ(resolver.appUrl().absoluteString(), kApp);
+    EXPECT_EQ(resolver.ztEndpoint({"cases", "C-12"}).absoluteString(),
+              std::string(kApp) + "/api/application/v2/cases/C-12");
+}
+
+TEST(UrlResolverAurivo, RoutesUrlsOfTheApplication) {
+    const std::string app = kApp;
+    const RouteCase cases[] = {
+        {app, LandingPageRoute{app + "/home?noPortal=true", "Home"}},
+        {app + "/?x=1", LandingPageRoute{app + "/home?x=1&noPortal=true", "Home"}},
+        {"https://other.example/kxweb/KXAuth/app/Sales/case/C-1", std::nullopt},
+        {"https://srv.example/kxweb/KXAuth/app/Other/case/C-1", std::nullopt},
+        // No placeholders wins over the earlier case/{id}.
+        {app + "/case/new", CreateCaseRoute{"ORG-W", ""}},
+        {app + "/case/C-12/", OpenCaseRoute{"ORG-W C-12", std::nullopt}},
+        {app + "/case/C%2012", OpenCaseRoute{"ORG-W C 12", std::nullopt}},
+        {app + "/create/ORG-X", CreateCaseRoute{"ORG-X", ""}},
+        {app + "/flow/ORG-X", CreateCaseRoute{"ORG-X", "qxFlow"}},
+        {app + "/broken/create", std::nullopt},
+        {app + "/half/7", std::nullopt},
+        {app + "/assignment/C-1/A-2", OpenCaseRoute{"C-1", "A-2"}},
+        {app + "/item/W-7", OpenCaseRoute{"W-7", std::nullopt}},
+        {app + "/dup/z", OpenCaseRoute{"first z", std::nullopt}},
+        {app + "/cases/my-open-work?q=1",
+         LandingPageRoute{app + "/cases/my-open-work?q=1&noPortal=true", "My open work"}},
+        {app + "/unknown/path", std::nullopt},
+        // Literal text of a pattern is matched literally, never as regular-expression syntax.
+        {app + "/report%281%2B1%29/%5Bx%5D", OpenCaseRoute{"literal", std::nullopt}},
+        {app + "/report11/x", std::nullopt},
+        {app + "/case/%ZZ", std::nullopt},
+    };
+    UrlResolverAurivo resolver(source(sampleTable()), "https://srv.example/kxweb", "Sales");
+    for (const RouteCase& c : cases)
+        EXPECT_EQ(resolver.applicationTask(c.url), c.expected) << c.url;
+}
+
+TEST(UrlResolverSkyramp, RoutesOnlyUrlsStartingWithTheRuntimeUrl) {
+    UrlResolverSkyramp resolver(source(sampleTable()), "https://cloud.example/rt/Sales",
+                                "https://api.example/zt");
+    EXPECT_EQ(resolver.ztEndpoint({"cases"}).absoluteString(),
+              "https://api.example/zt/api/application/v2/cases");
+    EXPECT_EQ(resolver.applicationTask("https://cloud.example/rt/Sales/case/C-3"),
+              (std::optional<RoutedTask>(OpenCaseRoute{"ORG-W C-3", std::nullopt})));
+    EXPECT_EQ(resolver.applicationTask("https://CLOUD.example/rt/Sales/case/C-3"), std::nullopt);
+    EXPECT_EQ(resolver.applicationTask("https://cloud.example/other/case/C-3"), std::nullopt);
+}
+
+TEST(UrlResolver, RefusesBadUrlsAndRoutingBeforeTheTableArrives) {
+    EXPECT_THROW(UrlResolverAurivo(nullptr, "not a url", "Sales"), IllegalArgumentException);
+    EXPECT_THROW(UrlResolverSkyramp(nullptr, "https://ok.example", "::"), IllegalArgumentException);
+    UrlResolverAurivo resolver([] { return std::shared_ptr<const RoutingInfo>(); },
+                               "https://srv.example", "Sales");
+    EXPECT_THROW(resolver.applicationTask(resolver.appUrl().absoluteString() + "/case/C-1"),
+                 IllegalStateException);
+}
+
+class RoutingLog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setRoutingLogSink([this](RoutingLogLevel level, const std::string& message) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(level, message);
+        });
+    }
+    void TearDown() override { setRoutingLogSink(nullptr); }
+    std::vector<std::pair<RoutingLogLevel, std::string>> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::pair<RoutingLogLevel, std::string>> lines_;
+};
+
+TEST_F(RoutingLog, AHostilePatternStopsAtTheMatchLimitAndOtherRoutesStillRoute) {
+    RoutingInfo info;
+    info.routes.insertOrAssign("(a+)+$", route("loadView", {{"caseID", "regex"}}));
+    info.routes.insertOrAssign("{a}{b}{c}{d}{e}{f}{g}{h}{i}{j}{k}{l}!",
+                               route("loadView", {{"caseID", "{a}"}}));
+    info.routes.insertOrAssign("home", route("showView", {}));
+    const URL app = *URL::make("https://srv.example/app");
+
+    // Twelve adjacent placeholders and a final "!" that never comes last.
+    const std::string hostile = std::string(60, 'a') + "!b";
+    EXPECT_EQ(task(info, app, hostile), std::nullopt);
+    ASSERT_FALSE(lines().empty());
+    EXPECT_EQ(lines().front().first, RoutingLogLevel::warning);
+    EXPECT_NE(lines().front().second.find("limit"), std::string::npos) << lines().front().second;
+
+    EXPECT_EQ(task(info, app, "abcdefghijkl!"),
+              (std::optional<RoutedTask>(OpenCaseRoute{"a", std::nullopt})));
+    EXPECT_EQ(task(info, app, "(a+)+$"),
+              (std::optional<RoutedTask>(OpenCaseRoute{"regex", std::nullopt})));
+    EXPECT_TRUE(task(info, app, ""));
+}
+
+TEST(CompiledRoutes, AreReusedForAnEqualTableAndRebuiltForAnother) {
+    const auto table = sampleTable();
+    const auto first = CompiledRoutes::forTable(*table);
+    EXPECT_EQ(CompiledRoutes::forTable(RoutingInfo(*table)), first);
+
+    RoutingInfo other = *table;
+    other.routes.insertOrAssign("extra/{id}", route("loadView", {{"caseID", "{id}"}}));
+    const auto second = CompiledRoutes::forTable(other);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->patterns().back(), "extra/{id}");
+}
+
+TEST(RouteRegex, TakesPlaceholdersInOrderAndTreatsStrayBracesAsText) {
+    const auto regex = RouteRegex::make("a/{x}/{y}/{");
+    ASSERT_TRUE(regex);
+    EXPECT_EQ(regex->argumentNames(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(regex->match("a/1/2/{"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(regex->match("a/1/2/3"), std::nullopt);
+    EXPECT_EQ(regex->match("a/1/x/2/{"), std::nullopt);  // a placeholder never spans "/"
+    EXPECT_EQ(RouteRegex::make("{}")->match("{}"), std::vector<std::string>{});
+}
+
+TEST(ResolvePayload, ReplacesCapturedArgumentsAndLeavesOthers) {
+    const auto r = route("loadView", {{"caseID", "{caseType}-{id}"}, {"other", "{missing}/{id}"}});
+    const auto resolved = resolvePayload(r, {{"caseType", "W"}, {"id", "7"}});
+    EXPECT_EQ(*resolved.get("caseID"), "W-7");
+    EXPECT_EQ(*resolved.get("other"), "{missing}/7");
+
+    RoutingInfo::Route numeric{"loadView", SerializablePage::make({{"caseID", IntPrimitive{7}}})};
+    EXPECT_THROW(resolvePayload(numeric, {}), TypeCastException);
+}
+
+TEST_F(RoutingLog, BuildsTheSemanticUrlOfACase) {
+    RoutingInfo info;
+    info.routes.insertOrAssign("other", route("showView", {}));
+    info.routes.insertOrAssign("case/{workID}",
+                               route("OpenWorkByHandle", {{"caseID", "ORG.APP-WORK {workID}"}}));
+    const URL app = *URL::make(kApp);
+
+    EXPECT_EQ(semanticUrlForOpenWorkByHandle(info, app, "org.app-work C-12"),
+              URL::make(std::string(kApp) + "/case/C-12"));
+    // "." is text, not any character.
+    EXPECT_EQ(semanticUrlForOpenWorkByHandle(info, app, "orgXapp-work C-12"), std::nullopt);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].second,
+              "Could not create semantic link for case: orgXapp-work C-12. Cannot find "
+              "'openWorkByHandle' route with payload.caseID: orgXapp-work C-12 {workID}. Most "
+              "probably routing table is outdated.");
+
+    RoutingInfo stray;
+    stray.routes.insertOrAssign("case/{workID}/{tab}",
+                                route("openWorkByHandle", {{"caseID", "W {workID}"}}));
+    try {
+        semanticUrlForOpenWorkByHandle(stray, app, "W C-1");
+        FAIL() << "expected a failed requirement";
+    } catch (const IllegalArgumentException& e) {
+        EXPECT_STREQ(e.what(), "Failed requirement.");
+    }
+}
+
+TEST_F(RoutingLog, BuildsTheSemanticUrlOfAPage) {
+    UrlResolverAurivo resolver(source(sampleTable()), "https://srv.example/kxweb", "Sales");
+    EXPECT_EQ(resolver.semanticUrlForShowView(resolver.appUrl(), "pyHome", "Data-Portal"),
+              URL::make(std::string(kApp) + "/home?noPortal=true"));
+    EXPECT_EQ(resolver.semanticUrlForShowView(resolver.appUrl(), "qxWork", "Data-Portal"),
+              std::nullopt);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].second, "Route not found for page: qxWork, pageClass: Data-Portal");
+}
+
+}  // namespace
+}  // namespace orvane
