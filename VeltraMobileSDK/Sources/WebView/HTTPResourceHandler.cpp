@@ -244,27 +244,35 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr
         return nullptr;
     std::weak_ptr<VKTWebResourceTask> weakTask = resourceTask;
     auto task = session()->send<VKTHTTPResponse>(
-        request,
-        [weakSelf = weak_from_this(), weakTask, resent](Result<std::shared_ptr<VKTHTTPResponse>>) {
+        request, [weakSelf = weak_from_this(), weakTask,
+                  resent](Result<std::shared_ptr<VKTHTTPResponse>> result) {
             auto self = weakSelf.lock();
             auto resource = weakTask.lock();
             if (!self || !resource)
                 return;
+            // A successful answer's body has moved into its response; error answers keep theirs
+            // in the task.
+            std::optional<Bytes> body;
+            if (result && result.value())
+                body = result.value()->body();
             // This runs on the task's queue while the session queue waits for it.
-            self->queue()->async(
-                [self, resource, resent] { self->httpTaskDidComplete(resource, resent); });
+            self->queue()->async([self, resource, resent, body = std::move(body)]() mutable {
+                self->httpTaskDidComplete(resource, resent, std::move(body));
+            });
         });
     tasks_[resourceTask] = task;
     return task;
 }
 
-void HTTPResourceHandler::httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent) {
+void HTTPResourceHandler::httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent,
+                                              std::optional<Bytes> body) {
     checkOnSessionQueue(*queue());
     HTTPTaskPtr httpTask;
     if (auto node = tasks_.extract(resourceTask))
         httpTask = std::move(node.mapped());
-    DispatchQueue::main()->async([self = shared_from_this(), resourceTask, httpTask, resent] {
-        if (!self->answer(resourceTask, httpTask, resent))
+    DispatchQueue::main()->async([self = shared_from_this(), resourceTask, httpTask, resent,
+                                  body = std::move(body)]() mutable {
+        if (!self->answer(resourceTask, httpTask, resent, std::move(body)))
             return;
         self->reportCompletion(resourceTask,
                                httpTask ? ErrorPtr(httpTask->error()) : unknownError());
@@ -456,7 +464,7 @@ void HTTPResourceHandler::cancelAllOnQueue() {
 // --- Main thread
 
 bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask,
-                                 bool resent) {
+                                 bool resent, std::optional<Bytes> body) {
     if (!httpTask) {
         fail(resourceTask, unknownError());
         return true;
@@ -467,7 +475,7 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
             return "Request <" + urlText(resourceTask->request()) +
                    "> has finished without errors.";
         });
-        deliver(resourceTask, *httpTask);
+        deliver(resourceTask, *httpTask, std::move(body));
         return true;
     }
     if (VKTHTTPError::isSessionExpiredError(*error)) {
@@ -479,7 +487,10 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
     const auto& url = resourceTask->request().url();
     const bool isSessionUpdate = VKTVeltra::shared()->orvaneUIMode() && url &&
                                  url->path().ends_with(sessionUpdatePathSuffix);
-    if (resent && (error->code() == 401 || VKTHTTPError::isSessionExpiredError(*error))) {
+    // A document refused again after its session was restored ends the session; a script's
+    // request gets the answer itself.
+    if (resent && !resourceTask->isAJAXRequest() &&
+        (error->code() == 401 || VKTHTTPError::isSessionExpiredError(*error))) {
         VKTLogDebug(*this, "The restored browser session was refused too.");
         fail(resourceTask, error);
         sessionLoss();
@@ -506,14 +517,15 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
                    "> has finished with error with HTTP status code: " +
                    std::to_string(error->code()) + ".";
         });
-        deliver(resourceTask, *httpTask);
+        deliver(resourceTask, *httpTask, std::move(body));
         return true;
     }
     fail(resourceTask, error);
     return true;
 }
 
-void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask) {
+void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask,
+                                  std::optional<Bytes> body) {
     const URLSessionTaskMetrics metrics = httpTask.metrics();
     VKTLogDebug(*this, [&] {
         return fmt::format("Finished {} in {:.3f}s", resourceTask->description(),
@@ -543,8 +555,10 @@ void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask, const HTT
     }
     resourceTask->didReceiveResponse(response);
     // Error answers delivered to scripts keep their body too.
-    if (auto body = httpTask.receivedData(); !body.empty())
-        resourceTask->didReceiveData(std::move(body));
+    if (!body)
+        body = httpTask.receivedData();
+    if (!body->empty())
+        resourceTask->didReceiveData(std::move(*body));
     resourceTask->didFinish();
 }
 

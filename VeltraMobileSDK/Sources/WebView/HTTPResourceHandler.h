@@ -69,12 +69,15 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     void resumeWaitingTasks();
     void establishmentDidFail(const ErrorPtr& error);
     void cancelAllOnQueue();
-    void httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent);
+    void httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent,
+                             std::optional<Bytes> body);
 
     // --- On the main thread.
     // False when the task is kept for the browser session's restoration.
-    bool answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask, bool resent);
-    void deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask);
+    bool answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask, bool resent,
+                std::optional<Bytes> body);
+    void deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask,
+                 std::optional<Bytes> body);
     void fail(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
     void failAndReport(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
     void reportCompletion(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
