@@ -441,8 +441,9 @@ void VKTAuthenticationSession::clear(bool includingAnonymousUser) {
         claims_.reset();
     }
     if (Thread::isMainThread()) {
-        if (const auto& storage =
-                VKTWebViewProxy::shared()->httpSession()->configuration()->httpCookieStorage())
+        // The configuration is a copy: hold it while its storage is used.
+        const auto configuration = VKTWebViewProxy::shared()->httpSession()->configuration();
+        if (const auto storage = configuration->httpCookieStorage())
             storage->removeAllCookies();
     }
     HTTPCookieStorage::shared()->removeAllCookies();
