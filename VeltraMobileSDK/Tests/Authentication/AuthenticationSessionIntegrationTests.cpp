@@ -143,7 +143,10 @@ TEST_F(AuthenticationSessionIntegrationTest, FailedBrowserStepsEndWithTheirCodes
         EXPECT_EQ(codeOf(result.error()), expected);
         EXPECT_EQ(oauth_->count("token:authorization_code"), tokenRequests);
         EXPECT_FALSE(session()->tokens());
-        EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
+        // The status may settle just after the login's completion has been delivered.
+        EXPECT_TRUE(pumpMainQueueUntil([this] {
+            return session()->authenticationStatus() == VKTAuthenticationStatus::unauthenticated;
+        }));
     }
     EXPECT_EQ(oauth_->count("password-change"), 1);
 }
