@@ -24,7 +24,8 @@ RoutingInfo::Route route(std::string key, const Payload& payload) {
 std::shared_ptr<const RoutingInfo> sampleTable() {
     auto info = std::make_shared<RoutingInfo>();
     auto& r = info->routes;
-    r.insertOrAssign("home", route("showView", {{"page", "pyHome"}, {"pageClass", "Data-Portal"}}));
+    r.insertOrAssign("home",
+                     route("showView", {{"page", "HomePage"}, {"pageClass", "Data-Portal"}}));
     r.insertOrAssign("case/{id}", route("openWorkByHandle", {{"caseID", "ORG-W {id}"}}));
     r.insertOrAssign("case/new", route("createWork", {{"caseTypeID", "ORG-W"}}));
     r.insertOrAssign("create/{caseType}", route("createWork", {{"caseTypeID", "{caseType}"}}));
@@ -215,7 +216,7 @@ TEST_F(RoutingLog, BuildsTheSemanticUrlOfACase) {
 
 TEST_F(RoutingLog, BuildsTheSemanticUrlOfAPage) {
     UrlResolverAurivo resolver(source(sampleTable()), "https://srv.example/kxweb", "Sales");
-    EXPECT_EQ(resolver.semanticUrlForShowView(resolver.appUrl(), "pyHome", "Data-Portal"),
+    EXPECT_EQ(resolver.semanticUrlForShowView(resolver.appUrl(), "HomePage", "Data-Portal"),
               URL::make(std::string(kApp) + "/home?noPortal=true"));
     EXPECT_EQ(resolver.semanticUrlForShowView(resolver.appUrl(), "qxWork", "Data-Portal"),
               std::nullopt);
