@@ -141,6 +141,13 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
     };
     fs::path url;
     std::string documentName;
+    const auto requireFileType = [](const std::string& token, const std::string& documentId) {
+        if (!isFileType(token))
+            notFound(
+                "Document ID: %@ have wrong file type token, only B for binary or T for txt "
+                "types are allowed",
+                documentId);
+    };
     if (parsed.token == "H") {
         if (parsed.parts.empty())
             notFound(
@@ -160,11 +167,7 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
                 "Document ID: %@ have invalid format, some parts are missing (format "
                 "clientstore://I/[B|T]/type/handle/)",
                 id);
-        if (!isFileType(parsed.parts[0]))
-            notFound(
-                "Document ID: %@ have wrong file type token, only B for binary or T for txt "
-                "types are allowed",
-                id);
+        requireFileType(parsed.parts[0], id);
         documentName = parsed.documentName();
         std::vector<VKDSynchronizationItem> items;
         try {
@@ -189,11 +192,7 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
                 "Document ID: %@ have invalid format, some parts are missing (format "
                 "clientstore://A/[B|T]/actionId/)",
                 id);
-        if (!isFileType(parsed.parts[0]))
-            notFound(
-                "Document ID: %@ have wrong file type token, only B for binary or T for txt "
-                "types are allowed",
-                id);
+        requireFileType(parsed.parts[0], id);
         const auto& text = parsed.parts[1];
         std::int64_t actionId = 0;
         auto begin = text.data() + (text[0] == '+' ? 1 : 0);
