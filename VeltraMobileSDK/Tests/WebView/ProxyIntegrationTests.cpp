@@ -228,6 +228,10 @@ TEST_P(ProxyRefusedSessionIntegrationTest, FailsTheWaitingRequestsAndDeletesAllC
     EXPECT_TRUE(
         logged("Cannot establish browser session, error code: "
                "(\"X-Mobile-Authorization-Error\", \"disabled\")"));
+    // The refusal is announced after the log line, from the session queue: wait for it.
+    EXPECT_TRUE(pumpMainQueueUntil([&] {
+        return notifications.count(VKTWebViewProxy::cannotEstablishSessionNotification) >= posted;
+    }));
     drainMainQueue();
     const auto refusals = notifications.posted(VKTWebViewProxy::cannotEstablishSessionNotification);
     ASSERT_EQ(refusals.size(), posted);
