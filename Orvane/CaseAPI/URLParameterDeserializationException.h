@@ -22,8 +22,7 @@ class ViewTypeDeserializationException
   public:
     static constexpr const char* kName = "ViewTypeDeserializationException";
     explicit ViewTypeDeserializationException(std::string value)
-        : ThrowableKind(value + " viewType is not supported"),
-          value_(std::move(value)) {}
+        : ThrowableKind(value + " viewType is not supported"), value_(std::move(value)) {}
 
     const std::string& value() const { return value_; }
 

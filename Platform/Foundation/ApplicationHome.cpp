@@ -11,8 +11,10 @@ std::mutex rootMutex;
 fs::path overriddenRoot;
 
 fs::path rootFromEnvironment() {
-    if (const char* home = std::getenv("VELTRA_HOME"); home && *home) return home;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "veltra";
+    if (const char* home = std::getenv("VELTRA_HOME"); home && *home)
+        return home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "veltra";
     if (const char* user = std::getenv("HOME"); user && *user)
         return fs::path(user) / ".local" / "share" / "veltra";
     return fs::temp_directory_path() / "veltra";
@@ -38,11 +40,21 @@ void ApplicationHome::setRoot(fs::path root) {
     overriddenRoot = std::move(root);
 }
 
-fs::path ApplicationHome::documentsDirectory() { return ensure(root() / "Documents"); }
-fs::path ApplicationHome::libraryDirectory() { return ensure(root() / "Library"); }
+fs::path ApplicationHome::documentsDirectory() {
+    return ensure(root() / "Documents");
+}
+fs::path ApplicationHome::libraryDirectory() {
+    return ensure(root() / "Library");
+}
 fs::path ApplicationHome::applicationSupportDirectory() {
     return ensure(root() / "Library" / "Application Support");
 }
-fs::path ApplicationHome::cachesDirectory() { return ensure(root() / "Library" / "Caches"); }
-fs::path ApplicationHome::preferencesDirectory() { return ensure(root() / "Library" / "Preferences"); }
-fs::path ApplicationHome::temporaryDirectory() { return ensure(root() / "tmp"); }
+fs::path ApplicationHome::cachesDirectory() {
+    return ensure(root() / "Library" / "Caches");
+}
+fs::path ApplicationHome::preferencesDirectory() {
+    return ensure(root() / "Library" / "Preferences");
+}
+fs::path ApplicationHome::temporaryDirectory() {
+    return ensure(root() / "tmp");
+}

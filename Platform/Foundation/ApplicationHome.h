@@ -5,7 +5,7 @@
 #include <filesystem>
 
 class ApplicationHome {
-public:
+  public:
     static std::filesystem::path root();
     // Tests point the process at a fresh folder; an empty path goes back to the environment.
     static void setRoot(std::filesystem::path root);

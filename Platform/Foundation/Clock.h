@@ -7,7 +7,7 @@
 #include <memory>
 
 class Clock {
-public:
+  public:
     using Duration = std::chrono::nanoseconds;
     // Monotonic time, on the steady clock's epoch.
     using TimePoint = std::chrono::time_point<std::chrono::steady_clock, Duration>;
@@ -28,7 +28,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override;
     Date date() const override;
     bool isVirtual() const override { return false; }
@@ -37,7 +37,7 @@ public:
 // Time stands still until a test advances it. Advancing fires every timer that falls due, in
 // deadline order, with now() equal to each timer's deadline while it fires.
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(Date start = Date{std::chrono::seconds{1'767'225'600}});  // 2026-01-01
 
     TimePoint now() const override;
@@ -47,7 +47,7 @@ public:
     void advance(Duration delta);
     void advanceTo(TimePoint target);
 
-private:
+  private:
     void setNow(TimePoint t);
 
     mutable std::atomic<Duration::rep> elapsed_{0};

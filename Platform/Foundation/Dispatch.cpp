@@ -26,13 +26,13 @@ namespace {
 thread_local std::vector<const DispatchQueue*> currentQueues;
 
 class QueueStackScope {
-public:
+  public:
     QueueStackScope(std::vector<const DispatchQueue*> stack) : saved_(std::move(currentQueues)) {
         currentQueues = std::move(stack);
     }
     ~QueueStackScope() { currentQueues = std::move(saved_); }
 
-private:
+  private:
     std::vector<const DispatchQueue*> saved_;
 };
 
@@ -40,7 +40,7 @@ private:
 // no thread is idle, so work that blocks on other work cannot starve the pool; idle threads
 // leave after a while.
 class ThreadPool {
-public:
+  public:
     static ThreadPool& shared() {
         static NoDestructor<ThreadPool> pool;  // never destroyed: threads outlive statics
         return *pool;
@@ -57,7 +57,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr std::size_t maxThreads = 512;
     static constexpr auto idleLifetime = std::chrono::seconds(20);
 
@@ -91,7 +91,9 @@ private:
 
 }  // namespace
 
-bool Thread::isMainThread() { return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid(); }
+bool Thread::isMainThread() {
+    return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
+}
 
 // MARK: - DispatchWorkItem
 
@@ -103,7 +105,8 @@ struct DispatchWorkItem::State {
     bool done = false;
 };
 
-DispatchWorkItem::DispatchWorkItem(UniqueFunction<void()> block) : state_(std::make_shared<State>()) {
+DispatchWorkItem::DispatchWorkItem(UniqueFunction<void()> block)
+    : state_(std::make_shared<State>()) {
     state_->block = std::move(block);
 }
 
@@ -111,7 +114,8 @@ void DispatchWorkItem::perform() {
     UniqueFunction<void()> block;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->cancelled || state_->done || !state_->block) return;
+        if (state_->cancelled || state_->done || !state_->block)
+            return;
         block = std::move(state_->block);
     }
     block();
@@ -149,8 +153,8 @@ struct DispatchQueue::Item {
 struct DispatchQueue::State {
     std::mutex mutex;
     std::deque<Item> items;
-    bool draining = false;      // serial: a drain is scheduled or running
-    std::size_t running = 0;    // concurrent: items running
+    bool draining = false;    // serial: a drain is scheduled or running
+    std::size_t running = 0;  // concurrent: items running
     bool barrierRunning = false;
 };
 
@@ -171,16 +175,21 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global(DispatchQoS qos) {
         return all;
     }());
     auto index = std::min<std::size_t>(static_cast<std::size_t>(qos), 4);
-    if (qos == DispatchQoS::unspecified) index = static_cast<std::size_t>(DispatchQoS::defaultQoS);
+    if (qos == DispatchQoS::unspecified)
+        index = static_cast<std::size_t>(DispatchQoS::defaultQoS);
     return (*queues)[index];
 }
 
-std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, Attributes attributes, DispatchQoS) {
+std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, Attributes attributes,
+                                                   DispatchQoS) {
     return std::make_shared<DispatchQueue>(std::move(label), attributes, false);
 }
 
 DispatchQueue::DispatchQueue(std::string label, Attributes attributes, bool isMain)
-    : label_(std::move(label)), attributes_(attributes), isMain_(isMain), state_(std::make_unique<State>()) {}
+    : label_(std::move(label)),
+      attributes_(attributes),
+      isMain_(isMain),
+      state_(std::make_unique<State>()) {}
 
 DispatchQueue::~DispatchQueue() = default;
 
@@ -193,11 +202,14 @@ bool DispatchQueue::isCurrent() const {
 }
 
 void dispatchPreconditionOnQueue(const DispatchQueue& queue) {
-    veltra::precondition(queue.isCurrent(),
-                         fmt::format("expected to run on the dispatch queue \"{}\"", queue.label()));
+    veltra::precondition(
+        queue.isCurrent(),
+        fmt::format("expected to run on the dispatch queue \"{}\"", queue.label()));
 }
 
-void DispatchQueue::async(UniqueFunction<void()> work) { enqueue(Item{std::move(work), false, {}}); }
+void DispatchQueue::async(UniqueFunction<void()> work) {
+    enqueue(Item{std::move(work), false, {}});
+}
 
 void DispatchQueue::async(std::shared_ptr<DispatchWorkItem> item) {
     async([item = std::move(item)] { item->perform(); });
@@ -207,9 +219,13 @@ void DispatchQueue::asyncBarrier(UniqueFunction<void()> work) {
     enqueue(Item{std::move(work), true, {}});
 }
 
-void DispatchQueue::sync(UniqueFunction<void()> work) { waitFor(std::move(work), false); }
+void DispatchQueue::sync(UniqueFunction<void()> work) {
+    waitFor(std::move(work), false);
+}
 
-void DispatchQueue::syncBarrier(UniqueFunction<void()> work) { waitFor(std::move(work), true); }
+void DispatchQueue::syncBarrier(UniqueFunction<void()> work) {
+    waitFor(std::move(work), true);
+}
 
 void DispatchQueue::waitFor(UniqueFunction<void()> work, bool barrier) {
     bool exclusive = isSerial() || barrier;
@@ -218,7 +234,8 @@ void DispatchQueue::waitFor(UniqueFunction<void()> work, bool barrier) {
             "dispatch sync onto the queue \"{}\" from work running on it would deadlock", label_));
     }
     if (isMain_ && Thread::isMainThread()) {
-        veltra::preconditionFailure("dispatch sync onto the main queue from the main thread would deadlock");
+        veltra::preconditionFailure(
+            "dispatch sync onto the main queue from the main thread would deadlock");
     }
     struct Waiter {
         std::mutex mutex;
@@ -239,23 +256,28 @@ void DispatchQueue::waitFor(UniqueFunction<void()> work, bool barrier) {
                  barrier, currentQueues});
     std::unique_lock lock(waiter.mutex);
     waiter.done.wait(lock, [&] { return waiter.finished; });
-    if (waiter.exception) std::rethrow_exception(waiter.exception);
+    if (waiter.exception)
+        std::rethrow_exception(waiter.exception);
 }
 
-std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(Clock::Duration delay, UniqueFunction<void()> work) {
+std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(Clock::Duration delay,
+                                                            UniqueFunction<void()> work) {
     return asyncAfter(Clock::deadlineAfter(delay), std::move(work));
 }
 
-std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(Clock::TimePoint deadline, UniqueFunction<void()> work) {
+std::shared_ptr<DispatchWorkItem> DispatchQueue::asyncAfter(Clock::TimePoint deadline,
+                                                            UniqueFunction<void()> work) {
     auto item = std::make_shared<DispatchWorkItem>(std::move(work));
     asyncAfter(deadline, item);
     return item;
 }
 
 void DispatchQueue::asyncAfter(Clock::TimePoint deadline, std::shared_ptr<DispatchWorkItem> item) {
-    TimerScheduler::shared().schedule(deadline, [queue = shared_from_this(), item = std::move(item)]() mutable {
-        if (!item->isCancelled()) queue->async(std::move(item));
-    });
+    TimerScheduler::shared().schedule(
+        deadline, [queue = shared_from_this(), item = std::move(item)]() mutable {
+            if (!item->isCancelled())
+                queue->async(std::move(item));
+        });
 }
 
 void DispatchQueue::enqueue(Item item) {
@@ -273,7 +295,8 @@ void DispatchQueue::enqueue(Item item) {
 void DispatchQueue::scheduleDrain() {
     std::unique_lock lock(state_->mutex);
     if (isSerial()) {
-        if (state_->draining || state_->items.empty()) return;
+        if (state_->draining || state_->items.empty())
+            return;
         state_->draining = true;
         lock.unlock();
         ThreadPool::shared().submit([self = shared_from_this()] { self->drain(); });
@@ -283,7 +306,8 @@ void DispatchQueue::scheduleDrain() {
     // work to end and then runs alone.
     while (!state_->items.empty() && !state_->barrierRunning) {
         if (state_->items.front().barrier) {
-            if (state_->running > 0) return;
+            if (state_->running > 0)
+                return;
             state_->barrierRunning = true;
         } else {
             ++state_->running;
@@ -330,7 +354,8 @@ void DispatchQueue::runItem(Item& item) {
 }
 
 bool DispatchQueue::drainMainQueue() {
-    veltra::precondition(isMain_ && Thread::isMainThread(), "the main queue is drained only on the main thread");
+    veltra::precondition(isMain_ && Thread::isMainThread(),
+                         "the main queue is drained only on the main thread");
     std::size_t count;
     {
         std::lock_guard lock(state_->mutex);
@@ -340,7 +365,8 @@ bool DispatchQueue::drainMainQueue() {
         Item item;
         {
             std::lock_guard lock(state_->mutex);
-            if (state_->items.empty()) break;
+            if (state_->items.empty())
+                break;
             item = std::move(state_->items.front());
             state_->items.pop_front();
         }
@@ -358,8 +384,10 @@ namespace {
 template <class State, class Ready>
 bool waitUntilDeadline(const std::shared_ptr<State>& state, std::unique_lock<std::mutex>& lock,
                        Clock::TimePoint deadline, Ready ready) {
-    if (ready()) return true;
-    if (Clock::current()->now() >= deadline) return false;
+    if (ready())
+        return true;
+    if (Clock::current()->now() >= deadline)
+        return false;
     auto expired = std::make_shared<bool>(false);
     auto token = TimerScheduler::shared().schedule(deadline, [state, expired] {
         std::lock_guard guard(state->mutex);
@@ -397,12 +425,14 @@ void DispatchGroup::leave() {
     {
         std::lock_guard lock(state_->mutex);
         veltra::precondition(state_->count > 0, "DispatchGroup.leave() without a matching enter()");
-        if (--state_->count > 0) return;
+        if (--state_->count > 0)
+            return;
         ready = std::move(state_->notifications);
         state_->notifications.clear();
         state_->changed.notify_all();
     }
-    for (auto& [queue, work] : ready) queue->async(std::move(work));
+    for (auto& [queue, work] : ready)
+        queue->async(std::move(work));
 }
 
 void DispatchGroup::async(DispatchQueue& queue, UniqueFunction<void()> work) {
@@ -469,7 +499,8 @@ DispatchTimeoutResult DispatchSemaphore::wait(Clock::TimePoint deadline) {
     ++state_->waiters;
     bool ok = waitUntilDeadline(state_, lock, deadline, [&] { return state_->value > 0; });
     --state_->waiters;
-    if (!ok) return DispatchTimeoutResult::timedOut;
+    if (!ok)
+        return DispatchTimeoutResult::timedOut;
     --state_->value;
     return DispatchTimeoutResult::success;
 }
@@ -488,21 +519,26 @@ struct DispatchSourceTimer::State {
     std::optional<TimerScheduler::Token> token;
 };
 
-std::shared_ptr<DispatchSourceTimer> DispatchSourceTimer::make(std::shared_ptr<DispatchQueue> queue) {
+std::shared_ptr<DispatchSourceTimer> DispatchSourceTimer::make(
+    std::shared_ptr<DispatchQueue> queue) {
     return std::make_shared<DispatchSourceTimer>(std::move(queue));
 }
 
-DispatchSourceTimer::DispatchSourceTimer(std::shared_ptr<DispatchQueue> queue) : state_(std::make_unique<State>()) {
+DispatchSourceTimer::DispatchSourceTimer(std::shared_ptr<DispatchQueue> queue)
+    : state_(std::make_unique<State>()) {
     state_->queue = std::move(queue);
 }
 
 DispatchSourceTimer::~DispatchSourceTimer() {
-    if (state_->token) TimerScheduler::shared().cancel(*state_->token);
+    if (state_->token)
+        TimerScheduler::shared().cancel(*state_->token);
 }
 
-void DispatchSourceTimer::schedule(Clock::TimePoint deadline, std::optional<Clock::Duration> repeating) {
+void DispatchSourceTimer::schedule(Clock::TimePoint deadline,
+                                   std::optional<Clock::Duration> repeating) {
     std::unique_lock lock(state_->mutex);
-    if (state_->cancelled) return;
+    if (state_->cancelled)
+        return;
     state_->deadline = deadline;
     state_->interval = repeating && repeating->count() > 0 ? repeating : std::nullopt;
     if (state_->suspendCount == 0) {
@@ -524,8 +560,10 @@ void DispatchSourceTimer::setCancelHandler(UniqueFunction<void()> handler) {
 void DispatchSourceTimer::resume() {
     {
         std::lock_guard lock(state_->mutex);
-        veltra::precondition(state_->suspendCount > 0, "DispatchSourceTimer resumed more often than suspended");
-        if (--state_->suspendCount > 0 || state_->cancelled) return;
+        veltra::precondition(state_->suspendCount > 0,
+                             "DispatchSourceTimer resumed more often than suspended");
+        if (--state_->suspendCount > 0 || state_->cancelled)
+            return;
     }
     arm();
 }
@@ -534,10 +572,12 @@ void DispatchSourceTimer::suspend() {
     std::optional<TimerScheduler::Token> token;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->suspendCount++ > 0) return;
+        if (state_->suspendCount++ > 0)
+            return;
         token = std::exchange(state_->token, std::nullopt);
     }
-    if (token) TimerScheduler::shared().cancel(*token);
+    if (token)
+        TimerScheduler::shared().cancel(*token);
 }
 
 void DispatchSourceTimer::cancel() {
@@ -545,13 +585,16 @@ void DispatchSourceTimer::cancel() {
     UniqueFunction<void()> cancelHandler;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->cancelled) return;
+        if (state_->cancelled)
+            return;
         state_->cancelled = true;
         token = std::exchange(state_->token, std::nullopt);
         cancelHandler = std::move(state_->cancelHandler);
     }
-    if (token) TimerScheduler::shared().cancel(*token);
-    if (cancelHandler) state_->queue->async(std::move(cancelHandler));
+    if (token)
+        TimerScheduler::shared().cancel(*token);
+    if (cancelHandler)
+        state_->queue->async(std::move(cancelHandler));
 }
 
 bool DispatchSourceTimer::isCancelled() const {
@@ -562,12 +605,15 @@ bool DispatchSourceTimer::isCancelled() const {
 void DispatchSourceTimer::arm() {
     std::optional<TimerScheduler::Token> old;
     std::lock_guard lock(state_->mutex);
-    if (state_->cancelled || state_->suspendCount > 0 || !state_->deadline) return;
+    if (state_->cancelled || state_->suspendCount > 0 || !state_->deadline)
+        return;
     old = std::exchange(state_->token, std::nullopt);
-    if (old) TimerScheduler::shared().cancel(*old);
+    if (old)
+        TimerScheduler::shared().cancel(*old);
     std::weak_ptr<DispatchSourceTimer> weak = weak_from_this();
     state_->token = TimerScheduler::shared().schedule(*state_->deadline, [weak] {
-        if (auto self = weak.lock()) self->fire();
+        if (auto self = weak.lock())
+            self->fire();
     });
 }
 
@@ -575,18 +621,22 @@ void DispatchSourceTimer::fire() {
     {
         std::lock_guard lock(state_->mutex);
         state_->token.reset();
-        if (state_->cancelled || state_->suspendCount > 0) return;
+        if (state_->cancelled || state_->suspendCount > 0)
+            return;
         std::weak_ptr<DispatchSourceTimer> weak = weak_from_this();
         state_->queue->async([weak] {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self)
+                return;
             std::function<void()> handler;
             {
                 std::lock_guard lock(self->state_->mutex);
-                if (self->state_->cancelled) return;
+                if (self->state_->cancelled)
+                    return;
                 handler = self->state_->handler;
             }
-            if (handler) handler();
+            if (handler)
+                handler();
         });
         if (!state_->interval) {
             state_->deadline.reset();

@@ -13,7 +13,14 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
-enum class DispatchQoS { background, utility, defaultQoS, userInitiated, userInteractive, unspecified };
+enum class DispatchQoS {
+    background,
+    utility,
+    defaultQoS,
+    userInitiated,
+    userInteractive,
+    unspecified
+};
 enum class DispatchTimeoutResult { success, timedOut };
 
 namespace Thread {
@@ -23,7 +30,7 @@ bool isMainThread();
 
 // A block that can be cancelled before it runs.
 class DispatchWorkItem {
-public:
+  public:
     explicit DispatchWorkItem(UniqueFunction<void()> block);
 
     // Runs the block unless cancelled; a block runs at most once.
@@ -33,13 +40,13 @@ public:
     // Blocks until the block ran or the item was cancelled.
     void wait();
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };
 
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
-public:
+  public:
     enum class Attributes { serial, concurrent };
 
     static std::shared_ptr<DispatchQueue> main();
@@ -66,16 +73,17 @@ public:
     void sync(UniqueFunction<void()> work);
     void syncBarrier(UniqueFunction<void()> work);
     template <class F>
-        requires(!std::is_void_v<std::invoke_result_t<F&>>)
-    std::invoke_result_t<F&> sync(F&& f) {
+    requires(!std::is_void_v<std::invoke_result_t<F&>>) std::invoke_result_t<F&> sync(F&& f) {
         std::optional<std::invoke_result_t<F&>> out;
         sync(UniqueFunction<void()>([&] { out.emplace(f()); }));
         return std::move(*out);
     }
 
     // Cancellable: cancel the returned item and the work never runs.
-    std::shared_ptr<DispatchWorkItem> asyncAfter(Clock::Duration delay, UniqueFunction<void()> work);
-    std::shared_ptr<DispatchWorkItem> asyncAfter(Clock::TimePoint deadline, UniqueFunction<void()> work);
+    std::shared_ptr<DispatchWorkItem> asyncAfter(Clock::Duration delay,
+                                                 UniqueFunction<void()> work);
+    std::shared_ptr<DispatchWorkItem> asyncAfter(Clock::TimePoint deadline,
+                                                 UniqueFunction<void()> work);
     void asyncAfter(Clock::TimePoint deadline, std::shared_ptr<DispatchWorkItem> item);
 
     // For the main run loop: runs every item queued on the main queue right now; true when any ran.
@@ -86,7 +94,7 @@ public:
     DispatchQueue(const DispatchQueue&) = delete;
     DispatchQueue& operator=(const DispatchQueue&) = delete;
 
-private:
+  private:
     struct Item;
     struct State;
     void enqueue(Item item);
@@ -105,7 +113,7 @@ private:
 void dispatchPreconditionOnQueue(const DispatchQueue& queue);
 
 class DispatchGroup : public std::enable_shared_from_this<DispatchGroup> {
-public:
+  public:
     DispatchGroup();
     void enter();
     void leave();
@@ -115,20 +123,20 @@ public:
     void wait();
     DispatchTimeoutResult wait(Clock::TimePoint deadline);
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };
 
 class DispatchSemaphore {
-public:
+  public:
     explicit DispatchSemaphore(long value = 0);
     // Returns true when a waiter was woken.
     bool signal();
     void wait();
     DispatchTimeoutResult wait(Clock::TimePoint deadline);
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };
@@ -136,10 +144,11 @@ private:
 // A timer that runs its handler on a queue at a deadline, then every interval when repeating.
 // It starts suspended; resume() arms it.
 class DispatchSourceTimer : public std::enable_shared_from_this<DispatchSourceTimer> {
-public:
+  public:
     static std::shared_ptr<DispatchSourceTimer> make(std::shared_ptr<DispatchQueue> queue);
 
-    void schedule(Clock::TimePoint deadline, std::optional<Clock::Duration> repeating = std::nullopt);
+    void schedule(Clock::TimePoint deadline,
+                  std::optional<Clock::Duration> repeating = std::nullopt);
     void setEventHandler(std::function<void()> handler);
     void setCancelHandler(UniqueFunction<void()> handler);
     void resume();
@@ -150,7 +159,7 @@ public:
     explicit DispatchSourceTimer(std::shared_ptr<DispatchQueue> queue);
     ~DispatchSourceTimer();
 
-private:
+  private:
     void arm();
     void fire();
     struct State;

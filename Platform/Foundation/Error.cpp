@@ -7,26 +7,32 @@ Error::Error(std::string domain, std::int64_t code, UserInfo userInfo)
 
 std::string Error::localizedDescription() const {
     std::string text = stringForKey(NSLocalizedDescriptionKey);
-    if (!text.empty()) return text;
+    if (!text.empty())
+        return text;
     return fmt::format("The operation couldn't be completed. ({} error {}.)", domain_, code_);
 }
 
 std::string Error::stringForKey(const std::string& key) const {
     auto it = userInfo_.find(key);
-    if (it == userInfo_.end()) return {};
-    if (auto s = std::any_cast<std::string>(&it->second)) return *s;
-    if (auto c = std::any_cast<const char*>(&it->second)) return *c;
+    if (it == userInfo_.end())
+        return {};
+    if (auto s = std::any_cast<std::string>(&it->second))
+        return *s;
+    if (auto c = std::any_cast<const char*>(&it->second))
+        return *c;
     return {};
 }
 
 std::shared_ptr<const Error> Error::underlyingError() const {
     auto it = userInfo_.find(NSUnderlyingErrorKey);
-    if (it == userInfo_.end()) return nullptr;
-    if (auto e = std::any_cast<ErrorPtr>(&it->second)) return *e;
+    if (it == userInfo_.end())
+        return nullptr;
+    if (auto e = std::any_cast<ErrorPtr>(&it->second))
+        return *e;
     return nullptr;
 }
 
 ErrorPtr makeError(std::string domain, std::int64_t code, std::string description) {
-    return std::make_shared<const Error>(std::move(domain), code,
-                                         UserInfo{{NSLocalizedDescriptionKey, std::move(description)}});
+    return std::make_shared<const Error>(
+        std::move(domain), code, UserInfo{{NSLocalizedDescriptionKey, std::move(description)}});
 }

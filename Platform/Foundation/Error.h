@@ -16,7 +16,7 @@ inline constexpr const char* NSLocalizedFailureReasonErrorKey = "NSLocalizedFail
 inline constexpr const char* NSUnderlyingErrorKey = "NSUnderlyingError";
 
 class Error {
-public:
+  public:
     Error(std::string domain, std::int64_t code, UserInfo userInfo = {});
     virtual ~Error() = default;
 
@@ -31,10 +31,10 @@ public:
     std::string stringForKey(const std::string& key) const;
     std::shared_ptr<const Error> underlyingError() const;
 
-protected:
+  protected:
     UserInfo& mutableUserInfo() { return userInfo_; }
 
-private:
+  private:
     std::string domain_;
     std::int64_t code_;
     UserInfo userInfo_;

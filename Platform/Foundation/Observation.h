@@ -7,7 +7,7 @@
 #include "Platform/Foundation/UniqueFunction.h"
 
 class ObservationToken {
-public:
+  public:
     ObservationToken() = default;
     explicit ObservationToken(UniqueFunction<void()> cancel) : cancel_(std::move(cancel)) {}
     ObservationToken(ObservationToken&& other) noexcept : cancel_(std::move(other.cancel_)) {}
@@ -21,10 +21,11 @@ public:
     ~ObservationToken() { invalidate(); }
 
     void invalidate() {
-        if (cancel_) std::exchange(cancel_, nullptr)();
+        if (cancel_)
+            std::exchange(cancel_, nullptr)();
     }
     bool isValid() const { return static_cast<bool>(cancel_); }
 
-private:
+  private:
     UniqueFunction<void()> cancel_;
 };

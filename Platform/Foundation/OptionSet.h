@@ -8,13 +8,14 @@ template <class E>
 class OptionSet {
     static_assert(std::is_enum_v<E>);
 
-public:
+  public:
     using RawValue = std::make_unsigned_t<std::underlying_type_t<E>>;
 
     constexpr OptionSet() = default;
     constexpr OptionSet(E option) : raw_(static_cast<RawValue>(option)) {}
     constexpr OptionSet(std::initializer_list<E> options) {
-        for (E o : options) raw_ |= static_cast<RawValue>(o);
+        for (E o : options)
+            raw_ |= static_cast<RawValue>(o);
     }
     static constexpr OptionSet fromRaw(RawValue raw) {
         OptionSet s;
@@ -31,9 +32,12 @@ public:
 
     constexpr OptionSet operator|(OptionSet o) const { return fromRaw(raw_ | o.raw_); }
     constexpr OptionSet operator&(OptionSet o) const { return fromRaw(raw_ & o.raw_); }
-    constexpr OptionSet& operator|=(OptionSet o) { raw_ |= o.raw_; return *this; }
+    constexpr OptionSet& operator|=(OptionSet o) {
+        raw_ |= o.raw_;
+        return *this;
+    }
     constexpr bool operator==(const OptionSet&) const = default;
 
-private:
+  private:
     RawValue raw_ = 0;
 };

@@ -4,7 +4,7 @@
 #include <chrono>
 
 class RunLoop {
-public:
+  public:
     static RunLoop& main();
 
     // Runs main-queue work until stop() is called.
@@ -17,6 +17,6 @@ public:
     // Wakes a waiting run loop; the main queue calls it when work arrives.
     void wakeUp();
 
-private:
+  private:
     RunLoop() = default;
 };

@@ -331,9 +331,12 @@ struct CookieParser {
             } else if (name == "comment") {
                 cookie->comment_ = std::string(value);
             } else if (name == "version") {
+                // An unreadable version keeps the default of 0 (a Netscape cookie).
                 int version = 0;
-                std::from_chars(value.data(), value.data() + value.size(), version);
-                cookie->version_ = version;
+                const auto [end, error] =
+                    std::from_chars(value.data(), value.data() + value.size(), version);
+                if (error == std::errc{} && end == value.data() + value.size())
+                    cookie->version_ = version;
             } else if (name == "port") {
                 cookie->portList_ = parsePortList(value);
             }
@@ -480,7 +483,9 @@ std::optional<Clock::Date> parseCookieDate(std::string_view text) {
             ++count;
         if (count < min || count > max)
             return 0;
-        std::from_chars(token.data(), token.data() + count, value);
+        // At most four digits: the conversion cannot overflow, but say so rather than assume.
+        if (std::from_chars(token.data(), token.data() + count, value).ec != std::errc{})
+            return 0;
         return count;
     };
     std::optional<int> hour, minute, second, day, month, year;

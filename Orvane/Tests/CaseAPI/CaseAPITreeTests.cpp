@@ -113,8 +113,11 @@ std::vector<EndpointRow> endpointRows() {
          {},
          "",
          [](Z z) {
-             return outcome(
-                 z->cases()->id("C-1")->actions()->id("qyUpdateCaseDetails")->get(viewType(ZTViewType::FORM)));
+             return outcome(z->cases()
+                                ->id("C-1")
+                                ->actions()
+                                ->id("qyUpdateCaseDetails")
+                                ->get(viewType(ZTViewType::FORM)));
          }},
         {"PATCH /cases/{ID}/actions/{ID}",
          "/cases/C-1/actions/qyUpdateCaseDetails",
@@ -129,8 +132,8 @@ std::vector<EndpointRow> endpointRows() {
                                 ->patch(std::make_shared<OutcomeParameter>(ZTViewType::FORM, "Go"),
                                         patchBody, ifMatch));
          }},
-        {"PATCH /cases/{ID}/actions/{ID}/refresh", "/cases/C-1/actions/qyUpdateCaseDetails/refresh", none,
-         ifMatchHeader, kPatchJson,
+        {"PATCH /cases/{ID}/actions/{ID}/refresh", "/cases/C-1/actions/qyUpdateCaseDetails/refresh",
+         none, ifMatchHeader, kPatchJson,
          [](Z z) {
              return outcome(z->cases()
                                 ->id("C-1")

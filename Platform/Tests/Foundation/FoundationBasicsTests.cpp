@@ -56,7 +56,9 @@ TEST(CompletionHandlerTest, AnEmptyHandlerMayBeDroppedAndADroppableOneRunsAtMost
     { CompletionHandler<void()> none = nullptr; }  // the caller asked for no completion
 
     int calls = 0;
-    { DroppableCompletionHandler<void()> dropped([&] { ++calls; }); }
+    {
+        DroppableCompletionHandler<void()> dropped([&] { ++calls; });
+    }
     EXPECT_EQ(calls, 0);
     DroppableCompletionHandler<void(int)> handler([&](int add) { calls += add; });
     handler(2);

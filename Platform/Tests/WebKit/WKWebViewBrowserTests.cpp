@@ -22,7 +22,7 @@ TEST_F(WebKitBrowserTest, LoadsAPageServedByTheSchemeHandler) {
     EXPECT_EQ(webView->url()->absoluteString(), indexURL);
     EXPECT_FALSE(webView->isLoading());
 
-    evaluate("history.pushState({}, '', '/pushed#part')");
+    run("history.pushState({}, '', '/pushed#part')");
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return webView->url()->absoluteString() == "http://app.test/pushed#part"; }));
     EXPECT_EQ(navigation->events.size(), 3u);
@@ -119,12 +119,11 @@ TEST_F(WebKitBrowserTest, MessageHandlersFollowTheController) {
 
     auto second = std::make_shared<RecordingMessageHandler>();
     controller->add(second, "second");
-    evaluate("window.webkit.messageHandlers.second.postMessage(2)");
+    run("window.webkit.messageHandlers.second.postMessage(2)");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return second->messages.size() == 1; }));
 
     controller->removeScriptMessageHandler("first");
-    evaluate(
-        "window.webkit.messageHandlers.first && window.webkit.messageHandlers.first.postMessage(1);"
+    run("window.webkit.messageHandlers.first && window.webkit.messageHandlers.first.postMessage(1);"
         "window.webkit.messageHandlers.second.postMessage(3)");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return second->messages.size() == 2; }));
     EXPECT_TRUE(first->messages.empty());
@@ -226,8 +225,7 @@ TEST_F(WebKitBrowserTest, SubresourceRedirectChainsStayOneTask) {
     handler->on("http://app.test/api/data",
                 StubResponse{.body = "{\"ok\":true}", .contentType = "application/json"});
     ASSERT_TRUE(loadAndWait(indexURL));
-    evaluate(
-        "fetch('/api/one').then(r => r.text().then(t => window.fetched = r.url + ' ' + "
+    run("fetch('/api/one').then(r => r.text().then(t => window.fetched = r.url + ' ' + "
         "r.redirected + ' ' + t))");
     ASSERT_TRUE(waitForScript("window.fetched"));
     EXPECT_EQ(evaluateText("window.fetched"), "http://app.test/api/data true {\"ok\":true}");
@@ -254,8 +252,7 @@ TEST_F(WebKitBrowserTest, AFailedSubresourceFailsInThePage) {
                 StubResponse{.failure = URLError::make(URLError::timedOut,
                                                        URL::make("http://app.test/api/fail"))});
     ASSERT_TRUE(loadAndWait(indexURL));
-    evaluate(
-        "fetch('/api/fail').then(() => window.outcome = 'loaded', e => window.outcome = e.name)");
+    run("fetch('/api/fail').then(() => window.outcome = 'loaded', e => window.outcome = e.name)");
     ASSERT_TRUE(waitForScript("window.outcome"));
     EXPECT_EQ(evaluateText("window.outcome"), "TypeError");
 }
@@ -274,7 +271,7 @@ TEST_F(WebKitBrowserTest, NavigationPoliciesCanCancelRequestsAndResponses) {
     };
     ASSERT_TRUE(loadAndWait(indexURL));
     navigation->clear();
-    evaluate("document.getElementById('link').click()");
+    run("document.getElementById('link').click()");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->actions.size() == 1; }));
     EXPECT_EQ(navigation->actions[0].navigationType(), WKNavigationType::linkActivated);
     EXPECT_TRUE(navigation->actions[0].targetFrame()->isMainFrame());
@@ -294,11 +291,10 @@ TEST_F(WebKitBrowserTest, TasksThePageGivesUpAreStoppedAndRefuseLateAnswers) {
     handler->page(indexURL, "<p>page</p>");
     handler->on("http://app.test/slow", StubResponse{.hold = true});
     ASSERT_TRUE(loadAndWait(indexURL));
-    evaluate(
-        "window.controller = new AbortController();"
+    run("window.controller = new AbortController();"
         "fetch('/slow', {signal: controller.signal}).catch(e => window.outcome = e.name)");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
-    evaluate("controller.abort()");
+    run("controller.abort()");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->stoppedTasks.size() == 1; }));
     EXPECT_EQ(handler->stoppedTasks[0], handler->heldTasks[0]);
     EXPECT_TRUE(handler->heldTasks[0]->isStopped());
@@ -313,8 +309,7 @@ TEST_F(WebKitBrowserTest, SimultaneousRequestsForOneURLAreSeparateTasks) {
     handler->page(indexURL, "<p>page</p>");
     handler->on("http://app.test/same", StubResponse{.hold = true});
     ASSERT_TRUE(loadAndWait(indexURL));
-    evaluate(
-        "Promise.all([fetch('/same').then(r => r.text()), fetch('/same').then(r => r.text())])"
+    run("Promise.all([fetch('/same').then(r => r.text()), fetch('/same').then(r => r.text())])"
         ".then(texts => window.texts = texts.join(','))");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 2; }));
     EXPECT_NE(handler->heldTasks[0], handler->heldTasks[1]);
@@ -331,8 +326,7 @@ TEST_F(WebKitBrowserTest, RequestBodiesAndFieldsReachTheHandler) {
     handler->on("http://app.test/api/post",
                 StubResponse{.body = "posted", .contentType = "text/plain"});
     ASSERT_TRUE(loadAndWait(indexURL));
-    evaluate(
-        "fetch('/api/post', {method: 'POST', headers: {'X-Requested-With': 'XMLHttpRequest',"
+    run("fetch('/api/post', {method: 'POST', headers: {'X-Requested-With': 'XMLHttpRequest',"
         " 'Content-Type': 'application/json'}, body: JSON.stringify({a: 1})})"
         ".then(r => r.text()).then(t => window.posted = t)");
     ASSERT_TRUE(waitForScript("window.posted"));
@@ -404,11 +398,11 @@ TEST_F(WebKitBrowserTest, WindowsOpenAndCloseThroughTheUIDelegate) {
         [&] { return handler->startedBy.size() == 2 && handler->startedBy[1].lock() == opened; }));
 
     ui->makeWebView = nullptr;
-    evaluate("document.getElementById('blank').click()");
+    run("document.getElementById('blank').click()");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return ui->openedURLs.size() == 2; }));
     EXPECT_EQ(ui->openedTypes[1], WKNavigationType::linkActivated);
 
-    evaluate("window.close()");
+    run("window.close()");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return ui->closeCount == 1; }));
 }
 
@@ -425,7 +419,7 @@ TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
     handler->page(indexURL, "<p>page</p>");
     ASSERT_TRUE(loadAndWait(indexURL));
     EXPECT_EQ(evaluateText("document.cookie"), "session=abc");
-    evaluate("document.cookie = 'page=1; path=/'");
+    run("document.cookie = 'page=1; path=/'");
 
     std::optional<std::vector<HTTPCookiePtr>> cookies;
     store->httpCookieStore()->getAllCookies(
@@ -447,7 +441,7 @@ TEST_F(WebKitBrowserTest, ReleasingTheWebViewStopsItsTasksAndFailsItsEvaluations
     handler->page(indexURL, "<p>page</p>");
     handler->on("http://app.test/slow", StubResponse{.hold = true});
     ASSERT_TRUE(loadAndWait(indexURL));
-    evaluate("fetch('/slow')");
+    run("fetch('/slow')");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
     std::optional<Result<WKWebView::JavaScriptResult>> pending;
     webView->evaluateJavaScript("new Promise(() => {})",
@@ -503,7 +497,7 @@ TEST_F(WebKitBrowserTest, OtherSchemesAreOfferedToTheNavigationDelegate) {
     handler->page(indexURL, "<a id='mail' href='mailto:someone@example.com'>mail</a>");
     ASSERT_TRUE(loadAndWait(indexURL));
     navigation->clear();
-    evaluate("document.getElementById('mail').click()");
+    run("document.getElementById('mail').click()");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->actions.size() == 1; }));
     EXPECT_EQ(navigation->actions[0].request().url()->absoluteString(),
               "mailto:someone@example.com");
@@ -530,8 +524,7 @@ TEST_F(WebKitBrowserTest, PanelsOfOtherOriginFramesAreAnsweredToo) {
 TEST_F(WebKitBrowserTest, ErrorStatusesOfSubresourcesReachThePageWithTheirBodies) {
     handler->page(indexURL, "<p>page</p>");
     ASSERT_TRUE(loadAndWait(indexURL));
-    evaluate(
-        "fetch('/missing').then(r => r.text().then(t => window.outcome = r.status + ' ' + t))");
+    run("fetch('/missing').then(r => r.text().then(t => window.outcome = r.status + ' ' + t))");
     ASSERT_TRUE(waitForScript("window.outcome"));
     EXPECT_EQ(evaluateText("window.outcome"), "404 not found");
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -130,9 +131,12 @@ class WebKitBrowserTest : public VeltraTest {
     // Loads `url` and pumps until the navigation ended; true when it finished.
     bool loadAndWait(const std::string& url);
     bool loadAndWait(const std::shared_ptr<WKWebView>& webView, const URLRequest& request);
-    Result<WKWebView::JavaScriptResult> evaluate(const std::string& script);
-    Result<WKWebView::JavaScriptResult> evaluate(const std::shared_ptr<WKWebView>& webView,
-                                                 const std::string& script);
+    [[nodiscard]] Result<WKWebView::JavaScriptResult> evaluate(const std::string& script);
+    [[nodiscard]] Result<WKWebView::JavaScriptResult> evaluate(
+        const std::shared_ptr<WKWebView>& webView, const std::string& script);
+    // Runs `script` for its effect; a script that throws or cannot be run fails the test.
+    void run(const std::string& script,
+             std::source_location where = std::source_location::current());
     // The value of `script`, which must evaluate to a text, or "<error>".
     std::string evaluateText(const std::string& script);
     // Pumps until `script` evaluates to true.
