@@ -19,6 +19,9 @@ namespace {
 std::atomic<std::uint64_t> allocations{0};
 }
 
+// Every allocation of the program is counted; GCC cannot see that these two pairs match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
