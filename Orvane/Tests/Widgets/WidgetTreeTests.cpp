@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Orvane/Model/Record.h"
+#include "Orvane/Model/Response/CaseResponse.h"
+#include "Orvane/Runtime/Exceptions.h"
+#include "Orvane/Tests/Model/Fixtures.h"
+#include "Orvane/Widgets/AnnotatedStringResolver.h"
+#include "Orvane/Widgets/VisitorData.h"
+#include "Orvane/Widgets/WidgetVisitor.h"
+
+namespace orvane::widgets {
+namespace {
+
+std::filesystem::path fixtures() {
+    return test::sourceDirectory("Orvane/Tests/Widgets/fixtures");
+}
+
+std::shared_ptr<const ZTCaseResponse> loadResponse(const std::string& name) {
+    return std::make_shared<const ZTCaseResponse>(
+        decodeJson<ZTCaseResponse>(test::readFile(fixtures() / name)));
+}
+
+struct LogLine {
+    LogLevel level;
+    std::string tag;
+    std::string message;
+};
+
+struct Built {
+    WidgetTreeRef tree;
+    std::vector<LogLine> log;
+};
+
+Built buildTree(const std::string& name) {
+    auto log = std::make_shared<std::vector<LogLine>>();
+    WidgetEnvironment environment;
+    environment.hostId = "host-1";
+    environment.caseUrl = [](const std::string& id) {
+        return "https://server.example/case?id=" + id;
+    };
+    environment.log = [log](LogLevel level, std::string_view tag, std::string_view message) {
+        log->push_back({level, std::string(tag), std::string(message)});
+    };
+    auto visitor = WidgetVisitor::build(environment, loadResponse(name));
+    WidgetTreeRef tree = visitor->visitRoot();
+    return {tree, *log};
+}
+
+// Compares with fixtures/<name>.golden.txt; VELTRA_UPDATE_GOLDEN=1 rewrites the file instead.
+void expectGolden(const std::string& name, const std::string& dump) {
+    std::filesystem::path path = fixtures() / (name + ".golden.txt");
+    if (std::getenv("VELTRA_UPDATE_GOLDEN")) {
+        std::ofstream(path) << dump;
+        return;
+    }
+    EXPECT_EQ(dump, test::readFile(path)) << "actual dump:\n" << dump;
+}
+
+const WidgetTree* findByName(const WidgetTree& root, std::string_view name) {
+    for (const WidgetTree* tree : flatten(root)) {
+        if (tree->state.name == name)
+            return tree;
+    }
+    return nullptr;
+}
+
+TEST(WidgetTreeGolden, FormCaseMatchesItsDump) {
+    Built built = buildTree("case_form.json");
+    expectGolden("case_form", dumpWidgetTree(*built.tree));
+}
+
+TEST(WidgetTreeGolden, SelfReferencingViewsStopAtTheUnsupportedLeaf) {
+    Built built = buildTree("case_self_reference.json");
+    expectGolden("case_self_reference", dumpWidgetTree(*built.tree));
+    int cycles = 0;
+    for (const LogLine& line : built.log) {
+        if (line.level == LogLevel::Error &&
+            line.message.find("references itself") != std::string::npos)
+            ++cycles;
+    }
+    EXPECT_EQ(cycles, 2);  // qyLoop -> qyLoop, qyPing -> qyPong -> qyPing
+    int references = 0;
+    for (const WidgetTree* tree : flatten(*built.tree)) {
+        if (tree->state.kind == "UnsupportedState" && *tree->state.field("type") == "Reference")
+            ++references;
+    }
+    EXPECT_EQ(references, 2);
+}
+
+TEST(WidgetTreeGolden, CaseViewWithTabsTodoAndDeferredLoads) {
+    Built built = buildTree("case_view.json");
+    expectGolden("case_view", dumpWidgetTree(*built.tree));
+    const WidgetTree& root = *built.tree;
+    EXPECT_EQ(root.state.kind, "CaseViewState");
+    EXPECT_EQ(*root.state.field("header"), "Claim");  // the subheader's text
+    EXPECT_EQ(*root.state.field("subheader"), "Claim nine");
+    EXPECT_EQ(*root.state.field("allowEdit"), "true");
+    const std::string& tabs = *root.state.field("tabs");
+    EXPECT_NE(tabs.find("Tab(title=Details, url=https://server.example/case?id=QX-APP-WORK-CLAIM "
+                        "Q-9&view=qyDetailsTab&noPortal=true"),
+              std::string::npos)
+        << tabs;
+    EXPECT_NE(tabs.find("Tab(title=History"), std::string::npos) << tabs;
+    EXPECT_NE(tabs.find("view=qyUtilities&noPortal=true"), std::string::npos) << tabs;
+}
+
+TEST(WidgetTreeBindings, RecordedVisibilityFlipsWithAChangedArgument) {
+    Built built = buildTree("case_form.json");
+    const WidgetTree* name = findByName(*built.tree, "qyName");
+    ASSERT_NE(name, nullptr);
+    const auto& visible = name->expressions.at(PropertyName::VISIBLE);
+    EXPECT_EQ(*name->state.field("visible"), "true");
+    EXPECT_TRUE(visible->result());
+    EXPECT_FALSE(visible->result({{"Age", "12"}}));
+    EXPECT_FALSE(visible->result({{"qyName", ""}}));
+    EXPECT_TRUE(visible->result({{"Age", "18"}, {"qyName", "Bo"}}));
+}
+
+TEST(WidgetTreeBindings, WhenConditionsAndExpressionsOfEmbeddedRows) {
+    Built built = buildTree("case_form.json");
+    // The item view is shown for a page inside Items[1]: its when-rule key and context path say so.
+    const WidgetTree* item = findByName(*built.tree, "Items[1].Detail.Name");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->whenConditions.at(PropertyName::VISIBLE), "Items[1].Detail.isMinor");
+    EXPECT_EQ(*item->state.field("visible"), "true");
+    // The reference's label names the view; its fields keep their own.
+    EXPECT_EQ(item->state.label, "Item");
+    const WidgetTree* view = findByName(*built.tree, "qyItemView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->state.label, "Second item");
+    EXPECT_EQ(view->internalState.members.back().second, "Qx-Data-Item");  // the variant chosen
+    const auto& disabled = item->expressions.at(PropertyName::DISABLED);
+    EXPECT_EQ(disabled->contextPath(), "Items[1].Detail");
+    EXPECT_TRUE(disabled->result());  // Price 7 > 5
+    EXPECT_FALSE(disabled->result({{"Price", "3"}}));
+}
+
+TEST(WidgetTreeBindings, FieldRules) {
+    Built built = buildTree("case_form.json");
+    const WidgetTree* score = findByName(*built.tree, "Score");
+    ASSERT_NE(score, nullptr);
+    EXPECT_TRUE(score->declarative);
+    EXPECT_EQ(*score->state.field("readOnly"), "true");
+    const WidgetTree* created = findByName(*built.tree, "qxCreateTime");
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(*created->state.field("readOnly"), "true");  // an internal property
+    const WidgetTree* age = findByName(*built.tree, "Age");
+    ASSERT_NE(age, nullptr);
+    EXPECT_EQ(age->whenConditions.at(PropertyName::REQUIRED), "isAdult");
+    // A quote in additional information is text, not a JSON error.
+    EXPECT_EQ(*age->state.field("additionalInformation"), "Years \"completed\" at intake");
+    const WidgetTree* flag = findByName(*built.tree, "Flag");
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(*flag->state.field("value"), "false");
+    const WidgetTree* status = findByName(*built.tree, "qyStatusWork");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->state.kind, "StatusState");
+}
+
+TEST(WidgetIds, CounterStartsAtOneAndIsSharedByChildVisitors) {
+    WidgetEnvironment environment;
+    environment.hostId = "h";
+    auto visitor = WidgetVisitor::build(environment, loadResponse("case_form.json"));
+    WidgetId first = visitor->nextId();
+    WidgetId second = visitor->childVisitor()->nextId();
+    EXPECT_EQ(first.value, 1);
+    EXPECT_EQ(second.value, 2);
+    EXPECT_EQ(second.hostId, "h");
+}
+
+class VisitorDataTest : public testing::Test {
+  protected:
+    VisitorData data{loadResponse("case_form.json")};
+};
+
+TEST_F(VisitorDataTest, WhenConditionsAreFlattenedByPath) {
+    const auto& when = data.whenConditions();
+    EXPECT_EQ(when.at("isAdult"), true);
+    EXPECT_EQ(when.at("Items[0].isMinor"), false);
+    EXPECT_EQ(when.at("Items[1].isMinor"), true);
+    EXPECT_EQ(when.at("Items[1].Detail.isMinor"), true);
+    EXPECT_FALSE(when.contains("qyHasNote"));  // not a boolean
+}
+
+TEST_F(VisitorDataTest, PushedPagesBuildTheFullPathAndRestore) {
+    data.withContext(std::optional<std::string>("caseInfo.content"), false, [&] {
+        EXPECT_EQ(data.fullPath(), "");
+        data.withContext(std::optional<std::string>(".Customer"), false, [&] {
+            EXPECT_EQ(data.path(), "Customer");
+            EXPECT_EQ(data.fullPath(), "Customer");
+            EXPECT_EQ(data.currentClassId(), "Qx-Data-Customer");
+            EXPECT_EQ(data.withContextPath(".ID"), "Customer.ID");
+        });
+        data.withContext(std::optional<std::string>("caseInfo.content.Items[1].Detail"), true, [&] {
+            EXPECT_TRUE(data.isMutable());
+            EXPECT_EQ(data.currentClassId(), "Qx-Data-Item");
+            EXPECT_EQ(scalarText(walkPath(data.currentPage(), "Name")), "Second detail");
+        });
+        // The last segment is a plain name: no such page, so the root context answers.
+        data.withContext(std::optional<std::string>("caseInfo.content.Items[1]"), false,
+                         [&] { EXPECT_EQ(data.currentClassId(), "Qx-App-Work-Claim"); });
+    });
+    EXPECT_EQ(data.fullPath(), "");
+    EXPECT_FALSE(data.isMutable());
+    data.withContext(std::optional<std::string>(), false, [&] { EXPECT_EQ(data.path(), ""); });
+}
+
+TEST_F(VisitorDataTest, IndexedSegmentsNeverReadOutsideTheList) {
+    PageRef content = data.caseInfo().content;
+    EXPECT_EQ(scalarText(walkPath(content, "Items[1].Name")), "Second");
+    EXPECT_FALSE(walkPath(content, "Items[2].Name"));
+    EXPECT_FALSE(walkPath(content, "Items[99999].Name"));
+    EXPECT_FALSE(walkPath(content, "Items[-1].Name"));
+    EXPECT_THROW(walkPath(content, "Items[2147483648].Name"), NumberFormatException);
+    // The last segment is a plain name.
+    EXPECT_FALSE(walkPath(content, "Items[1]"));
+    EXPECT_EQ(getClassIdByReference(content, "Items"), "Qx-Data-Item");
+}
+
+TEST_F(VisitorDataTest, FieldLookupMatchesClassIgnoringCase) {
+    EXPECT_NE(data.field("Age", std::string("qx-app-work-claim")), nullptr);
+    EXPECT_NE(data.field("Age", std::nullopt), nullptr);
+    EXPECT_EQ(data.field("Age", std::string("Qx-Other")), nullptr);
+    EXPECT_EQ(data.field("Nothing", std::nullopt), nullptr);
+}
+
+TEST_F(VisitorDataTest, DataPageParametersNameTheInstanceByCrc32) {
+    AnnotatedStringResolver resolver(data);
+    AnnotatedStringResult result = resolver.resolve(views::AssociatedValue(".qyCountry"));
+    const DataPageDefinition* page = result.get<DataPageDefinition>();
+    ASSERT_NE(page, nullptr) << result.toString();
+    EXPECT_EQ(page->name, "D_qyCountries");
+    EXPECT_EQ(page->valueKey, "Code");
+    EXPECT_EQ(page->labelKey, "Label");
+    ASSERT_EQ(page->parameters.size(), 2u);
+    EXPECT_EQ(std::get<ReferencedParameter>(page->parameters[0]),
+              (ReferencedParameter{"customer", "Customer.ID", "42", false}));
+    EXPECT_EQ(std::get<StaticParameter>(page->parameters[1]), (StaticParameter{"region", "EU"}));
+    ASSERT_TRUE(page->initialContent);
+    ASSERT_EQ(page->initialContent->size(), 2u);
+    EXPECT_EQ((*page->initialContent)[1]->getString("Label"), "Belgium");
+    // crc32("42~^|^~EU") = 77f3dbf
+    const Field* field = data.field("qyCountry", std::nullopt);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(getDataPageSuffix(*field->datasource, data), "_77f3dbf");
+}
+
+TEST_F(VisitorDataTest, ResolvesPropertiesWhenRulesAndFilteredLists) {
+    AnnotatedStringResolver resolver(data);
+    EXPECT_EQ(resolver.resolve(views::PropertyReference(".Score")).toString(), "String(value=2.5)");
+    EXPECT_EQ(resolver.resolve(views::PropertyReference(".Age")).toString(), "String(value=20)");
+    EXPECT_EQ(resolver.resolve(views::PropertyReference(".Nothing")).toString(), "Empty");
+    EXPECT_EQ(resolver.resolve(views::WhenReference("isAdult")).toString(),
+              "WhenCondition(value=WhenCondition(name=isAdult, value=true))");
+    EXPECT_EQ(resolver.resolve(views::FilteredList(".Items[.Price > 5].Name")).toString(),
+              "StringList(value=[Second])");
+    EXPECT_EQ(resolver.resolve(views::FilteredList(".Items[].Name")).toString(),
+              "StringList(value=[First, Second])");
+    EXPECT_EQ(resolver.resolve(views::FilteredList(".Items.Name")).toString(),
+              "StringList(value=[])");
+    try {
+        (void)resolver.resolve(views::PropertyReference(".Nothing")).string();
+        ADD_FAILURE() << "Empty read as text";
+    } catch (const IllegalStateException& e) {
+        EXPECT_STREQ(e.what(), "Result expected to be String (actual: Empty)");
+    }
+    EXPECT_NO_THROW(resolver.resolve(views::DirectValue("x")).string());
+}
+
+}  // namespace
+}  // namespace orvane::widgets

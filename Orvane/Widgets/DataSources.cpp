@@ -1,0 +1,211 @@
+#include "Orvane/Widgets/DataSources.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "Orvane/Metadata/FieldConfig.h"
+#include "Orvane/Metadata/Views.h"
+#include "Orvane/Model/Json.h"
+#include "Orvane/Runtime/Exceptions.h"
+
+namespace orvane::widgets {
+
+namespace {
+
+void addOnce(std::vector<std::string>& names, std::string name) {
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(std::move(name));
+}
+
+class FilterConverter {
+  public:
+    std::string parseNode(const JsonObject& object, bool nested) {
+        if (object.empty())
+            throw NoSuchElementException("Filter node has no key");
+        const auto& [key, value] = *object.begin();
+        if (key == "condition") {
+            OptionalPageElement element = toSerializablePageElement(value);
+            const PageRef* page = element ? element->page() : nullptr;
+            if (!page)
+                throw IllegalArgumentException(kRequiredValueWasNull);
+            std::string name = fmt::format("T{}", conditions_->size() + 1);
+            conditions_->put(name, *page);
+            return name;
+        }
+        std::vector<std::string> parts;
+        for (const JsonElement& element : value.asArray()) {
+            if (element.isObject())
+                parts.push_back(parseNode(element.asObject(), true));
+        }
+        std::string joined = fmt::format("{}", fmt::join(parts, " " + key + " "));
+        return nested ? "(" + joined + ")" : joined;
+    }
+
+    PageRef conditions() const { return conditions_->asPage(); }
+
+  private:
+    std::shared_ptr<MutableSerializablePage> conditions_ = MutableSerializablePage::make();
+};
+
+}  // namespace
+
+std::string DataSourceDefinition::toString() const {
+    std::vector<std::string> parameterTexts;
+    for (const DataSourceParameter& parameter : parameters) {
+        if (const auto* fixed = std::get_if<StaticParameter>(&parameter))
+            parameterTexts.push_back(fmt::format("Static({}={})", fixed->name, fixed->value));
+        else if (const auto* referenced = std::get_if<ReferencedParameter>(&parameter))
+            parameterTexts.push_back(
+                fmt::format("Referenced({}={}, default={}, declarative={})", referenced->name,
+                            referenced->path, referenced->defaultValue, referenced->isDeclarative));
+    }
+    std::vector<std::string> sorts;
+    if (sortBy) {
+        for (const DataViewSortBy& sort : *sortBy)
+            sorts.push_back(sort.field + " " + sort.type);
+    }
+    return fmt::format(
+        "DataSourceDefinition(dataPageName={}, parameters=[{}], fieldsToSelect=[{}], "
+        "fieldsForDynamicFiltering=[{}], staticFilter={}, sortBy={}, distinctResultsOnly={})",
+        dataPageName, fmt::join(parameterTexts, ", "), fmt::join(fieldsToSelect, ", "),
+        fmt::join(fieldsForDynamicFiltering, ", "),
+        staticFilter ? staticFilter->logic + " " + staticFilter->filterConditions->toString()
+                     : "null",
+        sortBy ? fmt::format("[{}]", fmt::join(sorts, ", ")) : "null", distinctResultsOnly);
+}
+
+DataViewFilter toFilter(std::string_view input) {
+    JsonElement root = parseJson(input);
+    if (!root.isObject())
+        return {};
+    FilterConverter converter;
+    DataViewFilter filter;
+    filter.logic = converter.parseNode(root.asObject(), false);
+    filter.filterConditions = converter.conditions();
+    return filter;
+}
+
+std::vector<std::string> querySelectNames(const std::vector<const views::FieldElement*>& fields,
+                                          bool skyramp, const std::vector<std::string>& extra) {
+    std::vector<std::string> names;
+    bool anyLink = false;
+    for (const views::FieldElement* field : fields) {
+        addOnce(names, std::string(field->fieldConfig().value.name()));
+        anyLink = anyLink || field->fieldConfig().isLink();
+    }
+    for (const std::string& name : extra)
+        addOnce(names, name);
+    if (anyLink) {
+        if (skyramp) {
+            addOnce(names, "ID");
+        } else {
+            addOnce(names, "qyID");
+            addOnce(names, "qzInsKey");
+        }
+    }
+    return names;
+}
+
+std::vector<DataViewSortBy> querySort(const std::vector<const views::FieldElement*>& fields) {
+    std::vector<std::pair<std::int32_t, DataViewSortBy>> keyed;
+    for (const views::FieldElement* field : fields) {
+        const views::FieldConfig& config = field->fieldConfig();
+        if (config.sortPriority && config.sortDirection)
+            keyed.push_back({*config.sortPriority, DataViewSortBy{std::string(config.value.name()),
+                                                                  *config.sortDirection}});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<DataViewSortBy> sorted;
+    for (auto& [priority, sort] : keyed)
+        sorted.push_back(std::move(sort));
+    return sorted;
+}
+
+std::vector<views::ElementRef> columns(const std::vector<views::ElementRef>& elements) {
+    for (const views::ElementRef& element : elements) {
+        const auto* region = dynamic_cast<const views::Region*>(element.get());
+        if (region && region->name == "Columns")
+            return region->children;
+    }
+    return {};
+}
+
+std::vector<const views::FieldElement*> fields(const std::vector<views::ElementRef>& elements) {
+    std::vector<const views::FieldElement*> found;
+    for (const views::ElementRef& element : elements) {
+        if (const auto* field = dynamic_cast<const views::FieldElement*>(element.get()))
+            found.push_back(field);
+    }
+    return found;
+}
+
+std::vector<DataSourceParameter> recordListParameters(
+    const std::vector<std::pair<std::string, std::string>>& raw, VisitorData& data,
+    AnnotatedStringResolver& resolver, const std::optional<std::string>& classId,
+    const std::function<std::string(std::string_view)>& resolveEnv) {
+    std::vector<DataSourceParameter> parameters;
+    for (const auto& [name, value] : raw) {
+        if (value.starts_with("@P")) {
+            std::string_view path = std::string_view(value).substr(2);
+            if (path.starts_with(" "))
+                path.remove_prefix(1);
+            if (path.starts_with("."))
+                path.remove_prefix(1);
+            AnnotatedStringResult current =
+                resolver.resolve(views::PropertyReference(std::string(path)));
+            std::string defaultValue;
+            if (const std::string* text = current.stringOrNull()) {
+                defaultValue = *text;
+            } else if (const PageRef* page = current.pageOrNull(); page && *page) {
+                const SerializablePageElement* count = (*page)->get("qyCount");
+                const std::string* countText = count ? count->string() : nullptr;
+                if (countText) {
+                    std::int32_t count = 0;
+                    auto [end, ec] = std::from_chars(countText->data(),
+                                                     countText->data() + countText->size(), count);
+                    if (ec != std::errc() || end != countText->data() + countText->size())
+                        throw NumberFormatException(
+                            fmt::format("For input string: \"{}\"", *countText));
+                    if (count != 0) {
+                        OptionalPageElement first = walkPath(*page, "qxResults");
+                        const ListRef* list = first ? first->list() : nullptr;
+                        if (list && *list && !(*list)->isEmpty()) {
+                            OptionalPageElement row = (*list)->items().front();
+                            const PageRef* rowPage = row ? row->page() : nullptr;
+                            const SerializablePageElement* attachName =
+                                rowPage && *rowPage ? (*rowPage)->get("qyAttachName") : nullptr;
+                            if (const std::string* s = attachName ? attachName->string() : nullptr)
+                                defaultValue = *s;
+                        }
+                    }
+                }
+            }
+            std::size_t lastDot = path.rfind('.');
+            std::string_view lastSegment =
+                lastDot == std::string_view::npos ? path : path.substr(lastDot + 1);
+            const Field* target =
+                data.fields().get(lastSegment) ? data.field(lastSegment, classId) : nullptr;
+            parameters.push_back(
+                ReferencedParameter{name, data.withContextPath(path), defaultValue,
+                                    target && target->isDeclarativeTarget.value_or(false)});
+        } else if (value.starts_with("@ENV")) {
+            std::string_view property = std::string_view(value).substr(4);
+            if (property.starts_with(" "))
+                property.remove_prefix(1);
+            parameters.push_back(
+                StaticParameter{name, resolveEnv ? resolveEnv(property) : std::string()});
+        } else if (value.starts_with("@")) {
+            throw IllegalArgumentException("Unsupported annotation in datapage parameter: " +
+                                           value);
+        } else {
+            parameters.push_back(StaticParameter{name, value});
+        }
+    }
+    return parameters;
+}
+
+}  // namespace orvane::widgets

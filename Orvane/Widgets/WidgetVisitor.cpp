@@ -1,0 +1,707 @@
+#include "Orvane/Widgets/WidgetVisitor.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/ASCII.h"
+
+namespace orvane::widgets {
+
+namespace {
+
+using namespace views;
+
+constexpr std::string_view kTreeTag = "WidgetTreeFactory";
+
+constexpr std::array<std::string_view, 7> kFormTemplates{
+    "DefaultForm",    "OneColumn",      "TwoColumn",       "ThreeColumn",
+    "NarrowWideForm", "WideNarrowForm", "HierarchicalForm"};
+
+std::string text(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string text(const std::optional<std::string>& value) {
+    return value.value_or("null");
+}
+
+std::string text(std::int32_t value) {
+    return std::to_string(value);
+}
+
+void bindProperty(WidgetTree& tree, PropertyName name, const std::optional<Property>& property) {
+    if (!property)
+        return;
+    if (property->expression)
+        tree.expressions[name] = property->expression;
+    if (property->whenCondition)
+        tree.whenConditions[name] = *property->whenCondition;
+}
+
+std::string joinedIds(const std::vector<WidgetTreeRef>& children) {
+    std::string ids;
+    for (const WidgetTreeRef& child : children)
+        ids += (ids.empty() ? "" : ",") + child->id.toString();
+    return "[" + ids + "]";
+}
+
+std::optional<std::string> viewClassId(const JsonElement& entry) {
+    if (!entry.isObject())
+        return std::nullopt;
+    const JsonObject& object = entry.asObject();
+    if (const JsonElement* classId = object.find("classID"); classId && classId->isString())
+        return classId->asString();
+    if (const JsonElement* config = object.find("config"); config && config->isObject()) {
+        const JsonElement* classId = config->asObject().find("classID");
+        if (classId && classId->isString())
+            return classId->asString();
+    }
+    return std::nullopt;
+}
+
+const AnnotatedString* inherited(const Reference::Config& config, std::string_view prop) {
+    return findInheritedProp(config.inheritedProps, prop);
+}
+
+}  // namespace
+
+std::map<PropertyName, std::shared_ptr<Expression>> FieldStateData::expressions() const {
+    std::map<PropertyName, std::shared_ptr<Expression>> map;
+    auto add = [&](PropertyName name, const Property& property) {
+        if (property.expression)
+            map[name] = property.expression;
+    };
+    add(PropertyName::SHOW_LABEL, showLabel);
+    add(PropertyName::VISIBLE, visible);
+    add(PropertyName::DISABLED, disabled);
+    add(PropertyName::READ_ONLY, readOnly);
+    add(PropertyName::REQUIRED, required);
+    return map;
+}
+
+std::map<PropertyName, std::string> FieldStateData::whenConditions() const {
+    std::map<PropertyName, std::string> map;
+    auto add = [&](PropertyName name, const Property& property) {
+        if (property.whenCondition)
+            map[name] = *property.whenCondition;
+    };
+    add(PropertyName::SHOW_LABEL, showLabel);
+    add(PropertyName::VISIBLE, visible);
+    add(PropertyName::DISABLED, disabled);
+    add(PropertyName::READ_ONLY, readOnly);
+    add(PropertyName::REQUIRED, required);
+    return map;
+}
+
+WidgetVisitor::WidgetVisitor(std::shared_ptr<Shared> shared)
+    : shared_(std::move(shared)), resolver_(shared_->data) {}
+
+std::shared_ptr<WidgetVisitor> WidgetVisitor::build(
+    WidgetEnvironment environment, std::shared_ptr<const ZTCaseResponse> response) {
+    WidgetLog log = environment.log;
+    auto shared = std::shared_ptr<Shared>(
+        new Shared{std::move(environment), VisitorData(std::move(response), std::move(log)), {}});
+    return std::shared_ptr<WidgetVisitor>(new WidgetVisitor(std::move(shared)));
+}
+
+std::shared_ptr<WidgetVisitor> WidgetVisitor::childVisitor() const {
+    return std::shared_ptr<WidgetVisitor>(new WidgetVisitor(shared_));
+}
+
+WidgetId WidgetVisitor::nextId() const {
+    return WidgetId{environment().hostId, environment().ids->next()};
+}
+
+WidgetTreeRef WidgetVisitor::visitRoot() {
+    const UIResources* resources = data().response().uiResources.get();
+    if (!resources || !resources->root)
+        throw IllegalArgumentException(kRequiredValueWasNull);
+    ElementRef root = fromViewReference<ViewElementSerializer>(*resources->root);
+    return root->accept<WidgetTreeRef>(*this);
+}
+
+AnnotatedStringResult WidgetVisitor::resolve(const AnnotatedString& value) {
+    return resolver_.resolve(value);
+}
+
+Property WidgetVisitor::acceptBoolean(const AnnotatedString& value) {
+    AnnotatedStringResult result = resolve(value);
+    if (const std::string* text = result.stringOrNull())
+        return Property::fixed(equalsIgnoringASCIICase(*text, "true"));
+    if (const auto* expression = result.get<std::shared_ptr<Expression>>())
+        return Property{(*expression)->result(), *expression, std::nullopt};
+    if (const WhenCondition* when = result.get<WhenCondition>())
+        return Property{when->value, nullptr, when->name};
+    throw IllegalStateException(
+        fmt::format("Result expected to be Boolean (actual: {})", value.toString()));
+}
+
+std::optional<std::string> WidgetVisitor::getAdditionalInfo(
+    const std::optional<std::string>& path) {
+    if (!path)
+        return std::nullopt;
+    std::string_view full = *path;
+    std::size_t dot = full.rfind('.');
+    std::string_view parent =
+        dot == std::string_view::npos ? std::string_view() : full.substr(0, dot);
+    std::string_view fieldName = dot == std::string_view::npos ? full : full.substr(dot + 1);
+    std::optional<std::string> classId = getClassIdByReference(data().currentPage(), parent);
+    const Field* field = data().field(fieldName, classId);
+    if (!field || !field->additionalInformation)
+        return std::nullopt;
+    // Parsed from the text itself: quotes or backslashes in it are ordinary characters.
+    return resolveText(AnnotatedString::parse(*field->additionalInformation));
+}
+
+FieldStateData WidgetVisitor::fieldDelegate(const FieldConfig& config,
+                                            std::optional<std::string> name) {
+    const PropagatedProperties& propagated = data().propagatedProperties();
+    FieldStateData field;
+    std::string rawName = name ? *name : std::string(config.value.name());
+    field.name = propagated.filterSection ? rawName : data().withContextPath(rawName);
+    field.classId = data().classIdInContext(data().path());
+    field.label = propagated.label ? *propagated.label : resolveText(config.label);
+    field.showLabel = propagated.showLabel ? *propagated.showLabel : Property::fixed(true);
+    field.additionalInformation = propagated.additionalInformation
+                                      ? propagated.additionalInformation
+                                      : getAdditionalInfo(field.name);
+    field.value = propagated.filterSection ? std::string() : resolveText(config.value);
+    field.placeholder = resolveText(config.placeholder);
+    field.helperText = resolveText(config.helperText);
+    field.visible = propagated.visible ? *propagated.visible : acceptBoolean(config.visibility);
+    field.disabled = propagated.disabled ? *propagated.disabled : acceptBoolean(config.disabled);
+    if (!propagated.filterSection) {
+        const Field* metadata = data().field(rawName, field.classId);
+        field.declarative = metadata && metadata->isDeclarativeTarget.value_or(false);
+    }
+    if (propagated.filterSection)
+        field.readOnly = Property::fixed(false);
+    else if (field.declarative)
+        field.readOnly = Property::fixed(true);
+    else if (matchesIdGuidPattern(field.name) && !data().isMutable())
+        field.readOnly = Property::fixed(true);
+    else if (matchesQxQzPattern(field.name))
+        field.readOnly = Property::fixed(true);
+    else
+        field.readOnly =
+            propagated.readOnly ? *propagated.readOnly : acceptBoolean(config.readOnly);
+    field.required = propagated.required ? *propagated.required : acceptBoolean(config.required);
+    if (config.isLink()) {
+        std::string caseId = resolver_.propertyText(".qzInsKey");
+        if (caseId.empty())
+            caseId = resolver_.propertyText(".ID");
+        if (!caseId.empty())
+            field.clickIntentCaseId = caseId;
+    }
+    field.id = nextId();
+    return field;
+}
+
+WidgetTreeRef WidgetVisitor::fieldLeaf(
+    const FieldElement& element, std::string stateKind, std::string widgetKind,
+    std::vector<std::pair<std::string, std::string>> kindFields) {
+    FieldStateData field = fieldDelegate(element.fieldConfig());
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = field.id;
+    tree->state.kind = std::move(stateKind);
+    tree->state.name = field.name;
+    tree->state.label = field.label;
+    tree->state.set("showLabel", field.showLabel.value)
+        .set("additionalInformation", text(field.additionalInformation))
+        .set("loading", false)
+        .set("value", field.value)
+        .set("placeholder", field.placeholder)
+        .set("helperText", field.helperText)
+        .set("visible", field.visible.value)
+        .set("disabled", field.disabled.value)
+        .set("readOnly", field.readOnly.value)
+        .set("required", field.required.value)
+        .set("error", "None")
+        .set("clickable", field.clickIntentCaseId.has_value());
+    for (auto& [key, value] : kindFields)
+        tree->state.set(std::move(key), std::move(value));
+    std::string intent =
+        field.clickIntentCaseId ? "OpenCase(" + *field.clickIntentCaseId + ")" : "null";
+    tree->internalState.set(
+        "field", fmt::format("Field(initialValue={}, clickIntent={})", field.value, intent));
+    tree->internalState.set("classId", text(field.classId));
+    tree->delegates = {"FieldSetPropertiesViewModelDelegate", "FieldViewModelDelegate"};
+    tree->expressions = field.expressions();
+    tree->whenConditions = field.whenConditions();
+    tree->declarative = field.declarative;
+    tree->widgetKind = std::move(widgetKind);
+    return tree;
+}
+
+WidgetTreeRef WidgetVisitor::unsupportedWidget(std::string type, std::optional<std::string> name,
+                                               std::optional<JsonElement> json,
+                                               const AnnotatedString& visibility) {
+    const std::optional<Property>& propagated = data().propagatedProperties().visible;
+    Property visible = propagated ? *propagated : acceptBoolean(visibility);
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = nextId();
+    tree->state.kind = "UnsupportedState";
+    tree->state.name = name;
+    tree->state.set("type", std::move(type))
+        .set("json", json ? json->toString() : "{}")
+        .set("visible", visible.value);
+    tree->delegates = {"UnsupportedWidgetSetPropertiesViewModelDelegate"};
+    bindProperty(*tree, PropertyName::VISIBLE, visible);
+    tree->widgetKind = "UnsupportedWidget";
+    return tree;
+}
+
+WidgetTreeRef WidgetVisitor::notBuilt(std::string_view kind) {
+    data().logMessage(
+        LogLevel::Warning, kTreeTag,
+        fmt::format("No widget is built for {} yet; an unsupported widget stands in", kind));
+    return unsupportedWidget(std::string(kind), std::nullopt, std::nullopt, DirectValue("true"));
+}
+
+std::vector<WidgetTreeRef> WidgetVisitor::visitChildren(const std::vector<ElementRef>& children,
+                                                        PropagatedProperties properties) {
+    std::shared_ptr<WidgetVisitor> child = childVisitor();
+    return data().withPropagatedProperties(std::move(properties), [&] {
+        std::vector<WidgetTreeRef> trees;
+        for (const ElementRef& element : children)
+            trees.push_back(element->accept<WidgetTreeRef>(*child));
+        return trees;
+    });
+}
+
+// ---- containers ----
+
+PropagatedProperties WidgetVisitor::containerProperties(std::optional<std::string> classId) {
+    const PropagatedProperties& outer = data().propagatedProperties();
+    PropagatedProperties inner;
+    inner.classId = std::move(classId);
+    inner.contextClass = outer.contextClass;
+    inner.disabled = outer.disabled;
+    inner.readOnly = outer.readOnly;
+    return inner;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::View& element) {
+    const ViewConfig& config = element.config;
+    const PropagatedProperties& outer = data().propagatedProperties();
+    bool editable = config.templateName && std::find(kFormTemplates.begin(), kFormTemplates.end(),
+                                                     *config.templateName) != kFormTemplates.end();
+    PropagatedProperties inner = containerProperties(element.classID);
+    std::optional<Property> showLabelProperty = outer.showLabel;
+    std::optional<Property> visibleProperty = outer.visible;
+    std::optional<std::string> outerLabel = outer.label;
+    std::optional<std::string> additionalInformation = outer.additionalInformation;
+    WidgetId id = nextId();
+    std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
+
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = id;
+    tree->state.kind = "ViewWidgetState";
+    tree->state.name = element.name;
+    tree->state.label =
+        outerLabel ? *outerLabel : (config.label ? resolve(*config.label).string() : std::string());
+    bool showLabel =
+        showLabelProperty ? showLabelProperty->value : config.showLabel.value_or(!editable);
+    tree->state.set("showLabel", showLabel)
+        .set("additionalInformation", text(additionalInformation))
+        .set("children", joinedIds(children))
+        .set("visible", visibleProperty ? visibleProperty->value : true)
+        .set("template", text(config.templateName))
+        .set("header", resolve(config.header).stringOr(""))
+        .set("subheader", resolve(config.subheader).stringOr(""))
+        .set("editable", editable);
+    tree->internalState.set("classId", text(element.classID));
+    tree->delegates = {"ViewWidgetSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
+    bindProperty(*tree, PropertyName::SHOW_LABEL, showLabelProperty);
+    bindProperty(*tree, PropertyName::VISIBLE, visibleProperty);
+    tree->children = std::move(children);
+    tree->widgetKind = "ViewWidget";
+    return tree;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Region& element) {
+    const PropagatedProperties& outer = data().propagatedProperties();
+    PropagatedProperties inner = containerProperties(outer.classId);
+    std::optional<std::string> label = outer.label;
+    std::optional<Property> showLabel = outer.showLabel;
+    std::optional<Property> allowRowDelete = outer.allowRowDelete;
+    std::optional<Property> allowRowEdit = outer.allowRowEdit;
+    WidgetId id = nextId();
+    std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
+
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = id;
+    tree->state.kind = "RegionState";
+    tree->state.name = element.name;
+    tree->state.label = label.value_or("");
+    tree->state.set("showLabel", showLabel ? showLabel->value : false)
+        .set("children", joinedIds(children))
+        .set("allowRowDelete", true)
+        .set("allowRowEdit", true);
+    tree->delegates = {"RegionWidgetSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
+    if (allowRowDelete && allowRowDelete->expression)
+        tree->expressions[PropertyName::ALLOW_ROW_DELETE] = allowRowDelete->expression;
+    if (allowRowEdit && allowRowEdit->expression)
+        tree->expressions[PropertyName::ALLOW_ROW_EDIT] = allowRowEdit->expression;
+    tree->children = std::move(children);
+    tree->widgetKind = "RegionWidget";
+    return tree;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Group& element) {
+    const PropagatedProperties& outer = data().propagatedProperties();
+    PropagatedProperties inner = containerProperties(outer.classId);
+    WidgetId id = nextId();
+    std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
+    const Group::Config& config = element.config;
+    const DirectValue* none = std::get_if<DirectValue>(&config.instructions.variant());
+    std::string instructions =
+        none && none->value == "none" ? std::string() : resolve(config.instructions).string();
+    std::optional<Property> visibility;
+    if (config.visibility)
+        visibility = acceptBoolean(*config.visibility);
+
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = id;
+    tree->state.kind = "GroupState";
+    tree->state.set("children", joinedIds(children))
+        .set("visible", visibility ? visibility->value : true)
+        .set("showHeading", config.showHeading)
+        .set("collapsible", config.collapsible)
+        .set("heading", resolve(config.heading).string())
+        .set("instructions", instructions);
+    tree->delegates = {"GroupSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
+    bindProperty(*tree, PropertyName::VISIBLE, visibility);
+    tree->children = std::move(children);
+    tree->widgetKind = "GroupWidget";
+    return tree;
+}
+
+std::optional<ElementRef> WidgetVisitor::findReferencedView(
+    const views::Reference& reference, const std::optional<std::string>& name) {
+    if (!name)
+        return std::nullopt;
+    const JsonElement* entry = data().views().get(*name);
+    if (!entry)
+        return std::nullopt;
+    const Reference::Config& config = reference.config;
+    const JsonElement* chosen = entry;
+    if (entry->isArray()) {
+        std::optional<std::string> currentClass = data().currentClassId();
+        std::optional<std::string> referenceClass;
+        const std::optional<std::string>& path =
+            config.authorContext ? config.authorContext : config.context;
+        if (path) {
+            std::string_view relative = *path;
+            if (relative.starts_with("."))
+                relative.remove_prefix(1);
+            referenceClass = getClassIdByReference(data().currentPage(), relative);
+        }
+        chosen = nullptr;
+        for (const JsonElement& variant : entry->asArray()) {
+            if (viewClassId(variant) == config.ruleClass) {
+                chosen = &variant;
+                break;
+            }
+        }
+        if (!chosen) {
+            for (const JsonElement& variant : entry->asArray()) {
+                std::optional<std::string> classId = viewClassId(variant);
+                if (classId == currentClass || classId == referenceClass) {
+                    chosen = &variant;
+                    break;
+                }
+            }
+        }
+        if (!chosen)
+            return std::nullopt;
+    }
+    return fromJson<ViewElementSerializer>(*chosen);
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Reference& element) {
+    const Reference::Config& config = element.config;
+    std::optional<std::string> name = resolve(config.name).text();
+    const AnnotatedString* labelString = inherited(config, "label");
+    if (!labelString && config.label)
+        labelString = &*config.label;
+    std::optional<std::string> label;
+    if (labelString)
+        label = resolve(*labelString).text();
+    auto flag = [&](std::string_view prop, const std::optional<AnnotatedString>& fallback) {
+        const AnnotatedString* value = inherited(config, prop);
+        if (!value && fallback)
+            value = &*fallback;
+        return value ? std::optional<Property>(acceptBoolean(*value)) : std::nullopt;
+    };
+    std::optional<Property> showLabel = flag("showLabel", std::nullopt);
+    std::optional<Property> required = flag("required", std::nullopt);
+    std::optional<Property> disabled = flag("disabled", std::nullopt);
+    std::optional<Property> visible = flag("visibility", config.visibility);
+    std::optional<Property> readOnly = flag("readOnly", config.readOnly);
+    std::optional<std::string> additionalInformation =
+        getAdditionalInfo(config.authorContext ? config.authorContext : config.context);
+
+    auto unsupported = [&] {
+        return unsupportedWidget("Reference", config.name.value(), std::nullopt,
+                                 config.visibility.value_or(DirectValue("true")));
+    };
+    // A view that is already being expanded, or a chain too deep, would recurse without end.
+    std::set<std::string>& expanding = shared_->expanding;
+    if (name && (expanding.contains(*name) || expanding.size() >= kMaxReferenceDepth)) {
+        data().logMessage(LogLevel::Error, kTreeTag,
+                          fmt::format("View '{}' references itself or nests too deeply; it is not "
+                                      "expanded",
+                                      *name));
+        return unsupported();
+    }
+
+    return data().withContext(config.context, false, [&]() -> WidgetTreeRef {
+        std::optional<ElementRef> view = findReferencedView(element, name);
+        PropagatedProperties properties;
+        properties.classId = data().propagatedProperties().classId;
+        properties.label = label;
+        properties.showLabel = showLabel;
+        properties.additionalInformation = additionalInformation;
+        properties.required = required;
+        properties.disabled = disabled;
+        properties.readOnly = readOnly;
+        properties.visible = visible;
+        return data().withPropagatedProperties(std::move(properties), [&]() -> WidgetTreeRef {
+            if (!view)
+                return unsupported();
+            expanding.insert(*name);
+            struct Leave {
+                std::set<std::string>& set;
+                const std::string& name;
+                ~Leave() { set.erase(name); }
+            } leave{expanding, *name};
+            return (*view)->accept<WidgetTreeRef>(*this);
+        });
+    });
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Unknown& element) {
+    return unsupportedWidget(element.type, element.name, element.json, element.visibility);
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::FileUtility& element) {
+    return unsupportedWidget("FileUtility", resolve(element.config.label).text(), std::nullopt,
+                             DirectValue("true"));
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Followers& element) {
+    return unsupportedWidget("Followers", resolve(element.config.label).text(), std::nullopt,
+                             DirectValue("true"));
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Ripple& element) {
+    std::optional<std::string> label;
+    if (element.config.label)
+        label = resolve(*element.config.label).text();
+    return unsupportedWidget("Ripple", label, std::nullopt, DirectValue("true"));
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Stages&) {
+    return unsupportedWidget("Stages", std::nullopt, std::nullopt, DirectValue("true"));
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::TextContent& element) {
+    const Config::TextContent& config = element.config;
+    std::string_view displayAs = config.displayAs;
+    std::string style = displayAs == "Heading 1"   ? "PRIMARY_HEADING"
+                        : displayAs == "Heading 2" ? "SECONDARY_HEADING"
+                        : displayAs == "Heading 3" ? "TERTIARY_HEADING"
+                        : displayAs == "Heading 4" ? "QUATERNARY_HEADING"
+                                                   : "PARAGRAPH";
+    const std::optional<Property>& propagated = data().propagatedProperties().visible;
+    Property visible = propagated ? *propagated : acceptBoolean(config.visibility);
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = nextId();
+    tree->state.kind = "TextContentState";
+    tree->state.set("content", config.content.value())
+        .set("displayAs", style)
+        .set("visible", visible.value);
+    tree->widgetKind = "TextContentWidget";
+    return tree;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Utility& element) {
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = nextId();
+    tree->state.kind = "UtilityState";
+    tree->state.set("icon", element.config.headerIcon)
+        .set("header", resolveText(element.config.headerText))
+        .set("noItemMessage", resolveText(element.config.noItemsMessage));
+    tree->widgetKind = "UtilityWidget";
+    return tree;
+}
+
+// ---- fields ----
+
+namespace {
+std::string formatterName(const std::optional<std::string>& formatter) {
+    if (formatter == "DateTime-Long")
+        return "LONG";
+    if (formatter == "DateTime-Short")
+        return "SHORT";
+    if (formatter == "DateTime-Since")
+        return "SINCE";
+    if (formatter == "Time-Only")
+        return "TIME_ONLY";
+    return "DEFAULT";
+}
+
+bool isStatus(const FieldElement& element) {
+    std::string_view raw = element.fieldConfig().value.value();
+    std::string_view name = element.fieldName() ? std::string_view(*element.fieldName()) : "";
+    bool endsWithStatus =
+        raw.size() >= 6 && equalsIgnoringASCIICase(raw.substr(raw.size() - 6), "Status");
+    return equalsIgnoringASCIICase(raw, ".qyAssignmentStatus") ||
+           equalsIgnoringASCIICase(raw, ".qyStatusWork") ||
+           equalsIgnoringASCIICase(name, "Status") || (endsWithStatus && raw.starts_with("."));
+}
+}  // namespace
+
+WidgetTreeRef WidgetVisitor::visit(const views::Text& element) {
+    bool status = isStatus(element);
+    return fieldLeaf(element, status ? "StatusState" : "TextState",
+                     status ? "StatusWidget" : "TextWidget");
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::TextInput& element) {
+    bool status = isStatus(element);
+    return fieldLeaf(element, status ? "StatusState" : "TextState",
+                     status ? "StatusWidget" : "TextWidget");
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Email& element) {
+    return fieldLeaf(element, "EmailState", "EmailWidget");
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Url& element) {
+    return fieldLeaf(element, "UrlState", "UrlWidget");
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Integer& element) {
+    return fieldLeaf(element, "IntegerState", "IntegerWidget",
+                     {{"groupSeparator", text(element.config.showGroupSeparators)}});
+}
+
+namespace {
+std::vector<std::pair<std::string, std::string>> decimalFields(const Config::Decimal& config) {
+    return {{"groupSeparator", text(config.showGroupSeparators)},
+            {"precision", config.decimalPrecision ? text(*config.decimalPrecision) : "null"}};
+}
+}  // namespace
+
+WidgetTreeRef WidgetVisitor::visit(const views::Decimal& element) {
+    return fieldLeaf(element, "DecimalState", "DecimalWidget", decimalFields(element.config));
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Percentage& element) {
+    return fieldLeaf(element, "PercentageState", "PercentageWidget", decimalFields(element.config));
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Currency& element) {
+    return fieldLeaf(element, "CurrencyState", "CurrencyWidget",
+                     {{"isoCode", resolveText(element.config.currencyISOCode)},
+                      {"allowDecimals", text(element.config.allowDecimals)}});
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Date& element) {
+    const Config::DateOnly& c = element.config;
+    return fieldLeaf(element, "DateState", "DateWidget",
+                     {{"formatter", formatterName(c.formatter)},
+                      {"showWeekNumber", text(c.showWeekNumber)},
+                      {"showAsFormattedText", text(c.showAsFormattedText)},
+                      {"nextYearRange", text(c.nextYearRange)},
+                      {"previousYearRange", text(c.previousYearRange)}});
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::DateTime& element) {
+    const Config::DateTime& c = element.config;
+    return fieldLeaf(element, "DateTimeState", "DateTimeWidget",
+                     {{"formatter", formatterName(c.formatter)},
+                      {"clockFormat", text(c.clockFormat)},
+                      {"withSeconds", text(c.withSeconds)},
+                      {"pickerInterval", text(c.pickerInterval)},
+                      {"showWeekNumber", text(c.showWeekNumber)},
+                      {"showAsFormattedText", text(c.showAsFormattedText)},
+                      {"nextYearRange", text(c.nextYearRange)},
+                      {"previousYearRange", text(c.previousYearRange)}});
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Time& element) {
+    const Config::TimeOnly& c = element.config;
+    return fieldLeaf(element, "TimeState", "TimeWidget",
+                     {{"clockFormat", text(c.clockFormat)},
+                      {"withSeconds", text(c.withSeconds)},
+                      {"pickerInterval", text(c.pickerInterval)}});
+}
+
+std::int32_t WidgetVisitor::maxLength(const FieldElement& element) {
+    const Field* metadata =
+        data().field(element.fieldConfig().value.name(), data().classIdInContext(data().path()));
+    return metadata && metadata->maxLength ? *metadata->maxLength : 256;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::TextArea& element) {
+    return fieldLeaf(element, "TextAreaState", "TextAreaWidget",
+                     {{"maxLength", text(maxLength(element))}});
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::RichText& element) {
+    return fieldLeaf(element, "RichTextState", "RichTextWidget",
+                     {{"maxLength", text(maxLength(element))}});
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Checkbox& element) {
+    const Config::Checkbox& c = element.config;
+    auto orLabel = [&](const std::string& given, const AnnotatedString& label) {
+        return given.find_first_not_of(" \t\n\r") == std::string::npos ? resolveText(label) : given;
+    };
+    std::vector<std::pair<std::string, std::string>> extra{
+        {"caption", resolveText(c.caption)},
+        {"trueText", orLabel(c.trueText, c.trueLabel)},
+        {"falseText", orLabel(c.falseText, c.falseLabel)}};
+    WidgetTreeRef leaf = fieldLeaf(element, "CheckboxState", "CheckboxWidget", std::move(extra));
+    const std::string* value = leaf->state.field("value");
+    if (value && value->find_first_not_of(" \t\n\r") == std::string::npos) {
+        auto blank = std::make_shared<WidgetTree>(*leaf);
+        blank->state.set("value", "false");
+        blank->internalState.set("field", "Field(initialValue=false, clickIntent=null)");
+        return blank;
+    }
+    return leaf;
+}
+
+// ---- kinds whose widgets are not built yet ----
+
+#define ORVANE_NOT_BUILT(Kind)                               \
+    WidgetTreeRef WidgetVisitor::visit(const views::Kind&) { \
+        return notBuilt(#Kind);                              \
+    }
+ORVANE_NOT_BUILT(Address)
+ORVANE_NOT_BUILT(Attachment)
+ORVANE_NOT_BUILT(AutoComplete)
+ORVANE_NOT_BUILT(CaseOperator)
+ORVANE_NOT_BUILT(CheckboxList)
+ORVANE_NOT_BUILT(DataReference)
+ORVANE_NOT_BUILT(Dropdown)
+ORVANE_NOT_BUILT(Location)
+ORVANE_NOT_BUILT(MobileListPage)
+ORVANE_NOT_BUILT(MultiRecordList)
+ORVANE_NOT_BUILT(Multiselect)
+ORVANE_NOT_BUILT(Phone)
+ORVANE_NOT_BUILT(RadioButtons)
+ORVANE_NOT_BUILT(ScalarList)
+ORVANE_NOT_BUILT(SemanticLink)
+ORVANE_NOT_BUILT(SimpleTableSelect)
+ORVANE_NOT_BUILT(UserDataReference)
+ORVANE_NOT_BUILT(UserReference)
+#undef ORVANE_NOT_BUILT
+
+}  // namespace orvane::widgets
