@@ -28,6 +28,7 @@
 
 struct WKURLSchemeTaskAccess {
     static void markStopped(WKURLSchemeTask& task) { task.markStopped(); }
+    static void didPassOn(WKURLSchemeTask& task, std::size_t count) { task.didPassOn(count); }
 };
 
 namespace webpage {

@@ -163,6 +163,7 @@ struct RelayedBody final : ResponseRelay::Body {
     std::string token;
     int status = 200;
     ResponseRelay::HeaderLines headers;
+    std::function<void(std::size_t)> passedOn;
     std::weak_ptr<ResponseRelay::State> relay;
 
     std::mutex mutex;
@@ -265,6 +266,7 @@ void RelayedBody::answer(int fd, const RequestHead& head) {
                                                    piece.size())) &&
                       sendAll(fd, "\r\n");
         }
+        passedOn(piece.size());
     }
     std::lock_guard lock(mutex);
     connection = -1;
@@ -336,12 +338,14 @@ bool ResponseRelay::serves(const URL& url) const {
     return url.host() == "127.0.0.1" && url.port() == port_;
 }
 
-std::shared_ptr<ResponseRelay::Body> ResponseRelay::open(int status, HeaderLines headers) {
+std::shared_ptr<ResponseRelay::Body> ResponseRelay::open(
+    int status, HeaderLines headers, std::function<void(std::size_t)> passedOn) {
     auto body = std::make_shared<RelayedBody>();
     body->token = randomToken();
     body->address = fmt::format("http://127.0.0.1:{}/{}", port_, body->token);
     body->status = status;
     body->headers = std::move(headers);
+    body->passedOn = std::move(passedOn);
     body->relay = state_;
     std::lock_guard lock(state_->mutex);
     state_->waiting[body->token] = body;

@@ -6,7 +6,9 @@
 // The browser is told at launch to count this endpoint as public, so that a page reaches it as it
 // would reach its own server, without local-network access.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,8 +44,10 @@ class ResponseRelay {
     std::uint16_t port() const { return port_; }
     // Whether `url` is one of this endpoint's addresses.
     bool serves(const URL& url) const;
-    // A new answer with the given status and fields, which must not frame the body.
-    std::shared_ptr<Body> open(int status, HeaderLines headers);
+    // A new answer with the given status and fields, which must not frame the body;
+    // `passedOn` hears, on the relay's thread, of each piece's bytes once they went to the browser.
+    std::shared_ptr<Body> open(int status, HeaderLines headers,
+                               std::function<void(std::size_t)> passedOn);
 
     ResponseRelay(const ResponseRelay&) = delete;
     ResponseRelay& operator=(const ResponseRelay&) = delete;

@@ -94,7 +94,10 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
             case TaskRecord::Answer::Kind::data:
                 if (record->relayed) {
                     record->relayed->push(std::move(answer.data));
-                } else if (record->body.empty()) {
+                    break;
+                }
+                WKURLSchemeTaskAccess::didPassOn(*record->task, answer.data.size());
+                if (record->body.empty()) {
                     record->body = std::move(answer.data);
                 } else {
                     record->body.insert(record->body.end(), answer.data.begin(), answer.data.end());
@@ -242,7 +245,12 @@ void ChromiumPage::relay(TaskRecord& record) {
         const auto& field = header.as_object();
         lines.emplace_back(text(field, "name"), text(field, "value"));
     }
-    record.relayed = ResponseRelay::shared().open(status, std::move(lines));
+    record.relayed = ResponseRelay::shared().open(
+        status, std::move(lines),
+        [task = std::weak_ptr<WKURLSchemeTask>(record.task)](std::size_t count) {
+            if (auto owner = task.lock())
+                WKURLSchemeTaskAccess::didPassOn(*owner, count);
+        });
     send(record.sessionId, "Fetch.continueRequest",
          {{"requestId", record.interceptionId}, {"url", record.relayed->url()}});
 }
