@@ -3,7 +3,10 @@
 // per request and answers it with optional redirects, a response, data and the end of the load,
 // or a failure. The web view calls the handler on the main thread.
 
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -42,7 +45,9 @@ class WKURLSchemeTask : public std::enable_shared_from_this<WKURLSchemeTask> {
 
     // Answers. On the main thread an answer out of order throws WKURLSchemeTaskException; from
     // another thread the answer moves to the main thread, and one out of order is dropped there.
-    // The new request of a redirect takes over the task: no new task is started for it.
+    // The new request of a redirect takes over the task: no new task is started for it. Data
+    // given from another thread waits while much of the data before it has not yet gone on to
+    // the page, so that a body the page takes slowly is not gathered in memory.
     void didPerformRedirection(URLResponsePtr response, URLRequest newRequest);
     void didReceiveResponse(URLResponsePtr response);
     void didReceiveData(Bytes data);
@@ -66,7 +71,18 @@ class WKURLSchemeTask : public std::enable_shared_from_this<WKURLSchemeTask> {
     friend struct WKURLSchemeTaskAccess;
     // The web view stops a task before telling its handler, so answers given during the stop
     // are refused too.
-    void markStopped() { phase_ = Phase::stopped; }
+    void markStopped();
+    // Any thread: the web view passed `count` bytes on, or holds them itself.
+    void didPassOn(std::size_t count);
+    // Stopped or ended: data waits no more.
+    void releaseFlow();
+
+    // Data given but not yet passed on to the page; above this, data from other threads waits.
+    static constexpr std::size_t maximumWaitingBytes = 4 * 1024 * 1024;
+    std::mutex flowMutex_;
+    std::condition_variable flowChanged_;
+    std::size_t waitingBytes_ = 0;
+    bool flowReleased_ = false;  // stopped or ended: nothing waits any more
 
     URLRequest request_;
     std::weak_ptr<Client> client_;

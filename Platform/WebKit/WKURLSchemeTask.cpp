@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
@@ -50,9 +52,11 @@ void WKURLSchemeTask::answer(Answer kind, F&& deliver) {
                 break;
             case Answer::finish:
                 task.phase_ = Phase::finished;
+                task.releaseFlow();
                 break;
             case Answer::fail:
                 task.phase_ = Phase::failed;
+                task.releaseFlow();
                 break;
             case Answer::redirect:
             case Answer::data:
@@ -90,7 +94,33 @@ void WKURLSchemeTask::didReceiveResponse(URLResponsePtr response) {
     });
 }
 
+void WKURLSchemeTask::markStopped() {
+    phase_ = Phase::stopped;
+    releaseFlow();
+}
+
+void WKURLSchemeTask::releaseFlow() {
+    std::lock_guard lock(flowMutex_);
+    flowReleased_ = true;
+    flowChanged_.notify_all();
+}
+
+void WKURLSchemeTask::didPassOn(std::size_t count) {
+    std::lock_guard lock(flowMutex_);
+    waitingBytes_ -= std::min(count, waitingBytes_);
+    flowChanged_.notify_all();
+}
+
 void WKURLSchemeTask::didReceiveData(Bytes data) {
+    {
+        std::unique_lock lock(flowMutex_);
+        if (!Thread::isMainThread()) {
+            flowChanged_.wait(lock,
+                              [&] { return flowReleased_ || waitingBytes_ < maximumWaitingBytes; });
+        }
+        if (!flowReleased_)
+            waitingBytes_ += data.size();
+    }
     answer(Answer::data, [this, data = std::move(data)](Client& client) mutable {
         client.taskDidReceiveData(*this, std::move(data));
     });

@@ -19,6 +19,7 @@
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "Platform/WebKit/DevTools/ResponseRelay.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
@@ -27,6 +28,7 @@
 
 struct WKURLSchemeTaskAccess {
     static void markStopped(WKURLSchemeTask& task) { task.markStopped(); }
+    static void didPassOn(WKURLSchemeTask& task, std::size_t count) { task.didPassOn(count); }
 };
 
 namespace webpage {
@@ -67,7 +69,9 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     std::deque<Answer> answers;
     URLResponsePtr response;
     Bytes body;
-    bool awaitingPolicy = false;
+    // Set when the response came before the end of its body: the rest goes through the relay.
+    std::shared_ptr<ResponseRelay::Body> relayed;
+    bool awaitingPolicy = false;  // or the choice between a whole answer and the relay
     bool pumping = false;
     bool done = false;
 
@@ -233,6 +237,10 @@ class ChromiumPage final : public WebPage,
     void sendRedirect(TaskRecord& record, TaskRecord::Answer& answer);
     void askResponsePolicy(const std::shared_ptr<TaskRecord>& record);
     void fulfil(TaskRecord& record);
+    // Whole when the task's answer is complete on the next turn, else through the relay.
+    void chooseDelivery(const std::shared_ptr<TaskRecord>& record);
+    // Continues the paused request to the relay, which answers it as the task's data arrives.
+    void relay(TaskRecord& record);
     void failTask(const std::shared_ptr<TaskRecord>& record, ErrorPtr error);
     void stopTask(const std::shared_ptr<TaskRecord>& record, bool tellHandler = true);
     void forgetTask(const TaskRecord& record);

@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
 namespace fs = std::filesystem;
@@ -293,7 +294,13 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
     static std::shared_ptr<DevToolsConnection>* connection = nullptr;
     std::lock_guard lock(mutex);
     if (!connection) {
-        connection = new std::shared_ptr<DevToolsConnection>(launch(Options{}));
+        // The relay of streamed answers counts as public, as the servers whose answers it
+        // relays would: pages reach it without local-network access.
+        Options options;
+        options.extraArguments.push_back(
+            fmt::format("--ip-address-space-overrides=127.0.0.1:{}=public",
+                        webpage::ResponseRelay::shared().port()));
+        connection = new std::shared_ptr<DevToolsConnection>(launch(options));
         std::atexit([] { (*connection)->close(); });
     }
     return *connection;

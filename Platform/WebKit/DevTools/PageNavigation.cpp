@@ -80,6 +80,14 @@ void ChromiumPage::onRequestPaused(Session& session, const json::object& params)
         onDocumentResponse(session, params);
         return;
     }
+    if (auto requestObject = child(params, "request")) {
+        // A relayed answer's request, or a cross-origin check of it: the relay answers it.
+        if (auto url = URL::make(text(*requestObject, "url"));
+            url && ResponseRelay::shared().serves(*url)) {
+            continueRequest(session.id, requestId);
+            return;
+        }
+    }
     withRequestBody(session.id, params,
                     [weak = weak_from_this(), sessionId = session.id,
                      params](std::optional<Bytes> body) mutable {
@@ -195,26 +203,28 @@ void ChromiumPage::onDocumentRequest(Session& session, const json::object& param
 
 // A document served natively has no address in the browser, which then counts it as public and
 // refuses its connections to local servers (WebSockets, which go to the network), its own server
-// included. A document whose origin is local may reach its address space, as it could had the
-// browser loaded it itself; a public one still reaches no local address.
+// included. The main frame's document whose server is local may reach the address space of that
+// server, and only that one (a loopback page no private network, a private page no loopback
+// service), as it could had the browser loaded it itself; a public page reaches no local address.
 void ChromiumPage::allowOwnAddressSpace(const URL& url) {
     auto origin = URLOrigin::of(url);
     if (!origin)
         return;
-    const auto space = addressSpaceOf(origin->host);
-    if (space == AddressSpace::publicSpace)
-        return;
-    std::vector<const char*> permissions = {"local-network"};
-    if (space == AddressSpace::loopback) {
-        permissions.push_back("loopback-network");
-        permissions.push_back("local-network-access");
+    const char* permission = nullptr;
+    switch (addressSpaceOf(origin->host)) {
+        case AddressSpace::loopback:
+            permission = "loopback-network";
+            break;
+        case AddressSpace::local:
+            permission = "local-network";
+            break;
+        case AddressSpace::publicSpace:
+            return;
     }
-    for (const char* name : permissions) {
-        send({}, "Browser.setPermission",
-             {{"permission", json::object{{"name", name}}},
-              {"setting", "granted"},
-              {"origin", origin->text()}});
-    }
+    send({}, "Browser.setPermission",
+         {{"permission", json::object{{"name", permission}}},
+          {"setting", "granted"},
+          {"origin", origin->text()}});
 }
 
 void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::string& sessionId,
@@ -237,7 +247,7 @@ void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::s
             return;
     }
     if (served) {
-        if (request.url())
+        if (candidate && request.url())
             allowOwnAddressSpace(*request.url());
         startTask(sessionId, params, std::move(request), candidate ? &current_ : nullptr);
     } else {

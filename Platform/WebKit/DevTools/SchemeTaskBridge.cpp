@@ -1,6 +1,8 @@
 // The bridge between the browser's paused requests and URL-scheme tasks: a task per request,
 // its answers handed to the browser in order as the request can take them.
 
+#include <algorithm>
+
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
@@ -83,10 +85,18 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
                 break;
             case TaskRecord::Answer::Kind::response:
                 record->response = std::move(answer.response);
-                if (record->isDocument)
+                if (record->isDocument) {
                     askResponsePolicy(record);
+                } else {
+                    chooseDelivery(record);
+                }
                 break;
             case TaskRecord::Answer::Kind::data:
+                if (record->relayed) {
+                    record->relayed->push(std::move(answer.data));
+                    break;
+                }
+                WKURLSchemeTaskAccess::didPassOn(*record->task, answer.data.size());
                 if (record->body.empty()) {
                     record->body = std::move(answer.data);
                 } else {
@@ -94,7 +104,11 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
                 }
                 break;
             case TaskRecord::Answer::Kind::finish:
-                fulfil(*record);
+                if (record->relayed) {
+                    record->relayed->finish();
+                } else {
+                    fulfil(*record);
+                }
                 record->done = true;
                 forgetTask(*record);
                 break;
@@ -204,9 +218,50 @@ void ChromiumPage::fulfil(TaskRecord& record) {
         });
 }
 
+void ChromiumPage::chooseDelivery(const std::shared_ptr<TaskRecord>& record) {
+    record->awaitingPolicy = true;
+    // Chosen on a later turn: a handler that answers whole gives its data and end first.
+    DispatchQueue::main()->async([weak = weak_from_this(), record] {
+        auto page = weak.lock();
+        if (!page || page->closed_ || record->done)
+            return;
+        record->awaitingPolicy = false;
+        const bool ended = std::any_of(record->answers.begin(), record->answers.end(),
+                                       [](const TaskRecord::Answer& next) {
+                                           return next.kind == TaskRecord::Answer::Kind::finish ||
+                                                  next.kind == TaskRecord::Answer::Kind::fail;
+                                       });
+        // The body is still coming: the page gets each piece as it arrives.
+        if (!ended)
+            page->relay(*record);
+        page->pumpTask(record);
+    });
+}
+
+void ChromiumPage::relay(TaskRecord& record) {
+    auto [status, headers] = describeResponse(record.response);
+    ResponseRelay::HeaderLines lines;
+    for (const auto& header : headers) {
+        const auto& field = header.as_object();
+        lines.emplace_back(text(field, "name"), text(field, "value"));
+    }
+    record.relayed = ResponseRelay::shared().open(
+        status, std::move(lines),
+        [task = std::weak_ptr<WKURLSchemeTask>(record.task)](std::size_t count) {
+            if (auto owner = task.lock())
+                WKURLSchemeTaskAccess::didPassOn(*owner, count);
+        });
+    send(record.sessionId, "Fetch.continueRequest",
+         {{"requestId", record.interceptionId}, {"url", record.relayed->url()}});
+}
+
 void ChromiumPage::failTask(const std::shared_ptr<TaskRecord>& record, ErrorPtr error) {
     record->done = true;
     forgetTask(*record);
+    if (record->relayed) {
+        record->relayed->fail();
+        return;
+    }
     // A failed document leaves the frame as it was, without an error page.
     failRequest(record->sessionId, record->interceptionId,
                 record->isDocument ? "Aborted" : errorReason(error));
@@ -222,6 +277,8 @@ void ChromiumPage::stopTask(const std::shared_ptr<TaskRecord>& record, bool tell
     record->done = true;
     forgetTask(*record);
     WKURLSchemeTaskAccess::markStopped(*record->task);
+    if (record->relayed)
+        record->relayed->cancel();
     if (!tellHandler)
         return;
     record->handler->stop(view(), record->task);

@@ -1,0 +1,172 @@
+// Answers that reach the page as they arrive, and the local addresses a served page may reach.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Tests/WebKit/WebKitTestSupport.h"
+
+namespace {
+
+Bytes bytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// A loopback port that takes connections and never answers: it tells whether the page's
+// WebSocket got as far as asking for its upgrade (a refused one may connect, then gives up).
+class SilentListener {
+  public:
+    SilentListener() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_.get(), 8);
+        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    int port() const { return port_; }
+    // How many connections sent a request so far.
+    int requests() {
+        for (;;) {
+            const int connection =
+                ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (connection < 0)
+                break;
+            connections_.emplace_back(connection);
+            received_.emplace_back();
+        }
+        int count = 0;
+        for (std::size_t i = 0; i < connections_.size(); ++i) {
+            char buffer[4096];
+            const ssize_t n = ::recv(connections_[i].get(), buffer, sizeof buffer, 0);
+            if (n > 0)
+                received_[i].append(buffer, static_cast<std::size_t>(n));
+            if (received_[i].starts_with("GET /qx"))
+                ++count;
+        }
+        return count;
+    }
+
+  private:
+    FileDescriptor listener_;
+    std::vector<FileDescriptor> connections_;
+    std::vector<std::string> received_;
+    int port_ = 0;
+};
+
+class WebKitStreamingBrowserTest : public WebKitBrowserTest {
+  protected:
+    // Runs `script` in the page, which must not throw; its value is dropped.
+    void run(const std::string& script) {
+        EXPECT_TRUE(evaluate(script + ";\nundefined").isSuccess()) << script;
+    }
+};
+
+TEST_F(WebKitStreamingBrowserTest, AnEventSourceGetsEachEventAsTheHandlerDeliversIt) {
+    handler->page("http://app.test/index.html", "<p>events</p>");
+    handler->on("http://app.test/events", StubResponse{.hold = true});
+    ASSERT_TRUE(loadAndWait("http://app.test/index.html"));
+    run("window.events = [];"
+        "window.source = new EventSource('/events');"
+        "source.onmessage = event => window.events.push(event.data);"
+        "source.onerror = () => { window.events.push('error'); source.close(); };");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    auto task = handler->heldTasks[0];
+    task->didReceiveResponse(HTTPURLResponse::make(
+        *task->request().url(), 200, "HTTP/1.1",
+        HTTPHeaderFields{{"Content-Type", "text/event-stream"}, {"X-Qx-Stream", "1"}}));
+    task->didReceiveData(bytes("data: first\n\n"));
+    ASSERT_TRUE(waitForScript("window.events.length === 1"));
+    EXPECT_EQ(evaluateText("window.events.join()"), "first");
+    task->didReceiveData(bytes("data: sec"));
+    task->didReceiveData(bytes("ond\n\n"));
+    ASSERT_TRUE(waitForScript("window.events.length === 2"));
+    EXPECT_EQ(evaluateText("window.events.join()"), "first,second");
+    run("source.close()");
+}
+
+TEST_F(WebKitStreamingBrowserTest, AFetchReadsAStreamedBodyWithItsStatusAndFields) {
+    handler->page("http://app.test/index.html", "<p>fetch</p>");
+    handler->on("http://app.test/api/items", StubResponse{.hold = true});
+    ASSERT_TRUE(loadAndWait("http://app.test/index.html"));
+    run(R"(
+        window.out = { chunks: [] };
+        fetch('/api/items', { method: 'PATCH', headers: { 'X-Qx-Kind': 'item' }, body: 'qx' })
+            .then(async response => {
+                out.head = response.status + ' ' + response.headers.get('X-Qx-Total') + ' ' +
+                           response.url;
+                const reader = response.body.getReader();
+                const decoder = new TextDecoder();
+                for (;;) {
+                    const { done, value } = await reader.read();
+                    if (done) break;
+                    out.chunks.push(decoder.decode(value));
+                }
+                out.done = true;
+            }).catch(e => out.error = e.message);)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    auto task = handler->heldTasks[0];
+    EXPECT_EQ(task->request().httpMethod(), "PATCH");
+    task->didReceiveResponse(HTTPURLResponse::make(
+        *task->request().url(), 207, "HTTP/1.1",
+        HTTPHeaderFields{{"Content-Type", "text/plain"}, {"X-Qx-Total", "2"}}));
+    task->didReceiveData(bytes("one"));
+    ASSERT_TRUE(waitForScript("out.chunks.length === 1 || out.error !== undefined"));
+    EXPECT_EQ(evaluateText("out.head"), "207 2 http://app.test/api/items");
+    task->didReceiveData(bytes("two"));
+    task->didFinish();
+    ASSERT_TRUE(waitForScript("out.done === true || out.error !== undefined"));
+    EXPECT_EQ(evaluateText("out.chunks.join('')"), "onetwo");
+}
+
+TEST_F(WebKitStreamingBrowserTest, AFailureAfterTheFirstDataFailsTheStreamedRead) {
+    handler->page("http://app.test/index.html", "<p>fetch</p>");
+    handler->on("http://app.test/api/broken", StubResponse{.hold = true});
+    ASSERT_TRUE(loadAndWait("http://app.test/index.html"));
+    run(R"(
+        window.out = {};
+        fetch('/api/broken').then(response => response.text())
+            .then(text => out.result = 'read: ' + text, e => out.result = 'failed');)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handler->heldTasks.size() == 1; }));
+    auto task = handler->heldTasks[0];
+    task->didReceiveResponse(
+        HTTPURLResponse::make(*task->request().url(), 200, "HTTP/1.1", HTTPHeaderFields{}));
+    task->didReceiveData(bytes("partial"));
+    task->didFailWithError(makeError("qx", 1, "broken off"));
+    ASSERT_TRUE(waitForScript("out.result !== undefined"));
+    EXPECT_EQ(evaluateText("out.result"), "failed");
+}
+
+TEST_F(WebKitStreamingBrowserTest, AServedPageReachesItsOwnLoopbackServerAndAPublicOneNone) {
+    SilentListener own;
+    const std::string origin = "http://127.0.0.1:" + std::to_string(own.port());
+    const char* page =
+        "<script>window.tryLoopback = port => {"
+        "    window.socket = 'connecting';"
+        "    const socket = new WebSocket('ws://127.0.0.1:' + port + '/qx');"
+        "    socket.onerror = () => window.socket = 'error';"
+        "    socket.onopen = () => window.socket = 'open';"
+        "};</script>";
+    handler->page(origin + "/page.html", page);
+    handler->page("http://203.0.113.7/page.html", page);
+
+    // A page of a public server reaches no loopback address.
+    ASSERT_TRUE(loadAndWait("http://203.0.113.7/page.html"));
+    run("tryLoopback(" + std::to_string(own.port()) + ")");
+    ASSERT_TRUE(waitForScript("window.socket === 'error'"));
+    EXPECT_EQ(own.requests(), 0);
+
+    // A page of the loopback server reaches that server.
+    ASSERT_TRUE(loadAndWait(origin + "/page.html"));
+    run("tryLoopback(" + std::to_string(own.port()) + ")");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return own.requests() == 1; }));
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+#include "Platform/WebKit/DevTools/ResponseRelay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/FileDescriptor.h"
+
+namespace webpage {
+
+namespace {
+
+// A connection that never sends its request (a browser's speculative one) is given up.
+constexpr int requestHeadTimeoutSeconds = 30;
+constexpr std::size_t maximumRequestHead = 64 * 1024;
+
+std::string reasonPhrase(int status) {
+    static const std::map<int, const char*> phrases = {{200, "OK"},
+                                                       {201, "Created"},
+                                                       {202, "Accepted"},
+                                                       {204, "No Content"},
+                                                       {206, "Partial Content"},
+                                                       {304, "Not Modified"},
+                                                       {400, "Bad Request"},
+                                                       {401, "Unauthorized"},
+                                                       {403, "Forbidden"},
+                                                       {404, "Not Found"},
+                                                       {409, "Conflict"},
+                                                       {500, "Internal Server Error"},
+                                                       {502, "Bad Gateway"},
+                                                       {503, "Service Unavailable"}};
+    auto found = phrases.find(status);
+    return found == phrases.end() ? std::string() : found->second;
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+std::string randomToken() {
+    static std::mutex mutex;
+    static std::random_device device;
+    std::lock_guard lock(mutex);
+    std::string token;
+    for (int i = 0; i < 4; ++i)
+        token += fmt::format("{:08x}", device());
+    return token;
+}
+
+struct RequestHead {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> fields;  // lower-case names
+
+    std::string field(const std::string& name) const {
+        auto found = fields.find(name);
+        return found == fields.end() ? std::string() : found->second;
+    }
+};
+
+std::optional<RequestHead> readHead(int fd, std::string& rest) {
+    std::string buffer;
+    char chunk[4096];
+    std::size_t end;
+    while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
+        if (buffer.size() > maximumRequestHead)
+            return std::nullopt;
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+    rest = buffer.substr(end + 4);
+    RequestHead head;
+    std::string_view text(buffer.data(), end);
+    const auto lineEnd = text.find("\r\n");
+    const std::string_view requestLine = text.substr(0, lineEnd);
+    const auto firstSpace = requestLine.find(' ');
+    const auto lastSpace = requestLine.rfind(' ');
+    if (firstSpace == std::string_view::npos || lastSpace <= firstSpace)
+        return std::nullopt;
+    head.method = requestLine.substr(0, firstSpace);
+    head.path = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+    text = lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 2);
+    while (!text.empty()) {
+        const auto next = text.find("\r\n");
+        const std::string_view line = text.substr(0, next);
+        text = next == std::string_view::npos ? std::string_view() : text.substr(next + 2);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        head.fields[asciiLowercase(line.substr(0, colon))] = std::string(value);
+    }
+    return head;
+}
+
+// The request body goes unread by the task's answer; it is drained so that closing the
+// connection does not reset it under the answer.
+void drainBody(int fd, const RequestHead& head, std::size_t alreadyRead) {
+    const std::string length = head.field("content-length");
+    if (length.empty())
+        return;
+    std::size_t remaining = 0;
+    try {
+        remaining = std::stoull(length);
+    } catch (...) {
+        return;
+    }
+    remaining -= std::min(remaining, alreadyRead);
+    char chunk[16384];
+    while (remaining > 0) {
+        const ssize_t n = ::recv(fd, chunk, std::min(remaining, sizeof chunk), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        remaining -= static_cast<std::size_t>(n);
+    }
+}
+
+// The page asked its own server, and sees the answer as its server's: a cross-origin check of the
+// rewritten address passes for whatever the request carried.
+std::string crossOriginFields(const RequestHead& head) {
+    const std::string origin = head.field("origin");
+    if (origin.empty())
+        return {};
+    return "Access-Control-Allow-Origin: " + origin +
+           "\r\nAccess-Control-Allow-Credentials: true\r\nVary: Origin\r\n";
+}
+
+}  // namespace
+
+struct RelayedBody final : ResponseRelay::Body {
+    enum class End { open, finished, failed, cancelled };
+
+    std::string address;
+    std::string token;
+    int status = 200;
+    ResponseRelay::HeaderLines headers;
+    std::function<void(std::size_t)> passedOn;
+    std::weak_ptr<ResponseRelay::State> relay;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Bytes> pieces;
+    End end = End::open;
+    int connection = -1;  // while the browser's request is answered
+
+    const std::string& url() const override { return address; }
+    void push(Bytes data) override {
+        if (data.empty())
+            return;
+        std::lock_guard lock(mutex);
+        if (end == End::open)
+            pieces.push_back(std::move(data));
+        changed.notify_all();
+    }
+    void finish() override { close(End::finished); }
+    void fail() override { close(End::failed); }
+    void cancel() override;
+
+    void close(End how) {
+        std::lock_guard lock(mutex);
+        if (end == End::open)
+            end = how;
+        if (how == End::cancelled && connection >= 0)
+            ::shutdown(connection, SHUT_RDWR);
+        changed.notify_all();
+    }
+
+    // Answers the browser's request on `fd`, on the connection's thread.
+    void answer(int fd, const RequestHead& head);
+};
+
+struct ResponseRelay::State : std::enable_shared_from_this<ResponseRelay::State> {
+    FileDescriptor listener;
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<RelayedBody>> waiting;  // by token
+
+    std::shared_ptr<RelayedBody> take(const std::string& token) {
+        std::lock_guard lock(mutex);
+        auto node = waiting.extract(token);
+        return node ? std::move(node.mapped()) : nullptr;
+    }
+    void serve(int fd);
+};
+
+void RelayedBody::cancel() {
+    if (auto state = relay.lock()) {
+        std::lock_guard lock(state->mutex);
+        state->waiting.erase(token);
+    }
+    close(End::cancelled);
+}
+
+void RelayedBody::answer(int fd, const RequestHead& head) {
+    {
+        std::lock_guard lock(mutex);
+        if (end == End::cancelled)
+            return;
+        connection = fd;
+    }
+    const bool withoutBody =
+        head.method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200);
+    std::string text = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
+    std::string exposed;
+    for (const auto& [name, value] : headers) {
+        // Cookies belong to the page's server, never to this address.
+        if (equalsIgnoringCase(name, "Set-Cookie") || equalsIgnoringCase(name, "Set-Cookie2"))
+            continue;
+        text += name + ": " + value + "\r\n";
+        if (exposed.find(asciiLowercase(name)) == std::string::npos)
+            exposed += (exposed.empty() ? "" : ", ") + asciiLowercase(name);
+    }
+    text += crossOriginFields(head);
+    if (!exposed.empty() && !head.field("origin").empty())
+        text += "Access-Control-Expose-Headers: " + exposed + "\r\n";
+    text += withoutBody ? "Content-Length: 0\r\n" : "Transfer-Encoding: chunked\r\n";
+    text += "Connection: close\r\n\r\n";
+    bool writing = sendAll(fd, text);
+    for (;;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !pieces.empty() || end != End::open; });
+        if (end == End::cancelled)
+            break;
+        if (pieces.empty()) {
+            lock.unlock();
+            // A broken-off answer ends without its last chunk, which the browser reports as a
+            // failed load.
+            if (end == End::finished && writing && !withoutBody)
+                sendAll(fd, "0\r\n\r\n");
+            break;
+        }
+        Bytes piece = std::move(pieces.front());
+        pieces.pop_front();
+        lock.unlock();
+        if (writing && !withoutBody) {
+            writing = sendAll(fd, fmt::format("{:x}\r\n", piece.size())) &&
+                      sendAll(fd, std::string_view(reinterpret_cast<const char*>(piece.data()),
+                                                   piece.size())) &&
+                      sendAll(fd, "\r\n");
+        }
+        passedOn(piece.size());
+    }
+    std::lock_guard lock(mutex);
+    connection = -1;
+    pieces.clear();
+}
+
+void ResponseRelay::State::serve(int fd) {
+    FileDescriptor connection(fd);
+    timeval timeout{requestHeadTimeoutSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string rest;
+    auto head = readHead(fd, rest);
+    if (!head)
+        return;
+    if (head->method == "OPTIONS" && !head->field("access-control-request-method").empty()) {
+        std::string answer =
+            "HTTP/1.1 204 No Content\r\n" + crossOriginFields(*head) +
+            "Access-Control-Allow-Methods: " + head->field("access-control-request-method") +
+            "\r\n";
+        if (auto fields = head->field("access-control-request-headers"); !fields.empty())
+            answer += "Access-Control-Allow-Headers: " + fields + "\r\n";
+        answer += "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        sendAll(fd, answer);
+        return;
+    }
+    const std::string token = head->path.substr(head->path.rfind('/') + 1);
+    auto body = take(token);
+    if (!body) {
+        sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
+    drainBody(fd, *head, rest.size());
+    body->answer(fd, *head);
+}
+
+ResponseRelay& ResponseRelay::shared() {
+    static ResponseRelay* relay = new ResponseRelay();  // serves the browser until the end
+    return *relay;
+}
+
+ResponseRelay::ResponseRelay() : state_(std::make_shared<State>()) {
+    state_->listener.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const int fd = state_->listener.get();
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot open the response relay's loopback endpoint");
+    }
+    port_ = ntohs(address.sin_port);
+    // Lives as long as the process, as the browser does.
+    std::thread([state = state_] {
+        for (;;) {
+            const int connection = ::accept4(state->listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE)
+                    continue;
+                return;
+            }
+            std::thread([state, connection] { state->serve(connection); }).detach();
+        }
+    }).detach();
+}
+
+bool ResponseRelay::serves(const URL& url) const {
+    return url.host() == "127.0.0.1" && url.port() == port_;
+}
+
+std::shared_ptr<ResponseRelay::Body> ResponseRelay::open(
+    int status, HeaderLines headers, std::function<void(std::size_t)> passedOn) {
+    auto body = std::make_shared<RelayedBody>();
+    body->token = randomToken();
+    body->address = fmt::format("http://127.0.0.1:{}/{}", port_, body->token);
+    body->status = status;
+    body->headers = std::move(headers);
+    body->passedOn = std::move(passedOn);
+    body->relay = state_;
+    std::lock_guard lock(state_->mutex);
+    state_->waiting[body->token] = body;
+    return body;
+}
+
+}  // namespace webpage
