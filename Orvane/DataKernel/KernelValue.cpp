@@ -5,17 +5,9 @@
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/Model/Json.h"
+#include "Platform/Foundation/Overloaded.h"
 
 namespace orvane::kernel {
-
-namespace {
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-}  // namespace
 
 std::int32_t doubleHash(double value) {
     std::uint64_t bits;

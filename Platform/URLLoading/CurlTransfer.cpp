@@ -217,18 +217,20 @@ class FileSource final : public BodySource {
 
 class StreamSource final : public BodySource {
   public:
-    explicit StreamSource(std::shared_ptr<InputStream> stream) : stream_(std::move(stream)) {}
+    StreamSource(std::shared_ptr<InputStream> stream, std::optional<std::int64_t> length)
+        : stream_(std::move(stream)), length_(length) {}
     Result<std::unique_ptr<BodyReader>> makeReader() override {
         if (!stream_)
             return URLError::make(URLError::requestBodyStreamExhausted, std::nullopt);
         return std::unique_ptr<BodyReader>(
-            std::make_unique<StreamReader>(std::exchange(stream_, nullptr), std::nullopt));
+            std::make_unique<StreamReader>(std::exchange(stream_, nullptr), length_));
     }
     bool isReplayable() const override { return false; }
-    std::optional<std::int64_t> length() const override { return std::nullopt; }
+    std::optional<std::int64_t> length() const override { return length_; }
 
   private:
     std::shared_ptr<InputStream> stream_;
+    std::optional<std::int64_t> length_;
 };
 
 // --- Request composition.
@@ -260,8 +262,9 @@ std::shared_ptr<BodySource> BodySource::fromFile(std::filesystem::path path) {
     return std::make_shared<FileSource>(std::move(path));
 }
 
-std::shared_ptr<BodySource> BodySource::fromStream(std::shared_ptr<InputStream> stream) {
-    return std::make_shared<StreamSource>(std::move(stream));
+std::shared_ptr<BodySource> BodySource::fromStream(std::shared_ptr<InputStream> stream,
+                                                   std::optional<std::int64_t> length) {
+    return std::make_shared<StreamSource>(std::move(stream), length);
 }
 
 CurlTransfer::CurlTransfer(TransferSpec spec, TransferClient& client)

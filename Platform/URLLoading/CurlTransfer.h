@@ -48,8 +48,10 @@ class BodySource {
   public:
     static std::shared_ptr<BodySource> fromData(Bytes data);
     static std::shared_ptr<BodySource> fromFile(std::filesystem::path path);
-    // Readable once: a second hop needs a new stream.
-    static std::shared_ptr<BodySource> fromStream(std::shared_ptr<InputStream> stream);
+    // Readable once: a second hop needs a new stream. A declared length is sent as the body's
+    // Content-Length instead of chunked transfer coding.
+    static std::shared_ptr<BodySource> fromStream(
+        std::shared_ptr<InputStream> stream, std::optional<std::int64_t> length = std::nullopt);
 
     virtual ~BodySource() = default;
     // A reader from the start; an error when the file cannot be read or the stream was used.

@@ -107,6 +107,15 @@ URLRequest composeRequest(const TaskCore& task, const URLRequest& request) {
 
 }  // namespace
 
+// The Content-Length the caller set for a body stream, when it is a plain decimal number.
+static std::optional<std::int64_t> declaredContentLength(const URLRequest& request) {
+    const auto text = request.value("Content-Length");
+    if (!text || text->empty() || text->size() > 18 ||
+        !std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(*text);
+}
+
 // The body of a hop: the upload's own body, or the request's body or stream. A stream already
 // read by an earlier hop comes back as the same source, which then refuses a second reader.
 std::shared_ptr<BodySource> bodyFor(const TaskPtr& task, const URLRequest& request,
@@ -118,7 +127,7 @@ std::shared_ptr<BodySource> bodyFor(const TaskPtr& task, const URLRequest& reque
         if (request.httpBodyStream() == run.bodyStream && run.bodySource)
             return run.bodySource;
         run.bodyStream = request.httpBodyStream();
-        return BodySource::fromStream(request.httpBodyStream());
+        return BodySource::fromStream(request.httpBodyStream(), declaredContentLength(request));
     }
     if (request.httpBody())
         return BodySource::fromData(*request.httpBody());

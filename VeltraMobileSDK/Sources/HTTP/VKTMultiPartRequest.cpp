@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "Platform/Foundation/FormData.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
@@ -40,28 +41,6 @@ std::shared_ptr<OutputStream> openFileStream(const URL& fileURL) {
     }
     stream->open();
     return stream;
-}
-
-// As browsers write names in form-data headers.
-std::string escapedHeaderParameter(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                escaped += "%22";
-                break;
-            case '\r':
-                escaped += "%0D";
-                break;
-            case '\n':
-                escaped += "%0A";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
 }
 
 // A MIME type is a single header value: control characters would end the line.
@@ -152,9 +131,9 @@ void VKTMultiPartRequest::writePartHeader(const std::string& name,
                                           const std::optional<std::string>& filename,
                                           const std::optional<std::string>& mimeType) {
     std::string header = "\r\n--" + boundary_ + "\r\n";
-    header += "Content-Disposition: form-data; name=\"" + escapedHeaderParameter(name) + "\"";
+    header += "Content-Disposition: form-data; name=\"" + escapedFormDataParameter(name) + "\"";
     if (filename)
-        header += "; filename=\"" + escapedHeaderParameter(*filename) + "\"";
+        header += "; filename=\"" + escapedFormDataParameter(*filename) + "\"";
     header += "\r\n";
     if (mimeType)
         header += "Content-Type: " + sanitizedHeaderValue(*mimeType) + "\r\n";

@@ -1,0 +1,272 @@
+#pragma once
+// The state store of one screen: it takes the screen's tasks and the common tasks from any thread,
+// drops a repeat of the request directly before it within one 50 ms window, and hands each
+// request to the screen kind's handler on the one handler thread of the process. Handlers answer
+// with new immutable states and one-shot effects. A failure goes to the error handler with a
+// retry of the request; a failure of the error handler itself is logged and reported, and the
+// screen goes on handling its tasks.
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "Orvane/Engine/DuplicateWindow.h"
+#include "Orvane/Engine/ScreenState.h"
+#include "Orvane/Engine/ScreenTasks.h"
+#include "Orvane/Engine/ViewId.h"
+#include "Orvane/Host/Logger.h"
+#include "Orvane/Runtime/BehaviorSubject.h"
+#include "Orvane/Runtime/Executor.h"
+#include "Orvane/Runtime/Subject.h"
+#include "Orvane/Runtime/UncaughtErrors.h"
+
+namespace orvane {
+
+// A screen's own task or a common task, as handed to the handler. Equal when of the same kind
+// with equal tasks.
+template <class T>
+class HandlerRequest {
+  public:
+    struct Common {
+        CommonTask task;
+        bool operator==(const Common&) const = default;
+    };
+    struct Designated {
+        T task;
+        bool operator==(const Designated&) const = default;
+    };
+
+    HandlerRequest(Common common) : kind_(std::move(common)) {}
+    HandlerRequest(Designated designated) : kind_(std::move(designated)) {}
+
+    const CommonTask* common() const {
+        const auto* c = std::get_if<Common>(&kind_);
+        return c ? &c->task : nullptr;
+    }
+    const T* designated() const {
+        const auto* d = std::get_if<Designated>(&kind_);
+        return d ? &d->task : nullptr;
+    }
+    // "Common(task=...)" or "Designated(task=...)"; a task's text form is its toString().
+    std::string text() const {
+        using orvane::toString;
+        if (const CommonTask* task = common())
+            return "Common(task=" + toString(*task) + ")";
+        return "Designated(task=" + toString(*designated()) + ")";
+    }
+
+    bool operator==(const HandlerRequest&) const = default;
+
+  private:
+    std::variant<Common, Designated> kind_;
+};
+
+// Turns a failure into what the screen shows.
+template <class S>
+class ErrorHandler {
+  public:
+    virtual ~ErrorHandler() = default;
+    virtual void handle(const S& state, const ErrorPtr& error,
+                        const std::shared_ptr<Clickable>& retry) = 0;
+};
+
+// What a handler sees of its screen's engine.
+template <class S, class E, class T>
+class StateViewModelHost {
+  public:
+    virtual ~StateViewModelHost() = default;
+    virtual const ViewId& viewId() const = 0;
+    // The current state; IllegalStateException once the engine is disposed.
+    virtual S state() const = 0;
+    // Publishes a new state: current at once, rendered and the previous one disposed through
+    // the state stream.
+    virtual void publishState(S state) = 0;
+    virtual void publishEffect(E effect) = 0;
+    // Sends a task to the own screen, through the duplicate check.
+    virtual void sendTask(T task) = 0;
+    virtual void sendCommonTask(CommonTask task) = 0;
+    // Reports a failed request with a retry of it.
+    virtual void onError(const ErrorPtr& error, const HandlerRequest<T>& request) = 0;
+};
+
+// The logic of one screen kind; one object serves every screen of the kind. Runs on the handler
+// thread and returns as soon as its work has started.
+template <class S, class E, class T>
+class Handler {
+  public:
+    virtual ~Handler() = default;
+    virtual void handle(const std::shared_ptr<StateViewModelHost<S, E, T>>& host,
+                        const HandlerRequest<T>& request) = 0;
+};
+
+// Logs "Error during handling task for view with id: ..." for a failed request.
+void logEngineError(const ViewId& viewId, const ErrorPtr& error);
+
+template <class S, class E, class T>
+class EngineImpl final : public StateViewModelHost<S, E, T>,
+                         public std::enable_shared_from_this<EngineImpl<S, E, T>> {
+  public:
+    using Request = HandlerRequest<T>;
+    using InitialState = std::function<S(StateViewModelHost<S, E, T>&)>;
+
+    // Publishes the initial state before it returns.
+    static std::shared_ptr<EngineImpl> make(ViewId viewId,
+                                            std::shared_ptr<Handler<S, E, T>> handler,
+                                            std::shared_ptr<ErrorHandler<S>> errorHandler,
+                                            const InitialState& initialState) {
+        auto engine = std::make_shared<EngineImpl>(Token{}, std::move(viewId), std::move(handler),
+                                                   std::move(errorHandler));
+        engine->states_.onNext(initialState(*engine));
+        return engine;
+    }
+
+    const ViewId& viewId() const override { return viewId_; }
+    S state() const override { return states_.value(); }
+    void publishState(S state) override { states_.onNext(std::move(state)); }
+    void publishEffect(E effect) override { effects_.onNext(std::move(effect)); }
+    void sendTask(T task) override {
+        submit(Request(typename Request::Designated{std::move(task)}));
+    }
+    void sendCommonTask(CommonTask task) override {
+        submit(Request(typename Request::Common{std::move(task)}));
+    }
+
+    void onStart() { state()->resume(); }
+    void onStop() { state()->stop(); }
+
+    // States to render, from the current one: a state that is the same object as the one
+    // before is skipped; each later state disposes the one it replaces. A callback that throws
+    // is reported, and the subscription goes on.
+    Subscription subscribeStates(std::function<void(const S&)> render,
+                                 ExecutorPtr executor = nullptr) {
+        auto previous = std::make_shared<S>();
+        std::weak_ptr<EngineImpl> weak = this->weak_from_this();
+        return states_.subscribe(
+            [previous, render = std::move(render), weak](const S& state) {
+                if (*previous == state)
+                    return;
+                if (auto old = std::exchange(*previous, state)) {
+                    Logger::companion().rx("New ViewModel: " + state->toString());
+                    old->dispose();
+                }
+                try {
+                    render(state);
+                } catch (...) {
+                    if (auto engine = weak.lock())
+                        engine->onError(capture(std::current_exception()), nullptr);
+                    else
+                        reportUncaughtError(std::current_exception());
+                }
+            },
+            std::move(executor));
+    }
+    // Effects published while nobody is subscribed are lost.
+    Subscription subscribeEffects(UniqueFunction<void(const E&)> apply,
+                                  ExecutorPtr executor = nullptr) {
+        return effects_.subscribe(std::move(apply), std::move(executor));
+    }
+
+    void onError(const ErrorPtr& error, const Request& request) override {
+        onError(error, std::make_shared<Retry>(this->weak_from_this(), request));
+    }
+
+    // Logs and hands the error to the error handler with the current state. A failure of the
+    // error handler is logged and reported; it never stops the screen.
+    void onError(const ErrorPtr& error, const std::shared_ptr<Clickable>& retry) {
+        logEngineError(viewId_, error);
+        try {
+            errorHandler_->handle(state(), error, retry);
+        } catch (...) {
+            const ErrorPtr failure = capture(std::current_exception());
+            Logger::companion().error(
+                "Engine", "Error handler failed for view with id: " + viewId_.toString(), failure);
+            reportUncaughtError(std::current_exception());
+        }
+    }
+
+    // Drops queued requests, disposes the current state and closes the streams; once only.
+    void dispose() {
+        if (disposed_.exchange(true))
+            return;
+        if (states_.hasValue())
+            states_.value()->dispose();
+        effects_.onComplete();
+        states_.onComplete();
+    }
+    bool isDisposed() const { return disposed_; }
+
+  private:
+    class Retry final : public Clickable {
+      public:
+        Retry(std::weak_ptr<EngineImpl> engine, Request request)
+            : engine_(std::move(engine)), request_(std::move(request)) {}
+        // Straight to the handler, without the duplicate check.
+        void click() override {
+            if (auto engine = engine_.lock())
+                engine->schedule(request_);
+        }
+
+      private:
+        std::weak_ptr<EngineImpl> engine_;
+        Request request_;
+    };
+
+    struct Token {
+        explicit Token() = default;
+    };
+
+  public:
+    // Engines are made by make(), which publishes the initial state.
+    EngineImpl(Token, ViewId viewId, std::shared_ptr<Handler<S, E, T>> handler,
+               std::shared_ptr<ErrorHandler<S>> errorHandler)
+        : viewId_(std::move(viewId)),
+          handler_(std::move(handler)),
+          errorHandler_(std::move(errorHandler)) {}
+
+  private:
+    void submit(Request request) {
+        if (disposed_)
+            return;
+        Logger::companion().debug("Engine", "Task arrived: " + request.text());
+        if (!window_.admit(request))
+            return;
+        Logger::companion().debug("Engine", "Task passed to scheduler: " + request.text());
+        std::weak_ptr<EngineImpl> weak = this->weak_from_this();
+        mainExecutor()->post([weak, request = std::move(request)] {
+            if (auto engine = weak.lock(); engine && !engine->disposed_) {
+                Logger::companion().rx("New Task: " + request.text());
+                engine->schedule(request);
+            }
+        });
+    }
+
+    void schedule(Request request) {
+        std::weak_ptr<EngineImpl> weak = this->weak_from_this();
+        handlerExecutor()->post([weak, request = std::move(request)] {
+            if (auto engine = weak.lock(); engine && !engine->disposed_)
+                engine->handleTask(request);
+        });
+    }
+
+    void handleTask(const Request& request) {
+        try {
+            handler_->handle(this->shared_from_this(), request);
+        } catch (...) {
+            onError(capture(std::current_exception()), request);
+        }
+    }
+
+    const ViewId viewId_;
+    const std::shared_ptr<Handler<S, E, T>> handler_;
+    const std::shared_ptr<ErrorHandler<S>> errorHandler_;
+    BehaviorSubject<S> states_;
+    Subject<E> effects_;
+    DuplicateWindow<Request> window_;
+    std::atomic<bool> disposed_{false};
+};
+
+}  // namespace orvane

@@ -1,0 +1,15 @@
+#include "Orvane/Engine/ViewId.h"
+
+namespace orvane {
+
+std::string ViewId::toString() const {
+    return std::string(isRoot() ? "Root" : "Simple") + "(id=" + std::to_string(id()) +
+           ", navigationId=NavigationItem.Id(id=" + std::to_string(navigationId().id) + "))";
+}
+
+std::int32_t nextSeedViewNumber() {
+    static std::atomic<std::int32_t> counter{0};
+    return ++counter;
+}
+
+}  // namespace orvane

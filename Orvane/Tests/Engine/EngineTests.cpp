@@ -1,0 +1,188 @@
+// The screen engine: the 50 ms duplicate window on the process clock, requests handled on the
+// handler thread, errors reported with a retry, an error handler that fails without stopping its
+// screen, and the state stream.
+
+#include <gtest/gtest.h>
+
+#include "Orvane/Engine/Engine.h"
+#include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
+#include "TestSupport/TestSupport.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Select {
+    int item = 0;
+    bool operator==(const Select&) const = default;
+};
+std::string toString(const Select& task) {
+    return "Select(" + std::to_string(task.item) + ")";
+}
+
+class TestState final : public ScreenState {
+  public:
+    explicit TestState(std::string name) : name_(std::move(name)) {}
+    std::string toString() const override { return name_; }
+
+  private:
+    std::string name_;
+};
+using State = std::shared_ptr<TestState>;
+struct Effect {
+    std::string text;
+};
+using TestEngine = EngineImpl<State, Effect, Select>;
+using Request = HandlerRequest<Select>;
+
+// Records each request; item 99 throws.
+class RecordingHandler final : public Handler<State, Effect, Select> {
+  public:
+    void handle(const std::shared_ptr<StateViewModelHost<State, Effect, Select>>&,
+                const Request& request) override {
+        log.add(request.text());
+        if (const Select* task = request.designated(); task && task->item == 99)
+            throw IllegalStateException("cannot select 99");
+    }
+    testing::EventLog log;
+};
+
+class RecordingErrorHandler final : public ErrorHandler<State> {
+  public:
+    void handle(const State& state, const ErrorPtr& error,
+                const std::shared_ptr<Clickable>& retry) override {
+        calls.add(state->toString() + ": " + error->localizedDescription());
+        lastRetry = retry;
+        if (throws)
+            throw std::runtime_error("error handler failed");
+    }
+    testing::EventLog calls;
+    std::shared_ptr<Clickable> lastRetry;
+    std::atomic<bool> throws{false};
+};
+
+class EngineTest : public VeltraTest {
+  protected:
+    static constexpr const char* kMarker = "Designated(task=Select(-1))";
+
+    // Sends a marker task and waits until it is handled: every task sent before has been
+    // handled or dropped by then.
+    void drain() {
+        const auto markers = [&] {
+            const auto entries = handler->log.entries();
+            return std::count(entries.begin(), entries.end(), kMarker);
+        };
+        const auto before = markers();
+        clock().advance(kDuplicateWindow);
+        engine->sendTask(Select{-1});
+        pumpMainQueueUntil([&] { return markers() > before; });
+        EXPECT_EQ(handler->log.entries().back(), kMarker);
+    }
+    std::vector<std::string> handled() {
+        auto entries = handler->log.entries();
+        std::erase(entries, kMarker);
+        return entries;
+    }
+
+    std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
+    std::shared_ptr<RecordingErrorHandler> errorHandler = std::make_shared<RecordingErrorHandler>();
+    std::shared_ptr<TestEngine> engine =
+        TestEngine::make(ViewId::root(1, NavigationItemId{1}), handler, errorHandler,
+                         [](StateViewModelHost<State, Effect, Select>&) {
+                             return std::make_shared<TestState>("initial");
+                         });
+    testing::InstalledLogger logger;
+};
+
+TEST_F(EngineTest, ARepeatWithinOneWindowIsHandledOnce) {
+    engine->sendTask(Select{1});
+    clock().advance(49ms);
+    engine->sendTask(Select{1});  // same window: dropped
+    clock().advance(1ms);
+    engine->sendTask(Select{1});  // next window
+    engine->sendTask(Select{2});
+    engine->sendTask(Select{1});  // A, B, A all pass
+    engine->sendCommonTask(CommonTaskBack{ViewId::root(1, NavigationItemId{1})});
+    engine->sendCommonTask(CommonTaskBack{ViewId::root(1, NavigationItemId{1})});
+    drain();
+
+    EXPECT_EQ(handled(),
+              (std::vector<std::string>{
+                  "Designated(task=Select(1))", "Designated(task=Select(1))",
+                  "Designated(task=Select(2))", "Designated(task=Select(1))",
+                  "Common(task=Back(viewId=Root(id=1, navigationId=NavigationItem.Id(id=1))))"}));
+}
+
+TEST_F(EngineTest, AFailedRequestIsReportedWithARetryThatSkipsTheWindow) {
+    engine->sendTask(Select{99});
+    pumpMainQueueUntil([&] { return errorHandler->calls.size() == 1; });
+    EXPECT_EQ(errorHandler->calls.entries()[0], "initial: cannot select 99");
+    EXPECT_EQ(logger->count("ERROR Engine: Error during handling task for view with id: "
+                            "Root(id=1, navigationId=NavigationItem.Id(id=1)).\nMessage: "
+                            "cannot select 99"),
+              1u);
+
+    errorHandler->lastRetry->click();
+    pumpMainQueueUntil([&] { return errorHandler->calls.size() == 2; });
+    EXPECT_EQ(handled(), (std::vector<std::string>{"Designated(task=Select(99))",
+                                                   "Designated(task=Select(99))"}));
+}
+
+TEST_F(EngineTest, AFailingErrorHandlerLeavesTheScreenWorking) {
+    std::atomic<int> uncaught{0};
+    setUncaughtErrorHandler([&](std::exception_ptr) { ++uncaught; });
+    errorHandler->throws = true;
+
+    engine->sendTask(Select{99});
+    engine->sendTask(Select{3});
+    drain();
+    setUncaughtErrorHandler(nullptr);
+
+    EXPECT_EQ(handled(), (std::vector<std::string>{"Designated(task=Select(99))",
+                                                   "Designated(task=Select(3))"}));
+    EXPECT_EQ(uncaught, 1);
+    EXPECT_EQ(logger->count("ERROR Engine: Error handler failed for view with id: "
+                            "Root(id=1, navigationId=NavigationItem.Id(id=1))"),
+              1u);
+}
+
+TEST_F(EngineTest, TheStateStreamSkipsTheSameObjectAndDisposesReplacedStates) {
+    std::vector<std::string> rendered;
+    Subscription subscription = engine->subscribeStates([&](const State& state) {
+        rendered.push_back(state->toString());
+        if (state->toString() == "throws")
+            throw std::runtime_error("render failed");
+    });
+    const State initial = engine->state();
+    const auto second = std::make_shared<TestState>("second");
+    engine->publishState(second);
+    engine->publishState(second);
+    engine->publishState(std::make_shared<TestState>("throws"));
+    engine->publishState(std::make_shared<TestState>("after"));
+
+    EXPECT_EQ(rendered, (std::vector<std::string>{"initial", "second", "throws", "after"}));
+    EXPECT_TRUE(initial->isDisposed());
+    EXPECT_TRUE(second->isDisposed());
+    EXPECT_EQ(errorHandler->calls.size(), 1u);  // the failed rendering, reported
+}
+
+TEST_F(EngineTest, ADisposedEngineIgnoresTasksAndHasNoState) {
+    const State initial = engine->state();
+    engine->dispose();
+    engine->sendTask(Select{5});
+    drainMainQueue();
+
+    EXPECT_TRUE(initial->isDisposed());
+    EXPECT_TRUE(handler->log.entries().empty());
+    try {
+        engine->state();
+        ADD_FAILURE() << "a disposed engine has a state";
+    } catch (const IllegalStateException& error) {
+        EXPECT_STREQ(error.what(), "Cannot read value from closed subject");
+    }
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,100 @@
+// The local server's case API module as the engine's HTTP client sees it: fixture documents that
+// decode into the case API records, ETags and If-Match, scripted answers, recorded requests.
+
+#include <gtest/gtest.h>
+
+#include "Orvane/Host/OrvaneException.h"
+#include "Orvane/Http/HttpClientBuilder.h"
+#include "Orvane/Model/Response/Responses.h"
+#include "Orvane/Tests/Host/HostDoubles.h"
+#include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/TestSupport.h"
+
+namespace orvane {
+namespace {
+
+std::string findHeader(const HttpResponseData& response, const std::string& name) {
+    for (const auto& [key, value] : response.headers) {
+        if (equalsIgnoringCase(key, name))
+            return value;
+    }
+    return "";
+}
+
+class CaseApiServerIntegrationTest : public VeltraTest {
+  protected:
+    CaseApiServerIntegrationTest() { server.install(caseApi); }
+
+    HttpRequest request(const std::string& method, const std::string& path) const {
+        return HttpRequest(method, *URL::make(server.url(caseApi->apiPath() + path)));
+    }
+    HttpResponseData send(HttpRequest request) const {
+        return syncWait(client->executeText(std::move(request)));
+    }
+
+    LocalServer server;
+    std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
+    std::shared_ptr<HttpClient> client =
+        HttpClientBuilderImpl(std::make_shared<testing::FakeAuthorizationHelper>(), "c", false)
+            .invoke();
+};
+
+TEST_F(CaseApiServerIntegrationTest, TheFixturesDecodeAsTheCaseApiRecords) {
+    const auto channel =
+        decodeJson<ZTChannelResponse>(send(request("GET", "/channels/mobile")).body);
+    EXPECT_EQ(channel.primaryNavigationItems.size(), 4u);
+    EXPECT_EQ(channel.routingTable.applicationName, "OrderApp");
+    EXPECT_EQ(channel.routingTable.routes.get("case/{workID}")->routeKey, "openWorkByHandle");
+
+    const HttpResponseData caseAnswer = send(request("GET", "/cases/O-1001"));
+    const auto caseResponse = decodeJson<ZTCaseResponse>(caseAnswer.body);
+    EXPECT_EQ(caseResponse.data.caseInfo.id, "O-1001");
+    ASSERT_TRUE(caseResponse.data.caseInfo.assignments);
+    EXPECT_FALSE(caseResponse.data.caseInfo.assignments->empty());
+    EXPECT_EQ(findHeader(caseAnswer, "ETag"), caseApi->currentETag());
+
+    const auto bootstrap = parseJson(send(request("GET", "/data_views/D_qxBootstrapConfig")).body);
+    const auto config = parseJson(bootstrap.asObject().find("qyConfigJSON")->asString());
+    EXPECT_TRUE(config.asObject().contains("routingInfo"));
+    EXPECT_TRUE(parseJson(send(request("POST", "/data_views/D_Orders")).body).isObject());
+}
+
+TEST_F(CaseApiServerIntegrationTest, AnActionNeedsTheCurrentETag) {
+    const std::string etag = caseApi->currentETag();
+    EXPECT_EQ(findHeader(send(request("GET", "/assignments/A-1")), "ETag"), etag);
+
+    HttpRequest advance = request("PATCH", "/assignments/A-1/actions/Review");
+    advance.headers["If-Match"] = etag;
+    advance.body = std::make_shared<ByteArrayContent>(Bytes{'{', '}'}, "application/json");
+    const HttpResponseData advanced = send(advance);
+    EXPECT_EQ(advanced.status, 200);
+    EXPECT_NE(caseApi->currentETag(), etag);
+
+    try {
+        send(advance);
+        ADD_FAILURE() << "a stale ETag was accepted";
+    } catch (const ClientRequestException& failure) {
+        EXPECT_EQ(failure.status(), 409);
+        const auto mapped = orvaneException(
+            Failure(HttpFailure(failure.status(), parseJson(failure.response()->body))));
+        EXPECT_TRUE(dynamic_cast<const OrvaneException::Communication::Internal*>(mapped.get()));
+    }
+    const auto patches =
+        server.requests("PATCH", caseApi->apiPath() + "/assignments/A-1/actions/Review");
+    ASSERT_EQ(patches.size(), 2u);
+    EXPECT_EQ(patches[0].header("If-Match"), etag);
+}
+
+TEST_F(CaseApiServerIntegrationTest, ScriptedAnswersGoFirstThenTheFixtures) {
+    caseApi->enqueueAnswer("GET", "/cases/O-1001", {503, "{}", {}});
+    caseApi->setAnswer("GET", "/environmentInfo", {200, "{\"custom\":true}", {}});
+
+    EXPECT_THROW(send(request("GET", "/cases/O-1001")), ServerResponseException);
+    EXPECT_EQ(send(request("GET", "/cases/O-1001")).status, 200);
+    EXPECT_EQ(send(request("GET", "/environmentInfo")).body, "{\"custom\":true}");
+    EXPECT_THROW(send(request("GET", "/unknown")), ClientRequestException);
+    EXPECT_EQ(server.requestCount(), 4u);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,32 @@
+#pragma once
+// Text helpers shared by the engine: HTML character references in server messages, script string
+// escaping, strict Booleans, required texts and property-reference prefixes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The text with its HTML character references ("&amp;", "&#39;", "&#x2F;", at most six characters
+// between "&" and ";") decoded. Unknown names and references that do not decode stay as written.
+std::string unescapeHTML(std::string_view text);
+
+// The text escaped for a double-quoted script string literal: control characters, "\" and '"'.
+std::string escapeJsString(std::string_view text);
+
+// True for exactly "true", false for exactly "false"; IllegalArgumentException otherwise.
+bool toBooleanStrict(std::string_view text);
+
+// The value when it has a non-blank character; IllegalArgumentException otherwise.
+std::string requireNotNullOrBlank(const std::optional<std::string>& value);
+
+// The text without one leading ".".
+std::string removeNamePrefix(std::string_view text);
+// The text without a leading "@P", then one leading blank, then one leading ".".
+std::string removePropertyAnnotation(std::string_view text);
+
+// The CRC-32 of the text's bytes in lower-case hexadecimal.
+std::string crc32(std::string_view text);
+
+}  // namespace orvane

@@ -1,0 +1,57 @@
+#pragma once
+// The case API side of the local server: the endpoints below "<app>/api/application/v2" answer
+// from fixture documents (TestSupport/fixtures/caseapi): a channel with its routes, the bootstrap
+// data page and other data views, a case with its view, assignments and their actions, and the
+// environment information. Case and assignment answers carry an ETag; a PATCH whose If-Match is
+// stale gets 409 with an error body. A test can replace any answer, or script the next answers of
+// one endpoint. The server records every request.
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport/LocalServer.h"
+
+class CaseApiServerModule : public LocalServerModule {
+  public:
+    // `appPath` is the application URL's path ("/kxweb/KXAuth/app/OrderApp").
+    explicit CaseApiServerModule(std::string appPath = "/kxweb/KXAuth/app/OrderApp");
+    void install(LocalServer& server) override;
+
+    const std::string& appPath() const { return appPath_; }
+    // appPath + "/api/application/v2"
+    std::string apiPath() const { return appPath_ + "/api/application/v2"; }
+    // The text of a fixture document.
+    static std::string fixture(const std::string& name);
+
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::map<std::string, std::string> headers;
+    };
+
+    // `method` requests for `path` (below apiPath, ids decoded: "/cases/O-1001") answer with
+    // `answer` from now on.
+    void setAnswer(const std::string& method, const std::string& path, Answer answer);
+    // The next request of `method` for `path` answers with `answer`, once; queued answers go
+    // first, in order.
+    void enqueueAnswer(const std::string& method, const std::string& path, Answer answer);
+
+    // The ETag cases and assignments carry now; a PATCH with another If-Match gets 409.
+    std::string currentETag() const;
+
+  private:
+    Answer answer(const std::string& method, const std::string& path,
+                  const LocalServer::Request& request);
+    Answer fromFixtures(const std::string& method, const std::vector<std::string>& segments,
+                        const LocalServer::Request& request);
+
+    std::string appPath_;
+    mutable std::mutex mutex_;
+    int etagSerial_ = 1;
+    std::map<std::pair<std::string, std::string>, Answer> answers_;
+    std::map<std::pair<std::string, std::string>, std::deque<Answer>> queued_;
+};

@@ -1,0 +1,116 @@
+// The engine's task path: tasks sent by a view go through the screen's state store (duplicate
+// window, hop to the main queue, hop to the handler thread) to a handler that publishes a new
+// state, which the view receives. Beside it, the same two hops and the same publication written
+// by hand. Prints tasks per second of both and the ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Orvane/Engine/Engine.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "bench/TimeReporter.h"
+
+namespace {
+
+using namespace orvane;
+
+constexpr int kTasksPerIteration = 1000;
+
+struct Select {
+    int item = 0;
+    bool operator==(const Select&) const = default;
+};
+// Found by argument-dependent lookup from the engine's log lines.
+std::string toString(const Select& task) {
+    return "Select(" + std::to_string(task.item) + ")";
+}
+
+class BenchState final : public ScreenState {};
+using State = std::shared_ptr<BenchState>;
+struct Effect {};
+
+class PublishingHandler final : public Handler<State, Effect, Select> {
+  public:
+    void handle(const std::shared_ptr<StateViewModelHost<State, Effect, Select>>& host,
+                const HandlerRequest<Select>&) override {
+        host->publishState(std::make_shared<BenchState>());
+    }
+};
+
+class IgnoringErrors final : public ErrorHandler<State> {
+  public:
+    void handle(const State&, const ErrorPtr&, const std::shared_ptr<Clickable>&) override {}
+};
+
+void pumpUntil(const std::atomic<int>& count, int target) {
+    while (count.load() < target)
+        RunLoop::main().runOnce(std::chrono::milliseconds(1));
+}
+
+void BM_EngineTaskPath(benchmark::State& state) {
+    auto engine = EngineImpl<State, Effect, Select>::make(
+        ViewId::root(1, NavigationItemId{1}), std::make_shared<PublishingHandler>(),
+        std::make_shared<IgnoringErrors>(),
+        [](StateViewModelHost<State, Effect, Select>&) { return std::make_shared<BenchState>(); });
+    std::atomic<int> rendered{0};
+    Subscription subscription = engine->subscribeStates([&](const State&) { ++rendered; });
+    int next = 0;
+    for (auto _ : state) {
+        const int target = rendered.load() + kTasksPerIteration;
+        for (int i = 0; i < kTasksPerIteration; ++i)
+            engine->sendTask(Select{next++});
+        pumpUntil(rendered, target);
+    }
+    engine->dispose();
+    state.SetItemsProcessed(state.iterations() * kTasksPerIteration);
+}
+
+void BM_HandWrittenHops(benchmark::State& state) {
+    BehaviorSubject<State> states(std::make_shared<BenchState>());
+    std::atomic<int> rendered{0};
+    Subscription subscription = states.subscribe([&](const State&) { ++rendered; });
+    for (auto _ : state) {
+        const int target = rendered.load() + kTasksPerIteration;
+        for (int i = 0; i < kTasksPerIteration; ++i) {
+            mainExecutor()->post([&states] {
+                handlerExecutor()->post(
+                    [&states] { states.onNext(std::make_shared<BenchState>()); });
+            });
+        }
+        pumpUntil(rendered, target);
+    }
+    state.SetItemsProcessed(state.iterations() * kTasksPerIteration);
+}
+
+BENCHMARK(BM_EngineTaskPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_HandWrittenHops)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Task and state logging would dominate the path: the host's logger is silent here.
+    class SilentLogger final : public Logger {
+      public:
+        void verbose(const std::string&, const std::string&, const ErrorPtr&) override {}
+        void debug(const std::string&, const std::string&, const ErrorPtr&) override {}
+        void info(const std::string&, const std::string&, const ErrorPtr&) override {}
+        void warn(const std::string&, const std::string&, const ErrorPtr&) override {}
+        void error(const std::string&, const std::string&, const ErrorPtr&) override {}
+    };
+    Logger::init(std::make_shared<SilentLogger>());
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double engine = reporter.seconds["BM_EngineTaskPath"];
+    const double hops = reporter.seconds["BM_HandWrittenHops"];
+    if (engine > 0 && hops > 0) {
+        std::printf("\nTasks per second: engine %.0f, hand-written hops %.0f (ratio %.2f)\n",
+                    kTasksPerIteration / engine, kTasksPerIteration / hops, hops / engine);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
