@@ -5,6 +5,10 @@
 
 namespace orvane::kernel {
 
+bool YCalculationRecordType::isAncestorOf(const YRecordType*) const {
+    throw UnsupportedOperationException();
+}
+
 YTypePtr YCalculatedType::bind(const Bindings& bindings) const {
     auto bound =
         std::dynamic_pointer_cast<const YCalculationStrategyType>(strategy_->bind(bindings));
@@ -17,10 +21,21 @@ bool YCalculatedType::equals(const YType& other) const {
 }
 
 Reference::Reference(std::string name, YTypePtr valueType,
-                     std::shared_ptr<const ClassDefinition> from)
+                     const std::shared_ptr<const ClassDefinition>& from)
     : name_(std::move(name)),
       valueType_(requireNotNull(std::move(valueType))),
-      from_(requireNotNull(std::move(from))) {}
+      from_(requireNotNull(from)),
+      fromOrdinal_(from->ordinal()),
+      fromName_(from->name()) {}
+
+std::shared_ptr<const ClassDefinition> Reference::from() const {
+    auto cls = from_.lock();
+    if (!cls) {
+        throw IllegalStateException("The class " + fromName_ + " of reference " + name_ +
+                                    " no longer exists");
+    }
+    return cls;
+}
 
 std::shared_ptr<const ClassDefinition> Reference::to() const {
     if (auto cls = std::dynamic_pointer_cast<const ClassDefinition>(valueType_)) {
@@ -45,23 +60,25 @@ Relationship Reference::relationship() const {
 }
 
 YTypePtr Reference::bind(const Bindings& bindings) const {
-    return std::make_shared<const Reference>(name_, valueType_->bind(bindings), from_);
+    return std::make_shared<const Reference>(name_, valueType_->bind(bindings), from());
 }
 
 bool Reference::equals(const YType& other) const {
     auto* o = dynamic_cast<const Reference*>(&other);
-    return o && o->name_ == name_ && o->valueType_->equals(*valueType_) && o->from_->equals(*from_);
+    return o && o->name_ == name_ && o->valueType_->equals(*valueType_) &&
+           o->fromOrdinal_ == fromOrdinal_;
 }
 
 std::int32_t Reference::hashCode() const {
     std::uint32_t h = static_cast<std::uint32_t>(unifiedHashCode(name_));
     h = 31 * h + static_cast<std::uint32_t>(valueType_->hashCode());
-    h = 31 * h + static_cast<std::uint32_t>(from_->hashCode());
+    // A class hashes as its ordinal.
+    h = 31 * h + static_cast<std::uint32_t>(fromOrdinal_);
     return static_cast<std::int32_t>(h);
 }
 
 std::string Reference::toString() const {
-    return "Reference(name: " + name_ + ", from: " + from_->toString() +
+    return "Reference(name: " + name_ + ", from: " + from()->toString() +
            ", to: " + to()->toString() + ", type: " + valueType_->toString() + ")";
 }
 

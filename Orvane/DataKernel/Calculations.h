@@ -13,12 +13,25 @@ namespace orvane::kernel {
 
 class ClassDefinition;
 
-class YCalculationStrategyType : public YType {
+class YCalculationStrategyType : public virtual YType {
   public:
     virtual const std::string& name() const = 0;
     virtual const YTypePtr& valueType() const = 0;
     void accept(YTypeVisitor& visitor) const override { visitor.visit(*this); }
     std::vector<YTypePtr> getYTypes() const override { return {self(), YValueType::instance()}; }
+};
+
+// A calculation strategy that is also a record type: its fields are the calculation's parameters
+// and a new instance holds their values.
+class YCalculationRecordType : public YCalculationStrategyType, public YRecordType {
+  public:
+    TypeWidth width() const override { return TypeWidth::POINTER; }
+    void accept(YTypeVisitor& visitor) const override { YCalculationStrategyType::accept(visitor); }
+    std::vector<YTypePtr> getYTypes() const override {
+        return YCalculationStrategyType::getYTypes();
+    }
+    // UnsupportedOperationException: calculations take part in no inheritance.
+    bool isAncestorOf(const YRecordType* other) const override;
 };
 
 class YCalculatedType final : public YType {
@@ -52,11 +65,15 @@ enum class Relationship { OneToMany, OneToOne };
 
 class Reference final : public YCalculationStrategyType {
   public:
-    Reference(std::string name, YTypePtr valueType, std::shared_ptr<const ClassDefinition> from);
+    Reference(std::string name, YTypePtr valueType,
+              const std::shared_ptr<const ClassDefinition>& from);
 
     const std::string& name() const override { return name_; }
     const YTypePtr& valueType() const override { return valueType_; }
-    const std::shared_ptr<const ClassDefinition>& from() const { return from_; }
+    // The class the reference is defined on. The reference is usually the type of one of that
+    // class's own properties, so it holds the class weakly (as a property holds its class);
+    // IllegalStateException once the class is gone.
+    std::shared_ptr<const ClassDefinition> from() const;
     // The target class: the value type's class, or the class of a list's elements.
     std::shared_ptr<const ClassDefinition> to() const;
     Relationship relationship() const;
@@ -69,7 +86,10 @@ class Reference final : public YCalculationStrategyType {
   private:
     std::string name_;
     YTypePtr valueType_;
-    std::shared_ptr<const ClassDefinition> from_;
+    std::weak_ptr<const ClassDefinition> from_;
+    // What equality, hash and errors need of `from`, kept so they work without locking it.
+    std::int32_t fromOrdinal_;
+    std::string fromName_;
 };
 
 }  // namespace orvane::kernel

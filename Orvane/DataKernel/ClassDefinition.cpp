@@ -1,5 +1,7 @@
 #include "Orvane/DataKernel/ClassDefinition.h"
 
+#include "Orvane/DataKernel/EnumNames.h"
+
 #include "Orvane/DataKernel/Constraints.h"
 #include "Orvane/DataKernel/Handles.h"
 #include "Orvane/DataKernel/SlabPage.h"
@@ -13,31 +15,19 @@ std::uint32_t u(std::int32_t v) {
     return static_cast<std::uint32_t>(v);
 }
 
-template <class E, std::size_t N>
-E enumFromName(std::string_view name, const std::string_view (&names)[N],
-               std::string_view serialName) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == name) {
-            return static_cast<E>(i);
-        }
-    }
-    throw SerializationException(std::string(serialName) + " does not contain element with name '" +
-                                 std::string(name) + "'");
-}
-
 constexpr std::string_view kModifierNames[] = {"ABSTRACT", "CONCRETE", "TRAIT"};
 constexpr std::string_view kAccessNames[] = {"READ_WRITE", "READ_ONLY", "INTERNAL"};
 }  // namespace
 
 std::string_view toString(ClassModifier modifier) {
-    return kModifierNames[static_cast<int>(modifier)];
+    return enumName(modifier, kModifierNames);
 }
 ClassModifier classModifierFromName(std::string_view name) {
     return enumFromName<ClassModifier>(
         name, kModifierNames, "com.veltra.data.kernel.typesystem.builders.models.ClassModifier");
 }
 std::string_view toString(PropertyAccessModifier modifier) {
-    return kAccessNames[static_cast<int>(modifier)];
+    return enumName(modifier, kAccessNames);
 }
 PropertyAccessModifier accessModifierFromName(std::string_view name) {
     return enumFromName<PropertyAccessModifier>(
@@ -173,7 +163,7 @@ std::shared_ptr<MutableDataProvider> ClassDefinition::newInstance() const {
             (modifier_ == ClassModifier::ABSTRACT ? "abstract class" : "trait") + ": " + name());
     }
     return std::make_shared<MutableSlabPage>(
-        std::static_pointer_cast<const ClassDefinition>(self()),
+        std::dynamic_pointer_cast<const ClassDefinition>(self()),
         std::make_shared<Slab>(wordCount_, dWordCount_, pointerCount_));
 }
 

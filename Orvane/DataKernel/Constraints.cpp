@@ -162,9 +162,17 @@ std::string FormatConstraint::toString() const {
     return std::string(name.substr(name.rfind('.') + 1));
 }
 
-bool ValidEmailConstraint::accepts(std::string_view text) const {
-    static const Pattern compiled(pattern);
+namespace {
+// The rule's pattern, compiled once.
+template <class Rule>
+bool matchesPattern(std::string_view text) {
+    static const Pattern compiled(Rule::pattern);
     return compiled.find(text);
+}
+}  // namespace
+
+bool ValidEmailConstraint::accepts(std::string_view text) const {
+    return matchesPattern<ValidEmailConstraint>(text);
 }
 
 bool ValidPhoneNumberConstraint::accepts(std::string_view text) const {
@@ -172,24 +180,11 @@ bool ValidPhoneNumberConstraint::accepts(std::string_view text) const {
 }
 
 bool ValidURLConstraint::accepts(std::string_view text) const {
-    static const Pattern compiled(pattern);
-    return compiled.find(text);
+    return matchesPattern<ValidURLConstraint>(text);
 }
 
 bool ValidSocialSecurityNumberConstraint::accepts(std::string_view text) const {
-    static const Pattern compiled(pattern);
-    return compiled.find(text);
+    return matchesPattern<ValidSocialSecurityNumberConstraint>(text);
 }
-
-#define ORVANE_SINGLETON(Class)                                    \
-    const std::shared_ptr<const Class>& Class::instance() {        \
-        static const auto value = std::make_shared<const Class>(); \
-        return value;                                              \
-    }
-ORVANE_SINGLETON(ValidEmailConstraint)
-ORVANE_SINGLETON(ValidPhoneNumberConstraint)
-ORVANE_SINGLETON(ValidURLConstraint)
-ORVANE_SINGLETON(ValidSocialSecurityNumberConstraint)
-#undef ORVANE_SINGLETON
 
 }  // namespace orvane::kernel

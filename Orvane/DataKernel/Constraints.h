@@ -40,15 +40,24 @@ class Constraint {
 };
 using ConstraintPtr = std::shared_ptr<const Constraint>;
 
-// The value must be one of an insertion-ordered set (an absent value matches only an absent one).
-class EnumeratedPointerConstraint final : public Constraint {
+// A kind of constraint that travels under its class's serial name.
+template <class Self, class Base = Constraint>
+class ConstraintKind : public Base {
   public:
-    static constexpr std::string_view kSerialName =
-        "com.veltra.data.kernel.typesystem.records.classes.EnumeratedPointerConstraint";
+    std::string_view serialName() const override { return Self::kSerialName; }
+};
+
+#define ORVANE_CONSTRAINT_SERIAL(Name)              \
+    static constexpr std::string_view kSerialName = \
+        "com.veltra.data.kernel.typesystem.records.classes." #Name;
+
+// The value must be one of an insertion-ordered set (an absent value matches only an absent one).
+class EnumeratedPointerConstraint final : public ConstraintKind<EnumeratedPointerConstraint> {
+  public:
+    ORVANE_CONSTRAINT_SERIAL(EnumeratedPointerConstraint)
     explicit EnumeratedPointerConstraint(OrderedSet<Value> values) : values_(std::move(values)) {}
     const OrderedSet<Value>& values() const { return values_; }
     void invoke(const Value& value, const ConstraintReport& report) const override;
-    std::string_view serialName() const override { return kSerialName; }
     bool equals(const Constraint& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
@@ -58,15 +67,13 @@ class EnumeratedPointerConstraint final : public Constraint {
 };
 
 // The value must be the first element of one of the pairs.
-class PromptListPointerConstraint final : public Constraint {
+class PromptListPointerConstraint final : public ConstraintKind<PromptListPointerConstraint> {
   public:
-    static constexpr std::string_view kSerialName =
-        "com.veltra.data.kernel.typesystem.records.classes.PromptListPointerConstraint";
+    ORVANE_CONSTRAINT_SERIAL(PromptListPointerConstraint)
     using Pair = std::pair<Value, Value>;
     explicit PromptListPointerConstraint(std::vector<Pair> pairs);
     const std::vector<Pair>& pairs() const { return pairs_; }
     void invoke(const Value& value, const ConstraintReport& report) const override;
-    std::string_view serialName() const override { return kSerialName; }
     bool equals(const Constraint& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
@@ -86,46 +93,47 @@ class FormatConstraint : public Constraint {
     virtual bool accepts(std::string_view text) const = 0;
 };
 
-class ValidEmailConstraint final : public FormatConstraint {
+// One format rule: its single shared instance and the serial name of its class.
+template <class Self>
+class FormatConstraintKind : public ConstraintKind<Self, FormatConstraint> {
   public:
-    static constexpr std::string_view kSerialName =
-        "com.veltra.data.kernel.typesystem.records.classes.ValidEmailConstraint";
+    static const std::shared_ptr<const Self>& instance() {
+        static const auto value = std::make_shared<const Self>();
+        return value;
+    }
+};
+
+class ValidEmailConstraint final : public FormatConstraintKind<ValidEmailConstraint> {
+  public:
+    ORVANE_CONSTRAINT_SERIAL(ValidEmailConstraint)
     static constexpr std::string_view pattern =
         R"(^[\w+:-]+(\.[\w-]+)*@[\w-]+((\.[\w]+)*(\.[\w]{1,})+)?$)";
-    static const std::shared_ptr<const ValidEmailConstraint>& instance();
     bool accepts(std::string_view text) const override;
-    std::string_view serialName() const override { return kSerialName; }
 };
 
-class ValidPhoneNumberConstraint final : public FormatConstraint {
+class ValidPhoneNumberConstraint final : public FormatConstraintKind<ValidPhoneNumberConstraint> {
   public:
-    static constexpr std::string_view kSerialName =
-        "com.veltra.data.kernel.typesystem.records.classes.ValidPhoneNumberConstraint";
-    static const std::shared_ptr<const ValidPhoneNumberConstraint>& instance();
+    ORVANE_CONSTRAINT_SERIAL(ValidPhoneNumberConstraint)
     bool accepts(std::string_view text) const override;
-    std::string_view serialName() const override { return kSerialName; }
 };
 
-class ValidURLConstraint final : public FormatConstraint {
+class ValidURLConstraint final : public FormatConstraintKind<ValidURLConstraint> {
   public:
-    static constexpr std::string_view kSerialName =
-        "com.veltra.data.kernel.typesystem.records.classes.ValidURLConstraint";
+    ORVANE_CONSTRAINT_SERIAL(ValidURLConstraint)
     static constexpr std::string_view protocol = "https://|http://|ftp://|ftps://";
     static constexpr std::string_view pattern =
         R"(^(https://|http://|ftp://|ftps://)(?!-.)[^\s/$.?#].[^\s]*$)";
-    static const std::shared_ptr<const ValidURLConstraint>& instance();
     bool accepts(std::string_view text) const override;
-    std::string_view serialName() const override { return kSerialName; }
 };
 
-class ValidSocialSecurityNumberConstraint final : public FormatConstraint {
+class ValidSocialSecurityNumberConstraint final
+    : public FormatConstraintKind<ValidSocialSecurityNumberConstraint> {
   public:
-    static constexpr std::string_view kSerialName =
-        "com.veltra.data.kernel.typesystem.records.classes.ValidSocialSecurityNumberConstraint";
+    ORVANE_CONSTRAINT_SERIAL(ValidSocialSecurityNumberConstraint)
     static constexpr std::string_view pattern = R"(^\d{3}-?\d{2}-?\d{4}$)";
-    static const std::shared_ptr<const ValidSocialSecurityNumberConstraint>& instance();
     bool accepts(std::string_view text) const override;
-    std::string_view serialName() const override { return kSerialName; }
 };
+
+#undef ORVANE_CONSTRAINT_SERIAL
 
 }  // namespace orvane::kernel

@@ -1,5 +1,6 @@
 #include "Orvane/DataKernel/DataProvider.h"
 
+#include "Orvane/DataKernel/CalculationParameterPage.h"
 #include "Orvane/DataKernel/Calculations.h"
 #include "Orvane/DataKernel/ClassDefinition.h"
 #include "Orvane/DataKernel/DataCollections.h"
@@ -187,9 +188,37 @@ void AssignValueToFieldYTypeVisitor::visit(const YParamRecordType&) {
     provider_.writePointer(field_, value_);
 }
 
+namespace {
+// Checks a present value against an auto-populated field's value type.
+class CalculatedValueValidator final : public ExceptionThrowingYTypeVisitor {
+  public:
+    explicit CalculatedValueValidator(const Value& value) : value_(value) {}
+    using ExceptionThrowingYTypeVisitor::visit;
+    void visit(const YListType&) override {
+        if (!value_.object<MutableDataList>()) {
+            mismatch();
+        }
+    }
+    void visit(const ClassDefinition&) override {
+        if (!value_.object<ImmutableCalculationParameterPage>()) {
+            mismatch();
+        }
+    }
+
+  private:
+    const Value& value_;
+};
+}  // namespace
+
 void AssignValueToFieldYTypeVisitor::visit(const YCalculationStrategyType& type) {
-    // Only record-type calculations (auto-populated values) accept values; none is built here.
-    throw IllegalArgumentException("Cannot assign a value to " + type.toString());
+    if (!dynamic_cast<const YCalculationRecordType*>(&type)) {
+        throw IllegalArgumentException("Cannot assign a value to " + type.toString());
+    }
+    if (!value_.isAbsent()) {
+        CalculatedValueValidator validator(value_);
+        type.valueType()->accept(validator);
+    }
+    provider_.writePointer(field_, value_);
 }
 
 void AssignValueToFieldYTypeVisitor::visit(const ClassDefinition& type) {

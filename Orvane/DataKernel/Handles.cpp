@@ -60,10 +60,9 @@ bool YGenericHandle::equals(const KernelObject& other) const {
 
 PlatformFunctionHandle::PlatformFunctionHandle(std::string ns, std::string functionName,
                                                FunctionTypePtr signature, std::string type)
-    : namespace_(std::move(ns)),
+    : FunctionHandleKind(std::move(signature), {ns, functionName}),
+      namespace_(std::move(ns)),
       functionName_(std::move(functionName)),
-      signature_(requireNotNull(std::move(signature))),
-      identifier_{namespace_, functionName_},
       type_(std::move(type)) {}
 
 bool PlatformFunctionHandle::equalsHandle(const YGenericHandle& other) const {
@@ -82,11 +81,10 @@ std::string PlatformFunctionHandle::toString() const {
 YDeclareExpressionHandle::YDeclareExpressionHandle(std::string className, std::string ns,
                                                    std::string name, FunctionTypePtr signature,
                                                    std::string type)
-    : className_(std::move(className)),
+    : FunctionHandleKind(std::move(signature), {ns, name}),
+      className_(std::move(className)),
       namespace_(std::move(ns)),
       name_(std::move(name)),
-      signature_(requireNotNull(std::move(signature))),
-      identifier_{namespace_, name_},
       type_(std::move(type)) {}
 
 bool YDeclareExpressionHandle::equalsHandle(const YGenericHandle& other) const {
@@ -110,10 +108,9 @@ const std::shared_ptr<const YAnonymousRuleHandle::Args>& YAnonymousRuleHandle::e
 YAnonymousRuleHandle::YAnonymousRuleHandle(FunctionTypePtr signature, Value executor,
                                            std::shared_ptr<const Args> additionalArgs,
                                            std::vector<std::string> identifier, std::string type)
-    : signature_(requireNotNull(std::move(signature))),
+    : FunctionHandleKind(std::move(signature), std::move(identifier)),
       executor_(std::move(executor)),
       additionalArgs_(additionalArgs ? std::move(additionalArgs) : emptyArgs()),
-      identifier_(std::move(identifier)),
       type_(std::move(type)) {}
 
 bool YAnonymousRuleHandle::equalsHandle(const YGenericHandle& other) const {
@@ -145,10 +142,9 @@ std::string YAnonymousRuleHandle::toString() const {
 }
 
 YRuleHandle::YRuleHandle(std::string ns, std::vector<std::string> name, FunctionTypePtr signature)
-    : namespace_(std::move(ns)),
-      name_(std::move(name)),
-      signature_(requireNotNull(std::move(signature))),
-      identifier_(concat({namespace_}, name_)) {}
+    : FunctionHandleKind(std::move(signature), concat({ns}, name)),
+      namespace_(std::move(ns)),
+      name_(std::move(name)) {}
 
 std::string YRuleHandle::type() const {
     if (name_.empty()) {
@@ -168,55 +164,59 @@ std::string YRuleHandle::toString() const {
            ", signature=" + signature_->toString() + ")";
 }
 
+template <class Self>
+TypedRuleHandle<Self>::TypedRuleHandle(std::string ns, std::string type,
+                                       std::vector<std::string> name, FunctionTypePtr signature)
+    : FunctionHandleKind<Self>(std::move(signature), concat({ns, type}, name)),
+      namespace_(std::move(ns)),
+      type_(std::move(type)),
+      name_(std::move(name)) {}
+
+template <class Self>
+bool TypedRuleHandle<Self>::sameRule(const TypedRuleHandle& o) const {
+    return o.namespace_ == namespace_ && o.type_ == type_ && o.name_ == name_ &&
+           o.signature_->equals(*this->signature_);
+}
+template <class Self>
+std::int32_t TypedRuleHandle<Self>::ruleHash() const {
+    return HashChain().add(namespace_).add(type_).add(name_).add(this->signature_->hashCode());
+}
+template <class Self>
+std::string TypedRuleHandle<Self>::ruleText() const {
+    return "namespace=" + namespace_ + ", type=" + type_ + ", name=" + text(name_) +
+           ", signature=" + this->signature_->toString();
+}
+
+template class TypedRuleHandle<YMonomorphicRuleHandle>;
+template class TypedRuleHandle<YPolymorphicRuleHandle>;
+
 YMonomorphicRuleHandle::YMonomorphicRuleHandle(std::string ns, std::string type,
                                                std::vector<std::string> name,
                                                FunctionTypePtr signature, YTypePtr scope)
-    : namespace_(std::move(ns)),
-      type_(std::move(type)),
-      name_(std::move(name)),
-      signature_(requireNotNull(std::move(signature))),
-      scope_(std::move(scope)),
-      identifier_(concat({namespace_, type_}, name_)) {}
+    : TypedRuleHandle(std::move(ns), std::move(type), std::move(name), std::move(signature)),
+      scope_(std::move(scope)) {}
 
 bool YMonomorphicRuleHandle::equalsHandle(const YGenericHandle& other) const {
     auto& o = static_cast<const YMonomorphicRuleHandle&>(other);
-    return o.namespace_ == namespace_ && o.type_ == type_ && o.name_ == name_ &&
-           o.signature_->equals(*signature_) && sameType(o.scope_, scope_);
+    return sameRule(o) && sameType(o.scope_, scope_);
 }
 std::int32_t YMonomorphicRuleHandle::hashCode() const {
-    return HashChain()
-        .add(namespace_)
-        .add(type_)
-        .add(name_)
-        .add(signature_->hashCode())
-        .add(scope_);
+    return HashChain().add(ruleHash()).add(scope_);
 }
 std::string YMonomorphicRuleHandle::toString() const {
-    return "YMonomorphicRuleHandle(namespace=" + namespace_ + ", type=" + type_ +
-           ", name=" + text(name_) + ", signature=" + signature_->toString() +
-           ", scope=" + text(scope_) + ")";
+    return "YMonomorphicRuleHandle(" + ruleText() + ", scope=" + text(scope_) + ")";
 }
 
 YPolymorphicRuleHandle::YPolymorphicRuleHandle(std::string ns, std::string type,
                                                std::vector<std::string> name,
                                                FunctionTypePtr signature)
-    : namespace_(std::move(ns)),
-      type_(std::move(type)),
-      name_(std::move(name)),
-      signature_(requireNotNull(std::move(signature))),
-      identifier_(concat({namespace_, type_}, name_)) {}
+    : TypedRuleHandle(std::move(ns), std::move(type), std::move(name), std::move(signature)) {}
 
 bool YPolymorphicRuleHandle::equalsHandle(const YGenericHandle& other) const {
-    auto& o = static_cast<const YPolymorphicRuleHandle&>(other);
-    return o.namespace_ == namespace_ && o.type_ == type_ && o.name_ == name_ &&
-           o.signature_->equals(*signature_);
-}
-std::int32_t YPolymorphicRuleHandle::hashCode() const {
-    return HashChain().add(namespace_).add(type_).add(name_).add(signature_->hashCode());
+    return sameRule(static_cast<const YPolymorphicRuleHandle&>(other));
 }
 std::string YPolymorphicRuleHandle::toString() const {
-    return "YPolymorphicRuleHandle(namespace=" + namespace_ + ", type=" + type_ +
-           ", name=" + text(name_) + ", signature=" + signature_->toString() + ")";
+    return "YPolymorphicRuleHandle(" + ruleText() + ")";
 }
 
 YRuleInstanceHandle::YRuleInstanceHandle(std::string ns, std::vector<std::string> identifier,

@@ -34,14 +34,28 @@ class YFunctionHandle : public YGenericHandle {
     virtual std::string type() const = 0;
 };
 
-#define ORVANE_HANDLE_SERIAL(Name)                           \
-    static constexpr std::string_view kSerialName =          \
-        "com.veltra.data.kernel.typesystem.function." #Name; \
-    std::string_view serialName() const override {           \
-        return kSerialName;                                  \
-    }
+#define ORVANE_HANDLE_SERIAL(Name)                  \
+    static constexpr std::string_view kSerialName = \
+        "com.veltra.data.kernel.typesystem.function." #Name;
 
-class PlatformFunctionHandle final : public YFunctionHandle {
+// What every function handle keeps the same way: its signature, its identifier (the name
+// segments that locate it) and the serial name of its class.
+template <class Self>
+class FunctionHandleKind : public YFunctionHandle {
+  public:
+    const FunctionTypePtr& signature() const override { return signature_; }
+    const std::vector<std::string>& identifier() const override { return identifier_; }
+    std::string_view serialName() const override { return Self::kSerialName; }
+
+  protected:
+    FunctionHandleKind(FunctionTypePtr signature, std::vector<std::string> identifier)
+        : signature_(requireNotNull(std::move(signature))), identifier_(std::move(identifier)) {}
+
+    FunctionTypePtr signature_;
+    std::vector<std::string> identifier_;
+};
+
+class PlatformFunctionHandle final : public FunctionHandleKind<PlatformFunctionHandle> {
   public:
     ORVANE_HANDLE_SERIAL(PlatformFunctionHandle)
     static constexpr std::string_view kDefaultType = "Automation";
@@ -49,21 +63,16 @@ class PlatformFunctionHandle final : public YFunctionHandle {
                            std::string type = std::string(kDefaultType));
     const std::string& ns() const { return namespace_; }
     const std::string& functionName() const { return functionName_; }
-    const FunctionTypePtr& signature() const override { return signature_; }
-    const std::vector<std::string>& identifier() const override { return identifier_; }
     std::string type() const override { return type_; }
     bool equalsHandle(const YGenericHandle& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
 
   private:
-    std::string namespace_, functionName_;
-    FunctionTypePtr signature_;
-    std::vector<std::string> identifier_;
-    std::string type_;
+    std::string namespace_, functionName_, type_;
 };
 
-class YDeclareExpressionHandle final : public YFunctionHandle {
+class YDeclareExpressionHandle final : public FunctionHandleKind<YDeclareExpressionHandle> {
   public:
     ORVANE_HANDLE_SERIAL(YDeclareExpressionHandle)
     static constexpr std::string_view kDefaultType = "Expression";
@@ -73,21 +82,16 @@ class YDeclareExpressionHandle final : public YFunctionHandle {
     const std::string& declaringClassName() const { return className_; }
     const std::string& ns() const { return namespace_; }
     const std::string& name() const { return name_; }
-    const FunctionTypePtr& signature() const override { return signature_; }
-    const std::vector<std::string>& identifier() const override { return identifier_; }
     std::string type() const override { return type_; }
     bool equalsHandle(const YGenericHandle& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
 
   private:
-    std::string className_, namespace_, name_;
-    FunctionTypePtr signature_;
-    std::vector<std::string> identifier_;
-    std::string type_;
+    std::string className_, namespace_, name_, type_;
 };
 
-class YAnonymousRuleHandle final : public YFunctionHandle {
+class YAnonymousRuleHandle final : public FunctionHandleKind<YAnonymousRuleHandle> {
   public:
     ORVANE_HANDLE_SERIAL(YAnonymousRuleHandle)
     static constexpr std::string_view kDefaultType = "Anonymous";
@@ -99,32 +103,26 @@ class YAnonymousRuleHandle final : public YFunctionHandle {
                          std::shared_ptr<const Args> additionalArgs = nullptr,
                          std::vector<std::string> identifier = {},
                          std::string type = std::string(kDefaultType));
-    const FunctionTypePtr& signature() const override { return signature_; }
     const Value& executor() const { return executor_; }
     const std::shared_ptr<const Args>& additionalArgs() const { return additionalArgs_; }
     bool hasDefaultArgs() const { return additionalArgs_ == emptyArgs(); }
-    const std::vector<std::string>& identifier() const override { return identifier_; }
     std::string type() const override { return type_; }
     bool equalsHandle(const YGenericHandle& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
 
   private:
-    FunctionTypePtr signature_;
     Value executor_;
     std::shared_ptr<const Args> additionalArgs_;
-    std::vector<std::string> identifier_;
     std::string type_;
 };
 
-class YRuleHandle final : public YFunctionHandle {
+class YRuleHandle final : public FunctionHandleKind<YRuleHandle> {
   public:
     ORVANE_HANDLE_SERIAL(YRuleHandle)
     YRuleHandle(std::string ns, std::vector<std::string> name, FunctionTypePtr signature);
     const std::string& ns() const { return namespace_; }
     const std::vector<std::string>& name() const { return name_; }
-    const FunctionTypePtr& signature() const override { return signature_; }
-    const std::vector<std::string>& identifier() const override { return identifier_; }
     // The first name segment; NoSuchElementException "Array is empty." without one.
     std::string type() const override;
     bool equalsHandle(const YGenericHandle& other) const override;
@@ -134,53 +132,51 @@ class YRuleHandle final : public YFunctionHandle {
   private:
     std::string namespace_;
     std::vector<std::string> name_;
-    FunctionTypePtr signature_;
-    std::vector<std::string> identifier_;
 };
 
-// Monomorphic and polymorphic rule handles differ only in their class and in the scope.
-class YMonomorphicRuleHandle final : public YFunctionHandle {
+// Rule handles named by namespace, type and name. The monomorphic and polymorphic kinds differ
+// only in their class and in the monomorphic one's scope.
+template <class Self>
+class TypedRuleHandle : public FunctionHandleKind<Self> {
+  public:
+    const std::string& ns() const { return namespace_; }
+    const std::vector<std::string>& name() const { return name_; }
+    std::string type() const override { return type_; }
+
+  protected:
+    TypedRuleHandle(std::string ns, std::string type, std::vector<std::string> name,
+                    FunctionTypePtr signature);
+    bool sameRule(const TypedRuleHandle& other) const;
+    // The hash chain and the text over namespace, type, name and signature.
+    std::int32_t ruleHash() const;
+    std::string ruleText() const;
+
+    std::string namespace_, type_;
+    std::vector<std::string> name_;
+};
+
+class YMonomorphicRuleHandle final : public TypedRuleHandle<YMonomorphicRuleHandle> {
   public:
     ORVANE_HANDLE_SERIAL(YMonomorphicRuleHandle)
     YMonomorphicRuleHandle(std::string ns, std::string type, std::vector<std::string> name,
                            FunctionTypePtr signature, YTypePtr scope = YValueType::instance());
-    const std::string& ns() const { return namespace_; }
-    const std::vector<std::string>& name() const { return name_; }
     const YTypePtr& scope() const { return scope_; }
-    const FunctionTypePtr& signature() const override { return signature_; }
-    const std::vector<std::string>& identifier() const override { return identifier_; }
-    std::string type() const override { return type_; }
     bool equalsHandle(const YGenericHandle& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
 
   private:
-    std::string namespace_, type_;
-    std::vector<std::string> name_;
-    FunctionTypePtr signature_;
     YTypePtr scope_;
-    std::vector<std::string> identifier_;
 };
 
-class YPolymorphicRuleHandle final : public YFunctionHandle {
+class YPolymorphicRuleHandle final : public TypedRuleHandle<YPolymorphicRuleHandle> {
   public:
     ORVANE_HANDLE_SERIAL(YPolymorphicRuleHandle)
     YPolymorphicRuleHandle(std::string ns, std::string type, std::vector<std::string> name,
                            FunctionTypePtr signature);
-    const std::string& ns() const { return namespace_; }
-    const std::vector<std::string>& name() const { return name_; }
-    const FunctionTypePtr& signature() const override { return signature_; }
-    const std::vector<std::string>& identifier() const override { return identifier_; }
-    std::string type() const override { return type_; }
     bool equalsHandle(const YGenericHandle& other) const override;
-    std::int32_t hashCode() const override;
+    std::int32_t hashCode() const override { return ruleHash(); }
     std::string toString() const override;
-
-  private:
-    std::string namespace_, type_;
-    std::vector<std::string> name_;
-    FunctionTypePtr signature_;
-    std::vector<std::string> identifier_;
 };
 
 class YRuleInstanceHandle final : public YGenericHandle {
@@ -192,6 +188,7 @@ class YRuleInstanceHandle final : public YGenericHandle {
     const std::vector<std::string>& identifier() const override { return identifier_; }
     const YTypePtr& type() const { return type_; }
     const YTypePtr& scope() const { return scope_; }
+    std::string_view serialName() const override { return kSerialName; }
     bool equalsHandle(const YGenericHandle& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;

@@ -1,5 +1,7 @@
 #include "Orvane/DataKernel/Identifier.h"
 
+#include "Orvane/DataKernel/EnumNames.h"
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -123,22 +125,17 @@ std::int32_t Identifier::hashCode() const {
                                      static_cast<std::uint32_t>(unifiedHashCode(name_)));
 }
 
+namespace {
+constexpr std::string_view kFormatNames[] = {"CAMEL_CASE", "DOUBLE_UNDERSCORE"};
+}  // namespace
+
 std::string_view toString(Identifier::Format format) {
-    return format == Identifier::Format::CAMEL_CASE ? "CAMEL_CASE" : "DOUBLE_UNDERSCORE";
+    return enumName(format, kFormatNames);
 }
 
 Identifier::Format identifierFormatFromName(std::string_view name) {
-    if (name == "CAMEL_CASE") {
-        return Identifier::Format::CAMEL_CASE;
-    }
-    if (name == "DOUBLE_UNDERSCORE") {
-        return Identifier::Format::DOUBLE_UNDERSCORE;
-    }
-    throw SerializationException(
-        "com.veltra.data.kernel.typesystem.records.classes.Identifier.Format does not contain "
-        "element "
-        "with name '" +
-        std::string(name) + "'");
+    return enumFromName<Identifier::Format>(
+        name, kFormatNames, "com.veltra.data.kernel.typesystem.records.classes.Identifier.Format");
 }
 
 }  // namespace orvane::kernel

@@ -65,7 +65,7 @@ std::shared_ptr<MutableDataProvider> YSymbolTable::newInstance() const {
                                         " out of bounds for length " +
                                         std::to_string(maxes_.size()));
     }
-    return std::make_shared<YStackFrame>(std::static_pointer_cast<const YSymbolTable>(self()),
+    return std::make_shared<YStackFrame>(std::dynamic_pointer_cast<const YSymbolTable>(self()),
                                          std::make_shared<Slab>(maxes_[0], maxes_[1], maxes_[2]));
 }
 bool YSymbolTable::equals(const YType& other) const {

@@ -1,5 +1,7 @@
 #include "Orvane/DataKernel/Merge.h"
 
+#include "Orvane/DataKernel/AutoPopulate.h"
+#include "Orvane/DataKernel/CalculationParameterPage.h"
 #include "Orvane/DataKernel/Calculations.h"
 #include "Orvane/DataKernel/ClassDefinition.h"
 #include "Orvane/DataKernel/DataCollections.h"
@@ -42,7 +44,11 @@ void DefaultMergeStrategy::merge(const DataProvider& source, MutableDataProvider
 }
 
 void DefaultMergeStrategy::mergeMetadata(const DataProvider& source, MutableDataProvider& target) {
-    if (!dynamic_cast<const SlabPage*>(&source) || !dynamic_cast<MutableSlabPage*>(&target)) {
+    const bool slabPages =
+        dynamic_cast<const SlabPage*>(&source) && dynamic_cast<MutableSlabPage*>(&target);
+    const bool calculationPages = dynamic_cast<const ImmutableCalculationParameterPage*>(&source) &&
+                                  dynamic_cast<CalculationParameterPage*>(&target);
+    if (!slabPages && !calculationPages) {
         return;
     }
     for (Metadata key : kAllMetadata) {
@@ -97,8 +103,15 @@ void MergeAndKeepNewVisitor::mergeRecord() {
     target_.writePointer(propDef_, Value(fresh));
 }
 
-void MergeAndKeepNewVisitor::visit(const YCalculationStrategyType&) {
-    throw UnsupportedOperationException("Reference resolution not supported.");
+void MergeAndKeepNewVisitor::visit(const YCalculationStrategyType& type) {
+    if (!dynamic_cast<const AutoPopulate*>(&type)) {
+        throw UnsupportedOperationException("Reference resolution not supported.");
+    }
+    if (auto list = std::dynamic_pointer_cast<const YListType>(type.valueType())) {
+        mergeList(list);
+    } else {
+        mergeRecord();
+    }
 }
 
 void MergeAndKeepNewVisitor::visit(const YListType& type) {

@@ -44,33 +44,39 @@ YTypePtr ReferenceTypeDescriptor::getYType(const ClassMap& classMap,
         std::make_shared<const Reference>(name, valueType, from));
 }
 
-YTypePtr AutoPopulateTypeDescriptor::getYType(const ClassMap&, const KeyFunction&) const {
-    throw NotImplementedError("An operation is not implemented: auto-populate calculations");
-}
-
-std::string_view toString(LoadStrategy strategy) {
-    switch (strategy) {
-        case LoadStrategy::Default:
-            return "Default";
-        case LoadStrategy::PerElement:
-            return "PerElement";
-        case LoadStrategy::Element:
-            break;
-    }
-    return "Element";
-}
-
-LoadStrategy loadStrategyFromName(std::string_view name) {
-    for (LoadStrategy s :
-         {LoadStrategy::Default, LoadStrategy::PerElement, LoadStrategy::Element}) {
-        if (toString(s) == name) {
-            return s;
+YTypePtr AutoPopulateTypeDescriptor::getYType(const ClassMap& classMap,
+                                              const KeyFunction& keyOf) const {
+    YTypePtr valueTypeOf = valueType
+                               ? requireNotNull(valueType->shared())->getYType(classMap, keyOf)
+                               : RecordPropertyTypeDescriptor(propertyType, propertyNamespace)
+                                     .getYType(classMap, keyOf);
+    const std::string& propertyNs = ns ? *ns : paramsNamespace;
+    const LoadStrategy strategy = loadStrategy.value_or(LoadStrategy::Default);
+    auto ruleParams = std::make_shared<RuleParams>();
+    if (strategy == LoadStrategy::Default) {
+        *ruleParams = params;
+    } else {
+        // Parameters that refer to the property itself are marked as self references.
+        for (const auto& [parameter, reference] : params) {
+            Ref<ValueReference> entry = reference;
+            if (requireNotNull(reference.shared())->subject() == keyOf(propertyNs, name)) {
+                auto* indirect = dynamic_cast<const IndirectValueReference*>(reference.get());
+                if (!indirect) {
+                    throw TypeCastException(reference->toString() +
+                                            " refers to its own property but is not indirect");
+                }
+                entry = Ref<ValueReference>(
+                    std::make_shared<const AutoPopulate::IndirectValueSelfReference>(*indirect));
+            }
+            ruleParams->append(parameter, std::move(entry));
         }
     }
-    throw SerializationException(
-        "com.veltra.data.kernel.typesystem.calculations.AutoPopulate.LoadStrategy does not "
-        "contain element with name '" +
-        std::string(name) + "'");
+    std::string propertyKey = keyOf(propertyNs, name);
+    ClassPtr paramsClass = lookUpClass(classMap, keyOf, paramsNamespace, paramsType);
+    auto strategyParams = std::make_shared<const AutoPopulateStrategyParams>(
+        std::move(propertyKey), dataPageName, std::move(ruleParams), std::move(paramsClass));
+    return std::make_shared<const YCalculatedType>(std::make_shared<const AutoPopulate>(
+        std::move(valueTypeOf), std::move(strategyParams), name, strategy, propertyNs));
 }
 
 std::int32_t ExpressionPropertyDescriptor::hashCode() const {

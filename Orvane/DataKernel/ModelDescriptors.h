@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvane/DataKernel/AutoPopulate.h"
 #include "Orvane/DataKernel/ClassDefinition.h"
 #include "Orvane/DataKernel/Constraints.h"
 #include "Orvane/DataKernel/Identifier.h"
@@ -26,9 +27,6 @@ using ClassMap = std::map<std::string, ClassPtr, std::less<>>;
 using KeyFunction = std::function<std::string(const std::string& ns, const std::string& name)>;
 
 inline bool operator==(const Constraint& a, const Constraint& b) {
-    return a.equals(b);
-}
-inline bool operator==(const ValueReference& a, const ValueReference& b) {
     return a.equals(b);
 }
 
@@ -165,10 +163,6 @@ struct ReferenceTypeDescriptor final : DescribedDescriptor<ReferenceTypeDescript
     }
 };
 
-enum class LoadStrategy { Default, PerElement, Element };
-std::string_view toString(LoadStrategy strategy);
-LoadStrategy loadStrategyFromName(std::string_view name);
-
 struct AutoPopulateTypeDescriptor final : DescribedDescriptor<AutoPopulateTypeDescriptor> {
     std::string name;
     std::string dataPageName;
@@ -180,7 +174,6 @@ struct AutoPopulateTypeDescriptor final : DescribedDescriptor<AutoPopulateTypeDe
     std::optional<PropertyTypeDescriptorRef> valueType;
     std::optional<LoadStrategy> loadStrategy;
     std::optional<std::string> ns;
-    // Auto-populate calculations are not built by this library yet: NotImplementedError.
     YTypePtr getYType(const ClassMap& classMap, const KeyFunction& keyOf) const override;
     bool operator==(const AutoPopulateTypeDescriptor& o) const {
         return name == o.name && dataPageName == o.dataPageName && propertyType == o.propertyType &&

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,59 @@ struct Poly {
         }
         return entry->decode(payload, ctx);
     }
+};
+
+// The codec of a closed family: a fixed list of member classes, each found by its exact class on
+// writing and by its serial name on reading, without asking the module. A family that allows it
+// hands other classes and serial names to the module's registrations for Base.
+template <class Base>
+class ClosedFamilySerializer {
+  public:
+    struct Member {
+        const std::type_info* type;
+        std::string serialName;
+        typename SerializersModule::template Entry<Base> entry;
+    };
+
+    ClosedFamilySerializer(std::string serialName, std::vector<Member> members, bool moduleFallback)
+        : serialName_(std::move(serialName)),
+          members_(std::move(members)),
+          moduleFallback_(moduleFallback) {}
+
+    const std::string& serialName() const { return serialName_; }
+    const std::vector<Member>& members() const { return members_; }
+
+    JsonElement encode(const Base& value, const SerdeContext& ctx) const {
+        for (const Member& m : members_) {
+            if (*m.type == typeid(value)) {
+                return joinPolymorphic(m.serialName, m.entry.encode(value, ctx));
+            }
+        }
+        const auto* entry = moduleFallback_ ? ctx.module->find<Base>(value.serialName()) : nullptr;
+        if (!entry) {
+            throwNotRegistered(value.serialName(), serialName_);
+        }
+        return joinPolymorphic(value.serialName(), entry->encode(value, ctx));
+    }
+
+    std::shared_ptr<const Base> decode(const JsonElement& element, const SerdeContext& ctx) const {
+        auto [name, payload] = splitPolymorphic(element, serialName_);
+        for (const Member& m : members_) {
+            if (m.serialName == name) {
+                return m.entry.decode(payload, ctx);
+            }
+        }
+        const auto* entry = moduleFallback_ ? ctx.module->find<Base>(name) : nullptr;
+        if (!entry) {
+            throwNotRegistered(name, serialName_);
+        }
+        return entry->decode(payload, ctx);
+    }
+
+  private:
+    std::string serialName_;
+    std::vector<Member> members_;
+    bool moduleFallback_;
 };
 
 // Any value, polymorphically; null for an absent value.

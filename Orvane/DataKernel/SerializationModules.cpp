@@ -5,106 +5,14 @@
 
 #include "Orvane/DataKernel/DataCollections.h"
 #include "Orvane/DataKernel/LocalRecords.h"
+#include "Orvane/DataKernel/SerdeCodecs.h"
+#include "Orvane/DataKernel/ValueConverters.h"
 
 namespace orvane::kernel {
 
 namespace {
 
-using Ctx = SerdeContext;
-constexpr std::string_view kPrefix = "com.veltra.data.kernel.typesystem.";
-
-// Registers a concrete class under each of the base classes.
-template <class Concrete, class... Bases>
-void registerIn(SerializersModule& module, std::string_view serialName,
-                std::shared_ptr<const Concrete> (*decode)(const JsonElement&, const Ctx&),
-                JsonElement (*encode)(const Concrete&, const Ctx&)) {
-    (module.add<Bases>(serialName, SerializersModule::Entry<Bases>{
-                                       [decode](const JsonElement& e,
-                                                const Ctx& ctx) -> std::shared_ptr<const Bases> {
-                                           return decode(e, ctx);
-                                       },
-                                       [encode](const Bases& value, const Ctx& ctx) {
-                                           return encode(dynamic_cast<const Concrete&>(value), ctx);
-                                       }}),
-     ...);
-}
-
-template <class Concrete>
-void registerAny(SerializersModule& module, std::string_view serialName,
-                 std::shared_ptr<const Concrete> (*decode)(const JsonElement&, const Ctx&),
-                 JsonElement (*encode)(const Concrete&, const Ctx&)) {
-    module.addAny(serialName,
-                  SerializersModule::AnyEntry{
-                      [decode](const JsonElement& e, const Ctx& ctx) {
-                          return Value(std::const_pointer_cast<Concrete>(decode(e, ctx)));
-                      },
-                      [encode](const Value& v, const Ctx& ctx) {
-                          return encode(*v.object<const Concrete>(), ctx);
-                      }});
-}
-
-// Fails with the missing-field error naming every required key the object lacks.
-void requireKeys(const JsonObject& object, std::initializer_list<std::string_view> keys,
-                 std::string_view serialName) {
-    std::vector<std::string> missing;
-    for (std::string_view key : keys) {
-        if (!object.contains(key)) {
-            missing.emplace_back(key);
-        }
-    }
-    if (!missing.empty()) {
-        throw MissingFieldException(std::move(missing), std::string(serialName));
-    }
-}
-
-const JsonObject& objectOf(const JsonElement& e, std::string_view serialName,
-                           std::initializer_list<std::string_view> known,
-                           std::initializer_list<std::string_view> required, const Ctx& ctx,
-                           bool strict = false) {
-    const JsonObject& object = expectObject(e, serialName);
-    checkKeys(object, known, serialName, ctx, strict);
-    requireKeys(object, required, serialName);
-    return object;
-}
-
-class ObjectWriter {
-  public:
-    explicit ObjectWriter(const Ctx& ctx) : ctx_(ctx) {}
-    ObjectWriter& put(std::string key, JsonElement value) {
-        out_.appendDistinct(std::move(key), std::move(value));
-        return *this;
-    }
-    // Written when not the default, or always when defaults are written.
-    ObjectWriter& optional(std::string key, bool isDefault,
-                           const std::function<JsonElement()>& value) {
-        if (ctx_.configuration.encodeDefaults || !isDefault) {
-            put(std::move(key), value());
-        }
-        return *this;
-    }
-    JsonElement done() { return JsonElement(std::move(out_)); }
-
-  private:
-    const Ctx& ctx_;
-    JsonObject out_;
-};
-
-JsonElement str(std::string_view s) {
-    return JsonElement::fromString(std::string(s));
-}
-JsonElement polyType(const YTypePtr& t, const Ctx& ctx) {
-    return Poly<YType>::encode(t, ctx);
-}
-YTypePtr readType(const JsonElement& e, const Ctx& ctx) {
-    return Poly<YType>::decode(e, ctx);
-}
-
-JsonElement strings(const std::vector<std::string>& v, const Ctx& ctx) {
-    return KCodec<std::vector<std::string>>::encode(v, ctx);
-}
-std::vector<std::string> readStrings(const JsonElement& e, const Ctx& ctx) {
-    return KCodec<std::vector<std::string>>::decode(e, ctx);
-}
+using namespace codecs;
 
 // ---------------------------------------------------------------------------------------------
 // Types.
@@ -493,161 +401,6 @@ JsonElement encodeRuleInstanceHandle(const YRuleInstanceHandle& h, const Ctx& ct
 }
 
 // ---------------------------------------------------------------------------------------------
-// Value references.
-
-std::optional<std::string> readNamespace(const JsonObject& o) {
-    const JsonElement* ns = o.find("namespace");
-    if (!ns || ns->isNull()) {
-        return std::nullopt;
-    }
-    return ns->asString();
-}
-Identifier::Format readFormat(const JsonObject& o,
-                              Identifier::Format fallback = Identifier::Format::CAMEL_CASE) {
-    const JsonElement* f = o.find("identifierFormat");
-    return f ? identifierFormatFromName(f->asString()) : fallback;
-}
-ValueReferencePtr readReference(const JsonElement& e, const Ctx& ctx) {
-    return std::const_pointer_cast<ValueReference>(Poly<ValueReference>::decode(e, ctx));
-}
-JsonElement writeReference(const ValueReferencePtr& r, const Ctx& ctx) {
-    return Poly<ValueReference>::encode(r, ctx);
-}
-void writeNameParts(ObjectWriter& w, const ValueReference& r) {
-    w.optional("namespace", !r.ns(), [&] { return r.ns() ? str(*r.ns()) : JsonElement(); });
-    w.optional("identifierFormat", r.identifierFormat() == Identifier::Format::CAMEL_CASE,
-               [&] { return str(toString(r.identifierFormat())); });
-}
-[[noreturn]] void requiredValueWasNull() {
-    throw IllegalArgumentException(kRequiredValueWasNull);
-}
-
-std::shared_ptr<const DirectValueReference> decodeDirect(const JsonElement& e, const Ctx& ctx) {
-    const JsonObject& o = objectOf(e, DirectValueReference::kSerialName,
-                                   {"name", "namespace", "identifierFormat"}, {"name"}, ctx);
-    return std::make_shared<const DirectValueReference>(o.find("name")->asString(),
-                                                        readNamespace(o), readFormat(o));
-}
-JsonElement encodeDirect(const DirectValueReference& r, const Ctx& ctx) {
-    ObjectWriter w(ctx);
-    w.put("name", str(r.name()));
-    writeNameParts(w, r);
-    return w.done();
-}
-
-std::shared_ptr<const IndirectValueReference> decodeIndirect(const JsonElement& e, const Ctx& ctx) {
-    const JsonObject& o =
-        objectOf(e, IndirectValueReference::kSerialName,
-                 {"name", "next", "namespace", "identifierFormat"}, {"name", "next"}, ctx);
-    return std::make_shared<const IndirectValueReference>(o.find("name")->asString(),
-                                                          readReference(*o.find("next"), ctx),
-                                                          readNamespace(o), readFormat(o));
-}
-JsonElement encodeIndirect(const IndirectValueReference& r, const Ctx& ctx) {
-    ObjectWriter w(ctx);
-    w.put("name", str(r.name())).put("next", writeReference(r.next(), ctx));
-    writeNameParts(w, r);
-    return w.done();
-}
-
-std::shared_ptr<const UnevaluatedIndexValueReference> decodeUnevaluated(const JsonElement& e,
-                                                                        const Ctx& ctx) {
-    const JsonObject& o = objectOf(e, UnevaluatedIndexValueReference::kSerialName,
-                                   {"indexedReference", "namespace", "name", "identifierFormat"},
-                                   {"indexedReference"}, ctx);
-    ValueReferencePtr indexed = readReference(*o.find("indexedReference"), ctx);
-    std::optional<std::optional<std::string>> ns;
-    if (o.contains("namespace")) {
-        ns = readNamespace(o);
-    }
-    std::optional<std::string> name;
-    if (const JsonElement* n = o.find("name")) {
-        name = n->asString();
-    }
-    std::optional<Identifier::Format> format;
-    if (o.contains("identifierFormat")) {
-        format = readFormat(o);
-    }
-    return std::make_shared<const UnevaluatedIndexValueReference>(std::move(indexed), std::move(ns),
-                                                                  std::move(name), format);
-}
-JsonElement encodeUnevaluated(const UnevaluatedIndexValueReference& r, const Ctx& ctx) {
-    const ValueReference& indexed = *r.indexedReference();
-    return ObjectWriter(ctx)
-        .put("indexedReference", writeReference(r.indexedReference(), ctx))
-        .optional("namespace", r.ns() == indexed.ns(),
-                  [&] { return r.ns() ? str(*r.ns()) : JsonElement(); })
-        .optional("name", r.name() == indexed.name(), [&] { return str(r.name()); })
-        .optional("identifierFormat", r.identifierFormat() == indexed.identifierFormat(),
-                  [&] { return str(toString(r.identifierFormat())); })
-        .done();
-}
-
-std::shared_ptr<const DirectIndexedValueReference> decodeDirectIndexed(const JsonElement& e,
-                                                                       const Ctx& ctx) {
-    const JsonObject& o = objectOf(e, DirectIndexedValueReference::kSerialName,
-                                   {"name", "index", "namespace"}, {}, ctx);
-    const JsonElement* name = o.find("name");
-    const JsonElement* index = o.find("index");
-    if (!name || !index) {
-        requiredValueWasNull();
-    }
-    return std::make_shared<const DirectIndexedValueReference>(
-        name->asString(), Value(index->asString()), readNamespace(o));
-}
-JsonElement encodeDirectIndexed(const DirectIndexedValueReference& r, const Ctx& ctx) {
-    ObjectWriter w(ctx);
-    w.put("name", str(r.name())).put("index", str(r.index().toString()));
-    if (r.ns()) {
-        w.put("namespace", str(*r.ns()));
-    }
-    return w.done();
-}
-
-std::shared_ptr<const IndirectIndexedValueReference> decodeIndirectIndexed(const JsonElement& e,
-                                                                           const Ctx& ctx) {
-    const JsonObject& o = objectOf(e, IndirectIndexedValueReference::kSerialName,
-                                   {"name", "index", "next", "namespace"}, {}, ctx);
-    const JsonElement* name = o.find("name");
-    const JsonElement* index = o.find("index");
-    const JsonElement* next = o.find("next");
-    if (!name || !index || !next) {
-        requiredValueWasNull();
-    }
-    return std::make_shared<const IndirectIndexedValueReference>(
-        name->asString(), Value(index->asString()), readReference(*next, ctx), readNamespace(o));
-}
-JsonElement encodeIndirectIndexed(const IndirectIndexedValueReference& r, const Ctx& ctx) {
-    ObjectWriter w(ctx);
-    w.put("name", str(r.name()))
-        .put("index", str(r.index().toString()))
-        .put("next", writeReference(r.next(), ctx));
-    if (r.ns()) {
-        w.put("namespace", str(*r.ns()));
-    }
-    return w.done();
-}
-
-std::shared_ptr<const FixedValueReference> decodeFixed(const JsonElement& e, const Ctx& ctx) {
-    const JsonObject& o = objectOf(e, FixedValueReference::kSerialName, {"value"}, {}, ctx);
-    const JsonElement* value = o.find("value");
-    if (!value) {
-        requiredValueWasNull();
-    }
-    Value v = AnyValueCodec::decode(*value, ctx);
-    if (v.isAbsent()) {
-        requiredValueWasNull();
-    }
-    return std::make_shared<const FixedValueReference>(std::move(v));
-}
-JsonElement encodeFixed(const FixedValueReference& r, const Ctx& ctx) {
-    if (r.value().isAbsent()) {
-        requiredValueWasNull();
-    }
-    return ObjectWriter(ctx).put("value", AnyValueCodec::encode(r.value(), ctx)).done();
-}
-
-// ---------------------------------------------------------------------------------------------
 // Values under "any value": primitives, literals and data lists.
 
 void registerPrimitives(SerializersModule& m) {
@@ -809,38 +562,70 @@ SerializersModule buildBaseModule() {
         m, YDeclareExpressionHandle::kSerialName, &decodeDeclareHandle, &encodeDeclareHandle);
 
     registerAny<DataList>(m, DataList::kSerialName, &decodeDataList, &encodeDataList);
-    registerLiteral<YDecimal>(
-        m, "com.veltra.data.kernel.typesystem.objects.decimal.BigDecimal",
-        [](const std::string& text) { return YDecimal(text); },
-        [](const YDecimal& d) { return d.toString(); });
-    registerLiteral<YDateTime>(
-        m, "com.veltra.data.kernel.typesystem.objects.time.Instant",
-        [](const std::string& text) { return YDateTimeFormatter::ISO_8601().parse(text); },
-        [](const YDateTime& d) { return YDateTimeFormatter::ISO_8601().format(d); });
-    registerLiteral<YDate>(
-        m, "com.veltra.data.kernel.typesystem.objects.time.YDate",
-        [](const std::string& text) { return YDateFormatter::ISO_8601().parse(text); },
-        [](const YDate& d) { return YDateFormatter::ISO_8601().format(d); });
+    // The literal forms take their text conversions from the value converters.
+    registerLiteral<YDecimal>(m, "com.veltra.data.kernel.typesystem.objects.decimal.BigDecimal",
+                              ValueConverters::textToDecimal(), ValueConverters::decimalToText());
+    registerLiteral<YDateTime>(m, "com.veltra.data.kernel.typesystem.objects.time.Instant",
+                               ValueConverters::textToDateTime(),
+                               ValueConverters::datetimeToText());
+    registerLiteral<YDate>(m, "com.veltra.data.kernel.typesystem.objects.time.YDate",
+                           ValueConverters::textToDate(), ValueConverters::dateToText());
 
-    registerIn<IndirectIndexedValueReference, ValueReference>(
-        m, IndirectIndexedValueReference::kSerialName, &decodeIndirectIndexed,
-        &encodeIndirectIndexed);
-    registerIn<UnevaluatedIndexValueReference, ValueReference>(
-        m, UnevaluatedIndexValueReference::kSerialName, &decodeUnevaluated, &encodeUnevaluated);
-    registerIn<DirectValueReference, ValueReference>(m, DirectValueReference::kSerialName,
-                                                     &decodeDirect, &encodeDirect);
-    registerIn<FixedValueReference, ValueReference>(m, FixedValueReference::kSerialName,
-                                                    &decodeFixed, &encodeFixed);
-    registerIn<IndirectValueReference, ValueReference>(m, IndirectValueReference::kSerialName,
-                                                       &decodeIndirect, &encodeIndirect);
-    registerIn<DirectIndexedValueReference, ValueReference>(
-        m, DirectIndexedValueReference::kSerialName, &decodeDirectIndexed, &encodeDirectIndexed);
+    registerValueReferences(m);
     registerPrimitives(m);
     m.include(identifierSerialModule());
     return m;
 }
 
 }  // namespace
+
+const ClosedFamilySerializer<YFunctionHandle>& functionHandleSerializer() {
+    using F = YFunctionHandle;
+    static const ClosedFamilySerializer<F> family(
+        "com.veltra.data.kernel.typesystem.function.YFunctionHandle",
+        {
+            memberOf<YAnonymousRuleHandle, F>(YAnonymousRuleHandle::kSerialName,
+                                              &decodeAnonymousHandle, &encodeAnonymousHandle),
+            memberOf<YDeclareExpressionHandle, F>(YDeclareExpressionHandle::kSerialName,
+                                                  &decodeDeclareHandle, &encodeDeclareHandle),
+            memberOf<YMonomorphicRuleHandle, F>(YMonomorphicRuleHandle::kSerialName,
+                                                &decodeMonomorphicHandle, &encodeMonomorphicHandle),
+            memberOf<YPolymorphicRuleHandle, F>(YPolymorphicRuleHandle::kSerialName,
+                                                &decodePolymorphicHandle, &encodePolymorphicHandle),
+            memberOf<YRuleHandle, F>(YRuleHandle::kSerialName, &decodeRuleHandle,
+                                     &encodeRuleHandle),
+            memberOf<PlatformFunctionHandle, F>(PlatformFunctionHandle::kSerialName,
+                                                &decodePlatformHandle, &encodePlatformHandle),
+        },
+        false);
+    return family;
+}
+
+const ClosedFamilySerializer<YGenericHandle>& genericHandleSerializer() {
+    using G = YGenericHandle;
+    static const ClosedFamilySerializer<G> family = [] {
+        std::vector<ClosedFamilySerializer<G>::Member> members;
+        // The six function handles, then the rule instance.
+        for (const auto& m : functionHandleSerializer().members()) {
+            const auto& entry = m.entry;
+            members.push_back(
+                {m.type,
+                 m.serialName,
+                 {[entry](const JsonElement& e, const Ctx& ctx) -> std::shared_ptr<const G> {
+                      return entry.decode(e, ctx);
+                  },
+                  [entry](const G& handle, const Ctx& ctx) {
+                      return entry.encode(dynamic_cast<const YFunctionHandle&>(handle), ctx);
+                  }}});
+        }
+        members.push_back(memberOf<YRuleInstanceHandle, G>(YRuleInstanceHandle::kSerialName,
+                                                           &decodeRuleInstanceHandle,
+                                                           &encodeRuleInstanceHandle));
+        return ClosedFamilySerializer<G>(
+            "com.veltra.data.kernel.typesystem.function.YGenericHandle", std::move(members), false);
+    }();
+    return family;
+}
 
 const SerializersModule& identifierSerialModule() {
     static const SerializersModule module = [] {
@@ -879,6 +664,25 @@ const SerializersModule& classMapDSLModule() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view kOneToMany = "com.veltra.data.kernel.typesystem.calculations.OneToMany";
+constexpr std::string_view kOneToOne = "com.veltra.data.kernel.typesystem.calculations.OneToOne";
+}  // namespace
+
+JsonElement KCodec<Relationship>::encode(Relationship v, const SerdeContext&) {
+    return joinPolymorphic(v == Relationship::OneToMany ? kOneToMany : kOneToOne,
+                           JsonElement(JsonObject{}));
+}
+Relationship KCodec<Relationship>::decode(const JsonElement& e, const SerdeContext& ctx) {
+    auto [name, payload] = splitPolymorphic(e, kSerialName);
+    if (name != kOneToMany && name != kOneToOne) {
+        throwNotRegistered(name, kSerialName);
+    }
+    // The members have no keys: any key is unexpected, whatever the configuration.
+    objectOf(payload, name, {}, {}, ctx, true);
+    return name == kOneToMany ? Relationship::OneToMany : Relationship::OneToOne;
+}
 
 JsonElement KCodec<YDateTime>::encode(const YDateTime& v, const SerdeContext&) {
     return JsonElement::fromString(YDateTimeFormatter::ISO_8601().format(v));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Orvane/DataKernel/Calculations.h"
 #include "Orvane/DataKernel/Handles.h"
 #include "Orvane/DataKernel/ModelDescriptors.h"
 #include "Orvane/DataKernel/Serde.h"
@@ -18,6 +19,23 @@ const SerializersModule& baseModule();
 const SerializersModule& classMapDSLModule();
 // Registers Identifier in its own scope.
 const SerializersModule& identifierSerialModule();
+
+// The closed family of value references: the six kinds by their own codecs, any other class or
+// serial name through the module's ValueReference registrations.
+const ClosedFamilySerializer<ValueReference>& valueReferenceSerializer();
+// The closed families of handles (six and seven members); nothing else is read or written.
+const ClosedFamilySerializer<YFunctionHandle>& functionHandleSerializer();
+const ClosedFamilySerializer<YGenericHandle>& genericHandleSerializer();
+
+// A reference's relationship: a closed family of two members without keys, ["…OneToMany", {}].
+template <>
+struct KCodec<Relationship> {
+    using Value = Relationship;
+    static constexpr std::string_view kSerialName =
+        "com.veltra.data.kernel.typesystem.calculations.Relationship";
+    static JsonElement encode(Relationship v, const SerdeContext& ctx);
+    static Relationship decode(const JsonElement& e, const SerdeContext& ctx);
+};
 
 // Enumerations travel as their entry names.
 template <class E>

@@ -1,8 +1,10 @@
 #include "Orvane/DataKernel/ValueReference.h"
 
+#include "Orvane/DataKernel/AutoPopulate.h"
 #include "Orvane/DataKernel/Calculations.h"
 #include "Orvane/DataKernel/ClassDefinition.h"
 #include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Orvane/DataKernel/ValueConverters.h"
 
 namespace orvane::kernel {
 
@@ -29,8 +31,48 @@ class LengthValueReferenceVisitor final : public ValueReferenceVisitor {
         return r.indexedReference()->accept(*this);
     }
 };
+template <class R>
+R acceptTyped(const ValueReference& reference, TypedValueReferenceVisitor<R>& visitor) {
+    detail::ForwardingVisitor<TypedValueReferenceVisitor<R>, R, false> forwarding(visitor);
+    reference.accept(forwarding);
+    return forwarding.take();
+}
+
+std::int32_t hashOf(const FieldPtr& field) {
+    return field ? field->hashCode() : 0;
+}
+bool sameField(const FieldPtr& a, const FieldPtr& b) {
+    return a == b || (a && b && a->equals(*b));
+}
+const Identifier& identifierOf(const FieldPtr& field) {
+    const Identifier* id = requireNotNull(field)->identifier();
+    if (!id) {
+        throw NullValueException(kRequiredValueWasNull);
+    }
+    return *id;
+}
 }  // namespace
 
+bool isValidIndexFor(const FieldDefinition& field, const Value& index) {
+    const bool integer = parseInt32(index.toString()).has_value();
+    if (dynamic_cast<const YListType*>(field.type().get())) {
+        return integer;
+    }
+    if (dynamic_cast<const YGroupType*>(field.type().get())) {
+        return !integer;
+    }
+    return true;
+}
+
+std::int32_t ValueReference::accept(IntValueReferenceVisitor& visitor) const {
+    return acceptTyped(*this, visitor);
+}
+double ValueReference::accept(DoubleValueReferenceVisitor& visitor) const {
+    return acceptTyped(*this, visitor);
+}
+bool ValueReference::accept(BooleanValueReferenceVisitor& visitor) const {
+    return acceptTyped(*this, visitor);
+}
 bool sameReference(const ValueReferencePtr& a, const ValueReferencePtr& b) {
     return a == b || (a && b && a->equals(*b));
 }
@@ -147,11 +189,85 @@ std::int32_t FixedValueReference::hashCode() const {
                                      (namespace_ ? u(unifiedHashCode(*namespace_)) : 0));
 }
 
+// ---------------------------------------------------------------------------------------------
+
+FieldDefinitionValueReference::FieldDefinitionValueReference(std::string name,
+                                                             std::optional<std::string> ns,
+                                                             Identifier::Format format,
+                                                             FieldPtr fieldDefinition)
+    : WithFieldDefinition(std::move(fieldDefinition), std::move(name), std::move(ns), format) {}
+
+bool FieldDefinitionValueReference::equals(const ValueReference& other) const {
+    return this == &other ||
+           (typeid(other) == typeid(*this) && ValueReference::equals(other) &&
+            sameField(static_cast<const FieldDefinitionValueReference&>(other).fieldDefinition_,
+                      fieldDefinition_));
+}
+std::int32_t FieldDefinitionValueReference::hashCode() const {
+    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 31 +
+                                     u(hashOf(fieldDefinition_)));
+}
+
+IndirectFieldDefinitionValueReference::IndirectFieldDefinitionValueReference(
+    std::string name, ValueReferencePtr next, std::optional<std::string> ns,
+    Identifier::Format format, FieldPtr fieldDefinition)
+    : WithFieldDefinition(std::move(fieldDefinition), std::move(name), std::move(next),
+                          std::move(ns), format) {}
+
+bool IndirectFieldDefinitionValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const IndirectFieldDefinitionValueReference*>(&other);
+    return this == &other || (o && IndirectValueReference::equals(other) &&
+                              sameField(o->fieldDefinition_, fieldDefinition_));
+}
+std::int32_t IndirectFieldDefinitionValueReference::hashCode() const {
+    return static_cast<std::int32_t>(u(IndirectValueReference::hashCode()) * 31 +
+                                     u(hashOf(fieldDefinition_)));
+}
+
+DirectIndexedFieldDefinitionValueReference::DirectIndexedFieldDefinitionValueReference(
+    FieldPtr fieldDefinition, Value index)
+    : WithFieldDefinition(fieldDefinition, requireNotNull(fieldDefinition)->name(),
+                          std::move(index), identifierOf(fieldDefinition).ns(),
+                          identifierOf(fieldDefinition).format()) {}
+
+bool DirectIndexedFieldDefinitionValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const DirectIndexedFieldDefinitionValueReference*>(&other);
+    return this == &other ||
+           (o && DirectIndexedValueReference::equals(other) &&
+            sameField(o->fieldDefinition_, fieldDefinition_) && o->index() == index());
+}
+std::int32_t DirectIndexedFieldDefinitionValueReference::hashCode() const {
+    return static_cast<std::int32_t>(u(DirectIndexedValueReference::hashCode()) * 961 +
+                                     u(hashOf(fieldDefinition_)) * 31 + u(index().hashCode()));
+}
+
+IndirectIndexedFieldDefinitionValueReference::IndirectIndexedFieldDefinitionValueReference(
+    FieldPtr fieldDefinition, Value index, ValueReferencePtr next)
+    : WithFieldDefinition(fieldDefinition, requireNotNull(fieldDefinition)->name(),
+                          std::move(index), std::move(next), identifierOf(fieldDefinition).ns(),
+                          identifierOf(fieldDefinition).format()) {}
+
+bool IndirectIndexedFieldDefinitionValueReference::equals(const ValueReference& other) const {
+    auto* o = dynamic_cast<const IndirectIndexedFieldDefinitionValueReference*>(&other);
+    return this == &other || (o && IndirectIndexedValueReference::equals(other) &&
+                              sameField(o->fieldDefinition_, fieldDefinition_) &&
+                              o->index() == index() && o->next()->equals(*next()));
+}
+std::int32_t IndirectIndexedFieldDefinitionValueReference::hashCode() const {
+    const std::uint32_t h = u(IndirectIndexedValueReference::hashCode()) * 961 +
+                            u(hashOf(fieldDefinition_)) * 31 + u(index().hashCode());
+    return static_cast<std::int32_t>(h * 31 + u(next()->hashCode()));
+}
+
 FieldPtr getField(const ValueReference& reference, const YRecordType& recordType) {
     return recordType.getField(reference.subject());
 }
 
 std::shared_ptr<const YRecordType> relevantRecordType(const YTypePtr& type) {
+    // Before the record-type test: an auto-populate calculation is itself a record type.
+    if (auto autoPopulate = std::dynamic_pointer_cast<const AutoPopulate>(type)) {
+        return relevantRecordType(autoPopulate->valueType());
+    }
     if (auto cls = std::dynamic_pointer_cast<const ClassDefinition>(type)) {
         return cls;
     }

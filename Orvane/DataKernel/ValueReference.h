@@ -17,6 +17,11 @@
 #include "Orvane/DataKernel/KernelValue.h"
 #include "Orvane/DataKernel/YType.h"
 
+namespace orvane {
+template <class T>
+class Task;
+}  // namespace orvane
+
 namespace orvane::kernel {
 
 class ValueReference;
@@ -39,6 +44,25 @@ class ValueReferenceVisitor {
     virtual Value visit(const UnevaluatedIndexValueReference& reference) = 0;
 };
 
+// The typed visitors: a fixed reference is passed as it is, whatever its value's kind; an
+// unevaluated reference refuses them all with NotImplementedError.
+template <class R>
+class TypedValueReferenceVisitor {
+  public:
+    virtual ~TypedValueReferenceVisitor() = default;
+    virtual R visit(const DirectIndexedValueReference& reference) = 0;
+    virtual R visit(const DirectValueReference& reference) = 0;
+    virtual R visit(const FixedValueReference& reference) = 0;
+    virtual R visit(const IndirectIndexedValueReference& reference) = 0;
+    virtual R visit(const IndirectValueReference& reference) = 0;
+};
+using IntValueReferenceVisitor = TypedValueReferenceVisitor<std::int32_t>;
+using DoubleValueReferenceVisitor = TypedValueReferenceVisitor<double>;
+using BooleanValueReferenceVisitor = TypedValueReferenceVisitor<bool>;
+
+// The suspending visitor and its accept are in ValueReferenceSuspendedVisitor.h.
+class ValueReferenceSuspendedVisitor;
+
 class ValueReference {
   public:
     static constexpr std::string_view kScopeName = "ValueReference";
@@ -57,13 +81,23 @@ class ValueReference {
     // The number of links in the path, computed once.
     std::int32_t length() const;
 
-    virtual Value accept(ValueReferenceVisitor& visitor) const = 0;
+    // Each visitor kind is handed the reference as its own kind (a field-definition reference as
+    // its base kind).
+    Value accept(ValueReferenceVisitor& visitor) const { return dispatch(visitor); }
+    std::int32_t accept(IntValueReferenceVisitor& visitor) const;
+    double accept(DoubleValueReferenceVisitor& visitor) const;
+    bool accept(BooleanValueReferenceVisitor& visitor) const;
+    // Defined in ValueReferenceSuspendedVisitor.h.
+    Task<Value> accept(ValueReferenceSuspendedVisitor& visitor) const;
+
     virtual bool equals(const ValueReference& other) const;
     virtual std::int32_t hashCode() const;
     virtual std::string toString() const { return subject(); }
     virtual std::string_view serialName() const = 0;
 
   protected:
+    virtual Value dispatch(ValueReferenceVisitor& visitor) const = 0;
+
     ValueReference(std::string name, std::optional<std::string> ns, Identifier::Format format)
         : name_(std::move(name)), namespace_(std::move(ns)), format_(format) {}
 
@@ -78,7 +112,45 @@ class ValueReference {
     mutable std::atomic<std::int32_t> length_{-1};
 };
 
+namespace detail {
+// Hands a reference to a typed or suspending visitor through the general dispatch and keeps the
+// visitor's result. Only the suspending visitor takes an unevaluated reference.
+template <class Target, class Result, bool TakesUnevaluated>
+class ForwardingVisitor final : public ValueReferenceVisitor {
+  public:
+    explicit ForwardingVisitor(Target& target) : target_(target) {}
+    Result take() { return std::move(*result_); }
+
+    Value visit(const DirectIndexedValueReference& r) override { return forward(r); }
+    Value visit(const DirectValueReference& r) override { return forward(r); }
+    Value visit(const FixedValueReference& r) override { return forward(r); }
+    Value visit(const IndirectIndexedValueReference& r) override { return forward(r); }
+    Value visit(const IndirectValueReference& r) override { return forward(r); }
+    Value visit(const UnevaluatedIndexValueReference& r) override {
+        if constexpr (TakesUnevaluated) {
+            return forward(r);
+        } else {
+            throw NotImplementedError("An operation is not implemented.");
+        }
+    }
+
+  private:
+    template <class R>
+    Value forward(const R& reference) {
+        result_.emplace(target_.visit(reference));
+        return {};
+    }
+
+    Target& target_;
+    std::optional<Result> result_;
+};
+}  // namespace detail
+
 bool sameReference(const ValueReferencePtr& a, const ValueReferencePtr& b);
+// The left side's equality, which is asymmetric between kinds.
+inline bool operator==(const ValueReference& a, const ValueReference& b) {
+    return a.equals(b);
+}
 
 #define ORVANE_REFERENCE_SERIAL(Name)                         \
     static constexpr std::string_view kSerialName =           \
@@ -87,23 +159,35 @@ bool sameReference(const ValueReferencePtr& a, const ValueReferencePtr& b);
         return kSerialName;                                   \
     }
 
-class DirectValueReference final : public ValueReference {
+// One of the six kinds: its serial name and its visit.
+#define ORVANE_REFERENCE_KIND(Name)                                 \
+    ORVANE_REFERENCE_SERIAL(Name)                                   \
+                                                                    \
+  protected:                                                        \
+    Value dispatch(ValueReferenceVisitor& visitor) const override { \
+        return visitor.visit(*this);                                \
+    }                                                               \
+                                                                    \
   public:
-    ORVANE_REFERENCE_SERIAL(DirectValueReference)
+
+class DirectValueReference : public ValueReference {
+  public:
+    ORVANE_REFERENCE_KIND(DirectValueReference)
     explicit DirectValueReference(std::string name, std::optional<std::string> ns = std::nullopt,
                                   Identifier::Format format = Identifier::Format::CAMEL_CASE)
         : ValueReference(std::move(name), std::move(ns), format) {}
-    Value accept(ValueReferenceVisitor& visitor) const override { return visitor.visit(*this); }
 };
 
 class IndirectValueReference : public ValueReference {
   public:
-    ORVANE_REFERENCE_SERIAL(IndirectValueReference)
+    ORVANE_REFERENCE_KIND(IndirectValueReference)
     IndirectValueReference(std::string name, ValueReferencePtr next,
                            std::optional<std::string> ns = std::nullopt,
                            Identifier::Format format = Identifier::Format::CAMEL_CASE);
+    // Name, next (shared), namespace and format of another indirect reference.
+    IndirectValueReference(const IndirectValueReference& other)
+        : IndirectValueReference(other.name_, other.next_, other.namespace_, other.format_) {}
     const ValueReferencePtr& next() const { return next_; }
-    Value accept(ValueReferenceVisitor& visitor) const override { return visitor.visit(*this); }
     bool equals(const ValueReference& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override { return subject() + "." + next_->toString(); }
@@ -112,14 +196,13 @@ class IndirectValueReference : public ValueReference {
     ValueReferencePtr next_;
 };
 
-class DirectIndexedValueReference final : public ValueReference {
+class DirectIndexedValueReference : public ValueReference {
   public:
-    ORVANE_REFERENCE_SERIAL(DirectIndexedValueReference)
+    ORVANE_REFERENCE_KIND(DirectIndexedValueReference)
     DirectIndexedValueReference(std::string name, Value index,
                                 std::optional<std::string> ns = std::nullopt,
                                 Identifier::Format format = Identifier::Format::CAMEL_CASE);
     const Value& index() const { return index_; }
-    Value accept(ValueReferenceVisitor& visitor) const override { return visitor.visit(*this); }
     bool equals(const ValueReference& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override { return subject() + "(" + index_.toString() + ")"; }
@@ -128,15 +211,14 @@ class DirectIndexedValueReference final : public ValueReference {
     Value index_;
 };
 
-class IndirectIndexedValueReference final : public ValueReference {
+class IndirectIndexedValueReference : public ValueReference {
   public:
-    ORVANE_REFERENCE_SERIAL(IndirectIndexedValueReference)
+    ORVANE_REFERENCE_KIND(IndirectIndexedValueReference)
     IndirectIndexedValueReference(std::string name, Value index, ValueReferencePtr next,
                                   std::optional<std::string> ns = std::nullopt,
                                   Identifier::Format format = Identifier::Format::CAMEL_CASE);
     const Value& index() const { return index_; }
     const ValueReferencePtr& next() const { return next_; }
-    Value accept(ValueReferenceVisitor& visitor) const override { return visitor.visit(*this); }
     bool equals(const ValueReference& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override {
@@ -150,7 +232,7 @@ class IndirectIndexedValueReference final : public ValueReference {
 
 class UnevaluatedIndexValueReference final : public ValueReference {
   public:
-    ORVANE_REFERENCE_SERIAL(UnevaluatedIndexValueReference)
+    ORVANE_REFERENCE_KIND(UnevaluatedIndexValueReference)
     // Namespace, name and format default to those of the indexed reference.
     explicit UnevaluatedIndexValueReference(
         ValueReferencePtr indexedReference,
@@ -158,7 +240,6 @@ class UnevaluatedIndexValueReference final : public ValueReference {
         std::optional<std::string> name = std::nullopt,
         std::optional<Identifier::Format> format = std::nullopt);
     const ValueReferencePtr& indexedReference() const { return indexedReference_; }
-    Value accept(ValueReferenceVisitor& visitor) const override { return visitor.visit(*this); }
     bool equals(const ValueReference& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override { return indexedReference_->toString(); }
@@ -169,12 +250,11 @@ class UnevaluatedIndexValueReference final : public ValueReference {
 
 class FixedValueReference final : public ValueReference {
   public:
-    ORVANE_REFERENCE_SERIAL(FixedValueReference)
+    ORVANE_REFERENCE_KIND(FixedValueReference)
     explicit FixedValueReference(Value value, std::optional<std::string> ns = std::nullopt,
                                  Identifier::Format format = Identifier::Format::CAMEL_CASE)
         : ValueReference(value.toString(), std::move(ns), format), value_(std::move(value)) {}
     const Value& value() const { return value_; }
-    Value accept(ValueReferenceVisitor& visitor) const override { return visitor.visit(*this); }
     bool equals(const ValueReference& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override { return subject() + "=" + value_.toString(); }
@@ -183,6 +263,73 @@ class FixedValueReference final : public ValueReference {
     Value value_;
 };
 
+// ---------------------------------------------------------------------------------------------
+// References that also carry the definition of the field they name. Each behaves as its base kind
+// and adds the definition to equality (so a plain reference may equal a field-definition one, but
+// not the other way round) and hash.
+
+// Whether an index fits the field: a list field needs an integer index, a group field any other;
+// other fields take any index.
+bool isValidIndexFor(const FieldDefinition& field, const Value& index);
+
+// A reference of the kind Base that also carries the definition of the field it names.
+template <class Base>
+class WithFieldDefinition : public Base {
+  public:
+    const FieldPtr& fieldDefinition() const { return fieldDefinition_; }
+    // For the indexed kinds, checked before writing JSON.
+    bool hasValidIndex() const { return isValidIndexFor(*fieldDefinition_, this->index()); }
+
+  protected:
+    template <class... BaseArgs>
+    explicit WithFieldDefinition(FieldPtr fieldDefinition, BaseArgs&&... baseArgs)
+        : Base(std::forward<BaseArgs>(baseArgs)...),
+          fieldDefinition_(requireNotNull(std::move(fieldDefinition))) {}
+
+    FieldPtr fieldDefinition_;
+};
+
+class FieldDefinitionValueReference final : public WithFieldDefinition<DirectValueReference> {
+  public:
+    ORVANE_REFERENCE_SERIAL(FieldDefinitionValueReference)
+    FieldDefinitionValueReference(std::string name, std::optional<std::string> ns,
+                                  Identifier::Format format, FieldPtr fieldDefinition);
+    bool equals(const ValueReference& other) const override;
+    std::int32_t hashCode() const override;
+};
+
+class IndirectFieldDefinitionValueReference final
+    : public WithFieldDefinition<IndirectValueReference> {
+  public:
+    ORVANE_REFERENCE_SERIAL(IndirectFieldDefinitionValueReference)
+    IndirectFieldDefinitionValueReference(std::string name, ValueReferencePtr next,
+                                          std::optional<std::string> ns, Identifier::Format format,
+                                          FieldPtr fieldDefinition);
+    bool equals(const ValueReference& other) const override;
+    std::int32_t hashCode() const override;
+};
+
+// Name, namespace and format come from the field definition, which must have an identifier.
+class DirectIndexedFieldDefinitionValueReference final
+    : public WithFieldDefinition<DirectIndexedValueReference> {
+  public:
+    ORVANE_REFERENCE_SERIAL(DirectFieldDefinitionIndexedValueReference)
+    DirectIndexedFieldDefinitionValueReference(FieldPtr fieldDefinition, Value index);
+    bool equals(const ValueReference& other) const override;
+    std::int32_t hashCode() const override;
+};
+
+class IndirectIndexedFieldDefinitionValueReference final
+    : public WithFieldDefinition<IndirectIndexedValueReference> {
+  public:
+    ORVANE_REFERENCE_SERIAL(IndirectFieldDefinitionIndexedValueReference)
+    IndirectIndexedFieldDefinitionValueReference(FieldPtr fieldDefinition, Value index,
+                                                 ValueReferencePtr next);
+    bool equals(const ValueReference& other) const override;
+    std::int32_t hashCode() const override;
+};
+
+#undef ORVANE_REFERENCE_KIND
 #undef ORVANE_REFERENCE_SERIAL
 
 // The field of the record type named by the reference's subject.

@@ -1,5 +1,7 @@
 #include "Orvane/DataKernel/YType.h"
 
+#include "Orvane/DataKernel/EnumNames.h"
+
 #include "Orvane/DataKernel/Calculations.h"
 #include "Orvane/DataKernel/ClassDefinition.h"
 #include "Orvane/DataKernel/LocalRecords.h"
@@ -48,27 +50,17 @@ bool listEquals(const std::vector<A>& a, const std::vector<B>& b) {
 }
 }  // namespace
 
+namespace {
+constexpr std::string_view kWidthNames[] = {"WORD", "DWORD", "POINTER"};
+}  // namespace
+
 std::string_view toString(TypeWidth width) {
-    switch (width) {
-        case TypeWidth::WORD:
-            return "WORD";
-        case TypeWidth::DWORD:
-            return "DWORD";
-        case TypeWidth::POINTER:
-            break;
-    }
-    return "POINTER";
+    return enumName(width, kWidthNames);
 }
 
 TypeWidth typeWidthFromName(std::string_view name) {
-    for (TypeWidth w : {TypeWidth::WORD, TypeWidth::DWORD, TypeWidth::POINTER}) {
-        if (toString(w) == name) {
-            return w;
-        }
-    }
-    throw SerializationException(
-        "com.veltra.data.kernel.typesystem.TypeWidth does not contain element with name '" +
-        std::string(name) + "'");
+    return enumFromName<TypeWidth>(name, kWidthNames,
+                                   "com.veltra.data.kernel.typesystem.TypeWidth");
 }
 
 bool sameType(const YTypePtr& a, const YTypePtr& b) {
@@ -106,32 +98,10 @@ std::int32_t YType::hashCode() const {
 
 // ---------------------------------------------------------------------------------------------
 
-const std::shared_ptr<const YValueType>& YValueType::instance() {
-    static const auto value = std::make_shared<const YValueType>();
-    return value;
-}
-void YValueType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
-
-const std::shared_ptr<const YNumberType>& YNumberType::instance() {
-    static const auto value = std::make_shared<const YNumberType>();
-    return value;
-}
-void YNumberType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
 std::vector<YTypePtr> YNumberType::getYTypes() const {
     return {self(), YValueType::instance()};
 }
 
-const std::shared_ptr<const YNothingType>& YNothingType::instance() {
-    static const auto value = std::make_shared<const YNothingType>();
-    return value;
-}
-void YNothingType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
 std::vector<YTypePtr> YNothingType::getYTypes() const {
     return {self(), YValueType::instance()};
 }
@@ -205,10 +175,6 @@ std::string_view YScalarType::name() const {
     return kNames[ordinal()];
 }
 
-void YScalarType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
-
 std::vector<YTypePtr> YScalarType::getYTypes() const {
     std::vector<YTypePtr> out;
     out.reserve(supertypes_.size() + 1);
@@ -219,14 +185,6 @@ std::vector<YTypePtr> YScalarType::getYTypes() const {
 
 // ---------------------------------------------------------------------------------------------
 
-template <>
-void YListType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
-template <>
-void YGroupType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
 template <>
 std::vector<YTypePtr> YListType::getYTypes() const {
     return {self(), YValueType::instance()};
@@ -254,10 +212,6 @@ std::vector<YTypePtr> YRecordType::getYTypes() const {
 
 // ---------------------------------------------------------------------------------------------
 
-void YTypeVariable::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
-
 YTypePtr YTypeVariable::bind(const Bindings& bindings) const {
     for (const auto& binding : bindings) {
         if (binding->name() == name_) {
@@ -282,10 +236,6 @@ std::int32_t YTypeVariable::hashCode() const {
 
 std::string YTypeVariable::toString() const {
     return "YTypeVariable(name=" + name_ + ", bound=" + bound_->toString() + ")";
-}
-
-void YFunctionType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
 }
 
 YTypePtr YFunctionType::bind(const Bindings& bindings) const {
@@ -327,9 +277,6 @@ std::string YFunctionType::toString() const {
            ")";
 }
 
-void YAnonymousType::accept(YTypeVisitor& visitor) const {
-    visitor.visit(*this);
-}
 std::vector<YTypePtr> YAnonymousType::getYTypes() const {
     return {self(), YValueType::instance()};
 }

@@ -62,8 +62,33 @@ inline bool operator==(const YType& a, const YType& b) {
 }
 bool sameType(const YTypePtr& a, const YTypePtr& b);
 
+// The visitor's operation for T (defined below, once the visitor is complete).
+template <class T>
+void visitAs(YTypeVisitor& visitor, const T& type);
+
+// A kind of type that travels under its class's serial name and is visited as itself.
+template <class Self, class Base = YType>
+class YTypeKind : public Base {
+  public:
+    void accept(YTypeVisitor& visitor) const override {
+        visitAs(visitor, static_cast<const Self&>(*this));
+    }
+    std::string_view serialName() const override { return Self::kSerialName; }
+};
+
+// The value, number and nothing types: one instance each, held in pointer slots.
+template <class Self>
+class YSingletonType : public YTypeKind<Self> {
+  public:
+    static const std::shared_ptr<const Self>& instance() {
+        static const auto value = std::make_shared<const Self>();
+        return value;
+    }
+    TypeWidth width() const override { return TypeWidth::POINTER; }
+};
+
 // The seven scalar types; entries exist once and compare by identity.
-class YScalarType final : public YType {
+class YScalarType final : public YTypeKind<YScalarType> {
   public:
     enum class Entry { TEXT, TRUEFALSE, INTEGER, DOUBLE, DECIMAL, DATE, DATETIME };
     static constexpr std::string_view kSerialName = "com.veltra.data.kernel.typesystem.YScalarType";
@@ -84,11 +109,9 @@ class YScalarType final : public YType {
     std::string_view name() const;
 
     TypeWidth width() const override { return width_; }
-    void accept(YTypeVisitor& visitor) const override;
     std::vector<YTypePtr> getYTypes() const override;
     std::int32_t hashCode() const override { return ordinal() + 1; }
     std::string toString() const override { return std::string(name()); }
-    std::string_view serialName() const override { return kSerialName; }
 
     YScalarType(Entry entry, TypeWidth width, std::vector<YTypePtr> supertypes)
         : entry_(entry), width_(width), supertypes_(std::move(supertypes)) {}
@@ -100,42 +123,30 @@ class YScalarType final : public YType {
 };
 
 // The top of the model.
-class YValueType final : public YType {
+class YValueType final : public YSingletonType<YValueType> {
   public:
     static constexpr std::string_view kSerialName = "com.veltra.data.kernel.typesystem.YValueType";
-    static const std::shared_ptr<const YValueType>& instance();
-    TypeWidth width() const override { return TypeWidth::POINTER; }
-    void accept(YTypeVisitor& visitor) const override;
     std::vector<YTypePtr> getYTypes() const override { return {self()}; }
     std::int32_t hashCode() const override { return 17; }
     std::string toString() const override { return "YValueType"; }
-    std::string_view serialName() const override { return kSerialName; }
 };
 
-class YNumberType final : public YType {
+class YNumberType final : public YSingletonType<YNumberType> {
   public:
     static constexpr std::string_view kSerialName = "com.veltra.data.kernel.typesystem.YNumberType";
-    static const std::shared_ptr<const YNumberType>& instance();
-    TypeWidth width() const override { return TypeWidth::POINTER; }
-    void accept(YTypeVisitor& visitor) const override;
     std::vector<YTypePtr> getYTypes() const override;
     std::int32_t hashCode() const override { return 19; }
     std::string toString() const override { return "YNumberType"; }
-    std::string_view serialName() const override { return kSerialName; }
 };
 
 // Not a bottom type: a subtype only of itself and of the value type.
-class YNothingType final : public YType {
+class YNothingType final : public YSingletonType<YNothingType> {
   public:
     static constexpr std::string_view kSerialName =
         "com.veltra.data.kernel.typesystem.YNothingType";
-    static const std::shared_ptr<const YNothingType>& instance();
-    TypeWidth width() const override { return TypeWidth::POINTER; }
-    void accept(YTypeVisitor& visitor) const override;
     std::vector<YTypePtr> getYTypes() const override;
     std::int32_t hashCode() const override { return 23; }
     std::string toString() const override { return "YNothingType"; }
-    std::string_view serialName() const override { return kSerialName; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +159,7 @@ class YCollectionType : public YType {
 };
 
 template <bool IsList>
-class YCollectionTypeOf final : public YCollectionType {
+class YCollectionTypeOf final : public YTypeKind<YCollectionTypeOf<IsList>, YCollectionType> {
   public:
     static constexpr std::string_view kSerialName =
         IsList ? "com.veltra.data.kernel.typesystem.collections.YListType"
@@ -168,7 +179,6 @@ class YCollectionTypeOf final : public YCollectionType {
     const YTypePtr& valueType() const override { return valueType_; }
     const std::shared_ptr<const YScalarType>& keyType() const override { return keyType_; }
     TypeWidth width() const override { return width_; }
-    void accept(YTypeVisitor& visitor) const override;
     YTypePtr bind(const Bindings& bindings) const override {
         return make(valueType_->bind(bindings));
     }
@@ -181,7 +191,6 @@ class YCollectionTypeOf final : public YCollectionType {
     std::string toString() const override {
         return std::string(IsList ? "YListType(" : "YGroupType(") + valueType_->toString() + ")";
     }
-    std::string_view serialName() const override { return kSerialName; }
 
   private:
     YTypePtr valueType_;
@@ -211,7 +220,8 @@ class FieldDefinition {
 };
 using FieldPtr = std::shared_ptr<const FieldDefinition>;
 
-class YRecordType : public YType {
+// YType is a virtual base so that a calculation strategy can also be a record type.
+class YRecordType : public virtual YType {
   public:
     virtual std::vector<FieldPtr> fields() const = 0;
     virtual const Identifier& identifier() const = 0;
@@ -230,7 +240,7 @@ class YRecordType : public YType {
 // ---------------------------------------------------------------------------------------------
 // Generic types.
 
-class YTypeVariable final : public YType {
+class YTypeVariable final : public YTypeKind<YTypeVariable> {
   public:
     static constexpr std::string_view kSerialName =
         "com.veltra.data.kernel.typesystem.YTypeVariable";
@@ -240,21 +250,19 @@ class YTypeVariable final : public YType {
     const std::string& name() const { return name_; }
     const YTypePtr& bound() const { return bound_; }
     TypeWidth width() const override { return bound_->width(); }
-    void accept(YTypeVisitor& visitor) const override;
     // The bound of the first binding with this name; MissingTypeParameterException when none.
     YTypePtr bind(const Bindings& bindings) const override;
     std::vector<YTypePtr> getYTypes() const override;
     bool equals(const YType& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
-    std::string_view serialName() const override { return kSerialName; }
 
   private:
     std::string name_;
     YTypePtr bound_;
 };
 
-class YFunctionType final : public YType {
+class YFunctionType final : public YTypeKind<YFunctionType> {
   public:
     static constexpr std::string_view kSerialName =
         "com.veltra.data.kernel.typesystem.YFunctionType";
@@ -272,13 +280,11 @@ class YFunctionType final : public YType {
     const YTypePtr& returnType() const { return returnType_; }
     const std::vector<YTypePtr>& parameters() const { return parameters_; }
     TypeWidth width() const override { return width_; }
-    void accept(YTypeVisitor& visitor) const override;
     YTypePtr bind(const Bindings& bindings) const override;
     std::vector<YTypePtr> getYTypes() const override;
     bool equals(const YType& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
-    std::string_view serialName() const override { return kSerialName; }
 
   private:
     std::vector<std::shared_ptr<const YTypeVariable>> typeParameters_;
@@ -288,7 +294,7 @@ class YFunctionType final : public YType {
 };
 
 // A type known only by a value that stands for it.
-class YAnonymousType final : public YType {
+class YAnonymousType final : public YTypeKind<YAnonymousType> {
   public:
     static constexpr std::string_view kSerialName =
         "com.veltra.data.kernel.typesystem.YAnonymousType";
@@ -299,12 +305,10 @@ class YAnonymousType final : public YType {
     const Value& type() const { return type_; }
     const YTypePtr& scope() const { return scope_; }
     TypeWidth width() const override { return width_; }
-    void accept(YTypeVisitor& visitor) const override;
     std::vector<YTypePtr> getYTypes() const override;
     bool equals(const YType& other) const override;
     std::int32_t hashCode() const override;
     std::string toString() const override;
-    std::string_view serialName() const override { return kSerialName; }
 
   private:
     Value type_;
@@ -339,6 +343,11 @@ class YTypeVisitor {
     virtual void visit(const YSymbolTable& type) = 0;
     virtual void visit(const YParamRecordType& type) = 0;
 };
+
+template <class T>
+void visitAs(YTypeVisitor& visitor, const T& type) {
+    visitor.visit(type);
+}
 
 // Refuses every kind with UnexpectedTypeException, except that a calculated type is handed to
 // visit(YCalculationStrategyType) with its strategy.

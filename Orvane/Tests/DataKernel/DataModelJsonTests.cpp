@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Orvane/DataKernel/AutoPopulate.h"
 #include "Orvane/DataKernel/Calculations.h"
 #include "Orvane/DataKernel/SerializationModules.h"
 #include "Orvane/Tests/DataKernel/DataModelDocument.h"
@@ -51,6 +52,9 @@ TEST(DataModelJson, DescriptorsTurnIntoTypesAgainstAClassMap) {
     ClassModelBuilder builder;
     auto party = builder.declareClass("Work", "Party", ClassModifier::CONCRETE);
     auto claim = builder.declareClass("Work", "Claim", ClassModifier::CONCRETE, party);
+    auto rate = builder.declareClass("Work", "Rate", ClassModifier::CONCRETE);
+    auto rateParams = builder.declareClass("Work", "RateParams", ClassModifier::CONCRETE);
+    builder.addProperty(rateParams, {"qyRegion", YScalarType::TEXT()});
     builder.build();
     ClassMap classes{{"Work:Party", party}, {"Work:Claim", claim}};
     KeyFunction keyOf = [](const std::string& ns, const std::string& name) {
@@ -69,11 +73,32 @@ TEST(DataModelJson, DescriptorsTurnIntoTypesAgainstAClassMap) {
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->toString().rfind("YCalculatedType( Reference(name: qxOwnerRef, from: ", 0),
               0u);
+    // The value type's class is looked up first, then the parameter class.
     try {
         typeOf("qxRates");
         FAIL();
-    } catch (const NotImplementedError&) {
+    } catch (const UndefinedFieldException& e) {
+        EXPECT_STREQ(e.what(), "Class Rate in namespace Work is not defined");
     }
+    classes.emplace("Work:Rate", rate);
+    try {
+        typeOf("qxRates");
+        FAIL();
+    } catch (const UndefinedFieldException& e) {
+        EXPECT_STREQ(e.what(), "Class RateParams in namespace Work is not defined");
+    }
+    classes.emplace("Work:RateParams", rateParams);
+    auto rates = std::dynamic_pointer_cast<const YCalculatedType>(typeOf("qxRates"));
+    ASSERT_TRUE(rates);
+    auto autoPopulate = std::dynamic_pointer_cast<const AutoPopulate>(rates->calculationStrategy());
+    ASSERT_TRUE(autoPopulate);
+    EXPECT_TRUE(autoPopulate->valueType()->equals(*YGroupType::make(rate)));
+    EXPECT_EQ(autoPopulate->loadStrategy(), LoadStrategy::PerElement);
+    EXPECT_EQ(autoPopulate->ns(), "Work");  // no namespace given: the parameters' one
+    EXPECT_EQ(autoPopulate->name(), "RateParams");
+    EXPECT_EQ(autoPopulate->calculationStrategyParams()->ruleParams().size(), 4u);
+    ASSERT_EQ(autoPopulate->fields().size(), 1u);  // the one indirect parameter
+    EXPECT_EQ(autoPopulate->fields()[0]->name(), "qyRegion");
     ClassMap empty;
     try {
         defs.get(std::string("qxOwner"))->type->getYType(empty, keyOf);

@@ -98,11 +98,6 @@ TEST(Merge, AnAbsentSourceElementBeyondTheTargetEndNeverIndexesOutOfRange) {
 }
 
 TEST(Merge, AFieldCalculatedByAReferenceIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-    // A reference holds its owning class strongly and the class holds the reference: the model
-    // built here is never freed, which the leak checker reports.
-    GTEST_SKIP() << "the class-reference cycle leaks";
-#endif
     ClassModelBuilder builder;
     auto holder = builder.declareClass("Work", "Holder", ClassModifier::CONCRETE);
     auto other = builder.declareClass("Work", "Other", ClassModifier::CONCRETE);
