@@ -1,6 +1,8 @@
 #include "Orvane/Metadata/AnnotatedString.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
 #include "Orvane/Metadata/MetadataCodecs.h"
@@ -66,21 +68,29 @@ AnnotatedString make(AnnotationKind kind, std::string value) {
     return factories[static_cast<std::size_t>(kind)](std::move(value));
 }
 
+// The kind of a tagged text and where its value starts; nullopt for a direct value.
+std::optional<std::pair<AnnotationKind, std::size_t>> findTag(std::string_view text) {
+    if (text.empty() || text.front() != '@') {
+        return std::nullopt;
+    }
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view tag = text.substr(0, blank);
+    for (const Tag& known : kTags) {
+        if (known.text == tag) {
+            return std::pair{known.kind, blank + 1};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 AnnotatedString AnnotatedString::parse(std::string text) {
-    if (text.empty() || text.front() != '@') {
-        return DirectValue(std::move(text));
-    }
-    const std::size_t blank = text.find(' ');
-    if (blank == std::string::npos) {
-        return DirectValue(std::move(text));
-    }
-    const std::string_view tag = std::string_view(text).substr(0, blank);
-    for (const Tag& known : kTags) {
-        if (known.text == tag) {
-            return make(known.kind, text.substr(blank + 1));
-        }
+    if (const auto tagged = findTag(text)) {
+        return make(tagged->first, text.substr(tagged->second));
     }
     return DirectValue(std::move(text));
 }
@@ -120,7 +130,15 @@ std::string_view kindName(AnnotationKind kind) {
 }
 
 AnnotatedString AnnotatedStringCodec::decode(const JsonElement& element) {
-    return AnnotatedString::parse(LenientString::decode(element));
+    if (!element.isString()) {
+        return AnnotatedString::parse(LenientString::decode(element));
+    }
+    // Only the value after the tag is copied out of the JSON.
+    const std::string_view text = element.asString();
+    if (const auto tagged = findTag(text)) {
+        return make(tagged->first, std::string(text.substr(tagged->second)));
+    }
+    return DirectValue(std::string(text));
 }
 
 void AnnotatedStringCodec::encode(JsonWriter& writer, const AnnotatedString& value) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "Orvane/Metadata/AnnotatedString.h"
@@ -107,6 +108,37 @@ template <class T, class... Parts>
 constexpr auto recordOf(std::string_view serialName, std::string_view name, Parts... parts) {
     return std::apply([&](auto... fields) { return rec::record<T>(serialName, name, fields...); },
                       std::tuple_cat(parts...));
+}
+
+// False when decoding T from `element` is bound to fail for want of a key: it is not an object,
+// or lacks a required key of T or of a required record inside it. Lets a decoder that tries one
+// form after another skip a form without throwing.
+template <rec::Describable T>
+bool hasRequiredKeys(const JsonElement& element) {
+    if (!element.isObject()) {
+        return false;
+    }
+    const JsonObject& object = element.asObject();
+    static constexpr auto description = T::describe();
+    return std::apply(
+        [&](const auto&... f) {
+            return ([&] {
+                using F = std::remove_cvref_t<decltype(f)>;
+                if constexpr (F::presence == rec::Presence::Required) {
+                    const JsonElement* member = object.find(f.key);
+                    if (!member) {
+                        return false;
+                    }
+                    using M = typename F::Member;
+                    using C = rec::ResolvedCodec<typename F::CodecChoice, M>;
+                    if constexpr (rec::Describable<M> && std::is_same_v<C, Codec<M>>) {
+                        return hasRequiredKeys<M>(*member);
+                    }
+                }
+                return true;
+            }() && ...);
+        },
+        description.fields);
 }
 
 // Equality over the keys of a record's table, for records compared through a base class.

@@ -205,6 +205,10 @@ void ElementList::encode(JsonWriter&, const std::vector<ElementRef>&) {
 }
 
 ElementRef CheckboxElementCodec::decode(const JsonElement& element) {
+    // Most checkboxes are single ones: a list's keys are looked for before a list is tried.
+    if (!meta::hasRequiredKeys<CheckboxList>(element)) {
+        return decodeAs<Checkbox>(element);
+    }
     try {
         return decodeAs<CheckboxList>(element);
     } catch (const SerializationException&) {

@@ -206,8 +206,12 @@ JsonObject::JsonObject(std::initializer_list<Member> members) {
 }
 
 const JsonElement* JsonObject::find(std::string_view key) const {
+    // Records look up each of their keys: most members differ in length or first letter, which
+    // is decided without a call to compare.
+    const std::size_t size = key.size();
     for (const Member& m : members_) {
-        if (m.first == key) {
+        if (m.first.size() == size && (size == 0 || m.first.front() == key.front()) &&
+            std::char_traits<char>::compare(m.first.data(), key.data(), size) == 0) {
             return &m.second;
         }
     }
@@ -263,7 +267,7 @@ struct JsonSink {
     static JsonElement object(Member* first, Member* last) {
         JsonObject object;
         object.reserve(static_cast<std::size_t>(last - first));
-        detail::forEachDistinctMember(first, last, [&](std::string key, JsonElement value) {
+        detail::forEachDistinctMember(first, last, [&](std::string&& key, JsonElement&& value) {
             object.appendDistinct(std::move(key), std::move(value));
         });
         return JsonElement(std::move(object));

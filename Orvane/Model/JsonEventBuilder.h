@@ -156,6 +156,24 @@ void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::stri
                            Add&& add) {
     const auto n = static_cast<std::size_t>(last - first);
     constexpr std::size_t kLinearLimit = 16;
+    // The common case, a small object without repeated keys, needs no bookkeeping.
+    if (n <= kLinearLimit) {
+        bool repeated = false;
+        for (auto* member = first + 1; member < last && !repeated; ++member) {
+            for (auto* earlier = first; earlier != member; ++earlier) {
+                if (earlier->first == member->first) {
+                    repeated = true;
+                    break;
+                }
+            }
+        }
+        if (!repeated) {
+            for (auto* member = first; member != last; ++member) {
+                add(std::move(member->first), std::move(member->second));
+            }
+            return;
+        }
+    }
     std::vector<std::pair<std::string, V>*> distinct;
     distinct.reserve(n);
     std::unordered_map<std::string_view, std::size_t> index;
