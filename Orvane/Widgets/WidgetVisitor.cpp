@@ -202,7 +202,13 @@ FieldStateData WidgetVisitor::fieldDelegate(const FieldConfig& config,
 WidgetTreeRef WidgetVisitor::fieldLeaf(
     const FieldElement& element, std::string stateKind, std::string widgetKind,
     std::vector<std::pair<std::string, std::string>> kindFields) {
-    FieldStateData field = fieldDelegate(element.fieldConfig());
+    return buildFieldLeaf(fieldDelegate(element.fieldConfig()), std::move(stateKind),
+                          std::move(widgetKind), std::move(kindFields));
+}
+
+std::shared_ptr<WidgetTree> WidgetVisitor::buildFieldLeaf(
+    const FieldStateData& field, std::string stateKind, std::string widgetKind,
+    std::vector<std::pair<std::string, std::string>> kindFields) {
     auto tree = std::make_shared<WidgetTree>();
     tree->id = field.id;
     tree->state.kind = std::move(stateKind);
@@ -685,20 +691,16 @@ WidgetTreeRef WidgetVisitor::visit(const views::Checkbox& element) {
         return notBuilt(#Kind);                              \
     }
 ORVANE_NOT_BUILT(Address)
-ORVANE_NOT_BUILT(Attachment)
 ORVANE_NOT_BUILT(AutoComplete)
-ORVANE_NOT_BUILT(CaseOperator)
 ORVANE_NOT_BUILT(CheckboxList)
 ORVANE_NOT_BUILT(DataReference)
 ORVANE_NOT_BUILT(Dropdown)
-ORVANE_NOT_BUILT(Location)
 ORVANE_NOT_BUILT(MobileListPage)
 ORVANE_NOT_BUILT(MultiRecordList)
 ORVANE_NOT_BUILT(Multiselect)
 ORVANE_NOT_BUILT(Phone)
 ORVANE_NOT_BUILT(RadioButtons)
 ORVANE_NOT_BUILT(ScalarList)
-ORVANE_NOT_BUILT(SemanticLink)
 ORVANE_NOT_BUILT(SimpleTableSelect)
 ORVANE_NOT_BUILT(UserDataReference)
 ORVANE_NOT_BUILT(UserReference)

@@ -99,6 +99,10 @@ class WidgetVisitor final : public views::ViewElementVisitor<WidgetTreeRef> {
                             std::string widgetKind,
                             std::vector<std::pair<std::string, std::string>> kindFields = {});
     WidgetTreeRef notBuilt(std::string_view kind);
+    // The leaf of a field: the common state, then the kind's own fields.
+    std::shared_ptr<WidgetTree> buildFieldLeaf(
+        const FieldStateData& field, std::string stateKind, std::string widgetKind,
+        std::vector<std::pair<std::string, std::string>> kindFields = {});
     std::optional<std::string> caseUrl();
     // What views, regions, groups and case views hand to their children: the class, and the
     // context class, disabled and read-only flags in force.
