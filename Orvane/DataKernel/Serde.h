@@ -98,6 +98,51 @@ class SerializersModule {
     std::map<std::type_index, std::map<std::string, std::any, std::less<>>> scopes_;
 };
 
+template <class Concrete>
+using DecodeFn = std::shared_ptr<const Concrete> (*)(const JsonElement&, const SerdeContext&);
+template <class Concrete>
+using EncodeFn = JsonElement (*)(const Concrete&, const SerdeContext&);
+
+// The codec of a concrete class seen under the base class Base.
+template <class Concrete, class Base>
+SerializersModule::Entry<Base> entryFor(DecodeFn<Concrete> decode, EncodeFn<Concrete> encode) {
+    return {[decode](const JsonElement& e, const SerdeContext& ctx) -> std::shared_ptr<const Base> {
+                return decode(e, ctx);
+            },
+            [encode](const Base& value, const SerdeContext& ctx) {
+                return encode(dynamic_cast<const Concrete&>(value), ctx);
+            }};
+}
+
+// Registers concrete classes in the scope of one base class.
+template <class Base>
+class PolymorphicModuleBuilder {
+  public:
+    explicit PolymorphicModuleBuilder(SerializersModule& module) : module_(module) {}
+
+    template <class Concrete>
+    void subclass(std::string_view serialName, DecodeFn<Concrete> decode,
+                  EncodeFn<Concrete> encode) {
+        module_.add<Base>(serialName, entryFor<Concrete, Base>(decode, encode));
+    }
+
+  private:
+    SerializersModule& module_;
+};
+
+template <class Base, class Block>
+void polymorphicScope(SerializersModule& module, Block& block) {
+    PolymorphicModuleBuilder<Base> scope(module);
+    block(scope);
+}
+// Runs `block` once for each base class, in order, with a builder of that scope, so that every
+// class the block registers is readable and writable under each of them. A registration error
+// passes through; the scopes done before it keep their registrations.
+template <class... Bases, class Block>
+void polymorphic(SerializersModule& module, Block&& block) {
+    (polymorphicScope<Bases>(module, block), ...);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Helpers for codecs.
 

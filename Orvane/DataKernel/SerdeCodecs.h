@@ -17,27 +17,11 @@ namespace orvane::kernel::codecs {
 
 using Ctx = SerdeContext;
 
-template <class Concrete>
-using DecodeFn = std::shared_ptr<const Concrete> (*)(const JsonElement&, const Ctx&);
-template <class Concrete>
-using EncodeFn = JsonElement (*)(const Concrete&, const Ctx&);
-
-// The codec of a concrete class seen under the base class Base.
-template <class Concrete, class Base>
-SerializersModule::Entry<Base> entryFor(DecodeFn<Concrete> decode, EncodeFn<Concrete> encode) {
-    return {[decode](const JsonElement& e, const Ctx& ctx) -> std::shared_ptr<const Base> {
-                return decode(e, ctx);
-            },
-            [encode](const Base& value, const Ctx& ctx) {
-                return encode(dynamic_cast<const Concrete&>(value), ctx);
-            }};
-}
-
 // Registers a concrete class under each of the base classes.
 template <class Concrete, class... Bases>
 void registerIn(SerializersModule& module, std::string_view serialName, DecodeFn<Concrete> decode,
                 EncodeFn<Concrete> encode) {
-    (module.add<Bases>(serialName, entryFor<Concrete, Bases>(decode, encode)), ...);
+    polymorphic<Bases...>(module, [&](auto& scope) { scope.subclass(serialName, decode, encode); });
 }
 
 // A member of the closed family of Base.

@@ -350,5 +350,34 @@ TEST(ClosedFamilies, TheirMembersOnlyOrTheModuleWhereAllowed) {
         SerializationException);
 }
 
+TEST(KernelExtensions, PolymorphicRunsTheBlockOncePerScopeInOrder) {
+    auto decode = +[](const JsonElement&, const SerdeContext&) {
+        return YListType::make(YScalarType::TEXT());
+    };
+    auto encode = +[](const YListType&, const SerdeContext&) { return JsonElement(JsonObject{}); };
+    SerializersModule module;
+    std::vector<bool> collectionScope;
+    polymorphic<YType, YCollectionType>(module, [&](auto& scope) {
+        collectionScope.push_back(
+            std::is_same_v<decltype(scope), PolymorphicModuleBuilder<YCollectionType>&>);
+        scope.subclass("qx.List", decode, encode);
+    });
+    EXPECT_EQ(collectionScope, (std::vector<bool>{false, true}));
+    SerdeContext ctx{&module, {}};
+    EXPECT_TRUE(Poly<YCollectionType>::decode(parseJson(R"(["qx.List",{}])"), ctx)
+                    ->equals(*YListType::make(YScalarType::TEXT())));
+    EXPECT_NE(module.find<YType>("qx.List"), nullptr);
+
+    // A conflict in the second scope fails; the first scope keeps its registration.
+    SerializersModule conflicting;
+    PolymorphicModuleBuilder<YCollectionType>(conflicting).subclass("qx.List", decode, encode);
+    auto registerAgain = [&] {
+        polymorphic<YType, YCollectionType>(
+            conflicting, [&](auto& scope) { scope.subclass("qx.List", decode, encode); });
+    };
+    EXPECT_THROW(registerAgain(), IllegalArgumentException);
+    EXPECT_NE(conflicting.find<YType>("qx.List"), nullptr);
+}
+
 }  // namespace
 }  // namespace orvane::kernel
