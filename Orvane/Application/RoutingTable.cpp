@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/Exceptions.h"
 
 namespace orvane {
@@ -38,6 +39,10 @@ void log(RoutingLogLevel level, const std::string& message) {
     }
     if (sink)
         sink(level, message);
+    else if (level == RoutingLogLevel::warning)
+        Logger::companion().warn("RoutingTableExt", message);
+    else
+        Logger::companion().error("RoutingTableExt", message);
 }
 
 // PCRE2 reads a backslash before any ASCII character other than a letter or digit as that

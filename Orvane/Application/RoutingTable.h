@@ -17,7 +17,8 @@
 
 namespace orvane {
 
-// Where log lines of the routing operations go ("RoutingTableExt"); none by default.
+// Where log lines of the routing operations go; by default the engine's logger, tag
+// "RoutingTableExt".
 enum class RoutingLogLevel { warning, error };
 using RoutingLogSink = std::function<void(RoutingLogLevel, const std::string& message)>;
 void setRoutingLogSink(RoutingLogSink sink);

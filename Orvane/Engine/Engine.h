@@ -14,6 +14,7 @@
 #include <utility>
 #include <variant>
 
+#include "Orvane/Engine/ApplicationTasks.h"
 #include "Orvane/Engine/DuplicateWindow.h"
 #include "Orvane/Engine/ScreenState.h"
 #include "Orvane/Engine/ScreenTasks.h"
@@ -91,6 +92,8 @@ class StateViewModelHost {
     virtual void sendCommonTask(CommonTask task) = 0;
     // Reports a failed request with a retry of it.
     virtual void onError(const ErrorPtr& error, const HandlerRequest<T>& request) = 0;
+    // Where application tasks go.
+    virtual ApplicationTaskSink& applicationTaskSink() const = 0;
 };
 
 // The logic of one screen kind; one object serves every screen of the kind. Runs on the handler
@@ -113,13 +116,17 @@ class EngineImpl final : public StateViewModelHost<S, E, T>,
     using Request = HandlerRequest<T>;
     using InitialState = std::function<S(StateViewModelHost<S, E, T>&)>;
 
-    // Publishes the initial state before it returns.
-    static std::shared_ptr<EngineImpl> make(ViewId viewId,
-                                            std::shared_ptr<Handler<S, E, T>> handler,
-                                            std::shared_ptr<ErrorHandler<S>> errorHandler,
-                                            const InitialState& initialState) {
-        auto engine = std::make_shared<EngineImpl>(Token{}, std::move(viewId), std::move(handler),
-                                                   std::move(errorHandler));
+    // Publishes the initial state before it returns. Without a sink, application tasks are
+    // dropped.
+    static std::shared_ptr<EngineImpl> make(
+        ViewId viewId, std::shared_ptr<Handler<S, E, T>> handler,
+        std::shared_ptr<ErrorHandler<S>> errorHandler, const InitialState& initialState,
+        std::shared_ptr<ApplicationTaskSink> applicationTaskSink = nullptr) {
+        if (!applicationTaskSink)
+            applicationTaskSink = std::make_shared<ApplicationTaskSubject>();
+        auto engine =
+            std::make_shared<EngineImpl>(Token{}, std::move(viewId), std::move(handler),
+                                         std::move(errorHandler), std::move(applicationTaskSink));
         engine->states_.onNext(initialState(*engine));
         return engine;
     }
@@ -134,6 +141,8 @@ class EngineImpl final : public StateViewModelHost<S, E, T>,
     void sendCommonTask(CommonTask task) override {
         submit(Request(typename Request::Common{std::move(task)}));
     }
+
+    ApplicationTaskSink& applicationTaskSink() const override { return *applicationTaskSink_; }
 
     void onStart() { state()->resume(); }
     void onStop() { state()->stop(); }
@@ -222,10 +231,12 @@ class EngineImpl final : public StateViewModelHost<S, E, T>,
   public:
     // Engines are made by make(), which publishes the initial state.
     EngineImpl(Token, ViewId viewId, std::shared_ptr<Handler<S, E, T>> handler,
-               std::shared_ptr<ErrorHandler<S>> errorHandler)
+               std::shared_ptr<ErrorHandler<S>> errorHandler,
+               std::shared_ptr<ApplicationTaskSink> applicationTaskSink)
         : viewId_(std::move(viewId)),
           handler_(std::move(handler)),
-          errorHandler_(std::move(errorHandler)) {}
+          errorHandler_(std::move(errorHandler)),
+          applicationTaskSink_(std::move(applicationTaskSink)) {}
 
   private:
     void submit(Request request) {
@@ -263,6 +274,7 @@ class EngineImpl final : public StateViewModelHost<S, E, T>,
     const ViewId viewId_;
     const std::shared_ptr<Handler<S, E, T>> handler_;
     const std::shared_ptr<ErrorHandler<S>> errorHandler_;
+    const std::shared_ptr<ApplicationTaskSink> applicationTaskSink_;
     BehaviorSubject<S> states_;
     Subject<E> effects_;
     DuplicateWindow<Request> window_;

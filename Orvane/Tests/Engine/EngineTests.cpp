@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Orvane/Engine/CommonHandler.h"
 #include "Orvane/Engine/Engine.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
@@ -182,6 +183,52 @@ TEST_F(EngineTest, ADisposedEngineIgnoresTasksAndHasNoState) {
     } catch (const IllegalStateException& error) {
         EXPECT_STREQ(error.what(), "Cannot read value from closed subject");
     }
+}
+
+// Common tasks become application tasks for the controller.
+class CommonTaskHandler final : public Handler<State, Effect, Select> {
+  public:
+    void handle(const std::shared_ptr<StateViewModelHost<State, Effect, Select>>& host,
+                const Request& request) override {
+        if (const CommonTask* task = request.common())
+            handleCommonTask(*host, *task);
+    }
+};
+
+TEST_F(EngineTest, CommonTasksOpenACaseOnTheStackAndGoBack) {
+    auto sink = std::make_shared<ApplicationTaskSubject>();
+    std::mutex mutex;
+    std::vector<ApplicationRequest> requests;
+    Subscription subscription = sink->subscribe([&](const ApplicationRequest& request) {
+        std::lock_guard lock(mutex);
+        requests.push_back(request);
+    });
+    const ViewId pushed = ViewId::simple(5, NavigationItemId{3});
+    auto common = TestEngine::make(
+        pushed, std::make_shared<CommonTaskHandler>(), errorHandler,
+        [](StateViewModelHost<State, Effect, Select>&) { return std::make_shared<TestState>("s"); },
+        sink);
+
+    common->sendCommonTask(CommonTaskOpenCase{"C-1", CaseActionNamed{"C-1", "Edit"}, false});
+    common->sendCommonTask(CommonTaskBack{pushed});
+    pumpMainQueueUntil([&] {
+        std::lock_guard lock(mutex);
+        return requests.size() == 2;
+    });
+
+    std::lock_guard lock(mutex);
+    const auto* seed = requests[0].task.as<SeedTaskComposed>();
+    ASSERT_TRUE(seed);
+    EXPECT_FALSE(seed->viewId.isRoot());
+    EXPECT_EQ(seed->viewId.navigationId(), NavigationItemId{3});
+    EXPECT_EQ(seed->requestParams, SeedRequestParams(SeedRequestCase{"C-1"}));
+    EXPECT_EQ(seed->postInitAction, CaseAction(CaseActionNamed{"C-1", "Edit"}));
+    EXPECT_FALSE(seed->ensureFormIsClosed);
+    const ApplicationTask harvest{HarvestTask{pushed, nullptr}};
+    EXPECT_EQ(requests[1].task, harvest);
+    EXPECT_TRUE(common->state()->loading());
+    requests[1].onComplete();
+    EXPECT_FALSE(common->state()->loading());
 }
 
 }  // namespace

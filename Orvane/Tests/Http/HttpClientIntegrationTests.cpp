@@ -170,7 +170,8 @@ TEST_F(HttpClientIntegrationTest, AFailedRefreshIsLoggedAndTheFirstResponseHande
 }
 
 TEST_F(HttpClientIntegrationTest, ABodyArrivesAsAStreamInPieces) {
-    const std::string body(300 * 1024, 'x');
+    // Larger than the channel holds before it pauses the load, so the load pauses and goes on.
+    const std::string body(3 * ByteChannel::kPauseAbove, 'x');
     server.on("GET", "/large", LocalServer::reply(200, body, "application/octet-stream"));
 
     HttpResponse response = syncWait(client()->execute(get("/large")));
