@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -85,34 +86,68 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         DispatchQueue::global()->async([self = shared_from_this()] { self->pump(); });
     }
 
+    // False when the operation has been released already.
+    bool markChangedLocked(std::uint64_t sequence) {
+        auto found = entries.find(sequence);
+        if (found == entries.end())
+            return false;
+        finishToCheck.insert(sequence);
+        if (found->second.phase == Phase::waiting)
+            readinessToCheck.insert(sequence);
+        return true;
+    }
+
     void noteChange(std::uint64_t sequence) {
         bool dispatch;
         {
             std::lock_guard lock(mutex);
-            auto found = entries.find(sequence);
-            if (found == entries.end())
+            if (!markChangedLocked(sequence))
                 return;
-            finishToCheck.insert(sequence);
-            if (found->second.phase == Phase::waiting)
-                readinessToCheck.insert(sequence);
             dispatch = requestPumpLocked();
         }
         if (dispatch)
             dispatchPump();
     }
 
+    // An operation started by a pass, with what its run needs.
+    struct Start {
+        std::uint64_t sequence;
+        std::shared_ptr<Operation> operation;
+        std::weak_ptr<OperationQueue> queue;
+    };
+
+    void run(const Start& start) {
+        StartingQueueScope scope(start.queue);
+        if (!start.operation->isFinished())
+            start.operation->start();
+    }
+
+    // Runs on the global queue. An operation bound for the global queue too runs on this very
+    // thread once the pass is over, instead of waking another thread for it; the pass after it
+    // (to release it and start the next) also stays here when no other pass is under way.
     void pump() {
         for (;;) {
+            std::optional<Start> here;
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (!pumpRequested) {
+                        pumping = false;
+                        break;
+                    }
+                    pumpRequested = false;
+                }
+                releaseFinishedOperations();
+                startReadyOperations(here);
+            }
+            if (!here)
+                return;
+            run(*here);
             {
                 std::lock_guard lock(mutex);
-                if (!pumpRequested) {
-                    pumping = false;
+                if (!markChangedLocked(here->sequence) || !requestPumpLocked())
                     return;
-                }
-                pumpRequested = false;
             }
-            releaseFinishedOperations();
-            startReadyOperations();
         }
     }
 
@@ -153,7 +188,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         }
     }
 
-    void startReadyOperations() {
+    void startReadyOperations(std::optional<Start>& here) {
         for (;;) {
             std::uint64_t sequence;
             std::shared_ptr<Operation> operation;
@@ -169,7 +204,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             }
             if (!operation->isReady())
                 continue;
-            std::weak_ptr<OperationQueue> queue;
+            Start start{sequence, std::move(operation), {}};
             std::shared_ptr<DispatchQueue> target;
             {
                 std::lock_guard lock(mutex);
@@ -182,19 +217,20 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
                 }
                 found->second.phase = Phase::started;
                 ++started;
-                queue = owner;
-                target = underlying ? underlying : DispatchQueue::global();
+                start.queue = owner;
+                target = underlying;
             }
-            target->async([self = shared_from_this(), sequence, operation = std::move(operation),
-                           queue = std::move(queue)] {
-                {
-                    StartingQueueScope scope(queue);
-                    if (!operation->isFinished())
-                        operation->start();
-                }
+            if (!target && !here) {
+                here = std::move(start);
+                continue;
+            }
+            if (!target)
+                target = DispatchQueue::global();
+            target->async([self = shared_from_this(), start = std::move(start)] {
+                self->run(start);
                 // An asynchronous operation keeps its place until it announces its finish; a
                 // synchronous one is released now.
-                self->noteChange(sequence);
+                self->noteChange(start.sequence);
             });
         }
     }
