@@ -22,6 +22,13 @@ std::string listTemplate(const std::string& name) {
     return "Table";
 }
 
+std::string idList(const std::vector<WidgetTreeRef>& trees) {
+    std::vector<std::string> ids;
+    for (const WidgetTreeRef& tree : trees)
+        ids.push_back(tree->id.toString());
+    return fmt::format("[{}]", fmt::join(ids, ","));
+}
+
 std::vector<std::pair<std::string, std::string>> entries(
     const std::map<std::string, std::string>& map) {
     return {map.begin(), map.end()};
@@ -123,6 +130,158 @@ WidgetTreeRef WidgetVisitor::visit(const views::ListView& element) {
 
 WidgetTreeRef WidgetVisitor::visit(const views::ListPage& element) {
     return listLeaf(element.config, element.classID, true);
+}
+
+}  // namespace orvane::widgets
+
+namespace orvane::widgets {
+
+std::vector<WidgetTreeRef> WidgetVisitor::records(
+    const std::vector<PageRef>& rows, const std::string& referenceList,
+    const std::vector<views::ElementRef>& columnElements, const std::string& contextClass,
+    std::size_t startIndex, const std::optional<views::AnnotatedString>& heading,
+    const std::optional<views::AnnotatedString>& allowRowDelete,
+    const std::optional<views::AnnotatedString>& allowRowEdit) {
+    std::vector<views::ElementRef> visible;
+    for (const views::ElementRef& column : columnElements) {
+        const auto* field = dynamic_cast<const views::FieldElement*>(column.get());
+        if (!field || !field->fieldConfig().hide)
+            visible.push_back(column);
+    }
+    std::vector<WidgetTreeRef> trees;
+    std::size_t index = startIndex;
+    for (const PageRef& row : rows) {
+        std::string path = fmt::format("{}[{}]", referenceList, index++);
+        trees.push_back(data().withContext(row, path, false, [&]() -> WidgetTreeRef {
+            std::optional<std::string> label;
+            if (heading) {
+                label = heading->value().starts_with(".")
+                            ? resolve(views::PropertyReference(heading->value())).text()
+                            : resolve(*heading).text();
+            }
+            PropagatedProperties properties;
+            properties.contextClass = contextClass;
+            properties.label = label;
+            properties.showLabel = Property::fixed(label && !label->empty());
+            if (allowRowDelete)
+                properties.allowRowDelete = acceptBoolean(*allowRowDelete);
+            if (allowRowEdit)
+                properties.allowRowEdit = acceptBoolean(*allowRowEdit);
+            return data().withPropagatedProperties(std::move(properties), [&]() -> WidgetTreeRef {
+                if (columnElements.size() == 1) {
+                    if (const auto* region =
+                            dynamic_cast<const views::Region*>(columnElements.front().get())) {
+                        std::vector<views::ElementRef> children;
+                        for (const views::ElementRef& child : region->children) {
+                            const auto* field =
+                                dynamic_cast<const views::FieldElement*>(child.get());
+                            if (!field || !field->fieldConfig().hide)
+                                children.push_back(child);
+                        }
+                        views::Region copy(std::move(children), region->name);
+                        return copy.accept<WidgetTreeRef>(*this);
+                    }
+                }
+                if (visible.size() == 1)
+                    return visible.front()->accept<WidgetTreeRef>(*this);
+                auto tree = std::make_shared<WidgetTree>();
+                tree->id = nextId();
+                std::shared_ptr<WidgetVisitor> child = childVisitor();
+                std::vector<WidgetTreeRef> cells;
+                for (const views::ElementRef& column : visible)
+                    cells.push_back(column->accept<WidgetTreeRef>(*child));
+                tree->state.kind = "RegionState";
+                tree->state.name = "";
+                tree->state.label = "";
+                tree->state.set("showLabel", false)
+                    .set("children", idList(cells))
+                    .set("allowRowDelete", true)
+                    .set("allowRowEdit", true);
+                tree->children = std::move(cells);
+                tree->widgetKind = "RegionWidget";
+                return tree;
+            });
+        }));
+    }
+    return trees;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
+    const views::MultiRecordListViewConfig& config = element.config;
+    FieldStateData field = fieldDelegate(config, config.name);
+    bool readOnly = equalsIgnoringASCIICase(config.renderMode, "readonly");
+    const std::vector<views::ElementRef>& columnElements =
+        config.multiRecordDisplayAs == "fieldGroup" ? element.children : config.children;
+    std::optional<DataSourceDefinition> source;
+    if (readOnly && config.dataPageName &&
+        config.dataPageName->find_first_not_of(" \t\r\n") != std::string::npos) {
+        source.emplace();
+        source->dataPageName = *config.dataPageName;
+        source->fieldsToSelect = querySelectNames(fields(columnElements), environment().skyramp);
+        source->distinctResultsOnly = false;
+        const Field* definition = data().field(config.name, field.classId);
+        const SerializablePageElement* parameters = definition && definition->datasource
+                                                        ? definition->datasource->get("parameters")
+                                                        : nullptr;
+        if (const PageRef* page = parameters ? parameters->page() : nullptr; page && *page) {
+            std::vector<std::pair<std::string, std::string>> raw;
+            for (const auto& [name, value] : **page)
+                raw.emplace_back(name, value.isPrimitive() ? value.toStr() : std::string());
+            source->parameters = recordListParameters(raw, data(), resolver_, field.classId);
+        }
+    }
+    std::string referenceList = config.referenceList.value();
+    std::string contextClass = resolve(config.contextClass).string();
+    std::vector<WidgetTreeRef> rows;
+    if (!source) {
+        AnnotatedStringResult list = resolve(config.referenceList);
+        if (const std::vector<PageRef>* pages = list.pageListOrNull())
+            rows = records(*pages, referenceList, columnElements, contextClass, 0, config.heading,
+                           config.allowRowDelete, config.allowRowEdit);
+    }
+    std::optional<Property> allowTableEdit;
+    if (!source && config.allowTableEdit)
+        allowTableEdit = acceptBoolean(*config.allowTableEdit);
+    Property allowAdd = acceptBoolean(config.allowActions.allowAdd);
+    Property allowEdit = acceptBoolean(config.allowActions.allowEdit);
+    Property allowDelete = acceptBoolean(config.allowActions.allowDelete);
+
+    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(
+        field, "MultiRecordListState", "MultiRecordListWidget",
+        {{"renderMode", readOnly ? "READ_ONLY" : "EDITABLE"},
+         {"shownItemsCount", "3"},
+         {"selectedRecords", idList(rows)},
+         {"allowTableEdit", allowTableEdit ? (allowTableEdit->value ? "true" : "false") : "null"},
+         {"allowAdd", allowAdd.value ? "true" : "false"},
+         {"allowEdit", allowEdit.value ? "true" : "false"},
+         {"allowDelete", allowDelete.value ? "true" : "false"}});
+    tree->state.set("value", idList(rows));
+    if (const auto& propagated = data().propagatedProperties().additionalInformation)
+        tree->state.set("additionalInformation", *propagated);
+    auto bindPermission = [&](PropertyName name, const std::optional<Property>& property) {
+        if (property && property->expression)
+            tree->expressions[name] = property->expression;
+        if (property && property->whenCondition)
+            tree->whenConditions[name] = *property->whenCondition;
+    };
+    bindPermission(PropertyName::ALLOW_TABLE_EDIT, allowTableEdit);
+    bindPermission(PropertyName::ALLOW_ADD, allowAdd);
+    bindPermission(PropertyName::ALLOW_EDIT, allowEdit);
+    bindPermission(PropertyName::ALLOW_DELETE, allowDelete);
+    tree->internalState.set(
+        "multiRecordList",
+        fmt::format("MultiRecordList(initialValue={}, allowRowDelete={}, allowRowEdit={})",
+                    idList(rows), config.allowRowDelete.toString(),
+                    config.allowRowEdit.toString()));
+    tree->internalState.set("recordList",
+                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
+                                        columnElements.size(), referenceList, contextClass));
+    if (source)
+        tree->internalState.set("dataSourceDefinition", source->toString());
+    tree->delegates = {"MultiRecordListWidgetSetPropertiesViewModelDelegate",
+                       "FieldViewModelDelegate", "MultiRecordListViewModelDelegate"};
+    tree->children = std::move(rows);
+    return tree;
 }
 
 }  // namespace orvane::widgets
