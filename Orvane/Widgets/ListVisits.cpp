@@ -22,6 +22,30 @@ std::string listTemplate(const std::string& name) {
     return "Table";
 }
 
+// The leaf of a list whose items a data view delivers later.
+std::shared_ptr<WidgetTree> listViewTree(WidgetId id, std::string label, std::string title,
+                                         std::string templateText, bool allowAdding, bool visible,
+                                         std::size_t columnCount, const std::string& referenceList,
+                                         const std::string& contextClass) {
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = std::move(id);
+    tree->state.kind = "ListViewState";
+    tree->state.label = std::move(label);
+    tree->state.set("title", std::move(title))
+        .set("template", std::move(templateText))
+        .set("allowAddingNewRecords", allowAdding)
+        .set("visible", visible)
+        .set("loading", true)
+        .set("moreItemsAvailable", false)
+        .set("items", "[]");
+    tree->internalState.set("filterable", "Filterable(filter=, page=1)");
+    tree->internalState.set("recordList",
+                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
+                                        columnCount, referenceList, contextClass));
+    tree->widgetKind = "ListViewWidget";
+    return tree;
+}
+
 std::string idList(const std::vector<WidgetTreeRef>& trees) {
     std::vector<std::string> ids;
     for (const WidgetTreeRef& tree : trees)
@@ -93,22 +117,11 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
             recordListParameters(entries(*config.parameters), data(), resolver_, classId);
 
     std::optional<Property> visible = listPage ? std::nullopt : propagated.visible;
-    auto tree = std::make_shared<WidgetTree>();
-    tree->id = nextId();
-    tree->state.kind = "ListViewState";
-    tree->state.label = resolve(config.label).stringOr("");
-    tree->state.set("title", resolve(config.title).stringOr(""))
-        .set("template", listTemplate(config.templateName))
-        .set("allowAddingNewRecords", config.allowAddingNewRecords && config.caseTypeReference)
-        .set("visible", visible ? visible->value : true)
-        .set("loading", true)
-        .set("moreItemsAvailable", false)
-        .set("items", "[]");
-    tree->internalState.set("filterable", "Filterable(filter=, page=1)");
-    tree->internalState.set("recordList",
-                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
-                                        columnElements.size(), config.referenceList,
-                                        propagated.contextClass.value_or("")));
+    auto tree = listViewTree(nextId(), resolve(config.label).stringOr(""),
+                             resolve(config.title).stringOr(""), listTemplate(config.templateName),
+                             config.allowAddingNewRecords && config.caseTypeReference,
+                             visible ? visible->value : true, columnElements.size(),
+                             config.referenceList, propagated.contextClass.value_or(""));
     tree->internalState.set("dataSourceDefinition",
                             source.toString() + (meta ? " localMetadata" : ""));
     tree->delegates = {fmt::format("ListViewModelDelegate({}, [], [])",
@@ -120,7 +133,6 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
         if (visible && visible->whenCondition)
             tree->whenConditions[PropertyName::VISIBLE] = *visible->whenCondition;
     }
-    tree->widgetKind = "ListViewWidget";
     return tree;
 }
 
@@ -281,6 +293,82 @@ WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
     tree->delegates = {"MultiRecordListWidgetSetPropertiesViewModelDelegate",
                        "FieldViewModelDelegate", "MultiRecordListViewModelDelegate"};
     tree->children = std::move(rows);
+    return tree;
+}
+
+}  // namespace orvane::widgets
+
+namespace orvane::widgets {
+
+namespace {
+
+std::string columnType(const views::FieldElement& field) {
+    const std::optional<std::string>& name = field.fieldName();
+    if (name == "Primary")
+        return "PRIMARY";
+    if (name == "Image")
+        return "IMAGE";
+    if (name == "Status")
+        return "STATUS";
+    return "SECONDARY";
+}
+
+std::string swipeActions(const std::vector<views::MobileListPage::Config::Action>& actions) {
+    std::vector<std::string> texts;
+    for (const auto& action : actions)
+        texts.push_back(fmt::format("SwipeAction({}, {}, {}, {})", action.config.action,
+                                    action.config.format.value_or("null"),
+                                    action.config.icon.value_or("null"),
+                                    action.config.label.value_or("null")));
+    return fmt::format("[{}]", fmt::join(texts, ", "));
+}
+
+}  // namespace
+
+WidgetTreeRef WidgetVisitor::visit(const views::MobileListPage& element) {
+    const views::MobileListPage::Config& config = element.config;
+    bool skyramp = environment().skyramp;
+    // Metadata whose first child is no region lists nothing rather than failing the screen.
+    const auto* region = element.children.empty()
+                             ? nullptr
+                             : dynamic_cast<const views::Region*>(element.children.front().get());
+    std::vector<views::ElementRef> columnElements =
+        region ? region->children : std::vector<views::ElementRef>{};
+    std::vector<const views::FieldElement*> fieldElements = fields(columnElements);
+
+    DataSourceDefinition source;
+    source.dataPageName = config.referenceList;
+    std::vector<std::string> extra;
+    if (!skyramp) {
+        extra.push_back("qzInsKey");
+        if (config.rowClickAction == "openAssignment")
+            extra.push_back("qxRefObjectKey");
+    }
+    source.fieldsToSelect = querySelectNames(fieldElements, skyramp, extra);
+    source.fieldsForDynamicFiltering =
+        querySelectNames(fieldElements, skyramp,
+                         skyramp ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"qyID", "qxRefObjectInsName"});
+    std::vector<DataViewSortBy> sort = querySort(fieldElements);
+    if (sort.empty())
+        sort.push_back({"qxUpdateDateTime", "DESC"});
+    source.sortBy = std::move(sort);
+    if (const auto& parameters = data().propagatedProperties().parameters)
+        source.parameters =
+            recordListParameters(entries(*parameters), data(), resolver_, element.classID);
+
+    std::vector<std::string> columnTypes;
+    for (std::size_t i = 0; i < fieldElements.size(); ++i)
+        columnTypes.push_back(fmt::format("{}={}", i, columnType(*fieldElements[i])));
+    auto tree =
+        listViewTree(nextId(), config.title, config.title,
+                     fmt::format("Legacy({{{}}})", fmt::join(columnTypes, ", ")),
+                     config.caseTypeReference && config.fabAction, true, columnElements.size(),
+                     config.referenceList, data().propagatedProperties().contextClass.value_or(""));
+    tree->internalState.set("dataSourceDefinition", source.toString());
+    tree->delegates = {
+        fmt::format("ListViewModelDelegate({}, {}, {})", config.caseTypeReference.value_or("null"),
+                    swipeActions(config.leftSwipeActions), swipeActions(config.rightSwipeActions))};
     return tree;
 }
 
