@@ -101,8 +101,9 @@ WidgetVisitor::WidgetVisitor(std::shared_ptr<Shared> shared)
 std::shared_ptr<WidgetVisitor> WidgetVisitor::build(
     WidgetEnvironment environment, std::shared_ptr<const ZTCaseResponse> response) {
     WidgetLog log = environment.log;
-    auto shared = std::shared_ptr<Shared>(
-        new Shared{std::move(environment), VisitorData(std::move(response), std::move(log)), {}});
+    auto shared = std::make_shared<Shared>(std::move(environment),
+                                           VisitorData(std::move(response), std::move(log)),
+                                           std::set<std::string>{});
     return std::shared_ptr<WidgetVisitor>(new WidgetVisitor(std::move(shared)));
 }
 
