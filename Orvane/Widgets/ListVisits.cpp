@@ -22,6 +22,37 @@ std::string listTemplate(const std::string& name) {
     return "Table";
 }
 
+// The leaf of a list whose items a data view delivers later.
+std::shared_ptr<WidgetTree> listViewTree(WidgetId id, std::string label, std::string title,
+                                         std::string templateText, bool allowAdding, bool visible,
+                                         std::size_t columnCount, const std::string& referenceList,
+                                         const std::string& contextClass) {
+    auto tree = std::make_shared<WidgetTree>();
+    tree->id = std::move(id);
+    tree->state.kind = "ListViewState";
+    tree->state.label = std::move(label);
+    tree->state.set("title", std::move(title))
+        .set("template", std::move(templateText))
+        .set("allowAddingNewRecords", allowAdding)
+        .set("visible", visible)
+        .set("loading", true)
+        .set("moreItemsAvailable", false)
+        .set("items", "[]");
+    tree->internalState.set("filterable", "Filterable(filter=, page=1)");
+    tree->internalState.set("recordList",
+                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
+                                        columnCount, referenceList, contextClass));
+    tree->widgetKind = "ListViewWidget";
+    return tree;
+}
+
+std::string idList(const std::vector<WidgetTreeRef>& trees) {
+    std::vector<std::string> ids;
+    for (const WidgetTreeRef& tree : trees)
+        ids.push_back(tree->id.toString());
+    return fmt::format("[{}]", fmt::join(ids, ","));
+}
+
 std::vector<std::pair<std::string, std::string>> entries(
     const std::map<std::string, std::string>& map) {
     return {map.begin(), map.end()};
@@ -86,22 +117,11 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
             recordListParameters(entries(*config.parameters), data(), resolver_, classId);
 
     std::optional<Property> visible = listPage ? std::nullopt : propagated.visible;
-    auto tree = std::make_shared<WidgetTree>();
-    tree->id = nextId();
-    tree->state.kind = "ListViewState";
-    tree->state.label = resolve(config.label).stringOr("");
-    tree->state.set("title", resolve(config.title).stringOr(""))
-        .set("template", listTemplate(config.templateName))
-        .set("allowAddingNewRecords", config.allowAddingNewRecords && config.caseTypeReference)
-        .set("visible", visible ? visible->value : true)
-        .set("loading", true)
-        .set("moreItemsAvailable", false)
-        .set("items", "[]");
-    tree->internalState.set("filterable", "Filterable(filter=, page=1)");
-    tree->internalState.set("recordList",
-                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
-                                        columnElements.size(), config.referenceList,
-                                        propagated.contextClass.value_or("")));
+    auto tree = listViewTree(nextId(), resolve(config.label).stringOr(""),
+                             resolve(config.title).stringOr(""), listTemplate(config.templateName),
+                             config.allowAddingNewRecords && config.caseTypeReference,
+                             visible ? visible->value : true, columnElements.size(),
+                             config.referenceList, propagated.contextClass.value_or(""));
     tree->internalState.set("dataSourceDefinition",
                             source.toString() + (meta ? " localMetadata" : ""));
     tree->delegates = {fmt::format("ListViewModelDelegate({}, [], [])",
@@ -113,7 +133,6 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
         if (visible && visible->whenCondition)
             tree->whenConditions[PropertyName::VISIBLE] = *visible->whenCondition;
     }
-    tree->widgetKind = "ListViewWidget";
     return tree;
 }
 
@@ -123,6 +142,234 @@ WidgetTreeRef WidgetVisitor::visit(const views::ListView& element) {
 
 WidgetTreeRef WidgetVisitor::visit(const views::ListPage& element) {
     return listLeaf(element.config, element.classID, true);
+}
+
+}  // namespace orvane::widgets
+
+namespace orvane::widgets {
+
+std::vector<WidgetTreeRef> WidgetVisitor::records(
+    const std::vector<PageRef>& rows, const std::string& referenceList,
+    const std::vector<views::ElementRef>& columnElements, const std::string& contextClass,
+    std::size_t startIndex, const std::optional<views::AnnotatedString>& heading,
+    const std::optional<views::AnnotatedString>& allowRowDelete,
+    const std::optional<views::AnnotatedString>& allowRowEdit) {
+    std::vector<views::ElementRef> visible;
+    for (const views::ElementRef& column : columnElements) {
+        const auto* field = dynamic_cast<const views::FieldElement*>(column.get());
+        if (!field || !field->fieldConfig().hide)
+            visible.push_back(column);
+    }
+    std::vector<WidgetTreeRef> trees;
+    std::size_t index = startIndex;
+    for (const PageRef& row : rows) {
+        std::string path = fmt::format("{}[{}]", referenceList, index++);
+        trees.push_back(data().withContext(row, path, false, [&]() -> WidgetTreeRef {
+            std::optional<std::string> label;
+            if (heading) {
+                label = heading->value().starts_with(".")
+                            ? resolve(views::PropertyReference(heading->value())).text()
+                            : resolve(*heading).text();
+            }
+            PropagatedProperties properties;
+            properties.contextClass = contextClass;
+            properties.label = label;
+            properties.showLabel = Property::fixed(label && !label->empty());
+            if (allowRowDelete)
+                properties.allowRowDelete = acceptBoolean(*allowRowDelete);
+            if (allowRowEdit)
+                properties.allowRowEdit = acceptBoolean(*allowRowEdit);
+            return data().withPropagatedProperties(std::move(properties), [&]() -> WidgetTreeRef {
+                if (columnElements.size() == 1) {
+                    if (const auto* region =
+                            dynamic_cast<const views::Region*>(columnElements.front().get())) {
+                        std::vector<views::ElementRef> children;
+                        for (const views::ElementRef& child : region->children) {
+                            const auto* field =
+                                dynamic_cast<const views::FieldElement*>(child.get());
+                            if (!field || !field->fieldConfig().hide)
+                                children.push_back(child);
+                        }
+                        views::Region copy(std::move(children), region->name);
+                        return copy.accept<WidgetTreeRef>(*this);
+                    }
+                }
+                if (visible.size() == 1)
+                    return visible.front()->accept<WidgetTreeRef>(*this);
+                auto tree = std::make_shared<WidgetTree>();
+                tree->id = nextId();
+                std::shared_ptr<WidgetVisitor> child = childVisitor();
+                std::vector<WidgetTreeRef> cells;
+                for (const views::ElementRef& column : visible)
+                    cells.push_back(column->accept<WidgetTreeRef>(*child));
+                tree->state.kind = "RegionState";
+                tree->state.name = "";
+                tree->state.label = "";
+                tree->state.set("showLabel", false)
+                    .set("children", idList(cells))
+                    .set("allowRowDelete", true)
+                    .set("allowRowEdit", true);
+                tree->children = std::move(cells);
+                tree->widgetKind = "RegionWidget";
+                return tree;
+            });
+        }));
+    }
+    return trees;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
+    const views::MultiRecordListViewConfig& config = element.config;
+    FieldStateData field = fieldDelegate(config, config.name);
+    bool readOnly = equalsIgnoringASCIICase(config.renderMode, "readonly");
+    const std::vector<views::ElementRef>& columnElements =
+        config.multiRecordDisplayAs == "fieldGroup" ? element.children : config.children;
+    std::optional<DataSourceDefinition> source;
+    if (readOnly && config.dataPageName &&
+        config.dataPageName->find_first_not_of(" \t\r\n") != std::string::npos) {
+        source.emplace();
+        source->dataPageName = *config.dataPageName;
+        source->fieldsToSelect = querySelectNames(fields(columnElements), environment().skyramp);
+        source->distinctResultsOnly = false;
+        const Field* definition = data().field(config.name, field.classId);
+        const SerializablePageElement* parameters = definition && definition->datasource
+                                                        ? definition->datasource->get("parameters")
+                                                        : nullptr;
+        if (const PageRef* page = parameters ? parameters->page() : nullptr; page && *page) {
+            std::vector<std::pair<std::string, std::string>> raw;
+            for (const auto& [name, value] : **page)
+                raw.emplace_back(name, value.isPrimitive() ? value.toStr() : std::string());
+            source->parameters = recordListParameters(raw, data(), resolver_, field.classId);
+        }
+    }
+    std::string referenceList = config.referenceList.value();
+    std::string contextClass = resolve(config.contextClass).string();
+    std::vector<WidgetTreeRef> rows;
+    if (!source) {
+        AnnotatedStringResult list = resolve(config.referenceList);
+        if (const std::vector<PageRef>* pages = list.pageListOrNull())
+            rows = records(*pages, referenceList, columnElements, contextClass, 0, config.heading,
+                           config.allowRowDelete, config.allowRowEdit);
+    }
+    std::optional<Property> allowTableEdit;
+    if (!source && config.allowTableEdit)
+        allowTableEdit = acceptBoolean(*config.allowTableEdit);
+    Property allowAdd = acceptBoolean(config.allowActions.allowAdd);
+    Property allowEdit = acceptBoolean(config.allowActions.allowEdit);
+    Property allowDelete = acceptBoolean(config.allowActions.allowDelete);
+
+    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(
+        field, "MultiRecordListState", "MultiRecordListWidget",
+        {{"renderMode", readOnly ? "READ_ONLY" : "EDITABLE"},
+         {"shownItemsCount", "3"},
+         {"selectedRecords", idList(rows)},
+         {"allowTableEdit", allowTableEdit ? (allowTableEdit->value ? "true" : "false") : "null"},
+         {"allowAdd", allowAdd.value ? "true" : "false"},
+         {"allowEdit", allowEdit.value ? "true" : "false"},
+         {"allowDelete", allowDelete.value ? "true" : "false"}});
+    tree->state.set("value", idList(rows));
+    if (const auto& propagated = data().propagatedProperties().additionalInformation)
+        tree->state.set("additionalInformation", *propagated);
+    auto bindPermission = [&](PropertyName name, const std::optional<Property>& property) {
+        if (property && property->expression)
+            tree->expressions[name] = property->expression;
+        if (property && property->whenCondition)
+            tree->whenConditions[name] = *property->whenCondition;
+    };
+    bindPermission(PropertyName::ALLOW_TABLE_EDIT, allowTableEdit);
+    bindPermission(PropertyName::ALLOW_ADD, allowAdd);
+    bindPermission(PropertyName::ALLOW_EDIT, allowEdit);
+    bindPermission(PropertyName::ALLOW_DELETE, allowDelete);
+    tree->internalState.set(
+        "multiRecordList",
+        fmt::format("MultiRecordList(initialValue={}, allowRowDelete={}, allowRowEdit={})",
+                    idList(rows), config.allowRowDelete.toString(),
+                    config.allowRowEdit.toString()));
+    tree->internalState.set("recordList",
+                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
+                                        columnElements.size(), referenceList, contextClass));
+    if (source)
+        tree->internalState.set("dataSourceDefinition", source->toString());
+    tree->delegates = {"MultiRecordListWidgetSetPropertiesViewModelDelegate",
+                       "FieldViewModelDelegate", "MultiRecordListViewModelDelegate"};
+    tree->children = std::move(rows);
+    return tree;
+}
+
+}  // namespace orvane::widgets
+
+namespace orvane::widgets {
+
+namespace {
+
+std::string columnType(const views::FieldElement& field) {
+    const std::optional<std::string>& name = field.fieldName();
+    if (name == "Primary")
+        return "PRIMARY";
+    if (name == "Image")
+        return "IMAGE";
+    if (name == "Status")
+        return "STATUS";
+    return "SECONDARY";
+}
+
+std::string swipeActions(const std::vector<views::MobileListPage::Config::Action>& actions) {
+    std::vector<std::string> texts;
+    for (const auto& action : actions)
+        texts.push_back(fmt::format("SwipeAction({}, {}, {}, {})", action.config.action,
+                                    action.config.format.value_or("null"),
+                                    action.config.icon.value_or("null"),
+                                    action.config.label.value_or("null")));
+    return fmt::format("[{}]", fmt::join(texts, ", "));
+}
+
+}  // namespace
+
+WidgetTreeRef WidgetVisitor::visit(const views::MobileListPage& element) {
+    const views::MobileListPage::Config& config = element.config;
+    bool skyramp = environment().skyramp;
+    // Metadata whose first child is no region lists nothing rather than failing the screen.
+    const auto* region = element.children.empty()
+                             ? nullptr
+                             : dynamic_cast<const views::Region*>(element.children.front().get());
+    std::vector<views::ElementRef> columnElements =
+        region ? region->children : std::vector<views::ElementRef>{};
+    std::vector<const views::FieldElement*> fieldElements = fields(columnElements);
+
+    DataSourceDefinition source;
+    source.dataPageName = config.referenceList;
+    std::vector<std::string> extra;
+    if (!skyramp) {
+        extra.push_back("qzInsKey");
+        if (config.rowClickAction == "openAssignment")
+            extra.push_back("qxRefObjectKey");
+    }
+    source.fieldsToSelect = querySelectNames(fieldElements, skyramp, extra);
+    source.fieldsForDynamicFiltering =
+        querySelectNames(fieldElements, skyramp,
+                         skyramp ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"qyID", "qxRefObjectInsName"});
+    std::vector<DataViewSortBy> sort = querySort(fieldElements);
+    if (sort.empty())
+        sort.push_back({"qxUpdateDateTime", "DESC"});
+    source.sortBy = std::move(sort);
+    if (const auto& parameters = data().propagatedProperties().parameters)
+        source.parameters =
+            recordListParameters(entries(*parameters), data(), resolver_, element.classID);
+
+    std::vector<std::string> columnTypes;
+    for (std::size_t i = 0; i < fieldElements.size(); ++i)
+        columnTypes.push_back(fmt::format("{}={}", i, columnType(*fieldElements[i])));
+    auto tree =
+        listViewTree(nextId(), config.title, config.title,
+                     fmt::format("Legacy({{{}}})", fmt::join(columnTypes, ", ")),
+                     config.caseTypeReference && config.fabAction, true, columnElements.size(),
+                     config.referenceList, data().propagatedProperties().contextClass.value_or(""));
+    tree->internalState.set("dataSourceDefinition", source.toString());
+    tree->delegates = {
+        fmt::format("ListViewModelDelegate({}, {}, {})", config.caseTypeReference.value_or("null"),
+                    swipeActions(config.leftSwipeActions), swipeActions(config.rightSwipeActions))};
+    return tree;
 }
 
 }  // namespace orvane::widgets

@@ -101,8 +101,9 @@ WidgetVisitor::WidgetVisitor(std::shared_ptr<Shared> shared)
 std::shared_ptr<WidgetVisitor> WidgetVisitor::build(
     WidgetEnvironment environment, std::shared_ptr<const ZTCaseResponse> response) {
     WidgetLog log = environment.log;
-    auto shared = std::shared_ptr<Shared>(
-        new Shared{std::move(environment), VisitorData(std::move(response), std::move(log)), {}});
+    auto shared = std::make_shared<Shared>(std::move(environment),
+                                           VisitorData(std::move(response), std::move(log)),
+                                           std::set<std::string>{});
     return std::shared_ptr<WidgetVisitor>(new WidgetVisitor(std::move(shared)));
 }
 
@@ -695,8 +696,6 @@ ORVANE_NOT_BUILT(AutoComplete)
 ORVANE_NOT_BUILT(CheckboxList)
 ORVANE_NOT_BUILT(DataReference)
 ORVANE_NOT_BUILT(Dropdown)
-ORVANE_NOT_BUILT(MobileListPage)
-ORVANE_NOT_BUILT(MultiRecordList)
 ORVANE_NOT_BUILT(Multiselect)
 ORVANE_NOT_BUILT(Phone)
 ORVANE_NOT_BUILT(RadioButtons)

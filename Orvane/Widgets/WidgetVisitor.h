@@ -82,6 +82,16 @@ class WidgetVisitor final : public views::ViewElementVisitor<WidgetTreeRef> {
                                     std::optional<JsonElement> json,
                                     const views::AnnotatedString& visibility);
 
+    // One subtree per row, each visited in the row's page context ("<list>[<index>]") with the
+    // row's heading and permissions handed down.
+    std::vector<WidgetTreeRef> records(const std::vector<PageRef>& rows,
+                                       const std::string& referenceList,
+                                       const std::vector<views::ElementRef>& columns,
+                                       const std::string& contextClass, std::size_t startIndex,
+                                       const std::optional<views::AnnotatedString>& heading,
+                                       const std::optional<views::AnnotatedString>& allowRowDelete,
+                                       const std::optional<views::AnnotatedString>& allowRowEdit);
+
 #define ORVANE_WIDGET_VISIT(Kind) WidgetTreeRef visit(const views::Kind& element) override;
     ORVANE_VIEW_ELEMENT_KINDS(ORVANE_WIDGET_VISIT)
 #undef ORVANE_WIDGET_VISIT

@@ -140,6 +140,27 @@ TEST(WidgetTreeBindings, WhenConditionsAndExpressionsOfEmbeddedRows) {
     EXPECT_FALSE(disabled->result({{"Price", "3"}}));
 }
 
+TEST(WidgetTreeBindings, RecordListRowsBindTheirOwnRow) {
+    Built built = buildTree("case_form.json");
+    const WidgetTree* list = findByName(*built.tree, "Items");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isNode());
+    EXPECT_EQ(list->children->size(), 2u);  // one row region per row; the hidden column dropped
+    EXPECT_EQ((*list->children)[1]->children->size(), 2u);
+    const WidgetTree* name = findByName(*built.tree, "Items[1].Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->whenConditions.at(PropertyName::VISIBLE), "Items[1].isMinor");
+    EXPECT_EQ(*name->state.field("visible"), "true");
+    EXPECT_EQ(*findByName(*built.tree, "Items[0].Name")->state.field("visible"), "false");
+    const WidgetTree* price = findByName(*built.tree, "Items[1].Price");
+    ASSERT_NE(price, nullptr);
+    const auto& readOnly = price->expressions.at(PropertyName::READ_ONLY);
+    EXPECT_EQ(readOnly->contextPath(), "Items[1]");
+    EXPECT_TRUE(readOnly->result());
+    EXPECT_FALSE(readOnly->result({{"Price", "4"}}));
+    EXPECT_TRUE(list->expressions.contains(PropertyName::ALLOW_ADD));
+}
+
 TEST(WidgetTreeBindings, FieldRules) {
     Built built = buildTree("case_form.json");
     const WidgetTree* score = findByName(*built.tree, "Score");
