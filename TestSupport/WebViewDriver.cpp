@@ -82,8 +82,9 @@ std::optional<std::string> evaluateText(WKWebView& webView, const std::string& s
     return *result.value()->stringValue();
 }
 
-bool waitForScript(WKWebView& webView, const std::string& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + webviewdriver::patience;
+bool waitForScript(WKWebView& webView, const std::string& condition,
+                   std::chrono::seconds patience) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < giveUp) {
         if (evaluateText(webView, "String(!!(" + condition + "))") == "true")
             return true;

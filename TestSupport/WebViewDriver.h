@@ -51,5 +51,6 @@ bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& l
 Result<WKWebView::JavaScriptResult> evaluateInPage(WKWebView& webView, const std::string& script);
 // The text `script` evaluates to; nothing when it is not a text or failed.
 std::optional<std::string> evaluateText(WKWebView& webView, const std::string& script);
-// Pumps until `condition` is true in the page.
-bool waitForScript(WKWebView& webView, const std::string& condition);
+// Pumps until `condition` is true in the page, for at most `patience`.
+bool waitForScript(WKWebView& webView, const std::string& condition,
+                   std::chrono::seconds patience = webviewdriver::patience);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/ASCII.h"
@@ -59,6 +60,12 @@ void removeHeaderField(VKTHTTPRequest& request, std::string_view name) {
     auto fields = request.headerFields();
     std::erase_if(fields, [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
     request.setHeaderFields(std::move(fields));
+}
+
+URLResponsePtr platformResponse(const VKTHTTPResponse& typed) {
+    HTTPHeaderFields fields(typed.headerFields().begin(), typed.headerFields().end());
+    return HTTPURLResponse::make(typed.url(), static_cast<int>(typed.statusCode()), "HTTP/1.1",
+                                 fields);
 }
 
 bool isToken(std::string_view text) {
@@ -243,39 +250,141 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr
     if (!request)
         return nullptr;
     std::weak_ptr<VKTWebResourceTask> weakTask = resourceTask;
-    auto task = session()->send<VKTHTTPResponse>(
-        request, [weakSelf = weak_from_this(), weakTask,
-                  resent](Result<std::shared_ptr<VKTHTTPResponse>> result) {
-            auto self = weakSelf.lock();
-            auto resource = weakTask.lock();
-            if (!self || !resource)
-                return;
-            // A successful answer's body has moved into its response; error answers keep theirs
-            // in the task.
-            std::optional<Bytes> body;
-            if (result && result.value())
-                body = result.value()->body();
-            // This runs on the task's queue while the session queue waits for it.
-            self->queue()->async([self, resource, resent, body = std::move(body)]() mutable {
-                self->httpTaskDidComplete(resource, resent, std::move(body));
+    HTTPTaskPtr task;
+    if (resourceTask->isAJAXRequest()) {
+        // A script may read its answer as it arrives (server-sent events, progress of a large
+        // body): the body comes through a bounded stream. Error answers still arrive whole.
+        task = session()->stream<VKTBodyStreamResponse>(
+            request, [weakSelf = weak_from_this(), weakTask,
+                      resent](Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
+                auto self = weakSelf.lock();
+                auto resource = weakTask.lock();
+                if (!self || !resource)
+                    return;
+                if (result && result.value()) {
+                    self->queue()->async([self, resource, response = result.value()]() mutable {
+                        self->streamDidStart(resource, std::move(response));
+                    });
+                    return;
+                }
+                self->queue()->async([self, resource, resent] {
+                    self->httpTaskDidComplete(resource, resent, nullptr, std::nullopt);
+                });
             });
-        });
+    } else {
+        task = session()->send<VKTHTTPResponse>(
+            request, [weakSelf = weak_from_this(), weakTask,
+                      resent](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+                auto self = weakSelf.lock();
+                auto resource = weakTask.lock();
+                if (!self || !resource)
+                    return;
+                // A successful answer's body has moved into its response; error answers keep
+                // theirs in the task.
+                ResponsePtr response;
+                std::optional<Bytes> body;
+                if (result && result.value()) {
+                    response = result.value();
+                    body = response->body();
+                }
+                // This runs on the task's queue while the session queue waits for it.
+                self->queue()->async(
+                    [self, resource, resent, response, body = std::move(body)]() mutable {
+                        self->httpTaskDidComplete(resource, resent, response, std::move(body));
+                    });
+            });
+    }
     tasks_[resourceTask] = task;
     return task;
 }
 
 void HTTPResourceHandler::httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent,
-                                              std::optional<Bytes> body) {
+                                              ResponsePtr response, std::optional<Bytes> body) {
     checkOnSessionQueue(*queue());
     HTTPTaskPtr httpTask;
     if (auto node = tasks_.extract(resourceTask))
         httpTask = std::move(node.mapped());
     DispatchQueue::main()->async([self = shared_from_this(), resourceTask, httpTask, resent,
+                                  response = std::move(response),
                                   body = std::move(body)]() mutable {
-        if (!self->answer(resourceTask, httpTask, resent, std::move(body)))
+        if (!self->answer(resourceTask, httpTask, resent, response, std::move(body)))
             return;
         self->reportCompletion(resourceTask,
                                httpTask ? ErrorPtr(httpTask->error()) : unknownError());
+    });
+}
+
+void HTTPResourceHandler::streamDidStart(const ResourceTaskPtr& resourceTask,
+                                         std::shared_ptr<VKTBodyStreamResponse> response) {
+    checkOnSessionQueue(*queue());
+    // The task stays in the table until its body ended, so that a stop cancels it.
+    std::thread([self = shared_from_this(), resourceTask, response = std::move(response)] {
+        self->relayBody(resourceTask, response);
+    }).detach();
+}
+
+void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
+                                    const std::shared_ptr<VKTBodyStreamResponse>& response) {
+    const auto& stream = response->bodyStream();
+    stream->open();
+    auto head = platformResponse(*response);
+    const auto& requested = resourceTask->request().url();
+    std::optional<URLRequest> redirect;
+    // The hops are known only at the end; the page learns where the answer came from.
+    if (requested && requested->absoluteString() != response->url().absoluteString()) {
+        redirect = URLRequest(response->url());
+        HTTPHeaderFields location{{"Location", response->url().absoluteString()}};
+        auto hop = HTTPURLResponse::make(*requested, 302, "HTTP/1.1", location);
+        DispatchQueue::main()->async([resourceTask, hop, redirect = *redirect] {
+            resourceTask->didPerformRedirection(hop, redirect);
+        });
+    }
+    const std::int64_t expected = response->expectedContentLength();
+    // A short body is given whole, so the page gets it in one piece; a longer one piece by
+    // piece, each from this thread, where the web view holds back a body the page takes slowly.
+    const bool whole = expected >= 0 && expected <= wholeBodyLimit;
+    if (!whole)
+        resourceTask->didReceiveResponse(head);
+    Bytes gathered;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    ErrorPtr error;
+    for (;;) {
+        const auto count = stream->read(buffer.data(), buffer.size());
+        if (count < 0) {
+            error = stream->streamError();
+            if (!error)
+                error = URLError::make(URLError::networkConnectionLost, response->url());
+            break;
+        }
+        if (count == 0)
+            break;
+        if (whole) {
+            gathered.insert(gathered.end(), buffer.begin(), buffer.begin() + count);
+        } else {
+            resourceTask->didReceiveData(Bytes(buffer.begin(), buffer.begin() + count));
+        }
+    }
+    if (!error) {
+        if (whole) {
+            DispatchQueue::main()->async([resourceTask, head, gathered = std::move(gathered)] {
+                resourceTask->didReceiveResponse(head);
+                if (!gathered.empty())
+                    resourceTask->didReceiveData(gathered);
+                resourceTask->didFinish();
+            });
+        } else {
+            resourceTask->didFinish();
+        }
+    }
+    stream->close();
+    if (error) {
+        DispatchQueue::main()->async(
+            [self = shared_from_this(), resourceTask, error] { self->fail(resourceTask, error); });
+    }
+    queue()->async([self = shared_from_this(), resourceTask, error] {
+        self->tasks_.erase(resourceTask);
+        DispatchQueue::main()->async(
+            [self, resourceTask, error] { self->reportCompletion(resourceTask, error); });
     });
 }
 
@@ -464,7 +573,8 @@ void HTTPResourceHandler::cancelAllOnQueue() {
 // --- Main thread
 
 bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask,
-                                 bool resent, std::optional<Bytes> body) {
+                                 bool resent, const ResponsePtr& response,
+                                 std::optional<Bytes> body) {
     if (!httpTask) {
         fail(resourceTask, unknownError());
         return true;
@@ -475,7 +585,7 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
             return "Request <" + urlText(resourceTask->request()) +
                    "> has finished without errors.";
         });
-        deliver(resourceTask, *httpTask, std::move(body));
+        deliver(resourceTask, *httpTask, response, std::move(body));
         return true;
     }
     if (VKTHTTPError::isSessionExpiredError(*error)) {
@@ -517,14 +627,15 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
                    "> has finished with error with HTTP status code: " +
                    std::to_string(error->code()) + ".";
         });
-        deliver(resourceTask, *httpTask, std::move(body));
+        deliver(resourceTask, *httpTask, response, std::move(body));
         return true;
     }
     fail(resourceTask, error);
     return true;
 }
 
-void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask,
+void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask,
+                                  const VKTAnyHTTPSessionTask& httpTask, const ResponsePtr& typed,
                                   std::optional<Bytes> body) {
     const URLSessionTaskMetrics metrics = httpTask.metrics();
     VKTLogDebug(*this, [&] {
@@ -543,11 +654,8 @@ void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask, const HTT
     for (auto it = transactions.rbegin(); it != transactions.rend() && !response; ++it)
         response = it->response;
     if (!response) {
-        if (const auto typed = httpTask.response()) {
-            HTTPHeaderFields fields(typed->headerFields().begin(), typed->headerFields().end());
-            response = HTTPURLResponse::make(typed->url(), static_cast<int>(typed->statusCode()),
-                                             "HTTP/1.1", fields);
-        }
+        if (typed)
+            response = platformResponse(*typed);
     }
     if (!response) {
         fail(resourceTask, unknownError());

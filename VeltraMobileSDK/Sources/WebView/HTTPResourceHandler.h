@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTask.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceHandler.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
@@ -29,6 +30,9 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     static constexpr const char* sessionCookieName = "Veltra-RULES";
     static constexpr const char* sessionUpdatePathSuffix = "/updateSession";
     static constexpr double browserSessionTimeout = 60;
+    // A script's answer announcing at most this length reaches the page whole; a longer or
+    // unannounced one reaches it piece by piece as it arrives.
+    static constexpr std::int64_t wholeBodyLimit = 1024 * 1024;
 
     // Loads through the proxy's HTTP session and keeps its state on the proxy's session queue.
     explicit HTTPResourceHandler(std::weak_ptr<VKTWebViewProxy> proxy);
@@ -45,8 +49,8 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     std::string description() const { return "HTTPResourceHandler"; }
 
   private:
-    using HTTPTask = VKTHTTPSessionTask<VKTHTTPRequest, VKTHTTPResponse>;
-    using HTTPTaskPtr = std::shared_ptr<HTTPTask>;
+    using HTTPTaskPtr = std::shared_ptr<VKTAnyHTTPSessionTask>;
+    using ResponsePtr = std::shared_ptr<VKTHTTPResponse>;
     using ResourceTaskPtr = std::shared_ptr<VKTWebResourceTask>;
 
     // --- On the session queue.
@@ -69,15 +73,22 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     void resumeWaitingTasks();
     void establishmentDidFail(const ErrorPtr& error);
     void cancelAllOnQueue();
-    void httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent,
+    void httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent, ResponsePtr response,
                              std::optional<Bytes> body);
+    // A script's successful answer whose body comes through `response`'s stream.
+    void streamDidStart(const ResourceTaskPtr& resourceTask,
+                        std::shared_ptr<VKTBodyStreamResponse> response);
+
+    // --- On a thread of the body's own: hands the body to the page as it arrives.
+    void relayBody(const ResourceTaskPtr& resourceTask,
+                   const std::shared_ptr<VKTBodyStreamResponse>& response);
 
     // --- On the main thread.
     // False when the task is kept for the browser session's restoration.
     bool answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask, bool resent,
-                std::optional<Bytes> body);
-    void deliver(const ResourceTaskPtr& resourceTask, const HTTPTask& httpTask,
-                 std::optional<Bytes> body);
+                const ResponsePtr& response, std::optional<Bytes> body);
+    void deliver(const ResourceTaskPtr& resourceTask, const VKTAnyHTTPSessionTask& httpTask,
+                 const ResponsePtr& typed, std::optional<Bytes> body);
     void fail(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
     void failAndReport(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
     void reportCompletion(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);

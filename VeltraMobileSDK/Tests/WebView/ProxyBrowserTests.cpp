@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,12 +13,14 @@
 #include <openssl/sha.h>
 
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "TestSupport/HTTPTestRoutes.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -29,9 +32,18 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+// The process's peak resident size so far.
+long peakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // A loopback server that takes any method, which the test server's library refuses, and
 // WebSockets, which it does not speak: each request is answered "<METHOD> <path>", the fixture
-// page excepted, and its connection closed; a WebSocket echoes its first text message.
+// page excepted, and its connection closed; a WebSocket echoes its first text message. Each
+// connection has its own thread: the browser opens connections of its own that never send a
+// request, which would otherwise hold up every other one.
 class AnyMethodServer {
   public:
     AnyMethodServer() {
@@ -48,8 +60,17 @@ class AnyMethodServer {
     }
     ~AnyMethodServer() {
         ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
         thread_.join();
+        ::close(listener_);
+        std::vector<std::thread> connections;
+        {
+            std::lock_guard lock(mutex_);
+            for (const int connection : open_)
+                ::shutdown(connection, SHUT_RDWR);
+            connections = std::move(connections_);
+        }
+        for (auto& thread : connections)
+            thread.join();
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -74,14 +95,27 @@ window.send = function (key, method) {
             const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::read(connection, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
+            std::lock_guard lock(mutex_);
+            open_.insert(connection);
+            connections_.emplace_back([this, connection] {
+                answer(connection);
+                std::lock_guard lock(mutex_);
+                open_.erase(connection);
+                ::close(connection);
+            });
+        }
+    }
+
+    void answer(int connection) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::read(connection, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        {
             const std::string line = request.substr(0, request.find("\r\n"));
             const std::string method = line.substr(0, line.find(' '));
             const std::string path =
@@ -93,7 +127,7 @@ window.send = function (key, method) {
             if (std::string lower = asciiLowercase(request);
                 lower.find("upgrade: websocket") != std::string::npos) {
                 echoOnce(connection, request);
-                continue;
+                return;
             }
             const bool isPage = path == "/dav.html";
             const std::string body = isPage ? page : method + " " + path;
@@ -103,7 +137,6 @@ window.send = function (key, method) {
                 "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
                 "\r\n\r\n" + body;
             [[maybe_unused]] auto written = ::write(connection, answer.data(), answer.size());
-            ::close(connection);
         }
     }
 
@@ -136,7 +169,6 @@ window.send = function (key, method) {
                 sent = ::write(connection, frame.data(), frame.size());
             }
         }
-        ::close(connection);
     }
 
     int listener_ = -1;
@@ -144,6 +176,8 @@ window.send = function (key, method) {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
+    std::set<int> open_;
+    std::vector<std::thread> connections_;
 };
 
 class ProxyBrowserTest : public ProxyIntegrationTest {
@@ -320,7 +354,77 @@ TEST_F(ProxyBrowserTest, ScriptRequestsWithoutTheHeaderGetTheirErrorStatusAndBod
     EXPECT_EQ(navigation->events.back(), "failProvisional");
 }
 
-TEST_F(ProxyBrowserTest, DISABLED_StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
+TEST_F(ProxyBrowserTest, AnEventSourceGetsItsFirstEventWhileTheServerHoldsTheRest) {
+    HTTPTestRoutes::Gate rest;
+    server.on("GET", "/KXAuth/portal/events",
+              [&rest](const LocalServer::Request&, LocalServer::Response& response) {
+                  response.set_chunked_content_provider(
+                      "text/event-stream",
+                      [&rest, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+                          if (sent++ == 0) {
+                              const std::string first = "data: first\n\n";
+                              return sink.write(first.data(), first.size());
+                          }
+                          // Until the test saw the first event.
+                          if (!rest.wait())
+                              return false;
+                          const std::string second = "data: second\n\n";
+                          sink.write(second.data(), second.size());
+                          sink.done();
+                          return true;
+                      });
+              });
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    evaluateText(
+        "window.results.events = [];"
+        "window.source = new EventSource('events');"
+        "source.onmessage = event => {"
+        "    window.results.events.push(event.data);"
+        "    if (event.data === 'second') source.close();"
+        "}; 'opened'");
+    ASSERT_TRUE(waitForScript("window.results.events.length === 1"));
+    EXPECT_EQ(evaluateText("window.results.events.join()"), "first");
+    rest.release();
+    ASSERT_TRUE(waitForScript("window.results.events.length === 2"));
+    EXPECT_EQ(evaluateText("window.results.events.join()"), "first,second");
+    EXPECT_TRUE(waitUntilProxyIsIdle());
+}
+
+TEST_F(ProxyBrowserTest, A200MegabyteBodyReachesThePageWithoutBeingHeldWhole) {
+    constexpr std::size_t size = 200u * 1024 * 1024;
+    server.on("GET", "/KXAuth/portal/large",
+              [](const LocalServer::Request&, LocalServer::Response& response) {
+                  response.set_content_provider(
+                      size, "application/octet-stream",
+                      [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                          static const std::string block(64 * 1024, 'q');
+                          (void)offset;
+                          return sink.write(block.data(), std::min(length, block.size()));
+                      });
+              });
+    ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
+    const long before = peakResidentKilobytes();
+    evaluateText(R"(
+        fetch('large').then(async response => {
+            const reader = response.body.getReader();
+            let count = 0;
+            for (;;) {
+                const { done, value } = await reader.read();
+                if (done) break;
+                count += value.length;
+            }
+            window.results.large = String(count);
+        }).catch(e => window.results.large = 'error: ' + e.message);
+        'sent')");
+    // Longer than the usual wait: the body is large and the machine may be busy.
+    ASSERT_TRUE(
+        ::waitForScript(*webView, "window.results.large !== undefined", std::chrono::seconds(90)));
+    EXPECT_EQ(evaluateText("window.results.large"), std::to_string(size));
+    // Held whole, the body alone would be 200 MB, and its encoding for the browser more.
+    EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
+}
+
+TEST_F(ProxyBrowserTest, StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
     AnyMethodServer dav;
     navigation->clear();
     ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(dav.url("/dav.html"))), *navigation));
@@ -335,7 +439,7 @@ TEST_F(ProxyBrowserTest, DISABLED_StandardMethodsInAnyCaseAndOtherTokensReachThe
     EXPECT_EQ(evaluateText("window.results.del"), "DELETE /dav");
 }
 
-TEST_F(ProxyBrowserTest, DISABLED_AWebSocketToThePagesOwnServerConnects) {
+TEST_F(ProxyBrowserTest, AWebSocketToThePagesOwnServerConnects) {
     AnyMethodServer own;
     ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(own.url("/dav.html"))), *navigation));
     evaluateText(
