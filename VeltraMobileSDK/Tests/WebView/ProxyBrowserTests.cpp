@@ -391,7 +391,15 @@ TEST_F(ProxyBrowserTest, AnEventSourceGetsItsFirstEventWhileTheServerHoldsTheRes
 }
 
 TEST_F(ProxyBrowserTest, A200MegabyteBodyReachesThePageWithoutBeingHeldWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine keeps freed memory resident, so only the delivery is checked,
+    // on a body small enough for its slower build.
+    constexpr bool checksMemory = false;
+    constexpr std::size_t size = 32u * 1024 * 1024;
+#else
+    constexpr bool checksMemory = true;
     constexpr std::size_t size = 200u * 1024 * 1024;
+#endif
     server.on("GET", "/KXAuth/portal/large",
               [](const LocalServer::Request&, LocalServer::Response& response) {
                   response.set_content_provider(
@@ -421,7 +429,8 @@ TEST_F(ProxyBrowserTest, A200MegabyteBodyReachesThePageWithoutBeingHeldWhole) {
         ::waitForScript(*webView, "window.results.large !== undefined", std::chrono::seconds(90)));
     EXPECT_EQ(evaluateText("window.results.large"), std::to_string(size));
     // Held whole, the body alone would be 200 MB, and its encoding for the browser more.
-    EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
+    if (checksMemory)
+        EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
 }
 
 TEST_F(ProxyBrowserTest, StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
