@@ -1,6 +1,7 @@
 #pragma once
-// A button of a navigation or tool bar. Libraries keep their own values on an item under keys of
-// their own (the platform's associated objects).
+// A button of a navigation or tool bar: a title or an image, a style, and a target-action pair
+// (the target held weakly, the action by its selector text). Libraries keep their own values on an
+// item under keys of their own (the platform's associated objects).
 
 #include <any>
 #include <map>
@@ -8,8 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "Platform/UIKit/UIImage.h"
+
 class UIBarButtonItem {
   public:
+    enum class Style { plain = 0, done = 2 };
+
     explicit UIBarButtonItem(std::optional<std::string> title = std::nullopt)
         : title_(std::move(title)) {}
     static std::shared_ptr<UIBarButtonItem> make(std::optional<std::string> title = std::nullopt) {
@@ -18,6 +23,14 @@ class UIBarButtonItem {
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    const std::shared_ptr<UIImage>& image() const { return image_; }
+    void setImage(std::shared_ptr<UIImage> image) { image_ = std::move(image); }
+    Style style() const { return style_; }
+    void setStyle(Style style) { style_ = style; }
+    std::shared_ptr<void> target() const { return target_.lock(); }
+    void setTarget(std::weak_ptr<void> target) { target_ = std::move(target); }
+    const std::string& action() const { return action_; }
+    void setAction(std::string action) { action_ = std::move(action); }
 
     // The value stored under `key`, or null. Keys are addresses owned by the storing library.
     const std::any* associatedValue(const void* key) const {
@@ -30,5 +43,9 @@ class UIBarButtonItem {
 
   private:
     std::optional<std::string> title_;
+    std::shared_ptr<UIImage> image_;
+    Style style_ = Style::plain;
+    std::weak_ptr<void> target_;
+    std::string action_;
     std::map<const void*, std::any> associated_;
 };

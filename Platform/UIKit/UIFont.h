@@ -1,10 +1,14 @@
 #pragma once
 // Fonts by PostScript name and the system font by weight. The installed fonts are a fixed set of
-// the platform's common faces plus those registered at run time (downloaded fonts).
+// the platform's common faces, those registered at run time (downloaded fonts) and every font that
+// fontconfig knows by its PostScript name; the last kind is a real font file whose glyphs can be
+// looked up through FreeType.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
 
@@ -32,8 +36,9 @@ class UIFont {
     static std::shared_ptr<UIFont> fontWithName(std::string_view name, CGFloat size);
     static std::shared_ptr<UIFont> systemFont(CGFloat size,
                                               UIFontWeight weight = UIFontWeight::regular);
-    // Installs a font for the rest of the process.
-    static void registerFont(std::string postScriptName);
+    // Installs a font for the rest of the process; a file makes its glyphs readable.
+    static void registerFont(std::string postScriptName,
+                             std::optional<std::string> filePath = std::nullopt);
     static bool isInstalled(std::string_view postScriptName);
 
     UIFont(std::string fontName, CGFloat pointSize, UIFontWeight weight, bool isSystemFont)
@@ -47,10 +52,21 @@ class UIFont {
     // The requested weight of a system font; regular for named fonts.
     UIFontWeight weight() const { return weight_; }
     bool isSystemFont() const { return systemFont_; }
+    std::shared_ptr<UIFont> withSize(CGFloat size) const {
+        auto copy = std::make_shared<UIFont>(fontName_, size, weight_, systemFont_);
+        copy->filePath_ = filePath_;
+        return copy;
+    }
+    // The font file, for fonts found through fontconfig or registered with one.
+    const std::optional<std::string>& filePath() const { return filePath_; }
+    // The glyph index of each character of the UTF-8 text; nothing when the font has no file, the
+    // text is not UTF-8 or one character has no glyph.
+    std::optional<std::vector<unsigned>> glyphIndices(std::string_view text) const;
 
   private:
     std::string fontName_;
     CGFloat pointSize_;
     UIFontWeight weight_;
     bool systemFont_;
+    std::optional<std::string> filePath_;
 };

@@ -4,25 +4,128 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIWindow.h"
 
+namespace {
+
+struct Animations {
+    bool defersCompletions = false;
+    std::vector<UIViewAnimation> recorded;
+    std::vector<std::pair<std::size_t, std::function<void(bool)>>> pending;
+};
+
+// Main thread only, as every view.
+Animations& animations() {
+    static NoDestructor<Animations> state;
+    return *state;
+}
+
+}  // namespace
+
 UIView::UIView(CGRect frame) : frame_(frame) {}
+
+UIView::~UIView() {
+    NSLayoutConstraint::deactivateConstraints(this);
+}
+
+void UIView::setAutoresizingMask(std::initializer_list<UIViewAutoresizing> flags) {
+    autoresizingMask_ = 0;
+    for (auto flag : flags)
+        autoresizingMask_ |= static_cast<std::uint32_t>(flag);
+}
+
+std::optional<UIColor> UIView::effectiveTintColor() const {
+    for (const UIView* view = this; view;) {
+        if (view->tintColor_)
+            return view->tintColor_;
+        auto parent = view->superview_.lock();
+        view = parent.get();
+    }
+    return std::nullopt;
+}
+
+const UILayoutGuide& UIView::safeAreaLayoutGuide() const {
+    if (!safeArea_)
+        safeArea_ = std::make_unique<UILayoutGuide>("safeArea(" + kind() + ")");
+    return *safeArea_;
+}
+
+void UIView::animate(double duration, const std::function<void()>& body,
+                     std::function<void(bool finished)> completion) {
+    auto& state = animations();
+    state.recorded.push_back({duration, false});
+    if (body)
+        body();
+    if (state.defersCompletions) {
+        state.pending.emplace_back(state.recorded.size() - 1, std::move(completion));
+        return;
+    }
+    state.recorded.back().completed = true;
+    if (completion)
+        completion(true);
+}
+
+void UIView::setDefersAnimationCompletions(bool defers) {
+    animations().defersCompletions = defers;
+}
+
+void UIView::completePendingAnimations(bool finished) {
+    auto& state = animations();
+    auto pending = std::move(state.pending);
+    state.pending.clear();
+    for (auto& [index, completion] : pending) {
+        if (index < state.recorded.size())
+            state.recorded[index].completed = true;
+        if (completion)
+            completion(finished);
+    }
+}
+
+std::vector<UIViewAnimation> UIView::recordedAnimations() {
+    return animations().recorded;
+}
+
+void UIView::clearRecordedAnimations() {
+    animations().recorded.clear();
+    animations().pending.clear();
+}
+
+void UIView::movedToWindow(bool inWindow) {
+    if (inWindow)
+        UIAppearance::apply(*this);
+    didMoveToWindow();
+    for (const auto& subview : std::vector(subviews_))
+        subview->movedToWindow(inWindow);
+}
 
 void UIView::addSubview(std::shared_ptr<UIView> view) {
     veltra::precondition(view != nullptr && view.get() != this, "A view cannot contain itself");
     veltra::precondition(!isDescendant(*view), "A view cannot contain one of its ancestors");
+    const bool wasInWindow = view->window() != nullptr;
     view->removeFromSuperview();
-    view->superview_ = std::static_pointer_cast<UIView>(shared_from_this());
-    subviews_.push_back(std::move(view));
+    auto self = std::static_pointer_cast<UIView>(shared_from_this());
+    view->superview_ = self;
+    subviews_.push_back(view);
+    didAddSubview(view);
+    const bool inWindow = window() != nullptr;
+    if (inWindow || wasInWindow)
+        view->movedToWindow(inWindow);
 }
 
 void UIView::removeFromSuperview() {
     auto parent = superview_.lock();
-    superview_.reset();
     if (!parent)
         return;
+    const bool wasInWindow = window() != nullptr;
+    superview_.reset();
+    auto self = shared_from_this();  // the superview may hold the last reference
     std::erase_if(parent->subviews_, [this](const auto& view) { return view.get() == this; });
+    NSLayoutConstraint::deactivateConstraints(this);
+    if (wasInWindow)
+        movedToWindow(false);
 }
 
 bool UIView::isDescendant(const UIView& ancestor) const {
@@ -68,6 +171,13 @@ std::string UIView::treeDescription() const {
             text += " hidden";
         if (view.alpha_ != 1)
             text += fmt::format(" alpha={}", view.alpha_);
+        if (view.tag_ != 0)
+            text += fmt::format(" tag={}", view.tag_);
+        if (view.backgroundColor_) {
+            text += " background=";
+            for (auto component : view.backgroundColor_->components())
+                text += fmt::format("{}{}", text.back() == '=' ? "" : ",", component);
+        }
         text += '\n';
         for (const auto& subview : view.subviews_)
             self(*subview, depth + 1, self);

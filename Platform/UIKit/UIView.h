@@ -1,20 +1,46 @@
 #pragma once
-// A rectangle in the view tree: frame, hierarchy, visibility and an accessibility identifier by
-// which tests find it. Nothing is drawn. Views live on the main thread.
+// A rectangle in the view tree: frame, hierarchy, visibility, colours, stored layout constraints
+// and an accessibility identifier by which tests find it. Nothing is drawn. A view takes the
+// values of the appearance proxies that match it when it joins a window. Animations are recorded
+// and complete at once, or when a test completes them. Views live on the main thread.
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
+#include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIResponder.h"
 
 class UIWindow;
 
+// Bits of UIView::autoresizingMask.
+enum class UIViewAutoresizing : std::uint32_t {
+    none = 0,
+    flexibleLeftMargin = 1 << 0,
+    flexibleWidth = 1 << 1,
+    flexibleRightMargin = 1 << 2,
+    flexibleTopMargin = 1 << 3,
+    flexibleHeight = 1 << 4,
+    flexibleBottomMargin = 1 << 5,
+};
+
+// One call of UIView::animate, as recorded.
+struct UIViewAnimation {
+    double duration = 0;
+    bool completed = false;
+};
+
 class UIView : public UIResponder {
   public:
     explicit UIView(CGRect frame = CGRectZero);
+    ~UIView() override;
     static std::shared_ptr<UIView> make(CGRect frame = CGRectZero) {
         return std::make_shared<UIView>(frame);
     }
@@ -33,11 +59,56 @@ class UIView : public UIResponder {
         accessibilityIdentifier_ = std::move(identifier);
     }
 
+    const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
+    virtual void setBackgroundColor(std::optional<UIColor> color) {
+        backgroundColor_ = std::move(color);
+    }
+    // Nothing: inherited from the superview (the tree's answer is read with effectiveTintColor).
+    const std::optional<UIColor>& tintColor() const { return tintColor_; }
+    void setTintColor(std::optional<UIColor> color) { tintColor_ = std::move(color); }
+    std::optional<UIColor> effectiveTintColor() const;
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+        translatesMask_ = translates;
+    }
+    std::uint32_t autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(std::initializer_list<UIViewAutoresizing> flags);
+
+    // Layout anchors of the view and of its safe area.
+    NSLayoutAnchor topAnchor() const { return anchor(NSLayoutAttribute::top); }
+    NSLayoutAnchor bottomAnchor() const { return anchor(NSLayoutAttribute::bottom); }
+    NSLayoutAnchor leadingAnchor() const { return anchor(NSLayoutAttribute::leading); }
+    NSLayoutAnchor trailingAnchor() const { return anchor(NSLayoutAttribute::trailing); }
+    NSLayoutAnchor widthAnchor() const { return anchor(NSLayoutAttribute::width); }
+    NSLayoutAnchor heightAnchor() const { return anchor(NSLayoutAttribute::height); }
+    const UILayoutGuide& safeAreaLayoutGuide() const;
+
+    // Records an animation: `animations` runs at once; `completion` runs at once with true, or,
+    // while completions are deferred, when a test completes the pending animations.
+    static void animate(double duration, const std::function<void()>& animations,
+                        std::function<void(bool finished)> completion = nullptr);
+    // Test driver. Deferred: completions wait for completePendingAnimations().
+    static void setDefersAnimationCompletions(bool defers);
+    static void completePendingAnimations(bool finished = true);
+    static std::vector<UIViewAnimation> recordedAnimations();
+    static void clearRecordedAnimations();
+
     std::shared_ptr<UIView> superview() const { return superview_.lock(); }
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
     // Moves the view from its current superview, if any, to the end of this one's subviews.
     void addSubview(std::shared_ptr<UIView> view);
+    // Deactivates the constraints that name this view.
     void removeFromSuperview();
+    // Called after a subview joined this view.
+    virtual void didAddSubview(const std::shared_ptr<UIView>& subview) { (void)subview; }
+    // Called when the view joined or left a window, after the appearance proxies were applied.
+    virtual void didMoveToWindow() {}
+    virtual void layoutSubviews() {}
+    void layoutIfNeeded() { layoutSubviews(); }
     bool isDescendant(const UIView& ancestor) const;
     // This view or the first descendant, depth first, with the identifier; null when none.
     std::shared_ptr<UIView> viewWithAccessibilityIdentifier(std::string_view identifier);
@@ -54,7 +125,17 @@ class UIView : public UIResponder {
     void setOwningResponder(std::weak_ptr<UIResponder> owner) { owner_ = std::move(owner); }
 
   private:
+    NSLayoutAnchor anchor(NSLayoutAttribute attribute) const { return {this, attribute, kind()}; }
+    void movedToWindow(bool inWindow);
+
     CGRect frame_;
+    std::optional<UIColor> backgroundColor_;
+    std::optional<UIColor> tintColor_;
+    int tag_ = 0;
+    bool clipsToBounds_ = false;
+    bool translatesMask_ = true;
+    std::uint32_t autoresizingMask_ = 0;
+    mutable std::unique_ptr<UILayoutGuide> safeArea_;
     bool hidden_ = false;
     CGFloat alpha_ = 1;
     std::string accessibilityIdentifier_;

@@ -4,6 +4,8 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
@@ -36,6 +38,60 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
         view_->setOwningResponder(weak_from_this());
 }
 
+std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
+    if (!navigationItem_)
+        navigationItem_ = std::make_shared<UINavigationItem>();
+    return navigationItem_;
+}
+
+std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+    for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) {
+        if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(parent))
+            return navigation;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
+    for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) {
+        if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(parent))
+            return tabs;
+    }
+    return nullptr;
+}
+
+void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+    requireMainThread();
+    const bool shown = appearance_ == Appearance::appeared || appearance_ == Appearance::appearing;
+    if (shown == isAppearing)
+        return;
+    if (isAppearing) {
+        loadViewIfNeeded();
+        appearance_ = Appearance::appearing;
+        viewWillAppear(animated);
+    } else {
+        appearance_ = Appearance::disappearing;
+        viewWillDisappear(animated);
+    }
+    for (const auto& child : appearanceChildren())
+        child->beginAppearanceTransition(isAppearing, animated);
+}
+
+void UIViewController::endAppearanceTransition() {
+    requireMainThread();
+    if (appearance_ == Appearance::appearing) {
+        appearance_ = Appearance::appeared;
+        viewDidAppear(false);
+    } else if (appearance_ == Appearance::disappearing) {
+        appearance_ = Appearance::disappeared;
+        viewDidDisappear(false);
+    } else {
+        return;
+    }
+    for (const auto& child : appearanceChildren())
+        child->endAppearanceTransition();
+}
+
 void UIViewController::loadView() {
     setView(UIView::make());
 }
@@ -47,6 +103,7 @@ void UIViewController::addChild(std::shared_ptr<UIViewController> child) {
     if (child->parentViewController().get() == this)
         return;
     child->removeFromParent();
+    child->willMove(self());
     child->parent_ = self();
     children_.push_back(child);
     child->observers_.notify(ObservedKey::parentViewController);
@@ -58,7 +115,9 @@ void UIViewController::removeFromParent() {
     if (!parent)
         return;
     parent_.reset();
+    auto keep = self();
     std::erase_if(parent->children_, [this](const auto& child) { return child.get() == this; });
+    didMove(nullptr);
     observers_.notify(ObservedKey::parentViewController);
 }
 
@@ -74,15 +133,21 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
     presented_ = controller;
     controller->presenting_ = self();
     controller->beingPresented_ = true;
+    const bool appears = isAppeared();
+    if (appears)
+        controller->beginAppearanceTransition(true, true);
     if (auto window = view()->window())
         window->addSubview(controller->view());
     observers_.notify(ObservedKey::presentedViewController);
     controller->observers_.notify(ObservedKey::presentingViewController);
-    DispatchQueue::main()->async([controller, completion = std::move(completion)]() mutable {
-        controller->beingPresented_ = false;
-        if (completion)
-            completion();
-    });
+    DispatchQueue::main()->async(
+        [controller, appears, completion = std::move(completion)]() mutable {
+            controller->beingPresented_ = false;
+            if (appears)
+                controller->endAppearanceTransition();
+            if (completion)
+                completion();
+        });
 }
 
 void UIViewController::dismiss(bool /*animated*/, UniqueFunction<void()> completion) {
@@ -102,6 +167,7 @@ void UIViewController::takeDown(std::shared_ptr<UIViewController> target,
     std::vector<std::shared_ptr<UIViewController>> stack;
     for (auto controller = target; controller; controller = controller->presented_) {
         controller->beingDismissed_ = true;
+        controller->beginAppearanceTransition(false, true);
         stack.push_back(controller);
     }
     DispatchQueue::main()->async(
@@ -119,6 +185,7 @@ void UIViewController::takeDown(std::shared_ptr<UIViewController> target,
                     std::dynamic_pointer_cast<UIWindow>(controller->view()->superview())) {
                     controller->view()->removeFromSuperview();
                 }
+                controller->endAppearanceTransition();
                 if (presenter)
                     presenter->observers_.notify(ObservedKey::presentedViewController);
                 controller->observers_.notify(ObservedKey::presentingViewController);

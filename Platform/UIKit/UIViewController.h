@@ -1,8 +1,8 @@
 #pragma once
-// A view controller: its view, child controllers, and modal presentation. A presented controller
-// joins the hierarchy at once; a dismissed one is marked as being dismissed and leaves on a later
-// turn of the main queue. Completions of both run on a later turn, as the platform's transitions
-// end. Controllers live on the main thread.
+// A view controller: its view, child controllers, navigation item, appearance callbacks and modal
+// presentation. A presented controller joins the hierarchy at once; a dismissed one is marked as
+// being dismissed and leaves on a later turn of the main queue. Completions of both run on a later
+// turn, as the platform's transitions end. Controllers live on the main thread.
 
 #include <functional>
 #include <memory>
@@ -15,6 +15,13 @@
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIView.h"
 
+class UINavigationController;
+class UINavigationItem;
+class UITabBarController;
+
+enum class UIModalPresentationStyle { automatic = -2, none = -1, fullScreen = 0, pageSheet = 1 };
+enum class UIStatusBarStyle { defaultStyle = 0, lightContent = 1, darkContent = 3 };
+
 class UIViewController : public UIResponder {
   public:
     UIViewController() = default;
@@ -26,13 +33,46 @@ class UIViewController : public UIResponder {
     // Loads the view on first use.
     std::shared_ptr<UIView> view();
     bool isViewLoaded() const { return view_ != nullptr; }
+    void loadViewIfNeeded() { (void)view(); }
     void setView(std::shared_ptr<UIView> view);
+
+    // Made on first use.
+    virtual std::shared_ptr<UINavigationItem> navigationItem();
+    // The nearest navigation or tab bar controller among this controller and its ancestors.
+    std::shared_ptr<UINavigationController> navigationController() const;
+    std::shared_ptr<UITabBarController> tabBarController() const;
+
+    // Appearance: the will-callback at the begin, the did-callback at the end of a transition;
+    // a transition to the state the controller is already in does nothing. Children that are not
+    // navigation stacks follow their parent.
+    void beginAppearanceTransition(bool isAppearing, bool animated);
+    void endAppearanceTransition();
+    // True between viewDidAppear and viewWillDisappear.
+    bool isAppeared() const { return appearance_ == Appearance::appeared; }
+
+    // One layout pass, as the platform runs it when the view's bounds change.
+    void layoutViewIfNeeded() {
+        viewWillLayoutSubviews();
+        view()->layoutIfNeeded();
+        viewDidLayoutSubviews();
+    }
+
+    UIModalPresentationStyle modalPresentationStyle() const { return modalPresentationStyle_; }
+    void setModalPresentationStyle(UIModalPresentationStyle style) {
+        modalPresentationStyle_ = style;
+    }
+    virtual UIStatusBarStyle preferredStatusBarStyle() { return UIStatusBarStyle::defaultStyle; }
+    // Counted, so that tests see that a controller asked.
+    void setNeedsStatusBarAppearanceUpdate() { ++statusBarUpdates_; }
+    int statusBarAppearanceUpdateCount() const { return statusBarUpdates_; }
 
     // Containment.
     std::shared_ptr<UIViewController> parentViewController() const { return parent_.lock(); }
     const std::vector<std::shared_ptr<UIViewController>>& children() const { return children_; }
     void addChild(std::shared_ptr<UIViewController> child);
     void removeFromParent();
+    virtual void willMove(const std::shared_ptr<UIViewController>& parent) { (void)parent; }
+    virtual void didMove(const std::shared_ptr<UIViewController>& parent) { (void)parent; }
 
     // Modal presentation.
     std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
@@ -65,6 +105,16 @@ class UIViewController : public UIResponder {
     // Makes the view; the default is an empty view.
     virtual void loadView();
     virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { (void)animated; }
+    virtual void viewDidAppear(bool animated) { (void)animated; }
+    virtual void viewWillDisappear(bool animated) { (void)animated; }
+    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    // Children whose appearance follows this controller's; navigation stacks name their top one.
+    virtual std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const {
+        return children_;
+    }
 
   private:
     std::shared_ptr<UIViewController> self() {
@@ -72,8 +122,14 @@ class UIViewController : public UIResponder {
     }
     void takeDown(std::shared_ptr<UIViewController> target, UniqueFunction<void()> completion);
 
+    enum class Appearance { disappeared, appearing, appeared, disappearing };
+
     std::optional<std::string> title_;
     std::shared_ptr<UIView> view_;
+    std::shared_ptr<UINavigationItem> navigationItem_;
+    Appearance appearance_ = Appearance::disappeared;
+    UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::automatic;
+    int statusBarUpdates_ = 0;
     std::weak_ptr<UIViewController> parent_;
     std::vector<std::shared_ptr<UIViewController>> children_;
     std::shared_ptr<UIViewController> presented_;

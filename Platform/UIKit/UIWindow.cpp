@@ -6,20 +6,33 @@
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
     if (rootViewController_ == controller)
         return;
+    const bool visible = !isHidden() && isKeyWindow();
     if (rootViewController_ && rootViewController_->isViewLoaded()) {
+        if (visible)
+            rootViewController_->beginAppearanceTransition(false, false);
         rootViewController_->view()->removeFromSuperview();
+        if (visible)
+            rootViewController_->endAppearanceTransition();
     }
     rootViewController_ = std::move(controller);
     if (rootViewController_) {
         auto view = rootViewController_->view();
         view->setFrame(bounds());
+        if (visible)
+            rootViewController_->beginAppearanceTransition(true, false);
         addSubview(view);
+        if (visible)
+            rootViewController_->endAppearanceTransition();
     }
 }
 
 void UIWindow::makeKeyAndVisible() {
     setHidden(false);
     UIApplication::shared()->makeKeyWindow(std::static_pointer_cast<UIWindow>(shared_from_this()));
+    if (rootViewController_ && !rootViewController_->isAppeared()) {
+        rootViewController_->beginAppearanceTransition(true, false);
+        rootViewController_->endAppearanceTransition();
+    }
 }
 
 bool UIWindow::isKeyWindow() const {

@@ -93,3 +93,12 @@ void WKWebView::setCustomUserAgent(std::optional<std::string> userAgent) {
 void WKWebView::terminateWebContentProcess() {
     page().terminateContentProcess();
 }
+
+const std::shared_ptr<UIScrollView>& WKWebView::scrollView() {
+    if (!scrollView_) {
+        scrollView_ = UIScrollView::make();
+        scrollView_->setFrame(bounds());
+        addSubview(scrollView_);
+    }
+    return scrollView_;
+}

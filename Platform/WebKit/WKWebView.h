@@ -14,6 +14,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/URLLoading/URLRequest.h"
 #include "Platform/WebKit/WKNavigation.h"
@@ -80,6 +81,9 @@ class WKWebView : public UIView {
     const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
     void setCustomUserAgent(std::optional<std::string> userAgent);
 
+    // The view the page scrolls in: its bounces and its pull-to-refresh control. Made on first use.
+    const std::shared_ptr<UIScrollView>& scrollView();
+
     bool isInspectable() const { return inspectable_; }
     void setInspectable(bool inspectable) { inspectable_ = inspectable; }
     bool allowsLinkPreview() const { return allowsLinkPreview_; }
@@ -99,4 +103,5 @@ class WKWebView : public UIView {
     bool inspectable_ = false;
     bool allowsLinkPreview_ = true;
     std::shared_ptr<WebPage> page_;
+    std::shared_ptr<UIScrollView> scrollView_;
 };

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <array>
 
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
@@ -64,6 +65,41 @@ VKTJSValue fromJSON(const boost::json::value& json) {
     return VKTJSValue::null();
 }
 
+// Standard Base64 with "=" padding; nothing for any other character or length.
+std::optional<std::string> standardBase64Decoded(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
+        ++padding;
+    text.remove_suffix(padding);
+    std::string bytes;
+    unsigned group = 0;
+    int bits = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+')
+            value = 62;
+        else if (c == '/')
+            value = 63;
+        if (value < 0)
+            return std::nullopt;
+        group = (group << 6) | static_cast<unsigned>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((group >> bits) & 0xff));
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 Result<VKTWebViewOpenAction> VKTWebViewOpenAction::from(const VKTJSValue::Dictionary& parameters) {
@@ -76,28 +112,31 @@ Result<VKTWebViewOpenAction> VKTWebViewOpenAction::from(const VKTJSValue::Dictio
 }
 
 Result<VKTWebViewOpenAction> VKTWebViewOpenAction::from(const URL& url) {
-    std::optional<std::string> actionText;
-    const auto items = URLComponents(url).queryItems().value_or(std::vector<URLQueryItem>{});
-    for (const auto& item : items) {
-        if (item.name == VKTActionQueryItemPrefix && item.value) {
-            actionText = item.value;
-            break;
-        }
-    }
-    if (!actionText)
+    const auto items = URLComponents(url).queryItems();
+    if (!items || items->empty())
         return valueNotFound();
+    auto item = std::find_if(items->begin(), items->end(), [](const URLQueryItem& entry) {
+        return entry.name == VKTActionQueryItemPrefix;
+    });
+    if (item == items->end() || !item->value)
+        return valueNotFound();
+    // Text that is no Base64 decodes to no data, which then fails as JSON.
+    const std::string actionText = standardBase64Decoded(*item->value).value_or(std::string());
     boost::system::error_code error;
     boost::json::parse_options options;
     options.max_depth = 64;
-    const auto json = boost::json::parse(*actionText, error, {}, options);
+    const auto json = boost::json::parse(actionText, error, {}, options);
     if (error) {
         return ErrorPtr(std::make_shared<CocoaError>(
             CocoaError::coderReadCorrupt, "The window action is not JSON: " + error.message()));
     }
+    // The page sends the arguments of its window.open call; the last one describes the window.
     const VKTJSValue value = fromJSON(json);
-    if (!value.isDictionary())
-        return valueNotFound();
-    return from(value.dictionaryValue());
+    if (value.kind() != VKTJSValue::Kind::array || value.arrayValue().empty() ||
+        !value.arrayValue().back().isDictionary()) {
+        return from(VKTJSValue::Dictionary{});
+    }
+    return from(value.arrayValue().back().dictionaryValue());
 }
 
 Result<VKTWebViewFocusAction> VKTWebViewFocusAction::from(

@@ -25,7 +25,8 @@ struct VKTWebViewOpenAction {
     // Requires "windowName" and "component" (texts) and "metadata" (a dictionary); fails with
     // CocoaError::coderValueNotFound otherwise.
     static Result<VKTWebViewOpenAction> from(const VKTJSValue::Dictionary& parameters);
-    // From the JSON text of the URL's query item "__vlxa-action__" of a window-open request.
+    // From the URL's query item "__vlxa-action__" of a window-open request: Base64 of the JSON
+    // array of the window.open arguments, whose last element (an object) describes the window.
     static Result<VKTWebViewOpenAction> from(const URL& url);
 };
 

@@ -137,10 +137,11 @@ void WindowScript::sendComponentEvent(const std::string& identifier, const std::
     auto webView = webView_.lock();
     if (!webView)
         return;
-    const std::string script = "window.vkt.__dispatchComponentEvent(" +
-                               VKTJSValue(windowName).jsonText() + ", " +
-                               VKTJSValue(eventName).jsonText() + ", " +
-                               payload.value_or(VKTJSValue::undefined()).description() + ");";
+    const std::string script =
+        "window.vkt.__dispatchComponentEvent(" + VKTJSValue(windowName).jsonText() + ", " +
+        VKTJSValue(eventName).jsonText() + ", " +
+        (payload && !payload->isUndefined() ? payload->jsonText() : std::string("undefined")) +
+        ");";
     webView->evaluateJavaScript(script, [](Result<WKWebView::JavaScriptResult> result) {
         VKTLogDebug("WindowScript", [&] {
             return "Dispatched component event with error: " +

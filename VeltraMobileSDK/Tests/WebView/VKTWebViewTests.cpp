@@ -228,8 +228,11 @@ TEST_F(VKTWebViewTest, WindowOpeningBecomesAnOpenActionForTheDelegate) {
     };
     const std::string withAction =
         std::string(trustedServer) + "/app/x?__vlxa-action__=" +
-        addingPercentEncoding(R"({"windowName":"w","component":"c","metadata":{"modal":true}})",
-                              URLCharacterSet::urlQueryAllowed().removing("&=+"));
+        // Base64 of ["",{"windowName":"w","component":"c","metadata":{"modal":true}}].
+        addingPercentEncoding(
+            "WyIiLHsid2luZG93TmFtZSI6InciLCJjb21wb25lbnQiOiJjIiwibWV0YWRhdGEiOnsibW9kYWwiOnRydWV9fV"
+            "0=",
+            URLCharacterSet::urlQueryAllowed().removing("&=+"));
     EXPECT_EQ(open(withAction), delegate->componentWebView);
     ASSERT_EQ(delegate->openActions.size(), 1u);
     EXPECT_EQ(delegate->openActions[0].windowName, "w");

@@ -1,0 +1,181 @@
+// The UI model the view components drive: navigation stacks with appearance callbacks, appearance
+// proxies with their containment rules, stored constraints, recorded animations, target-action
+// controls and fonts resolved through fontconfig and FreeType.
+
+#include <gtest/gtest.h>
+
+#include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+
+namespace {
+
+// Records its appearance callbacks as "<name>.willAppear" and so on.
+class RecordingController : public UIViewController {
+  public:
+    RecordingController(std::string name, std::vector<std::string>& log)
+        : name_(std::move(name)), log_(log) {}
+
+  protected:
+    void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
+    void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
+    void viewWillDisappear(bool) override { log_.push_back(name_ + ".willDisappear"); }
+    void viewDidDisappear(bool) override { log_.push_back(name_ + ".didDisappear"); }
+
+  private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+class ContainerController : public UIViewController {};
+
+struct UIKitModel : ::testing::Test {
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    std::vector<std::string> log;
+
+    ~UIKitModel() override {
+        UIAppearance::resetAll();
+        UIView::setDefersAnimationCompletions(false);
+        UIView::clearRecordedAnimations();
+    }
+};
+
+TEST_F(UIKitModel, NavigationStackRunsTheAppearanceCallbacksOfWhatComesAndGoes) {
+    auto first = std::make_shared<RecordingController>("first", log);
+    auto navigation = UINavigationController::make(first);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(log, (std::vector<std::string>{"first.willAppear", "first.didAppear"}));
+    EXPECT_EQ(first->navigationController(), navigation);
+
+    log.clear();
+    auto second = std::make_shared<RecordingController>("second", log);
+    navigation->pushViewController(second, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"first.willDisappear", "second.willAppear",
+                                             "first.didDisappear", "second.didAppear"}));
+    EXPECT_EQ(navigation->topViewController(), second);
+    EXPECT_TRUE(second->view()->window());
+    EXPECT_FALSE(first->view()->window());
+
+    // A controller already in a stack is not pushed again.
+    navigation->pushViewController(second, true);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+
+    log.clear();
+    EXPECT_EQ(navigation->popViewController(true), second);
+    EXPECT_EQ(log, (std::vector<std::string>{"second.willDisappear", "first.willAppear",
+                                             "second.didDisappear", "first.didAppear"}));
+    EXPECT_FALSE(second->navigationController());
+}
+
+TEST_F(UIKitModel, ContainedProxiesApplyAfterGeneralOnesAndOnlyInsideTheirContainer) {
+    UIAppearance::appearance<UIScrollView>().set<bool>(
+        "bounces", false, [](UIScrollView& view, const bool& value) { view.setBounces(value); });
+    UIAppearance::appearance<UIView>().set<std::optional<UIColor>>(
+        "backgroundColor", UIColor::blackColor(),
+        [](UIView& view, const std::optional<UIColor>& color) { view.setBackgroundColor(color); });
+    auto contained = UIAppearance::appearanceWhenContainedIn<UIView, ContainerController>();
+    contained.set<std::optional<UIColor>>(
+        "backgroundColor", UIColor::grayColor(),
+        [](UIView& view, const std::optional<UIColor>& color) { view.setBackgroundColor(color); });
+    contained.set<std::optional<UIColor>>(
+        "backgroundColor", UIColor::whiteColor(),
+        [](UIView& view, const std::optional<UIColor>& color) { view.setBackgroundColor(color); });
+    EXPECT_EQ(contained.get<std::optional<UIColor>>("backgroundColor"),
+              std::optional(std::optional(UIColor::whiteColor())));
+
+    auto inside = UIScrollView::make();
+    auto outside = UIScrollView::make();
+    EXPECT_TRUE(inside->bounces());  // not in a window yet
+
+    auto container = std::make_shared<ContainerController>();
+    container->view()->addSubview(inside);
+    auto root = UIViewController::make();
+    window->setRootViewController(root);
+    root->view()->addSubview(outside);
+    root->view()->addSubview(container->view());
+
+    EXPECT_FALSE(inside->bounces());
+    EXPECT_EQ(inside->backgroundColor(), UIColor::whiteColor());
+    EXPECT_FALSE(outside->bounces());
+    EXPECT_EQ(outside->backgroundColor(), UIColor::blackColor());
+}
+
+TEST_F(UIKitModel, ConstraintsAreStoredAndLeaveWithTheirView) {
+    auto parent = UIView::make();
+    auto child = UIView::make();
+    parent->addSubview(child);
+    auto top = child->topAnchor().constraintEqualTo(parent->safeAreaLayoutGuide().topAnchor());
+    auto bottom = child->bottomAnchor().constraintLessThanOrEqualTo(parent->bottomAnchor(), -8);
+    bottom->setPriority(UILayoutPriorityDefaultHigh);
+    NSLayoutConstraint::activate({top, bottom});
+    EXPECT_EQ(bottom->description(), "UIView.bottom <= UIView.bottom + -8 @750");
+    EXPECT_EQ(top->secondItem(), &parent->safeAreaLayoutGuide());
+    EXPECT_EQ(NSLayoutConstraint::activeConstraints().size(), 2u);
+
+    NSLayoutConstraint::deactivate({top});
+    EXPECT_FALSE(top->isActive());
+    child->removeFromSuperview();
+    EXPECT_FALSE(bottom->isActive());
+    EXPECT_TRUE(NSLayoutConstraint::activeConstraints().empty());
+}
+
+TEST_F(UIKitModel, AnimationsCompleteAtOnceOrWhenTheTestSays) {
+    std::vector<bool> completions;
+    UIView::animate(
+        0.3, [] {}, [&](bool finished) { completions.push_back(finished); });
+    EXPECT_EQ(completions, std::vector<bool>{true});
+
+    UIView::setDefersAnimationCompletions(true);
+    auto view = UIView::make();
+    UIView::animate(
+        0.3, [&] { view->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
+    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(completions.size(), 1u);
+    UIView::completePendingAnimations(false);
+    EXPECT_EQ(completions, (std::vector<bool>{true, false}));
+    ASSERT_EQ(UIView::recordedAnimations().size(), 2u);
+    EXPECT_EQ(UIView::recordedAnimations()[1].duration, 0.3);
+}
+
+TEST_F(UIKitModel, ControlsCallOnlyTargetsThatAreStillAlive) {
+    auto control = UIRefreshControl::make();
+    auto target = std::make_shared<int>(0);
+    int calls = 0;
+    control->addTarget(target, "refresh:", UIControlEvent::valueChanged,
+                       [&](UIControl&) { ++calls; });
+    control->pullToRefresh();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(control->isRefreshing());
+    target.reset();
+    control->pullToRefresh();
+    EXPECT_EQ(calls, 1);
+
+    auto scroll = UIScrollView::make();
+    scroll->setRefreshControl(control);
+    EXPECT_EQ(control->superview(), scroll);
+    scroll->setRefreshControl(nullptr);
+    EXPECT_FALSE(control->superview());
+}
+
+TEST_F(UIKitModel, FontsOfTheSystemResolveWithTheirGlyphs) {
+    auto font = UIFont::fontWithName("DejaVuSans", 17);
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->filePath());
+    auto glyphs = font->glyphIndices("A\u2713");
+    ASSERT_TRUE(glyphs);
+    EXPECT_EQ(glyphs->size(), 2u);
+    EXPECT_GT(glyphs->at(1), 0u);
+    EXPECT_EQ(font->withSize(30)->filePath(), font->filePath());
+    // A private-use character the font does not draw, and text that is not UTF-8.
+    EXPECT_FALSE(font->glyphIndices("\uE900"));
+    EXPECT_FALSE(font->glyphIndices("\xFF"));
+    EXPECT_FALSE(UIFont::fontWithName("NoSuchFontAnywhere", 17));
+    EXPECT_FALSE(UIFont::fontWithName("Helvetica", 17)->glyphIndices("A"));
+}
+
+}  // namespace

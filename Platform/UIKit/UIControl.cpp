@@ -1,0 +1,27 @@
+#include "Platform/UIKit/UIControl.h"
+
+#include <algorithm>
+
+void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
+                          std::function<void(UIControl&)> perform) {
+    targets_.push_back({std::move(target), std::move(action), event, std::move(perform)});
+}
+
+void UIControl::removeTarget(const void* target, UIControlEvent event) {
+    std::erase_if(targets_, [&](const Target& entry) {
+        return entry.event == event && entry.target.lock().get() == target;
+    });
+}
+
+void UIControl::sendActions(UIControlEvent event) {
+    if (!enabled_)
+        return;
+    // A copy: an action may add or remove targets.
+    const auto targets = targets_;
+    for (const auto& entry : targets) {
+        if (entry.event != event || !entry.perform)
+            continue;
+        if (auto target = entry.target.lock())
+            entry.perform(*this);
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Controls with target-action pairs, and buttons. A target is held weakly and named by its action
+// (the selector text); a test fires an event with sendActions, and only targets still alive are
+// called. Main thread only.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIView.h"
+
+enum class UIControlEvent { touchUpInside, valueChanged };
+
+class UIControl : public UIView {
+  public:
+    struct Target {
+        std::weak_ptr<void> target;
+        std::string action;
+        UIControlEvent event;
+        std::function<void(UIControl&)> perform;
+    };
+
+    using UIView::UIView;
+    std::string kind() const override { return "UIControl"; }
+
+    // `perform` runs when the event fires while the target lives.
+    void addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
+                   std::function<void(UIControl&)> perform);
+    void removeTarget(const void* target, UIControlEvent event);
+    const std::vector<Target>& targets() const { return targets_; }
+    void sendActions(UIControlEvent event);
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+
+  private:
+    std::vector<Target> targets_;
+    bool enabled_ = true;
+};
+
+class UIButton : public UIControl {
+  public:
+    using UIControl::UIControl;
+    std::string kind() const override { return "UIButton"; }
+    static std::shared_ptr<UIButton> make(CGRect frame = CGRectZero) {
+        return std::make_shared<UIButton>(frame);
+    }
+
+    // The title for the normal state.
+    const std::optional<std::string>& title() const { return title_; }
+    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    CGFloat cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
+
+  private:
+    std::optional<std::string> title_;
+    CGFloat cornerRadius_ = 0;
+};
+
+class UILabel : public UIView {
+  public:
+    using UIView::UIView;
+    std::string kind() const override { return "UILabel"; }
+    static std::shared_ptr<UILabel> make() { return std::make_shared<UILabel>(); }
+
+    const std::optional<std::string>& text() const { return text_; }
+    void setText(std::optional<std::string> text) { text_ = std::move(text); }
+
+  private:
+    std::optional<std::string> text_;
+};
+
+class UIImageView : public UIView {
+  public:
+    using UIView::UIView;
+    std::string kind() const override { return "UIImageView"; }
+    static std::shared_ptr<UIImageView> make() { return std::make_shared<UIImageView>(); }
+
+    const std::shared_ptr<UIImage>& image() const { return image_; }
+    void setImage(std::shared_ptr<UIImage> image) { image_ = std::move(image); }
+
+  private:
+    std::shared_ptr<UIImage> image_;
+};

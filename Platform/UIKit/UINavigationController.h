@@ -1,0 +1,163 @@
+#pragma once
+// Navigation: the item a controller shows in the bar (title and buttons), the navigation bar with
+// its styling, and the navigation controller's stack of controllers. Pushes and pops change the
+// stack at once; the appearance callbacks of the controllers that come and go follow when the
+// stack is on screen. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/NSAttributedString.h"
+#include "Platform/UIKit/UIBarButtonItem.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIViewController.h"
+
+class UINavigationItem {
+  public:
+    enum class LargeTitleDisplayMode { automatic = 0, always = 1, never = 2 };
+    enum class BackButtonDisplayMode { defaultMode = 0, generic = 1, minimal = 2 };
+
+    const std::optional<std::string>& title() const { return title_; }
+    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    const std::vector<std::shared_ptr<UIBarButtonItem>>& leftBarButtonItems() const {
+        return left_;
+    }
+    void setLeftBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
+        left_ = std::move(items);
+    }
+    const std::vector<std::shared_ptr<UIBarButtonItem>>& rightBarButtonItems() const {
+        return right_;
+    }
+    void setRightBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
+        right_ = std::move(items);
+    }
+    bool leftItemsSupplementBackButton() const { return supplementsBack_; }
+    void setLeftItemsSupplementBackButton(bool supplements) { supplementsBack_ = supplements; }
+    LargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitleMode_; }
+    void setLargeTitleDisplayMode(LargeTitleDisplayMode mode) { largeTitleMode_ = mode; }
+    BackButtonDisplayMode backButtonDisplayMode() const { return backButtonMode_; }
+    void setBackButtonDisplayMode(BackButtonDisplayMode mode) { backButtonMode_ = mode; }
+
+  private:
+    std::optional<std::string> title_;
+    std::vector<std::shared_ptr<UIBarButtonItem>> left_;
+    std::vector<std::shared_ptr<UIBarButtonItem>> right_;
+    bool supplementsBack_ = false;
+    LargeTitleDisplayMode largeTitleMode_ = LargeTitleDisplayMode::automatic;
+    BackButtonDisplayMode backButtonMode_ = BackButtonDisplayMode::defaultMode;
+};
+
+enum class UIBarStyle { defaultStyle = 0, black = 1 };
+
+// How a bar's background and titles look; compared by value.
+struct UIBarAppearance {
+    enum class Background { defaultBackground, opaque, transparent };
+    Background background = Background::defaultBackground;
+    std::optional<UIColor> backgroundColor;
+    std::optional<UIColor> shadowColor;
+    bool hasBackgroundEffect = true;
+};
+
+struct UINavigationBarAppearance : UIBarAppearance {
+    TextAttributes titleTextAttributes;
+    TextAttributes largeTitleTextAttributes;
+
+    void configureWithOpaqueBackground() {
+        background = Background::opaque;
+        backgroundColor = UIColor::whiteColor();
+        shadowColor = UIColor::white(0, 0.3);
+    }
+};
+
+// What navigation and tab bars share: their style, tint and translucency.
+class UIBar : public UIView {
+  public:
+    using UIView::UIView;
+
+    UIBarStyle barStyle() const { return barStyle_; }
+    void setBarStyle(UIBarStyle style) { barStyle_ = style; }
+    const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
+    void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); }
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent) { translucent_ = translucent; }
+
+  private:
+    UIBarStyle barStyle_ = UIBarStyle::defaultStyle;
+    std::optional<UIColor> barTintColor_;
+    bool translucent_ = true;
+};
+
+class UINavigationBar : public UIBar {
+  public:
+    using UIBar::UIBar;
+    std::string kind() const override { return "UINavigationBar"; }
+    const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
+    void setTitleTextAttributes(TextAttributes attributes) {
+        titleAttributes_ = std::move(attributes);
+    }
+    const TextAttributes& largeTitleTextAttributes() const { return largeTitleAttributes_; }
+    void setLargeTitleTextAttributes(TextAttributes attributes) {
+        largeTitleAttributes_ = std::move(attributes);
+    }
+    const std::shared_ptr<UIImage>& shadowImage() const { return shadowImage_; }
+    void setShadowImage(std::shared_ptr<UIImage> image) { shadowImage_ = std::move(image); }
+    const std::optional<UINavigationBarAppearance>& standardAppearance() const { return standard_; }
+    void setStandardAppearance(std::optional<UINavigationBarAppearance> appearance) {
+        standard_ = std::move(appearance);
+    }
+    const std::optional<UINavigationBarAppearance>& scrollEdgeAppearance() const {
+        return scrollEdge_;
+    }
+    void setScrollEdgeAppearance(std::optional<UINavigationBarAppearance> appearance) {
+        scrollEdge_ = std::move(appearance);
+    }
+    const std::optional<UINavigationBarAppearance>& compactAppearance() const { return compact_; }
+    void setCompactAppearance(std::optional<UINavigationBarAppearance> appearance) {
+        compact_ = std::move(appearance);
+    }
+
+  private:
+    TextAttributes titleAttributes_;
+    TextAttributes largeTitleAttributes_;
+    std::shared_ptr<UIImage> shadowImage_;
+    std::optional<UINavigationBarAppearance> standard_;
+    std::optional<UINavigationBarAppearance> scrollEdge_;
+    std::optional<UINavigationBarAppearance> compact_;
+};
+
+class UINavigationController : public UIViewController {
+  public:
+    static constexpr CGFloat barHeight = 44;
+
+    UINavigationController() = default;
+    static std::shared_ptr<UINavigationController> make(
+        std::shared_ptr<UIViewController> root = nullptr) {
+        auto controller = std::make_shared<UINavigationController>();
+        if (root)
+            controller->pushViewController(std::move(root), false);
+        return controller;
+    }
+
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
+    std::shared_ptr<UIViewController> topViewController() const {
+        return stack_.empty() ? nullptr : stack_.back();
+    }
+    // Refused (nothing happens) for a controller that already has a parent.
+    void pushViewController(std::shared_ptr<UIViewController> controller, bool animated);
+    std::shared_ptr<UIViewController> popViewController(bool animated);
+
+    const std::shared_ptr<UINavigationBar>& navigationBar();
+    bool isNavigationBarHidden() const { return barHidden_; }
+    void setNavigationBarHidden(bool hidden, bool animated);
+
+  protected:
+    void loadView() override;
+    std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
+
+  private:
+    std::vector<std::shared_ptr<UIViewController>> stack_;
+    std::shared_ptr<UINavigationBar> bar_;
+    bool barHidden_ = false;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// A scrolling view with its bounce settings and an optional pull-to-refresh control, and that
+// control. Main thread only.
+
+#include <memory>
+
+#include "Platform/UIKit/UIControl.h"
+
+class UIRefreshControl : public UIControl {
+  public:
+    using UIControl::UIControl;
+    std::string kind() const override { return "UIRefreshControl"; }
+    static std::shared_ptr<UIRefreshControl> make() { return std::make_shared<UIRefreshControl>(); }
+
+    bool isRefreshing() const { return refreshing_; }
+    void beginRefreshing() { refreshing_ = true; }
+    void endRefreshing() { refreshing_ = false; }
+    // Test driver: the user pulled the content down.
+    void pullToRefresh() {
+        refreshing_ = true;
+        sendActions(UIControlEvent::valueChanged);
+    }
+
+  private:
+    bool refreshing_ = false;
+};
+
+class UIScrollView : public UIView {
+  public:
+    using UIView::UIView;
+    std::string kind() const override { return "UIScrollView"; }
+    static std::shared_ptr<UIScrollView> make() { return std::make_shared<UIScrollView>(); }
+
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces) { bounces_ = bounces; }
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool bounces) { alwaysBounceVertical_ = bounces; }
+    CGSize contentSize() const { return contentSize_; }
+    void setContentSize(CGSize size) { contentSize_ = size; }
+    // Shown as a subview while set.
+    const std::shared_ptr<UIRefreshControl>& refreshControl() const { return refreshControl_; }
+    void setRefreshControl(std::shared_ptr<UIRefreshControl> control) {
+        if (refreshControl_ == control)
+            return;
+        if (refreshControl_)
+            refreshControl_->removeFromSuperview();
+        refreshControl_ = std::move(control);
+        if (refreshControl_)
+            addSubview(refreshControl_);
+    }
+
+  private:
+    bool bounces_ = true;
+    bool alwaysBounceVertical_ = false;
+    CGSize contentSize_;
+    std::shared_ptr<UIRefreshControl> refreshControl_;
+};
+
+class UIActivityIndicatorView : public UIView {
+  public:
+    enum class Style { medium = 100, large = 101 };
+
+    explicit UIActivityIndicatorView(Style style = Style::medium) : style_(style) {
+        setHidden(true);
+    }
+    std::string kind() const override { return "UIActivityIndicatorView"; }
+    static std::shared_ptr<UIActivityIndicatorView> make(Style style = Style::medium) {
+        return std::make_shared<UIActivityIndicatorView>(style);
+    }
+
+    Style style() const { return style_; }
+    void setStyle(Style style) { style_ = style; }
+    const std::optional<UIColor>& color() const { return color_; }
+    void setColor(std::optional<UIColor> color) { color_ = std::move(color); }
+    bool isAnimating() const { return animating_; }
+    // Hidden while stopped, as hidesWhenStopped is on.
+    void startAnimating() {
+        animating_ = true;
+        setHidden(false);
+    }
+    void stopAnimating() {
+        animating_ = false;
+        setHidden(true);
+    }
+
+  private:
+    Style style_;
+    std::optional<UIColor> color_;
+    bool animating_ = false;
+};

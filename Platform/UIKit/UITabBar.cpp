@@ -1,0 +1,59 @@
+#include "Platform/UIKit/UITabBar.h"
+
+namespace {
+constexpr CGFloat tabBarHeight = 49;
+}
+
+const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
+    if (!tabBar_)
+        tabBar_ = std::make_shared<UITabBar>(CGRect::make(0, 0, 0, tabBarHeight));
+    return tabBar_;
+}
+
+void UITabBarController::loadView() {
+    setView(UIView::make());
+    view()->addSubview(tabBar());
+}
+
+void UITabBarController::setViewControllers(
+    std::vector<std::shared_ptr<UIViewController>> controllers) {
+    for (const auto& old : controllers_)
+        old->removeFromParent();
+    controllers_ = std::move(controllers);
+    for (const auto& controller : controllers_)
+        addChild(controller);
+    setSelectedIndex(0);
+}
+
+void UITabBarController::setSelectedIndex(std::size_t index) {
+    if (index >= controllers_.size())
+        return;
+    auto previous = selectedViewController();
+    const bool onScreen = isAppeared();
+    selected_ = index;
+    auto next = selectedViewController();
+    if (previous == next) {
+        view()->addSubview(next->view());
+        view()->addSubview(tabBar());
+        return;
+    }
+    if (onScreen && previous)
+        previous->beginAppearanceTransition(false, false);
+    if (onScreen)
+        next->beginAppearanceTransition(true, false);
+    if (previous && previous->isViewLoaded())
+        previous->view()->removeFromSuperview();
+    view()->addSubview(next->view());
+    view()->addSubview(tabBar());
+    if (onScreen) {
+        if (previous)
+            previous->endAppearanceTransition();
+        next->endAppearanceTransition();
+    }
+}
+
+std::vector<std::shared_ptr<UIViewController>> UITabBarController::appearanceChildren() const {
+    if (auto selected = selectedViewController())
+        return {selected};
+    return {};
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Tab bars: the bar with its styling, its items, and the tab bar controller that shows one of its
+// controllers at a time. Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/NSAttributedString.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UINavigationController.h"
+
+enum class UIControlState { normal = 0, highlighted = 1, disabled = 2, selected = 4 };
+
+class UITabBarItem {
+  public:
+    UITabBarItem(std::optional<std::string> title, std::shared_ptr<UIImage> image)
+        : title_(std::move(title)), image_(std::move(image)) {}
+
+    const std::optional<std::string>& title() const { return title_; }
+    const std::shared_ptr<UIImage>& image() const { return image_; }
+    const std::shared_ptr<UIImage>& selectedImage() const { return selectedImage_; }
+    void setSelectedImage(std::shared_ptr<UIImage> image) { selectedImage_ = std::move(image); }
+    UIEdgeInsets imageInsets() const { return imageInsets_; }
+    void setImageInsets(UIEdgeInsets insets) { imageInsets_ = insets; }
+    std::optional<TextAttributes> titleTextAttributes(UIControlState state) const {
+        auto it = titleAttributes_.find(state);
+        if (it == titleAttributes_.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void setTitleTextAttributes(std::optional<TextAttributes> attributes, UIControlState state) {
+        if (attributes)
+            titleAttributes_[state] = std::move(*attributes);
+        else
+            titleAttributes_.erase(state);
+    }
+
+  private:
+    std::optional<std::string> title_;
+    std::shared_ptr<UIImage> image_;
+    std::shared_ptr<UIImage> selectedImage_;
+    UIEdgeInsets imageInsets_;
+    std::map<UIControlState, TextAttributes> titleAttributes_;
+};
+
+struct UITabBarItemStateAppearance {
+    std::optional<UIColor> iconColor;
+    TextAttributes titleTextAttributes;
+};
+
+struct UITabBarItemAppearance {
+    UITabBarItemStateAppearance normal;
+    UITabBarItemStateAppearance selected;
+};
+
+struct UITabBarAppearance : UIBarAppearance {
+    UITabBarItemAppearance compactInlineLayoutAppearance;
+    UITabBarItemAppearance inlineLayoutAppearance;
+    UITabBarItemAppearance stackedLayoutAppearance;
+
+    void configureWithOpaqueBackground() {
+        background = Background::opaque;
+        backgroundColor = UIColor::whiteColor();
+    }
+};
+
+class UITabBar : public UIBar {
+  public:
+    using UIBar::UIBar;
+    std::string kind() const override { return "UITabBar"; }
+    const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedTint_; }
+    void setUnselectedItemTintColor(std::optional<UIColor> color) {
+        unselectedTint_ = std::move(color);
+    }
+    const std::optional<UITabBarAppearance>& standardAppearance() const { return standard_; }
+    void setStandardAppearance(std::optional<UITabBarAppearance> appearance) {
+        standard_ = std::move(appearance);
+    }
+    const std::optional<UITabBarAppearance>& scrollEdgeAppearance() const { return scrollEdge_; }
+    void setScrollEdgeAppearance(std::optional<UITabBarAppearance> appearance) {
+        scrollEdge_ = std::move(appearance);
+    }
+
+  private:
+    std::optional<UIColor> unselectedTint_;
+    std::optional<UITabBarAppearance> standard_;
+    std::optional<UITabBarAppearance> scrollEdge_;
+};
+
+// Shows the selected one of its controllers above its tab bar.
+class UITabBarController : public UIViewController {
+  public:
+    static std::shared_ptr<UITabBarController> make() {
+        return std::make_shared<UITabBarController>();
+    }
+
+    const std::shared_ptr<UITabBar>& tabBar();
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const {
+        return controllers_;
+    }
+    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers);
+    std::size_t selectedIndex() const { return selected_; }
+    void setSelectedIndex(std::size_t index);
+    std::shared_ptr<UIViewController> selectedViewController() const {
+        return selected_ < controllers_.size() ? controllers_[selected_] : nullptr;
+    }
+
+  protected:
+    void loadView() override;
+    std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
+
+  private:
+    std::shared_ptr<UITabBar> tabBar_;
+    std::vector<std::shared_ptr<UIViewController>> controllers_;
+    std::size_t selected_ = 0;
+};

@@ -1,0 +1,161 @@
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
+
+#include <array>
+
+#include "Platform/Foundation/Bundle.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+
+namespace {
+
+constexpr std::array<std::pair<VKTErrorIcon, std::string_view>, 4> iconNames{{
+    {VKTErrorIcon::accessDisabled, "accessDisabled"},
+    {VKTErrorIcon::missingResource, "missingResource"},
+    {VKTErrorIcon::connectionNotAvailable, "connectionNotAvailable"},
+    {VKTErrorIcon::warning, "warning"},
+}};
+
+std::shared_ptr<UIImage> sdkImage(std::string_view name) {
+    auto bundle = VKTVeltra::sdkBundle();
+    if (!bundle || !bundle->pathForResource(name, "png"))
+        return nullptr;
+    auto image = UIImage::make({48, 48});
+    image->setName(std::string(name));
+    return image;
+}
+
+}  // namespace
+
+std::string_view rawValue(VKTErrorIcon icon) {
+    for (const auto& [value, name] : iconNames) {
+        if (value == icon)
+            return name;
+    }
+    return {};
+}
+
+std::optional<VKTErrorIcon> errorIconFromRawValue(std::string_view raw) {
+    for (const auto& [value, name] : iconNames) {
+        if (name == raw)
+            return value;
+    }
+    return std::nullopt;
+}
+
+VKTRoundedButton::VKTRoundedButton(CGRect frame) : UIButton(frame) {
+    setCornerRadius(5);
+    setClipsToBounds(true);
+}
+
+void VKTErrorViewButton::layoutSubviews() {
+    VKTRoundedButton::layoutSubviews();
+    setCornerRadius(frame().height() / 2);
+}
+
+VKTErrorView::VKTErrorView(ConstructionKey, std::weak_ptr<VKTErrorViewDelegate> delegate)
+    : UIView(CGRectZero), delegate_(std::move(delegate)) {}
+
+std::shared_ptr<VKTErrorView> VKTErrorView::make(std::weak_ptr<VKTErrorViewDelegate> delegate) {
+    auto view = std::make_shared<VKTErrorView>(ConstructionKey(), std::move(delegate));
+    view->build();
+    return view;
+}
+
+void VKTErrorView::build() {
+    // The content a designer would lay out: icon above message above the button, resizing with
+    // the error view.
+    auto content = UIView::make(bounds());
+    content->setAutoresizingMask(
+        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
+    imageView_ = UIImageView::make();
+    imageView_->setAccessibilityIdentifier("VKTErrorView.image");
+    messageLabel_ = UILabel::make();
+    messageLabel_->setAccessibilityIdentifier("VKTErrorView.message");
+    actionButton_ = std::make_shared<VKTErrorViewButton>(CGRect::make(0, 0, 200, 44));
+    actionButton_->setAccessibilityIdentifier("VKTErrorView.action");
+    content->addSubview(imageView_);
+    content->addSubview(messageLabel_);
+    content->addSubview(actionButton_);
+    addSubview(content);
+
+    actionButton_->addTarget(weak_from_this(), "invokeAction", UIControlEvent::touchUpInside,
+                             [weakSelf = std::weak_ptr(std::static_pointer_cast<VKTErrorView>(
+                                  shared_from_this()))](UIControl&) {
+                                 if (auto self = weakSelf.lock())
+                                     self->invokeAction();
+                             });
+    messageLabel_->setText(message_);
+    updateActionButton();
+}
+
+void VKTErrorView::setMessage(std::optional<std::string> message) {
+    message_ = std::move(message);
+    if (messageLabel_)
+        messageLabel_->setText(message_);
+}
+
+void VKTErrorView::setIcon(std::optional<VKTErrorIcon> icon) {
+    icon_ = icon;
+    auto image = icon ? sdkImage(rawValue(*icon)) : nullptr;
+    imageView_->setImage(image);
+    imageView_->setHidden(image == nullptr);
+}
+
+void VKTErrorView::setAction(std::string title, std::function<void()> completion) {
+    action_ = VKTErrorViewAction::action(std::move(title), std::move(completion));
+    updateActionButton();
+}
+
+void VKTErrorView::resetAction() {
+    action_.reset();
+    updateActionButton();
+}
+
+void VKTErrorView::updateActionButton() {
+    if (action_)
+        actionButton_->setTitle(action_->name());
+    actionButton_->setHidden(action_ == nullptr);
+}
+
+void VKTErrorView::invokeAction() {
+    auto action = action_;  // the handler may replace it
+    if (!action)
+        return;
+    if (action->handler())
+        action->handler()();
+    if (auto delegate = delegate_.lock())
+        delegate->errorViewDidInvokeAction(*this, *action);
+}
+
+VKTErrorViewController::VKTErrorViewController(std::string message, VKTErrorIcon icon) {
+    setMessage(std::move(message));
+    setIcon(icon);
+}
+
+const std::shared_ptr<VKTErrorView>& VKTErrorViewController::errorView() {
+    if (!errorView_)
+        errorView_ = VKTErrorView::make();
+    return errorView_;
+}
+
+void VKTErrorViewController::setMessage(std::string message) {
+    message_ = std::move(message);
+    errorView()->setMessage(message_);
+}
+
+void VKTErrorViewController::setIcon(std::optional<VKTErrorIcon> icon) {
+    icon_ = icon;
+    errorView()->setIcon(icon);
+}
+
+void VKTErrorViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    const auto& content = errorView();
+    view()->addSubview(content);
+    content->setTranslatesAutoresizingMaskIntoConstraints(false);
+    NSLayoutConstraint::activate({
+        content->topAnchor().constraintEqualTo(view()->topAnchor()),
+        content->leadingAnchor().constraintEqualTo(view()->leadingAnchor()),
+        content->trailingAnchor().constraintEqualTo(view()->trailingAnchor()),
+        content->bottomAnchor().constraintEqualTo(view()->bottomAnchor()),
+    });
+}

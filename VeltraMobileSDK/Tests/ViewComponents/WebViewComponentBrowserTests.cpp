@@ -1,0 +1,128 @@
+// The web-view component with a real page: crash recovery on the virtual clock, and a page that
+// opens a component window and listens to its events through the bridge.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/WebViewDriver.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraMobileSDK/Tests/ViewComponents/ViewComponentsTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string pageURL = std::string(trustedServer) + "/app/component.html";
+
+// Answers every request of the trusted server with one page and counts them.
+class OnePage : public VKTWebResourceHandler {
+  public:
+    explicit OnePage(std::string html) : html_(std::move(html)) {}
+
+    std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const override {
+        return delegate_.lock();
+    }
+    void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) override {
+        delegate_ = std::move(delegate);
+    }
+    bool canLoad(const std::shared_ptr<VKTWebView>&,
+                 const std::shared_ptr<VKTWebResourceTask>& task) override {
+        return task->request().url() && task->request().url()->absoluteString() == pageURL;
+    }
+    void start(const std::shared_ptr<VKTWebView>&,
+               const std::shared_ptr<VKTWebResourceTask>& task) override {
+        ++served;
+        task->didReceiveResponse(
+            HTTPURLResponse::make(*task->request().url(), 200, "HTTP/1.1",
+                                  HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
+        task->didReceiveData(Bytes(html_.begin(), html_.end()));
+        task->didFinish();
+        if (auto delegate = delegate_.lock())
+            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
+    }
+    void stop(const std::shared_ptr<VKTWebView>&,
+              const std::shared_ptr<VKTWebResourceTask>&) override {}
+
+    int served = 0;
+
+  private:
+    std::string html_;
+    std::weak_ptr<VKTWebResourceHandlerDelegate> delegate_;
+};
+
+class WebViewComponentBrowserTest : public WebViewTest {
+  protected:
+    WebViewComponentBrowserTest() {
+        useSDKResources();
+        VKTWebViewProxy::shared()->addResourceHandler(page);
+        VKTViewComponent::registerClass<VKTWebViewComponent>("webView");
+        auto navigation = UINavigationController::make(component);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    ~WebViewComponentBrowserTest() override {
+        VKTViewComponent::registerClass(std::nullopt, "webView");
+        VKTWebViewProxy::shared()->removeResourceHandler(page);
+    }
+
+    bool loadPage() {
+        component->webView()->load(URLRequest(URL::make(pageURL)));
+        return waitForScript(*component->webView(), "window.ready === true");
+    }
+
+    std::shared_ptr<OnePage> page = std::make_shared<OnePage>(
+        "<html><body><script>window.events = []; window.ready = true;</script></body></html>");
+    std::shared_ptr<VKTWebViewComponent> component = VKTWebViewComponent::make("main");
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+};
+
+TEST_F(WebViewComponentBrowserTest, ACrashedPageReloadsAfterOneSecondOfVirtualTime) {
+    ASSERT_TRUE(loadPage());
+    ASSERT_EQ(page->served, 1);
+
+    component->webView()->terminateWebContentProcess();
+    // The termination reaches the component through the main queue.
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] {
+            for (const auto& message : sink->messages(OSLogEntry::Source::osLog)) {
+                if (message.ends_with(") Web content process was terminated ಠ_ಠ. Recovering..."))
+                    return true;
+            }
+            return false;
+        },
+        20s));
+    clock().advance(999ms);
+    drainMainQueue();
+    EXPECT_EQ(page->served, 1);
+
+    clock().advance(1ms);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return page->served == 2; }, 20s));
+    EXPECT_TRUE(logged("Reloading webview after Web content process termination."));
+    EXPECT_TRUE(waitForScript(*component->webView(), "window.ready === true"));
+}
+
+TEST_F(WebViewComponentBrowserTest, APageOpensAWindowAndHearsItsEvents) {
+    ASSERT_TRUE(loadPage());
+    ASSERT_TRUE(evaluateInPage(*component->webView(),
+                               "window.vkt.window.open('qx\"w\\n', 'webView', {modal: false});"
+                               "window.vkt.window.addEventListener('qx\"w\\n', 'qxSaved', "
+                               "  data => window.events.push(data));"));
+    auto child = [&] {
+        auto children = component->childComponents();
+        return children.empty() ? nullptr : children.front();
+    };
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return child() != nullptr; }, 20s));
+    EXPECT_EQ(child()->identifier(), "qx\"w\n");
+    EXPECT_EQ(component->navigationController()->topViewController(), child());
+
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return child()->listenerCount("qxSaved") == 1; }, 20s));
+    child()->dispatch(VKTViewComponentEvent("qxSaved", VKTJSValue(std::string("it's \"done\"\n"))));
+    ASSERT_TRUE(waitForScript(*component->webView(), "window.events.length > 0"));
+    EXPECT_EQ(evaluateText(*component->webView(), "window.events[0]"), "it's \"done\"\n");
+}
+
+}  // namespace
