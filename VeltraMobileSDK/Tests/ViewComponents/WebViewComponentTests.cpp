@@ -108,8 +108,9 @@ TEST_F(WebViewComponentTest, NavigationDecisionsFollowTheTable) {
         const auto opened = UIApplication::shared()->openedURLs().size();
         EXPECT_EQ(decide(c.url, c.mainFrame), c.policy) << c.url;
         ASSERT_EQ(webView->loads.size(), c.reload ? 1u : 0u) << c.url;
-        if (c.reload)
+        if (c.reload) {
             EXPECT_EQ(webView->loads[0].url()->absoluteString(), *c.reload);
+        }
         if (c.external) {
             EXPECT_TRUE(pumpMainQueueUntil([&] {
                 return UIApplication::shared()->openedURLs().size() == opened + 1;

@@ -429,8 +429,9 @@ TEST_F(ProxyBrowserTest, A200MegabyteBodyReachesThePageWithoutBeingHeldWhole) {
         ::waitForScript(*webView, "window.results.large !== undefined", std::chrono::seconds(90)));
     EXPECT_EQ(evaluateText("window.results.large"), std::to_string(size));
     // Held whole, the body alone would be 200 MB, and its encoding for the browser more.
-    if (checksMemory)
+    if (checksMemory) {
         EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
+    }
 }
 
 TEST_F(ProxyBrowserTest, StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {

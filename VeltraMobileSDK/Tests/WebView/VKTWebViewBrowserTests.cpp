@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <source_location>
 
 #include "FixturePlugin.h"
 #include "TestSupport/WebViewDriver.h"
@@ -114,8 +115,17 @@ class VKTWebViewBrowserTest : public WebViewTest {
     bool load(const std::string& url = indexURL) {
         return loadAndWait(*webView, URLRequest(URL::make(url)), recorder());
     }
-    Result<WKWebView::JavaScriptResult> evaluate(const std::string& script) {
+    [[nodiscard]] Result<WKWebView::JavaScriptResult> evaluate(const std::string& script) {
         return evaluateInPage(*webView, script);
+    }
+    // Runs `script` for its effect; a script that throws fails the test.
+    void run(const std::string& script,
+             std::source_location where = std::source_location::current()) {
+        // A trailing `undefined` keeps a returned promise from reading as a failure.
+        if (auto result = evaluateInPage(*webView, script + ";\nundefined"); !result) {
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+                << "script failed: " << script << "\n  " << result.error()->localizedDescription();
+        }
     }
     std::string text(const std::string& script) {
         return evaluateText(*webView, "String(" + script + ")").value_or("<error>");
@@ -132,13 +142,11 @@ class VKTWebViewBrowserTest : public WebViewTest {
 TEST_F(VKTWebViewBrowserTest, PromiseCallsResolveAndCancellationsReject) {
     pages->page(indexURL, "<html><body>fixture</body></html>");
     ASSERT_TRUE(load());
-    evaluate(
-        "window.vkt.plugins.fixture.echo(1, 'a').then(v => window.echoed = JSON.stringify(v))");
+    run("window.vkt.plugins.fixture.echo(1, 'a').then(v => window.echoed = JSON.stringify(v))");
     ASSERT_TRUE(waitFor("window.echoed"));
     EXPECT_EQ(text("window.echoed"), R"([1,"a"])");
 
-    evaluate(
-        "window.vkt.plugins.fixture.hold(new Date(0)).catch("
+    run("window.vkt.plugins.fixture.hold(new Date(0)).catch("
         "e => window.rejected = e.name + ': ' + e.message + ' ' + (e instanceof Error))");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->heldPromise != nullptr; }, 20s));
     EXPECT_EQ(plugin->heldValue.dateValueIfPresent(), VKTJSValue::Date{});
@@ -147,7 +155,7 @@ TEST_F(VKTWebViewBrowserTest, PromiseCallsResolveAndCancellationsReject) {
     EXPECT_EQ(text("window.rejected"), "CancelledError: The operation was cancelled. true");
 
     plugin->heldPromise.reset();
-    evaluate("window.vkt.plugins.fixture.hold(1).then(v => window.resolvedDate = v)");
+    run("window.vkt.plugins.fixture.hold(1).then(v => window.resolvedDate = v)");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->heldPromise != nullptr; }, 20s));
     plugin->heldPromise->resolve(VKTJSValue(VKTJSValue::Date{std::chrono::seconds{86400}}));
     ASSERT_TRUE(waitFor("window.resolvedDate"));
@@ -168,7 +176,7 @@ TEST_F(VKTWebViewBrowserTest, PropertyChangesReachThePageBeforeLoadAndAfterReloa
     ASSERT_TRUE(load());
     EXPECT_EQ(text("window.seenAtLoad"), "while loaded");
 
-    evaluate("window.vkt.plugins.fixture.title = 'from page'");
+    run("window.vkt.plugins.fixture.title = 'from page'");
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return plugin->title() == VKTJSValue("from page"); }, 20s));
 }
@@ -176,8 +184,7 @@ TEST_F(VKTWebViewBrowserTest, PropertyChangesReachThePageBeforeLoadAndAfterReloa
 TEST_F(VKTWebViewBrowserTest, EventsReachThePageListenersThatThePluginCounts) {
     pages->page(indexURL, "<html><body></body></html>");
     ASSERT_TRUE(load());
-    evaluate(
-        "window.shown = [];"
+    run("window.shown = [];"
         "window.vkt.plugins.fixture.addEventListener('show', e => window.shown.push(e.detail));"
         "window.vkt.plugins.fixture.addEventListener('show', e => window.shown.push('again'));");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->eventListenerCount("show") == 2; }, 20s));
@@ -185,8 +192,7 @@ TEST_F(VKTWebViewBrowserTest, EventsReachThePageListenersThatThePluginCounts) {
     ASSERT_TRUE(waitFor("window.shown.length === 2"));
     EXPECT_EQ(text("JSON.stringify(window.shown)"), R"([{"n":1},"again"])");
     plugin->dispatchEvent(VKTJSProgressEvent("progress", true, 5, 10));
-    evaluate(
-        "window.vkt.plugins.fixture.addEventListener('progress', "
+    run("window.vkt.plugins.fixture.addEventListener('progress', "
         "e => window.progress = e.loaded + '/' + e.total + ' ' + (e instanceof ProgressEvent))");
     plugin->dispatchEvent(VKTJSProgressEvent("progress", true, 5, 10));
     ASSERT_TRUE(waitFor("window.progress"));
@@ -219,9 +225,9 @@ TEST_F(VKTWebViewBrowserTest, OtherFramesAndUnexportedSelectorsAreRefused) {
     EXPECT_TRUE(
         logged("Refused \"plugins\" message from a sub-frame of https://server.example:443."));
 
-    evaluate("window.vkt.plugins.__call('fixture', 'secret:', ['x'])");
+    run("window.vkt.plugins.__call('fixture', 'secret:', ['x'])");
     EXPECT_TRUE(logged("Dropped plugin call: plugin fixture does not export secret:."));
-    evaluate("window.vkt.plugins.fixture.ping()");
+    run("window.vkt.plugins.fixture.ping()");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !plugin->calls.empty(); }, 20s));
     EXPECT_EQ(plugin->calls, std::vector<std::string>{"ping"});
 }
@@ -229,8 +235,7 @@ TEST_F(VKTWebViewBrowserTest, OtherFramesAndUnexportedSelectorsAreRefused) {
 TEST_F(VKTWebViewBrowserTest, WindowsAndConfigurationReachTheDelegate) {
     pages->page(indexURL, "<html><body></body></html>");
     ASSERT_TRUE(load());
-    evaluate(
-        "window.vkt.configure({title: 'Cases'});"
+    run("window.vkt.configure({title: 'Cases'});"
         "window.vkt.window.addEventListener('editor', 'saved', p => window.saved = p)");
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return !delegate->listeners.empty() && !delegate->configurations.empty(); }, 20s));
