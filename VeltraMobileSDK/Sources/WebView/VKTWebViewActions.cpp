@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Foundation/Base64.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTURLActionQueryItems.h"
 
@@ -67,37 +68,10 @@ VKTJSValue fromJSON(const boost::json::value& json) {
 
 // Standard Base64 with "=" padding; nothing for any other character or length.
 std::optional<std::string> standardBase64Decoded(std::string_view text) {
-    if (text.size() % 4 != 0)
+    auto bytes = base64Decode(text, Base64Alphabet::standard);
+    if (!bytes)
         return std::nullopt;
-    std::size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
-        ++padding;
-    text.remove_suffix(padding);
-    std::string bytes;
-    unsigned group = 0;
-    int bits = 0;
-    for (const char c : text) {
-        int value = -1;
-        if (c >= 'A' && c <= 'Z')
-            value = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            value = c - '0' + 52;
-        else if (c == '+')
-            value = 62;
-        else if (c == '/')
-            value = 63;
-        if (value < 0)
-            return std::nullopt;
-        group = (group << 6) | static_cast<unsigned>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<char>((group >> bits) & 0xff));
-        }
-    }
-    return bytes;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace
