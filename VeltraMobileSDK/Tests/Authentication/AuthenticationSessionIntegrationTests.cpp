@@ -313,8 +313,11 @@ TEST_F(AuthenticationSessionIntegrationTest, ALoginEndedByAnInvalidationIsCancel
     ASSERT_TRUE(settle([&] { return outcome->called(); }));
     ASSERT_FALSE(*outcome->value);
     EXPECT_EQ(codeOf(outcome->value->error()), Code::cancelled);
+    // The status may settle just after the login's completion has been delivered.
+    EXPECT_TRUE(pumpMainQueueUntil([this] {
+        return session()->authenticationStatus() == VKTAuthenticationStatus::unauthenticated;
+    }));
     EXPECT_FALSE(session()->tokens());
-    EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
     EXPECT_TRUE(storedAccounts().empty());
 
     const auto error = refresh();
