@@ -75,6 +75,14 @@ Result<WKWebView::JavaScriptResult> evaluateInPage(WKWebView& webView, const std
     return std::move(*result);
 }
 
+void runInPage(WKWebView& webView, const std::string& script, std::source_location where) {
+    // A trailing `undefined` keeps a returned promise or element from reading as a failure.
+    if (auto result = evaluateInPage(webView, script + ";\nundefined"); !result) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << "script failed: " << script << "\n  " << result.error()->localizedDescription();
+    }
+}
+
 std::optional<std::string> evaluateText(WKWebView& webView, const std::string& script) {
     auto result = evaluateInPage(webView, script);
     if (!result || !result.value() || !result.value()->stringValue())

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ inline constexpr std::chrono::seconds patience{20};
 bool loadAndWait(WKWebView& webView, const URLRequest& request, NavigationLog& log);
 // The result of `script`, or an error when none came in time.
 Result<WKWebView::JavaScriptResult> evaluateInPage(WKWebView& webView, const std::string& script);
+// Runs `script` for its effect; a script that throws or cannot be run fails the test at `where`.
+void runInPage(WKWebView& webView, const std::string& script,
+               std::source_location where = std::source_location::current());
 // The text `script` evaluates to; nothing when it is not a text or failed.
 std::optional<std::string> evaluateText(WKWebView& webView, const std::string& script);
 // Pumps until `condition` is true in the page, for at most `patience`.

@@ -167,12 +167,7 @@ Result<WKWebView::JavaScriptResult> WebKitBrowserTest::evaluate(
 }
 
 void WebKitBrowserTest::run(const std::string& script, std::source_location where) {
-    // A trailing `undefined` keeps a returned promise or element from reading as a failure.
-    auto result = evaluateInPage(*webView, script + ";\nundefined");
-    if (!result) {
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-            << "script failed: " << script << "\n  " << result.error()->localizedDescription();
-    }
+    runInPage(*webView, script, where);
 }
 
 std::string WebKitBrowserTest::evaluateText(const std::string& script) {

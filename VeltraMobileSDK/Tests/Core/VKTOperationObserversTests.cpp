@@ -152,9 +152,12 @@ TEST_F(VKTOperationObserversTest, ATimeoutChangesNothingForAnOperationThatEndedO
     cancelled->cancel();
     clock().advance(std::chrono::seconds(2));
     cancelled->finish();
-    // Each check holds its operation until it has run on the global queue.
-    ASSERT_TRUE(
-        pumpMainQueueUntil([&] { return early.use_count() == 1 && cancelled.use_count() == 1; }));
+    // Each check holds its operation until it has run on the global queue. An observer may learn
+    // of the start only after the first advance, so time keeps moving while we wait.
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        clock().advance(std::chrono::seconds(2));
+        return early.use_count() == 1 && cancelled.use_count() == 1;
+    }));
     EXPECT_TRUE(early->errors().empty());
     EXPECT_TRUE(cancelled->errors().empty());
 }

@@ -121,11 +121,7 @@ class VKTWebViewBrowserTest : public WebViewTest {
     // Runs `script` for its effect; a script that throws fails the test.
     void run(const std::string& script,
              std::source_location where = std::source_location::current()) {
-        // A trailing `undefined` keeps a returned promise from reading as a failure.
-        if (auto result = evaluateInPage(*webView, script + ";\nundefined"); !result) {
-            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-                << "script failed: " << script << "\n  " << result.error()->localizedDescription();
-        }
+        runInPage(*webView, script, where);
     }
     std::string text(const std::string& script) {
         return evaluateText(*webView, "String(" + script + ")").value_or("<error>");
