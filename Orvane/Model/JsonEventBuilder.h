@@ -155,6 +155,9 @@ template <class V, class Add>
 void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::string, V>* last,
                            Add&& add) {
     const auto n = static_cast<std::size_t>(last - first);
+    if (n == 0) {
+        return;  // an empty object's storage may be null, where first + 1 is undefined
+    }
     constexpr std::size_t kLinearLimit = 16;
     // The common case, a small object without repeated keys, needs no bookkeeping.
     if (n <= kLinearLimit) {
