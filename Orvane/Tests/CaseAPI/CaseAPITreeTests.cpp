@@ -8,6 +8,7 @@
 #include "Orvane/CaseAPI/TODOZT.h"
 #include "Orvane/CaseAPI/TransportZT.h"
 #include "Orvane/CaseAPI/ZT.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 
 namespace orvane {
 namespace {
@@ -44,7 +45,7 @@ class Upload final : public RawRequestContent {
 // How a call ended, in one line: "200", "HTTP 404", or the internal failure's message.
 template <class R, class H>
 std::string outcome(Task<Response<R, H>> task) {
-    auto response = syncWait(std::move(task));
+    auto response = test::awaitTask(std::move(task));
     if (const auto* success = response.success()) {
         return std::to_string(success->code);
     }
@@ -467,7 +468,7 @@ TEST_F(CaseAPITree, TheUnservedTreeNamesEveryEndpoint) {
 TEST_F(CaseAPITree, SuccessDecodesTheValueAndTheTypedHeaders) {
     transport->reply = {200, R"({"ID":"C-1","stageID":"S1","extra":true})",
                         Headers{{"Etag", "\"1\""}, {"ETag", "\"2\""}, {"X-Other", "y"}}};
-    auto response = syncWait(zt->cases()->id("C-1")->get(viewType(ZTViewType::FORM)));
+    auto response = test::awaitTask(zt->cases()->id("C-1")->get(viewType(ZTViewType::FORM)));
     ASSERT_TRUE(response.isSuccess()) << response.internalFailure()->message.value_or("");
     EXPECT_EQ(response.success()->value.id, "C-1");
     EXPECT_EQ(response.success()->value.stageID, "S1");
@@ -475,7 +476,7 @@ TEST_F(CaseAPITree, SuccessDecodesTheValueAndTheTypedHeaders) {
         << "header names that differ only in case are merged, the first one winning";
 
     transport->reply = {201, R"({"ID":"C-2"})", Headers{{"etag", "9"}, {"location", "/cases/C-2"}}};
-    auto created = syncWait(zt->cases()->post(
+    auto created = test::awaitTask(zt->cases()->post(
         viewType(ZTViewType::FORM), CreateCaseRequest{"T", SerializablePage::make()}, noHeaders()));
     ASSERT_TRUE(created.isSuccess());
     EXPECT_EQ(created.success()->code, 201);
@@ -483,13 +484,13 @@ TEST_F(CaseAPITree, SuccessDecodesTheValueAndTheTypedHeaders) {
     EXPECT_EQ(created.headers()->location(), "/cases/C-2");
 
     transport->reply = {204, "", {}};
-    EXPECT_TRUE(syncWait(zt->cases()->id("C-1")->delete_()).isSuccess())
+    EXPECT_TRUE(test::awaitTask(zt->cases()->id("C-1")->delete_()).isSuccess())
         << "a response without value reads nothing";
 }
 
 TEST_F(CaseAPITree, FailuresOfTheExchangeBecomeResults) {
     transport->reply = {409, R"({"errors":[{"message":"stale"}]})", {}};
-    auto conflict = syncWait(zt->assignments()->id("A-1")->actions()->id("Go")->patch(
+    auto conflict = test::awaitTask(zt->assignments()->id("A-1")->actions()->id("Go")->patch(
         std::make_shared<OutcomeParameter>(), patchBody, ifMatch));
     ASSERT_NE(conflict.httpFailure(), nullptr);
     EXPECT_EQ(conflict.httpFailure()->code, 409);
@@ -497,27 +498,28 @@ TEST_F(CaseAPITree, FailuresOfTheExchangeBecomeResults) {
               parseJson(R"({"errors":[{"message":"stale"}]})"));
 
     transport->reply = {502, "<html>bad gateway</html>", {}};
-    auto badGateway = syncWait(zt->recents()->get(noParameters()));
+    auto badGateway = test::awaitTask(zt->recents()->get(noParameters()));
     EXPECT_EQ(badGateway.httpFailure()->failureResponse, std::nullopt);
 
     transport->reply = {200, R"({"ID":"C-1"})", {}};
-    auto noETag = syncWait(zt->cases()->id("C-1")->get(viewType(ZTViewType::FORM)));
+    auto noETag = test::awaitTask(zt->cases()->id("C-1")->get(viewType(ZTViewType::FORM)));
     ASSERT_NE(noETag.internalFailure(), nullptr);
     EXPECT_EQ(noETag.internalFailure()->message, "Missing required properties [ETag]");
 
     transport->reply = {200, "[1]", {}};
-    auto undecodable = syncWait(zt->environmentInfo()->get(std::make_shared<PortalParameter>()));
+    auto undecodable =
+        test::awaitTask(zt->environmentInfo()->get(std::make_shared<PortalParameter>()));
     EXPECT_NE(undecodable.internalFailure(), nullptr);
 
     transport->failure = std::make_exception_ptr(IllegalStateException("connection refused"));
-    auto unreachable = syncWait(zt->channels()->id("Mobile")->get());
+    auto unreachable = test::awaitTask(zt->channels()->id("Mobile")->get());
     ASSERT_NE(unreachable.internalFailure(), nullptr);
     EXPECT_EQ(unreachable.internalFailure()->message, "connection refused");
 }
 
 TEST_F(CaseAPITree, ACancellationIsThrownAgain) {
     transport->failure = std::make_exception_ptr(CancellationException());
-    EXPECT_THROW(syncWait(zt->channels()->id("Mobile")->get()), CancellationException);
+    EXPECT_THROW(test::awaitTask(zt->channels()->id("Mobile")->get()), CancellationException);
 }
 
 TEST_F(CaseAPITree, IdsAreEncodedAsOneSegment) {
@@ -530,24 +532,24 @@ TEST_F(CaseAPITree, IdsAreEncodedAsOneSegment) {
           Row{"../../x", "/cases/..%2F..%2Fx"}, Row{"x y?z#w", "/cases/x%20y%3Fz%23w"},
           Row{"50%", "/cases/50%25"}, Row{"A%20B", "/cases/A%20B"},
           Row{"WORK V-1!FLOW", "/cases/WORK%20V-1!FLOW"}, Row{"é", "/cases/%C3%A9"}}) {
-        syncWait(zt->cases()->id(row.id)->get(viewType(ZTViewType::FORM)));
+        test::awaitTask(zt->cases()->id(row.id)->get(viewType(ZTViewType::FORM)));
         EXPECT_EQ(sent().path, row.path) << row.id;
     }
-    syncWait(zt->assignments()->id("A/1")->actions()->id("..")->refresh()->patch(
+    test::awaitTask(zt->assignments()->id("A/1")->actions()->id("..")->refresh()->patch(
         viewType(ZTViewType::FORM), patchBody, ifMatch));
     EXPECT_EQ(sent().path, "/assignments/A%2F1/actions/%2E%2E/refresh");
 }
 
 TEST_F(CaseAPITree, AnEmptyIdIsNeverSent) {
     auto response =
-        syncWait(zt->cases()->id("")->actions()->id("A")->get(viewType(ZTViewType::FORM)));
+        test::awaitTask(zt->cases()->id("")->actions()->id("A")->get(viewType(ZTViewType::FORM)));
     ASSERT_NE(response.internalFailure(), nullptr);
     EXPECT_TRUE(transport->requests.empty());
 }
 
 TEST_F(CaseAPITree, AnUnservedEndpointIsAnsweredWithoutARequest) {
     transport->unserved = {"GET /cases/{ID}/stages", "PUT /cases/{ID}/stages/{ID}"};
-    auto stages = syncWait(zt->cases()->id("C-1")->stages()->get());
+    auto stages = test::awaitTask(zt->cases()->id("C-1")->stages()->get());
     ASSERT_NE(stages.internalFailure(), nullptr);
     EXPECT_EQ(stages.internalFailure()->message, "Not implemented path: GET /cases/{ID}/stages");
     const auto* arguments =
@@ -559,8 +561,8 @@ TEST_F(CaseAPITree, AnUnservedEndpointIsAnsweredWithoutARequest) {
     EXPECT_EQ(arguments->headers(), noHeaders());
     EXPECT_FALSE(arguments->body().has_value());
 
-    auto put = syncWait(zt->cases()->id("C-1")->stages()->id("S")->put(viewType(ZTViewType::FORM),
-                                                                       Empty{}, ifMatch));
+    auto put = test::awaitTask(zt->cases()->id("C-1")->stages()->id("S")->put(
+        viewType(ZTViewType::FORM), Empty{}, ifMatch));
     const auto* putArguments =
         dynamic_cast<const TODOZT::ParameterContainer*>(put.internalFailure()->exception.get());
     ASSERT_NE(putArguments, nullptr);
@@ -578,7 +580,7 @@ TEST_F(CaseAPITree, TasksDoNotNeedTheirNodes) {
 
 TEST_F(CaseAPITree, OperationsByPath) {
     transport->reply = {200, R"({"ID":"C-1"})", Headers{{"ETag", "e"}}};
-    auto response = syncWait(
+    auto response = test::awaitTask(
         zt->getByPath<ZTCaseResponse, ETagContainer>("cases/C-1?viewType=form", noHeaders()));
     ASSERT_TRUE(response.isSuccess());
     EXPECT_EQ(sent().path, "/cases/C-1");
@@ -598,10 +600,10 @@ TEST_F(CaseAPITree, OperationsByPath) {
     EXPECT_EQ(outcomeOf("/"), "HTTP 405");
 
     transport->reply = {200, "{}", Headers{{"ETag", "e"}}};
-    syncWait(zt->postByPath<ZTCaseResponse, ETagContainer>("/cases/C-1/processes/P-1?viewType=form",
-                                                           Empty{}, noHeaders()));
+    test::awaitTask(zt->postByPath<ZTCaseResponse, ETagContainer>(
+        "/cases/C-1/processes/P-1?viewType=form", Empty{}, noHeaders()));
     EXPECT_EQ(sent().endpoint.text(), "POST /cases/{ID}/processes/{ID}");
-    syncWait(zt->patchByPath<ZTCaseResponse, HeadersContainer::Empty>(
+    test::awaitTask(zt->patchByPath<ZTCaseResponse, HeadersContainer::Empty>(
         "cases/C-1/actions/Go/refresh?viewType=none", patchBody, ifMatch));
     EXPECT_EQ(sent().path, "/cases/C-1/actions/Go/refresh");
     EXPECT_EQ(sent().query, (StringMap{{"viewType", "none"}}));
@@ -697,7 +699,7 @@ TEST(TODOZT, IsOneTreeWithKeptNamedChildrenAndFreshIdNodes) {
 
 TEST(TODOZT, KeepsTheArgumentsOfTheCall) {
     auto parameters = viewType(ZTViewType::FORM);
-    auto response = syncWait(
+    auto response = test::awaitTask(
         TODOZT::shared()->cases()->id("C")->stages()->next()->post(parameters, Empty{}, ifMatch));
     const auto* arguments = dynamic_cast<const TODOZT::ParameterContainer*>(
         response.internalFailure()->exception.get());
@@ -707,14 +709,15 @@ TEST(TODOZT, KeepsTheArgumentsOfTheCall) {
     EXPECT_EQ(arguments->headers(), ifMatch);
     EXPECT_THROW((void)response.headers(), IllegalStateException);
 
-    auto upload = syncWait(TODOZT::shared()->attachments()->upload()->post(
+    auto upload = test::awaitTask(TODOZT::shared()->attachments()->upload()->post(
         std::shared_ptr<const RawRequestContent>(std::make_shared<Upload>())));
     const auto* uploadArguments =
         dynamic_cast<const TODOZT::ParameterContainer*>(upload.internalFailure()->exception.get());
     EXPECT_FALSE(uploadArguments->body().has_value()) << "the upload passes no body on";
 
-    auto patch = syncWait(TODOZT::shared()->cases()->id("C")->views()->id("V")->refresh()->patch(
-        noParameters(), patchBody, noHeaders()));
+    auto patch =
+        test::awaitTask(TODOZT::shared()->cases()->id("C")->views()->id("V")->refresh()->patch(
+            noParameters(), patchBody, noHeaders()));
     const auto* patchArguments =
         dynamic_cast<const TODOZT::ParameterContainer*>(patch.internalFailure()->exception.get());
     EXPECT_EQ(std::any_cast<ZTAssignmentPatchRequest>(patchArguments->body()), patchBody);
@@ -724,7 +727,7 @@ TEST(TODOZT, OperationsByPathReachItsNodes) {
     EXPECT_NE(std::dynamic_pointer_cast<ZTCaseStageNext>(
                   TODOZT::shared()->findPathLeaf("cases/C-1/stages/next")),
               nullptr);
-    auto response = syncWait(TODOZT::shared()->postByPath<ZTCaseResponse, ETagContainer>(
+    auto response = test::awaitTask(TODOZT::shared()->postByPath<ZTCaseResponse, ETagContainer>(
         "cases/C-1/stages/next", Empty{}, ifMatch));
     EXPECT_EQ(response.internalFailure()->message,
               "Not implemented path: POST /cases/{ID}/stages/next");

@@ -3,6 +3,7 @@
 #include "Orvane/CaseAPI/CaseAPIHeaders.h"
 #include "Orvane/CaseAPI/CaseAPIURLParameters.h"
 #include "Orvane/CaseAPI/PathElement.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 
 namespace orvane {
 namespace {
@@ -156,7 +157,7 @@ class PathTree : public ::testing::Test {
     }
     template <class R, class H>
     Response<R, H> await(Task<Response<R, H>> task) {
-        return syncWait(std::move(task));
+        return test::awaitTask(std::move(task));
     }
 };
 

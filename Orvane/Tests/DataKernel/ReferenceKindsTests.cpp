@@ -5,6 +5,7 @@
 #include "Orvane/DataKernel/ValueReference.h"
 #include "Orvane/DataKernel/ValueReferenceSuspendedVisitor.h"
 #include "Orvane/Tests/DataKernel/KernelModelFixture.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 
 namespace orvane::kernel {
 namespace {
@@ -84,10 +85,10 @@ TEST(ValueReferenceVisitors, TypedVisitorsSeeEachKindAndUnevaluatedRefusesThem) 
     EXPECT_THROW(unevaluated.accept(isFixed), NotImplementedError);
 
     SuspendedNames names;
-    EXPECT_EQ(syncWait(unevaluated.accept(names)), Value("unevaluated A"));
-    EXPECT_EQ(syncWait(IndirectValueReference("A", direct("B")).accept(names)),
+    EXPECT_EQ(test::awaitTask(unevaluated.accept(names)), Value("unevaluated A"));
+    EXPECT_EQ(test::awaitTask(IndirectValueReference("A", direct("B")).accept(names)),
               Value("indirect A"));
-    EXPECT_EQ(syncWait(FixedValueReference(Value(3)).accept(names)), Value(3));
+    EXPECT_EQ(test::awaitTask(FixedValueReference(Value(3)).accept(names)), Value(3));
 
     // Field-definition references are visited as their base kinds.
     MemberModel model;
@@ -97,9 +98,10 @@ TEST(ValueReferenceVisitors, TypedVisitorsSeeEachKindAndUnevaluatedRefusesThem) 
                                             Identifier::Format::CAMEL_CASE, places)
                   .accept(kind),
               1);
-    EXPECT_EQ(syncWait(IndirectIndexedFieldDefinitionValueReference(places, Value(1), direct("B"))
-                           .accept(names)),
-              Value("indirect indexed qxPlaces"));
+    EXPECT_EQ(
+        test::awaitTask(IndirectIndexedFieldDefinitionValueReference(places, Value(1), direct("B"))
+                            .accept(names)),
+        Value("indirect indexed qxPlaces"));
 }
 
 TEST(FieldDefinitionReferences, BehaveAsTheirBaseKindsPlusTheDefinition) {

@@ -7,6 +7,7 @@
 #include "Orvane/Http/HttpClientBuilder.h"
 #include "Orvane/Model/Response/Responses.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/TestSupport.h"
 
@@ -29,7 +30,7 @@ class CaseApiServerIntegrationTest : public VeltraTest {
         return HttpRequest(method, *URL::make(server.url(caseApi->apiPath() + path)));
     }
     HttpResponseData send(HttpRequest request) const {
-        return syncWait(client->executeText(std::move(request)));
+        return test::awaitTask(client->executeText(std::move(request)));
     }
 
     LocalServer server;

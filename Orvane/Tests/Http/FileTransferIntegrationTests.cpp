@@ -10,6 +10,7 @@
 #include "Orvane/Http/FileManager.h"
 #include "Orvane/Http/HttpClientBuilder.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/URLLoading/Stream.h"
@@ -54,7 +55,7 @@ class FileTransferIntegrationTest : public VeltraTest {
     // The body of a response from the server, as a channel.
     std::shared_ptr<ByteChannel> bodyOf(const std::string& path) {
         HttpResponse response =
-            syncWait(client->execute(HttpRequest("GET", *URL::make(server.url(path)))));
+            test::awaitTask(client->execute(HttpRequest("GET", *URL::make(server.url(path)))));
         responses.push_back(response);
         return response.body;
     }
@@ -78,8 +79,8 @@ TEST_F(FileTransferIntegrationTest, AnUploadBodyIsOneFilePartWithEscapedNameAndD
                           Case{"a\"b\r\nX-Injected: 1.txt", "a%22b%0D%0AX-Injected: 1.txt"}}) {
         std::vector<double> reports;
         const fs::path path = writeFile(c.fileName, content);
-        auto body =
-            syncWait(files.uploadFile(path.string(), [&](double p) { reports.push_back(p); }));
+        auto body = test::awaitTask(
+            files.uploadFile(path.string(), [&](double p) { reports.push_back(p); }));
         const auto* multipart = dynamic_cast<const MultiPartFormDataContent*>(body.get());
         ASSERT_TRUE(multipart);
         const std::string boundary = multipart->boundary();
@@ -115,9 +116,9 @@ TEST_F(FileTransferIntegrationTest, AnUploadReachesTheServerAsOneFilePart) {
                   response.status = 201;
               });
     const fs::path path = writeFile("report 2026.pdf", std::string(70000, 'r'));
-    auto body = syncWait(files.uploadFile(path.string(), nullptr));
+    auto body = test::awaitTask(files.uploadFile(path.string(), nullptr));
 
-    EXPECT_EQ(syncWait(client->executeText(upload(body))).status, 201);
+    EXPECT_EQ(test::awaitTask(client->executeText(upload(body))).status, 201);
 
     EXPECT_EQ(server.lastRequest()->header("Content-Length"),
               std::to_string(*body->contentLength()));
@@ -140,9 +141,9 @@ TEST_F(FileTransferIntegrationTest, AnUploadIsRepeatedWholeAfterATokenRefresh) {
                       request.get_header_value("Authorization") == "Bearer token-2" ? 201 : 401;
               });
     const fs::path path = writeFile("photo.jpg", std::string(3000, 'p'));
-    auto body = syncWait(files.uploadFile(path.string(), nullptr));
+    auto body = test::awaitTask(files.uploadFile(path.string(), nullptr));
 
-    EXPECT_EQ(syncWait(client->executeText(upload(body))).status, 201);
+    EXPECT_EQ(test::awaitTask(client->executeText(upload(body))).status, 201);
 
     std::lock_guard lock(mutex);
     EXPECT_EQ(sizes, (std::vector<std::size_t>{3000, 3000}));
@@ -151,7 +152,7 @@ TEST_F(FileTransferIntegrationTest, AnUploadIsRepeatedWholeAfterATokenRefresh) {
 TEST_F(FileTransferIntegrationTest, AnEmptyOrMissingFileIsRefusedBeforeAnythingIsSent) {
     const fs::path empty = writeFile("empty.txt", "");
     try {
-        syncWait(files.uploadFile(empty.string(), nullptr));
+        test::awaitTask(files.uploadFile(empty.string(), nullptr));
         ADD_FAILURE() << "an empty file was accepted";
     } catch (const Throwable& error) {
         EXPECT_STREQ(error.what(), "Cannot upload empty file");
@@ -160,7 +161,7 @@ TEST_F(FileTransferIntegrationTest, AnEmptyOrMissingFileIsRefusedBeforeAnythingI
               1u);
 
     const auto before = logger->lines().size();
-    EXPECT_THROW(syncWait(files.uploadFile((home().root() / "none.txt").string(), nullptr)),
+    EXPECT_THROW(test::awaitTask(files.uploadFile((home().root() / "none.txt").string(), nullptr)),
                  NullValueException);
     EXPECT_EQ(logger->lines().size(), before);
 }
@@ -195,7 +196,7 @@ TEST_F(FileTransferIntegrationTest, AnUploadReadFailureFailsTheUpload) {
                   }};
     auto body = std::make_shared<MultiPartFormDataContent>(std::vector<FormPart>{part});
 
-    EXPECT_THROW(syncWait(client->executeText(upload(body))), HttpRequestFailure);
+    EXPECT_THROW(test::awaitTask(client->executeText(upload(body))), HttpRequestFailure);
     EXPECT_FALSE(handled);
 }
 
@@ -208,8 +209,8 @@ TEST_F(FileTransferIntegrationTest, ADownloadLandsInTheCachesFolderOnlyOnceCompl
 
     std::vector<double> reports;
     const std::string path =
-        syncWait(files.downloadFile("nested/same.bin", 10000, bodyOf("/file"), false, nullptr,
-                                    [&](double p) { reports.push_back(p); }));
+        test::awaitTask(files.downloadFile("nested/same.bin", 10000, bodyOf("/file"), false,
+                                           nullptr, [&](double p) { reports.push_back(p); }));
 
     EXPECT_EQ(path, (ApplicationHome::cachesDirectory() / "same.bin").string());
     EXPECT_EQ(read(path), content);
@@ -218,8 +219,8 @@ TEST_F(FileTransferIntegrationTest, ADownloadLandsInTheCachesFolderOnlyOnceCompl
 
     reports.clear();
     const std::string decoded =
-        syncWait(files.downloadFile("decoded.bin", -1, bodyOf("/encoded"), true, nullptr,
-                                    [&](double p) { reports.push_back(p); }));
+        test::awaitTask(files.downloadFile("decoded.bin", -1, bodyOf("/encoded"), true, nullptr,
+                                           [&](double p) { reports.push_back(p); }));
     EXPECT_EQ(read(decoded), content);
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(cachesFolder(), (std::vector<std::string>{"decoded.bin", "same.bin"}));
@@ -230,19 +231,20 @@ TEST_F(FileTransferIntegrationTest, ACancelledOrFailedDownloadLeavesNoFileBehind
     server.on("GET", "/file", LocalServer::reply(200, std::string(10000, 'd')));
 
     int chunks = 0;
-    const std::string cancelled = syncWait(files.downloadFile(
+    const std::string cancelled = test::awaitTask(files.downloadFile(
         "kept.bin", 10000, bodyOf("/file"), false, [&] { return ++chunks > 1; }, nullptr));
     EXPECT_EQ(cancelled, "");
 
     auto failing = ByteChannel::make();
     failing->write(reinterpret_cast<const std::uint8_t*>("abcd"), 4);
     failing->fail(std::make_exception_ptr(IllegalStateException("connection lost")));
-    EXPECT_THROW(syncWait(files.downloadFile("kept.bin", 100, failing, false, nullptr, nullptr)),
-                 IllegalStateException);
-
     EXPECT_THROW(
-        syncWait(files.downloadFile("..", 1, ByteChannel::closedWith({}), false, nullptr, nullptr)),
-        IllegalArgumentException);
+        test::awaitTask(files.downloadFile("kept.bin", 100, failing, false, nullptr, nullptr)),
+        IllegalStateException);
+
+    EXPECT_THROW(test::awaitTask(files.downloadFile("..", 1, ByteChannel::closedWith({}), false,
+                                                    nullptr, nullptr)),
+                 IllegalArgumentException);
     EXPECT_EQ(cachesFolder(), std::vector<std::string>{"kept.bin"});
     EXPECT_EQ(read(ApplicationHome::cachesDirectory() / "kept.bin"), "complete");
 }

@@ -7,6 +7,7 @@
 #include "Orvane/Http/HttpClientBuilder.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
@@ -30,7 +31,7 @@ class HttpClientIntegrationTest : public VeltraTest {
     static std::shared_ptr<const HttpResponseData> failureOf(const HttpClient& client,
                                                              HttpRequest request) {
         try {
-            syncWait(client.executeText(std::move(request)));
+            test::awaitTask(client.executeText(std::move(request)));
         } catch (const HttpResponseException& failure) {
             return failure.response();
         }
@@ -56,7 +57,7 @@ TEST_F(HttpClientIntegrationTest, EveryRequestCarriesTheDefaultHeadersAndTheBear
         server.clearRequests();
         helper->setHasToken(c.hasToken);
         const HttpResponseData response =
-            syncWait(client(c.channelId, c.skyramp)->executeText(get("/data")));
+            test::awaitTask(client(c.channelId, c.skyramp)->executeText(get("/data")));
         EXPECT_EQ(response.status, 200);
         const RecordedRequest sent = *server.lastRequest();
         EXPECT_EQ(sent.header("x-origin-channel"), "Mobile");
@@ -80,9 +81,9 @@ TEST_F(HttpClientIntegrationTest, AFailureStatusFailsTheCallWithItsResponse) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
     EXPECT_EQ(missing->body, "{\"localizedValue\":\"gone\"}");
-    EXPECT_THROW(syncWait(client()->executeText(get("/missing"))), ClientRequestException);
-    EXPECT_THROW(syncWait(client()->executeText(get("/broken"))), ServerResponseException);
-    EXPECT_THROW(syncWait(client()->executeText(get("/moved"))), RedirectResponseException);
+    EXPECT_THROW(test::awaitTask(client()->executeText(get("/missing"))), ClientRequestException);
+    EXPECT_THROW(test::awaitTask(client()->executeText(get("/broken"))), ServerResponseException);
+    EXPECT_THROW(test::awaitTask(client()->executeText(get("/moved"))), RedirectResponseException);
 }
 
 // The token has expired: the server wants "token-2", which the first refresh gives.
@@ -117,7 +118,7 @@ TEST_F(HttpClientIntegrationTest, AnExpiredTokenIsRefreshedOnceAndTheRequestRetr
         HttpRequest request("POST", *URL::make(server.url("/case")));
         request.body = std::make_shared<ByteArrayContent>(Bytes{'1'}, "application/json");
 
-        const HttpResponseData response = syncWait(client()->executeText(request));
+        const HttpResponseData response = test::awaitTask(client()->executeText(request));
 
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.body, "{\"ok\":1}");
@@ -152,7 +153,7 @@ TEST_F(HttpClientIntegrationTest, OtherFailuresAreNotRefreshed) {
 
     EXPECT_EQ(failureOf(*client(), get("/forbidden"))->body, "You may not.");
     // A redirect elsewhere is followed.
-    EXPECT_EQ(syncWait(client()->executeText(get("/elsewhere"))).body, "login page");
+    EXPECT_EQ(test::awaitTask(client()->executeText(get("/elsewhere"))).body, "login page");
     EXPECT_EQ(helper->refreshes(), 0);
 }
 
@@ -174,12 +175,12 @@ TEST_F(HttpClientIntegrationTest, ABodyArrivesAsAStreamInPieces) {
     const std::string body(3 * ByteChannel::kPauseAbove, 'x');
     server.on("GET", "/large", LocalServer::reply(200, body, "application/octet-stream"));
 
-    HttpResponse response = syncWait(client()->execute(get("/large")));
+    HttpResponse response = test::awaitTask(client()->execute(get("/large")));
 
     EXPECT_EQ(response.contentLength, static_cast<std::int64_t>(body.size()));
     std::size_t total = 0;
     for (;;) {
-        const auto piece = syncWait(response.body->readFully(4096));
+        const auto piece = test::awaitTask(response.body->readFully(4096));
         if (piece.empty())
             break;
         total += piece.size();
@@ -194,7 +195,7 @@ TEST_F(HttpClientIntegrationTest, ARefusedConnectionIsARequestFailureOfTheURLDom
     closed.reset();
 
     try {
-        syncWait(client()->executeText(HttpRequest("GET", *URL::make(refused))));
+        test::awaitTask(client()->executeText(HttpRequest("GET", *URL::make(refused))));
         ADD_FAILURE() << "the call succeeded";
     } catch (const HttpRequestFailure& failure) {
         ASSERT_TRUE(failure.origin());

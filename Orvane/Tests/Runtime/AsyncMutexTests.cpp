@@ -6,6 +6,7 @@
 #include "Orvane/Runtime/ManualExecutor.h"
 #include "Orvane/Runtime/Scope.h"
 #include "Orvane/Runtime/SharedTask.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
 
 namespace orvane {
@@ -104,7 +105,7 @@ TEST(AsyncMutex, IsExclusiveAcrossThreads) {
                                     incrementUnderLock(mutex, counter, inside, overlapped, 50)));
     }
     for (auto& job : jobs)
-        syncWait([](std::shared_ptr<Job> job) -> Task<void> { co_await job->join(); }(job));
+        test::awaitTask([](std::shared_ptr<Job> job) -> Task<void> { co_await job->join(); }(job));
     EXPECT_FALSE(*overlapped);
     EXPECT_EQ(*counter, 300);
     EXPECT_FALSE(mutex->isLocked());

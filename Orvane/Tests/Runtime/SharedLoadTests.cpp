@@ -7,6 +7,7 @@
 #include "Orvane/Runtime/Scope.h"
 #include "Orvane/Runtime/SharedLoad.h"
 #include "Orvane/Runtime/SharedTask.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
 
 namespace orvane {
@@ -166,7 +167,7 @@ TEST(SharedTask, StartedTasksRunOnceAndCanBeAwaitedAfterTheyEnded) {
         int second = co_await shared;
         co_return first + second;
     };
-    EXPECT_EQ(syncWait(twice(shared)), 22);
+    EXPECT_EQ(test::awaitTask(twice(shared)), 22);
     EXPECT_EQ(*runs, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "Orvane/Runtime/Scope.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -50,8 +51,8 @@ Task<int> recoverFrom(Task<void> failing) {
 }
 
 TEST_F(TaskTest, ValuesFlowThroughNestedAwaits) {
-    EXPECT_EQ(syncWait(doubled(doubled(answer()))), 168);
-    EXPECT_EQ(syncWait(describe(7)), "value 7");
+    EXPECT_EQ(test::awaitTask(doubled(doubled(answer()))), 168);
+    EXPECT_EQ(test::awaitTask(describe(7)), "value 7");
 }
 
 TEST_F(TaskTest, IsLazyUntilAwaited) {
@@ -61,15 +62,15 @@ TEST_F(TaskTest, IsLazyUntilAwaited) {
         co_return;
     }(log);
     EXPECT_EQ(log->size(), 0u);
-    syncWait(std::move(task));
+    test::awaitTask(std::move(task));
     EXPECT_EQ(log->entries(), std::vector<std::string>{"ran"});
 }
 
 TEST_F(TaskTest, ExceptionsReachTheAwaiterWithTheirKind) {
-    EXPECT_THROW(syncWait(failWith("bad")), IllegalArgumentException);
-    EXPECT_EQ(syncWait(recoverFrom(failWith("four"))), 4);
+    EXPECT_THROW(test::awaitTask(failWith("bad")), IllegalArgumentException);
+    EXPECT_EQ(test::awaitTask(recoverFrom(failWith("four"))), 4);
     try {
-        syncWait(doubled([]() -> Task<int> {
+        test::awaitTask(doubled([]() -> Task<int> {
             throw NumberFormatException("not a number");
             co_return 0;
         }()));
@@ -86,7 +87,7 @@ TEST_F(TaskTest, LongChainsOfImmediateAwaitsDoNotGrowTheStack) {
             total += co_await answer();
         co_return total;
     };
-    EXPECT_EQ(syncWait(sum(100000)), 4200000);
+    EXPECT_EQ(test::awaitTask(sum(100000)), 4200000);
 }
 
 struct Where {
@@ -192,7 +193,7 @@ TEST_F(TaskTest, DelayResumesOnTheTasksExecutor) {
 
 TEST_F(TaskTest, ZeroDelayDoesNotSuspend) {
     auto log = std::make_shared<EventLog>();
-    syncWait(waitThenLog(0s, log));
+    test::awaitTask(waitThenLog(0s, log));
     EXPECT_EQ(log->size(), 1u);
 }
 

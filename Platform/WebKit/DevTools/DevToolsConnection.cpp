@@ -1,4 +1,5 @@
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -290,19 +291,17 @@ DevToolsConnection::~DevToolsConnection() {
 }
 
 std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
-    static std::mutex mutex;
-    static std::shared_ptr<DevToolsConnection>* connection = nullptr;
-    std::lock_guard lock(mutex);
-    if (!connection) {
+    static NoDestructor<std::shared_ptr<DevToolsConnection>> connection([] {
         // The relay of streamed answers counts as public, as the servers whose answers it
         // relays would: pages reach it without local-network access.
         Options options;
         options.extraArguments.push_back(
             fmt::format("--ip-address-space-overrides=127.0.0.1:{}=public",
                         webpage::ResponseRelay::shared().port()));
-        connection = new std::shared_ptr<DevToolsConnection>(launch(options));
+        auto launched = launch(options);
         std::atexit([] { (*connection)->close(); });
-    }
+        return launched;
+    }());
     return *connection;
 }
 

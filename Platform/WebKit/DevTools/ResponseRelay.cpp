@@ -18,6 +18,7 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace webpage {
 
@@ -303,7 +304,7 @@ void ResponseRelay::State::serve(int fd) {
 }
 
 ResponseRelay& ResponseRelay::shared() {
-    static ResponseRelay* relay = new ResponseRelay();  // serves the browser until the end
+    static NoDestructor<ResponseRelay> relay;  // serves the browser until the end
     return *relay;
 }
 

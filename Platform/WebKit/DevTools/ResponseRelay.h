@@ -17,6 +17,9 @@
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPHeaderFields.h"
 
+template <class T>
+class NoDestructor;
+
 namespace webpage {
 
 class ResponseRelay {
@@ -55,6 +58,7 @@ class ResponseRelay {
     struct State;  // the listener and the answers waiting for their request
 
   private:
+    friend class NoDestructor<ResponseRelay>;
     ResponseRelay();
 
     std::shared_ptr<State> state_;

@@ -6,19 +6,13 @@
 
 #include <date/date.h>
 
+#include "Platform/Foundation/Overloaded.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAnyCodingKey.h"
 
 namespace {
 
 // Seconds from 1970 to the platform's reference date, 2001-01-01.
 constexpr double referenceDateOffset = 978'307'200.0;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string shortest(double value) {
     char buffer[64];

@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/Overloaded.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ LocalizationBundleSlot& slot() {
     static NoDestructor<LocalizationBundleSlot> instance;
     return *instance;
 }
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string textOf(const VKTFormatArgument& argument) {
     return std::visit(Overloaded{

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
@@ -99,13 +100,13 @@ class VKTHTTPSession::PlatformDelegate final : public URLSessionDelegate {
 
 const std::shared_ptr<VKTHTTPSession>& VKTHTTPSession::shared() {
     // Never destroyed: the platform session keeps it for the whole process.
-    static const auto* session = [] {
+    static const NoDestructor<std::shared_ptr<VKTHTTPSession>> session([] {
         auto made =
             std::make_shared<VKTHTTPSession>(URLSessionConfiguration::defaultConfiguration(),
                                              nullptr, std::make_shared<OperationQueue>());
         made->isShared_ = true;
-        return new std::shared_ptr<VKTHTTPSession>(std::move(made));
-    }();
+        return made;
+    }());
     return *session;
 }
 

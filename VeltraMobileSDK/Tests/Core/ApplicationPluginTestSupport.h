@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
 
 class CallbackLog {
   public:
     static CallbackLog& shared() {
-        static auto* log = new CallbackLog();
+        static NoDestructor<CallbackLog> log;
         return *log;
     }
     void add(std::string entry) {
