@@ -211,7 +211,7 @@ void VKTAnyHTTPSessionTask::cancel() {
 }
 
 void VKTAnyHTTPSessionTask::cancelProducingResumeData(
-    UniqueFunction<void(std::optional<Bytes>)> completion) {
+    CompletionHandler<void(std::optional<Bytes>)> completion) {
     onQueue([&] {
         state_ = State::cancelling;
         auto task = underlyingTask();

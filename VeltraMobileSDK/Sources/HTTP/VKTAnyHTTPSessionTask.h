@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Progress.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/URLLoading/URLSessionTask.h"
@@ -110,7 +111,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
 
     std::shared_ptr<VKTHTTPResponse> anyResponse() const;
     // Cancels while the platform download task produces resume data, if it can.
-    void cancelProducingResumeData(UniqueFunction<void(std::optional<Bytes>)> completion);
+    void cancelProducingResumeData(CompletionHandler<void(std::optional<Bytes>)> completion);
     // Runs `work` on the task's queue and waits for it. Called from work already on the queue,
     // it stops the process, unless `reentrant`: then the work runs at once.
     void onQueue(const std::function<void()>& work, bool reentrant = false);

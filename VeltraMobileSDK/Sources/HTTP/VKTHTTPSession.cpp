@@ -312,7 +312,8 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKTHTTPSession::restoreTask(
 }
 
 void VKTHTTPSession::allTasks(
-    UniqueFunction<void(std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>)> completion) {
+    DroppableCompletionHandler<void(std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>)>
+        completion) {
     std::weak_ptr<VKTHTTPSession> weakSelf = shared_from_this();
     underlyingSession()->getAllTasks(
         [weakSelf, completion = std::move(completion)](
@@ -343,14 +344,14 @@ void VKTHTTPSession::invalidateAndCancel() {
     underlyingSession()->invalidateAndCancel();
 }
 
-void VKTHTTPSession::flush(UniqueFunction<void()> completion) {
+void VKTHTTPSession::flush(CompletionHandler<void()> completion) {
     underlyingSession()->flush([completion = std::move(completion)]() mutable {
         if (completion)
             completion();
     });
 }
 
-void VKTHTTPSession::reset(UniqueFunction<void()> completion) {
+void VKTHTTPSession::reset(CompletionHandler<void()> completion) {
     underlyingSession()->reset([completion = std::move(completion)]() mutable {
         if (completion)
             completion();

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/OperationQueue.h"
-#include "Platform/Foundation/UniqueFunction.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTFileResponse.h"
@@ -32,7 +32,7 @@
 class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
   public:
     template <class U>
-    using Handler = UniqueFunction<void(Result<std::shared_ptr<U>>)>;
+    using Handler = CompletionHandler<void(Result<std::shared_ptr<U>>)>;
     using HTTPErrorPtr = VKTAnyHTTPSessionTask::HTTPErrorPtr;
 
     // The largest body that send and upload keep in memory unless the request sets its own
@@ -123,12 +123,13 @@ class VKTHTTPSession : public std::enable_shared_from_this<VKTHTTPSession> {
     // The typed tasks of the platform session's current tasks, on the delegate queue; never
     // called once the session is gone.
     virtual void allTasks(
-        UniqueFunction<void(std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>)> completion);
+        DroppableCompletionHandler<void(std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>)>
+            completion);
     // Neither does anything on the shared session.
     virtual void finishTasksAndInvalidate();
     virtual void invalidateAndCancel();
-    virtual void flush(UniqueFunction<void()> completion);
-    virtual void reset(UniqueFunction<void()> completion);
+    virtual void flush(CompletionHandler<void()> completion);
+    virtual void reset(CompletionHandler<void()> completion);
 
     // --- Re-authentication and request preparation.
     // A copy with "Authorization: Bearer <token>" (the configured server only, when a token

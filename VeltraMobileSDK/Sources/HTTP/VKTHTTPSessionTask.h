@@ -10,7 +10,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "Platform/Foundation/UniqueFunction.h"
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTAnyHTTPSessionTask.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
@@ -23,7 +23,7 @@ class VKTHTTPSessionTask : public VKTAnyHTTPSessionTask {
 
   public:
     using Response = U;
-    using CompletionHandler = UniqueFunction<void(Result<std::shared_ptr<U>>)>;
+    using CompletionHandler = ::CompletionHandler<void(Result<std::shared_ptr<U>>)>;
 
     VKTHTTPSessionTask(std::shared_ptr<T> request, PlatformTaskPtr underlyingTask,
                        CompletionHandler completionHandler, Kind kind = Kind::data)
@@ -113,7 +113,7 @@ class VKTHTTPSessionDownloadTask : public VKTHTTPSessionTask<T, U> {
                VKTAnyHTTPSessionTask::Kind::download) {}
 
     // The callback receives resume data when the download can go on later, else nothing.
-    void cancel(UniqueFunction<void(std::optional<Bytes>)> byProducingResumeData) {
+    void cancel(::CompletionHandler<void(std::optional<Bytes>)> byProducingResumeData) {
         this->cancelProducingResumeData(std::move(byProducingResumeData));
     }
     using Base::cancel;
