@@ -143,6 +143,8 @@ void BM_SmallGETsThroughRawLibcurl(benchmark::State& state) {
     std::size_t received = 0;
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+    // The same request as the session sends: it accepts every encoding libcurl can decode.
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
     for (auto _ : state) {
         for (std::size_t i = 0; i < smallRequests; ++i) {
@@ -195,6 +197,8 @@ void BM_ConcurrentGETsThroughRawLibcurlMulti(benchmark::State& state) {
         handle = curl_easy_init();
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+        // The same request as the session sends: it accepts every encoding libcurl can decode.
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
     }
     for (auto _ : state) {
@@ -274,6 +278,8 @@ void BM_StreamedBodyThroughRawLibcurl(benchmark::State& state) {
         std::size_t total = 0;
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+        // The same request as the session sends: it accepts every encoding libcurl can decode.
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &total);
         if (curl_easy_perform(handle) != CURLE_OK || total != streamedBytes)
             state.SkipWithError("transfer failed");
