@@ -59,7 +59,11 @@ struct RunState {
     bool synthetic = false;  // the body is `buffered`, not a transfer
     bool transferDone = false;
     bool pausedForBackpressure = false;
-    std::int64_t inFlight = 0;
+    // Body bytes posted to the delegate and not yet taken. The delegate queue takes them off
+    // without a trip to the load loop, which it wakes only when `resumeWanted` says that the
+    // transfer waits for room.
+    std::atomic<std::int64_t> inFlight{0};
+    std::atomic<bool> resumeWanted{false};
     ErrorPtr abortError;
 
     // The URL cache.

@@ -485,9 +485,16 @@ void VKTAnyHTTPSessionTask::writeToStream(const Bytes& data) {
     }
 }
 
-void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& error) {
+void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {
     if (refuseInState("_finish(error:)", state() == State::completed))
         return;
+    // A body whose writes were given up (a cancel, a gone reader) is short, even when the
+    // transfer had already ended before the cancel reached it: that is no success.
+    HTTPErrorPtr error = given;
+    if (!error && (cancelRequested_ || streamBroken_)) {
+        error = std::make_shared<const VKTHTTPError>(
+            std::make_shared<const URLError>(URLError::cancelled));
+    }
     setStoredError(error);
     if (anyResponse()) {
         if (dataStream_) {

@@ -395,5 +395,8 @@ TEST_F(HTTPTransferIntegrationTest, CancellingAStreamDoesNotWaitForItsReader) {
     canceller.join();
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return task->state() == VKTAnyHTTPSessionTask::State::completed; }));
+    // Cancelled, even when the transfer had ended before the cancel reached it: the writes
+    // were given up, so the body is short.
+    ASSERT_TRUE(task->error());
     EXPECT_TRUE(VKTHTTPError::isCancelledError(*task->error()));
 }
