@@ -207,6 +207,13 @@ WidgetTreeRef WidgetVisitor::fieldLeaf(
                           std::move(widgetKind), std::move(kindFields));
 }
 
+std::string WidgetVisitor::fieldSubState(const std::string& initialValue,
+                                         const FieldStateData& field) {
+    std::string intent =
+        field.clickIntentCaseId ? "OpenCase(" + *field.clickIntentCaseId + ")" : "null";
+    return fmt::format("Field(initialValue={}, clickIntent={})", initialValue, intent);
+}
+
 std::shared_ptr<WidgetTree> WidgetVisitor::buildFieldLeaf(
     const FieldStateData& field, std::string stateKind, std::string widgetKind,
     std::vector<std::pair<std::string, std::string>> kindFields) {
@@ -229,10 +236,7 @@ std::shared_ptr<WidgetTree> WidgetVisitor::buildFieldLeaf(
         .set("clickable", field.clickIntentCaseId.has_value());
     for (auto& [key, value] : kindFields)
         tree->state.set(std::move(key), std::move(value));
-    std::string intent =
-        field.clickIntentCaseId ? "OpenCase(" + *field.clickIntentCaseId + ")" : "null";
-    tree->internalState.set(
-        "field", fmt::format("Field(initialValue={}, clickIntent={})", field.value, intent));
+    tree->internalState.set("field", fieldSubState(field.value, field));
     tree->internalState.set("classId", text(field.classId));
     tree->delegates = {"FieldSetPropertiesViewModelDelegate", "FieldViewModelDelegate"};
     tree->expressions = field.expressions();
@@ -258,13 +262,6 @@ WidgetTreeRef WidgetVisitor::unsupportedWidget(std::string type, std::optional<s
     bindProperty(*tree, PropertyName::VISIBLE, visible);
     tree->widgetKind = "UnsupportedWidget";
     return tree;
-}
-
-WidgetTreeRef WidgetVisitor::notBuilt(std::string_view kind) {
-    data().logMessage(
-        LogLevel::Warning, kTreeTag,
-        fmt::format("No widget is built for {} yet; an unsupported widget stands in", kind));
-    return unsupportedWidget(std::string(kind), std::nullopt, std::nullopt, DirectValue("true"));
 }
 
 std::vector<WidgetTreeRef> WidgetVisitor::visitChildren(const std::vector<ElementRef>& children,
@@ -684,25 +681,5 @@ WidgetTreeRef WidgetVisitor::visit(const views::Checkbox& element) {
     }
     return leaf;
 }
-
-// ---- kinds whose widgets are not built yet ----
-
-#define ORVANE_NOT_BUILT(Kind)                               \
-    WidgetTreeRef WidgetVisitor::visit(const views::Kind&) { \
-        return notBuilt(#Kind);                              \
-    }
-ORVANE_NOT_BUILT(Address)
-ORVANE_NOT_BUILT(AutoComplete)
-ORVANE_NOT_BUILT(CheckboxList)
-ORVANE_NOT_BUILT(DataReference)
-ORVANE_NOT_BUILT(Dropdown)
-ORVANE_NOT_BUILT(Multiselect)
-ORVANE_NOT_BUILT(Phone)
-ORVANE_NOT_BUILT(RadioButtons)
-ORVANE_NOT_BUILT(ScalarList)
-ORVANE_NOT_BUILT(SimpleTableSelect)
-ORVANE_NOT_BUILT(UserDataReference)
-ORVANE_NOT_BUILT(UserReference)
-#undef ORVANE_NOT_BUILT
 
 }  // namespace orvane::widgets
