@@ -131,6 +131,21 @@ TEST_F(ChoicesTest, NamedSourcesNeedKeyAndPrimaryColumns) {
         std::string::npos);
 }
 
+TEST_F(ChoicesTest, EmptySourcesAndBadParameters) {
+    // A field without a data source of its own resolves to the empty result: no options.
+    WidgetTreeRef empty = visitElement(R"({"type": "Dropdown", "config": {"value": "@P .qyColour",
+        "datasource": "@ASSOCIATED .qyColour"}})");
+    EXPECT_NE(internal(*empty, "selectable").find("datasourceType=MISSING"), std::string::npos);
+    try {
+        visitElement(R"({"type": "View", "name": "qyBad", "config": {"template": "DataReference",
+            "parameters": {"bad": "@E .A == 1"}}, "children": [{"type": "Dropdown", "config":
+            {"value": "@P .qyPart", "datasource": "D_qyParts"}}]})");
+        ADD_FAILURE() << "an expression parameter was accepted";
+    } catch (const IllegalArgumentException& e) {
+        EXPECT_STREQ(e.what(), "Unsupported annotation in datapage parameter: bad=@E .A == 1");
+    }
+}
+
 TEST_F(ChoicesTest, UsersAndUserData) {
     const WidgetTree& owner = labelled("Owner");
     EXPECT_EQ(field(owner, "value"), "op1");
@@ -143,6 +158,17 @@ TEST_F(ChoicesTest, UsersAndUserData) {
     EXPECT_NE(internal(handler, "dataSourceDefinition")
                   .find("dataPageName=Users, parameters=[], fieldsToSelect=[Name, ID, qyEmail]"),
               std::string::npos);
+
+    WidgetTreeRef ownSource = visitElement(R"({"type": "UserDataReference", "config": {
+        "value": "@P .qyHandler", "displayID": "@P .qyOperator.qyTeam.qyName", "datasource":
+        {"source": "@P .D_qyHandlers", "fields": {"ID": "@P .qyHandlerID",
+        "Name": "@P .qyHandlerName"}}}})");
+    EXPECT_NE(internal(*ownSource, "dataSourceDefinition")
+                  .find("dataPageName=D_qyHandlers, parameters=[], fieldsToSelect=[qyHandlerName, "
+                        "qyHandlerID, qyTeam.qyName], fieldsForDynamicFiltering=[qyHandlerName, "
+                        "qyTeam.qyName]"),
+              std::string::npos)
+        << internal(*ownSource, "dataSourceDefinition");
 
     WidgetTreeRef dropdownUser = visitElement(
         R"({"type": "UserReference", "config": {"value": "@USER .qyOwner", "displayAs": "list"}})");
