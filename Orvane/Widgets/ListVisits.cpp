@@ -48,13 +48,6 @@ std::shared_ptr<WidgetTree> listViewTree(WidgetId id, std::string label, std::st
     return tree;
 }
 
-std::string idList(const std::vector<WidgetTreeRef>& trees) {
-    std::vector<std::string> ids;
-    for (const WidgetTreeRef& tree : trees)
-        ids.push_back(tree->id.toString());
-    return fmt::format("[{}]", fmt::join(ids, ","));
-}
-
 std::vector<std::pair<std::string, std::string>> entries(
     const OrderedMap<std::string, std::string>& map) {
     return {map.begin(), map.end()};

@@ -180,13 +180,6 @@ std::vector<std::string> searchable(const std::vector<Config::WithOption::Column
                        [](const auto& c) { return flag(c.display) && flag(c.useForSearch); });
 }
 
-std::string idList(const std::vector<WidgetTreeRef>& trees) {
-    std::vector<std::string> ids;
-    for (const WidgetTreeRef& tree : trees)
-        ids.push_back(tree->id.toString());
-    return fmt::format("[{}]", fmt::join(ids, ","));
-}
-
 void bind(WidgetTree& tree, PropertyName name, const std::optional<Property>& property) {
     if (property && property->expression)
         tree.expressions[name] = property->expression;
@@ -461,7 +454,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::DataReference& element) {
     tree->state.set("showLabel", showLabel ? showLabel->value : true)
         .set("additionalInformation", additionalInformation.value_or("null"))
         .set("visible", visible ? visible->value : true)
-        .set("children", selectable::idList(children))
+        .set("children", idList(children))
         .set("fieldErrors", "{}")
         .set("template", config.templateName.value_or("null"))
         .set("mode", config.mode.value_or("null"));
@@ -518,7 +511,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::Address& element) {
     field.id = id;
     std::shared_ptr<WidgetTree> tree =
         buildFieldLeaf(field, "AddressState", "AddressWidget",
-                       {{"children", selectable::idList(children)},
+                       {{"children", idList(children)},
                         {"fieldErrors", "{}"},
                         {"coordinates", coordinates},
                         {"lineConfig", config.lineConfig.value_or("null")},

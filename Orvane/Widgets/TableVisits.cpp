@@ -19,13 +19,6 @@ using namespace views;
 
 constexpr std::string_view kTreeTag = "WidgetTreeFactory";
 
-std::string idList(const std::vector<WidgetTreeRef>& trees) {
-    std::vector<std::string> ids;
-    for (const WidgetTreeRef& tree : trees)
-        ids.push_back(tree->id.toString());
-    return fmt::format("[{}]", fmt::join(ids, ","));
-}
-
 bool readOnlyMode(const std::optional<std::string>& renderMode) {
     return renderMode && equalsIgnoringASCIICase(*renderMode, "readonly");
 }

@@ -40,13 +40,6 @@ void bindProperty(WidgetTree& tree, PropertyName name, const std::optional<Prope
         tree.whenConditions[name] = *property->whenCondition;
 }
 
-std::string joinedIds(const std::vector<WidgetTreeRef>& children) {
-    std::string ids;
-    for (const WidgetTreeRef& child : children)
-        ids += (ids.empty() ? "" : ",") + child->id.toString();
-    return "[" + ids + "]";
-}
-
 std::optional<std::string> viewClassId(const JsonElement& entry) {
     if (!entry.isObject())
         return std::nullopt;
@@ -310,7 +303,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::View& element) {
         showLabelProperty ? showLabelProperty->value : config.showLabel.value_or(!editable);
     tree->state.set("showLabel", showLabel)
         .set("additionalInformation", text(additionalInformation))
-        .set("children", joinedIds(children))
+        .set("children", idList(children))
         .set("visible", visibleProperty ? visibleProperty->value : true)
         .set("template", text(config.templateName))
         .set("header", resolve(config.header).stringOr(""))
@@ -341,7 +334,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::Region& element) {
     tree->state.name = element.name;
     tree->state.label = label.value_or("");
     tree->state.set("showLabel", showLabel ? showLabel->value : false)
-        .set("children", joinedIds(children))
+        .set("children", idList(children))
         .set("allowRowDelete", true)
         .set("allowRowEdit", true);
     tree->delegates = {"RegionWidgetSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
@@ -370,7 +363,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::Group& element) {
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
     tree->state.kind = "GroupState";
-    tree->state.set("children", joinedIds(children))
+    tree->state.set("children", idList(children))
         .set("visible", visibility ? visibility->value : true)
         .set("showHeading", config.showHeading)
         .set("collapsible", config.collapsible)
