@@ -329,6 +329,22 @@ TEST_F(ChoicesTest, GeneratorMapsTypeAndDisplayToTheElementKind) {
     EXPECT_FALSE(generator.generate("qyNoDefinition"));
 }
 
+TEST(ViewElementGeneration, NeedsCaseContentWithAClass) {
+    auto response = [](std::string_view content) {
+        return std::make_shared<const ZTCaseResponse>(decodeJson<ZTCaseResponse>(
+            R"({"ID": "Q-1", "data": {"caseInfo": {"ID": "Q-1")" + std::string(content) + "}}}"));
+    };
+    VisitorData none(response(""));
+    try {
+        ViewElementGenerator(none).generate("qyName");
+        ADD_FAILURE() << "generated without case content";
+    } catch (const IllegalArgumentException& e) {
+        EXPECT_STREQ(e.what(), "Required value was null.");
+    }
+    VisitorData classless(response(R"(, "content": {"qyName": "x"})"));
+    EXPECT_THROW(ViewElementGenerator(classless).generate("qyName"), NullValueException);
+}
+
 TEST(RecordKeys, FromTheListFieldsDataSourceElseTheSelectionKey) {
     VisitorData data(choices());
     EXPECT_EQ(getRecordKeys(data, ".qyChosen", ".qyPartID", std::string("Qx-App-Work-Claim")),
