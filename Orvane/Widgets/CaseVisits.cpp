@@ -20,13 +20,6 @@ bool namedWith(const WidgetTree& tree, std::string_view name) {
     return tree.state.name && equalsIgnoringASCIICase(*tree.state.name, name);
 }
 
-std::string idList(const std::vector<WidgetTreeRef>& trees) {
-    std::vector<std::string> ids;
-    for (const WidgetTreeRef& tree : trees)
-        ids.push_back(tree->id.toString());
-    return fmt::format("[{}]", fmt::join(ids, ","));
-}
-
 struct Tab {
     std::string title;
     std::optional<std::string> url;

@@ -69,12 +69,13 @@ std::string DataSourceDefinition::toString() const {
     }
     return fmt::format(
         "DataSourceDefinition(dataPageName={}, parameters=[{}], fieldsToSelect=[{}], "
-        "fieldsForDynamicFiltering=[{}], staticFilter={}, sortBy={}, distinctResultsOnly={})",
+        "fieldsForDynamicFiltering=[{}], staticFilter={}, sortBy={}, distinctResultsOnly={}){}",
         dataPageName, fmt::join(parameterTexts, ", "), fmt::join(fieldsToSelect, ", "),
         fmt::join(fieldsForDynamicFiltering, ", "),
         staticFilter ? staticFilter->logic + " " + staticFilter->filterConditions->toString()
                      : "null",
-        sortBy ? fmt::format("[{}]", fmt::join(sorts, ", ")) : "null", distinctResultsOnly);
+        sortBy ? fmt::format("[{}]", fmt::join(sorts, ", ")) : "null", distinctResultsOnly,
+        localMetadata ? " localMetadata" : "");
 }
 
 DataViewFilter toFilter(std::string_view input) {
@@ -146,7 +147,7 @@ std::vector<const views::FieldElement*> fields(const std::vector<views::ElementR
 std::vector<DataSourceParameter> recordListParameters(
     const std::vector<std::pair<std::string, std::string>>& raw, VisitorData& data,
     AnnotatedStringResolver& resolver, const std::optional<std::string>& classId,
-    const std::function<std::string(std::string_view)>& resolveEnv) {
+    const std::function<std::string(std::string_view)>& resolveEnv, ParameterStyle style) {
     std::vector<DataSourceParameter> parameters;
     for (const auto& [name, value] : raw) {
         if (value.starts_with("@P")) {
@@ -160,7 +161,8 @@ std::vector<DataSourceParameter> recordListParameters(
             std::string defaultValue;
             if (const std::string* text = current.stringOrNull()) {
                 defaultValue = *text;
-            } else if (const PageRef* page = current.pageOrNull(); page && *page) {
+            } else if (const PageRef* page = current.pageOrNull();
+                       style == ParameterStyle::RecordList && page && *page) {
                 const SerializablePageElement* count = (*page)->get("qyCount");
                 const std::string* countText = count ? count->string() : nullptr;
                 if (countText) {
@@ -199,13 +201,61 @@ std::vector<DataSourceParameter> recordListParameters(
             parameters.push_back(
                 StaticParameter{name, resolveEnv ? resolveEnv(property) : std::string()});
         } else if (value.starts_with("@")) {
-            throw IllegalArgumentException("Unsupported annotation in datapage parameter: " +
-                                           value);
+            throw IllegalArgumentException(
+                "Unsupported annotation in datapage parameter: " +
+                (style == ParameterStyle::RecordList ? value : name + "=" + value));
         } else {
             parameters.push_back(StaticParameter{name, value});
         }
     }
     return parameters;
+}
+
+std::string recordListText(const std::vector<views::ElementRef>& columns,
+                           std::string_view referenceList, std::string_view contextClass) {
+    std::vector<std::string> names;
+    for (const views::ElementRef& column : columns) {
+        if (const auto* field = dynamic_cast<const views::FieldElement*>(column.get())) {
+            names.emplace_back(field->fieldConfig().value.name());
+        } else {
+            std::string text = column->toString();
+            names.push_back(text.substr(0, text.find_first_of("(@")));
+        }
+    }
+    return fmt::format("RecordList(columns=[{}], referenceList={}, contextClass={})",
+                       fmt::join(names, ", "), referenceList, contextClass);
+}
+
+std::vector<std::string> getRecordKeys(const VisitorData& data, std::string_view referenceList,
+                                       std::string_view selectionKey,
+                                       const std::optional<std::string>& classId) {
+    std::string_view listName = referenceList;
+    if (listName.starts_with("."))
+        listName.remove_prefix(1);
+    const Field* field = data.field(listName, classId);
+    if (!field || !field->datasource) {
+        if (selectionKey.starts_with("."))
+            selectionKey.remove_prefix(1);
+        return {std::string(selectionKey)};
+    }
+    std::vector<std::string> keys;
+    const SerializablePageElement* parameters = field->datasource->get("parameters");
+    const PageRef* page = parameters ? parameters->page() : nullptr;
+    if (!page || !*page)
+        return keys;
+    std::string ownPrefix = "@P " + std::string(referenceList) + ".";
+    for (const auto& [name, value] : **page) {
+        std::optional<std::string> text = scalarText(value);
+        if (!text || !text->starts_with("@P"))
+            continue;
+        std::string_view key = *text;
+        if (key.starts_with(ownPrefix))
+            key.remove_prefix(ownPrefix.size());
+        else if (key.starts_with("@P ."))
+            key.remove_prefix(4);
+        keys.emplace_back(key);
+    }
+    return keys;
 }
 
 }  // namespace orvane::widgets

@@ -39,6 +39,8 @@ struct DataSourceDefinition {
     std::optional<DataViewFilter> staticFilter;
     std::optional<std::vector<DataViewSortBy>> sortBy;
     bool distinctResultsOnly = true;
+    // The response's metadata of the data page, when it has any.
+    std::optional<DataPageMeta> localMetadata;
 
     bool operator==(const DataSourceDefinition&) const = default;
     // One line for dumps.
@@ -60,12 +62,30 @@ std::vector<DataViewSortBy> querySort(const std::vector<const views::FieldElemen
 std::vector<views::ElementRef> columns(const std::vector<views::ElementRef>& elements);
 std::vector<const views::FieldElement*> fields(const std::vector<views::ElementRef>& elements);
 
+// How parameters read their defaults and report a bad annotation: a record list takes a page
+// value's first attachment name as default and names the raw value in the error; a selectable
+// field takes text only and names the whole entry ("name=value").
+enum class ParameterStyle { RecordList, SelectableField };
+
 // Parameters from (name, raw value) pairs: "@P" references become Referenced with their current
 // value as default, plain values Static; "@ENV" values are resolved by `resolveEnv`; any other
 // annotation fails ("Unsupported annotation in datapage parameter: …").
 std::vector<DataSourceParameter> recordListParameters(
     const std::vector<std::pair<std::string, std::string>>& raw, VisitorData& data,
     AnnotatedStringResolver& resolver, const std::optional<std::string>& classId,
-    const std::function<std::string(std::string_view)>& resolveEnv = {});
+    const std::function<std::string(std::string_view)>& resolveEnv = {},
+    ParameterStyle style = ParameterStyle::RecordList);
+
+// The record-list sub-state of a list widget for dumps: the columns (a field by its value name,
+// another element by its kind), the reference list and the context class.
+std::string recordListText(const std::vector<views::ElementRef>& columns,
+                           std::string_view referenceList, std::string_view contextClass);
+
+// The properties that identify one record of a table selection: the "@P" parameters of the
+// reference list's field data source, each without "@P <referenceList>." (or "@P ."); without
+// such a field or data source, the selection key without its leading ".".
+std::vector<std::string> getRecordKeys(const VisitorData& data, std::string_view referenceList,
+                                       std::string_view selectionKey,
+                                       const std::optional<std::string>& classId);
 
 }  // namespace orvane::widgets

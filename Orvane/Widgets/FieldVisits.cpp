@@ -1,11 +1,13 @@
 // The field kinds whose value or name is not simply their configured property: attachments,
-// case operators, locations and semantic links.
+// case operators, locations, phones and semantic links.
 
 #include <charconv>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Orvane/Utils/CountryCodes.h"
 #include "Orvane/Widgets/WidgetVisitor.h"
 #include "Platform/Foundation/ASCII.h"
 
@@ -113,6 +115,32 @@ WidgetTreeRef WidgetVisitor::visit(const views::Location& element) {
                                 {"addressFieldName", addressName},
                                 {"latLonFieldName", latLonName}});
     tree->delegates.push_back("LocationViewModelDelegate");
+    return tree;
+}
+
+WidgetTreeRef WidgetVisitor::visit(const views::Phone& element) {
+    const Config::Phone& config = element.config;
+    FieldStateData field = fieldDelegate(config);
+    std::vector<std::string> countryCodes;
+    if (config.datasource) {
+        AnnotatedStringResult source = resolve(config.datasource->source);
+        std::string_view codeName = config.datasource->fields.value.name();
+        if (const std::vector<PageRef>* pages = source.pageListOrNull()) {
+            for (const PageRef& page : *pages) {
+                std::string code = stringMember(page, codeName);
+                countryCodes.push_back(fmt::format("CountryCode(name={}, code={})",
+                                                   CountryCodes::get(code).value_or(""), code));
+            }
+        }
+    }
+    auto [countryCode, domesticNumber] = CountryCodes::split(field.value);
+    auto tree =
+        buildFieldLeaf(field, "PhoneState", "PhoneWidget",
+                       {{"countryCode", countryCode},
+                        {"domesticNumber", domesticNumber},
+                        {"showCountryCode", config.showCountryCode ? "true" : "false"},
+                        {"countryCodes", fmt::format("[{}]", fmt::join(countryCodes, ", "))}});
+    tree->delegates = {"FieldSetPropertiesViewModelDelegate", "PhoneViewModelDelegate"};
     return tree;
 }
 

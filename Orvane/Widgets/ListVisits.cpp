@@ -1,10 +1,13 @@
 // The visits of the list views whose rows a data view delivers later: the leaf carries the data
 // source it will be read from.
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "Orvane/Widgets/DataSources.h"
+#include "Orvane/Widgets/ViewElementGenerator.h"
 #include "Orvane/Widgets/WidgetVisitor.h"
 #include "Platform/Foundation/ASCII.h"
 
@@ -25,7 +28,8 @@ std::string listTemplate(const std::string& name) {
 // The leaf of a list whose items a data view delivers later.
 std::shared_ptr<WidgetTree> listViewTree(WidgetId id, std::string label, std::string title,
                                          std::string templateText, bool allowAdding, bool visible,
-                                         std::size_t columnCount, const std::string& referenceList,
+                                         const std::vector<ElementRef>& columns,
+                                         const std::string& referenceList,
                                          const std::string& contextClass) {
     auto tree = std::make_shared<WidgetTree>();
     tree->id = std::move(id);
@@ -39,23 +43,9 @@ std::shared_ptr<WidgetTree> listViewTree(WidgetId id, std::string label, std::st
         .set("moreItemsAvailable", false)
         .set("items", "[]");
     tree->internalState.set("filterable", "Filterable(filter=, page=1)");
-    tree->internalState.set("recordList",
-                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
-                                        columnCount, referenceList, contextClass));
+    tree->internalState.set("recordList", recordListText(columns, referenceList, contextClass));
     tree->widgetKind = "ListViewWidget";
     return tree;
-}
-
-std::string idList(const std::vector<WidgetTreeRef>& trees) {
-    std::vector<std::string> ids;
-    for (const WidgetTreeRef& tree : trees)
-        ids.push_back(tree->id.toString());
-    return fmt::format("[{}]", fmt::join(ids, ","));
-}
-
-std::vector<std::pair<std::string, std::string>> entries(
-    const std::map<std::string, std::string>& map) {
-    return {map.begin(), map.end()};
 }
 
 std::vector<std::pair<std::string, std::string>> entries(
@@ -87,6 +77,8 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
 
     DataSourceDefinition source;
     source.dataPageName = config.referenceList;
+    if (meta)
+        source.localMetadata = *meta;
     std::vector<std::string> selectNames = querySelectNames(fieldElements, skyramp);
     if (listPage) {
         source.fieldsToSelect = querySelectNames(
@@ -110,20 +102,41 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
                         source.fieldsToSelect.end();
     const PropagatedProperties& propagated = data().propagatedProperties();
     if (propagated.parameters)
-        source.parameters =
-            recordListParameters(entries(*propagated.parameters), data(), resolver_, classId);
+        source.parameters = recordListParameters(entries(*propagated.parameters), data(), resolver_,
+                                                 classId, environment().resolveEnvProperty);
     else if (config.parameters)
-        source.parameters =
-            recordListParameters(entries(*config.parameters), data(), resolver_, classId);
+        source.parameters = recordListParameters(entries(*config.parameters), data(), resolver_,
+                                                 classId, environment().resolveEnvProperty);
+
+    // A "qyPrimaryFields" reference stands for the data page's primary fields that no column
+    // shows yet, each with metadata made from its field definition.
+    std::vector<ElementRef> listColumns;
+    for (const ElementRef& column : columnElements) {
+        const auto* reference = dynamic_cast<const Reference*>(column.get());
+        if (listPage || !reference || reference->config.name.value() != "qyPrimaryFields") {
+            listColumns.push_back(column);
+            continue;
+        }
+        ViewElementGenerator generator(data());
+        for (const std::string& name : meta ? meta->primaryFields : std::vector<std::string>{}) {
+            bool shown = std::any_of(fieldElements.begin(), fieldElements.end(),
+                                     [&](const FieldElement* field) {
+                                         return field->fieldConfig().value.name() == name;
+                                     });
+            if (shown)
+                continue;
+            if (std::optional<ElementRef> generated = generator.generate(name))
+                listColumns.push_back(std::move(*generated));
+        }
+    }
 
     std::optional<Property> visible = listPage ? std::nullopt : propagated.visible;
     auto tree = listViewTree(nextId(), resolve(config.label).stringOr(""),
                              resolve(config.title).stringOr(""), listTemplate(config.templateName),
                              config.allowAddingNewRecords && config.caseTypeReference,
-                             visible ? visible->value : true, columnElements.size(),
-                             config.referenceList, propagated.contextClass.value_or(""));
-    tree->internalState.set("dataSourceDefinition",
-                            source.toString() + (meta ? " localMetadata" : ""));
+                             visible ? visible->value : true, listColumns, config.referenceList,
+                             propagated.contextClass.value_or(""));
+    tree->internalState.set("dataSourceDefinition", source.toString());
     tree->delegates = {fmt::format("ListViewModelDelegate({}, [], [])",
                                    config.caseTypeReference.value_or("null"))};
     if (!listPage) {
@@ -231,6 +244,8 @@ WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
         source->dataPageName = *config.dataPageName;
         source->fieldsToSelect = querySelectNames(fields(columnElements), environment().skyramp);
         source->distinctResultsOnly = false;
+        if (const DataPageMeta* meta = data().dataPages().get(*config.dataPageName))
+            source->localMetadata = *meta;
         const Field* definition = data().field(config.name, field.classId);
         const SerializablePageElement* parameters = definition && definition->datasource
                                                         ? definition->datasource->get("parameters")
@@ -239,7 +254,8 @@ WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
             std::vector<std::pair<std::string, std::string>> raw;
             for (const auto& [name, value] : **page)
                 raw.emplace_back(name, value.isPrimitive() ? value.toStr() : std::string());
-            source->parameters = recordListParameters(raw, data(), resolver_, field.classId);
+            source->parameters = recordListParameters(raw, data(), resolver_, field.classId,
+                                                      environment().resolveEnvProperty);
         }
     }
     std::string referenceList = config.referenceList.value();
@@ -286,8 +302,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
                     idList(rows), config.allowRowDelete.toString(),
                     config.allowRowEdit.toString()));
     tree->internalState.set("recordList",
-                            fmt::format("RecordList(columns={}, referenceList={}, contextClass={})",
-                                        columnElements.size(), referenceList, contextClass));
+                            recordListText(columnElements, referenceList, contextClass));
     if (source)
         tree->internalState.set("dataSourceDefinition", source->toString());
     tree->delegates = {"MultiRecordListWidgetSetPropertiesViewModelDelegate",
@@ -354,8 +369,8 @@ WidgetTreeRef WidgetVisitor::visit(const views::MobileListPage& element) {
         sort.push_back({"qxUpdateDateTime", "DESC"});
     source.sortBy = std::move(sort);
     if (const auto& parameters = data().propagatedProperties().parameters)
-        source.parameters =
-            recordListParameters(entries(*parameters), data(), resolver_, element.classID);
+        source.parameters = recordListParameters(entries(*parameters), data(), resolver_,
+                                                 element.classID, environment().resolveEnvProperty);
 
     std::vector<std::string> columnTypes;
     for (std::size_t i = 0; i < fieldElements.size(); ++i)
@@ -363,7 +378,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::MobileListPage& element) {
     auto tree =
         listViewTree(nextId(), config.title, config.title,
                      fmt::format("Legacy({{{}}})", fmt::join(columnTypes, ", ")),
-                     config.caseTypeReference && config.fabAction, true, columnElements.size(),
+                     config.caseTypeReference && config.fabAction, true, columnElements,
                      config.referenceList, data().propagatedProperties().contextClass.value_or(""));
     tree->internalState.set("dataSourceDefinition", source.toString());
     tree->delegates = {

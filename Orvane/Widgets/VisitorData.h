@@ -46,7 +46,8 @@ struct PropagatedProperties {
     std::optional<Property> disabled;
     std::optional<Property> readOnly;
     std::optional<Property> visible;
-    std::optional<std::map<std::string, std::string>> parameters;
+    // Data-page parameters by name, in the order the metadata gives them.
+    std::optional<OrderedMap<std::string, std::string>> parameters;
     bool filterSection = false;
     std::optional<Property> allowRowDelete;
     std::optional<Property> allowRowEdit;
@@ -110,6 +111,8 @@ class VisitorData {
     std::string path() const;
     // The pushed paths joined, without "caseInfo.content" and one leading ".": "Items[0].Address".
     std::string fullPath() const;
+    // The path the current page was entered with, as given.
+    const std::optional<std::string>& enteredPath() const { return path_; }
     bool isMutable() const { return mutable_; }
     const PropagatedProperties& propagatedProperties() const { return properties_; }
 

@@ -92,6 +92,13 @@ const WidgetTree* firstOrNull(const WidgetTree& tree,
     return nullptr;
 }
 
+std::string idList(const std::vector<WidgetTreeRef>& trees) {
+    std::vector<std::string> ids;
+    for (const WidgetTreeRef& tree : trees)
+        ids.push_back(tree->id.toString());
+    return fmt::format("[{}]", fmt::join(ids, ","));
+}
+
 std::vector<const WidgetTree*> flatten(const WidgetTree& tree) {
     std::vector<const WidgetTree*> out{&tree};
     if (tree.children) {

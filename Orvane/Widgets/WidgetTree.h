@@ -110,6 +110,9 @@ struct WidgetTree {
 const WidgetTree* firstOrNull(const WidgetTree& tree,
                               const std::function<bool(const WidgetTree&)>& predicate);
 
+// The trees' ids as the states list their children: "[3,4,5]".
+std::string idList(const std::vector<WidgetTreeRef>& trees);
+
 // The tree in pre-order.
 std::vector<const WidgetTree*> flatten(const WidgetTree& tree);
 

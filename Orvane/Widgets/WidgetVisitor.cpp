@@ -40,13 +40,6 @@ void bindProperty(WidgetTree& tree, PropertyName name, const std::optional<Prope
         tree.whenConditions[name] = *property->whenCondition;
 }
 
-std::string joinedIds(const std::vector<WidgetTreeRef>& children) {
-    std::string ids;
-    for (const WidgetTreeRef& child : children)
-        ids += (ids.empty() ? "" : ",") + child->id.toString();
-    return "[" + ids + "]";
-}
-
 std::optional<std::string> viewClassId(const JsonElement& entry) {
     if (!entry.isObject())
         return std::nullopt;
@@ -207,6 +200,13 @@ WidgetTreeRef WidgetVisitor::fieldLeaf(
                           std::move(widgetKind), std::move(kindFields));
 }
 
+std::string WidgetVisitor::fieldSubState(const std::string& initialValue,
+                                         const FieldStateData& field) {
+    std::string intent =
+        field.clickIntentCaseId ? "OpenCase(" + *field.clickIntentCaseId + ")" : "null";
+    return fmt::format("Field(initialValue={}, clickIntent={})", initialValue, intent);
+}
+
 std::shared_ptr<WidgetTree> WidgetVisitor::buildFieldLeaf(
     const FieldStateData& field, std::string stateKind, std::string widgetKind,
     std::vector<std::pair<std::string, std::string>> kindFields) {
@@ -229,10 +229,7 @@ std::shared_ptr<WidgetTree> WidgetVisitor::buildFieldLeaf(
         .set("clickable", field.clickIntentCaseId.has_value());
     for (auto& [key, value] : kindFields)
         tree->state.set(std::move(key), std::move(value));
-    std::string intent =
-        field.clickIntentCaseId ? "OpenCase(" + *field.clickIntentCaseId + ")" : "null";
-    tree->internalState.set(
-        "field", fmt::format("Field(initialValue={}, clickIntent={})", field.value, intent));
+    tree->internalState.set("field", fieldSubState(field.value, field));
     tree->internalState.set("classId", text(field.classId));
     tree->delegates = {"FieldSetPropertiesViewModelDelegate", "FieldViewModelDelegate"};
     tree->expressions = field.expressions();
@@ -258,13 +255,6 @@ WidgetTreeRef WidgetVisitor::unsupportedWidget(std::string type, std::optional<s
     bindProperty(*tree, PropertyName::VISIBLE, visible);
     tree->widgetKind = "UnsupportedWidget";
     return tree;
-}
-
-WidgetTreeRef WidgetVisitor::notBuilt(std::string_view kind) {
-    data().logMessage(
-        LogLevel::Warning, kTreeTag,
-        fmt::format("No widget is built for {} yet; an unsupported widget stands in", kind));
-    return unsupportedWidget(std::string(kind), std::nullopt, std::nullopt, DirectValue("true"));
 }
 
 std::vector<WidgetTreeRef> WidgetVisitor::visitChildren(const std::vector<ElementRef>& children,
@@ -313,7 +303,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::View& element) {
         showLabelProperty ? showLabelProperty->value : config.showLabel.value_or(!editable);
     tree->state.set("showLabel", showLabel)
         .set("additionalInformation", text(additionalInformation))
-        .set("children", joinedIds(children))
+        .set("children", idList(children))
         .set("visible", visibleProperty ? visibleProperty->value : true)
         .set("template", text(config.templateName))
         .set("header", resolve(config.header).stringOr(""))
@@ -344,7 +334,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::Region& element) {
     tree->state.name = element.name;
     tree->state.label = label.value_or("");
     tree->state.set("showLabel", showLabel ? showLabel->value : false)
-        .set("children", joinedIds(children))
+        .set("children", idList(children))
         .set("allowRowDelete", true)
         .set("allowRowEdit", true);
     tree->delegates = {"RegionWidgetSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
@@ -373,7 +363,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::Group& element) {
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
     tree->state.kind = "GroupState";
-    tree->state.set("children", joinedIds(children))
+    tree->state.set("children", idList(children))
         .set("visible", visibility ? visibility->value : true)
         .set("showHeading", config.showHeading)
         .set("collapsible", config.collapsible)
@@ -684,25 +674,5 @@ WidgetTreeRef WidgetVisitor::visit(const views::Checkbox& element) {
     }
     return leaf;
 }
-
-// ---- kinds whose widgets are not built yet ----
-
-#define ORVANE_NOT_BUILT(Kind)                               \
-    WidgetTreeRef WidgetVisitor::visit(const views::Kind&) { \
-        return notBuilt(#Kind);                              \
-    }
-ORVANE_NOT_BUILT(Address)
-ORVANE_NOT_BUILT(AutoComplete)
-ORVANE_NOT_BUILT(CheckboxList)
-ORVANE_NOT_BUILT(DataReference)
-ORVANE_NOT_BUILT(Dropdown)
-ORVANE_NOT_BUILT(Multiselect)
-ORVANE_NOT_BUILT(Phone)
-ORVANE_NOT_BUILT(RadioButtons)
-ORVANE_NOT_BUILT(ScalarList)
-ORVANE_NOT_BUILT(SimpleTableSelect)
-ORVANE_NOT_BUILT(UserDataReference)
-ORVANE_NOT_BUILT(UserReference)
-#undef ORVANE_NOT_BUILT
 
 }  // namespace orvane::widgets

@@ -13,6 +13,7 @@
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Metadata/Views.h"
 #include "Orvane/Widgets/AnnotatedStringResolver.h"
+#include "Orvane/Widgets/DataSources.h"
 #include "Orvane/Widgets/VisitorData.h"
 #include "Orvane/Widgets/WidgetTree.h"
 
@@ -27,6 +28,8 @@ struct WidgetEnvironment {
     bool skyramp = false;
     // The address of a case's full view (the URL resolver's open-work-by-handle address).
     std::function<std::string(const std::string& caseId)> caseUrl;
+    // The value of an environment property that an "@ENV" data-page parameter names.
+    std::function<std::string(std::string_view property)> resolveEnvProperty;
 };
 
 // Views nested through references deeper than this are not expanded.
@@ -92,6 +95,21 @@ class WidgetVisitor final : public views::ViewElementVisitor<WidgetTreeRef> {
                                        const std::optional<views::AnnotatedString>& allowRowDelete,
                                        const std::optional<views::AnnotatedString>& allowRowEdit);
 
+    // Makes the data source of an editable table selection from its parameters and record keys.
+    using TableDataSourceFactory = std::function<DataSourceDefinition(
+        std::vector<DataSourceParameter> parameters, const std::vector<std::string>& recordKeys)>;
+    // A table of selectable records: the selected rows in the case content (read-only), or a data
+    // source that delivers them later (editable); the promoted filters follow the rows.
+    WidgetTreeRef buildSimpleTableSelectStateTree(
+        const views::FieldConfig& config, const std::string& contextClass,
+        const std::string& referenceList, const std::string& selectionKey,
+        const std::optional<std::string>& renderMode,
+        const std::optional<views::AnnotatedString>& selectedRows,
+        const std::vector<views::ElementRef>& columns, bool multiselect,
+        std::vector<WidgetTreeRef> promotedFilters, const TableDataSourceFactory& factory);
+    // The data-page parameters the enclosing elements hand down, for a selectable field.
+    std::vector<DataSourceParameter> dataSourceParameters();
+
 #define ORVANE_WIDGET_VISIT(Kind) WidgetTreeRef visit(const views::Kind& element) override;
     ORVANE_VIEW_ELEMENT_KINDS(ORVANE_WIDGET_VISIT)
 #undef ORVANE_WIDGET_VISIT
@@ -103,12 +121,30 @@ class WidgetVisitor final : public views::ViewElementVisitor<WidgetTreeRef> {
         std::set<std::string> expanding;  // the views being expanded through references
     };
 
+    struct SelectableStateData;
+
     explicit WidgetVisitor(std::shared_ptr<Shared> shared);
+
+    // The leaf of a selectable field: the common state, the options, then the kind's own fields.
+    std::shared_ptr<WidgetTree> selectableLeaf(
+        const SelectableStateData& data, std::string stateKind, std::string widgetKind,
+        std::vector<std::pair<std::string, std::string>> kindFields = {});
+    WidgetTreeRef withOptionLeaf(const views::Config::WithOption& config, bool paging,
+                                 std::string stateKind, std::string widgetKind);
+    // The data source of an editable table: its page, parameters and the fields of its columns
+    // with the record keys.
+    DataSourceDefinition tableSource(std::string pageName,
+                                     std::vector<DataSourceParameter> parameters,
+                                     const std::vector<const views::FieldElement*>& columnFields,
+                                     const std::vector<std::string>& recordKeys);
+    // Checkbox and multi-select lists.
+    WidgetTreeRef multiselectTable(const views::Config::Multiselect& config);
 
     WidgetTreeRef fieldLeaf(const views::FieldElement& element, std::string stateKind,
                             std::string widgetKind,
                             std::vector<std::pair<std::string, std::string>> kindFields = {});
-    WidgetTreeRef notBuilt(std::string_view kind);
+    // The view model's field sub-state ("Field(initialValue=…, clickIntent=…)").
+    static std::string fieldSubState(const std::string& initialValue, const FieldStateData& field);
     // The leaf of a field: the common state, then the kind's own fields.
     std::shared_ptr<WidgetTree> buildFieldLeaf(
         const FieldStateData& field, std::string stateKind, std::string widgetKind,

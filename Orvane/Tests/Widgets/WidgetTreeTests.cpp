@@ -43,6 +43,9 @@ Built buildTree(const std::string& name) {
     environment.caseUrl = [](const std::string& id) {
         return "https://server.example/case?id=" + id;
     };
+    environment.resolveEnvProperty = [](std::string_view name) {
+        return "env:" + std::string(name);
+    };
     environment.log = [log](LogLevel level, std::string_view tag, std::string_view message) {
         log->push_back({level, std::string(tag), std::string(message)});
     };
@@ -72,6 +75,13 @@ const WidgetTree* findByName(const WidgetTree& root, std::string_view name) {
 TEST(WidgetTreeGolden, FormCaseMatchesItsDump) {
     Built built = buildTree("case_form.json");
     expectGolden("case_form", dumpWidgetTree(*built.tree));
+}
+
+TEST(WidgetTreeGolden, ChoicesCaseMatchesItsDump) {
+    Built built = buildTree("case_choices.json");
+    expectGolden("case_choices", dumpWidgetTree(*built.tree));
+    for (const WidgetTree* tree : flatten(*built.tree))
+        EXPECT_NE(tree->state.kind, "UnsupportedState") << *tree->state.field("type");
 }
 
 TEST(WidgetTreeGolden, SelfReferencingViewsStopAtTheUnsupportedLeaf) {
