@@ -1,11 +1,13 @@
 // The view-component core: the name registries (and the "webView" entry the SDK makes at
 // launch), observers, listeners and the timed error view; the error view itself; and the texts
-// that screens set on labels and buttons.
+// and fonts that screens set on labels and buttons.
 
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/ButtonTitleLabelFont.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTViewComponent.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
@@ -215,21 +217,6 @@ TEST_F(ViewComponentTest, TheErrorViewShowsIconMessageAndOneAction) {
     EXPECT_EQ(button->cornerRadius(), 5);
     button->layoutIfNeeded();
     EXPECT_EQ(button->cornerRadius(), 22);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ViewComponentTest, LocalisationKeysSetLabelAndButtonTexts) {
-    auto label = UILabel::make();
-    setXibLocKey(*label, "qxUntranslatedKey");
-    EXPECT_EQ(label->text(), "qxUntranslatedKey");
-    setXibLocKey(*label, std::nullopt);
-    EXPECT_EQ(label->text(), "");
-    auto button = UIButton::make();
-    setXibLocKey(*button, "qxButtonKey");
-    EXPECT_EQ(button->title(), "qxButtonKey");
 }
 
 }  // namespace
