@@ -1,6 +1,6 @@
 // The web-view component with a real page: crash recovery on the virtual clock, a page that opens
-// a component window and listens to its events through the bridge, and the page's "close" event
-// when its component goes away.
+// a component window and listens to its events through the bridge, the page's "close" event
+// when its component goes away, and a component restored from its archive.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,16 @@ TEST_F(WebViewComponentBrowserTest, AReleasedComponentTellsItsPageWithACloseEven
     // The page that stays open heard nothing.
     ASSERT_TRUE(loadPage());
     EXPECT_EQ(evaluateText(*component->webView(), "String(window.closes)"), "0");
+}
+
+TEST_F(WebViewComponentBrowserTest, ARestoredComponentLoadsTheArchivedPageAgain) {
+    ASSERT_TRUE(loadPage());
+    PropertyList::Dictionary archive;
+    component->encode(archive);
+    auto restored = VKTWebViewComponent::decode(archive);
+    EXPECT_EQ(restored->identifier(), "main");
+    ASSERT_TRUE(waitForScript(*restored->webView(), "window.ready === true"));
+    EXPECT_EQ(page->served, 2);
 }
 
 }  // namespace
