@@ -1,5 +1,5 @@
 #pragma once
-// Points, sizes and rectangles in points, as the UI layer measures them.
+// Points, sizes, rectangles and affine transforms, in points, as the UI layer measures them.
 
 using CGFloat = double;
 
@@ -28,3 +28,25 @@ struct CGRect {
 };
 
 inline constexpr CGRect CGRectZero{};
+
+// Left and top edges inside, right and bottom edges outside.
+constexpr bool CGRectContainsPoint(const CGRect& rect, CGPoint point) {
+    return point.x >= rect.origin.x && point.y >= rect.origin.y &&
+           point.x < rect.origin.x + rect.size.width && point.y < rect.origin.y + rect.size.height;
+}
+
+// x' = a x + c y + tx, y' = b x + d y + ty.
+struct CGAffineTransform {
+    CGFloat a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    // `first` applied first, then this one.
+    constexpr CGAffineTransform concatenating(const CGAffineTransform& first) const {
+        return {a * first.a + c * first.b,        b * first.a + d * first.b,
+                a * first.c + c * first.d,        b * first.c + d * first.d,
+                a * first.tx + c * first.ty + tx, b * first.tx + d * first.ty + ty};
+    }
+    constexpr CGPoint apply(CGPoint point) const {
+        return {a * point.x + c * point.y + tx, b * point.x + d * point.y + ty};
+    }
+    bool operator==(const CGAffineTransform&) const = default;
+};

@@ -25,3 +25,18 @@ void UIControl::sendActions(UIControlEvent event) {
             entry.perform(*this);
     }
 }
+
+void UIButton::setTitle(std::optional<std::string> title) {
+    title_ = std::move(title);
+    if (titleLabel_)
+        titleLabel_->setText(title_);
+}
+
+std::shared_ptr<UILabel> UIButton::titleLabel() {
+    if (!titleLabel_) {
+        titleLabel_ = UILabel::make();
+        titleLabel_->setText(title_);
+        addSubview(titleLabel_);
+    }
+    return titleLabel_;
+}

@@ -1,7 +1,7 @@
 #pragma once
-// Controls with target-action pairs, and buttons. A target is held weakly and named by its action
-// (the selector text); a test fires an event with sendActions, and only targets still alive are
-// called. Main thread only.
+// Controls with target-action pairs, buttons, labels and image views. A target is held weakly
+// and named by its action (the selector text); a test fires an event with sendActions, and only
+// targets still alive are called. Main thread only.
 
 #include <functional>
 #include <map>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIView.h"
 
@@ -42,6 +43,28 @@ class UIControl : public UIView {
     bool enabled_ = true;
 };
 
+class UILabel : public UIView {
+  public:
+    using UIView::UIView;
+    std::string kind() const override { return "UILabel"; }
+    static std::shared_ptr<UILabel> make() { return std::make_shared<UILabel>(); }
+
+    const std::optional<std::string>& text() const { return text_; }
+    void setText(std::optional<std::string> text) { text_ = std::move(text); }
+    // The system font at 17 points until one is set.
+    const std::shared_ptr<UIFont>& font() const { return font_; }
+    // Nothing restores the system font, as on the platform.
+    void setFont(std::shared_ptr<UIFont> font) {
+        font_ = font ? std::move(font) : UIFont::systemFont(defaultFontSize);
+    }
+
+    static constexpr CGFloat defaultFontSize = 17;
+
+  private:
+    std::optional<std::string> text_;
+    std::shared_ptr<UIFont> font_ = UIFont::systemFont(defaultFontSize);
+};
+
 class UIButton : public UIControl {
   public:
     using UIControl::UIControl;
@@ -52,26 +75,17 @@ class UIButton : public UIControl {
 
     // The title for the normal state.
     const std::optional<std::string>& title() const { return title_; }
-    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    void setTitle(std::optional<std::string> title);
+    // The label that shows the title, made and added on first use; buttons that draw no title
+    // return null.
+    virtual std::shared_ptr<UILabel> titleLabel();
     CGFloat cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
 
   private:
     std::optional<std::string> title_;
+    std::shared_ptr<UILabel> titleLabel_;
     CGFloat cornerRadius_ = 0;
-};
-
-class UILabel : public UIView {
-  public:
-    using UIView::UIView;
-    std::string kind() const override { return "UILabel"; }
-    static std::shared_ptr<UILabel> make() { return std::make_shared<UILabel>(); }
-
-    const std::optional<std::string>& text() const { return text_; }
-    void setText(std::optional<std::string> text) { text_ = std::move(text); }
-
-  private:
-    std::optional<std::string> text_;
 };
 
 class UIImageView : public UIView {

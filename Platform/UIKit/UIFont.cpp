@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <map>
 #include <mutex>
@@ -114,6 +115,65 @@ std::optional<char32_t> nextCodePoint(std::string_view& text) {
     return value;
 }
 
+// A FreeType face of a font file, sized so that one unit is one point (none for size 0); closed
+// with the object.
+class OpenFace {
+  public:
+    OpenFace(const std::string& path, CGFloat pointSize) : pointSize_(pointSize) {
+        if (FT_Init_FreeType(&library_) != 0) {
+            library_ = nullptr;
+            return;
+        }
+        if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0) {
+            face_ = nullptr;
+            return;
+        }
+        if (pointSize > 0 &&
+            FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(pointSize * 64), 72, 72) != 0) {
+            FT_Done_Face(face_);
+            face_ = nullptr;
+        }
+    }
+    ~OpenFace() {
+        if (face_)
+            FT_Done_Face(face_);
+        if (library_)
+            FT_Done_FreeType(library_);
+    }
+    OpenFace(const OpenFace&) = delete;
+    OpenFace& operator=(const OpenFace&) = delete;
+
+    FT_Library library() const { return library_; }
+    FT_Face face() const { return face_; }
+
+    // The glyph of each character; nothing when the face did not open, the text is not UTF-8 or a
+    // character has no glyph.
+    std::optional<std::vector<unsigned>> indices(std::string_view text) const {
+        if (!face_)
+            return std::nullopt;
+        std::vector<unsigned> found;
+        while (!text.empty()) {
+            auto codePoint = nextCodePoint(text);
+            const FT_UInt index = codePoint ? FT_Get_Char_Index(face_, *codePoint) : 0;
+            if (index == 0)
+                return std::nullopt;
+            found.push_back(index);
+        }
+        return found;
+    }
+
+    CGFloat ascender() const {
+        if (FT_IS_SCALABLE(face_))
+            return static_cast<CGFloat>(face_->ascender) * pointSize_ / face_->units_per_EM;
+        return face_->size->metrics.ascender / 64.0;
+    }
+
+  private:
+    CGFloat pointSize_;
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
 FontRegistry& registry() {
     static NoDestructor<FontRegistry> fonts;
     return *fonts;
@@ -153,26 +213,84 @@ std::shared_ptr<UIFont> UIFont::fontWithName(std::string_view name, CGFloat size
 std::optional<std::vector<unsigned>> UIFont::glyphIndices(std::string_view text) const {
     if (!filePath_)
         return std::nullopt;
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    OpenFace face(*filePath_, 0);
+    return face.indices(text);
+}
+
+std::optional<CGFloat> UIFont::ascender() const {
+    if (!filePath_)
         return std::nullopt;
-    std::optional<std::vector<unsigned>> indices;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, filePath_->c_str(), 0, &face) == 0) {
-        indices.emplace();
-        while (!text.empty()) {
-            auto codePoint = nextCodePoint(text);
-            const FT_UInt index = codePoint ? FT_Get_Char_Index(face, *codePoint) : 0;
-            if (index == 0) {
-                indices.reset();
-                break;
-            }
-            indices->push_back(index);
-        }
-        FT_Done_Face(face);
+    OpenFace face(*filePath_, pointSize_);
+    if (!face.face())
+        return std::nullopt;
+    return face.ascender();
+}
+
+std::optional<CGFloat> UIFont::advanceWidth(std::string_view text) const {
+    if (!filePath_)
+        return std::nullopt;
+    OpenFace face(*filePath_, pointSize_);
+    auto indices = face.indices(text);
+    if (!indices)
+        return std::nullopt;
+    CGFloat width = 0;
+    for (auto index : *indices) {
+        if (FT_Load_Glyph(face.face(), index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+            return std::nullopt;
+        width += face.face()->glyph->linearHoriAdvance / 65536.0;
     }
-    FT_Done_FreeType(library);
-    return indices;
+    return width;
+}
+
+bool UIFont::rasterize(std::string_view text, CGPoint origin, const CGAffineTransform& toPixels,
+                       std::size_t width, std::size_t height, const CoveragePlot& plot) const {
+    if (!filePath_)
+        return false;
+    OpenFace face(*filePath_, pointSize_);
+    auto indices = face.indices(text);
+    if (!indices)
+        return false;
+    struct Target {
+        std::size_t width;
+        std::size_t height;
+        const CoveragePlot* plot;
+    } target{width, height, &plot};
+    // FreeType's outlines and rows run upwards; user space and the bitmap's rows run downwards.
+    const FT_Matrix matrix{
+        static_cast<FT_Fixed>(toPixels.a * 65536), static_cast<FT_Fixed>(-toPixels.c * 65536),
+        static_cast<FT_Fixed>(-toPixels.b * 65536), static_cast<FT_Fixed>(toPixels.d * 65536)};
+    FT_Raster_Params params{};
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.clip_box = {0, 0, static_cast<FT_Pos>(width), static_cast<FT_Pos>(height)};
+    params.user = &target;
+    params.gray_spans = [](int y, int count, const FT_Span* spans, void* user) {
+        const auto& into = *static_cast<Target*>(user);
+        if (y < 0 || static_cast<std::size_t>(y) >= into.height)
+            return;
+        const std::size_t row = into.height - 1 - static_cast<std::size_t>(y);
+        for (int i = 0; i < count; ++i) {
+            for (int x = spans[i].x; x < spans[i].x + spans[i].len; ++x) {
+                if (x >= 0 && static_cast<std::size_t>(x) < into.width)
+                    (*into.plot)(static_cast<std::size_t>(x), row, spans[i].coverage / 255.0);
+            }
+        }
+    };
+    CGFloat pen = 0;
+    for (auto index : *indices) {
+        if (FT_Load_Glyph(face.face(), index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+            return false;
+        FT_GlyphSlot slot = face.face()->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            const CGPoint start = toPixels.apply({origin.x + pen, origin.y});
+            FT_Outline_Transform(&slot->outline, &matrix);
+            FT_Outline_Translate(
+                &slot->outline, static_cast<FT_Pos>(start.x * 64),
+                static_cast<FT_Pos>((static_cast<CGFloat>(height) - start.y) * 64));
+            FT_Outline_Render(face.library(), &slot->outline, &params);
+        }
+        pen += slot->linearHoriAdvance / 65536.0;
+    }
+    return true;
 }
 
 std::shared_ptr<UIFont> UIFont::systemFont(CGFloat size, UIFontWeight weight) {

@@ -4,6 +4,7 @@
 // fontconfig knows by its PostScript name; the last kind is a real font file whose glyphs can be
 // looked up through FreeType.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,17 @@ class UIFont {
     // The glyph index of each character of the UTF-8 text; nothing when the font has no file, the
     // text is not UTF-8 or one character has no glyph.
     std::optional<std::vector<unsigned>> glyphIndices(std::string_view text) const;
+    // Distance from the baseline to the top of a line, in points; nothing without a font file.
+    std::optional<CGFloat> ascender() const;
+    // The advance of the text on one line, in points; nothing as for glyphIndices.
+    std::optional<CGFloat> advanceWidth(std::string_view text) const;
+    // Rasterises the text on one line whose baseline starts at `origin` (user space, y down),
+    // through `toPixels`, into a bitmap of width by height pixels: `plot` receives each covered
+    // pixel (x from the left, y from the top) with its anti-aliased coverage, 0 to 1. False, with
+    // nothing plotted, for the cases where glyphIndices gives nothing.
+    using CoveragePlot = std::function<void(std::size_t x, std::size_t y, double coverage)>;
+    bool rasterize(std::string_view text, CGPoint origin, const CGAffineTransform& toPixels,
+                   std::size_t width, std::size_t height, const CoveragePlot& plot) const;
 
   private:
     std::string fontName_;

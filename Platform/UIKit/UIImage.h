@@ -1,10 +1,13 @@
 #pragma once
-// An image: its size in points, its scale and where it came from. Nothing is rasterised; an image
-// drawn from text keeps what was drawn (text, font, transform), so tests can read it back.
+// An image: its size in points, its scale and, for images drawn in a bitmap context, its pixels.
+// An image loaded by name keeps only the name; an image drawn from text also keeps what was drawn
+// (text, font, transform), so tests can read it back.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
 
@@ -27,12 +30,32 @@ struct UIImageTextDrawing {
     CGFloat scaleY = 1;
 };
 
+// One pixel: 8-bit red, green, blue and alpha, not premultiplied.
+struct UIImagePixel {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t alpha = 0;
+    bool operator==(const UIImagePixel&) const = default;
+};
+
+// The pixels of a bitmap, rows from the top.
+struct UIImageBitmap {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<UIImagePixel> pixels;  // width * height
+
+    const UIImagePixel& at(std::size_t x, std::size_t y) const { return pixels[y * width + x]; }
+};
+
 class UIImage {
   public:
     explicit UIImage(CGSize size = {}, CGFloat scale = 1) : size_(size), scale_(scale) {}
     static std::shared_ptr<UIImage> make(CGSize size = {}, CGFloat scale = 1) {
         return std::make_shared<UIImage>(size, scale);
     }
+    // An image of the bitmap's size divided by the scale.
+    static std::shared_ptr<UIImage> make(UIImageBitmap bitmap, CGFloat scale);
 
     CGSize size() const { return size_; }
     CGFloat scale() const { return scale_; }
@@ -41,6 +64,8 @@ class UIImage {
     void setName(std::optional<std::string> name) { name_ = std::move(name); }
     const std::optional<UIImageTextDrawing>& textDrawing() const { return textDrawing_; }
     void setTextDrawing(UIImageTextDrawing drawing) { textDrawing_ = std::move(drawing); }
+    // Null for images that were not drawn (loaded by name, or made empty).
+    const std::shared_ptr<const UIImageBitmap>& bitmap() const { return bitmap_; }
     bool isEmpty() const { return size_ == CGSize{} && !textDrawing_; }
 
   private:
@@ -48,4 +73,5 @@ class UIImage {
     CGFloat scale_;
     std::optional<std::string> name_;
     std::optional<UIImageTextDrawing> textDrawing_;
+    std::shared_ptr<const UIImageBitmap> bitmap_;
 };

@@ -1,7 +1,32 @@
 #include "Platform/UIKit/UITabBar.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 namespace {
+
 constexpr CGFloat tabBarHeight = 49;
+
+UITabBar::Hooks& hooks() {
+    static NoDestructor<UITabBar::Hooks> installed;
+    return *installed;
+}
+
+}  // namespace
+
+void UITabBar::setHooks(Hooks replacement) {
+    hooks() = std::move(replacement);
+}
+
+void UITabBar::didAddSubview(const std::shared_ptr<UIView>& subview) {
+    UIBar::didAddSubview(subview);
+    if (const auto& hook = hooks().didAddSubview)
+        hook(*this, subview);
+}
+
+bool UITabBar::pointInside(CGPoint point) const {
+    if (const auto& hook = hooks().pointInside; hook && hook(*this, point))
+        return true;
+    return UIBar::pointInside(point);
 }
 
 const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {

@@ -2,6 +2,7 @@
 // Tab bars: the bar with its styling, its items, and the tab bar controller that shows one of its
 // controllers at a time. Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,8 +70,20 @@ struct UITabBarAppearance : UIBarAppearance {
 
 class UITabBar : public UIBar {
   public:
+    // What a library adds to every tab bar, where the platform lets it exchange the bar's
+    // methods. Main thread only.
+    struct Hooks {
+        // Runs after the inherited behaviour of didAddSubview.
+        std::function<void(UITabBar&, const std::shared_ptr<UIView>&)> didAddSubview;
+        // True makes the point count as inside whatever the inherited answer.
+        std::function<bool(const UITabBar&, CGPoint)> pointInside;
+    };
+    static void setHooks(Hooks hooks);
+
     using UIBar::UIBar;
     std::string kind() const override { return "UITabBar"; }
+    void didAddSubview(const std::shared_ptr<UIView>& subview) override;
+    bool pointInside(CGPoint point) const override;
     const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedTint_; }
     void setUnselectedItemTintColor(std::optional<UIColor> color) {
         unselectedTint_ = std::move(color);

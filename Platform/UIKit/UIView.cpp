@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIWindow.h"
 
@@ -29,6 +30,34 @@ UIView::UIView(CGRect frame) : frame_(frame) {}
 
 UIView::~UIView() {
     NSLayoutConstraint::deactivateConstraints(this);
+}
+
+void UIView::setHidden(bool hidden) {
+    hidden_ = hidden;
+    if (hiddenObservers_)
+        hiddenObservers_->notify(0);
+}
+
+ObservationToken UIView::observeHidden(std::function<void()> observer) {
+    if (!hiddenObservers_)
+        hiddenObservers_ = std::make_unique<ObserverList<int>>();
+    return hiddenObservers_->add(0, std::move(observer));
+}
+
+bool UIView::pointInside(CGPoint point) const {
+    return CGRectContainsPoint(bounds(), point);
+}
+
+std::shared_ptr<UIView> UIView::hitTest(CGPoint point) {
+    if (hidden_ || alpha_ < 0.01 || !pointInside(point))
+        return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& subview = *it;
+        const CGPoint local{point.x - subview->frame_.origin.x, point.y - subview->frame_.origin.y};
+        if (auto hit = subview->hitTest(local))
+            return hit;
+    }
+    return std::static_pointer_cast<UIView>(shared_from_this());
 }
 
 void UIView::setAutoresizingMask(std::initializer_list<UIViewAutoresizing> flags) {

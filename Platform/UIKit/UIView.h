@@ -13,12 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIResponder.h"
 
 class UIWindow;
+template <class Key, class... Args>
+class ObserverList;
 
 // Bits of UIView::autoresizingMask.
 enum class UIViewAutoresizing : std::uint32_t {
@@ -51,7 +54,10 @@ class UIView : public UIResponder {
     CGRect bounds() const { return CGRect{{}, frame_.size}; }
 
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    // Tells the observers of the hidden flag on every write, as key-value observation does.
+    void setHidden(bool hidden);
+    // The observer runs after each write of the hidden flag (not at once); main thread.
+    ObservationToken observeHidden(std::function<void()> observer);
     CGFloat alpha() const { return alpha_; }
     void setAlpha(CGFloat alpha) { alpha_ = alpha; }
     const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
@@ -110,6 +116,13 @@ class UIView : public UIResponder {
     virtual void layoutSubviews() {}
     void layoutIfNeeded() { layoutSubviews(); }
     bool isDescendant(const UIView& ancestor) const;
+    // Whether a point in this view's bounds coordinates counts as inside it; subclasses widen or
+    // narrow the area that receives touches.
+    virtual bool pointInside(CGPoint point) const;
+    // The deepest visible view that takes a touch at the point (in this view's bounds
+    // coordinates): subviews are asked last-added first, and only inside a view that has the
+    // point inside. Null when none does.
+    std::shared_ptr<UIView> hitTest(CGPoint point);
     // This view or the first descendant, depth first, with the identifier; null when none.
     std::shared_ptr<UIView> viewWithAccessibilityIdentifier(std::string_view identifier);
     // One line per view, indented by depth: kind, frame, identifier, hidden and alpha when not
@@ -137,6 +150,7 @@ class UIView : public UIResponder {
     std::uint32_t autoresizingMask_ = 0;
     mutable std::unique_ptr<UILayoutGuide> safeArea_;
     bool hidden_ = false;
+    std::unique_ptr<ObserverList<int>> hiddenObservers_;  // made for the first observer
     CGFloat alpha_ = 1;
     std::string accessibilityIdentifier_;
     std::weak_ptr<UIView> superview_;

@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/UIKit/UIGraphicsImageContext.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -223,30 +225,52 @@ std::optional<std::string> IconFontResolver::text(std::string_view icon) const {
 }
 
 std::shared_ptr<UIImage> imageWithVeltraIcon(std::string_view icon, CGSize size,
-                                             const UIColor& /*textColor*/) {
+                                             const UIColor& textColor) {
     const auto& resolver = *IconFontResolver::shared();
     const CGFloat fontSize = std::min(size.height, size.width / sizeDivisor);
     auto font = resolver.font(icon, fontSize);
     auto text = resolver.text(icon);
     if (!font || !text)
         return UIImage::make();
+    auto context = UIGraphicsImageContext::begin(size, false, UIScreen::mainScreenScale());
+    if (!context)
+        return UIImage::make();
     UIImageTextDrawing drawing{*text, font};
-    if (auto glyph = resolver.glyph(icon)) {
-        if (glyph->rotation && *glyph->rotation != 0)
-            drawing.rotationRadians = *glyph->rotation * std::numbers::pi / 180;
+    context->translateBy(size.width * 0.5, size.height * 0.5);
+    const auto glyph = resolver.glyph(icon);
+    if (glyph && glyph->rotation && *glyph->rotation != 0) {
+        drawing.rotationRadians = *glyph->rotation * std::numbers::pi / 180;
+        context->rotateBy(drawing.rotationRadians);
+    }
+    if (glyph) {
         drawing.scaleX = glyph->scale.x;
         drawing.scaleY = glyph->scale.y;
+        context->scaleBy(glyph->scale.x, glyph->scale.y);
     }
-    auto image = UIImage::make(size, 1);
+    // A font without a file draws nothing; the image keeps what was asked for.
+    context->drawText(*text, *font, textColor,
+                      CGRect::make(-0.5 * size.width, -0.4 * size.height, size.width, size.height));
+    auto image = context->image();
     image->setTextDrawing(std::move(drawing));
     return image;
 }
 
 std::shared_ptr<UIImage> imageWithTint(const std::shared_ptr<UIImage>& image,
-                                       const UIColor& /*color*/) {
-    if (!image)
+                                       const UIColor& color) {
+    if (!image || !image->bitmap())
         return image;
-    auto tinted = std::make_shared<UIImage>(*image);
+    auto context = UIGraphicsImageContext::begin(image->size(), false, image->scale());
+    if (!context)
+        return image;
+    // The image is the mask of the fill: drawing the image again over the fill would give an
+    // opaque icon its own colour back.
+    const auto rect = CGRect{{}, image->size()};
+    context->clipToMask(rect, *image);
+    context->fill(rect, color);
+    auto tinted = context->image();
+    tinted->setName(image->name());
+    if (image->textDrawing())
+        tinted->setTextDrawing(*image->textDrawing());
     return tinted;
 }
 

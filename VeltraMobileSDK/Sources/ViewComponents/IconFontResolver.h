@@ -81,9 +81,12 @@ class IconFontResolver {
     std::optional<GlyphTable> glyphTable_;
 };
 
-// The icon drawn centred in an image of the size; an empty image when it cannot be resolved.
+// The icon drawn centred in an image of the size, at the screen's scale; an empty image when it
+// cannot be resolved.
 std::shared_ptr<UIImage> imageWithVeltraIcon(std::string_view icon, CGSize size,
                                              const UIColor& textColor);
+// The image recoloured: the colour where the image is opaque, weighted by its alpha. The image
+// itself when it has no pixels to mask with.
 std::shared_ptr<UIImage> imageWithTint(const std::shared_ptr<UIImage>& image, const UIColor& color);
 // The icon drawn black at 25 by 25 points (no image without a name).
 std::shared_ptr<UIBarButtonItem> barButtonItemWithVeltraIcon(const std::optional<std::string>& icon,

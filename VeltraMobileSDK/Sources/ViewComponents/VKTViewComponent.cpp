@@ -50,7 +50,18 @@ VKTViewComponent::VKTViewComponent(std::string identifier)
     VKTPreconditionIsMainThread();
 }
 
+VKTViewComponent::VKTViewComponent(const PropertyList::Dictionary& archive)
+    : VKTViewComponent([&] {
+          const auto* identifier = archive.find("identifier");
+          const auto* text = identifier ? identifier->stringValue() : nullptr;
+          return text ? *text : std::string();
+      }()) {}
+
 VKTViewComponent::~VKTViewComponent() = default;
+
+void VKTViewComponent::encode(PropertyList::Dictionary& archive) const {
+    archive.set("identifier", identifier_);
+}
 
 std::string VKTViewComponent::description() const {
     return VKTUnqualifiedTypeName(typeid(*this)) + "<" + identifier_ + ">";

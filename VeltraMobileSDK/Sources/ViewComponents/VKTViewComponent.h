@@ -15,6 +15,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTViewController.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSValue.h"
@@ -128,10 +129,17 @@ class VKTViewComponent : public VKTViewController {
 
     // Main thread only.
     explicit VKTViewComponent(std::string identifier);
+    // Decoding from a keyed archive: a missing or non-text "identifier" gives the empty one.
+    explicit VKTViewComponent(const PropertyList::Dictionary& archive);
     ~VKTViewComponent() override;
     static std::shared_ptr<VKTViewComponent> make(const std::string& identifier) {
         return std::make_shared<VKTViewComponent>(identifier);
     }
+    static std::shared_ptr<VKTViewComponent> decode(const PropertyList::Dictionary& archive) {
+        return std::make_shared<VKTViewComponent>(archive);
+    }
+    // Writes the identifier under "identifier"; subclasses call this first.
+    virtual void encode(PropertyList::Dictionary& archive) const;
 
     const std::string& identifier() const { return identifier_; }
     const std::shared_ptr<VKTOperationQueue>& operationQueue() const { return operationQueue_; }

@@ -40,7 +40,9 @@ bool hasActionQueryItem(const URL& url) {
     });
 }
 
-// The SDK's application plug-in registers the main web screen at launch.
+// The SDK's application plug-in registers the main web screen at launch. The plug-in keeps one
+// registrar: the library of the SDK's page plug-ins, which registers at launch too, will have to
+// combine its registrations with this one rather than install a second registrar.
 [[maybe_unused]] const bool registrarInstalled = [] {
     VeltraMobileSDK::ApplicationPlugin::setComponentRegistrar(
         [] { VKTViewComponent::registerClass<VKTWebViewComponent>("webView"); });
@@ -71,6 +73,37 @@ VKTWebViewComponent::VKTWebViewComponent(const std::string& identifier,
 VKTWebViewComponent::VKTWebViewComponent(const std::string& identifier,
                                          std::shared_ptr<VKTWebView> webView)
     : VKTViewComponent(identifier), webView_(std::move(webView)) {}
+
+VKTWebViewComponent::VKTWebViewComponent(const PropertyList::Dictionary& archive,
+                                         std::shared_ptr<VKTWebView> webView)
+    : VKTViewComponent(archive), webView_(std::move(webView)) {}
+
+std::shared_ptr<VKTWebViewComponent> VKTWebViewComponent::decode(
+    const PropertyList::Dictionary& archive) {
+    const auto* enabled = archive.find("isRefreshControlEnabled");
+    const bool* isEnabled = enabled ? enabled->boolValue() : nullptr;
+    const auto* webViewArchive = archive.find("webView");
+    const auto* webViewState = webViewArchive ? webViewArchive->dictionaryValue() : nullptr;
+    const auto* urlEntry = webViewState ? webViewState->find("url") : nullptr;
+    const auto* urlText = urlEntry ? urlEntry->stringValue() : nullptr;
+
+    auto component = std::make_shared<VKTWebViewComponent>(
+        archive, VKTWebView::make(CGRectZero, VKTWebViewConfiguration::make()));
+    component->isRefreshControlEnabled_ = isEnabled ? *isEnabled : true;
+    component->setUpWebView();
+    if (auto url = urlText ? URL::make(*urlText) : std::nullopt)
+        component->webView_->load(URLRequest(*url));
+    return component;
+}
+
+void VKTWebViewComponent::encode(PropertyList::Dictionary& archive) const {
+    VKTViewComponent::encode(archive);
+    PropertyList::Dictionary webView;
+    if (auto url = webView_->url())
+        webView.set("url", url->absoluteString());
+    archive.set("webView", std::move(webView));
+    archive.set("isRefreshControlEnabled", isRefreshControlEnabled_);
+}
 
 VKTWebViewComponent::~VKTWebViewComponent() {
     // A page never loaded has no document to tell, and telling it would start one.

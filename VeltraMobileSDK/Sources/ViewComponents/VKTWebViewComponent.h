@@ -46,7 +46,10 @@ class VKTWebViewComponentDelegate {
 };
 
 // What the component needs of the page's "__ui" plug-in: the target of pull to refresh and of the
-// header's buttons, and the events it sends when the component comes on screen.
+// header's buttons, and the events it sends when the component comes on screen. The plug-in is a
+// page plug-in of the component's web view that also implements this interface; the first such
+// plug-in in the web view's list is the component's. Without one, pull to refresh has no target,
+// header buttons have none, and no "onheightrequested" or "show" event is sent.
 class VKTWebViewComponentUIPlugin {
   public:
     virtual ~VKTWebViewComponentUIPlugin() = default;
@@ -84,7 +87,18 @@ class VKTWebViewComponent : public VKTViewComponent,
     VKTWebViewComponent(const std::string& identifier,
                         std::shared_ptr<WKWebViewConfiguration> configuration);
     VKTWebViewComponent(const std::string& identifier, std::shared_ptr<VKTWebView> webView);
+    // Decoding: the view component's part of the archive around the given web view.
+    VKTWebViewComponent(const PropertyList::Dictionary& archive,
+                        std::shared_ptr<VKTWebView> webView);
     ~VKTWebViewComponent() override;
+
+    // Restores a component from its archive: "isRefreshControlEnabled" (true when absent), a new
+    // web view that loads the page archived under "webView" (nothing when none was), and the view
+    // component's part.
+    static std::shared_ptr<VKTWebViewComponent> decode(const PropertyList::Dictionary& archive);
+    // The view component's part, then the web view (its page's URL under "url") under "webView"
+    // and "isRefreshControlEnabled".
+    void encode(PropertyList::Dictionary& archive) const override;
 
     const std::shared_ptr<VKTWebView>& webView() const { return webView_; }
     std::shared_ptr<VKTWebViewComponentDelegate> delegate() const { return delegate_.lock(); }

@@ -1,8 +1,13 @@
-// The view-component core: the name registries, observers, listeners and the timed error view;
-// and the error view itself.
+// The view-component core: the name registries (and the "webView" entry the SDK makes at
+// launch), observers, listeners and the timed error view; the error view itself; and the texts
+// and fonts that screens set on labels and buttons.
 
 #include <gtest/gtest.h>
 
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/ButtonTitleLabelFont.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTViewComponent.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
@@ -47,7 +52,7 @@ class ViewComponentTest : public WebViewTest {
   protected:
     ViewComponentTest() : WebViewTest(VKTDiagnosticLevel::debug) { hookLog.clear(); }
     ~ViewComponentTest() override {
-        for (const char* name : {"qxPanel", "qxWeb"})
+        for (const char* name : {"qxPanel", "qxWeb", "webView"})
             VKTViewComponent::registerClass(std::nullopt, name);
         for (const char* name : {"qxOne", "qxTwo"})
             VKTViewComponentObserver::registerClass(nullptr, name);
@@ -84,6 +89,25 @@ TEST_F(ViewComponentTest, WebViewSubclassesTakeTheWindowsConfigurationWhenOneIsG
     ASSERT_TRUE(with && without);
     EXPECT_EQ(with->configuration, configuration);
     EXPECT_FALSE(without->configuration);
+}
+
+TEST_F(ViewComponentTest, TheSDKsApplicationPluginRegistersTheWebViewComponentAtLaunch) {
+    VKTViewComponent::registerClass(std::nullopt, "webView");
+    ASSERT_FALSE(VKTViewComponent::makeComponent("webView", "w0", {}));
+
+    auto plugin = std::make_shared<VeltraMobileSDK::ApplicationPlugin>();
+    ASSERT_TRUE(plugin->applicationWillFinishLaunching(*UIApplication::shared(), std::nullopt));
+    auto plain = std::dynamic_pointer_cast<VKTWebViewComponent>(
+        VKTViewComponent::makeComponent("webView", "w1", {}));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->identifier(), "w1");
+    // A page window keeps the configuration WebKit made for it.
+    auto configuration = WKWebViewConfiguration::make();
+    auto window = std::dynamic_pointer_cast<VKTWebViewComponent>(
+        VKTViewComponent::makeComponent("webView", "w2", {}, configuration));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->webView()->configuration(), configuration);
+    VKTViewComponent::registerClass(std::nullopt, "webView");
 }
 
 TEST_F(ViewComponentTest, ListenersRunInOrderAndAreRemovedOneAtATime) {
@@ -208,6 +232,31 @@ TEST_F(ViewComponentTest, LocalisationKeysSetLabelAndButtonTexts) {
     auto button = UIButton::make();
     setXibLocKey(*button, "qxButtonKey");
     EXPECT_EQ(button->title(), "qxButtonKey");
+}
+
+TEST_F(ViewComponentTest, ButtonTitleFontsAreSetDirectlyAndThroughAppearanceProxies) {
+    auto button = UIButton::make();
+    EXPECT_EQ(titleLabelFont(*button)->pointSize(), UILabel::defaultFontSize);
+    setTitleLabelFont(*button, UIFont::systemFont(12));
+    EXPECT_EQ(button->titleLabel()->font()->pointSize(), 12);
+
+    // A button that draws no title reads nothing and ignores the font.
+    struct ImageButton : UIButton {
+        std::shared_ptr<UILabel> titleLabel() override { return nullptr; }
+    };
+    auto imageButton = std::make_shared<ImageButton>();
+    setTitleLabelFont(*imageButton, UIFont::systemFont(12));
+    EXPECT_FALSE(titleLabelFont(*imageButton));
+
+    setTitleLabelFont(UIAppearance::appearance<VKTRoundedButton>(), UIFont::systemFont(21));
+    auto window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    auto rounded = std::make_shared<VKTRoundedButton>();
+    auto plain = UIButton::make();
+    window->addSubview(rounded);
+    window->addSubview(plain);
+    EXPECT_EQ(titleLabelFont(*rounded)->pointSize(), 21);
+    EXPECT_EQ(titleLabelFont(*plain)->pointSize(), UILabel::defaultFontSize);
+    UIAppearance::resetAll();
 }
 
 }  // namespace

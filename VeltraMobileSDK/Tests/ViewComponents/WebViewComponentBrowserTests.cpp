@@ -1,8 +1,10 @@
-// The web-view component with a real page: crash recovery on the virtual clock, and a page that
-// opens a component window and listens to its events through the bridge.
+// The web-view component with a real page: crash recovery on the virtual clock, a page that opens
+// a component window and listens to its events through the bridge, the page's "close" event
+// when its component goes away, and a component restored from its archive.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Platform/UIKit/UIWindow.h"
@@ -75,7 +77,9 @@ class WebViewComponentBrowserTest : public WebViewTest {
     }
 
     std::shared_ptr<OnePage> page = std::make_shared<OnePage>(
-        "<html><body><script>window.events = []; window.ready = true;</script></body></html>");
+        "<html><body><script>window.events = []; window.closes = 0;"
+        "window.addEventListener('close', () => ++window.closes);"
+        "window.ready = true;</script></body></html>");
     std::shared_ptr<VKTWebViewComponent> component = VKTWebViewComponent::make("main");
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
 };
@@ -123,6 +127,37 @@ TEST_F(WebViewComponentBrowserTest, APageOpensAWindowAndHearsItsEvents) {
     child()->dispatch(VKTViewComponentEvent("qxSaved", VKTJSValue(std::string("it's \"done\"\n"))));
     ASSERT_TRUE(waitForScript(*component->webView(), "window.events.length > 0"));
     EXPECT_EQ(evaluateText(*component->webView(), "window.events[0]"), "it's \"done\"\n");
+}
+
+TEST_F(WebViewComponentBrowserTest, AReleasedComponentTellsItsPageWithACloseEvent) {
+    auto closing = VKTWebViewComponent::make("qxClosing");
+    closing->webView()->load(URLRequest(URL::make(pageURL)));
+    ASSERT_TRUE(waitForScript(*closing->webView(), "window.ready === true"));
+    const auto webView = closing->webView();
+
+    VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::debug);
+    closing.reset();
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] {
+            return std::ranges::count(sink->messages(OSLogEntry::Source::osLog),
+                                      "D:(VKTWebViewComponent<qxClosing>) Dispatched close event "
+                                      "with error: nil.") == 1;
+        },
+        20s));
+    EXPECT_EQ(evaluateText(*webView, "String(window.closes)"), "1");
+    // The page that stays open heard nothing.
+    ASSERT_TRUE(loadPage());
+    EXPECT_EQ(evaluateText(*component->webView(), "String(window.closes)"), "0");
+}
+
+TEST_F(WebViewComponentBrowserTest, ARestoredComponentLoadsTheArchivedPageAgain) {
+    ASSERT_TRUE(loadPage());
+    PropertyList::Dictionary archive;
+    component->encode(archive);
+    auto restored = VKTWebViewComponent::decode(archive);
+    EXPECT_EQ(restored->identifier(), "main");
+    ASSERT_TRUE(waitForScript(*restored->webView(), "window.ready === true"));
+    EXPECT_EQ(page->served, 2);
 }
 
 }  // namespace

@@ -44,6 +44,18 @@ class RecordingOwner : public VKTWebViewComponentDelegate {
     std::vector<std::string> dismissed;
 };
 
+// Stands in for the page's "__ui" plug-in: records what the component asks of it.
+class RecordingUIPlugin : public VKTWebViewPlugin, public VKTWebViewComponentUIPlugin {
+  public:
+    using VKTWebViewPlugin::VKTWebViewPlugin;
+    void dispatchRefreshEvent(UIControl&) override { calls.push_back("refresh"); }
+    void dispatchDidShow() override { calls.push_back("show"); }
+    void dispatchHeightRequested() override { calls.push_back("onheightrequested"); }
+    void dispatchDidSelectItemEvent(UIBarButtonItem&) override { calls.push_back("item"); }
+
+    std::vector<std::string> calls;
+};
+
 class WebViewComponentTest : public WebViewTest {
   protected:
     WebViewComponentTest() : WebViewTest(VKTDiagnosticLevel::debug) {
@@ -432,6 +444,59 @@ TEST_F(WebViewComponentTest, ThePageDimsAndHidesTheBarsAroundIt) {
     EXPECT_EQ(appearance.currentState().at(Component::header), Appearance::hidden);
     component->didStartProvisionalNavigation(webView, nullptr);
     EXPECT_EQ(appearance.currentState().at(Component::header), Appearance::visible);
+}
+
+TEST_F(WebViewComponentTest, ThePagesUIPluginHearsRefreshesAppearancesAndHeaderItems) {
+    EXPECT_FALSE(component->uiPlugin());
+    auto pluginWebView = RecordingPageWebView::makeAs<RecordingPageWebView>(
+        CGRectZero, WKWebViewConfiguration::make(),
+        VKTWebView::PluginClasses{VKTWebViewPluginClass::of<RecordingUIPlugin>()});
+    auto withPlugin = VKTWebViewComponent::make("qxUI", pluginWebView);
+    auto ui = withPlugin->uiPlugin();
+    auto plugin = std::dynamic_pointer_cast<RecordingUIPlugin>(ui);
+    ASSERT_TRUE(plugin);
+
+    withPlugin->refreshControl()->pullToRefresh();
+    window->setRootViewController(UINavigationController::make(withPlugin));
+    window->makeKeyAndVisible();
+    EXPECT_EQ(withPlugin->webView()->scrollView()->refreshControl(), withPlugin->refreshControl());
+    EXPECT_EQ(plugin->calls, (std::vector<std::string>{"refresh", "onheightrequested", "show"}));
+
+    withPlugin->configure(pageObject(R"({"header": {"rightItems": [{"title": "A"}]}})"));
+    ASSERT_EQ(withPlugin->navigationItem()->rightBarButtonItems().size(), 1u);
+    EXPECT_EQ(withPlugin->navigationItem()->rightBarButtonItems()[0]->target(),
+              std::shared_ptr<void>(ui));
+}
+
+TEST_F(WebViewComponentTest, ComponentsRoundTripThroughAKeyedArchive) {
+    PropertyList::Dictionary plain;
+    VKTViewComponent::make("qxPanel")->encode(plain);
+    EXPECT_EQ(VKTViewComponent::decode(plain)->identifier(), "qxPanel");
+    EXPECT_EQ(VKTViewComponent::decode({})->identifier(), "");
+    PropertyList::Dictionary numbered;
+    numbered.set("identifier", 7);
+    EXPECT_EQ(VKTViewComponent::decode(numbered)->identifier(), "");
+
+    component->setRefreshControlEnabled(false);
+    PropertyList::Dictionary archive;
+    component->encode(archive);
+    EXPECT_EQ(*archive.find("identifier")->stringValue(), "main");
+    EXPECT_EQ(*archive.find("isRefreshControlEnabled")->boolValue(), false);
+    ASSERT_TRUE(archive.find("webView") && archive.find("webView")->dictionaryValue());
+    // A web view that never loaded a page archives no URL, and the restored one loads nothing.
+    EXPECT_TRUE(archive.find("webView")->dictionaryValue()->empty());
+
+    auto restored = VKTWebViewComponent::decode(archive);
+    EXPECT_EQ(restored->identifier(), "main");
+    EXPECT_FALSE(restored->isRefreshControlEnabled());
+    EXPECT_FALSE(restored->webView()->url());
+    EXPECT_EQ(restored->webView()->delegate(), restored);
+    EXPECT_TRUE(restored->componentsAppearance());
+    restored->view();
+    EXPECT_FALSE(restored->webView()->scrollView()->refreshControl());
+    // Without the flag the control is on, as for a new component.
+    archive.erase("isRefreshControlEnabled");
+    EXPECT_TRUE(VKTWebViewComponent::decode(archive)->isRefreshControlEnabled());
 }
 
 }  // namespace
