@@ -511,3 +511,166 @@ void OAuthServerModule::resource(const Request& request, Response& response) {
     const std::string item = request.path.substr(request.path.rfind('/') + 1);
     response.set_content("item " + item + " for " + grant->subject, "text/plain");
 }
+
+// --- Cloud runtime and identity provider
+
+void CloudRuntimeModule::install(LocalServer& server) {
+    baseURL_ = server.baseURL();
+    server.on("GET", "/rt/", [this](const Request&, Response& response) {
+        record("runtime");
+        response.set_redirect(
+            withQuery(baseURL_ + "/idp/authorize", {{"client_id", "qx-runtime"},
+                                                    {"response_type", "code"},
+                                                    {"state", "qx-state"},
+                                                    {"redirect_uri", callbackURL()}}));
+    });
+    server.on("GET", "/idp/authorize", [this](const Request& request, Response& response) {
+        record("authorize");
+        const auto query = queryOf(request);
+        std::lock_guard lock(mutex_);
+        if (providerSessions_.contains(cookie(request, providerCookie)))
+            return response.set_redirect(
+                callbackWithCode(value(query, "redirect_uri"), value(query, "state")));
+        response.set_content(loginPage(value(query, "redirect_uri"), value(query, "state")),
+                             "text/html; charset=utf-8");
+    });
+    server.on("GET", "/idp/frame", [](const Request&, Response& response) {
+        response.status = 404;
+        response.set_content("<p>No such frame.</p>", "text/html");
+    });
+    server.on("POST", "/idp/login", [this](const Request& request, Response& response) {
+        record("login");
+        const auto form = formOf(request);
+        if (value(form, "username") != operator_ || value(form, "password") != password_)
+            return response.set_content(
+                loginPage(value(form, "redirect_uri"), value(form, "state")), "text/html");
+        const std::string signIn = openProviderSession();
+        response.set_header("Set-Cookie", std::string(providerCookie) + "=" + signIn + "; Path=/");
+        std::lock_guard lock(mutex_);
+        response.set_redirect(callbackWithCode(value(form, "redirect_uri"), value(form, "state")));
+    });
+    server.on("GET", "/rt/oauth/callback", [this](const Request& request, Response& response) {
+        record("callback");
+        {
+            std::lock_guard lock(mutex_);
+            if (codes_.erase(value(queryOf(request), "code")) == 0) {
+                response.status = 400;
+                return response.set_content("Unknown code.", "text/plain");
+            }
+        }
+        response.set_header("Set-Cookie",
+                            std::string(sessionCookie) + "=" + openSession() + "; Path=/");
+        response.set_content("<p>Signed in.</p>", "text/html");
+    });
+    server.on("GET", "/zt/oauth/refresh", [this](const Request& request, Response& response) {
+        record("refresh");
+        std::lock_guard lock(mutex_);
+        if (sessions_.contains(cookie(request, sessionCookie)))
+            return response.set_redirect(value(queryOf(request), "state"));
+        response.set_redirect(baseURL_ + "/idp/authorize?client_id=qx-runtime");
+    });
+    server.on("GET", "/zt/v1/api/application/v2/environmentInfo",
+              [](const Request&, Response& response) {
+                  response.set_content(R"({"qxEnvironment":"test"})", "application/json");
+              });
+    server.on("GET", "/zt/v1/logout", [this](const Request& request, Response& response) {
+        const std::string session = cookie(request, sessionCookie);
+        {
+            std::lock_guard lock(mutex_);
+            record(sessions_.erase(session) > 0 ? "logout+cookie" : "logout");
+        }
+        const std::string target =
+            withQuery(baseURL_ + "/idp/logout",
+                      {{"post_logout_redirect_uri", postLogoutURL()}, {"state", "qx-bye"}});
+        response.set_content("<html><head><meta http-equiv=\"refresh\" content=\"0; URL=" +
+                                 htmlEscaped(target) + "\"></head><body>Bye.</body></html>",
+                             "text/html");
+    });
+    server.on("GET", "/idp/logout", [this](const Request& request, Response& response) {
+        {
+            std::lock_guard lock(mutex_);
+            providerSessions_.erase(cookie(request, providerCookie));
+        }
+        record("provider-logout");
+        response.set_header("Set-Cookie", std::string(providerCookie) + "=; Path=/; Max-Age=0");
+        response.set_redirect(
+            withQuery(value(queryOf(request), "post_logout_redirect_uri"), {{"state", "qx-bye"}}));
+    });
+    server.on("GET", "/rt/loggedout", [this](const Request&, Response& response) {
+        record("post-logout");
+        response.set_content("<p>Signed out.</p>", "text/html");
+    });
+}
+
+std::string CloudRuntimeModule::openSession() {
+    const std::string header = R"({"alg":"none"})";
+    const std::string payload = R"({"sub":")" + operator_ + R"("})";
+    std::lock_guard lock(mutex_);
+    const std::string value =
+        base64URL(reinterpret_cast<const unsigned char*>(header.data()), header.size()) + "." +
+        base64URL(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
+        "qx-signature-" + std::to_string(++serial_);
+    sessions_.insert(value);
+    return value;
+}
+
+std::string CloudRuntimeModule::openProviderSession() {
+    std::lock_guard lock(mutex_);
+    const std::string value = "qx-idp-" + std::to_string(++serial_);
+    providerSessions_.insert(value);
+    return value;
+}
+
+void CloudRuntimeModule::expireSessions() {
+    std::lock_guard lock(mutex_);
+    sessions_.clear();
+}
+
+std::string CloudRuntimeModule::callbackWithCode(const std::string& redirectURI,
+                                                 const std::string& state) {
+    const std::string code = "qx-code-" + std::to_string(++serial_);
+    codes_.insert(code);
+    return withQuery(redirectURI, {{"code", code}, {"state", state}});
+}
+
+std::string CloudRuntimeModule::loginPage(const std::string& redirectURI,
+                                          const std::string& state) const {
+    return "<!DOCTYPE html><html><body><form id=\"signIn\" method=\"POST\" action=\"/idp/login\">"
+           "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+           htmlEscaped(redirectURI) + "\"><input type=\"hidden\" name=\"state\" value=\"" +
+           htmlEscaped(state) +
+           "\"><input id=\"username\" name=\"username\"><input id=\"password\" "
+           "name=\"password\" type=\"password\"><button type=\"submit\">Sign in</button></form>"
+           "<iframe src=\"/idp/frame\"></iframe></body></html>";
+}
+
+std::string CloudRuntimeModule::cookie(const Request& request, const std::string& name) const {
+    const std::string header = request.get_header_value("Cookie");
+    const std::string wanted = name + "=";
+    std::size_t at = 0;
+    while (at < header.size()) {
+        while (at < header.size() && (header[at] == ' ' || header[at] == ';'))
+            ++at;
+        const std::size_t end = std::min(header.find(';', at), header.size());
+        const std::string pair = header.substr(at, end - at);
+        if (pair.starts_with(wanted))
+            return pair.substr(wanted.size());
+        at = end;
+    }
+    return {};
+}
+
+void CloudRuntimeModule::record(std::string event) {
+    std::lock_guard lock(eventsMutex_);
+    events_.push_back(std::move(event));
+}
+
+std::vector<std::string> CloudRuntimeModule::events() const {
+    std::lock_guard lock(eventsMutex_);
+    return events_;
+}
+
+int CloudRuntimeModule::count(const std::string& event) const {
+    std::lock_guard lock(eventsMutex_);
+    return static_cast<int>(std::count(events_.begin(), events_.end(), event));
+}

@@ -6,6 +6,8 @@
 #include "Platform/URLLoading/URLSessionTask.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
 #include "VeltraMobileSDK/Sources/Authentication/InvalidateOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/InvalidateSkyrampOperation.h"
+#include "VeltraMobileSDK/Sources/Authentication/SkyrampLoginOperations.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
@@ -195,25 +197,18 @@ void VKTAuthenticationSession::authenticate(Mode mode, AuthenticateCompletion co
         observer->authenticationSessionWillBeginAuthenticating(*this);
     post(willBeginAuthenticatingNotification);
     auto handler = sharedHandler(std::move(completion));
-    if (mode.kind == Mode::Kind::skyramp) {
-        // The cloud deployment's in-app login is not available in this build.
-        auto self = shared_from_this();
-        DispatchQueue::main()->async([self, handler] {
-            self->failAuthenticating(
-                makeLocalizedAuthenticationError(Code::applicationMisconfigured,
-                                                 "The cloud-mode login is not available."),
-                handler);
-        });
-        return;
-    }
-    const auto configuration =
-        VKTRequireNotNull(this->configuration(), "Authentication configuration is nil.");
-    configuration->freeze();
     std::shared_ptr<VKTOperation> operation;
-    if (mode.kind == Mode::Kind::anonymous)
-        operation = AnonymousAuthenticateOperation::make(configuration);
-    else
-        operation = OIDCAuthenticateOperation::make(configuration, mode.serviceAlias);
+    if (mode.kind == Mode::Kind::skyramp) {
+        operation = AuthenticateSkyrampOperation::make();
+    } else {
+        const auto configuration =
+            VKTRequireNotNull(this->configuration(), "Authentication configuration is nil.");
+        configuration->freeze();
+        if (mode.kind == Mode::Kind::anonymous)
+            operation = AnonymousAuthenticateOperation::make(configuration);
+        else
+            operation = OIDCAuthenticateOperation::make(configuration, mode.serviceAlias);
+    }
     std::weak_ptr<VKTAuthenticationSession> weak = shared_from_this();
     operation->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
         [weak, handler](const std::shared_ptr<VKTOperation>& finished,
@@ -232,8 +227,11 @@ void VKTAuthenticationSession::finishAuthenticating(
     const auto* login = dynamic_cast<const AuthenticateOperation*>(operation.get());
     const auto tokens = login ? login->tokens() : nullptr;
     const auto claims = login ? login->claims() : nullptr;
-    // A login cancelled before its steps ran has no tokens: it never counts as signed in.
-    if (!tokens || operation->isCancelled())
+    // A login cancelled before its steps ran has no tokens (in the cloud mode, no session
+    // cookie): it never counts as signed in.
+    const auto* cloud = dynamic_cast<const AuthenticateSkyrampOperation*>(operation.get());
+    const bool signedIn = cloud ? cloud->capturedSessionCookie() : tokens != nullptr;
+    if (!signedIn || operation->isCancelled())
         return failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
     auto observer = delegate();
     if (!observer)
@@ -314,8 +312,11 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
         return;
     }
     const auto configuration = this->configuration();
-    std::shared_ptr<RefreshOperationAurivo> operation;
-    if (configuration && !VKTVeltra::shared()->skyrampMode())
+    const bool cloud = VKTVeltra::shared()->skyrampMode();
+    std::shared_ptr<VKTOperation> operation;
+    if (cloud)
+        operation = std::make_shared<RefreshOperationSkyramp>();
+    else if (configuration)
         operation = RefreshOperationAurivo::make(configuration, tokens(), isAnonymousSession());
     if (!operation)
         return reportRefresh(
@@ -336,6 +337,12 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
                 return self->reportRefresh(VKTAuthenticationError::converting(errors.front()),
                                            false, std::move(*handler));
             const auto tokens = refresh->tokens();
+            if (finished->isCancelled())
+                return self->reportRefresh(makeAuthenticationError(Code::cancelled), false,
+                                           std::move(*handler));
+            // The cloud session lives in the renewed cookies.
+            if (dynamic_cast<const RefreshOperationSkyramp*>(refresh))
+                return self->reportRefresh(nullptr, false, std::move(*handler));
             if (!tokens)
                 return self->reportRefresh(makeAuthenticationError(Code::cancelled), false,
                                            std::move(*handler));
@@ -407,8 +414,21 @@ void VKTAuthenticationSession::invalidate(ErrorPtr reason, ErrorCompletion compl
             observer->authenticationSessionWillBecomeInvalid(*self);
         self->post(willBecomeInvalidNotification);
         self->operationQueue_->cancelAllOperations();
-        const auto configuration = self->configuration();
-        if (configuration && !VKTVeltra::shared()->skyrampMode())
+        if (VKTVeltra::shared()->skyrampMode()) {
+            // The log-off ends once the runtime, the identity provider and the device are done.
+            auto logoff = std::make_shared<InvalidateSkyrampOperation>();
+            logoff->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
+                [weak, reason, handler](const std::shared_ptr<VKTOperation>&,
+                                        const std::vector<ErrorPtr>&) {
+                    DispatchQueue::main()->async([weak, reason, handler] {
+                        if (auto self = weak.lock())
+                            self->completeInvalidation(reason, std::move(*handler));
+                    });
+                }));
+            self->operationQueue_->addOperation(logoff);
+            return;
+        }
+        if (const auto configuration = self->configuration())
             self->operationQueue_->addOperation(
                 std::make_shared<InvalidateOperation>(configuration, self->tokens()));
         self->completeInvalidation(reason, std::move(*handler));

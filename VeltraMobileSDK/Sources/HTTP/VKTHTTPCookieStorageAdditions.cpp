@@ -124,33 +124,8 @@ std::optional<HTTPCookieProperties> decodedCookieProperties(const Bytes& bytes) 
 }
 
 void copyCookiesToKeychain(HTTPCookieStorage& storage) {
-    for (const auto& cookie : veltraCookies(storage)) {
-        if (isEphemeral(cookie->name()))
-            continue;
-        const auto json = encodedCookieProperties(*cookie);
-        if (!json)
-            continue;
-        const Bytes value(json->begin(), json->end());
-        auto query = storedCookiesQuery(storedCookieKey(*cookie));
-        query.setLimit(VKTKeychainQuery::Limit::one());
-        const auto found = findItems(query);
-        if (found.size() == 1 && found.front().value() == value)
-            continue;
-        if (!found.empty())
-            removeItems(query);
-        VKTKeychainItem item(VKTKeychainItem::Class::genericPassword,
-                             {{VKTKeychainItem::Attribute::service, VKTStoredCookiesService},
-                              {VKTKeychainItem::Attribute::account, storedCookieKey(*cookie)},
-                              {VKTKeychainItem::Attribute::accessible,
-                               kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly}});
-        item.setValue(value);
-        if (const OSStatus status = SecItemAdd(item.secItemAttributes()); status != 0) {
-            const auto error = VKTKeychainError::fromStatus(status);
-            VKTLogError(storageDescription(storage), [&] {
-                return "Saving cookie is failed with error: " + errorDescription(error);
-            });
-        }
-    }
+    for (const auto& cookie : veltraCookies(storage))
+        storeCookie(*cookie, storageDescription(storage));
 }
 
 HTTPCookiePtr lookUpOrRestore(HTTPCookieStorage& storage, const char* name) {
@@ -252,6 +227,34 @@ void restoreStoredCookies(HTTPCookieStorage& storage) {
     }
     for (const auto& cookie : restored)
         storage.setCookie(cookie);
+}
+
+void storeCookie(const HTTPCookie& cookie, const std::string& logTag) {
+    if (isEphemeral(cookie.name()))
+        return;
+    const auto json = encodedCookieProperties(cookie);
+    if (!json)
+        return;
+    const Bytes value(json->begin(), json->end());
+    auto query = storedCookiesQuery(storedCookieKey(cookie));
+    query.setLimit(VKTKeychainQuery::Limit::one());
+    const auto found = findItems(query);
+    if (found.size() == 1 && found.front().value() == value)
+        return;
+    if (!found.empty())
+        removeItems(query);
+    VKTKeychainItem item(VKTKeychainItem::Class::genericPassword,
+                         {{VKTKeychainItem::Attribute::service, VKTStoredCookiesService},
+                          {VKTKeychainItem::Attribute::account, storedCookieKey(cookie)},
+                          {VKTKeychainItem::Attribute::accessible,
+                           kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly}});
+    item.setValue(value);
+    if (const OSStatus status = SecItemAdd(item.secItemAttributes()); status != 0) {
+        const auto error = VKTKeychainError::fromStatus(status);
+        VKTLogError(logTag, [&] {
+            return "Saving cookie is failed with error: " + errorDescription(error);
+        });
+    }
 }
 
 void deleteVeltraCookies(HTTPCookieStorage& storage) {

@@ -36,6 +36,9 @@ std::vector<HTTPCookiePtr> veltraCookies(const HTTPCookieStorage& storage);
 void startVeltraCookiesObservation(const std::shared_ptr<HTTPCookieStorage>& storage);
 // Sets every stored copy (but ephemeral ones) back into the storage.
 void restoreStoredCookies(HTTPCookieStorage& storage);
+// Keeps a keychain copy of the cookie (replacing an older one) unless its name is ephemeral.
+void storeCookie(const HTTPCookie& cookie,
+                 const std::string& logTag = "NSHTTPCookieStorage.shared");
 // Deletes the server's cookies from the storage and, for the shared storage, their copies.
 void deleteVeltraCookies(HTTPCookieStorage& storage);
 
