@@ -14,6 +14,7 @@ namespace {
 
 using Decoder = ElementRef (*)(const JsonElement&);
 
+// Decoded where it is shared, so that the record is never moved.
 template <class T>
 ElementRef decodeAs(const JsonElement& element) {
     return ElementRef(std::make_shared<const T>(rec::decode<T>(element)));
@@ -178,6 +179,9 @@ ElementRef ElementByType::decode(const JsonElement& element) {
     }
     if (type->isNull()) {
         return decodeUnknown(element);
+    }
+    if (type->isString()) {
+        return decoderForType(type->asString())(element);
     }
     return decoderForType(type->literalContent())(element);
 }

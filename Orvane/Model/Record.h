@@ -23,6 +23,7 @@
 // names another codec with field<TheCodec>(...).
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -487,36 +488,109 @@ struct Codec<OrderedMap<std::string, X>> : MapOf<Codec<X>> {};
 
 namespace rec {
 
+namespace detail {
+
+// A record's keys grouped by length, so that a member's key is compared only with the keys of its
+// own length: the record's table is read once per member instead of the object once per key.
+inline constexpr std::size_t kKeyBuckets = 33;  // lengths 0 to 31, then 32 and longer
+constexpr std::size_t keyBucket(std::size_t length) {
+    return length < kKeyBuckets - 1 ? length : kKeyBuckets - 1;
+}
+
+template <std::size_t N>
+struct KeyTable {
+    std::array<std::string_view, N> keys{};
+    std::array<std::size_t, N> order{};                // field indices by key length
+    std::array<std::size_t, kKeyBuckets + 1> start{};  // order[start[b], start[b + 1]): bucket b
+};
+
+template <class Fields, std::size_t... I>
+constexpr auto makeKeyTable(const Fields& fields, std::index_sequence<I...>) {
+    KeyTable<sizeof...(I)> table;
+    table.keys = {std::get<I>(fields).key...};
+    for (std::string_view key : table.keys) {
+        ++table.start[keyBucket(key.size()) + 1];
+    }
+    for (std::size_t b = 0; b < kKeyBuckets; ++b) {
+        table.start[b + 1] += table.start[b];
+    }
+    std::array<std::size_t, kKeyBuckets + 1> next = table.start;
+    for (std::size_t i = 0; i < table.keys.size(); ++i) {
+        table.order[next[keyBucket(table.keys[i].size())]++] = i;
+    }
+    return table;
+}
+
+}  // namespace detail
+
 template <Describable T>
-T decode(const JsonElement& element) {
+void decodeInto(T& value, const JsonElement& element);
+
+// Decodes one member into a field. A record under its generated codec is decoded where it stands
+// when the field starts out as that record's default, saving a move of the whole record.
+template <class Record, class F>
+void decodeField(Record& value, const F& f, const JsonElement& member) {
+    using M = typename F::Member;
+    using C = ResolvedCodec<typename F::CodecChoice, M>;
+    static_assert(std::is_same_v<typename C::Value, M>, "the field's codec is for another type");
+    if constexpr (Describable<M> && requires { requires C::kFromTable; } &&
+                  std::equality_comparable<M>) {
+        static const bool startsAsDefault = defaults<Record>().*(f.member) == defaults<M>();
+        if (startsAsDefault) {
+            decodeInto(value.*(f.member), member);
+            return;
+        }
+    }
+    value.*(f.member) = C::decode(member);
+}
+
+// Decodes an object into a value that holds the record's defaults: each present key is decoded in
+// the table's order, absent optional keys keep the default, and every missing required key is
+// named in one error.
+template <Describable T>
+void decodeInto(T& value, const JsonElement& element) {
     static constexpr auto description = T::describe();
     if (!element.isObject()) {
         throw JsonDecodingException("Expected an object for '" +
                                     std::string(description.serialName) + "', but found " +
                                     std::string(element.kindName()) + " " + element.toString());
     }
-    const JsonObject& object = element.asObject();
-    T value{};
+    constexpr std::size_t kFields = std::tuple_size_v<decltype(description.fields)>;
+    static constexpr auto table =
+        detail::makeKeyTable(description.fields, std::make_index_sequence<kFields>());
+    std::array<const JsonElement*, kFields> found{};
+    for (const auto& [key, member] : element.asObject()) {
+        const std::size_t bucket = detail::keyBucket(key.size());
+        for (std::size_t j = table.start[bucket]; j < table.start[bucket + 1]; ++j) {
+            const std::size_t i = table.order[j];
+            if (table.keys[i] == key) {
+                found[i] = &member;  // no break: two fields may read one key
+            }
+        }
+    }
     std::vector<std::string> missing;
-    std::apply(
-        [&](const auto&... f) {
-            (([&] {
-                 using F = std::remove_cvref_t<decltype(f)>;
-                 using C = ResolvedCodec<typename F::CodecChoice, typename F::Member>;
-                 static_assert(std::is_same_v<typename C::Value, typename F::Member>,
-                               "the field's codec is for another type");
-                 if (const JsonElement* member = object.find(f.key)) {
-                     value.*(f.member) = C::decode(*member);
-                 } else if constexpr (F::presence == Presence::Required) {
-                     missing.emplace_back(f.key);
-                 }
-             }()),
-             ...);
-        },
-        description.fields);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (([&] {
+             const auto& f = std::get<I>(description.fields);
+             if (found[I] != nullptr) {
+                 decodeField(value, f, *found[I]);
+             } else if constexpr (std::remove_cvref_t<decltype(f)>::presence ==
+                                  Presence::Required) {
+                 missing.emplace_back(f.key);
+             }
+         }()),
+         ...);
+    }
+    (std::make_index_sequence<kFields>());
     if (!missing.empty()) {
         throw MissingFieldException(std::move(missing), std::string(description.serialName));
     }
+}
+
+template <Describable T>
+T decode(const JsonElement& element) {
+    T value{};
+    decodeInto(value, element);
     return value;
 }
 
@@ -555,6 +629,7 @@ void encode(JsonWriter& writer, const T& value) {
 template <rec::Describable T>
 struct Codec<T> {
     using Value = T;
+    static constexpr bool kFromTable = true;  // generated from describe(), not written by hand
     static T decode(const JsonElement& e) { return rec::decode<T>(e); }
     static void encode(JsonWriter& w, const T& v) { rec::encode(w, v); }
 };
