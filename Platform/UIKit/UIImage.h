@@ -1,7 +1,7 @@
 #pragma once
-// An image: its size in points, its scale and, for images drawn in a bitmap context, its pixels.
-// An image loaded by name keeps only the name; an image drawn from text also keeps what was drawn
-// (text, font, transform), so tests can read it back.
+// An image: its size in points, its scale and, for images drawn in a bitmap context or read from
+// a PNG file, its pixels. An image drawn from text also keeps what was drawn (text, font,
+// transform), so tests can read it back.
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +56,9 @@ class UIImage {
     }
     // An image of the bitmap's size divided by the scale.
     static std::shared_ptr<UIImage> make(UIImageBitmap bitmap, CGFloat scale);
+    // The pixels of a PNG file, at the scale its name gives ("@2x", "@3x"; else 1). Null when the
+    // file cannot be read or decoded.
+    static std::shared_ptr<UIImage> contentsOfFile(const std::string& path);
 
     CGSize size() const { return size_; }
     CGFloat scale() const { return scale_; }

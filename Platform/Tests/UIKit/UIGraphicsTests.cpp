@@ -1,8 +1,13 @@
 // Drawing into bitmap images (fills through the transform and a mask, text rasterised from a real
-// font file), touches found by hit testing, hidden-flag observers, and a button's title label.
+// font file), images read from PNG files, touches found by hit testing, hidden-flag observers,
+// and a button's title label.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "Platform/UIKit/UIControl.h"
@@ -93,6 +98,38 @@ TEST(UIGraphicsImageContext, TextIsRasterisedCentredFromTheFontFile) {
                                    UIColor::blackColor(), CGRect::make(0, 0, 10, 10)));
     EXPECT_FALSE(
         context->drawText("\uE900", *font, UIColor::blackColor(), CGRect::make(0, 0, 10, 10)));
+}
+
+TEST(UIImage, PNGFilesGiveTheirPixelsAtTheScaleTheirNameSays) {
+    // 2 by 2: opaque red, half-transparent green; transparent, opaque blue.
+    const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00,
+                                 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00,
+                                 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D, 0x24,
+                                 0x00, 0x00, 0x00, 0x14, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63,
+                                 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x08, 0x1B, 0x18, 0x20, 0xE0, 0xFF,
+                                 0x7F, 0x00, 0x32, 0xE4, 0x05, 0x7C, 0x29, 0x6D, 0x13, 0xBB, 0x00,
+                                 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    const auto folder =
+        std::filesystem::path(testing::TempDir()) / ("qxImages-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "qxDot@2x.png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+
+    auto image = UIImage::contentsOfFile(path);
+    ASSERT_TRUE(image && image->bitmap());
+    EXPECT_EQ(image->scale(), 2);
+    EXPECT_EQ(image->size(), (CGSize{1, 1}));
+    const auto& bitmap = *image->bitmap();
+    EXPECT_EQ(bitmap.at(0, 0), red);
+    EXPECT_EQ(bitmap.at(1, 0), (UIImagePixel{0, 255, 0, 128}));
+    EXPECT_EQ(bitmap.at(0, 1).alpha, 0);
+    EXPECT_EQ(bitmap.at(1, 1), (UIImagePixel{0, 0, 255, 255}));
+
+    // Not a PNG, or no file at all.
+    std::ofstream(folder / "qxText.png") << "not an image";
+    EXPECT_FALSE(UIImage::contentsOfFile(folder / "qxText.png"));
+    EXPECT_FALSE(UIImage::contentsOfFile(folder / "qxMissing.png"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(UIView, HitTestingAsksPointInsideAndSkipsHiddenViews) {

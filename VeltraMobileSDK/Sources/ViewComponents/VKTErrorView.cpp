@@ -16,10 +16,10 @@ constexpr std::array<std::pair<VKTErrorIcon, std::string_view>, 4> iconNames{{
 
 std::shared_ptr<UIImage> sdkImage(std::string_view name) {
     auto bundle = VKTVeltra::sdkBundle();
-    if (!bundle || !bundle->pathForResource(name, "png"))
-        return nullptr;
-    auto image = UIImage::make({48, 48});
-    image->setName(std::string(name));
+    auto path = bundle ? bundle->pathForResource(name, "png") : std::nullopt;
+    auto image = path ? UIImage::contentsOfFile(*path) : nullptr;
+    if (image)
+        image->setName(std::string(name));
     return image;
 }
 

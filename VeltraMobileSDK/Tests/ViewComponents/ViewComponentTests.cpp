@@ -184,6 +184,9 @@ TEST_F(ViewComponentTest, TheErrorViewShowsIconMessageAndOneAction) {
     view->setIcon(VKTErrorIcon::warning);
     ASSERT_TRUE(view->imageView()->image());
     EXPECT_EQ(view->imageView()->image()->name(), "warning");
+    // The icon's pixels come from the SDK's resource.
+    ASSERT_TRUE(view->imageView()->image()->bitmap());
+    EXPECT_GT(view->imageView()->image()->bitmap()->width, 0u);
     EXPECT_FALSE(view->imageView()->isHidden());
     view->setIcon(std::nullopt);
     EXPECT_TRUE(view->imageView()->isHidden());
