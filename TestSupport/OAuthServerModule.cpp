@@ -611,6 +611,7 @@ std::string CloudRuntimeModule::openSession() {
         base64URL(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
         "qx-signature-" + std::to_string(++serial_);
     sessions_.insert(value);
+    issued_.push_back(value);
     return value;
 }
 
@@ -618,6 +619,7 @@ std::string CloudRuntimeModule::openProviderSession() {
     std::lock_guard lock(mutex_);
     const std::string value = "qx-idp-" + std::to_string(++serial_);
     providerSessions_.insert(value);
+    issued_.push_back(value);
     return value;
 }
 
@@ -630,6 +632,7 @@ std::string CloudRuntimeModule::callbackWithCode(const std::string& redirectURI,
                                                  const std::string& state) {
     const std::string code = "qx-code-" + std::to_string(++serial_);
     codes_.insert(code);
+    issued_.push_back(code);
     return withQuery(redirectURI, {{"code", code}, {"state", state}});
 }
 
@@ -673,4 +676,11 @@ std::vector<std::string> CloudRuntimeModule::events() const {
 int CloudRuntimeModule::count(const std::string& event) const {
     std::lock_guard lock(eventsMutex_);
     return static_cast<int>(std::count(events_.begin(), events_.end(), event));
+}
+
+std::vector<std::string> CloudRuntimeModule::secrets() const {
+    std::lock_guard lock(mutex_);
+    auto secrets = issued_;
+    secrets.push_back(password_);
+    return secrets;
 }

@@ -165,6 +165,8 @@ class CloudRuntimeModule : public LocalServerModule {
     // session cookie came along), "provider-logout", "post-logout", in arrival order.
     std::vector<std::string> events() const;
     int count(const std::string& event) const;
+    // Every code, session cookie and provider sign-in issued, and the operator's password.
+    std::vector<std::string> secrets() const;
 
   private:
     void record(std::string event);
@@ -180,6 +182,7 @@ class CloudRuntimeModule : public LocalServerModule {
     std::set<std::string> codes_;
     std::set<std::string> sessions_;
     std::set<std::string> providerSessions_;
+    std::vector<std::string> issued_;
     int serial_ = 0;
     mutable std::mutex eventsMutex_;
     std::vector<std::string> events_;

@@ -228,6 +228,7 @@ class ChromiumPage final : public WebPage,
                          std::optional<NavigationState> candidate);
     void onRedirectFollowUp(Session& session, const json::object& params, URLRequest request);
     void onDocumentResponse(Session& session, const json::object& params);
+    void askForApplicationRedirect(const json::object& params);
     void startTask(const std::string& sessionId, const json::object& params, URLRequest request,
                    std::optional<NavigationState>* navigation);
     void continueRequest(const std::string& sessionId, const std::string& requestId,

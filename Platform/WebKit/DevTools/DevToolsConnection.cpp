@@ -290,11 +290,20 @@ DevToolsConnection::~DevToolsConnection() {
     close();
 }
 
+namespace {
+std::atomic<bool> showsWindow{false};
+}  // namespace
+
+void DevToolsConnection::setShowsWindow(bool shows) {
+    showsWindow = shows;
+}
+
 std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
     static NoDestructor<std::shared_ptr<DevToolsConnection>> connection([] {
         // The relay of streamed answers counts as public, as the servers whose answers it
         // relays would: pages reach it without local-network access.
         Options options;
+        options.headless = !showsWindow;
         options.extraArguments.push_back(
             fmt::format("--ip-address-space-overrides=127.0.0.1:{}=public",
                         webpage::ResponseRelay::shared().port()));

@@ -30,8 +30,10 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
     using EventHandler =
         std::function<void(const boost::json::object& params, const std::string& sessionId)>;
 
-    // The browser of this process, started on first use.
+    // The browser of this process, started on first use: headless unless a window was asked for
+    // before.
     static std::shared_ptr<DevToolsConnection> shared();
+    static void setShowsWindow(bool showsWindow);
     static std::shared_ptr<DevToolsConnection> launch(const Options& options);
 
     ~DevToolsConnection();

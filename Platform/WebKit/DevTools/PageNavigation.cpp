@@ -1,6 +1,7 @@
 // Navigation tracking: paused document requests, the navigation delegate's decisions and the
 // main frame's navigations from request to commit, finish, failure or crash.
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
@@ -363,6 +364,8 @@ void ChromiumPage::onDocumentResponse(Session& session, const json::object& para
     // Network mode: the browser loaded a document itself; the delegate decides on its response.
     const std::string requestId = text(params, "requestId");
     const auto status = integer(params, "responseStatusCode");
+    if (status && *status >= 300 && *status < 400)
+        askForApplicationRedirect(params);
     if (!status || (*status >= 300 && *status < 400) || params.contains("responseErrorReason")) {
         continueRequest(session.id, requestId);
         return;
@@ -518,6 +521,28 @@ void ChromiumPage::onFrameRequestedNavigation(const json::object& params) {
                               frameInfo(frameId));
     nextNavigationTypes_.erase(frameId);
     askActionPolicy(action, [](WKNavigationActionPolicy) {});
+}
+
+void ChromiumPage::askForApplicationRedirect(const json::object& params) {
+    // The browser cannot follow a redirect to an application's scheme, so it would never ask for
+    // it; the delegate still hears of it, as it may take it up (an authentication callback).
+    auto requestObject = child(params, "request");
+    auto base = requestObject ? URL::make(text(*requestObject, "url")) : std::nullopt;
+    auto headers = params.if_contains("responseHeaders");
+    if (!base || !headers || !headers->is_array())
+        return;
+    for (const auto& header : headers->get_array()) {
+        if (!header.is_object() || asciiLowercase(text(header.get_object(), "name")) != "location")
+            continue;
+        auto target = URL::make(text(header.get_object(), "value"), *base);
+        if (!target || isBrowserScheme(schemeOf(target)))
+            return;
+        const std::string frameId = text(params, "frameId");
+        WKNavigationAction action(URLRequest(target), WKNavigationType::other, frameInfo(frameId),
+                                  frameInfo(frameId));
+        askActionPolicy(action, [](WKNavigationActionPolicy) {});
+        return;
+    }
 }
 
 void ChromiumPage::onFrameNavigated(Session& session, const json::object& params) {

@@ -323,8 +323,8 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
             makeLocalizedAuthenticationError(Code::sessionExpired, "Refresh token not available."),
             false, std::move(*handler));
     operation->addObserver(VKTAsyncBlockObserver<VKTOperation>::withFinishHandler(
-        [weak, handler](const std::shared_ptr<VKTOperation>& finished,
-                        const std::vector<ErrorPtr>& errors) {
+        [weak, handler, refreshed = accessToken()](const std::shared_ptr<VKTOperation>& finished,
+                                                   const std::vector<ErrorPtr>& errors) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -333,9 +333,15 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
             const auto* refresh =
                 VKTRequireNotNull(dynamic_cast<const RefreshOperation*>(finished.get()),
                                   "Unexpected VKTOperation type received in finish handler.");
-            if (!errors.empty())
-                return self->reportRefresh(VKTAuthenticationError::converting(errors.front()),
-                                           false, std::move(*handler));
+            if (!errors.empty()) {
+                const auto error = VKTAuthenticationError::converting(errors.front());
+                if (refreshed && error->code() == Code::sessionExpired) {
+                    std::lock_guard lock(self->mutex_);
+                    self->expiredAccessToken_ = refreshed;
+                    self->expiry_ = error;
+                }
+                return self->reportRefresh(error, false, std::move(*handler));
+            }
             const auto tokens = refresh->tokens();
             if (finished->isCancelled())
                 return self->reportRefresh(makeAuthenticationError(Code::cancelled), false,
@@ -379,6 +385,16 @@ void VKTAuthenticationSession::refreshTokens(std::shared_ptr<VKTAnyHTTPSessionTa
                           : std::nullopt;
     if (current && sent && *sent != "Bearer " + *current)
         return session->continueAfterReauthentication(std::move(task), nullptr);
+    // A 401 that comes in after a refresh found its token's session expired (while the session
+    // is being invalidated, or after) shares that outcome instead of starting another refresh.
+    VKTAuthenticationErrorPtr expiry;
+    {
+        std::lock_guard lock(mutex_);
+        if (sent && expiredAccessToken_ && *sent == "Bearer " + *expiredAccessToken_)
+            expiry = expiry_;
+    }
+    if (expiry)
+        return session->continueAfterReauthentication(std::move(task), expiry);
     refresh([task = std::move(task),
              session = std::move(session)](VKTAuthenticationErrorPtr error) mutable {
         session->continueAfterReauthentication(std::move(task), std::move(error));

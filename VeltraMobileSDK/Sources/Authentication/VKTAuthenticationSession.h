@@ -146,4 +146,7 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     // The refresh whose outcome has not reached the main thread yet; main thread only. Later
     // refreshes join it until its tokens are in place, so that none reuses a rotated token.
     std::shared_ptr<VKTOperation> pendingRefresh_;
+    // The access token whose refresh said the session expired, and that error.
+    std::optional<std::string> expiredAccessToken_;
+    VKTAuthenticationErrorPtr expiry_;
 };

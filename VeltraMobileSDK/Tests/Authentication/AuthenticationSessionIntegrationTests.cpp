@@ -210,10 +210,9 @@ TEST_F(AuthenticationSessionIntegrationTest, ConcurrentUnauthorizedRequestsShare
               session()->accessToken());
 }
 
-// Fails about one run in ten under heavy load (one of the ten requests ends otherwise than
-// expired); disabled until that interleaving is understood.
-TEST_F(AuthenticationSessionIntegrationTest,
-       DISABLED_ARefusedRefreshInvalidatesOnceAndFailsEveryRequest) {
+// Under load some of the ten 401s arrive only after the refused refresh, some even after the
+// invalidation: they must fail the same way and start no second refresh.
+TEST_F(AuthenticationSessionIntegrationTest, ARefusedRefreshInvalidatesOnceAndFailsEveryRequest) {
     ASSERT_TRUE(login());
     // An anonymous operator stored earlier must not take over the named user's session.
     Store::save(std::make_shared<AnonymousUser>(AnonymousUser{"anonymous-9", "pw"}).get(),

@@ -312,10 +312,14 @@ TEST_F(CloudAuthenticationBrowserTest, LogoutEndsAtThePostLogoutRedirectAndClear
     EXPECT_TRUE(drainMainQueue());
     diagnostics->setLevel(previous);
     bool intercepted = false;
+    const auto secrets = cloud_->secrets();
     for (const auto& line : readLines(*diagnostics, everything(), VKTDiagnosticLevel::verbose,
                                       VKTDiagnosticFormat::iso8601)) {
         intercepted |= line.find("Intercepted redirect to redirect_uri") != std::string::npos;
         EXPECT_EQ(line.find("No redirect to redirect_uri observed"), std::string::npos) << line;
+        // No code, session cookie, provider sign-in or password reaches the log.
+        for (const auto& secret : secrets)
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
     EXPECT_TRUE(intercepted);
 }

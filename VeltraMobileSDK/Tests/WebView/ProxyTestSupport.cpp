@@ -6,6 +6,7 @@
 
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -251,12 +252,18 @@ std::vector<Notification> ProxyNotificationRecorder::posted(const std::string& n
 
 // --- ProxyIntegrationTest
 
+std::shared_ptr<VKTAuthenticationSession> signedInSession() {
+    const VKTAuthenticationTokens tokens(
+        TokenResponse{std::nullopt, PortalModule::accessToken, std::nullopt});
+    VKTAuthenticationSessionStore::save(&tokens, VKTAuthenticationSessionStore::tokensAccount);
+    return VKTAuthenticationSession::restored();
+}
+
 ProxyIntegrationTest::ProxyIntegrationTest() : sink(CapturingOSLogSink::install()) {
     server.install(portal);
     auto& settings = *VKTVeltra::shared();
     settings.setServerURL(URL::make(server.baseURL()));
     settings.setHTTPCache(nullptr);
-    auth->setAccessToken(PortalModule::accessToken);
     VKTHTTPSessionAuthenticating::setDefaultAuthenticator(auth);
     VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::verbose);
     (void)settings.userAgent();

@@ -20,6 +20,7 @@
 #include "TestSupport/HTTPTestRoutes.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
@@ -116,6 +117,9 @@ class ProxyNotificationRecorder {
 // The SDK connected to a loopback server with the portal, a signed-in user (FakeAuthentication-
 // Session with the portal's token), debug logging captured, and one SDK web view that is never
 // loaded: requests are started on the shared proxy directly.
+// A session restored from a keychain that holds tokens whose access token is the portal's.
+std::shared_ptr<VKTAuthenticationSession> signedInSession();
+
 class ProxyIntegrationTest : public VeltraTest {
   protected:
     ProxyIntegrationTest();
@@ -139,7 +143,8 @@ class ProxyIntegrationTest : public VeltraTest {
 
     LocalServer server;
     std::shared_ptr<PortalModule> portal = std::make_shared<PortalModule>();
-    std::shared_ptr<FakeAuthenticationSession> auth = std::make_shared<FakeAuthenticationSession>();
+    // The SDK's own session, signed in with the portal's token as a restarted process finds it.
+    std::shared_ptr<VKTAuthenticationSession> auth = signedInSession();
     std::shared_ptr<CapturingOSLogSink> sink;
     std::shared_ptr<VKTWebView> webView;
     std::shared_ptr<VKTWebViewProxy> proxy;
