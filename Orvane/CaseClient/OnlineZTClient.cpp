@@ -1,6 +1,7 @@
 #include "Orvane/CaseClient/OnlineZTClient.h"
 
 #include "Orvane/CaseAPI/TransportZT.h"
+#include "Orvane/CaseClient/OnlineZTAttachments.h"
 
 namespace orvane {
 
@@ -13,7 +14,7 @@ OnlineZTClient::OnlineZTClient(const HttpClientBuilder& httpClientBuilder,
       transport_(std::make_shared<HttpApiTransport>(httpClient_, urlResolver_)) {}
 
 std::shared_ptr<ZT> OnlineZTClient::getZTImplementation() const {
-    return makeTransportZT(transport_);
+    return makeOnlineZT(makeTransportZT(transport_), httpClient_, urlResolver_, fileManager_);
 }
 
 }  // namespace orvane
