@@ -51,10 +51,100 @@ void CaseApiServerModule::install(LocalServer& server) {
                       const Answer reply =
                           answer(method, request.path.substr(apiPath().size()), request);
                       response.status = reply.status;
-                      for (const auto& [name, value] : reply.headers)
-                          response.set_header(name, value);
-                      response.set_content(reply.body, kJson);
+                      std::string type = kJson;
+                      for (const auto& [name, value] : reply.headers) {
+                          if (name == "Content-Type")
+                              type = value;
+                          else
+                              response.set_header(name, value);
+                      }
+                      response.set_content(reply.body, type);
                   });
+    }
+    for (const char* method : {"GET", "POST"}) {
+        server.on(method, apiPath() + "/attachments/*",
+                  [this](const LocalServer::Request& request, LocalServer::Response& response) {
+                      serveAttachment(request, response);
+                  });
+    }
+}
+
+void CaseApiServerModule::setAttachment(const std::string& id, AttachmentFile file) {
+    std::lock_guard lock(mutex_);
+    attachments_[id] = std::move(file);
+}
+
+void CaseApiServerModule::releaseAttachments() {
+    gate_->open();
+}
+
+std::vector<CaseApiServerModule::UploadedPart> CaseApiServerModule::uploads() const {
+    std::lock_guard lock(mutex_);
+    return uploads_;
+}
+
+void CaseApiServerModule::serveAttachment(const LocalServer::Request& request,
+                                          LocalServer::Response& response) {
+    const std::string id =
+        request.path.substr(apiPath().size() + std::string("/attachments/").size());
+    if (request.method == "POST" && id == "upload") {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, part] : request.files)
+            uploads_.push_back({part.name, part.filename, part.content_type, part.content});
+        response.set_header("Expires", "Thu, 01 Jan 2099 00:00:00 GMT");
+        response.set_content(R"({"ID":"UP-)" + std::to_string(uploads_.size()) + R"("})", kJson);
+        return;
+    }
+    std::optional<AttachmentFile> file;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = attachments_.find(id); found != attachments_.end())
+            file = found->second;
+    }
+    if (request.method != "GET" || !file) {
+        const Answer missing = errorAnswer(404, "No such attachment: " + id);
+        response.status = missing.status;
+        response.set_content(missing.body, kJson);
+        return;
+    }
+    std::string type = "application/octet-stream";
+    for (const auto& [name, value] : file->headers) {
+        if (name == "Content-Type")
+            type = value;
+        else
+            response.set_header(name, value);
+    }
+    auto body = std::make_shared<const std::string>(std::move(file->body));
+    const std::size_t half = body->size() / 2;
+    auto gate = gate_;
+    const bool held = file->held;
+    // Writes the first half, then (when held) waits for the release before the second.
+    auto writePiece = [body, half, gate, held](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size())
+            return false;
+        if (offset >= half && held && !gate->wait())
+            return false;
+        const std::size_t end = offset < half ? half : body->size();
+        return sink.write(body->data() + offset, end - offset);
+    };
+    if (file->chunked) {
+        auto sent = std::make_shared<std::size_t>(0);
+        response.set_chunked_content_provider(
+            type, [body, sent, writePiece](std::size_t, httplib::DataSink& sink) {
+                if (*sent >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                const std::size_t before = *sent;
+                *sent = before < body->size() / 2 ? body->size() / 2 : body->size();
+                return writePiece(before, sink);
+            });
+    } else {
+        response.set_content_provider(
+            body->size(), type,
+            [writePiece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                return writePiece(offset, sink);
+            });
     }
 }
 

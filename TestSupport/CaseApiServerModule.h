@@ -4,7 +4,9 @@
 // data page and other data views, a case with its view, assignments and their actions, and the
 // environment information. Case and assignment answers carry an ETag; a PATCH whose If-Match is
 // stale gets 409 with an error body. A test can replace any answer, or script the next answers of
-// one endpoint. The server records every request.
+// one endpoint. Attachments answer with their stored bytes and headers (optionally of unannounced
+// length, or held after their first half until released); uploads are parsed and kept. The server
+// records every request.
 
 #include <deque>
 #include <map>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/BoundedWait.h"
 #include "TestSupport/LocalServer.h"
 
 class CaseApiServerModule : public LocalServerModule {
@@ -43,14 +46,38 @@ class CaseApiServerModule : public LocalServerModule {
     // The ETag cases and assignments carry now; a PATCH with another If-Match gets 409.
     std::string currentETag() const;
 
+    struct AttachmentFile {
+        std::string body;
+        std::map<std::string, std::string> headers;  // Content-Type among them
+        bool chunked = false;                        // no Content-Length
+        bool held = false;  // the second half waits for releaseAttachments()
+    };
+    // GET /attachments/<id> answers with `file`.
+    void setAttachment(const std::string& id, AttachmentFile file);
+    void releaseAttachments();
+
+    // One part of a multipart upload to /attachments/upload, which answers {"ID": "UP-<n>"}.
+    struct UploadedPart {
+        std::string name;
+        std::string fileName;
+        std::string contentType;
+        std::string content;
+    };
+    std::vector<UploadedPart> uploads() const;
+
   private:
     Answer answer(const std::string& method, const std::string& path,
                   const LocalServer::Request& request);
     Answer fromFixtures(const std::string& method, const std::vector<std::string>& segments,
                         const LocalServer::Request& request);
 
+    void serveAttachment(const LocalServer::Request& request, LocalServer::Response& response);
+
     std::string appPath_;
     mutable std::mutex mutex_;
+    std::map<std::string, AttachmentFile> attachments_;
+    std::vector<UploadedPart> uploads_;
+    std::shared_ptr<TestGate> gate_ = std::make_shared<TestGate>();
     int etagSerial_ = 1;
     std::map<std::pair<std::string, std::string>, Answer> answers_;
     std::map<std::pair<std::string, std::string>, std::deque<Answer>> queued_;

@@ -23,10 +23,25 @@ std::shared_ptr<const OrvaneException::Validation> OrvaneException::Validation::
     return instance;
 }
 
-ResponseException::ResponseException(Failure failure)
-    : ThrowableKind(std::nullopt, std::holds_alternative<InternalFailure>(failure)
-                                      ? std::get<InternalFailure>(failure).exception
-                                      : nullptr),
+namespace {
+
+std::string responseExceptionMessage(const Failure& failure, bool general) {
+    if (general)
+        return "general failure";
+    if (const auto* internal = std::get_if<InternalFailure>(&failure))
+        return "internal failure: " + internal->message.value_or("null");
+    const auto& http = std::get<HttpFailure>(failure);
+    return "http failure: " + std::to_string(http.code) + ", " +
+           (http.failureResponse ? writeJson(*http.failureResponse) : std::string("null"));
+}
+
+}  // namespace
+
+ResponseException::ResponseException(Failure failure, bool general)
+    : ThrowableKind(responseExceptionMessage(failure, general),
+                    std::holds_alternative<InternalFailure>(failure)
+                        ? std::get<InternalFailure>(failure).exception
+                        : nullptr),
       failure_(std::move(failure)) {}
 
 namespace {

@@ -10,27 +10,33 @@ namespace orvane {
 class ResponseException : public ThrowableKind<ResponseException, Throwable> {
   public:
     static constexpr const char* kName = "ResponseException";
-    explicit ResponseException(Failure failure);
+    // The message says what failed: "general failure", "internal failure: <message>" or
+    // "http failure: <status>, <error body as JSON>".
+    ResponseException(Failure failure, bool general);
     const Failure& failure() const { return failure_; }
 
   private:
     Failure failure_;
 };
 
-#define ORVANE_RESPONSE_EXCEPTION(Kind, FailureType)                              \
-    class Kind : public ThrowableKind<Kind, ResponseException> {                  \
-      public:                                                                     \
-        static constexpr const char* kName = #Kind;                               \
-        explicit Kind(FailureType failure) : ThrowableKind(std::move(failure)) {} \
+#define ORVANE_RESPONSE_EXCEPTION(Kind, Base, FailureType, General)                         \
+    class Kind : public ThrowableKind<Kind, Base> {                                         \
+      public:                                                                               \
+        static constexpr const char* kName = #Kind;                                         \
+        explicit Kind(FailureType failure) : ThrowableKind(std::move(failure), General) {}  \
+                                                                                            \
+      protected:                                                                            \
+        Kind(Failure failure, bool general) : ThrowableKind(std::move(failure), general) {} \
     }
 
-ORVANE_RESPONSE_EXCEPTION(FailureResponseException, Failure);
-ORVANE_RESPONSE_EXCEPTION(InternalFailureResponseException, InternalFailure);
-ORVANE_RESPONSE_EXCEPTION(HttpFailureResponseException, HttpFailure);
+ORVANE_RESPONSE_EXCEPTION(FailureResponseException, ResponseException, Failure, true);
+ORVANE_RESPONSE_EXCEPTION(InternalFailureResponseException, ResponseException, InternalFailure,
+                          false);
+ORVANE_RESPONSE_EXCEPTION(HttpFailureResponseException, ResponseException, HttpFailure, false);
 // HTTP 400 to 499.
-ORVANE_RESPONSE_EXCEPTION(ClientErrorException, HttpFailure);
+ORVANE_RESPONSE_EXCEPTION(ClientErrorException, HttpFailureResponseException, HttpFailure, false);
 // HTTP 500 to 599.
-ORVANE_RESPONSE_EXCEPTION(ServerErrorException, HttpFailure);
+ORVANE_RESPONSE_EXCEPTION(ServerErrorException, HttpFailureResponseException, HttpFailure, false);
 
 #undef ORVANE_RESPONSE_EXCEPTION
 

@@ -13,6 +13,9 @@ void authorize(AuthorizationHelper& helper, HttpRequest& request) {
         request.headers.erase("Authorization");
 }
 
+// A failed response's body read to look for the expiry text.
+constexpr std::size_t kMaximumCachedBody = 32 * 1024 * 1024;
+
 bool needsBody(std::int32_t status) {
     return status == 403 || status == 500;
 }
@@ -37,19 +40,22 @@ bool tokenExpired(const HttpResponse& response, const std::string& body) {
 }  // namespace
 
 Task<HttpResponse> AuthorizationFeature::intercept(HttpRequest request, HttpSender next) {
-    return run(helper_, std::move(request), std::move(next));
+    return run(helper_, refreshes_, std::move(request), std::move(next));
 }
 
 Task<HttpResponse> AuthorizationFeature::run(std::shared_ptr<AuthorizationHelper> helper,
+                                             std::shared_ptr<std::mutex> refreshes,
                                              HttpRequest request, HttpSender next) {
     authorize(*helper, request);
+    const auto sent = request.headers.find("Authorization");
+    const std::string sentAuthorization = sent != request.headers.end() ? sent->second : "";
     HttpResponse response = co_await next(request);
     if (response.status < 300 || request.attributes.contains(kCallRetried))
         co_return response;
 
     std::string body;
     if (needsBody(response.status)) {
-        body = co_await response.body->readText();
+        body = co_await response.body->readText(kMaximumCachedBody);
         // Whoever reads the response next still gets its body.
         response.body = ByteChannel::closedWith(ByteChannel::Bytes(body.begin(), body.end()));
         request.attributes[kCallCachedBody] = body;
@@ -59,7 +65,14 @@ Task<HttpResponse> AuthorizationFeature::run(std::shared_ptr<AuthorizationHelper
 
     // The host's refresh blocks: never on the main thread or the handler thread.
     co_await on(io());
-    const AuthorizationResult result = helper->refresh();
+    AuthorizationResult result = AuthorizationResultSuccess{};
+    {
+        // A request that finds its token already replaced retries with the new one.
+        std::lock_guard lock(*refreshes);
+        const auto current = helper->getAccessToken();
+        if (!current || "Bearer " + *current == sentAuthorization)
+            result = helper->refresh();
+    }
     if (const auto* failure = std::get_if<AuthorizationResultFailure>(&result)) {
         Logger::companion().error("AuthorizationFeature",
                                   "Failed to refresh token: " + std::string(name(failure->reason)));

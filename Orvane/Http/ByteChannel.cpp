@@ -1,5 +1,7 @@
 #include "Orvane/Http/ByteChannel.h"
 
+#include <limits>
+
 namespace orvane {
 
 std::shared_ptr<ByteChannel> ByteChannel::closedWith(Bytes bytes) {
@@ -129,15 +131,23 @@ Task<ByteChannel::Bytes> ByteChannel::readFullyFrom(std::shared_ptr<ByteChannel>
 }
 
 Task<std::string> ByteChannel::readText() {
-    return readTextFrom(shared_from_this());
+    return readTextFrom(shared_from_this(), std::numeric_limits<std::size_t>::max());
 }
 
-Task<std::string> ByteChannel::readTextFrom(std::shared_ptr<ByteChannel> channel) {
+Task<std::string> ByteChannel::readText(std::size_t maximum) {
+    return readTextFrom(shared_from_this(), maximum);
+}
+
+Task<std::string> ByteChannel::readTextFrom(std::shared_ptr<ByteChannel> channel,
+                                            std::size_t maximum) {
     std::string text;
     for (;;) {
         Bytes piece = co_await channel->readAvailable(64 * 1024);
         if (piece.empty())
             co_return text;
+        if (piece.size() > maximum - text.size())
+            throw BodyTooLargeException("The response body is larger than " +
+                                        std::to_string(maximum) + " bytes");
         text.append(piece.begin(), piece.end());
     }
 }

@@ -14,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Runtime/SharedTask.h"
 #include "Orvane/Runtime/Task.h"
 
 namespace orvane {
+
+// A body longer than its reader accepts.
+ORVANE_THROWABLE_KIND(BodyTooLargeException, Throwable);
 
 class ByteChannel : public std::enable_shared_from_this<ByteChannel> {
   public:
@@ -51,13 +55,15 @@ class ByteChannel : public std::enable_shared_from_this<ByteChannel> {
     Task<Bytes> readFully(std::size_t count);
     // Every remaining byte as text.
     Task<std::string> readText();
+    // The same, failing with BodyTooLargeException once more than `maximum` bytes arrived.
+    Task<std::string> readText(std::size_t maximum);
 
   private:
     // Takes up to `max` buffered bytes into `out`; the caller holds the lock.
     std::size_t takeLocked(Bytes& out, std::size_t max);
     static Task<Bytes> readAvailableFrom(std::shared_ptr<ByteChannel> self, std::size_t max);
     static Task<Bytes> readFullyFrom(std::shared_ptr<ByteChannel> self, std::size_t count);
-    static Task<std::string> readTextFrom(std::shared_ptr<ByteChannel> self);
+    static Task<std::string> readTextFrom(std::shared_ptr<ByteChannel> self, std::size_t maximum);
 
     mutable std::mutex mutex_;
     std::deque<std::uint8_t> buffer_;

@@ -211,7 +211,7 @@ Task<HttpResponse> HttpClient::Core::execute(std::shared_ptr<Core> core, HttpReq
         data->url = response.request->url.absoluteString();
         data->status = response.status;
         data->headers.assign(response.headers.begin(), response.headers.end());
-        data->body = co_await response.body->readText();
+        data->body = co_await response.body->readText(core->configuration.maximumBodySize);
         throwResponseFailure(std::move(data));
     }
     co_return response;
@@ -225,7 +225,7 @@ Task<HttpResponseData> HttpClient::Core::executeText(std::shared_ptr<Core> core,
     data.url = response.request->url.absoluteString();
     data.status = response.status;
     data.headers.assign(response.headers.begin(), response.headers.end());
-    data.body = co_await response.body->readText();
+    data.body = co_await response.body->readText(core->configuration.maximumBodySize);
     co_return data;
 }
 

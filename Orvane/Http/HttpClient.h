@@ -69,6 +69,8 @@ class HttpClient {
         // A response of 300 or more fails the call with its response failure.
         bool expectSuccess = false;
         bool followRedirects = true;
+        // The largest body the client reads whole (failed responses, executeText).
+        std::size_t maximumBodySize = 32 * 1024 * 1024;
     };
 
     // A client on a new URL session with `sessionConfiguration`.
