@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UIKit/UINavigationController.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastContainer.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each view belongs to the controller whose view it is.
+class ControllerOfView final : public VKTToastTargetDetector {
+  public:
+    std::shared_ptr<UIViewController> getTargetController(
+        const std::shared_ptr<UIView>& view) override {
+        for (const auto& controller : controllers)
+            if (controller->view() == view)
+                return controller;
+        return controllers.front();
+    }
+    std::vector<std::shared_ptr<UIViewController>> controllers;
+};
+
+class ToastTest : public VeltraTest {
+  protected:
+    ToastTest() {
+        registerClientBundle();
+        detector->controllers = {screen, drawer};
+    }
+
+    std::shared_ptr<VKTToastContainer> containerOf(
+        const std::shared_ptr<UIViewController>& target) const {
+        const auto toast = coordinator->toast(target);
+        return toast ? toast->toastContainer.lock() : nullptr;
+    }
+
+    std::string textOn(const std::shared_ptr<UIViewController>& target) const {
+        const auto container = containerOf(target);
+        return container ? container->toastView()->textLabel()->text().value_or("") : "(none)";
+    }
+
+    void advance(std::chrono::milliseconds by) {
+        clock().advance(by);
+        drainMainQueue();
+    }
+
+    std::shared_ptr<UIViewController> screen = UIViewController::make();
+    std::shared_ptr<UIViewController> drawer = UIViewController::make();
+    std::shared_ptr<ControllerOfView> detector = std::make_shared<ControllerOfView>();
+    std::shared_ptr<VKTToastCoordinator> coordinator = VKTToastCoordinator::make(detector);
+};
+
+TEST_F(ToastTest, ANewToastReplacesTheOneOnItsScreenAndTheStaleTimerLeavesItAlone) {
+    coordinator->show("first", screen->view());
+    const std::weak_ptr<VKTToastContainer> first = containerOf(screen);
+    advance(500ms);
+    ASSERT_TRUE(first.lock());
+    EXPECT_TRUE(first.lock()->hasSlidIn());
+
+    advance(2s);  // t = 2.5 s
+    coordinator->show("second", screen->view());
+    EXPECT_EQ(textOn(screen), "second");
+    EXPECT_EQ(coordinator->count(), 1u);
+    EXPECT_EQ(first.lock(), nullptr);  // faded out and removed from the screen
+    EXPECT_EQ(screen->children().size(), 1u);
+    EXPECT_FALSE(containerOf(screen)->hasSlidIn());
+    advance(500ms);  // t = 3 s: the second slides in
+    EXPECT_TRUE(containerOf(screen)->hasSlidIn());
+
+    advance(2s + 500ms);  // t = 5.5 s: the first toast's time-out has fired
+    EXPECT_EQ(textOn(screen), "second");
+    advance(2s);  // t = 7.5 s: the second's own time-out
+    EXPECT_EQ(coordinator->count(), 0u);
+    EXPECT_TRUE(screen->children().empty());
+}
+
+TEST_F(ToastTest, ToastsOnTwoScreensTimeOutIndependently) {
+    coordinator->show("on the screen", screen->view());
+    advance(3s);
+    coordinator->show("in the drawer", drawer->view());
+    EXPECT_EQ(coordinator->count(), 2u);
+    advance(2s);
+    EXPECT_EQ(textOn(screen), "(none)");
+    EXPECT_EQ(textOn(drawer), "in the drawer");
+    advance(3s);
+    EXPECT_EQ(coordinator->count(), 0u);
+}
+
+TEST_F(ToastTest, CloseButtonAndRemoveAll) {
+    coordinator->show("close me", screen->view());
+    containerOf(screen)->toastView()->closeButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_EQ(coordinator->count(), 0u);
+    EXPECT_TRUE(screen->children().empty());
+    coordinator->show("again", screen->view());
+    coordinator->show("elsewhere", drawer->view());
+    coordinator->removeAllToasts();
+    EXPECT_EQ(coordinator->count(), 0u);
+    EXPECT_TRUE(drawer->children().empty());
+    advance(6s);  // the time-outs find nothing to do
+    EXPECT_EQ(coordinator->count(), 0u);
+}
+
+TEST_F(ToastTest, DefaultStyleComesFromTheTheme) {
+    coordinator->show("styled", screen->view());
+    const auto view = containerOf(screen)->toastView();
+    EXPECT_EQ(view->accessibilityIdentifier(), "vka_toast_view");
+    EXPECT_EQ(view->style().numberOfLines, 2);
+    EXPECT_EQ(view->style().textFont->fontName(), "OpenSans-Semibold");
+    EXPECT_EQ(view->style().textFont->pointSize(), 14);
+    advance(5s);
+}
+
+TEST_F(ToastTest, TargetIsTheTopOfTheCallersNavigationStack) {
+    auto bottom = UIViewController::make();
+    auto top = UIViewController::make();
+    auto navigation = UINavigationController::make(bottom);
+    navigation->pushViewController(top, false);
+    VKTToastContainerTargetDetector detector;
+    EXPECT_EQ(detector.getTargetController(bottom->view()), top);
+}
+
+}  // namespace

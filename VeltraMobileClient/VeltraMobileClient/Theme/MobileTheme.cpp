@@ -1,0 +1,217 @@
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+
+#include <boost/json.hpp>
+
+#include <atomic>
+#include <mutex>
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
+
+namespace {
+
+// The theme values the sections are made of.
+struct Values {
+    explicit Values(const VeltraTheme& theme) : theme(theme) {}
+
+    UIColor color(const char* keyPath) const {
+        const auto found = theme.color(keyPath);
+        veltra::precondition(theme.item(keyPath) != nullptr,
+                             "Required color not present in Veltra theme");
+        veltra::precondition(found.has_value(), "Veltra theme - unsupported color format: " +
+                                                    theme.item(keyPath)->value() +
+                                                    " for path: " + keyPath);
+        return *found;
+    }
+    double number(const char* keyPath) const {
+        const auto found = theme.transparency(keyPath);
+        veltra::precondition(found.has_value(),
+                             "Required transparency not present in Veltra theme");
+        return *found;
+    }
+
+    const VeltraTheme& theme;
+};
+
+bool isLightTheme(const UIColor& color) {
+    return VeltraTheme::luminance(hexString(color)) > 0.179;
+}
+
+UIColor contrast(const UIColor& color) {
+    return isLightTheme(color) ? UIColor::blackColor() : UIColor::whiteColor();
+}
+
+std::shared_ptr<const MobileTheme>& currentSlot() {
+    static std::shared_ptr<const MobileTheme> slot;
+    return slot;
+}
+
+std::mutex& currentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+const std::vector<std::string>& MobileTheme::requiredColorPaths() {
+    static const std::vector<std::string> paths = {"base.palette.brand-primary",
+                                                   "base.palette.app-background",
+                                                   "base.palette.primary-background",
+                                                   "base.palette.secondary-background",
+                                                   "base.palette.foreground-color",
+                                                   "base.palette.interactive",
+                                                   "base.palette.border-line",
+                                                   "base.palette.urgent",
+                                                   "base.palette.light",
+                                                   "components.app-shell.nav.background-color",
+                                                   "components.avatar.background-color",
+                                                   "components.card.background",
+                                                   "components.form-control.border-color",
+                                                   "components.link.color",
+                                                   "base.colors.white",
+                                                   "base.colors.black",
+                                                   "base.colors.blue.light",
+                                                   "base.colors.blue.medium",
+                                                   "base.colors.blue.dark",
+                                                   "base.colors.green.medium",
+                                                   "base.colors.orange.medium",
+                                                   "base.colors.gray.light",
+                                                   "base.colors.slate.extra-light",
+                                                   "base.colors.slate.extra-dark"};
+    return paths;
+}
+
+const std::vector<std::string>& MobileTheme::requiredNumberPaths() {
+    static const std::vector<std::string> paths = {
+        "base.transparency.transparent-1", "base.transparency.transparent-2",
+        "base.transparency.transparent-3", "base.transparency.transparent-4",
+        "base.transparency.transparent-5", "base.disabled-opacity"};
+    return paths;
+}
+
+std::vector<std::string> MobileTheme::missingKeyPaths(const VeltraTheme& theme) {
+    std::vector<std::string> missing;
+    for (const auto& path : requiredColorPaths()) {
+        if (!theme.color(path))
+            missing.push_back(path);
+    }
+    for (const auto& path : requiredNumberPaths()) {
+        if (!theme.transparency(path))
+            missing.push_back(path);
+    }
+    return missing;
+}
+
+std::shared_ptr<UIFont> requiredFont(std::string_view name, double size) {
+    auto font = UIFont::fontWithName(name, size);
+    if (!font) {
+        const auto bundle = clientBundle();
+        if (auto path = bundle ? bundle->pathForResource(std::string(name), "ttf") : std::nullopt) {
+            UIFont::registerFont(std::string(name), path->string());
+            font = UIFont::fontWithName(name, size);
+        }
+    }
+    veltra::precondition(font != nullptr, "Required value was nil in " __FILE__
+                                          ". Hint: Required font couldn't be loaded.");
+    return font;
+}
+
+std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
+    const Values v(theme);
+    const UIColor brandPrimary = v.color("base.palette.brand-primary");
+    const UIColor appBackground = v.color("base.palette.app-background");
+    const UIColor primaryBackground = v.color("base.palette.primary-background");
+    const UIColor secondaryBackground = v.color("base.palette.secondary-background");
+    const UIColor foreground = v.color("base.palette.foreground-color");
+    const UIColor interactive = v.color("base.palette.interactive");
+    const UIColor borderLine = v.color("base.palette.border-line");
+    v.color("base.palette.urgent");
+    const UIColor paletteLight = v.color("base.palette.light");
+    const UIColor navigationBackground = v.color("components.app-shell.nav.background-color");
+    const UIColor avatarBackground = v.color("components.avatar.background-color");
+    const UIColor cardBackground = v.color("components.card.background");
+    const UIColor controlBorder = v.color("components.form-control.border-color");
+    v.color("components.link.color");
+    const UIColor white = v.color("base.colors.white");
+    v.color("base.colors.black");
+    const UIColor blueLight = v.color("base.colors.blue.light");
+    const UIColor blueMedium = v.color("base.colors.blue.medium");
+    const UIColor blueDark = v.color("base.colors.blue.dark");
+    const UIColor greenMedium = v.color("base.colors.green.medium");
+    const UIColor orangeMedium = v.color("base.colors.orange.medium");
+    v.color("base.colors.gray.light");
+    v.color("base.colors.slate.extra-light");
+    const UIColor slateExtraDark = v.color("base.colors.slate.extra-dark");
+    v.number("base.transparency.transparent-1");
+    const double transparency2 = v.number("base.transparency.transparent-2");
+    const double transparency3 = v.number("base.transparency.transparent-3");
+    v.number("base.transparency.transparent-4");
+    v.number("base.transparency.transparent-5");
+    const double disabledOpacity = v.number("base.disabled-opacity");
+
+    const UIColor clear = UIColor::clearColor();
+    const UIColor black = UIColor::blackColor();
+    return std::make_shared<const MobileTheme>(MobileTheme{
+        .navBar = {brandPrimary, contrast(brandPrimary), requiredFont("OpenSans-Regular", 18)},
+        .tabBar = {navigationBackground,
+                   contrast(navigationBackground).withAlphaComponent(transparency2),
+                   isLightTheme(navigationBackground) ? blueDark : blueLight},
+        .placeholder = {appBackground,
+                        isLightTheme(appBackground) ? UIColor::grayColor() : UIColor::whiteColor()},
+        .fab = {interactive, contrast(interactive)},
+        .avatar = {avatarBackground, contrast(avatarBackground)},
+        .checkbox = {.selected = {interactive, contrast(interactive), clear, 0},
+                     .unselected = {primaryBackground, clear, controlBorder, 1},
+                     .selectedDisabled = {interactive.withAlphaComponent(disabledOpacity),
+                                          contrast(interactive), clear, 0},
+                     .unselectedDisabled = {primaryBackground.withAlphaComponent(disabledOpacity),
+                                            clear,
+                                            secondaryBackground.withAlphaComponent(disabledOpacity),
+                                            1},
+                     .selectedReadOnly = {secondaryBackground, black, black, 1},
+                     .unselectedReadOnly = {secondaryBackground, clear, clear, 0}},
+        .webView = {appBackground},
+        .toast = {slateExtraDark, paletteLight},
+        .lists = {.titleFont = requiredFont("OpenSans-Semibold", 14),
+                  .descriptionFont = requiredFont("OpenSans-Regular", 13),
+                  .descriptionLabelFont = requiredFont("OpenSans-Semibold", 13),
+                  .titleColor = foreground,
+                  .descriptionColor = foreground.withAlphaComponent(transparency2),
+                  .descriptionLabelColor =
+                      contrast(primaryBackground).withAlphaComponent(transparency3),
+                  .backgroundColor = appBackground,
+                  .itemsBackgroundColor = cardBackground,
+                  .separatorColor = borderLine,
+                  .swipeActions = {requiredFont("OpenSans-Regular", 16), white, blueMedium,
+                                   greenMedium, orangeMedium}},
+    });
+}
+
+std::shared_ptr<const MobileTheme> MobileTheme::current() {
+    std::lock_guard lock(currentMutex());
+    auto& slot = currentSlot();
+    if (!slot)
+        slot = make(VeltraTheme::makeBase());
+    return slot;
+}
+
+void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
+    current();
+    auto theme = VeltraTheme::makeBase();
+    if (skinJSON) {
+        boost::system::error_code error;
+        const auto overrides = boost::json::parse(*skinJSON, error);
+        if (!error && overrides.is_object())
+            theme.applyOverrides(overrides.get_object());
+    }
+    auto rebuilt = make(theme);
+    std::shared_ptr<const MobileTheme> previous;
+    {
+        std::lock_guard lock(currentMutex());
+        // The previous snapshot is released outside the lock: a reader may hold the last copy.
+        previous = std::exchange(currentSlot(), std::move(rebuilt));
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The resolved theme of the client's native screens: ready colours, fonts and sizes per kind of
+// screen element. Every cell and view build reads it, so readers share one immutable snapshot;
+// a new one is built only when a theme is applied.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIFont.h"
+
+class VeltraTheme;
+
+struct MobileTheme {
+    struct NavigationBar {
+        UIColor backgroundColor, titleColor;
+        std::shared_ptr<UIFont> titleFont;
+    };
+    struct TabBar {
+        UIColor backgroundColor, inactiveColor, activeColor;
+    };
+    struct Placeholder {
+        UIColor backgroundColor, spinnerColor;
+    };
+    struct FAB {
+        UIColor buttonColor, tintColor;
+    };
+    struct Avatar {
+        UIColor backgroundColor, titleColor;
+    };
+    struct Checkbox {
+        struct State {
+            UIColor backgroundColor, tintColor, borderColor;
+            double borderWidth = 0;
+        };
+        State selected, unselected, selectedDisabled, unselectedDisabled, selectedReadOnly,
+            unselectedReadOnly;
+    };
+    struct WebView {
+        UIColor backgroundColor;
+    };
+    struct Toast {
+        UIColor backgroundColor, titleColor;
+    };
+    struct Lists {
+        struct SwipeActions {
+            std::shared_ptr<UIFont> font;
+            UIColor foregroundColor, primaryBackgroundColor, secondaryBackgroundColor,
+                tertiaryBackgroundColor;
+        };
+        std::shared_ptr<UIFont> titleFont, descriptionFont, descriptionLabelFont;
+        UIColor titleColor, descriptionColor, descriptionLabelColor, backgroundColor,
+            itemsBackgroundColor, separatorColor;
+        SwipeActions swipeActions;
+    };
+
+    NavigationBar navBar;
+    TabBar tabBar;
+    Placeholder placeholder;
+    FAB fab;
+    Avatar avatar;
+    Checkbox checkbox;
+    WebView webView;
+    Toast toast;
+    Lists lists;
+
+    // The key paths every definition must resolve to a colour or a number.
+    static const std::vector<std::string>& requiredColorPaths();
+    static const std::vector<std::string>& requiredNumberPaths();
+    // The required paths that `theme` lacks or holds no usable value at.
+    static std::vector<std::string> missingKeyPaths(const VeltraTheme& theme);
+
+    // Stops the process when a required value or packaged font is missing: the base definition
+    // and the fonts ship with the client, so that is a packaging error.
+    static std::shared_ptr<const MobileTheme> make(const VeltraTheme& theme);
+
+    // The current snapshot; the first read builds it from the base definition.
+    static std::shared_ptr<const MobileTheme> current();
+    // Rebuilds the current snapshot from the base definition and an override text (a JSON
+    // object; anything else leaves the base).
+    static void apply(std::optional<std::string_view> skinJSON);
+};
+
+// One of the packaged faces ("OpenSans-Regular", "OpenSans-Semibold", "OpenSans-Bold"), from
+// the client bundle when fontconfig does not know it; stops the process when it is missing.
+std::shared_ptr<UIFont> requiredFont(std::string_view name, double size);

@@ -1,0 +1,52 @@
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastContainer.h"
+
+#include <algorithm>
+
+#include "Platform/Foundation/Dispatch.h"
+
+void VKTToastContainer::viewDidLoad() {
+    view()->setBackgroundColor(UIColor::clearColor());
+    view()->addSubview(toastView_);
+}
+
+void VKTToastContainer::viewDidLayoutSubviews() {
+    toastView_->setBackgroundColor(toastView_->style().viewBackgroundColor);
+}
+
+void VKTToastContainer::show(const std::shared_ptr<UIViewController>& target) {
+    auto self = std::static_pointer_cast<VKTToastContainer>(shared_from_this());
+    target->addChild(self);
+    const auto targetView = target->view();
+    targetView->addSubview(view());
+    // Starts below the visible area; narrow screens leave the margin on each side.
+    const CGRect bounds = targetView->frame();
+    const CGFloat width =
+        std::max<CGFloat>(0, std::min(containerWidth, bounds.size.width - 2 * margin));
+    view()->setFrame({{(bounds.size.width - width) / 2, bounds.size.height}, {width, 0}});
+    DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(500), [self] {
+        UIView::animate(animationSeconds, [&] {
+            // Up by the toast's height and a margin, into view above the bottom edge.
+            CGRect frame = self->view()->frame();
+            frame.origin.y -= self->toastView_->frame().size.height + offsetItemsMargin;
+            self->view()->setFrame(frame);
+            self->slidIn_ = true;
+        });
+    });
+}
+
+void VKTToastContainer::hide() {
+    const std::weak_ptr<VKTToastContainer> weak =
+        std::static_pointer_cast<VKTToastContainer>(shared_from_this());
+    UIView::animate(
+        animationSeconds,
+        [weak] {
+            if (auto self = weak.lock())
+                self->view()->setAlpha(0);
+        },
+        [weak](bool) {
+            if (auto self = weak.lock()) {
+                self->view()->removeFromSuperview();
+                self->removeFromParent();
+            }
+        });
+}

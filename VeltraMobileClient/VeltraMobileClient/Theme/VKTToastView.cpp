@@ -1,0 +1,41 @@
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastView.h"
+
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+
+const VKTToastStyle& VKTToastStyle::defaultStyle() {
+    static const VKTToastStyle style = [] {
+        const auto theme = MobileTheme::current();
+        VKTToastStyle made;
+        made.tintColor = theme->toast.titleColor;
+        made.textFont = requiredFont("OpenSans-Semibold", 14);
+        made.viewBackgroundColor = theme->toast.backgroundColor;
+        return made;
+    }();
+    return style;
+}
+
+std::shared_ptr<VKTToastView> VKTToastView::make(const VKTToastStyle& style) {
+    auto view = std::make_shared<VKTToastView>(style);
+    view->addSubview(view->textLabel_);
+    view->addSubview(view->closeButton_);
+    const std::weak_ptr<VKTToastView> weak = view;
+    view->closeButton_->addTarget(view, "tap", UIControlEvent::touchUpInside, [weak](UIControl&) {
+        if (auto self = weak.lock())
+            self->tap();
+    });
+    return view;
+}
+
+VKTToastView::VKTToastView(const VKTToastStyle& style) : style_(style) {
+    setAccessibilityIdentifier("vka_toast_view");
+}
+
+void VKTToastView::update(const VKTToastViewModel& model) {
+    textLabel_->setText(model.text);
+    closeAction_ = model.closeAction;
+}
+
+void VKTToastView::tap() {
+    if (closeAction_)
+        closeAction_();
+}

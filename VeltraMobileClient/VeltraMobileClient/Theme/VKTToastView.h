@@ -1,0 +1,52 @@
+#pragma once
+// A toast: a short message in a rounded box with a close button.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIFont.h"
+
+struct VKTToastStyle {
+    int numberOfLines = 2;
+    UIColor tintColor = UIColor::whiteColor();
+    std::shared_ptr<UIFont> textFont;
+    CGFloat shadowOffset = 2;
+    CGFloat viewCornerRadius = 4;
+    UIColor viewBackgroundColor = UIColor::blackColor();
+
+    // From the theme current at first use; later themes do not reach it.
+    static const VKTToastStyle& defaultStyle();
+};
+
+struct VKTToastViewModel {
+    std::string text;
+    std::function<void()> closeAction;
+};
+
+class VKTToastView : public UIView {
+  public:
+    static constexpr CGFloat labelMargin = 16;
+    static constexpr CGFloat iconMargin = 12;
+    static constexpr CGFloat iconSize = 32;
+
+    static std::shared_ptr<VKTToastView> make(const VKTToastStyle& style);
+    explicit VKTToastView(const VKTToastStyle& style);
+
+    void update(const VKTToastViewModel& model);
+    // The close button's action.
+    void tap();
+
+    const VKTToastStyle& style() const { return style_; }
+    const std::shared_ptr<UILabel>& textLabel() const { return textLabel_; }
+    const std::shared_ptr<UIButton>& closeButton() const { return closeButton_; }
+
+  private:
+    VKTToastStyle style_;
+    std::function<void()> closeAction_;
+    std::shared_ptr<UILabel> textLabel_ = UILabel::make();
+    std::shared_ptr<UIButton> closeButton_ = UIButton::make();
+};
