@@ -39,7 +39,8 @@ struct AdvanceCase {
 };
 
 struct AdvanceTask {
-    std::variant<AdvanceAssignment, AdvanceNavigateToStep, AdvanceCase> params;
+    using Params = std::variant<AdvanceAssignment, AdvanceNavigateToStep, AdvanceCase>;
+    Params params;
     bool shouldValidate = true;
     bool operator==(const AdvanceTask&) const = default;
 };
