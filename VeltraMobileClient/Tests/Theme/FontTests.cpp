@@ -94,6 +94,32 @@ TEST_F(FontStorageTest, SavesWholeFilesOfTheAnnouncedSizeOnly) {
               1);
 }
 
+// Answers every question at once and records what it was asked.
+class ScriptedFontsDelegate final : public FontsControllerDelegate {
+  public:
+    void shouldDownloadAdditionalFontsOf(VKAFontsController&, std::int64_t size,
+                                         std::function<void(bool)> completion) override {
+        calls.push_back("download " + std::to_string(size));
+        completion(allowDownload);
+    }
+    void shouldContinueLoadingAfter(VKAFontsController&, FontsControllerError error,
+                                    std::function<void(bool)> completion) override {
+        calls.push_back("continue after " + std::to_string(static_cast<int>(error)));
+        completion(goOn);
+    }
+    void didStartDownloadingFontsOfSize(VKAFontsController&) override {
+        calls.push_back("started");
+    }
+    void didFinishDownloadingFonts(VKAFontsController&, std::function<void()> handler) override {
+        calls.push_back("finished");
+        handler();
+    }
+
+    bool allowDownload = true;
+    bool goOn = true;
+    std::vector<std::string> calls;
+};
+
 class FontsIntegrationTest : public VeltraTest {
   protected:
     FontsIntegrationTest() {
@@ -192,6 +218,39 @@ TEST_F(FontsIntegrationTest, TruncatedOrUnnamedPartsAreNotStored) {
     fonts->addFont("b", "B.ttf", dejaVu.substr(0, 100));
     EXPECT_EQ(prepare({b}), std::nullopt);
     EXPECT_FALSE(fs::exists(*FontStorage::path(b)));
+}
+
+TEST_F(FontsIntegrationTest, DelegateSteersTheDownload) {
+    using Error = VKAFontsController::FontsControllerError;
+    auto delegate = std::make_shared<ScriptedFontsDelegate>();
+    controller->setDelegate(delegate);
+    ASSERT_TRUE(FontStorage::save(openSans, a));
+
+    // Refused, then told to go on: the stored font is registered, nothing is requested.
+    delegate->allowDownload = false;
+    EXPECT_EQ(prepare({a, b}), std::nullopt);
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(resolves("Open Sans", *FontStorage::path(a)));
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"download " + std::to_string(b.size), "continue after 1"}));
+
+    delegate->goOn = false;
+    EXPECT_EQ(prepare({a, b}), Error::canceled);
+
+    // A failed download the delegate gives up on.
+    delegate->calls.clear();
+    delegate->allowDownload = true;
+    fonts->setFaults({.notFound = true});
+    EXPECT_EQ(prepare({a, b}), Error::downloadError);
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"download " + std::to_string(b.size), "started", "finished",
+                                        "continue after 2"}));
+
+    // Fewer files than asked for.
+    delegate->calls.clear();
+    fonts->setFaults({.missingFileName = true});
+    EXPECT_EQ(prepare({a, b}), Error::canceled);
+    EXPECT_EQ(delegate->calls.back(), "continue after 0");
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ std::string joinedIds(const std::vector<VKAFontDefinition>& fonts) {
     return ids;
 }
 
-// Sizes from the server: a sum that would overflow stops at the largest value.
-std::int64_t totalSize(const std::vector<VKAFontDefinition>& fonts) {
+}  // namespace
+
+std::int64_t FontsDownloadOperation::totalSize(const std::vector<VKAFontDefinition>& fonts) {
     std::int64_t total = 0;
     for (const auto& font : fonts) {
         const std::int64_t size = std::max<std::int64_t>(font.size, 0);
@@ -27,6 +28,8 @@ std::int64_t totalSize(const std::vector<VKAFontDefinition>& fonts) {
     }
     return total;
 }
+
+namespace {
 
 class FontsDownloadError : public Error {
   public:

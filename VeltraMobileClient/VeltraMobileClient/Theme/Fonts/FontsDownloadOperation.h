@@ -22,6 +22,9 @@ class FontsDownloadOperation : public VKTOperation {
 
     FontsDownloadOperation(const std::vector<VKAFontDefinition>& fonts, const URL& url);
 
+    // The announced sizes added up; a sum past the 64-bit range stops at its largest value.
+    static std::int64_t totalSize(const std::vector<VKAFontDefinition>& fonts);
+
     const URL& requestURL() const { return requestURL_; }
     // Bytes received over the announced sizes: may pass 1 when the server sends more.
     void setProgressHandler(std::function<void(float)> handler) {
