@@ -128,13 +128,13 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
     const UIColor foreground = v.color("base.palette.foreground-color");
     const UIColor interactive = v.color("base.palette.interactive");
     const UIColor borderLine = v.color("base.palette.border-line");
-    v.color("base.palette.urgent");
+    const UIColor urgent = v.color("base.palette.urgent");
     const UIColor paletteLight = v.color("base.palette.light");
     const UIColor navigationBackground = v.color("components.app-shell.nav.background-color");
     const UIColor avatarBackground = v.color("components.avatar.background-color");
     const UIColor cardBackground = v.color("components.card.background");
     const UIColor controlBorder = v.color("components.form-control.border-color");
-    v.color("components.link.color");
+    const UIColor link = v.color("components.link.color");
     const UIColor white = v.color("base.colors.white");
     v.color("base.colors.black");
     const UIColor blueLight = v.color("base.colors.blue.light");
@@ -142,8 +142,8 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
     const UIColor blueDark = v.color("base.colors.blue.dark");
     const UIColor greenMedium = v.color("base.colors.green.medium");
     const UIColor orangeMedium = v.color("base.colors.orange.medium");
-    v.color("base.colors.gray.light");
-    v.color("base.colors.slate.extra-light");
+    const UIColor grayLight = v.color("base.colors.gray.light");
+    const UIColor slateExtraLight = v.color("base.colors.slate.extra-light");
     const UIColor slateExtraDark = v.color("base.colors.slate.extra-dark");
     v.number("base.transparency.transparent-1");
     const double transparency2 = v.number("base.transparency.transparent-2");
@@ -152,6 +152,9 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
     v.number("base.transparency.transparent-5");
     const double disabledOpacity = v.number("base.disabled-opacity");
 
+    const auto regular = [](double size) { return requiredFont("OpenSans-Regular", size); };
+    const auto semibold = [](double size) { return requiredFont("OpenSans-Semibold", size); };
+    const auto bold = [](double size) { return requiredFont("OpenSans-Bold", size); };
     const UIColor clear = UIColor::clearColor();
     const UIColor black = UIColor::blackColor();
     return std::make_shared<const MobileTheme>(MobileTheme{
@@ -187,6 +190,65 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
                   .separatorColor = borderLine,
                   .swipeActions = {requiredFont("OpenSans-Regular", 16), white, blueMedium,
                                    greenMedium, orangeMedium}},
+        .caseReview = {brandPrimary,
+                       contrast(brandPrimary),
+                       regular(18),
+                       semibold(18),
+                       interactive,
+                       borderLine,
+                       contrast(primaryBackground).withAlphaComponent(transparency3),
+                       semibold(13),
+                       foreground,
+                       bold(16),
+                       semibold(14),
+                       semibold(16),
+                       regular(14),
+                       link,
+                       black,
+                       regular(14),
+                       colorWith("#E9EEF3"),
+                       colorWith("#4C5A67"),
+                       bold(12),
+                       appBackground,
+                       cardBackground,
+                       5},
+        .drawer = {interactive, contrast(interactive), primaryBackground,
+                   VeltraTheme::adjustedColor(hexString(interactive), hexString(primaryBackground)),
+                   regular(14), foreground, bold(20), regular(14), grayLight, foreground,
+                   foreground.withAlphaComponent(disabledOpacity), regular(24),
+                   black.withAlphaComponent(0.7), regular(14), cardBackground},
+        .attachment = {semibold(14), interactive, regular(13), primaryBackground, primaryBackground,
+                       interactive, foreground, foreground.withAlphaComponent(transparency2),
+                       controlBorder, slateExtraLight, brandPrimary},
+        .errorBanner = {4,
+                        "pi pi-error-filled",
+                        {18, 18},
+                        UIColor::whiteColor(),
+                        colorWith("#D91C29"),
+                        colorWith("#CBD3DC"),
+                        1,
+                        bold(14),
+                        black,
+                        colorWith("#404345"),
+                        semibold(14),
+                        colorWith("#0076D1"),
+                        regular(14),
+                        colorWith("#404345")},
+        .location = {"pi pi-location",
+                     {25, 25},
+                     8,
+                     foreground.withAlphaComponent(transparency2),
+                     UIColor::whiteColor().withAlphaComponent(0.9),
+                     {foreground, urgent, blueMedium, primaryBackground},
+                     {semibold(14), foreground, regular(13),
+                      foreground.withAlphaComponent(transparency2), cardBackground, borderLine},
+                     disabledOpacity},
+        .switchSection = {foreground, foreground.withAlphaComponent(disabledOpacity), interactive,
+                          colorWith("#8496A9"), contrast(interactive)},
+        .recordList = {foreground, semibold(16),
+                       contrast(primaryBackground).withAlphaComponent(transparency3), semibold(13),
+                       foreground.withAlphaComponent(transparency2), semibold(13), borderLine, 1,
+                       4},
     });
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
 
@@ -57,6 +58,88 @@ struct MobileTheme {
         SwipeActions swipeActions;
     };
 
+    using Font = std::shared_ptr<UIFont>;
+    struct CaseReview {
+        UIColor headerBackgroundColor, headerTitleColor;
+        Font headerMainTitleFont, headerTitleFont;
+        UIColor tabFocusedColor, tabBottomBarColor, fieldLabelColor;
+        Font fieldLabelFont;
+        UIColor textColor;
+        Font assignmentTitleFont, assignmentLabelFont, gadgetLabelFont, fieldValueFont;
+        UIColor linkColor, linkDisabledColor;
+        Font linkFont;
+        UIColor tagBackgroundColor, tagTextColor;
+        Font tagFont;
+        UIColor backgroundColor, cardBackgroundColor;
+        double cardCornerRadius = 5;
+    };
+    struct Drawer {
+        UIColor primaryButtonColor, primaryButtonTintColor, secondaryButtonColor,
+            secondaryButtonTintColor;
+        Font buttonFont;
+        UIColor titleColor;
+        Font titleFont, secondaryTitleFont;
+        UIColor toggleButtonColor, closeButtonColor, closeButtonHighlightedColor;
+        Font closeButtonFont;
+        UIColor instructionsColor;
+        Font instructionsFont;
+        UIColor backgroundColor;
+    };
+    struct Attachment {
+        Font buttonTextFont;
+        UIColor buttonTextColor;
+        Font buttonInfoLabelFont;
+        UIColor buttonBackgroundColor, buttonHighlightedColor, buttonDeleteIconColor, fileNameColor,
+            fileInfoColor, borderBackgroundColor, progressColor, progressOffsetColor;
+        std::string attachIconName = "pi pi-paper-clip";
+        std::string deleteIconName = "pi pi-trash";
+    };
+    struct ErrorBanner {
+        double cornerRadius = 4;
+        std::string iconName = "pi pi-error-filled";
+        CGSize iconSize{18, 18};
+        UIColor iconColor, iconBackground, borderColor;
+        double borderWidth = 1;
+        Font titleFont;
+        UIColor titleFontColor, textFontColor;
+        Font textFont;
+        UIColor actionButtonColor;
+        Font actionButtonFont;
+        UIColor closeButtonColor;
+    };
+    struct Location {
+        struct CurrentLocation {
+            UIColor normalColor, deniedColor, focusedColor, backgroundColor;
+        };
+        struct SearchResult {
+            Font titleFont;
+            UIColor titleColor;
+            Font detailFont;
+            UIColor detailColor, backgroundColor, separatorColor;
+        };
+        std::string fieldIconName = "pi pi-location";
+        CGSize fieldIconSize{25, 25};
+        double fieldIconRightPadding = 8;
+        UIColor emptyTextColor, emptyBackgroundColor;
+        CurrentLocation currentLocation;
+        SearchResult searchResult;
+        double disabledAlpha = 0;
+    };
+    struct Switch {
+        UIColor captionColor, captionDisabledColor, onTintColor, offTintColor, thumbTintColor;
+    };
+    struct RecordList {
+        UIColor recordLabelColor;
+        Font recordLabelFont;
+        UIColor fieldLabelColor;
+        Font fieldLabelFont;
+        UIColor infoLabelColor;
+        Font infoLabelFont;
+        UIColor borderColor;
+        double borderWidth = 1;
+        double borderCornerRadius = 4;
+    };
+
     NavigationBar navBar;
     TabBar tabBar;
     Placeholder placeholder;
@@ -66,6 +149,13 @@ struct MobileTheme {
     WebView webView;
     Toast toast;
     Lists lists;
+    CaseReview caseReview;
+    Drawer drawer;
+    Attachment attachment;
+    ErrorBanner errorBanner;
+    Location location;
+    Switch switchSection;
+    RecordList recordList;
 
     // The key paths every definition must resolve to a colour or a number.
     static const std::vector<std::string>& requiredColorPaths();
