@@ -175,6 +175,11 @@ TEST_F(MobileThemeTest, SectionsFromTheBaseAndFromOverrides) {
     EXPECT_EQ(base->errorBanner.iconBackground, *colorFromHexString("#D91C29"));
     EXPECT_EQ(base->location.disabledAlpha, 0.4);
     EXPECT_EQ(base->recordList.recordLabelFont->pointSize(), 16);
+    EXPECT_EQ(base->search.input.focusedBorderColor, *colorFromHexString("#2B6FD6"));
+    EXPECT_EQ(base->formField.labelDisabledColor,
+              UIColor::blackColor().withAlphaComponent(0.5 * 0.4));
+    EXPECT_EQ(base->form.activityIndicatorSpinnerColor, UIColor::grayColor());
+    EXPECT_EQ(base->picker.iconSize.width, 25);
 
     // A light brand colour: the bar's title turns black, and the interactive colour that
     // inherits from the brand follows it; an invalid value leaves the base value in place.

@@ -140,6 +140,90 @@ struct MobileTheme {
         double borderCornerRadius = 4;
     };
 
+    struct Search {
+        struct Input {
+            UIColor backgroundColor;
+            double borderWidth = 1;
+            UIColor borderColor, focusedBorderColor;
+            Font textFont;
+            UIColor textColor, placeholderColor, cancelColor;
+        };
+        struct Filters {
+            Font countLabelFont;
+            UIColor countLabelColor;
+            Font showFiltersFont;
+            UIColor showFiltersColor, showFiltersHighlightedColor;
+            Font emptyLabelFont;
+            UIColor emptyLabelColor;
+            Font resultTitleFont;
+            UIColor resultTitleColor;
+            Font resultDescriptionFont;
+            UIColor resultDecriptionColor;
+            Font resultStatusFont;
+            UIColor resultSeparatorColor, backgroundColor;
+            Font sectionHeaderFont;
+            UIColor sectionHeaderColor;
+            Font sectionItemFont;
+            UIColor sectionItemColor;
+            Font sectionStatusItemFont;
+        };
+        Input input;
+        UIColor activeBarInHeaderBGColor;
+        Filters filters;
+        UIColor backgroundColor;
+    };
+    struct Form {
+        UIColor buttonErrorBackgroundColor, borderErrorBackgroundColor;
+        Font primaryHeaderStaticTextFont, secondaryHeaderStaticTextFont,
+            tertiaryHeaderStaticTextFont, quaternaryHeaderStaticTextFont, paragraphStaticTextFont,
+            additionalInfoTitleFont;
+        UIColor staticHeaderColor, staticParagraphColor;
+        Font instructionsFont;
+        UIColor instructionsColor, activityIndicatorBackgroundColor, activityIndicatorSpinnerColor,
+            tabFocusedColor, tabBottomBar;
+    };
+    struct FormField {
+        struct Input {
+            UIColor textColor, disabledTextColor;
+            Font font;
+            UIColor backgroundColor, readonlyBackgroundColor, disabledBackgroundColor, borderColor,
+                disabledBorderColor, focusedBorderColor;
+            double borderWidth = 1;
+            UIColor placeholderColor, disabledPlaceholderColor;
+        };
+        UIColor labelColor, labelDisabledColor;
+        Font labelFont;
+        UIColor requiredColor, requiredDisabledColor, errorColor;
+        Input input;
+        Font textCaptionFont;
+        UIColor helperTextColor, helperDisabledTextColor;
+        Font helperFont;
+        UIColor buttonColor, disabledButtonColor;
+        double disabledAlpha = 0;
+        std::string errorIconName = "pi pi-error-filled";
+        std::string infoIconName = "icon_info";
+        double infoIconSize = 18;
+        double infoIconWrapperSize = 44;
+    };
+    struct Autocomplete {
+        UIColor itemBorderColor, itemSelectedBorderColor, itemPrimaryLabelColor,
+            itemSecondaryLabelColor;
+    };
+    struct SemanticLink {
+        Font textFont;
+        UIColor textColor, disabledTextColor, linkColor, disabledLinkColor;
+    };
+    struct Picker {
+        UIColor backgroundColor, topBorderColor, topBarBackgroundColor;
+        Font primaryButtonFont, secondaryButtonFont;
+        UIColor buttonNormalTextColor, buttonHighlightedTextColor;
+        std::string expandIconName = "pi pi-caret-down";
+        std::string timeIconName = "pi pi-clock";
+        std::string dateIconName = "pi pi-calendar";
+        CGSize iconSize{25, 25};
+        double iconRightPadding = 8;
+    };
+
     NavigationBar navBar;
     TabBar tabBar;
     Placeholder placeholder;
@@ -150,11 +234,17 @@ struct MobileTheme {
     Toast toast;
     Lists lists;
     CaseReview caseReview;
+    Search search;
     Drawer drawer;
+    Form form;
+    FormField formField;
+    Autocomplete autocomplete;
     Attachment attachment;
     ErrorBanner errorBanner;
     Location location;
+    SemanticLink semanticLink;
     Switch switchSection;
+    Picker picker;
     RecordList recordList;
 
     // The key paths every definition must resolve to a colour or a number.
