@@ -180,6 +180,14 @@ TEST_F(MobileThemeTest, SectionsFromTheBaseAndFromOverrides) {
               UIColor::blackColor().withAlphaComponent(0.5 * 0.4));
     EXPECT_EQ(base->form.activityIndicatorSpinnerColor, UIColor::grayColor());
     EXPECT_EQ(base->picker.iconSize.width, 25);
+    const auto swipe = MobileTheme::Lists::swipeActionStyle(
+        base->lists.swipeActions, VKTSkinButtonFormat::Key::primarySwipeAction);
+    ASSERT_TRUE(swipe);
+    EXPECT_EQ(swipe->backgroundColor, *colorFromHexString("#2B6FD6"));
+    EXPECT_EQ(swipe->foregroundColor(), *colorFromHexString("#FFFFFF"));
+    EXPECT_EQ(MobileTheme::Lists::swipeActionStyle(base->lists.swipeActions,
+                                                   VKTSkinButtonFormat::Key::primary),
+              std::nullopt);
 
     // A light brand colour: the bar's title turns black, and the interactive colour that
     // inherits from the brand follows it; an invalid value leaves the base value in place.

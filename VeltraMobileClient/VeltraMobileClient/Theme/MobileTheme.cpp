@@ -7,9 +7,11 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/NSAttributedString.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
 namespace {
 
@@ -322,10 +324,40 @@ void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
             theme.applyOverrides(overrides.get_object());
     }
     auto rebuilt = make(theme);
+    rebuilt->applyAppearance();
     std::shared_ptr<const MobileTheme> previous;
     {
         std::lock_guard lock(currentMutex());
         // The previous snapshot is released outside the lock: a reader may hold the last copy.
         previous = std::exchange(currentSlot(), std::move(rebuilt));
     }
+}
+
+void MobileTheme::applyAppearance() const {
+    const auto manager = VKTSkinManager::shared();
+    manager->styleNavigationBar(
+        VKTSkinStyle(navBar.backgroundColor, navBar.titleColor,
+                     TextAttributes{{NSForegroundColorAttributeName, navBar.titleColor},
+                                    {NSFontAttributeName, navBar.titleFont}}));
+    const auto tabStyle = [this](const UIColor& color) {
+        return VKTSkinStyle(tabBar.backgroundColor, color,
+                            TextAttributes{{NSForegroundColorAttributeName, color}});
+    };
+    manager->styleTabBar(tabStyle(tabBar.inactiveColor), tabStyle(tabBar.activeColor));
+}
+
+std::optional<VKTSkinStyle> MobileTheme::Lists::swipeActionStyle(
+    const SwipeActions& actions, const VKTSkinButtonFormat::Key& key) {
+    const UIColor* background = nullptr;
+    if (key == VKTSkinButtonFormat::Key::primarySwipeAction)
+        background = &actions.primaryBackgroundColor;
+    else if (key == VKTSkinButtonFormat::Key::secondarySwipeAction)
+        background = &actions.secondaryBackgroundColor;
+    else if (key == VKTSkinButtonFormat::Key::tertiarySwipeAction)
+        background = &actions.tertiaryBackgroundColor;
+    if (!background)
+        return std::nullopt;
+    return VKTSkinStyle(*background, std::nullopt,
+                        TextAttributes{{NSFontAttributeName, actions.font},
+                                       {NSForegroundColorAttributeName, actions.foregroundColor}});
 }

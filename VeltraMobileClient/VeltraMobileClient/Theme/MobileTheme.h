@@ -12,6 +12,7 @@
 #include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 
 class VeltraTheme;
 
@@ -52,6 +53,10 @@ struct MobileTheme {
             UIColor foregroundColor, primaryBackgroundColor, secondaryBackgroundColor,
                 tertiaryBackgroundColor;
         };
+        // The skin style of a swipe-action button key; nothing for other keys.
+        static std::optional<VKTSkinStyle> swipeActionStyle(const SwipeActions& actions,
+                                                            const VKTSkinButtonFormat::Key& key);
+
         std::shared_ptr<UIFont> titleFont, descriptionFont, descriptionLabelFont;
         UIColor titleColor, descriptionColor, descriptionLabelColor, backgroundColor,
             itemsBackgroundColor, separatorColor;
@@ -246,6 +251,9 @@ struct MobileTheme {
     Switch switchSection;
     Picker picker;
     RecordList recordList;
+
+    // Pushes the bars' values into the SDK skin manager's appearance.
+    void applyAppearance() const;
 
     // The key paths every definition must resolve to a colour or a number.
     static const std::vector<std::string>& requiredColorPaths();
