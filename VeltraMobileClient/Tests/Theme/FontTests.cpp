@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "Platform/Foundation/ApplicationHome.h"
@@ -64,6 +65,16 @@ TEST(MultipartResponseParser, BoundaryParameter) {
     EXPECT_EQ(MultipartResponseParser::boundary("multipart/mixed; boundary=\"XYZ\""), "XYZ");
     EXPECT_EQ(MultipartResponseParser::boundary("multipart/mixed"), std::nullopt);
     EXPECT_EQ(MultipartResponseParser::boundary("multipart/mixed; boundary="), std::nullopt);
+}
+
+TEST(FontsDownloadOperation, RequestAndSizesFromServerValuesNeverOverflow) {
+    const auto max = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(FontsDownloadOperation::totalSize({{"a", "", "", max}, {"b", "", "", 10}}), max);
+    EXPECT_EQ(FontsDownloadOperation::totalSize({{"a", "", "", -5}, {"b", "", "", 10}}), 10);
+    const FontsDownloadOperation operation({{"a", "", "", 0}, {"b", "", "", 0}, {"c", "", "", 0}},
+                                           *URL::make("http://127.0.0.1/fonts?channel=qx1"));
+    EXPECT_EQ(operation.requestURL().absoluteString(),
+              "http://127.0.0.1/fonts?channel=qx1&ids=a,b,c");
 }
 
 class FontStorageTest : public VeltraTest {};
