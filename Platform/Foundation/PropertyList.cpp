@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -364,20 +364,7 @@ Result<void> PropertyList::writeFile(const fs::path& path, Format format) const 
     if (!bytes)
         return bytes.error();
 
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
-    FileDescriptor fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0)
-        return fileError(fileWriteUnknownError, path, errno);
-    const bool written = fd.writeAll(bytes.value()) && ::fsync(fd.get()) == 0;
-    const int writeErrno = errno;
-    if (!fd.close() || !written) {
-        ::unlink(temporary.c_str());
-        return fileError(fileWriteUnknownError, path, written ? errno : writeErrno);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int renameErrno = errno;
-        ::unlink(temporary.c_str());
-        return fileError(fileWriteUnknownError, path, renameErrno);
-    }
+    if (const int failure = writeFileAtomically(path, bytes.value()); failure != 0)
+        return fileError(fileWriteUnknownError, path, failure);
     return {};
 }

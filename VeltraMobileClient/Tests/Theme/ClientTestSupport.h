@@ -1,5 +1,5 @@
 #pragma once
-// Registers the client's resource bundle that the build places beside the test executable.
+// Registers the resource bundles the client's tests read.
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +15,22 @@ inline void registerClientBundle() {
             folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         Bundle::registerBundle(Bundle::make(folder / "VeltraMobileClient.framework"));
         return true;
+    }();
+    (void)registered;
+}
+
+// The SDK's resources (its default skin), found from the test's folder upwards.
+inline void registerSDKBundle() {
+    static const bool registered = [] {
+        for (auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();;
+             dir = dir.parent_path()) {
+            if (std::filesystem::exists(dir / "VeltraMobileSDK/Resources/Info.plist")) {
+                Bundle::registerBundle(Bundle::make(dir / "VeltraMobileSDK/Resources"));
+                return true;
+            }
+            if (dir == dir.root_path())
+                return false;
+        }
     }();
     (void)registered;
 }

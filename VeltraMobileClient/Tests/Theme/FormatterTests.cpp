@@ -5,6 +5,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ListFieldFormatters.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneDateFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneNumberFormatters.h"
@@ -256,6 +257,22 @@ TEST_F(FormatterTest, LabelFormatsAndTheirFallback) {
 TEST(CoordinateDescription, ShortestTextWithFraction) {
     EXPECT_EQ(coordinateDescription(48.5, 9), "48.5,9.0");
     EXPECT_EQ(coordinateDescription(-0.1, 180), "-0.1,180.0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListFieldFormatters, RawListValuesAsDisplayText) {
+    DeviceLocale::setCurrent("en_US", "UTC");
+    const ListDateFormatter dates("yyyyMMddHHmmss", "dd.MM.yyyy HH:mm", "Europe/Berlin");
+    EXPECT_EQ(dates.format("20260314210509"), "14.03.2026 22:05");
+    EXPECT_EQ(dates.format("2026-03-14"), std::nullopt);
+    const auto german = ListNumberFormatter::decimalFormatter("de_DE");
+    EXPECT_EQ(german->format("1234567.125"), "1.234.567,125");
+    EXPECT_EQ(german->format("1,5"), std::nullopt);
+    EXPECT_EQ(german->format(""), std::nullopt);
+    EXPECT_EQ(ListNumberFormatter::decimalFormatter("en_US")->format("0.1"), "0.1");
 }
 
 }  // namespace

@@ -170,6 +170,24 @@ TEST_F(MobileThemeTest, SectionsFromTheBaseAndFromOverrides) {
               colorFromHexString("#123E82")->withAlphaComponent(0.4));
     EXPECT_EQ(base->lists.titleFont->fontName(), "OpenSans-Semibold");
     EXPECT_EQ(base->toast.backgroundColor, *colorFromHexString("#1F2933"));
+    EXPECT_EQ(base->drawer.secondaryButtonTintColor, *colorFromHexString("#123E82"));
+    EXPECT_EQ(base->drawer.titleFont->fontName(), "OpenSans-Bold");
+    EXPECT_EQ(base->errorBanner.iconBackground, *colorFromHexString("#D91C29"));
+    EXPECT_EQ(base->location.disabledAlpha, 0.4);
+    EXPECT_EQ(base->recordList.recordLabelFont->pointSize(), 16);
+    EXPECT_EQ(base->search.input.focusedBorderColor, *colorFromHexString("#2B6FD6"));
+    EXPECT_EQ(base->formField.labelDisabledColor,
+              UIColor::blackColor().withAlphaComponent(0.5 * 0.4));
+    EXPECT_EQ(base->form.activityIndicatorSpinnerColor, UIColor::grayColor());
+    EXPECT_EQ(base->picker.iconSize.width, 25);
+    const auto swipe = MobileTheme::Lists::swipeActionStyle(
+        base->lists.swipeActions, VKTSkinButtonFormat::Key::primarySwipeAction);
+    ASSERT_TRUE(swipe);
+    EXPECT_EQ(swipe->backgroundColor, *colorFromHexString("#2B6FD6"));
+    EXPECT_EQ(swipe->foregroundColor(), *colorFromHexString("#FFFFFF"));
+    EXPECT_EQ(MobileTheme::Lists::swipeActionStyle(base->lists.swipeActions,
+                                                   VKTSkinButtonFormat::Key::primary),
+              std::nullopt);
 
     // A light brand colour: the bar's title turns black, and the interactive colour that
     // inherits from the brand follows it; an invalid value leaves the base value in place.
@@ -178,6 +196,9 @@ TEST_F(MobileThemeTest, SectionsFromTheBaseAndFromOverrides) {
     const auto light = MobileTheme::current();
     EXPECT_EQ(light->navBar.titleColor, UIColor::blackColor());
     EXPECT_EQ(light->fab.buttonColor, *colorFromHexString("#FFEE88"));
+    EXPECT_EQ(light->caseReview.linkColor, *colorFromHexString("#FFEE88"));
+    // A light interactive colour on a light background is darkened to stay readable.
+    EXPECT_NE(light->drawer.secondaryButtonTintColor, *colorFromHexString("#FFEE88"));
     EXPECT_EQ(light->placeholder.backgroundColor, base->placeholder.backgroundColor);
     // Readers keep the snapshot they hold.
     EXPECT_EQ(base->navBar.titleColor, UIColor::whiteColor());

@@ -7,9 +7,11 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/NSAttributedString.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
 namespace {
 
@@ -128,13 +130,13 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
     const UIColor foreground = v.color("base.palette.foreground-color");
     const UIColor interactive = v.color("base.palette.interactive");
     const UIColor borderLine = v.color("base.palette.border-line");
-    v.color("base.palette.urgent");
+    const UIColor urgent = v.color("base.palette.urgent");
     const UIColor paletteLight = v.color("base.palette.light");
     const UIColor navigationBackground = v.color("components.app-shell.nav.background-color");
     const UIColor avatarBackground = v.color("components.avatar.background-color");
     const UIColor cardBackground = v.color("components.card.background");
     const UIColor controlBorder = v.color("components.form-control.border-color");
-    v.color("components.link.color");
+    const UIColor link = v.color("components.link.color");
     const UIColor white = v.color("base.colors.white");
     v.color("base.colors.black");
     const UIColor blueLight = v.color("base.colors.blue.light");
@@ -142,8 +144,8 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
     const UIColor blueDark = v.color("base.colors.blue.dark");
     const UIColor greenMedium = v.color("base.colors.green.medium");
     const UIColor orangeMedium = v.color("base.colors.orange.medium");
-    v.color("base.colors.gray.light");
-    v.color("base.colors.slate.extra-light");
+    const UIColor grayLight = v.color("base.colors.gray.light");
+    const UIColor slateExtraLight = v.color("base.colors.slate.extra-light");
     const UIColor slateExtraDark = v.color("base.colors.slate.extra-dark");
     v.number("base.transparency.transparent-1");
     const double transparency2 = v.number("base.transparency.transparent-2");
@@ -152,6 +154,9 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
     v.number("base.transparency.transparent-5");
     const double disabledOpacity = v.number("base.disabled-opacity");
 
+    const auto regular = [](double size) { return requiredFont("OpenSans-Regular", size); };
+    const auto semibold = [](double size) { return requiredFont("OpenSans-Semibold", size); };
+    const auto bold = [](double size) { return requiredFont("OpenSans-Bold", size); };
     const UIColor clear = UIColor::clearColor();
     const UIColor black = UIColor::blackColor();
     return std::make_shared<const MobileTheme>(MobileTheme{
@@ -187,6 +192,117 @@ std::shared_ptr<const MobileTheme> MobileTheme::make(const VeltraTheme& theme) {
                   .separatorColor = borderLine,
                   .swipeActions = {requiredFont("OpenSans-Regular", 16), white, blueMedium,
                                    greenMedium, orangeMedium}},
+        .caseReview = {brandPrimary,
+                       contrast(brandPrimary),
+                       regular(18),
+                       semibold(18),
+                       interactive,
+                       borderLine,
+                       contrast(primaryBackground).withAlphaComponent(transparency3),
+                       semibold(13),
+                       foreground,
+                       bold(16),
+                       semibold(14),
+                       semibold(16),
+                       regular(14),
+                       link,
+                       black,
+                       regular(14),
+                       colorWith("#E9EEF3"),
+                       colorWith("#4C5A67"),
+                       bold(12),
+                       appBackground,
+                       cardBackground,
+                       5},
+        .search = {.input = {primaryBackground, 1, controlBorder, blueMedium, regular(14),
+                             foreground, foreground.withAlphaComponent(transparency3), link},
+                   .activeBarInHeaderBGColor = cardBackground,
+                   .filters = {semibold(13),
+                               contrast(primaryBackground).withAlphaComponent(transparency3),
+                               regular(14), link, link.withAlphaComponent(disabledOpacity),
+                               regular(14), foreground.withAlphaComponent(transparency2),
+                               semibold(14), foreground, regular(13),
+                               foreground.withAlphaComponent(transparency2), bold(12), borderLine,
+                               cardBackground, semibold(13),
+                               contrast(primaryBackground).withAlphaComponent(transparency3),
+                               regular(14), foreground, bold(12)},
+                   .backgroundColor = appBackground},
+        .drawer = {interactive, contrast(interactive), primaryBackground,
+                   VeltraTheme::adjustedColor(hexString(interactive), hexString(primaryBackground)),
+                   regular(14), foreground, bold(20), regular(14), grayLight, foreground,
+                   foreground.withAlphaComponent(disabledOpacity), regular(24),
+                   black.withAlphaComponent(0.7), regular(14), cardBackground},
+        .form = {colorWith("#FFDBDE"), colorWith("#D91C29"), bold(20), semibold(18), semibold(16),
+                 semibold(14), regular(14), bold(16), foreground,
+                 foreground.withAlphaComponent(transparency2), regular(14),
+                 foreground.withAlphaComponent(transparency2),
+                 cardBackground.withAlphaComponent(transparency3),
+                 isLightTheme(cardBackground) ? UIColor::grayColor() : UIColor::whiteColor(),
+                 blueMedium, grayLight},
+        .formField =
+            {.labelColor = contrast(primaryBackground).withAlphaComponent(transparency3),
+             .labelDisabledColor =
+                 contrast(primaryBackground).withAlphaComponent(transparency3 * disabledOpacity),
+             .labelFont = semibold(14),
+             .requiredColor = urgent,
+             .requiredDisabledColor = urgent.withAlphaComponent(disabledOpacity),
+             .errorColor = urgent,
+             .input = {foreground, foreground.withAlphaComponent(disabledOpacity), regular(16),
+                       primaryBackground, secondaryBackground,
+                       primaryBackground.withAlphaComponent(disabledOpacity), controlBorder,
+                       secondaryBackground.withAlphaComponent(disabledOpacity), blueMedium, 1,
+                       foreground.withAlphaComponent(transparency3),
+                       foreground.withAlphaComponent(transparency3 * disabledOpacity)},
+             .textCaptionFont = regular(14),
+             .helperTextColor = foreground,
+             .helperDisabledTextColor = foreground.withAlphaComponent(disabledOpacity),
+             .helperFont = regular(12),
+             .buttonColor = interactive,
+             .disabledButtonColor = interactive.withAlphaComponent(disabledOpacity),
+             .disabledAlpha = disabledOpacity},
+        .autocomplete = {controlBorder, interactive, foreground,
+                         foreground.withAlphaComponent(transparency2)},
+        .attachment = {semibold(14), interactive, regular(13), primaryBackground, primaryBackground,
+                       interactive, foreground, foreground.withAlphaComponent(transparency2),
+                       controlBorder, slateExtraLight, brandPrimary},
+        .errorBanner = {4,
+                        "pi pi-error-filled",
+                        {18, 18},
+                        UIColor::whiteColor(),
+                        colorWith("#D91C29"),
+                        colorWith("#CBD3DC"),
+                        1,
+                        bold(14),
+                        black,
+                        colorWith("#404345"),
+                        semibold(14),
+                        colorWith("#0076D1"),
+                        regular(14),
+                        colorWith("#404345")},
+        .location = {"pi pi-location",
+                     {25, 25},
+                     8,
+                     foreground.withAlphaComponent(transparency2),
+                     UIColor::whiteColor().withAlphaComponent(0.9),
+                     {foreground, urgent, blueMedium, primaryBackground},
+                     {semibold(14), foreground, regular(13),
+                      foreground.withAlphaComponent(transparency2), cardBackground, borderLine},
+                     disabledOpacity},
+        .semanticLink = {semibold(14), foreground, foreground.withAlphaComponent(disabledOpacity),
+                         link, link.withAlphaComponent(disabledOpacity)},
+        .switchSection = {foreground, foreground.withAlphaComponent(disabledOpacity), interactive,
+                          colorWith("#8496A9"), contrast(interactive)},
+        .picker = {.backgroundColor = colorWith("#E6E9EE"),
+                   .topBorderColor = colorWith("#D7D7D7"),
+                   .topBarBackgroundColor = UIColor::whiteColor(),
+                   .primaryButtonFont = bold(17),
+                   .secondaryButtonFont = regular(17),
+                   .buttonNormalTextColor = colorWith("#0076D1"),
+                   .buttonHighlightedTextColor = colorWith("#2096F1")},
+        .recordList = {foreground, semibold(16),
+                       contrast(primaryBackground).withAlphaComponent(transparency3), semibold(13),
+                       foreground.withAlphaComponent(transparency2), semibold(13), borderLine, 1,
+                       4},
     });
 }
 
@@ -208,10 +324,40 @@ void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
             theme.applyOverrides(overrides.get_object());
     }
     auto rebuilt = make(theme);
+    rebuilt->applyAppearance();
     std::shared_ptr<const MobileTheme> previous;
     {
         std::lock_guard lock(currentMutex());
         // The previous snapshot is released outside the lock: a reader may hold the last copy.
         previous = std::exchange(currentSlot(), std::move(rebuilt));
     }
+}
+
+void MobileTheme::applyAppearance() const {
+    const auto manager = VKTSkinManager::shared();
+    manager->styleNavigationBar(
+        VKTSkinStyle(navBar.backgroundColor, navBar.titleColor,
+                     TextAttributes{{NSForegroundColorAttributeName, navBar.titleColor},
+                                    {NSFontAttributeName, navBar.titleFont}}));
+    const auto tabStyle = [this](const UIColor& color) {
+        return VKTSkinStyle(tabBar.backgroundColor, color,
+                            TextAttributes{{NSForegroundColorAttributeName, color}});
+    };
+    manager->styleTabBar(tabStyle(tabBar.inactiveColor), tabStyle(tabBar.activeColor));
+}
+
+std::optional<VKTSkinStyle> MobileTheme::Lists::swipeActionStyle(
+    const SwipeActions& actions, const VKTSkinButtonFormat::Key& key) {
+    const UIColor* background = nullptr;
+    if (key == VKTSkinButtonFormat::Key::primarySwipeAction)
+        background = &actions.primaryBackgroundColor;
+    else if (key == VKTSkinButtonFormat::Key::secondarySwipeAction)
+        background = &actions.secondaryBackgroundColor;
+    else if (key == VKTSkinButtonFormat::Key::tertiarySwipeAction)
+        background = &actions.tertiaryBackgroundColor;
+    if (!background)
+        return std::nullopt;
+    return VKTSkinStyle(*background, std::nullopt,
+                        TextAttributes{{NSFontAttributeName, actions.font},
+                                       {NSForegroundColorAttributeName, actions.foregroundColor}});
 }

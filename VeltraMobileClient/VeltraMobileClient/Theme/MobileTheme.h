@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 
 class VeltraTheme;
 
@@ -51,10 +53,180 @@ struct MobileTheme {
             UIColor foregroundColor, primaryBackgroundColor, secondaryBackgroundColor,
                 tertiaryBackgroundColor;
         };
+        // The skin style of a swipe-action button key; nothing for other keys.
+        static std::optional<VKTSkinStyle> swipeActionStyle(const SwipeActions& actions,
+                                                            const VKTSkinButtonFormat::Key& key);
+
         std::shared_ptr<UIFont> titleFont, descriptionFont, descriptionLabelFont;
         UIColor titleColor, descriptionColor, descriptionLabelColor, backgroundColor,
             itemsBackgroundColor, separatorColor;
         SwipeActions swipeActions;
+    };
+
+    using Font = std::shared_ptr<UIFont>;
+    struct CaseReview {
+        UIColor headerBackgroundColor, headerTitleColor;
+        Font headerMainTitleFont, headerTitleFont;
+        UIColor tabFocusedColor, tabBottomBarColor, fieldLabelColor;
+        Font fieldLabelFont;
+        UIColor textColor;
+        Font assignmentTitleFont, assignmentLabelFont, gadgetLabelFont, fieldValueFont;
+        UIColor linkColor, linkDisabledColor;
+        Font linkFont;
+        UIColor tagBackgroundColor, tagTextColor;
+        Font tagFont;
+        UIColor backgroundColor, cardBackgroundColor;
+        double cardCornerRadius = 5;
+    };
+    struct Drawer {
+        UIColor primaryButtonColor, primaryButtonTintColor, secondaryButtonColor,
+            secondaryButtonTintColor;
+        Font buttonFont;
+        UIColor titleColor;
+        Font titleFont, secondaryTitleFont;
+        UIColor toggleButtonColor, closeButtonColor, closeButtonHighlightedColor;
+        Font closeButtonFont;
+        UIColor instructionsColor;
+        Font instructionsFont;
+        UIColor backgroundColor;
+    };
+    struct Attachment {
+        Font buttonTextFont;
+        UIColor buttonTextColor;
+        Font buttonInfoLabelFont;
+        UIColor buttonBackgroundColor, buttonHighlightedColor, buttonDeleteIconColor, fileNameColor,
+            fileInfoColor, borderBackgroundColor, progressColor, progressOffsetColor;
+        std::string attachIconName = "pi pi-paper-clip";
+        std::string deleteIconName = "pi pi-trash";
+    };
+    struct ErrorBanner {
+        double cornerRadius = 4;
+        std::string iconName = "pi pi-error-filled";
+        CGSize iconSize{18, 18};
+        UIColor iconColor, iconBackground, borderColor;
+        double borderWidth = 1;
+        Font titleFont;
+        UIColor titleFontColor, textFontColor;
+        Font textFont;
+        UIColor actionButtonColor;
+        Font actionButtonFont;
+        UIColor closeButtonColor;
+    };
+    struct Location {
+        struct CurrentLocation {
+            UIColor normalColor, deniedColor, focusedColor, backgroundColor;
+        };
+        struct SearchResult {
+            Font titleFont;
+            UIColor titleColor;
+            Font detailFont;
+            UIColor detailColor, backgroundColor, separatorColor;
+        };
+        std::string fieldIconName = "pi pi-location";
+        CGSize fieldIconSize{25, 25};
+        double fieldIconRightPadding = 8;
+        UIColor emptyTextColor, emptyBackgroundColor;
+        CurrentLocation currentLocation;
+        SearchResult searchResult;
+        double disabledAlpha = 0;
+    };
+    struct Switch {
+        UIColor captionColor, captionDisabledColor, onTintColor, offTintColor, thumbTintColor;
+    };
+    struct RecordList {
+        UIColor recordLabelColor;
+        Font recordLabelFont;
+        UIColor fieldLabelColor;
+        Font fieldLabelFont;
+        UIColor infoLabelColor;
+        Font infoLabelFont;
+        UIColor borderColor;
+        double borderWidth = 1;
+        double borderCornerRadius = 4;
+    };
+
+    struct Search {
+        struct Input {
+            UIColor backgroundColor;
+            double borderWidth = 1;
+            UIColor borderColor, focusedBorderColor;
+            Font textFont;
+            UIColor textColor, placeholderColor, cancelColor;
+        };
+        struct Filters {
+            Font countLabelFont;
+            UIColor countLabelColor;
+            Font showFiltersFont;
+            UIColor showFiltersColor, showFiltersHighlightedColor;
+            Font emptyLabelFont;
+            UIColor emptyLabelColor;
+            Font resultTitleFont;
+            UIColor resultTitleColor;
+            Font resultDescriptionFont;
+            UIColor resultDecriptionColor;
+            Font resultStatusFont;
+            UIColor resultSeparatorColor, backgroundColor;
+            Font sectionHeaderFont;
+            UIColor sectionHeaderColor;
+            Font sectionItemFont;
+            UIColor sectionItemColor;
+            Font sectionStatusItemFont;
+        };
+        Input input;
+        UIColor activeBarInHeaderBGColor;
+        Filters filters;
+        UIColor backgroundColor;
+    };
+    struct Form {
+        UIColor buttonErrorBackgroundColor, borderErrorBackgroundColor;
+        Font primaryHeaderStaticTextFont, secondaryHeaderStaticTextFont,
+            tertiaryHeaderStaticTextFont, quaternaryHeaderStaticTextFont, paragraphStaticTextFont,
+            additionalInfoTitleFont;
+        UIColor staticHeaderColor, staticParagraphColor;
+        Font instructionsFont;
+        UIColor instructionsColor, activityIndicatorBackgroundColor, activityIndicatorSpinnerColor,
+            tabFocusedColor, tabBottomBar;
+    };
+    struct FormField {
+        struct Input {
+            UIColor textColor, disabledTextColor;
+            Font font;
+            UIColor backgroundColor, readonlyBackgroundColor, disabledBackgroundColor, borderColor,
+                disabledBorderColor, focusedBorderColor;
+            double borderWidth = 1;
+            UIColor placeholderColor, disabledPlaceholderColor;
+        };
+        UIColor labelColor, labelDisabledColor;
+        Font labelFont;
+        UIColor requiredColor, requiredDisabledColor, errorColor;
+        Input input;
+        Font textCaptionFont;
+        UIColor helperTextColor, helperDisabledTextColor;
+        Font helperFont;
+        UIColor buttonColor, disabledButtonColor;
+        double disabledAlpha = 0;
+        std::string errorIconName = "pi pi-error-filled";
+        std::string infoIconName = "icon_info";
+        double infoIconSize = 18;
+        double infoIconWrapperSize = 44;
+    };
+    struct Autocomplete {
+        UIColor itemBorderColor, itemSelectedBorderColor, itemPrimaryLabelColor,
+            itemSecondaryLabelColor;
+    };
+    struct SemanticLink {
+        Font textFont;
+        UIColor textColor, disabledTextColor, linkColor, disabledLinkColor;
+    };
+    struct Picker {
+        UIColor backgroundColor, topBorderColor, topBarBackgroundColor;
+        Font primaryButtonFont, secondaryButtonFont;
+        UIColor buttonNormalTextColor, buttonHighlightedTextColor;
+        std::string expandIconName = "pi pi-caret-down";
+        std::string timeIconName = "pi pi-clock";
+        std::string dateIconName = "pi pi-calendar";
+        CGSize iconSize{25, 25};
+        double iconRightPadding = 8;
     };
 
     NavigationBar navBar;
@@ -66,6 +238,22 @@ struct MobileTheme {
     WebView webView;
     Toast toast;
     Lists lists;
+    CaseReview caseReview;
+    Search search;
+    Drawer drawer;
+    Form form;
+    FormField formField;
+    Autocomplete autocomplete;
+    Attachment attachment;
+    ErrorBanner errorBanner;
+    Location location;
+    SemanticLink semanticLink;
+    Switch switchSection;
+    Picker picker;
+    RecordList recordList;
+
+    // Pushes the bars' values into the SDK skin manager's appearance.
+    void applyAppearance() const;
 
     // The key paths every definition must resolve to a colour or a number.
     static const std::vector<std::string>& requiredColorPaths();

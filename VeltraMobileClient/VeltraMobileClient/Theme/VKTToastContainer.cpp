@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 void VKTToastContainer::viewDidLoad() {
     view()->setBackgroundColor(UIColor::clearColor());
-    view()->addSubview(toastView_);
+    addSubview(*view(), toastView_, {}, {}, Constraint::allEdges());
 }
 
 void VKTToastContainer::viewDidLayoutSubviews() {

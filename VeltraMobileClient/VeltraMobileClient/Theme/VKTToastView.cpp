@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastView.h"
 
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 const VKTToastStyle& VKTToastStyle::defaultStyle() {
     static const VKTToastStyle style = [] {
@@ -16,8 +17,16 @@ const VKTToastStyle& VKTToastStyle::defaultStyle() {
 
 std::shared_ptr<VKTToastView> VKTToastView::make(const VKTToastStyle& style) {
     auto view = std::make_shared<VKTToastView>(style);
-    view->addSubview(view->textLabel_);
-    view->addSubview(view->closeButton_);
+    using Attribute = NSLayoutAttribute;
+    ::addSubview(*view, view->textLabel_, {}, {},
+                 {Constraint::equal(Attribute::top, labelMargin),
+                  Constraint::equal(Attribute::leading, labelMargin),
+                  Constraint::equal(Attribute::bottom, -labelMargin)});
+    ::addSubview(*view, view->closeButton_, iconSize, iconSize,
+                 {Constraint::equal(Attribute::trailing, -iconMargin),
+                  Constraint::equal(Attribute::leading,
+                                    anchorOf(*view->textLabel_, Attribute::trailing), iconMargin),
+                  Constraint::equal(Attribute::centerY)});
     const std::weak_ptr<VKTToastView> weak = view;
     view->closeButton_->addTarget(view, "tap", UIControlEvent::touchUpInside, [weak](UIControl&) {
         if (auto self = weak.lock())

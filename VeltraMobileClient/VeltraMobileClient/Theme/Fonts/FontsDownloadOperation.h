@@ -1,0 +1,55 @@
+#pragma once
+// One request for every missing custom font: GET <fonts URL>?ids=a,b, answered with one multipart
+// part per font file. Runs on the downloader's queue; no header of the SDK is added.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Platform/Foundation/URL.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/FontStorage.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/MultipartResponseParser.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
+
+class URLSessionDataTask;
+
+class FontsDownloadOperation : public VKTOperation {
+  public:
+    static constexpr double timeoutSeconds = 60;
+
+    FontsDownloadOperation(const std::vector<VKAFontDefinition>& fonts, const URL& url);
+
+    // The announced sizes added up; a sum past the 64-bit range stops at its largest value.
+    static std::int64_t totalSize(const std::vector<VKAFontDefinition>& fonts);
+
+    const URL& requestURL() const { return requestURL_; }
+    // Bytes received over the announced sizes: may pass 1 when the server sends more.
+    void setProgressHandler(std::function<void(float)> handler) {
+        progressHandler_ = std::move(handler);
+    }
+    // The files of a 200 multipart answer; nothing after any failure or before the end.
+    std::optional<std::vector<DownloadResult>> result() const;
+
+    void cancel() override;
+
+  protected:
+    void execute() override;
+
+  private:
+    void complete(std::optional<std::vector<DownloadResult>> result);
+
+    URL requestURL_;
+    std::int64_t estimatedDataSize_ = 0;
+    std::function<void(float)> progressHandler_;
+    mutable std::mutex mutex_;
+    std::optional<std::vector<DownloadResult>> result_;
+    std::shared_ptr<URLSessionDataTask> task_;
+};
+
+// Owns the queue the downloads run on.
+struct FontDownloader {
+    std::shared_ptr<VKTOperationQueue> operationQueue = VKTOperationQueue::make();
+};

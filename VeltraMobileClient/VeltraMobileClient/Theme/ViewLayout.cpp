@@ -1,0 +1,82 @@
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+
+namespace {
+
+Constraint related(NSLayoutAttribute attribute, NSLayoutRelation relation, CGFloat constant) {
+    return {[=](const UIView& view, const UIView& container) {
+        return std::make_shared<NSLayoutConstraint>(anchorOf(view, attribute), relation,
+                                                    anchorOf(container, attribute), constant);
+    }};
+}
+
+std::shared_ptr<NSLayoutConstraint> fixedSize(const UIView& view, NSLayoutAttribute attribute,
+                                              CGFloat size) {
+    return std::make_shared<NSLayoutConstraint>(anchorOf(view, attribute), NSLayoutRelation::equal,
+                                                NSLayoutAnchor{}, size);
+}
+
+struct RGBA {
+    CGFloat r, g, b, a;
+};
+
+RGBA rgba(const UIColor& color) {
+    const auto& c = color.components();
+    if (color.colorSpaceModel() == UIColor::ColorSpaceModel::monochrome)
+        return {c[0], c[0], c[0], c[1]};
+    return {c[0], c[1], c[2], c[3]};
+}
+
+}  // namespace
+
+NSLayoutAnchor anchorOf(const UIView& view, NSLayoutAttribute attribute) {
+    return {&view, attribute, view.kind()};
+}
+
+Constraint Constraint::equal(NSLayoutAttribute anchor, CGFloat constant) {
+    return related(anchor, NSLayoutRelation::equal, constant);
+}
+
+Constraint Constraint::greaterThanOrEqual(NSLayoutAttribute anchor, CGFloat constant) {
+    return related(anchor, NSLayoutRelation::greaterThanOrEqual, constant);
+}
+
+Constraint Constraint::lessThanOrEqual(NSLayoutAttribute anchor, CGFloat constant) {
+    return related(anchor, NSLayoutRelation::lessThanOrEqual, constant);
+}
+
+Constraint Constraint::equal(NSLayoutAttribute anchor, NSLayoutAnchor to, CGFloat constant) {
+    return {[=](const UIView& view, const UIView&) {
+        return std::make_shared<NSLayoutConstraint>(anchorOf(view, anchor), NSLayoutRelation::equal,
+                                                    to, constant);
+    }};
+}
+
+const std::vector<Constraint>& Constraint::allEdges() {
+    static const std::vector<Constraint> edges = {
+        equal(NSLayoutAttribute::leading), equal(NSLayoutAttribute::bottom),
+        equal(NSLayoutAttribute::trailing), equal(NSLayoutAttribute::top)};
+    return edges;
+}
+
+void addSubview(UIView& parent, const std::shared_ptr<UIView>& subview,
+                std::optional<CGFloat> width, std::optional<CGFloat> height,
+                const std::vector<Constraint>& constraints,
+                const std::vector<std::shared_ptr<NSLayoutConstraint>>& otherConstraints) {
+    subview->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent.addSubview(subview);
+    for (const auto& constraint : constraints)
+        constraint.build(*subview, parent)->setActive(true);
+    if (width)
+        fixedSize(*subview, NSLayoutAttribute::width, *width)->setActive(true);
+    if (height)
+        fixedSize(*subview, NSLayoutAttribute::height, *height)->setActive(true);
+    for (const auto& constraint : otherConstraints)
+        constraint->setActive(true);
+}
+
+UIColor blended(const UIColor& color, const UIColor& other, CGFloat fraction) {
+    const RGBA own = rgba(color);
+    const RGBA with = rgba(other);
+    const auto mix = [fraction](CGFloat a, CGFloat b) { return (1 - fraction) * a + fraction * b; };
+    return UIColor::rgba(mix(own.r, with.r), mix(own.g, with.g), mix(own.b, with.b), own.a);
+}
