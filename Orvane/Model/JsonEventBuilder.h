@@ -68,9 +68,7 @@ class JsonEventBuilder {
         return true;
     }
     bool on_string(string_view s, std::size_t, error_code&) {
-        text_.append(s.data(), s.size());
-        push(Sink::string(std::move(text_)));
-        text_.clear();
+        push(Sink::string(take(s)));
         return true;
     }
     bool on_key_part(string_view s, std::size_t, error_code&) {
@@ -103,12 +101,20 @@ class JsonEventBuilder {
 
   private:
     bool number(string_view s) {
-        text_.append(s.data(), s.size());
-        push(Sink::number(std::move(text_)));
-        text_.clear();
+        push(Sink::number(take(s)));
         return true;
     }
-    void push(Value value) {
+    // The text whose last part is s; made directly from s when it came whole.
+    std::string take(string_view s) {
+        if (text_.empty()) {
+            return std::string(s.data(), s.size());
+        }
+        text_.append(s.data(), s.size());
+        std::string text = std::move(text_);
+        text_.clear();
+        return text;
+    }
+    void push(Value&& value) {
         stack_.emplace_back(std::move(key_), std::move(value));
         key_.clear();
     }
@@ -118,7 +124,7 @@ class JsonEventBuilder {
         key_.clear();
         return true;
     }
-    bool close(Value container) {
+    bool close(Value&& container) {
         key_ = std::move(containerKeys_.back());
         containerKeys_.pop_back();
         push(std::move(container));
