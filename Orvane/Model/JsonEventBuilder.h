@@ -45,6 +45,12 @@ class JsonEventBuilder {
     using error_code = boost::json::error_code;
     using string_view = boost::json::string_view;
 
+    // Room for the values of a few open containers, so that small documents grow no stack.
+    JsonEventBuilder() {
+        stack_.reserve(64);
+        containerKeys_.reserve(16);
+    }
+
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
@@ -155,6 +161,12 @@ typename Sink::Value parseWith(std::string_view text) {
     return parser.handler().result();
 }
 
+// Most keys of one object differ in length or first letter, which is decided without a call to
+// compare.
+inline bool sameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || a.front() == b.front()) && a == b;
+}
+
 // Calls add(key, value) once per distinct key, in first-appearance order, with the last value
 // given for it. Large objects are indexed so that a hostile one costs linear time.
 template <class V, class Add>
@@ -170,7 +182,7 @@ void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::stri
         bool repeated = false;
         for (auto* member = first + 1; member < last && !repeated; ++member) {
             for (auto* earlier = first; earlier != member; ++earlier) {
-                if (earlier->first == member->first) {
+                if (sameKey(earlier->first, member->first)) {
                     repeated = true;
                     break;
                 }
@@ -196,7 +208,7 @@ void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::stri
             found = inserted ? distinct.size() : it->second;
         } else {
             for (std::size_t i = 0; i < distinct.size(); ++i) {
-                if (distinct[i]->first == member->first) {
+                if (sameKey(distinct[i]->first, member->first)) {
                     found = i;
                     break;
                 }
