@@ -14,7 +14,6 @@ namespace {
 
 using Decoder = ElementRef (*)(const JsonElement&);
 
-// Decoded where it is shared, so that the record is never moved.
 template <class T>
 ElementRef decodeAs(const JsonElement& element) {
     return ElementRef(std::make_shared<const T>(rec::decode<T>(element)));

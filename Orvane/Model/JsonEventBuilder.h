@@ -45,6 +45,12 @@ class JsonEventBuilder {
     using error_code = boost::json::error_code;
     using string_view = boost::json::string_view;
 
+    // Room for the values of a few open containers, so that small documents grow no stack.
+    JsonEventBuilder() {
+        stack_.reserve(64);
+        containerKeys_.reserve(16);
+    }
+
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
@@ -68,9 +74,7 @@ class JsonEventBuilder {
         return true;
     }
     bool on_string(string_view s, std::size_t, error_code&) {
-        text_.append(s.data(), s.size());
-        push(Sink::string(std::move(text_)));
-        text_.clear();
+        push(Sink::string(take(s)));
         return true;
     }
     bool on_key_part(string_view s, std::size_t, error_code&) {
@@ -103,12 +107,20 @@ class JsonEventBuilder {
 
   private:
     bool number(string_view s) {
-        text_.append(s.data(), s.size());
-        push(Sink::number(std::move(text_)));
-        text_.clear();
+        push(Sink::number(take(s)));
         return true;
     }
-    void push(Value value) {
+    // The text whose last part is s; made directly from s when it came whole.
+    std::string take(string_view s) {
+        if (text_.empty()) {
+            return std::string(s.data(), s.size());
+        }
+        text_.append(s.data(), s.size());
+        std::string text = std::move(text_);
+        text_.clear();
+        return text;
+    }
+    void push(Value&& value) {
         stack_.emplace_back(std::move(key_), std::move(value));
         key_.clear();
     }
@@ -118,7 +130,7 @@ class JsonEventBuilder {
         key_.clear();
         return true;
     }
-    bool close(Value container) {
+    bool close(Value&& container) {
         key_ = std::move(containerKeys_.back());
         containerKeys_.pop_back();
         push(std::move(container));
@@ -149,6 +161,12 @@ typename Sink::Value parseWith(std::string_view text) {
     return parser.handler().result();
 }
 
+// Most keys of one object differ in length or first letter, which is decided without a call to
+// compare.
+inline bool sameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || a.front() == b.front()) && a == b;
+}
+
 // Calls add(key, value) once per distinct key, in first-appearance order, with the last value
 // given for it. Large objects are indexed so that a hostile one costs linear time.
 template <class V, class Add>
@@ -164,7 +182,7 @@ void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::stri
         bool repeated = false;
         for (auto* member = first + 1; member < last && !repeated; ++member) {
             for (auto* earlier = first; earlier != member; ++earlier) {
-                if (earlier->first == member->first) {
+                if (sameKey(earlier->first, member->first)) {
                     repeated = true;
                     break;
                 }
@@ -190,7 +208,7 @@ void forEachDistinctMember(std::pair<std::string, V>* first, std::pair<std::stri
             found = inserted ? distinct.size() : it->second;
         } else {
             for (std::size_t i = 0; i < distinct.size(); ++i) {
-                if (distinct[i]->first == member->first) {
+                if (sameKey(distinct[i]->first, member->first)) {
                     found = i;
                     break;
                 }

@@ -528,7 +528,8 @@ void decodeInto(T& value, const JsonElement& element);
 
 // Decodes one member into a field. A record under its generated codec is decoded where it stands
 // when the field starts out as that record's default, saving a move of the whole record.
-template <class Record, class F>
+// I, the field's place in the table, keeps apart fields of one type, whose defaults may differ.
+template <std::size_t I, class Record, class F>
 void decodeField(Record& value, const F& f, const JsonElement& member) {
     using M = typename F::Member;
     using C = ResolvedCodec<typename F::CodecChoice, M>;
@@ -573,7 +574,7 @@ void decodeInto(T& value, const JsonElement& element) {
         (([&] {
              const auto& f = std::get<I>(description.fields);
              if (found[I] != nullptr) {
-                 decodeField(value, f, *found[I]);
+                 decodeField<I>(value, f, *found[I]);
              } else if constexpr (std::remove_cvref_t<decltype(f)>::presence ==
                                   Presence::Required) {
                  missing.emplace_back(f.key);

@@ -106,6 +106,38 @@ TEST(RecordKit, RefusesWrongKindsAndNulls) {
     }
 }
 
+struct Holder {
+    Inner plain;
+    Inner preset{"preset-href", "preset-rel"};
+    std::string first;
+    std::int32_t second = 0;
+    std::string alias;  // reads the key of `first` too
+
+    bool operator==(const Holder&) const = default;
+    static constexpr auto describe() {
+        using namespace rec;
+        return record<Holder>("test.Holder", "Holder", field("plain", &Holder::plain),
+                              field("preset", &Holder::preset), field("first", &Holder::first),
+                              field("second", &Holder::second),
+                              field("alias", "first", &Holder::alias));
+    }
+};
+
+TEST(RecordKit, NestedRecordsStartFromTheirOwnDefaultsAndKeysDecodeInTableOrder) {
+    const Holder h =
+        decodeJson<Holder>(R"({"preset":{"rel":"r"},"first":"f","plain":{"href":"h"}})");
+    EXPECT_EQ(h.plain, (Inner{"h", ""}));
+    EXPECT_EQ(h.preset, (Inner{"", "r"}));  // not the holder's preset values
+    EXPECT_EQ(h.alias, "f");
+    // Two bad members: the one declared first fails, wherever it stands in the object.
+    try {
+        decodeJson<Holder>(R"({"second":"x","first":1})");
+        FAIL() << "decoded";
+    } catch (const JsonDecodingException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Expected a string", 0), 0u) << e.what();
+    }
+}
+
 TEST(RecordKit, HashFoldsFieldsWith31AndTextUsesPropertyNames) {
     Inner i{.href = "a", .rel = "b"};
     EXPECT_EQ(rec::hashCode(i), 97 * 31 + 98);
