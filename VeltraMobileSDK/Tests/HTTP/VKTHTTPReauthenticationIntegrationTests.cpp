@@ -15,6 +15,7 @@ using Method = VKTHTTPRequest::Method;
 class HTTPReauthenticationIntegrationTest : public HTTPSessionIntegrationTest {
   protected:
     HTTPReauthenticationIntegrationTest() {
+        VKTHTTPSessionAuthenticating::setDefaultAuthenticator(auth_);
         routes_->setBearerToken("fresh");
         auth_->setAccessToken("expired");
         auth_->setRefreshedToken("fresh");
@@ -31,12 +32,18 @@ class HTTPReauthenticationIntegrationTest : public HTTPSessionIntegrationTest {
                    });
     }
 
+    ~HTTPReauthenticationIntegrationTest() override { auth_->release(); }
+
     std::vector<std::string> authorizations(const std::string& path) const {
         std::vector<std::string> values;
         for (const auto& request : received(path))
             values.push_back(request.header("Authorization"));
         return values;
     }
+
+    // A double: these tests count, hold and script refreshes and their failures.
+    std::shared_ptr<FakeAuthenticationSession> auth_ =
+        std::make_shared<FakeAuthenticationSession>();
 };
 
 }  // namespace
