@@ -102,14 +102,13 @@ HTTPSessionIntegrationTest::HTTPSessionIntegrationTest(LocalServer::Scheme schem
     VKTVeltra::shared()->setChannelId(std::nullopt);
     // A cache of this test's own, under its home.
     VKTVeltra::shared()->setHTTPCache(nullptr);
-    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(auth_);
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(authentication_);
     // Built once on the main thread, before any other thread asks for it.
     (void)VKTVeltra::shared()->userAgent();
 }
 
 HTTPSessionIntegrationTest::~HTTPSessionIntegrationTest() {
     routes_->gate().open();
-    auth_->release();
     for (const auto& session : sessions_)
         session->invalidateAndCancel();
     // A session lets its delegate go once it is invalid.
@@ -139,6 +138,11 @@ std::shared_ptr<VKTHTTPSession> HTTPSessionIntegrationTest::makeSession(
 
 std::shared_ptr<VKTHTTPRequest> HTTPSessionIntegrationTest::get(const std::string& path) const {
     return std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url(path), 30);
+}
+
+void HTTPSessionIntegrationTest::signIn(std::optional<std::string> accessToken) {
+    authentication_ = restoredSession(std::move(accessToken));
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(authentication_);
 }
 
 std::vector<RecordedRequest> HTTPSessionIntegrationTest::received(const std::string& path) const {

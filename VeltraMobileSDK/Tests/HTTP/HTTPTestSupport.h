@@ -1,7 +1,8 @@
 #pragma once
 // Test doubles and a fixture for the HTTP client: an authentication session that behaves as the
-// HTTP session expects of the real one, a recording session delegate, completion collectors, and
-// a fixture with a loopback server configured as the SDK's server.
+// HTTP session expects of the real one (for tests that hold or script refreshes), a recording
+// session delegate, completion collectors, and a fixture with a loopback server configured as the
+// SDK's server and the SDK's own authentication session.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionAuthenticating.h"
+#include "VeltraMobileSDK/Tests/SessionTestSupport.h"
 
 // The authentication session as the HTTP session sees it: tokens read from any thread; a
 // refresh started on the main thread that answers the HTTP session exactly once, from another
@@ -149,11 +151,13 @@ class HTTPSessionIntegrationTest : public VeltraTest {
     }
     // The requests the server received for `path`.
     std::vector<RecordedRequest> received(const std::string& path) const;
+    // Restarts the authentication session from a keychain holding this access token (or none).
+    void signIn(std::optional<std::string> accessToken);
 
     LocalServer server_;
     std::shared_ptr<HTTPTestRoutes> routes_ = std::make_shared<HTTPTestRoutes>();
-    std::shared_ptr<FakeAuthenticationSession> auth_ =
-        std::make_shared<FakeAuthenticationSession>();
+    // The SDK's own session, without tokens until a test signs in.
+    std::shared_ptr<VKTAuthenticationSession> authentication_ = restoredSession(std::nullopt);
     std::shared_ptr<RecordingHTTPSessionDelegate> delegate_ =
         std::make_shared<RecordingHTTPSessionDelegate>();
     std::vector<std::shared_ptr<VKTHTTPSession>> sessions_;

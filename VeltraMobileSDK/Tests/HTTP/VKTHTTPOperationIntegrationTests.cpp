@@ -126,7 +126,7 @@ TEST_F(HTTPOperationIntegrationTest, SendOperationFailures) {
 }
 
 TEST_F(HTTPOperationIntegrationTest, SendOperationSendsTheBearerOnlyToTheServer) {
-    auth_->setAccessToken("secret");
+    signIn("secret");
     LocalServer other;
     other.on("POST", "/collect", LocalServer::reply(200, "stolen"));
     auto operation = runSend(other.url("/collect"), std::nullopt);

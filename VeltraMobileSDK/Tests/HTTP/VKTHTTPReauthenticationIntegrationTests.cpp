@@ -15,6 +15,7 @@ using Method = VKTHTTPRequest::Method;
 class HTTPReauthenticationIntegrationTest : public HTTPSessionIntegrationTest {
   protected:
     HTTPReauthenticationIntegrationTest() {
+        VKTHTTPSessionAuthenticating::setDefaultAuthenticator(auth_);
         routes_->setBearerToken("fresh");
         auth_->setAccessToken("expired");
         auth_->setRefreshedToken("fresh");
@@ -31,34 +32,22 @@ class HTTPReauthenticationIntegrationTest : public HTTPSessionIntegrationTest {
                    });
     }
 
+    ~HTTPReauthenticationIntegrationTest() override { auth_->release(); }
+
     std::vector<std::string> authorizations(const std::string& path) const {
         std::vector<std::string> values;
         for (const auto& request : received(path))
             values.push_back(request.header("Authorization"));
         return values;
     }
+
+    // A double: these tests hold refreshes, script their failures or need a refresh to yield a
+    // token the routes know (HTTPRefreshIntegrationTest covers the real session's refresh).
+    std::shared_ptr<FakeAuthenticationSession> auth_ =
+        std::make_shared<FakeAuthenticationSession>();
 };
 
 }  // namespace
-
-TEST_F(HTTPReauthenticationIntegrationTest, ExpiredTokenIsRefreshedOnceAndTheRequestSentOnceMore) {
-    auto session = makeSession();
-    Completion<VKTHTTPResponse> completion;
-    auto task = session->send<VKTHTTPResponse>(get("/auth/bearer"), completion.handler());
-    task->resume();
-    ASSERT_TRUE(completion.wait());
-    ASSERT_TRUE(completion.result()) << completion.result().error()->localizedDescription();
-    EXPECT_EQ(completion.response()->statusCode(), 200);
-    EXPECT_EQ(auth_->refreshCount(), 1);
-    EXPECT_EQ(authorizations("/auth/bearer"),
-              (std::vector<std::string>{"Bearer expired", "Bearer fresh"}));
-    EXPECT_FALSE(task->shouldReauthenticateWhenUnauthorized());
-    // The re-sent platform task's progress replaces the first one's.
-    EXPECT_DOUBLE_EQ(task->progress()->fractionCompleted(), 1.0);
-    // Nothing more happens later: the completion ran once.
-    drainMainQueue();
-    EXPECT_EQ(completion.calls(), 1);
-}
 
 TEST_F(HTTPReauthenticationIntegrationTest, ASecondUnauthorizedIsDeliveredAsA401) {
     auth_->setRefreshedToken("still-wrong");
@@ -219,16 +208,6 @@ TEST_F(HTTPReauthenticationIntegrationTest, AStreamBodyIsNotSentAgainEmpty) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body, "read once");
     EXPECT_EQ(auth_->refreshCount(), 0);
-}
-
-TEST_F(HTTPReauthenticationIntegrationTest, ADownloadIsReauthenticatedToo) {
-    auto session = makeSession();
-    Completion<VKTFileResponse> completion;
-    session->download<VKTFileResponse>(get("/auth/bearer"), completion.handler())->resume();
-    ASSERT_TRUE(completion.wait());
-    ASSERT_TRUE(completion.result()) << completion.result().error()->localizedDescription();
-    EXPECT_EQ(completion.response()->statusCode(), 200);
-    EXPECT_EQ(auth_->refreshCount(), 1);
 }
 
 TEST_F(HTTPReauthenticationIntegrationTest,

@@ -17,7 +17,7 @@ struct Unencodable {
 }  // namespace
 
 TEST_F(HTTPSessionIntegrationTest, SentRequestCarriesBearerUserAgentAndChannelWithoutActionMarker) {
-    auth_->setAccessToken("token-1");
+    signIn("token-1");
     VKTVeltra::shared()->setChannelId("mobile");
     auto session = makeSession();
     Completion<VKTHTTPResponse> completion;
@@ -82,7 +82,7 @@ TEST_F(HTTPSessionIntegrationTest, PreparationKeepsWhatTheCallerSet) {
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
-        auth_->setAccessToken(c.token);
+        signIn(c.token);
         auto request = get("/echo");
         request->setHeaderFields(c.headers);
         request->setShouldAuthenticate(c.shouldAuthenticate);
@@ -101,7 +101,7 @@ TEST_F(HTTPSessionIntegrationTest, PreparationKeepsWhatTheCallerSet) {
 }
 
 TEST_F(HTTPSessionIntegrationTest, BearerGoesOnlyToTheConfiguredServer) {
-    auth_->setAccessToken("secret-token");
+    signIn("secret-token");
     LocalServer other;
     other.on("GET", "/echo", LocalServer::reply(200, "other"));
     auto session = makeSession();
@@ -129,7 +129,7 @@ TEST_F(HTTPSessionIntegrationTest, BearerGoesOnlyToTheConfiguredServer) {
 }
 
 TEST_F(HTTPSessionIntegrationTest, RedirectsKeepTheBearerOnlyForTheSameOrigin) {
-    auth_->setAccessToken("secret-token");
+    signIn("secret-token");
     auto session = makeSession();
     const std::string sameOrigin = server_.url("/echo");
     const std::string otherHost = "http://localhost:" + std::to_string(server_.port()) + "/echo";

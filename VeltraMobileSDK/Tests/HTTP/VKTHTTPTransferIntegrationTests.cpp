@@ -339,7 +339,7 @@ TEST_F(HTTPTransferIntegrationTest, ABundledResourceIsServedWithoutTheNetwork) {
 }
 
 TEST_F(HTTPTLSIntegrationTest, TheBearerGoesOverTLSToTheTrustedServer) {
-    auth_->setAccessToken("tls-token");
+    signIn("tls-token");
     auto session = makeSession();
     auto completion = fetch(session, get("/echo"));
     ASSERT_TRUE(completion->result());
@@ -347,7 +347,7 @@ TEST_F(HTTPTLSIntegrationTest, TheBearerGoesOverTLSToTheTrustedServer) {
 }
 
 TEST_F(HTTPTLSIntegrationTest, AnUntrustedCertificateFailsWithTheTLSError) {
-    auth_->setAccessToken("tls-token");
+    signIn("tls-token");
     // Only the system's authorities: the test's own is unknown.
     auto session = std::make_shared<VKTHTTPSession>(
         URLSessionConfiguration::ephemeralConfiguration(), delegate_);

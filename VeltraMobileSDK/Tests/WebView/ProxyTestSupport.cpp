@@ -6,7 +6,6 @@
 
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
-#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -251,13 +250,6 @@ std::vector<Notification> ProxyNotificationRecorder::posted(const std::string& n
 }
 
 // --- ProxyIntegrationTest
-
-std::shared_ptr<VKTAuthenticationSession> signedInSession() {
-    const VKTAuthenticationTokens tokens(
-        TokenResponse{std::nullopt, PortalModule::accessToken, std::nullopt});
-    VKTAuthenticationSessionStore::save(&tokens, VKTAuthenticationSessionStore::tokensAccount);
-    return VKTAuthenticationSession::restored();
-}
 
 ProxyIntegrationTest::ProxyIntegrationTest() : sink(CapturingOSLogSink::install()) {
     server.install(portal);

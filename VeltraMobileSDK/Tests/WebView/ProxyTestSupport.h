@@ -24,6 +24,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
+#include "VeltraMobileSDK/Tests/SessionTestSupport.h"
 
 // The server's web application below "/KXAuth" (the web URL of server version 8.5):
 //   GET  /KXAuth/mobile             the browser session: with "Authorization: Bearer valid-token"
@@ -114,12 +115,9 @@ class ProxyNotificationRecorder {
     std::vector<ObservationToken> tokens_;
 };
 
-// The SDK connected to a loopback server with the portal, a signed-in user (FakeAuthentication-
-// Session with the portal's token), debug logging captured, and one SDK web view that is never
-// loaded: requests are started on the shared proxy directly.
-// A session restored from a keychain that holds tokens whose access token is the portal's.
-std::shared_ptr<VKTAuthenticationSession> signedInSession();
-
+// The SDK connected to a loopback server with the portal, a signed-in user (the SDK's session
+// with the portal's token), debug logging captured, and one SDK web view that is never loaded:
+// requests are started on the shared proxy directly.
 class ProxyIntegrationTest : public VeltraTest {
   protected:
     ProxyIntegrationTest();
@@ -144,7 +142,7 @@ class ProxyIntegrationTest : public VeltraTest {
     LocalServer server;
     std::shared_ptr<PortalModule> portal = std::make_shared<PortalModule>();
     // The SDK's own session, signed in with the portal's token as a restarted process finds it.
-    std::shared_ptr<VKTAuthenticationSession> auth = signedInSession();
+    std::shared_ptr<VKTAuthenticationSession> auth = restoredSession(PortalModule::accessToken);
     std::shared_ptr<CapturingOSLogSink> sink;
     std::shared_ptr<VKTWebView> webView;
     std::shared_ptr<VKTWebViewProxy> proxy;
