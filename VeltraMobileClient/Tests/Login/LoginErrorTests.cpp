@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+
+namespace {
+
+using Code = VKTAuthenticationError::Code;
+
+ErrorPtr authError(Code code, ErrorPtr underlying = nullptr) {
+    UserInfo info;
+    if (underlying)
+        info[NSUnderlyingErrorKey] = underlying;
+    return makeAuthenticationError(code, std::move(info));
+}
+
+ErrorPtr networkError(URLError::Code code) {
+    auto loading = makeError<URLError>(code);
+    auto http = std::make_shared<const VKTHTTPError>(loading);
+    return authError(Code::network, http);
+}
+
+}  // namespace
+
+TEST(LoginErrorTest, EveryErrorMapsToOneTextOfTheTable) {
+    struct Case {
+        ErrorPtr error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {authError(Code::cancelled), "Operation cancelled by user"},
+        {authError(Code::mobileAccessDisabled), "Mobile access disabled"},
+        {authError(Code::authorizationFailed), "Authentication failed"},
+        {authError(Code::sessionExpired), "Session expired"},
+        {authError(Code::insufficientPermissions), "Insufficient permissions"},
+        {authError(Code::passwordHasBeenReset), "Your password has been changed successfully"},
+        {networkError(URLError::serverCertificateUntrusted),
+         "Couldn't establish secure connection"},
+        {networkError(URLError::clientCertificateRequired), "Couldn't establish secure connection"},
+        {networkError(URLError::timedOut), "No available connection"},
+        {authError(Code::network), "No available connection"},
+        {authError(Code::internal,
+                   makeError<OfflineSyncError>(OfflineSyncError::Code::userCancelled)),
+         "Operation cancelled by user"},
+        {authError(Code::internal, makeError("qx", 1, "other")), "Authentication failed"},
+        {makeError<OfflineSyncError>(OfflineSyncError::Code::internal),
+         "Data synchronization failed"},
+        {makeError<OfflineSyncError>(OfflineSyncError::Code::insufficientPermissions),
+         "Insufficient permissions"},
+        {makeError<URLError>(URLError::timedOut), "Authentication failed"},
+        {makeError<LoginError>(LoginError::Case::urlError),
+         "The requested link couldn't be opened."},
+        {nullptr, "Authentication failed"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoginError::from(c.error).message(), c.message)
+            << (c.error ? c.error->localizedDescription() : "null");
+}
+
+TEST(LoginErrorTest, MisconfigurationCarriesTheErrorsOwnText) {
+    const auto misconfigured = std::make_shared<const VKTAuthenticationError>(
+        Code::applicationMisconfigured, "The qx client is unknown.");
+    const auto error = LoginError::from(misconfigured);
+    EXPECT_EQ(error.value(), LoginError::Case::applicationMisconfigured);
+    EXPECT_EQ(error.message(), "Application misconfigured. The qx client is unknown.");
+    EXPECT_EQ(LoginError::from(error), error);
+    EXPECT_FALSE(LoginError(LoginError::Case::applicationMisconfigured, "a") ==
+                 LoginError(LoginError::Case::applicationMisconfigured, "b"));
+}

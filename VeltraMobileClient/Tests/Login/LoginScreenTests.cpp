@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Platform/AVFoundation/QRCodeSource.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/URLInputViewModel.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using State = LoginViewController::State;
+
+class RecordingLoginOwner final : public LoginViewControllerDelegate {
+  public:
+    void loginViewControllerDidFinish(LoginViewController&) override { ++finished; }
+    int finished = 0;
+};
+
+// An offline store whose first synchronisation reports what the test scripts.
+class ScriptedOfflineSession final : public LoginOfflineSyncSession {
+  public:
+    void start(std::function<void(double)> progress, Completion completion) override {
+        auto report = [&] {
+            for (const double fraction : fractions)
+                progress(fraction);
+            completion(startError);
+        };
+        if (answersOffMain)
+            std::thread(report).join();
+        else
+            report();
+    }
+    void stop(UniqueFunction<void()> completion) override {
+        ++stops;
+        completion();
+    }
+    std::vector<double> fractions;
+    ErrorPtr startError;
+    // As the consent dialog's answer does.
+    bool answersOffMain = false;
+    int stops = 0;
+};
+
+class LoginScreenIntegrationTest : public AuthenticationIntegrationTest {
+  protected:
+    LoginScreenIntegrationTest() {
+        window->makeKeyAndVisible();
+        LoginViewController::setFirstLoginAfterStartup(true);
+    }
+    ~LoginScreenIntegrationTest() override {
+        if (VKTVeltra::shared()->skyrampMode()) {
+            VKTVeltra::shared()->setRuntimeURL(std::nullopt);
+            VKTVeltra::shared()->setServiceURL(std::nullopt);
+            VKTVeltra::shared()->setSkyrampMode(false);
+        }
+    }
+
+    // The cloud mode names no channel; its configured server is https, so typed and scanned
+    // URLs must be too.
+    static void enterCloudMode() {
+        VKTVeltra::shared()->setChannelId(std::nullopt);
+        VKTVeltra::shared()->setServerURL(URL::make("https://qx.example/kxweb"));
+        VKTVeltra::shared()->setSkyrampMode(true);
+    }
+
+    // The OAuth client of the local server.
+    static LoginConfiguration configuration() {
+        LoginConfiguration configuration;
+        auto& oauth = configuration.authentication.oauth2;
+        oauth.clientId = "veltra-mobile";
+        oauth.redirectUri = URL::make("com.veltra.qxtest://redirect");
+        oauth.jwtBearer.clientId = "veltra-exchange";
+        oauth.jwtBearer.clientSecret = "exchange-secret";
+        return configuration;
+    }
+
+    std::shared_ptr<LoginViewController> show(LoginConfiguration configuration,
+                                              std::optional<LoginError> error = std::nullopt) {
+        auto screen = LoginViewController::make(std::move(configuration), offline);
+        screen->setDelegate(owner);
+        screen->setError(std::move(error));
+        window->setRootViewController(screen);
+        screen->loadViewIfNeeded();
+        screen->beginAppearanceTransition(true, false);
+        screen->endAppearanceTransition();
+        return screen;
+    }
+
+    std::shared_ptr<UIAlertController> shownAlert(const std::shared_ptr<UIViewController>& screen) {
+        std::shared_ptr<UIAlertController> alert;
+        pumpMainQueueUntil([&] {
+            alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+            return alert && !alert->isBeingPresented();
+        });
+        return alert;
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make();
+    std::shared_ptr<RecordingLoginOwner> owner = std::make_shared<RecordingLoginOwner>();
+    std::shared_ptr<ScriptedOfflineSession> offline = std::make_shared<ScriptedOfflineSession>();
+};
+
+}  // namespace
+
+TEST_F(LoginScreenIntegrationTest, AnonymousAccessSignsInByItselfOnTheFirstScreenOnly) {
+    auto configuration = LoginScreenIntegrationTest::configuration();
+    configuration.authentication.anonymousAccess = true;
+    auto screen = LoginViewController::make(configuration, offline);
+    screen->setDelegate(owner);
+    window->setRootViewController(screen);
+    screen->loadViewIfNeeded();
+    EXPECT_EQ(screen->loginButton()->title(), "Get started");
+    screen->beginAppearanceTransition(true, false);
+    // The spinner already runs when the screen becomes visible.
+    EXPECT_EQ(screen->state(), State::waitingForAuthentication);
+    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+    screen->endAppearanceTransition();
+    ASSERT_TRUE(settle([&] { return owner->finished == 1; }));
+    EXPECT_EQ(screen->state(), State::complete);
+    EXPECT_EQ(oauth_->count("token:password"), 1);
+    EXPECT_TRUE(screen->progressBar()->isHidden());
+
+    ASSERT_FALSE(invalidate());
+    const auto second = show(configuration);
+    EXPECT_EQ(second->loginButton()->title(), "Log in again");
+    EXPECT_EQ(second->state(), State::initial);
+    EXPECT_EQ(oauth_->count("token:password"), 1);
+}
+
+TEST_F(LoginScreenIntegrationTest, OAuthThroughTheBrowserWithTheConfiguredService) {
+    auto configuration = LoginScreenIntegrationTest::configuration();
+    configuration.authentication.oauth2.service = "qxService";
+    configuration.offlineEnabled = true;
+    offline->fractions = {0.25, 0.75};
+    const auto screen = show(configuration);
+    EXPECT_EQ(screen->state(), State::initial);
+    screen->loginButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_TRUE(screen->loginButton()->isHidden());
+    ASSERT_TRUE(settle([&] { return owner->finished == 1; }));
+    EXPECT_EQ(session()->claims()->value<std::string>(VKTAuthenticationClaims::Key::sub), "alice");
+    bool sentService = false;
+    for (const auto& request : server_.requests())
+        if (request.path.ends_with("/oauth2/v1/authorize"))
+            sentService = request.parameters.count("authentication_service") &&
+                          request.parameters.find("authentication_service")->second == "qxService";
+    EXPECT_TRUE(sentService);
+    EXPECT_EQ(screen->progressBar()->barValue(), 0.75);
+    EXPECT_EQ(screen->progressBar()->previousBarValue(), 0.25);
+}
+
+TEST_F(LoginScreenIntegrationTest, AFailedSynchronisationEndsTheSessionAndShowsItsText) {
+    offline->startError = makeError<OfflineSyncError>(OfflineSyncError::Code::userCancelled);
+    const auto screen = show(configuration());
+    screen->login();
+    ASSERT_TRUE(settle([&] { return screen->state() == State::initial; }));
+    EXPECT_EQ(screen->errorLabel()->text(), "Operation cancelled by user");
+    EXPECT_FALSE(screen->errorLabel()->isHidden());
+    EXPECT_TRUE(screen->messageLabel()->isHidden());
+    EXPECT_EQ(screen->loginButton()->title(), "Log in again");
+    EXPECT_EQ(offline->stops, 1);
+    EXPECT_TRUE(settle([&] {
+        return session()->authenticationStatus() == VKTAuthenticationStatus::unauthenticated;
+    }));
+    EXPECT_EQ(owner->finished, 0);
+}
+
+TEST_F(LoginScreenIntegrationTest, AnAnswerOffTheMainThreadReachesTheScreenOnIt) {
+    offline->answersOffMain = true;
+    offline->startError = makeError<OfflineSyncError>(OfflineSyncError::Code::userCancelled);
+    const auto screen = show(configuration());
+    screen->login();
+    ASSERT_TRUE(settle([&] { return offline->stops == 1; }));
+    EXPECT_EQ(screen->state(), State::initial);
+    EXPECT_EQ(screen->errorLabel()->text(), "Operation cancelled by user");
+}
+
+TEST_F(LoginScreenIntegrationTest, AnErrorFromTheOwnerIsShownAndStopsTheAutomaticStart) {
+    auto configuration = LoginScreenIntegrationTest::configuration();
+    configuration.authentication.anonymousAccess = true;
+    const auto screen = show(configuration, LoginError(LoginError::Case::passwordHasBeenReset));
+    drainMainQueue();
+    EXPECT_EQ(screen->state(), State::initial);
+    EXPECT_EQ(screen->messageLabel()->text(), "Your password has been changed successfully");
+    EXPECT_TRUE(screen->errorLabel()->isHidden());
+    EXPECT_EQ(screen->loginButton()->title(), "Try again");
+    EXPECT_EQ(oauth_->count("token:password"), 0);
+}
+
+TEST_F(LoginScreenIntegrationTest, CloudModeRefusesAQRCodeThatIsNotAnHTTPSURL) {
+    enterCloudMode();
+    auto configuration = LoginScreenIntegrationTest::configuration();
+    configuration.skyrampEnabled = true;
+    const auto screen = show(configuration);
+
+    screen->login();
+    ASSERT_TRUE(shownAlert(screen));
+    shownAlert(screen)->tapAction("Cancel");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return screen->state() == State::initial; }));
+    EXPECT_FALSE(screen->errorLabel()->text());
+
+    for (const char* bad : {"javascript:alert(1)", "http://qx.example/o4e/cnr/home.html",
+                            "https:///nohost", "not a url"}) {
+        screen->login();
+        shownAlert(screen)->tapAction("Scan QR code");
+        ASSERT_TRUE(pumpMainQueueUntil([] { return QRCodeSource::shared().isScanning(); }));
+        QRCodeSource::shared().feed(bad);
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return screen->state() == State::initial; })) << bad;
+        EXPECT_EQ(screen->errorLabel()->text(), "The requested link couldn't be opened.") << bad;
+        EXPECT_FALSE(screen->loginButton()->isHidden());
+        EXPECT_FALSE(VKTVeltra::shared()->runtimeURL());
+    }
+}
+
+TEST(SkyrampURLProviderTest, ReducesScannedAndTypedURLsToTheRuntimeURL) {
+    struct Case {
+        const char* text;
+        bool allowsHTTP;
+        const char* runtime;  // "" when refused
+    };
+    const Case cases[] = {
+        {"  https://qx.example/prweb/app/o4e/cnr/home.html \n", false,
+         "https://qx.example/prweb/app"},
+        {"https://qx.example/app///", false, "https://qx.example/app"},
+        {"HTTPS://qx.example/app", false, "HTTPS://qx.example/app"},
+        {"http://qx.example/app", false, ""},
+        {"http://qx.example/app", true, "http://qx.example/app"},
+        {"ftp://qx.example/app", true, ""},
+        {"o4e/cnr/home.html", false, ""},
+        {"/", false, ""},
+    };
+    for (const auto& c : cases) {
+        const auto url = SkyrampURLProvider::runtimeURL(c.text, c.allowsHTTP);
+        EXPECT_EQ(url ? url->absoluteString() : "", c.runtime) << c.text;
+    }
+}
+
+TEST_F(LoginScreenIntegrationTest, CloudModeTakesATypedURLAndStoresItAfterSignIn) {
+    enterCloudMode();
+    const auto presenting = UIViewController::make();
+    window->setRootViewController(presenting);
+    std::optional<SkyrampURLProvider::Result> result;
+    SkyrampURLProvider::requestURL(presenting, false,
+                                   [&](SkyrampURLProvider::Result r) { result = std::move(r); });
+    shownAlert(presenting)->tapAction("Manual entry");
+    std::shared_ptr<URLInputViewController> input;
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        input = std::dynamic_pointer_cast<URLInputViewController>(
+            presenting->presentedViewController());
+        return input != nullptr;
+    }));
+    input->loadViewIfNeeded();
+    const auto& model = *input->model();
+    input->textField()->setText(" http://qx.example/app ");
+    input->submitButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_FALSE(result);  // http refused: the screen stays, red
+    EXPECT_EQ(model.textInputBorderColor(), URLInputViewModel::errorBorderColor());
+
+    input->textField()->setText("https://qx.example/app/");
+    input->submitButton()->sendActions(UIControlEvent::touchUpInside);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->kind, SkyrampURLProvider::Result::Kind::url);
+    EXPECT_EQ(result->url->absoluteString(), "https://qx.example/app");
+
+    SkyrampURLProvider::apply(*result->url);
+    EXPECT_EQ(VKTVeltra::shared()->serviceURL()->absoluteString(), "https://qx.example/app/zt");
+    SkyrampURLProvider::store(result->url);
+    VKTVeltra::shared()->setRuntimeURL(std::nullopt);
+    SkyrampURLProvider::restoreStoredURL();
+    EXPECT_EQ(VKTVeltra::shared()->runtimeURL(), result->url);
+    SkyrampURLProvider::store(std::nullopt);
+    EXPECT_FALSE(UserDefaults::standard()->objectForKey(SkyrampURLProvider::storedURLKey));
+}
+
+TEST(URLInputViewModelTest, ReportsOnceAndOnlyUsableURLs) {
+    std::vector<std::optional<URL>> reported;
+    URLInputViewModel model([&](std::optional<URL> url) { reported.push_back(std::move(url)); });
+    model.setURL("  HTTPS://QX.EXAMPLE/APP \n");
+    EXPECT_EQ(model.url(), "HTTPS://QX.EXAMPLE/APP");
+    EXPECT_EQ(model.textInputBorderColor(), URLInputViewModel::defaultBorderColor());
+    model.setURL("");
+    EXPECT_EQ(model.textInputBorderColor(), URLInputViewModel::errorBorderColor());
+    model.setURL("httpx://qx.example");
+    model.submit();
+    EXPECT_TRUE(reported.empty());
+    model.dismissWithoutURL();
+    model.dismissWithoutURL();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_FALSE(reported.front());
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "VeltraMobileClient/VeltraMobileClient/Login/OrvaneAuthorizationHelper.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
+
+namespace {
+
+class OrvaneAuthorizationHelperIntegrationTest : public AuthenticationIntegrationTest {
+  protected:
+    // `count` engine threads refresh at once; the results once all have returned.
+    std::vector<orvane::AuthorizationResult> refreshFromEngineThreads(int count) {
+        std::vector<orvane::AuthorizationResult> results(static_cast<std::size_t>(count));
+        std::atomic<int> entered = 0;
+        std::atomic<int> returned = 0;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                ++entered;
+                results[static_cast<std::size_t>(i)] = helper.refresh();
+                ++returned;
+            });
+        // The refresh can only complete on the main queue, which nothing runs before this.
+        while (entered < count)
+            std::this_thread::yield();
+        EXPECT_TRUE(settle([&] { return returned == count; }));
+        for (auto& thread : threads)
+            thread.join();
+        return results;
+    }
+
+    OrvaneAuthorizationHelper helper;
+};
+
+}  // namespace
+
+TEST_F(OrvaneAuthorizationHelperIntegrationTest, AnswersFromTheSessionAndSharesOneRefresh) {
+    EXPECT_EQ(helper.getAccessToken(), std::nullopt);
+    EXPECT_EQ(helper.getOperatorId(), std::nullopt);
+    EXPECT_EQ(helper.getUserAgent(), VKTVeltra::shared()->userAgent());
+
+    ASSERT_TRUE(login());
+    const auto before = helper.getAccessToken();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(*before, session()->tokens()->accessToken());
+    std::optional<std::string> fromEngine;
+    std::thread([&] { fromEngine = helper.getOperatorId(); }).join();
+    EXPECT_EQ(fromEngine, "alice");
+
+    for (const auto& result : refreshFromEngineThreads(3))
+        EXPECT_EQ(result, orvane::AuthorizationResult(orvane::AuthorizationResultSuccess{}));
+    EXPECT_EQ(oauth_->count("token:refresh_token"), 1);
+    EXPECT_NE(helper.getAccessToken(), before);
+}
+
+TEST_F(OrvaneAuthorizationHelperIntegrationTest, ARefusedRefreshExpiresAndEndsTheSession) {
+    ASSERT_TRUE(login());
+    oauth_->setRefusesRefresh(true);
+    const auto results = refreshFromEngineThreads(1);
+    EXPECT_EQ(results.front(), orvane::AuthorizationResult(orvane::AuthorizationResultFailure{
+                                   orvane::AuthorizationError::REFRESH_TOKEN_EXPIRED}));
+    EXPECT_TRUE(settle([&] {
+        return session()->authenticationStatus() == VKTAuthenticationStatus::unauthenticated;
+    }));
+}
+
+TEST(OrvaneAuthorizationHelperDeathTest, RefreshOnTheMainThreadIsAProgrammingError) {
+    OrvaneAuthorizationHelper helper;
+    EXPECT_DEATH(helper.refresh(), "This function should never be invoked on iOS Main thread");
+}

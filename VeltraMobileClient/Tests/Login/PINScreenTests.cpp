@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/LocalAuthentication/LAContext.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Login/LoginTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingOwner final : public PINViewControllerDelegate {
+  public:
+    void pinViewControllerDidFinish(PINViewController&) override { ++finished; }
+    void pinViewControllerDidRequestLogout(PINViewController&) override {
+        ++logouts;
+        pinStillStoredAtLogout = PINStore::state() != PINStore::State::notSet;
+    }
+    int finished = 0;
+    int logouts = 0;
+    bool pinStillStoredAtLogout = true;
+};
+
+class PINScreenTest : public VeltraTest {
+  protected:
+    PINScreenTest() { LADevice::shared().reset(); }
+    ~PINScreenTest() override { LADevice::shared().reset(); }
+
+    std::shared_ptr<PINViewController> show(VKAPINMode mode, std::int64_t length = 4) {
+        VKAAuthenticationConfiguration configuration;
+        configuration.pinMode = mode;
+        configuration.pinLength = length;
+        auto screen = PINViewController::make(configuration);
+        screen->setDelegate(owner);
+        screen->loadViewIfNeeded();
+        screen->beginAppearanceTransition(true, false);
+        screen->endAppearanceTransition();
+        drainMainQueue();
+        return screen;
+    }
+
+    // Taps the digits of `pin` and lets the screen react (a wrong one shakes, then clears).
+    void type(const std::shared_ptr<PINViewController>& screen, std::string_view pin) {
+        for (const char digit : pin)
+            screen->pinView()
+                ->numPadView()
+                ->digitButton(digit - '0')
+                ->sendActions(UIControlEvent::touchUpInside);
+        clock().advance(10ms);
+        drainMainQueue();
+    }
+
+    std::shared_ptr<RecordingOwner> owner = std::make_shared<RecordingOwner>();
+};
+
+}  // namespace
+
+TEST_F(PINScreenTest, DefiningTwiceTheSamePINStoresItsHash) {
+    const auto screen = show(VKAPINMode::app);
+    EXPECT_EQ(screen->mode(), PINLockMode::setupDefine);
+    EXPECT_EQ(screen->pinView()->promptTitle(), "Create a 4 digit PIN");
+
+    type(screen, "4826");
+    EXPECT_EQ(screen->pinView()->promptTitle(), "Confirm your PIN");
+    type(screen, "4821");  // mismatch: start over, nothing stored
+    EXPECT_EQ(screen->mode(), PINLockMode::setupDefine);
+    EXPECT_EQ(PINStore::state(), PINStore::State::notSet);
+
+    type(screen, "4826");
+    type(screen, "4826");
+    EXPECT_EQ(owner->finished, 1);
+    EXPECT_TRUE(PINStore::isPINValid("4826"));
+    EXPECT_EQ(storedPINItemText().find("4826"), std::string::npos);
+}
+
+TEST_F(PINScreenTest, AFailedStoreNeverFinishes) {
+    const auto screen = show(VKAPINMode::app);
+    type(screen, "4826");
+    {
+        BrokenKeychain broken;
+        type(screen, "4826");
+    }
+    EXPECT_EQ(owner->finished, 0);
+    EXPECT_EQ(screen->mode(), PINLockMode::setupDefine);
+}
+
+TEST_F(PINScreenTest, AnUnreadableKeychainNeverUnlocks) {
+    ASSERT_TRUE(PINStore::setPIN("4826"));
+    BrokenKeychain broken;
+    const auto screen = show(VKAPINMode::app);
+    EXPECT_EQ(screen->mode(), PINLockMode::authenticateWithPin);  // not a new definition
+    type(screen, "4826");
+    type(screen, "1111");
+    EXPECT_EQ(owner->finished, 0);
+}
+
+TEST_F(PINScreenTest, WrongPINsBackOffAndFinallyLogOff) {
+    ASSERT_TRUE(PINStore::setPIN("4826"));
+    const auto screen = show(VKAPINMode::app);
+    for (int i = 0; i < PINAttemptPolicy::freeAttempts; ++i)
+        type(screen, "0000");
+    const auto& offsets = screen->pinView()->inputCirclesView()->shakeOffsets();
+    ASSERT_EQ(offsets.size(), 7u);
+    EXPECT_EQ(offsets.front(), -40);
+    EXPECT_NEAR(offsets[1], 33.33, 0.01);
+    EXPECT_EQ(offsets.back(), 0);
+    EXPECT_FALSE(screen->pinView()->acceptsInput());
+    EXPECT_EQ(screen->pinView()->promptTitle(), "Too many attempts. Try again in 30 seconds.");
+
+    type(screen, "4826");  // ignored while backing off
+    EXPECT_EQ(owner->finished, 0);
+    clock().advance(30s);
+    drainMainQueue();
+    EXPECT_TRUE(screen->pinView()->acceptsInput());
+    EXPECT_EQ(screen->pinView()->promptTitle(), "Enter PIN");
+
+    for (auto failures = PINStore::failedAttempts();
+         failures < PINAttemptPolicy::maximumFailedAttempts; ++failures) {
+        type(screen, "0000");
+        clock().advance(PINAttemptPolicy::delayAfter(failures + 1));
+        drainMainQueue();
+    }
+    EXPECT_EQ(owner->logouts, 1);
+    EXPECT_FALSE(owner->pinStillStoredAtLogout);
+    EXPECT_EQ(owner->finished, 0);
+}
+
+TEST_F(PINScreenTest, TheRightPINResetsTheCountAndUnlocks) {
+    ASSERT_TRUE(PINStore::setPIN("4826"));
+    const auto screen = show(VKAPINMode::app);
+    type(screen, "0000");
+    type(screen, "4826");
+    EXPECT_EQ(owner->finished, 1);
+    EXPECT_EQ(PINStore::failedAttempts(), 0);
+}
+
+TEST_F(PINScreenTest, BiometricUnlockFollowsTheScriptedAnswer) {
+    ASSERT_TRUE(PINStore::setPIN("4826"));
+    LADevice::shared().setBiometryType(LABiometryType::faceID);
+    LADevice::shared().scriptAnswer(false);
+    const auto screen = show(VKAPINMode::appWithBiometrics);
+    EXPECT_EQ(screen->pinView()->numPadView()->bottomRightButton()->style(),
+              PINNumPadFunctionButtonStyle::biometricFaceID);
+
+    clock().advance(250ms);  // the automatic prompt, cancelled
+    ASSERT_TRUE(pumpMainQueueUntil([] { return LADevice::shared().evaluationCount() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return screen->pinView()->acceptsInput(); }));
+    EXPECT_EQ(owner->finished, 0);
+
+    LADevice::shared().scriptAnswer(true);
+    screen->pinView()->numPadView()->bottomRightButton()->sendActions(
+        UIControlEvent::touchUpInside);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return owner->finished == 1; }));
+}
+
+TEST_F(PINScreenTest, PINModeWithoutBiometricsOffersNone) {
+    ASSERT_TRUE(PINStore::setPIN("4826"));
+    LADevice::shared().setBiometryType(LABiometryType::faceID);
+    const auto screen = show(VKAPINMode::app);
+    clock().advance(1s);
+    drainMainQueue();
+    EXPECT_EQ(LADevice::shared().evaluationCount(), 0);
+    EXPECT_EQ(screen->pinView()->numPadView()->bottomRightButton()->style(),
+              PINNumPadFunctionButtonStyle::empty);
+}
+
+TEST_F(PINScreenTest, SystemModeWithoutPasscodeOpensAndWithOneAsksTheOwner) {
+    show(VKAPINMode::system);
+    EXPECT_EQ(owner->finished, 1);
+
+    LADevice::shared().setPasscodeSet(true);
+    const auto screen = show(VKAPINMode::system);
+    clock().advance(250ms);
+    ASSERT_TRUE(pumpMainQueueUntil([] { return LADevice::shared().pendingCount() == 1; }));
+    LADevice::shared().answerPending(false);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return screen->pinView()->state() == PINViewState::passcodeLock; }));
+    EXPECT_EQ(screen->pinView()->biometricUnlockButton()->imageName(), "TouchID_small");
+
+    LADevice::shared().scriptAnswer(true);
+    screen->pinView()->biometricUnlockButton()->sendActions(UIControlEvent::touchUpInside);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return owner->finished == 2; }));
+}
+
+TEST_F(PINScreenTest, LogOffClearsTheStoreBeforeTheOwnerHears) {
+    ASSERT_TRUE(PINStore::setPIN("4826"));
+    UserDefaults::standard()->setBool(true, VKASystemLockEnabledKey);
+    const auto screen = show(VKAPINMode::app);
+    screen->pinView()->numPadView()->bottomLeftButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_EQ(owner->logouts, 1);
+    EXPECT_FALSE(owner->pinStillStoredAtLogout);
+    EXPECT_FALSE(isLockEnabled(VKAPINMode::system));
+}
+
+TEST_F(PINScreenTest, NumberPadFollowsTheTypedDigits) {
+    const auto screen = show(VKAPINMode::app);
+    const auto& pad = *screen->pinView()->numPadView();
+    type(screen, "48");
+    EXPECT_EQ(screen->pinView()->inputCirclesView()->text(), "\u25CF\u25CF");
+    pad.bottomRightButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_EQ(screen->pinView()->input(), "4");
+    EXPECT_EQ(pad.mode(), PINNumPadMode::editing);
+    pad.bottomRightButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_EQ(pad.mode(), PINNumPadMode::idle);
+    EXPECT_EQ(pad.bottomRightButton()->style(), PINNumPadFunctionButtonStyle::empty);
+}
+
+TEST(PINScreenDeathTest, PINModeNoneIsAProgrammingError) {
+    EXPECT_DEATH(PINViewController::make(VKAAuthenticationConfiguration{}),
+                 "Cannot create PIN view controller when PIN is disabled.");
+}

@@ -1,0 +1,126 @@
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
+
+#include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+
+namespace {
+
+using Case = LoginError::Case;
+using AuthCode = VKTAuthenticationError::Code;
+
+Case fromOfflineSync(OfflineSyncError::Code code) {
+    switch (code) {
+        case OfflineSyncError::Code::internal:
+            return Case::synchronizationError;
+        case OfflineSyncError::Code::userCancelled:
+            return Case::cancelled;
+        case OfflineSyncError::Code::insufficientPermissions:
+            return Case::insufficientPermissions;
+    }
+    return Case::internal;
+}
+
+bool isSecureConnectionFailure(std::int64_t code) {
+    switch (code) {
+        case URLError::secureConnectionFailed:
+        case URLError::appTransportSecurityRequiresSecureConnection:
+        case URLError::serverCertificateUntrusted:
+        case URLError::serverCertificateHasUnknownRoot:
+        case URLError::serverCertificateNotYetValid:
+        case URLError::serverCertificateHasBadDate:
+        case URLError::clientCertificateRejected:
+        case URLError::clientCertificateRequired:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A network failure is a secure-connection failure when the HTTP error under it wraps a TLS or
+// certificate failure of URL loading.
+Case fromNetworkError(const Error& error) {
+    const auto http = error.underlyingError();
+    if (!http || http->domain() != VKTHTTPError::errorDomain)
+        return Case::networkFailure;
+    const auto loading = http->underlyingError();
+    if (loading && loading->domain() == NSURLErrorDomain &&
+        isSecureConnectionFailure(loading->code()))
+        return Case::secureConnectionFailed;
+    return Case::networkFailure;
+}
+
+}  // namespace
+
+LoginError::LoginError(Case value, std::string detail)
+    : Error(errorDomain, static_cast<std::int64_t>(value)),
+      case_(value),
+      detail_(std::move(detail)) {}
+
+LoginError LoginError::from(const ErrorPtr& error) {
+    return error ? from(*error) : LoginError(Case::internal);
+}
+
+LoginError LoginError::from(const Error& error) {
+    if (const auto* login = dynamic_cast<const LoginError*>(&error))
+        return *login;
+    if (error.domain() == VKTAuthenticationError::errorDomain) {
+        switch (static_cast<AuthCode>(error.code())) {
+            case AuthCode::cancelled:
+                return LoginError(Case::cancelled);
+            case AuthCode::mobileAccessDisabled:
+                return LoginError(Case::mobileAccessDisabled);
+            case AuthCode::network:
+                return LoginError(fromNetworkError(error));
+            case AuthCode::authorizationFailed:
+                return LoginError(Case::internal);
+            case AuthCode::sessionExpired:
+                return LoginError(Case::sessionExpired);
+            case AuthCode::insufficientPermissions:
+                return LoginError(Case::insufficientPermissions);
+            case AuthCode::passwordHasBeenReset:
+                return LoginError(Case::passwordHasBeenReset);
+            case AuthCode::applicationMisconfigured:
+                return LoginError(Case::applicationMisconfigured, error.localizedDescription());
+            case AuthCode::internal:
+                if (const auto underlying = error.underlyingError())
+                    if (const auto code = OfflineSyncError::codeOf(*underlying))
+                        return LoginError(fromOfflineSync(*code));
+                return LoginError(Case::internal);
+        }
+        return LoginError(Case::internal);
+    }
+    if (const auto code = OfflineSyncError::codeOf(error))
+        return LoginError(fromOfflineSync(*code));
+    return LoginError(Case::internal);
+}
+
+std::string LoginError::message() const {
+    switch (case_) {
+        case Case::applicationMisconfigured:
+            return VKTLocalizedString("Application misconfigured.") + " " + detail_;
+        case Case::internal:
+            return VKTLocalizedString("Authentication failed");
+        case Case::cancelled:
+            return VKTLocalizedString("Operation cancelled by user");
+        case Case::insufficientPermissions:
+            return VKTLocalizedString("Insufficient permissions");
+        case Case::mobileAccessDisabled:
+            return VKTLocalizedString("Mobile access disabled");
+        case Case::networkFailure:
+            return VKTLocalizedString("No available connection");
+        case Case::passwordHasBeenReset:
+            return VKTLocalizedString("Your password has been changed successfully");
+        case Case::secureConnectionFailed:
+            return VKTLocalizedString("Couldn't establish secure connection");
+        case Case::sessionExpired:
+            return VKTLocalizedString("Session expired");
+        case Case::synchronizationError:
+            return VKTLocalizedString("Data synchronization failed");
+        case Case::urlError:
+            return VKTLocalizedString("The requested link couldn't be opened.");
+    }
+    return VKTLocalizedString("Authentication failed");
+}

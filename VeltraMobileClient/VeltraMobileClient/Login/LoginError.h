@@ -1,0 +1,47 @@
+#pragma once
+// The closed set of sign-in failures the login screen shows, the rules that turn any error on the
+// way to a signed-in, synchronised application into one of them, and the text of each.
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/Foundation/Error.h"
+
+class LoginError final : public Error {
+  public:
+    static constexpr const char* errorDomain = "VeltraMobileClient.LoginError";
+
+    enum class Case : std::int64_t {
+        applicationMisconfigured,
+        internal,
+        cancelled,
+        insufficientPermissions,
+        mobileAccessDisabled,
+        networkFailure,
+        passwordHasBeenReset,
+        secureConnectionFailed,
+        sessionExpired,
+        synchronizationError,
+        urlError,
+    };
+
+    explicit LoginError(Case value, std::string detail = {});
+    // Any error (null included: internal).
+    static LoginError from(const ErrorPtr& error);
+    static LoginError from(const Error& error);
+
+    Case value() const { return case_; }
+    // The detail of applicationMisconfigured.
+    const std::string& detail() const { return detail_; }
+    // Localised; applicationMisconfigured appends its detail as it is.
+    std::string message() const;
+    std::string localizedDescription() const override { return message(); }
+
+    bool operator==(const LoginError& other) const {
+        return case_ == other.case_ && detail_ == other.detail_;
+    }
+
+  private:
+    Case case_;
+    std::string detail_;
+};

@@ -1,0 +1,360 @@
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
+
+#include <atomic>
+
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/SkinStatusBarStyle.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCookieStorageAdditions.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+
+namespace {
+
+std::atomic<bool> firstLoginAfterStartupFlag{true};
+
+using State = LoginViewController::State;
+
+// The offline store may answer on its own threads (the consent dialog's answer does): the screen
+// is only ever touched on the main thread.
+template <class... Args, class Body>
+std::function<void(Args...)> onMain(std::weak_ptr<UIResponder> weak, Body body) {
+    return [weak, body = std::move(body)](Args... args) {
+        auto run = [weak, body, args...] {
+            if (auto self = std::static_pointer_cast<LoginViewController>(weak.lock()))
+                body(*self, args...);
+        };
+        if (Thread::isMainThread())
+            run();
+        else
+            DispatchQueue::main()->async(std::move(run));
+    };
+}
+
+}  // namespace
+
+std::string_view describe(LoginViewController::State state) {
+    switch (state) {
+        case State::initial:
+            return "initial";
+        case State::waitingForAuthentication:
+            return "waitingForAuthentication";
+        case State::waitingForOfflineSync:
+            return "waitingForOfflineSync";
+        case State::complete:
+            return "complete";
+    }
+    return "initial";
+}
+
+void LoginProgressBar::setProgress(double fraction) {
+    previousBarValue_ = barValue_;
+    barValue_ = fraction;
+    UIView::animate((barValue_ - previousBarValue_) * totalAnimationDuration,
+                    [this] { barWidthFraction_ = barValue_; });
+}
+
+std::shared_ptr<LoginViewController> LoginViewController::make(
+    LoginConfiguration configuration, std::shared_ptr<LoginOfflineSyncSession> offlineSession,
+    std::shared_ptr<VKTAuthenticationSession> session) {
+    return std::make_shared<LoginViewController>(std::move(configuration),
+                                                 std::move(offlineSession), std::move(session));
+}
+
+LoginViewController::LoginViewController(LoginConfiguration configuration,
+                                         std::shared_ptr<LoginOfflineSyncSession> offlineSession,
+                                         std::shared_ptr<VKTAuthenticationSession> session)
+    : configuration_(std::move(configuration)),
+      offlineSession_(offlineSession ? std::move(offlineSession)
+                                     : std::make_shared<LoginOfflineSyncSession>()),
+      session_(session ? std::move(session) : VKTAuthenticationSession::defaultSession()),
+      firstLoginAfterStartup_(firstLoginAfterStartupFlag.exchange(false)) {}
+
+void LoginViewController::setFirstLoginAfterStartup(bool first) {
+    firstLoginAfterStartupFlag = first;
+}
+
+std::shared_ptr<LoginViewController> LoginViewController::self() {
+    return std::static_pointer_cast<LoginViewController>(shared_from_this());
+}
+
+void LoginViewController::setError(std::optional<LoginError> error) {
+    error_ = std::move(error);
+    updateLoginStatus();
+}
+
+UIStatusBarStyle LoginViewController::preferredStatusBarStyle() {
+    return statusBarStyleForLabelFormat(VKTSkinLabelFormat::Key::mobileLogin);
+}
+
+void LoginViewController::loadView() {
+    auto root = UIView::make();
+    root->setAccessibilityIdentifier("vka_login");
+    loginButton_->setAccessibilityIdentifier("vka_login_button");
+    errorLabel_->setAccessibilityIdentifier("vka_login_error");
+    messageLabel_->setAccessibilityIdentifier("vka_login_message");
+    logoImageView_->setAccessibilityIdentifier("LaunchLogo");
+    progressBar_->setHidden(true);
+    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
+             logoImageView_, loginButton_, errorLabel_, messageLabel_, activityIndicator_,
+             progressBar_})
+        root->addSubview(view);
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    loginButton_->addTarget(weak, "login:", UIControlEvent::touchUpInside, [weak](UIControl&) {
+        if (auto self = std::static_pointer_cast<LoginViewController>(weak.lock()))
+            self->login();
+    });
+    setView(root);
+}
+
+void LoginViewController::viewDidLoad() {
+    updateLoginStatus();
+    if (configuration_.orvane) {
+        std::string hex = "#1B2654";
+        if (const auto skin = VKTSkinManager::shared()->skin()) {
+            const auto found = skin->containers.find(VKTSkinContainerFormat::Key::mobileLogin);
+            if (found != skin->containers.end() && found->second.content.backgroundColor)
+                hex = hexString(*found->second.content.backgroundColor);
+        }
+        const auto contrast =
+            VeltraTheme::luminance(hex) > 0.179 ? UIColor::blackColor() : UIColor::whiteColor();
+        loginButton_->setTintColor(contrast);
+        loginButton_->setBackgroundColor(UIColor::clearColor());
+    }
+}
+
+void LoginViewController::updateLoginStatus() {
+    if (!isViewLoaded())
+        return;
+    const auto retry = configuration_.authentication.anonymousAccess ? "Try again" : "Log in again";
+    if (!error_) {
+        loginButton_->setTitle(
+            VKTLocalizedString(firstLoginAfterStartup_ ? "Get started" : "Log in again"));
+        errorLabel_->setHidden(true);
+        errorLabel_->setText(std::nullopt);
+        messageLabel_->setHidden(true);
+        messageLabel_->setText(std::nullopt);
+        return;
+    }
+    loginButton_->setTitle(VKTLocalizedString(retry));
+    const bool informational = error_->value() == LoginError::Case::passwordHasBeenReset;
+    const auto& shown = informational ? static_cast<std::shared_ptr<UILabel>>(messageLabel_)
+                                      : static_cast<std::shared_ptr<UILabel>>(errorLabel_);
+    const auto& cleared = informational ? static_cast<std::shared_ptr<UILabel>>(errorLabel_)
+                                        : static_cast<std::shared_ptr<UILabel>>(messageLabel_);
+    shown->setHidden(false);
+    shown->setText(error_->message());
+    cleared->setHidden(true);
+    cleared->setText(std::nullopt);
+}
+
+bool LoginViewController::isAuthenticated() const {
+    if (VKTVeltra::shared()->skyrampMode() && !VKTVeltra::shared()->runtimeURL())
+        return false;
+    return session_->authenticationStatus() == VKTAuthenticationStatus::authenticated;
+}
+
+bool LoginViewController::automaticSignInApplies() const {
+    return configuration_.authentication.anonymousAccess && firstLoginAfterStartup_ &&
+           !isAuthenticated() && !error_;
+}
+
+void LoginViewController::viewWillAppear(bool) {
+    if (!isFirstAppear_ || error_)
+        return;
+    if (VKTVeltra::shared()->skyrampMode()) {
+        if (!VKTVeltra::shared()->runtimeURL())
+            SkyrampURLProvider::restoreStoredURL();
+        startVeltraCookiesObservation(HTTPCookieStorage::shared());
+    }
+    if (automaticSignInApplies() || isAuthenticated())
+        setState(State::waitingForAuthentication);
+}
+
+void LoginViewController::viewDidAppear(bool) {
+    if (!isFirstAppear_)
+        return;
+    isFirstAppear_ = false;
+    if (automaticSignInApplies())
+        startLogin();
+    else if (isAuthenticated())
+        didAuthenticate();
+}
+
+void LoginViewController::login() {
+    startLogin();
+}
+
+void LoginViewController::startLogin() {
+    setState(State::waitingForAuthentication);
+    if (!VKTVeltra::shared()->skyrampMode())
+        session_->setConfiguration(configuration_.authentication.makeSDKConfiguration());
+    if ((VKTVeltra::shared()->skyrampMode() && !VKTVeltra::shared()->runtimeURL()) ||
+        skyrampURLProviderMode_) {
+        skyrampURLProviderMode_ = true;
+        auto strong = self();  // until the user has chosen
+        SkyrampURLProvider::requestURL(strong, allowsHTTPRuntimeURL(),
+                                       [strong](SkyrampURLProvider::Result result) {
+                                           strong->handleURLProviderResult(std::move(result));
+                                       });
+        return;
+    }
+    authenticate();
+}
+
+bool LoginViewController::allowsHTTPRuntimeURL() const {
+    const auto server = VKTVeltra::shared()->serverURL();
+    const auto scheme = server ? server->scheme() : std::nullopt;
+    return scheme && equalsIgnoringASCIICase(*scheme, "http");
+}
+
+VKTAuthenticationSession::Mode LoginViewController::authenticationMode() const {
+    if (configuration_.skyrampEnabled)
+        return VKTAuthenticationSession::Mode::skyramp();
+    if (configuration_.authentication.anonymousAccess)
+        return VKTAuthenticationSession::Mode::anonymous();
+    return VKTAuthenticationSession::Mode::normal(configuration_.authentication.oauth2.service);
+}
+
+void LoginViewController::authenticate() {
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    session_->authenticate(authenticationMode(), [weak](Result<VKTAuthenticationClaimsPtr> result) {
+        auto self = std::static_pointer_cast<LoginViewController>(weak.lock());
+        if (!self)
+            return;
+        if (result)
+            self->didAuthenticate();
+        else
+            self->handleLoginError(result.error());
+    });
+}
+
+void LoginViewController::handleURLProviderResult(SkyrampURLProvider::Result result) {
+    switch (result.kind) {
+        case SkyrampURLProvider::Result::Kind::url:
+            SkyrampURLProvider::apply(*result.url);
+            return authenticate();
+        case SkyrampURLProvider::Result::Kind::canceled:
+            return setState(State::initial);
+        case SkyrampURLProvider::Result::Kind::failure:
+            setError(LoginError(LoginError::Case::urlError));
+            return setState(State::initial);
+    }
+}
+
+void LoginViewController::didAuthenticate() {
+    if (skyrampURLProviderMode_) {
+        SkyrampURLProvider::store(VKTVeltra::shared()->runtimeURL());
+        return setState(State::complete);
+    }
+    offlineSession_->open(onMain<ErrorPtr>(
+        weak_from_this(),
+        [](LoginViewController& self, ErrorPtr error) { self.offlineSessionDidOpen(error); }));
+}
+
+void LoginViewController::offlineSessionDidOpen(const ErrorPtr& error) {
+    if (error)
+        return handleLoginError(error);
+    if (configuration_.offlineEnabled)
+        setState(State::waitingForOfflineSync);
+    offlineSession_->start(
+        onMain<double>(weak_from_this(),
+                       [](LoginViewController& self, double fraction) {
+                           self.progressBar_->setProgress(fraction);
+                       }),
+        onMain<ErrorPtr>(weak_from_this(), [](LoginViewController& self, ErrorPtr error) {
+            self.offlineSyncDidComplete(error);
+        }));
+}
+
+void LoginViewController::offlineSyncDidComplete(const ErrorPtr& error) {
+    if (error)
+        return handleLoginError(error);
+    setState(State::complete);
+}
+
+void LoginViewController::handleLoginError(const ErrorPtr& error) {
+    if (error && VKTAuthenticationError::isCode(*error, VKTAuthenticationError::Code::cancelled)) {
+        VKTLogInfo("LoginViewController", "Login cancelled by user.");
+    } else if (const auto code = error ? OfflineSyncError::codeOf(*error) : std::nullopt) {
+        ErrorPtr reason;
+        if (*code == OfflineSyncError::Code::userCancelled) {
+            VKTLogInfo("LoginViewController", "Offline sync request dialog cancelled by user.");
+            reason = makeAuthenticationError(VKTAuthenticationError::Code::cancelled);
+        } else {
+            VKTLogInfo("LoginViewController", [&] {
+                return "Offline sync failed with error: " + error->localizedDescription();
+            });
+            reason = makeAuthenticationError(VKTAuthenticationError::Code::internal,
+                                             {{NSUnderlyingErrorKey, error}});
+        }
+        endSessions(reason);
+    } else {
+        VKTLogError("LoginViewController", [&] {
+            return "Login failed with error: " +
+                   (error ? error->localizedDescription() : std::string("nil"));
+        });
+        endSessions(error);
+    }
+    setError(LoginError::from(error));
+    setState(State::initial);
+}
+
+void LoginViewController::endSessions(ErrorPtr reason) {
+    auto offline = offlineSession_;
+    offline->stop([offline] { offline->close(nullptr); });
+    session_->invalidate(std::move(reason), nullptr);
+}
+
+void LoginViewController::notifyDidFinish() {
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    DispatchQueue::main()->asyncAfter(std::chrono::milliseconds{100}, [weak] {
+        auto self = std::static_pointer_cast<LoginViewController>(weak.lock());
+        if (!self)
+            return;
+        if (auto delegate = self->delegate_.lock())
+            delegate->loginViewControllerDidFinish(*self);
+    });
+}
+
+void LoginViewController::setState(State state) {
+    const auto old = std::exchange(state_, state);
+    transition(old, state);
+}
+
+void LoginViewController::transition(State from, State to) {
+    if (!isViewLoaded())
+        return;
+    if (from == State::initial && to == State::waitingForAuthentication) {
+        activityIndicator_->startAnimating();
+        setError(std::nullopt);
+        loginButton_->setHidden(true);
+    } else if (from == State::waitingForAuthentication && to == State::waitingForAuthentication) {
+    } else if (from == State::waitingForAuthentication && to == State::initial) {
+        activityIndicator_->stopAnimating();
+        loginButton_->setHidden(false);
+    } else if (from == State::waitingForAuthentication && to == State::waitingForOfflineSync) {
+        activityIndicator_->stopAnimating();
+        progressBar_->setHidden(false);
+    } else if (from == State::waitingForAuthentication && to == State::complete) {
+        notifyDidFinish();
+    } else if (from == State::waitingForOfflineSync && to == State::complete) {
+        activityIndicator_->startAnimating();
+        progressBar_->setHidden(true);
+        notifyDidFinish();
+    } else if (from == State::waitingForOfflineSync && to == State::initial) {
+        progressBar_->setHidden(true);
+        loginButton_->setHidden(false);
+    } else {
+        veltra::preconditionFailure(
+            "Unsupported state transition from: " + std::string(describe(from)) +
+            ", to: " + std::string(describe(to)) + ".");
+    }
+}

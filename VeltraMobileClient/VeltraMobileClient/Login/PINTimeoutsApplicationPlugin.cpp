@@ -1,0 +1,141 @@
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINTimeoutsApplicationPlugin.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "Platform/Foundation/Clock.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+
+VKT_REGISTER_APPLICATION_PLUGIN(PINTimeoutsApplicationPlugin, "PINTimeoutsApplicationPlugin");
+
+double MonotonicSystemClock::currentTimestamp() const {
+    const auto clock = Clock::current();
+    if (clock->isVirtual())
+        return std::floor(std::chrono::duration<double>(clock->now().time_since_epoch()).count());
+    // CLOCK_BOOTTIME, unlike CLOCK_MONOTONIC, counts the time the system is suspended.
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        const int error = errno;
+        VKTLogError("MonotonicSystemClock", [&] {
+            const char* text = std::strerror(error);
+            return std::string("Could not execute clock_gettime, ") +
+                   (text ? text : "Unknown error code");
+        });
+        return -1;
+    }
+    return static_cast<double>(now.tv_sec);
+}
+
+PINTimeoutsApplicationPlugin::PINTimeoutsApplicationPlugin()
+    : PINTimeoutsApplicationPlugin(std::make_shared<MonotonicSystemClock>(),
+                                   NotificationCenter::defaultCenter()) {}
+
+PINTimeoutsApplicationPlugin::PINTimeoutsApplicationPlugin(
+    std::shared_ptr<SystemClockTimestampProvider> timestampProvider,
+    std::shared_ptr<NotificationCenter> notificationCenter)
+    : timestampProvider_(std::move(timestampProvider)),
+      notificationCenter_(std::move(notificationCenter)) {
+    // The tokens die with the plug-in, so the blocks never outlive it.
+    observations_.push_back(notificationCenter_->addObserver(
+        std::string(VKTAuthenticationSession::didBecomeInvalidNotification), nullptr,
+        [this](const Notification&) { authSessionDidBecomeInvalid(); }));
+    observations_.push_back(notificationCenter_->addObserver(
+        std::string(configurationDidChangeNotification), nullptr,
+        [this](const Notification&) { configurationDidChange(); }));
+}
+
+void PINTimeoutsApplicationPlugin::setConfigurationSource(ConfigurationSource source) {
+    configurationSource_ = std::move(source);
+}
+
+void PINTimeoutsApplicationPlugin::setTimeouts(double inactivityTimeout, double loginTimeout) {
+    inactivityTimeout_ = inactivityTimeout;
+    loginTimeout_ = loginTimeout;
+}
+
+void PINTimeoutsApplicationPlugin::configurationDidChange() {
+    const auto configuration = configurationSource_
+                                   ? configurationSource_()
+                                   : std::optional<VKAAuthenticationConfiguration>();
+    if (configuration)
+        setTimeouts(configuration->inactivityTimeout, configuration->loginTimeout);
+    else
+        setTimeouts(0, 0);
+}
+
+void PINTimeoutsApplicationPlugin::startTimeouts() {
+    if (!(loginTimeout_ > 0) && !(inactivityTimeout_ > 0))
+        return;
+    isEnabled_ = true;
+    if (!(loginTimeout_ > 0))
+        return;
+    unlockStartTime_ = timestampProvider_->currentTimestamp();
+    scheduleTimer(loginTimeout_);
+}
+
+void PINTimeoutsApplicationPlugin::scheduleTimer(double seconds) {
+    cancelTimer();
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    timer_ = DispatchQueue::main()->asyncAfter(
+        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds)),
+        [weak] {
+            if (auto self = std::static_pointer_cast<PINTimeoutsApplicationPlugin>(weak.lock()))
+                self->fireTimeout();
+        });
+}
+
+void PINTimeoutsApplicationPlugin::cancelTimer() {
+    if (timer_)
+        timer_->cancel();
+    timer_.reset();
+}
+
+void PINTimeoutsApplicationPlugin::fireTimeout() {
+    timer_.reset();
+    isEnabled_ = false;
+    notificationCenter_->post(didFireTimeoutNotification, this);
+}
+
+void PINTimeoutsApplicationPlugin::applicationDidEnterBackground(UIApplication&) {
+    if (!isEnabled_)
+        return;
+    cancelTimer();
+    if (inactivityTimeout_ > 0)
+        inactivityStartTime_ = timestampProvider_->currentTimestamp();
+}
+
+void PINTimeoutsApplicationPlugin::applicationWillEnterForeground(UIApplication&) {
+    if (!isEnabled_)
+        return;
+    if (inactivityStartTime_) {
+        const double now = timestampProvider_->currentTimestamp();
+        if (now == -1 || *inactivityStartTime_ == -1 ||
+            inactivityTimeout_ - (now - *inactivityStartTime_) <= 0)
+            return timeoutPassed();
+        inactivityStartTime_.reset();
+    }
+    if (!unlockStartTime_)
+        return;
+    const double now = timestampProvider_->currentTimestamp();
+    const double remainder = loginTimeout_ - (now - *unlockStartTime_);
+    if (now != -1 && *unlockStartTime_ != -1 && remainder > 0)
+        return scheduleTimer(remainder);
+    timeoutPassed();
+}
+
+void PINTimeoutsApplicationPlugin::timeoutPassed() {
+    unlockStartTime_.reset();
+    inactivityStartTime_.reset();
+    isEnabled_ = false;
+    notificationCenter_->post(didFireTimeoutNotification, this);
+}
+
+void PINTimeoutsApplicationPlugin::authSessionDidBecomeInvalid() {
+    isEnabled_ = false;
+    cancelTimer();
+    unlockStartTime_.reset();
+    inactivityStartTime_.reset();
+}

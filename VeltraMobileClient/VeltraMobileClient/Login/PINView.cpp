@@ -1,0 +1,308 @@
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINView.h"
+
+#include "Platform/Foundation/Dispatch.h"
+
+namespace {
+
+constexpr std::string_view circle = "\u25CF";
+
+template <class T>
+std::shared_ptr<T> sharedFrom(T& object) {
+    return std::static_pointer_cast<T>(object.shared_from_this());
+}
+
+}  // namespace
+
+// --- PINNumPadFunctionButton
+
+void PINNumPadFunctionButton::setStyle(PINNumPadFunctionButtonStyle style) {
+    style_ = style;
+    switch (style) {
+        case PINNumPadFunctionButtonStyle::biometricFaceID:
+            imageName_ = "FaceID_small";
+            break;
+        case PINNumPadFunctionButtonStyle::biometricTouchID:
+            imageName_ = "TouchID_small";
+            break;
+        case PINNumPadFunctionButtonStyle::logOff:
+            imageName_ = "Logout_large";
+            break;
+        case PINNumPadFunctionButtonStyle::clear:
+            imageName_ = "Backspace_large";
+            break;
+        case PINNumPadFunctionButtonStyle::empty:
+            imageName_.reset();
+            break;
+    }
+    setEnabled(style != PINNumPadFunctionButtonStyle::empty);
+}
+
+// --- PINNumPadView
+
+std::shared_ptr<PINNumPadView> PINNumPadView::make() {
+    auto view = std::make_shared<PINNumPadView>();
+    view->build();
+    return view;
+}
+
+void PINNumPadView::build() {
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    auto connect = [&](const std::shared_ptr<UIButton>& button, std::string identifier) {
+        button->setAccessibilityIdentifier(std::move(identifier));
+        button->addTarget(weak, "buttonTapped:", UIControlEvent::touchUpInside,
+                          [weak](UIControl& sender) {
+                              if (auto self = std::static_pointer_cast<PINNumPadView>(weak.lock()))
+                                  self->buttonTapped(sender);
+                          });
+        addSubview(button);
+    };
+    for (int digit = 0; digit <= 9; ++digit) {
+        digits_.push_back(std::make_shared<PINNumPadNumericButton>(digit));
+        digits_.back()->setTitle(std::to_string(digit));
+        connect(digits_.back(), "vka_pin_key_" + std::to_string(digit));
+    }
+    connect(left_, "vka_pin_key_left");
+    connect(right_, "vka_pin_key_right");
+}
+
+void PINNumPadView::setMode(PINNumPadMode mode) {
+    mode_ = mode;
+    if (mode == PINNumPadMode::idle)
+        updateBottomRightButton();
+    else
+        right_->setStyle(PINNumPadFunctionButtonStyle::clear);
+}
+
+void PINNumPadView::updateBottomRightButton() {
+    const auto delegate = delegate_.lock();
+    switch (delegate ? delegate->biometricAuthenticationModeFor(*this) : BiometricAuthMode::none) {
+        case BiometricAuthMode::faceID:
+            right_->setStyle(PINNumPadFunctionButtonStyle::biometricFaceID);
+            break;
+        case BiometricAuthMode::touchID:
+            right_->setStyle(PINNumPadFunctionButtonStyle::biometricTouchID);
+            break;
+        case BiometricAuthMode::none:
+            right_->setStyle(PINNumPadFunctionButtonStyle::empty);
+            break;
+    }
+}
+
+void PINNumPadView::buttonTapped(UIControl& sender) {
+    const auto delegate = delegate_.lock();
+    if (!delegate)
+        return;
+    if (const auto* numeric = dynamic_cast<PINNumPadNumericButton*>(&sender))
+        return delegate->numberTapped(*this, numeric->value());
+    const auto* function = dynamic_cast<PINNumPadFunctionButton*>(&sender);
+    if (!function)
+        return;
+    switch (function->style()) {
+        case PINNumPadFunctionButtonStyle::logOff:
+            return delegate->logoutTapped(*this);
+        case PINNumPadFunctionButtonStyle::clear:
+            return delegate->clearTapped(*this);
+        case PINNumPadFunctionButtonStyle::biometricFaceID:
+        case PINNumPadFunctionButtonStyle::biometricTouchID:
+            return delegate->biometricIdTapped(*this);
+        case PINNumPadFunctionButtonStyle::empty:
+            return;
+    }
+}
+
+// --- PINInputView
+
+void PINInputView::appendCircle() {
+    setText(text() + std::string(circle));
+}
+
+void PINInputView::removeLastCircle() {
+    auto current = text();
+    if (current.size() >= circle.size() && current.ends_with(circle))
+        current.resize(current.size() - circle.size());
+    else if (!current.empty())
+        current.pop_back();
+    setText(std::move(current));
+}
+
+void PINInputView::shake(std::function<void()> completion) {
+    numShakes_ = 0;
+    shakeDirection_ = -1;
+    shakeAmplitude_ = initialShakeAmplitude;
+    shakeCompletionBlock_ = std::move(completion);
+    shakeOffsets_.clear();
+    shakeStep();
+}
+
+void PINInputView::shakeStep() {
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    const double offset = shakeAmplitude_ * shakeDirection_;
+    UIView::animate(
+        0.03, [this, offset] { shakeOffsets_.push_back(offset); },
+        [weak](bool) {
+            auto self = std::static_pointer_cast<PINInputView>(weak.lock());
+            if (!self)
+                return;
+            if (self->numShakes_ < totalNumberOfShakes) {
+                ++self->numShakes_;
+                self->shakeDirection_ = -self->shakeDirection_;
+                self->shakeAmplitude_ = (totalNumberOfShakes - self->numShakes_) *
+                                        initialShakeAmplitude / totalNumberOfShakes;
+                return self->shakeStep();
+            }
+            if (auto completion = std::exchange(self->shakeCompletionBlock_, nullptr))
+                completion();
+        });
+}
+
+// --- PINView
+
+std::shared_ptr<PINView> PINView::make() {
+    auto view = std::make_shared<PINView>();
+    view->build();
+    return view;
+}
+
+void PINView::build() {
+    numPad_ = PINNumPadView::make();
+    numPad_->setDelegate(std::static_pointer_cast<PINView>(shared_from_this()));
+    promptLabel_->setAccessibilityIdentifier("vka_pin_prompt");
+    circles_->setAccessibilityIdentifier("vka_pin_circles");
+    unlock_->setAccessibilityIdentifier("vka_pin_unlock");
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    unlock_->addTarget(weak, "unlock:", UIControlEvent::touchUpInside, [weak](UIControl&) {
+        auto self = std::static_pointer_cast<PINView>(weak.lock());
+        if (!self || !self->acceptsInput_)
+            return;
+        if (auto delegate = self->delegate_.lock())
+            delegate->biometricAuthenticationWasRequestedIn(*self);
+    });
+    for (const auto& view :
+         std::initializer_list<std::shared_ptr<UIView>>{promptLabel_, circles_, numPad_, unlock_})
+        addSubview(view);
+    unlock_->setHidden(true);
+}
+
+void PINView::setState(PINViewState state) {
+    state_ = state;
+    updateForState();
+}
+
+void PINView::setPromptTitle(std::optional<std::string> title) {
+    promptTitle_ = std::move(title);
+    promptLabel_->setText(promptTitle_);
+}
+
+void PINView::updateForState() {
+    switch (state_) {
+        case PINViewState::initial:
+            return;
+        case PINViewState::pinInput:
+            numPad_->setHidden(false);
+            circles_->setHidden(false);
+            promptLabel_->setHidden(false);
+            unlock_->setHidden(true);
+            numPad_->bottomLeftButton()->setStyle(PINNumPadFunctionButtonStyle::logOff);
+            numPad_->updateBottomRightButton();
+            return;
+        case PINViewState::passcodeLock:
+            styleUnlockButton();
+            numPad_->setHidden(true);
+            circles_->setHidden(true);
+            promptLabel_->setHidden(true);
+            unlock_->setHidden(false);
+            return;
+        case PINViewState::passcodeInput:
+            numPad_->setHidden(true);
+            circles_->setHidden(true);
+            promptLabel_->setHidden(true);
+            unlock_->setHidden(true);
+            return;
+    }
+}
+
+void PINView::styleUnlockButton() {
+    const auto delegate = delegate_.lock();
+    const auto mode =
+        delegate ? delegate->biometricAuthenticationModeFor(*this) : BiometricAuthMode::none;
+    if (mode == BiometricAuthMode::faceID)
+        unlock_->setImageName("FaceID_small");
+    else if (mode == BiometricAuthMode::touchID)
+        unlock_->setImageName("TouchID_small");
+    unlock_->setCornerRadius(4);
+}
+
+void PINView::reset() {
+    input_.clear();
+    circles_->setText("");
+    numPad_->setMode(PINNumPadMode::idle);
+}
+
+BiometricAuthMode PINView::biometricAuthenticationModeFor(PINNumPadView&) {
+    const auto delegate = delegate_.lock();
+    return delegate ? delegate->biometricAuthenticationModeFor(*this) : BiometricAuthMode::none;
+}
+
+void PINView::numberTapped(PINNumPadView&, int number) {
+    if (acceptsInput_)
+        appendDigit(number);
+}
+
+void PINView::biometricIdTapped(PINNumPadView&) {
+    if (!acceptsInput_)
+        return;
+    if (auto delegate = delegate_.lock())
+        delegate->biometricAuthenticationWasRequestedIn(*this);
+}
+
+void PINView::logoutTapped(PINNumPadView&) {
+    if (auto delegate = delegate_.lock())
+        delegate->logoutWasRequestedIn(*this);
+}
+
+void PINView::clearTapped(PINNumPadView&) {
+    if (acceptsInput_)
+        removeLastDigit();
+}
+
+void PINView::appendDigit(int digit) {
+    const auto delegate = delegate_.lock();
+    if (!delegate)
+        return;
+    const auto length = delegate->pinLengthFor(*this);
+    if (length <= 0 || static_cast<std::int64_t>(input_.size()) >= length)
+        return;
+    input_ += std::to_string(digit);
+    circles_->appendCircle();
+    numPad_->setMode(PINNumPadMode::editing);
+    if (static_cast<std::int64_t>(input_.size()) < length)
+        return;
+    delegate->userDidEnter(*this, input_);
+    if (delegate->isPINValid(*this, input_)) {
+        auto self = sharedFrom(*this);
+        DispatchQueue::main()->asyncAfter(std::chrono::milliseconds{10}, [self, delegate] {
+            delegate->correctPINWasEnteredIn(*self);
+        });
+        return;
+    }
+    // Taps during the shake would complete another PIN against a half-cleared field.
+    acceptsInput_ = false;
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    circles_->shake([weak] {
+        auto self = std::static_pointer_cast<PINView>(weak.lock());
+        if (!self)
+            return;
+        self->acceptsInput_ = true;
+        self->reset();
+        if (auto delegate = self->delegate_.lock())
+            delegate->incorrectPINWasEnteredIn(*self);
+    });
+}
+
+void PINView::removeLastDigit() {
+    if (input_.empty())
+        return;
+    input_.pop_back();
+    circles_->removeLastCircle();
+    numPad_->setMode(input_.empty() ? PINNumPadMode::idle : PINNumPadMode::editing);
+}
