@@ -153,6 +153,17 @@ TEST_F(LoginScreenIntegrationTest, OAuthThroughTheBrowserWithTheConfiguredServic
     EXPECT_TRUE(sentService);
     EXPECT_EQ(screen->progressBar()->barValue(), 0.75);
     EXPECT_EQ(screen->progressBar()->previousBarValue(), 0.25);
+    // A quarter to three quarters of the bar in 2 of the 4 seconds a whole bar takes.
+    EXPECT_EQ(UIView::recordedAnimations().back().duration, 2.0);
+}
+
+TEST_F(LoginScreenIntegrationTest, AnAuthenticatedSessionGoesStraightToTheOfflineStore) {
+    ASSERT_TRUE(login());
+    const auto events = oauth_->events().size();
+    const auto screen = show(configuration());
+    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+    ASSERT_TRUE(settle([&] { return owner->finished == 1; }));
+    EXPECT_EQ(oauth_->events().size(), events);  // no second sign-in
 }
 
 TEST_F(LoginScreenIntegrationTest, AFailedSynchronisationEndsTheSessionAndShowsItsText) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/OrvaneAuthorizationHelper.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
@@ -70,4 +71,27 @@ TEST_F(OrvaneAuthorizationHelperIntegrationTest, ARefusedRefreshExpiresAndEndsTh
 TEST(OrvaneAuthorizationHelperDeathTest, RefreshOnTheMainThreadIsAProgrammingError) {
     OrvaneAuthorizationHelper helper;
     EXPECT_DEATH(helper.refresh(), "This function should never be invoked on iOS Main thread");
+}
+
+TEST_F(OrvaneAuthorizationHelperIntegrationTest, CloudModeTakesTheOperatorFromTheAccessCookie) {
+    VKTVeltra::shared()->setChannelId(std::nullopt);
+    VKTVeltra::shared()->setSkyrampMode(true);
+    VKTVeltra::shared()->setRuntimeURL(URL::make("https://qx.example/app"));
+    const auto storage = HTTPCookieStorage::shared();
+    auto accessCookie = [](std::string value) {
+        return HTTPCookie::make({{HTTPCookiePropertyKey::name, std::string("Veltra-AAT")},
+                                 {HTTPCookiePropertyKey::value, std::move(value)},
+                                 {HTTPCookiePropertyKey::domain, std::string("qx.example")},
+                                 {HTTPCookiePropertyKey::path, std::string("/")}});
+    };
+    // {"sub":"qx-operator-9"} as the token's payload.
+    storage->setCookie(accessCookie("eyJhbGciOiJub25lIn0.eyJzdWIiOiJxeC1vcGVyYXRvci05In0.c2ln"));
+    EXPECT_EQ(helper.getOperatorId(), "qx-operator-9");
+    storage->setCookie(accessCookie("not-a-token"));
+    EXPECT_EQ(helper.getOperatorId(), std::nullopt);
+
+    for (const auto& cookie : storage->cookies())
+        storage->deleteCookie(*cookie);
+    VKTVeltra::shared()->setRuntimeURL(std::nullopt);
+    VKTVeltra::shared()->setSkyrampMode(false);
 }

@@ -113,15 +113,15 @@ Read read() {
     return {PINStore::State::set, std::move(*stored)};
 }
 
-bool write(const StoredPIN& stored, bool replacing) {
+// Updates the item in place when there is one, so that no moment is left without a PIN.
+bool write(const StoredPIN& stored) {
     try {
-        if (replacing) {
-            try {
-                VKTKeychain::remove(query());
-            } catch (const VKTKeychainError& error) {
-                if (error != VKTKeychainError::Code::itemNotFound)
-                    throw;
-            }
+        try {
+            VKTKeychain::update(item(stored), query());
+            return true;
+        } catch (const VKTKeychainError& error) {
+            if (error != VKTKeychainError::Code::itemNotFound)
+                throw;
         }
         VKTKeychain::add(item(stored));
         return true;
@@ -157,7 +157,7 @@ bool PINStore::setPIN(std::string_view pin) {
     stored.hash = derive(pin, stored.salt, stored.iterations);
     if (stored.hash.empty())
         return false;
-    return write(stored, /*replacing:*/ true);
+    return write(stored);
 }
 
 PINStore::Check PINStore::checkPIN(std::string_view pin) {

@@ -11,6 +11,7 @@
 
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITextField.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 
 enum class BiometricAuthMode { none = 0, touchID = 1, faceID = 2 };
 enum class PINViewState { initial, pinInput, passcodeLock, passcodeInput };
@@ -128,7 +129,7 @@ class PINInputView final : public UITextField {
     std::vector<double> shakeOffsets_;
 };
 
-class PINUnlockButton final : public UIButton {
+class PINUnlockButton final : public VKTRoundedButton {
   public:
     std::string kind() const override { return "PINUnlockButton"; }
     const std::optional<std::string>& imageName() const { return imageName_; }
