@@ -195,7 +195,11 @@ TEST_F(LoginScreenIntegrationTest, AnAnswerOffTheMainThreadReachesTheScreenOnIt)
 TEST_F(LoginScreenIntegrationTest, AnErrorFromTheOwnerIsShownAndStopsTheAutomaticStart) {
     auto configuration = LoginScreenIntegrationTest::configuration();
     configuration.authentication.anonymousAccess = true;
+    configuration.orvane = true;
     const auto screen = show(configuration, LoginError(LoginError::Case::passwordHasBeenReset));
+    // Native UI without a skin: the button is outlined white on the dark default background.
+    EXPECT_EQ(screen->loginButton()->borderColor(), UIColor::whiteColor());
+    EXPECT_EQ(screen->loginButton()->borderWidth(), 2);
     drainMainQueue();
     EXPECT_EQ(screen->state(), State::initial);
     EXPECT_EQ(screen->messageLabel()->text(), "Your password has been changed successfully");

@@ -7,6 +7,7 @@
 #include "VeltraMobileClient/Tests/Login/LoginTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
@@ -178,11 +179,31 @@ TEST_F(PINScreenTest, SystemModeWithoutPasscodeOpensAndWithOneAsksTheOwner) {
     LADevice::shared().answerPending(false);
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return screen->pinView()->state() == PINViewState::passcodeLock; }));
-    EXPECT_EQ(screen->pinView()->biometricUnlockButton()->imageName(), "TouchID_small");
+    const auto& unlock = *screen->pinView()->biometricUnlockButton();
+    EXPECT_EQ(unlock.imageName(), "TouchID_small");
+    EXPECT_EQ(unlock.tintColor(), UIColor::whiteColor());
+    EXPECT_FALSE(unlock.borderColor());  // the web portal's skin styles it
 
     LADevice::shared().scriptAnswer(true);
     screen->pinView()->biometricUnlockButton()->sendActions(UIControlEvent::touchUpInside);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return owner->finished == 2; }));
+}
+
+TEST_F(PINScreenTest, NativeUIOutlinesTheUnlockButtonAgainstTheBackground) {
+    VKTVeltra::shared()->setOrvaneUIMode(true);
+    LADevice::shared().setBiometryType(LABiometryType::faceID);
+    LADevice::shared().scriptAnswer(false);
+    const auto screen = show(VKAPINMode::system);
+    clock().advance(250ms);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return screen->pinView()->state() == PINViewState::passcodeLock; }));
+    const auto& unlock = *screen->pinView()->biometricUnlockButton();
+    EXPECT_EQ(unlock.imageName(), "FaceID_small");
+    // No skin: the dark default background takes a white outline.
+    EXPECT_EQ(unlock.borderColor(), UIColor::whiteColor());
+    EXPECT_EQ(unlock.borderWidth(), 2);
+    EXPECT_EQ(unlock.cornerRadius(), 4);
+    VKTVeltra::shared()->setOrvaneUIMode(false);
 }
 
 TEST_F(PINScreenTest, LogOffClearsTheStoreBeforeTheOwnerHears) {

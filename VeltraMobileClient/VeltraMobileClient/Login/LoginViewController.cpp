@@ -6,15 +6,12 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
-#include "VeltraMobileClient/VeltraMobileClient/Login/SkinStatusBarStyle.h"
-#include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCookieStorageAdditions.h"
-#include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
-#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
 namespace {
 
@@ -117,14 +114,8 @@ void LoginViewController::loadView() {
 void LoginViewController::viewDidLoad() {
     updateLoginStatus();
     if (configuration_.orvane) {
-        std::string hex = "#1B2654";
-        if (const auto skin = VKTSkinManager::shared()->skin()) {
-            const auto found = skin->containers.find(VKTSkinContainerFormat::Key::mobileLogin);
-            if (found != skin->containers.end() && found->second.content.backgroundColor)
-                hex = hexString(*found->second.content.backgroundColor);
-        }
-        const auto contrast =
-            VeltraTheme::luminance(hex) > 0.179 ? UIColor::blackColor() : UIColor::whiteColor();
+        const auto contrast = contrastColorForContainer(VKTSkinContainerFormat::Key::mobileLogin);
+        loginButton_->setBorder(contrast, 2);
         loginButton_->setTintColor(contrast);
         loginButton_->setBackgroundColor(UIColor::clearColor());
     }

@@ -61,6 +61,17 @@ class LoginViewControllerDelegate {
 class LoginButton final : public UIButton {
   public:
     std::string kind() const override { return "LoginButton"; }
+    // The layer's border.
+    const std::optional<UIColor>& borderColor() const { return borderColor_; }
+    CGFloat borderWidth() const { return borderWidth_; }
+    void setBorder(UIColor color, CGFloat width) {
+        borderColor_ = std::move(color);
+        borderWidth_ = width;
+    }
+
+  private:
+    std::optional<UIColor> borderColor_;
+    CGFloat borderWidth_ = 0;
 };
 class LoginErrorLabel : public UILabel {
   public:

@@ -1,6 +1,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINView.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
@@ -181,6 +183,7 @@ void PINView::build() {
          std::initializer_list<std::shared_ptr<UIView>>{promptLabel_, circles_, numPad_, unlock_})
         addSubview(view);
     unlock_->setHidden(true);
+    unlock_->setCornerRadius(4);
 }
 
 void PINView::setState(PINViewState state) {
@@ -222,13 +225,19 @@ void PINView::updateForState() {
 }
 
 void PINView::styleUnlockButton() {
+    unlock_->setTintColor(UIColor::whiteColor());
     const auto delegate = delegate_.lock();
     const auto mode =
         delegate ? delegate->biometricAuthenticationModeFor(*this) : BiometricAuthMode::none;
-    if (mode == BiometricAuthMode::faceID)
-        unlock_->setImageName("FaceID_small");
-    else if (mode == BiometricAuthMode::touchID)
-        unlock_->setImageName("TouchID_small");
+    if (mode == BiometricAuthMode::none)
+        return;
+    unlock_->setImageName(mode == BiometricAuthMode::faceID ? "FaceID_small" : "TouchID_small");
+    if (!VKTVeltra::shared()->orvaneUIMode())
+        return;
+    const auto foreground = contrastColorForContainer(VKTSkinContainerFormat::Key::mobilePIN);
+    unlock_->setBackgroundColor(UIColor::clearColor());
+    unlock_->setBorder(foreground, 2);
+    unlock_->setTintColor(foreground);
     unlock_->setCornerRadius(4);
 }
 

@@ -134,9 +134,18 @@ class PINUnlockButton final : public VKTRoundedButton {
     std::string kind() const override { return "PINUnlockButton"; }
     const std::optional<std::string>& imageName() const { return imageName_; }
     void setImageName(std::optional<std::string> name) { imageName_ = std::move(name); }
+    // The layer's border.
+    const std::optional<UIColor>& borderColor() const { return borderColor_; }
+    CGFloat borderWidth() const { return borderWidth_; }
+    void setBorder(UIColor color, CGFloat width) {
+        borderColor_ = std::move(color);
+        borderWidth_ = width;
+    }
 
   private:
     std::optional<std::string> imageName_;
+    std::optional<UIColor> borderColor_;
+    CGFloat borderWidth_ = 0;
 };
 
 class PINView final : public UIView, public PINNumPadViewDelegate {

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
-#include "VeltraMobileClient/VeltraMobileClient/Login/SkinStatusBarStyle.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"

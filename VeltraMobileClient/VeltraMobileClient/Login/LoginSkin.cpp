@@ -1,5 +1,6 @@
-#include "VeltraMobileClient/VeltraMobileClient/Login/SkinStatusBarStyle.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 
+#include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
@@ -12,4 +13,14 @@ UIStatusBarStyle statusBarStyleForLabelFormat(const VKTSkinLabelFormat::Key& key
         return UIStatusBarStyle::defaultStyle;
     return isLight(*format->second.label.tintColor) ? UIStatusBarStyle::lightContent
                                                     : UIStatusBarStyle::defaultStyle;
+}
+
+UIColor contrastColorForContainer(const VKTSkinContainerFormat::Key& key) {
+    std::string hex = "#1B2654";
+    if (const auto skin = VKTSkinManager::shared()->skin()) {
+        const auto found = skin->containers.find(key);
+        if (found != skin->containers.end() && found->second.content.backgroundColor)
+            hex = hexString(*found->second.content.backgroundColor);
+    }
+    return VeltraTheme::luminance(hex) > 0.179 ? UIColor::blackColor() : UIColor::whiteColor();
 }
