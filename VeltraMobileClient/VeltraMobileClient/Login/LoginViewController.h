@@ -18,6 +18,7 @@
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/AuthenticationConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/SkyrampURLProvider.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 
@@ -58,20 +59,9 @@ class LoginViewControllerDelegate {
     virtual void loginViewControllerDidFinish(LoginViewController&) = 0;
 };
 
-class LoginButton final : public UIButton {
+class LoginButton final : public UIButton, public LayerBorder {
   public:
     std::string kind() const override { return "LoginButton"; }
-    // The layer's border.
-    const std::optional<UIColor>& borderColor() const { return borderColor_; }
-    CGFloat borderWidth() const { return borderWidth_; }
-    void setBorder(UIColor color, CGFloat width) {
-        borderColor_ = std::move(color);
-        borderWidth_ = width;
-    }
-
-  private:
-    std::optional<UIColor> borderColor_;
-    CGFloat borderWidth_ = 0;
 };
 class LoginErrorLabel : public UILabel {
   public:

@@ -11,6 +11,7 @@
 
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITextField.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 
 enum class BiometricAuthMode { none = 0, touchID = 1, faceID = 2 };
@@ -129,23 +130,14 @@ class PINInputView final : public UITextField {
     std::vector<double> shakeOffsets_;
 };
 
-class PINUnlockButton final : public VKTRoundedButton {
+class PINUnlockButton final : public VKTRoundedButton, public LayerBorder {
   public:
     std::string kind() const override { return "PINUnlockButton"; }
     const std::optional<std::string>& imageName() const { return imageName_; }
     void setImageName(std::optional<std::string> name) { imageName_ = std::move(name); }
-    // The layer's border.
-    const std::optional<UIColor>& borderColor() const { return borderColor_; }
-    CGFloat borderWidth() const { return borderWidth_; }
-    void setBorder(UIColor color, CGFloat width) {
-        borderColor_ = std::move(color);
-        borderWidth_ = width;
-    }
 
   private:
     std::optional<std::string> imageName_;
-    std::optional<UIColor> borderColor_;
-    CGFloat borderWidth_ = 0;
 };
 
 class PINView final : public UIView, public PINNumPadViewDelegate {
