@@ -229,7 +229,20 @@ TEST_F(PINScreenTest, NumberPadFollowsTheTypedDigits) {
     EXPECT_EQ(pad.bottomRightButton()->style(), PINNumPadFunctionButtonStyle::empty);
 }
 
-TEST(PINScreenDeathTest, PINModeNoneIsAProgrammingError) {
+TEST_F(PINScreenTest, APINLengthOfZeroTakesNoDigits) {
+    const auto screen = show(VKAPINMode::app, 0);
+    type(screen, "1234");
+    EXPECT_EQ(screen->pinView()->input(), "");
+    EXPECT_EQ(screen->mode(), PINLockMode::setupDefine);
+}
+
+TEST(PINScreenDeathTest, PINModeNoneAndPINChecksInPasscodeModeAreProgrammingErrors) {
     EXPECT_DEATH(PINViewController::make(VKAAuthenticationConfiguration{}),
                  "Cannot create PIN view controller when PIN is disabled.");
+    VKAAuthenticationConfiguration system;
+    system.pinMode = VKAPINMode::system;
+    const auto screen = PINViewController::make(system);
+    screen->loadViewIfNeeded();
+    EXPECT_DEATH(screen->isPINValid(*screen->pinView(), "1234"),
+                 "This should never be called when in authenticateWithPasscode mode");
 }
