@@ -283,8 +283,13 @@ TEST_F(LoginScreenIntegrationTest, CloudModeTakesATypedURLAndStoresItAfterSignIn
     ASSERT_EQ(result->kind, SkyrampURLProvider::Result::Kind::url);
     EXPECT_EQ(result->url->absoluteString(), "https://qx.example/app");
 
+    std::optional<URL> configuredZT;
+    SkyrampURLProvider::setConfigurationListener(
+        [&](const URL&, const std::optional<URL>& serviceURL) { configuredZT = serviceURL; });
     SkyrampURLProvider::apply(*result->url);
+    SkyrampURLProvider::setConfigurationListener(nullptr);
     EXPECT_EQ(VKTVeltra::shared()->serviceURL()->absoluteString(), "https://qx.example/app/zt");
+    EXPECT_EQ(configuredZT, VKTVeltra::shared()->serviceURL());
     SkyrampURLProvider::store(result->url);
     VKTVeltra::shared()->setRuntimeURL(std::nullopt);
     SkyrampURLProvider::restoreStoredURL();

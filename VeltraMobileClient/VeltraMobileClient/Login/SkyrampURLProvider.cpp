@@ -20,6 +20,11 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(space) - begin + 1);
 }
 
+SkyrampURLProvider::ConfigurationListener& configurationListener() {
+    static SkyrampURLProvider::ConfigurationListener listener;  // main thread only
+    return listener;
+}
+
 SkyrampURLProvider::Result urlResult(URL url) {
     return {SkyrampURLProvider::Result::Kind::url, std::move(url)};
 }
@@ -133,6 +138,12 @@ void SkyrampURLProvider::apply(const URL& runtimeURL) {
     const auto serviceURL = URL::make(runtimeURL.absoluteString() + "/zt");
     VKTVeltra::shared()->setRuntimeURL(runtimeURL);
     VKTVeltra::shared()->setServiceURL(serviceURL);
+    if (const auto& listener = configurationListener())
+        listener(runtimeURL, serviceURL);
+}
+
+void SkyrampURLProvider::setConfigurationListener(ConfigurationListener listener) {
+    configurationListener() = std::move(listener);
 }
 
 void SkyrampURLProvider::restoreStoredURL() {
