@@ -162,7 +162,15 @@ TEST_F(LoginScreenIntegrationTest, AnAuthenticatedSessionGoesStraightToTheOfflin
     const auto events = oauth_->events().size();
     const auto screen = show(configuration());
     EXPECT_TRUE(screen->activityIndicator()->isAnimating());
-    ASSERT_TRUE(settle([&] { return owner->finished == 1; }));
+    ASSERT_TRUE(settle([&] { return screen->state() == State::complete; }));
+    // The owner hears of it 100 ms later.
+    drainMainQueue();
+    clock().advance(99ms);
+    drainMainQueue();
+    EXPECT_EQ(owner->finished, 0);
+    clock().advance(1ms);
+    drainMainQueue();
+    EXPECT_EQ(owner->finished, 1);
     EXPECT_EQ(oauth_->events().size(), events);  // no second sign-in
 }
 
