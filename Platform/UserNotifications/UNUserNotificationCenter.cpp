@@ -1,10 +1,13 @@
 #include "Platform/UserNotifications/UNUserNotificationCenter.h"
 
+#include <boost/json.hpp>
+
 #include <algorithm>
 #include <utility>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/PropertyListJSON.h"
 
 struct UNUserNotificationCenter::State {
     std::weak_ptr<UNUserNotificationCenterDelegate> delegate;
@@ -206,6 +209,15 @@ UNNotification UNUserNotificationCenter::deliverPushPayload(
     }
     present(notification, std::move(presented));
     return notification;
+}
+
+Result<UNNotification> UNUserNotificationCenter::deliverPushPayloadJSON(std::string_view json) {
+    boost::json::error_code error;
+    const auto value = boost::json::parse(json, error);
+    if (error || !value.is_object())
+        return makeError(UNErrorDomain, 0, "A push payload is a JSON object.");
+    auto payload = propertyListFromJSON(value);
+    return deliverPushPayload(std::move(*payload.dictionaryValue()));
 }
 
 void UNUserNotificationCenter::present(

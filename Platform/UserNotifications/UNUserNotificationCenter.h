@@ -11,11 +11,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OptionSet.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/UniqueFunction.h"
 #include "Platform/UserNotifications/UNNotificationCategory.h"
 #include "Platform/UserNotifications/UNNotificationRequest.h"
@@ -107,6 +109,9 @@ class UNUserNotificationCenter : public std::enable_shared_from_this<UNUserNotif
     UNNotification deliverPushPayload(
         PropertyList::Dictionary payload, std::optional<std::string> identifier = std::nullopt,
         UniqueFunction<void(UNNotificationPresentationOptions)> presented = nullptr);
+    // The same from the payload's JSON text, as the program reads it from a file; fails without
+    // delivering anything when the text is not a JSON object.
+    Result<UNNotification> deliverPushPayloadJSON(std::string_view json);
     // The user answers the notification: the delegate hears it on the main queue, and
     // `completion` runs once the delegate called its handler.
     void respond(const UNNotification& notification, std::string actionIdentifier,

@@ -102,4 +102,13 @@ TEST_F(UNUserNotificationCenterTest, APushPayloadBecomesANotificationTheUserAnsw
     EXPECT_EQ(center->completedResponseCount(), 1u);
 }
 
+TEST_F(UNUserNotificationCenterTest, APayloadFromJSONTextIsDeliveredOnlyWhenItIsAnObject) {
+    auto push = center->deliverPushPayloadJSON(R"({"aps": {"alert": "Hello"}, "qxCase": "Q-2"})");
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push.value().request.content.body, "Hello");
+    for (const char* bad : {"[1]", "{", ""})
+        EXPECT_FALSE(center->deliverPushPayloadJSON(bad)) << bad;
+    EXPECT_EQ(center->deliveredNotifications().size(), 1u);
+}
+
 }  // namespace
