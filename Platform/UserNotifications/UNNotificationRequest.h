@@ -9,18 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Foundation/DateComponents.h"
 #include "Platform/Foundation/PropertyList.h"
-
-// The calendar fields a calendar trigger matches; an absent field matches any value.
-struct DateComponents {
-    std::optional<std::int64_t> year;
-    std::optional<std::int64_t> month;
-    std::optional<std::int64_t> day;
-    std::optional<std::int64_t> hour;
-    std::optional<std::int64_t> minute;
-
-    bool operator==(const DateComponents&) const = default;
-};
 
 class UNNotificationTrigger {
   public:
