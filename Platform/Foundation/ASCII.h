@@ -27,6 +27,12 @@ inline std::string asciiLowercase(const char* text) {
     return asciiLowercase(std::string(text));
 }
 
+inline std::string asciiUppercase(std::string text) {
+    for (char& c : text)
+        c = asciiUpper(c);
+    return text;
+}
+
 constexpr bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

@@ -266,6 +266,29 @@ void UIApplication::terminate() {
     post(UIApplicationWillTerminateNotification);
 }
 
+void UIApplication::registerForRemoteNotifications() {
+    std::lock_guard lock(mutex_);
+    ++remoteNotificationRegistrations_;
+}
+
+std::size_t UIApplication::remoteNotificationRegistrationCount() const {
+    std::lock_guard lock(mutex_);
+    return remoteNotificationRegistrations_;
+}
+
+void UIApplication::answerRemoteNotificationRegistration(
+    const std::vector<std::uint8_t>& deviceToken) {
+    requireMainThread();
+    if (receiverImplements(UIApplicationDelegateMethod::didRegisterForRemoteNotifications))
+        callbackReceiver()->applicationDidRegisterForRemoteNotifications(*this, deviceToken);
+}
+
+void UIApplication::failRemoteNotificationRegistration(const ErrorPtr& error) {
+    requireMainThread();
+    if (receiverImplements(UIApplicationDelegateMethod::didFailToRegisterForRemoteNotifications))
+        callbackReceiver()->applicationDidFailToRegisterForRemoteNotifications(*this, error);
+}
+
 bool UIApplication::openURLFromSystem(const URL& url, const UserInfo& options) {
     requireMainThread();
     if (!receiverImplements(UIApplicationDelegateMethod::openURL))

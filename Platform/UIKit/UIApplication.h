@@ -96,6 +96,11 @@ class UIApplication : public UIResponder {
     PropertyList::Dictionary entitlements() const;
     bool hasAPSEntitlement() const;
 
+    // Asks the system for a device token for remote notifications; the system answers through
+    // the two driver methods below.
+    void registerForRemoteNotifications();
+    std::size_t remoteNotificationRegistrationCount() const;
+
     // Driving the life cycle, on the main thread. Each sends the callbacks that the callback
     // receiver implements and posts the matching notifications.
     // Will and did finish launching, then active; the AND of the two launch answers.
@@ -108,6 +113,9 @@ class UIApplication : public UIResponder {
     // The system hands the application a URL to open; false when the receiver refuses it or does
     // not take URLs.
     bool openURLFromSystem(const URL& url, const UserInfo& options = {});
+    // The system answers a registration for remote notifications.
+    void answerRemoteNotificationRegistration(const std::vector<std::uint8_t>& deviceToken);
+    void failRemoteNotificationRegistration(const ErrorPtr& error);
 
   private:
     struct BackgroundTask {
@@ -129,4 +137,5 @@ class UIApplication : public UIResponder {
     std::vector<URL> openedURLs_;
     std::vector<BackgroundTask> backgroundTasks_;
     UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
+    std::size_t remoteNotificationRegistrations_ = 0;
 };

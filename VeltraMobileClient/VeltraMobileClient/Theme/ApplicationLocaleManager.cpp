@@ -8,6 +8,7 @@
 
 #include <boost/json.hpp>
 
+#include "Platform/Foundation/UserInfoJSON.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/IcuText.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
@@ -36,17 +37,6 @@ bool isKnownTimeZone(const std::string& identifier) {
     std::unique_ptr<icu::TimeZone> zone(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(identifier)));
     return zone && *zone != icu::TimeZone::getUnknown();
-}
-
-const boost::json::object* portalMetadata(const UserInfo& userInfo) {
-    const auto it = userInfo.find(ApplicationLocaleManager::portalMetadataKey);
-    if (it == userInfo.end())
-        return nullptr;
-    if (const auto* object = std::any_cast<boost::json::object>(&it->second))
-        return object;
-    if (const auto* value = std::any_cast<boost::json::value>(&it->second))
-        return value->if_object();
-    return nullptr;
 }
 
 std::optional<std::string> stringMember(const boost::json::object& object, const char* key) {
@@ -152,7 +142,7 @@ void ApplicationLocaleManager::deriveFormats() {
 }
 
 void ApplicationLocaleManager::didUpdatePortalConfiguration(const Notification& notification) {
-    const auto* metadata = portalMetadata(notification.userInfo);
+    const auto* metadata = jsonObjectInUserInfo(notification.userInfo, portalMetadataKey);
     if (!metadata)
         return;
     const auto* localeValue = metadata->if_contains("locale");
