@@ -114,10 +114,18 @@ void askForDisposition(const TaskPtr& task, const URLResponsePtr& response) {
                 session, owner, response,
                 [session, weak, generation](URLSessionResponseDisposition disposition) {
                     const bool cancelled = disposition == URLSessionResponseDisposition::cancel;
-                    if (auto task = weak.lock(); task && task->gate.decide(cancelled)) {
+                    auto task = weak.lock();
+                    if (task && task->gate.decide(cancelled)) {
                         postToDelegate(*session, [task](URLSessionDelegate* delegate) {
                             task->gate.flush(delegate);
                         });
+                    }
+                    // A small answer has often ended before the delegate saw its response: the
+                    // loading thread then waits for nothing, and is not woken.
+                    if (task) {
+                        std::lock_guard lock(task->mutex);
+                        if (task->state == URLSessionTask::State::completed)
+                            return;
                     }
                     LoadLoop::shared().post([weak, generation, disposition] {
                         if (auto task = weak.lock())
