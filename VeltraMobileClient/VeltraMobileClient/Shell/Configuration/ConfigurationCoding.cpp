@@ -22,6 +22,11 @@ bool isCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::string typeMismatchDescription(std::string_view expected, const PropertyList& found) {
+    return "Expected to decode " + std::string(expected) + " but found " +
+           std::string(describeType(found)) + " instead.";
+}
+
 locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
     return locale;
@@ -168,8 +173,7 @@ DecodingContainer::DecodingContainer(const PropertyList& value, std::vector<std:
     : dictionary_(value.dictionaryValue()), codingPath_(std::move(codingPath)) {
     if (!dictionary_)
         throw DecodingError(DecodingError::Kind::typeMismatch, codingPath_,
-                            "Expected to decode an object but found " +
-                                std::string(describeType(value)) + " instead.");
+                            typeMismatchDescription("an object", value));
 }
 
 const PropertyList* DecodingContainer::valueIfPresent(std::string_view key) const {
@@ -186,6 +190,12 @@ std::vector<std::string> DecodingContainer::codingPath(std::string_view key) con
 void DecodingContainer::failCannotDecode(std::string_view key) const {
     throw DecodingError(DecodingError::Kind::dataCorrupted, codingPath(key),
                         cannotDecodeDescription);
+}
+
+void DecodingContainer::failTypeMismatch(std::string_view key, std::string_view expected,
+                                         const PropertyList& found) const {
+    throw DecodingError(DecodingError::Kind::typeMismatch, codingPath(key),
+                        typeMismatchDescription(expected, found));
 }
 
 void DecodingContainer::failInvalidRawValue(std::string_view key, std::string_view typeName,

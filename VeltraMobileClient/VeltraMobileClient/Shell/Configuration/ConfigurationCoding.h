@@ -75,6 +75,9 @@ class DecodingContainer {
     const std::vector<std::string>& codingPath() const { return codingPath_; }
 
     [[noreturn]] void failCannotDecode(std::string_view key) const;
+    // "Expected to decode <expected> but found <what found is> instead."
+    [[noreturn]] void failTypeMismatch(std::string_view key, std::string_view expected,
+                                       const PropertyList& found) const;
     [[noreturn]] void failInvalidRawValue(std::string_view key, std::string_view typeName,
                                           std::string_view text) const;
 
@@ -180,9 +183,7 @@ void decodeEnum(const DecodingContainer& container, std::string_view key, E& tar
         return;
     const std::string* text = value->stringValue();
     if (!text)
-        throw DecodingError(DecodingError::Kind::typeMismatch, container.codingPath(key),
-                            "Expected to decode a string but found " +
-                                std::string(describeType(*value)) + " instead.");
+        container.failTypeMismatch(key, "a string", *value);
     const auto decoded = enumFromName<E>(*text);
     if (!decoded)
         container.failInvalidRawValue(key, EnumNames<E>::typeName, *text);

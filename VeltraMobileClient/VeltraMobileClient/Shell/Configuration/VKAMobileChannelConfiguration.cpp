@@ -21,13 +21,6 @@ constexpr VKTVersion firstVersionWithPreviewFonts{8, 4, 0};
                         "No value associated with key \"" + std::string(key) + "\".");
 }
 
-[[noreturn]] void failType(const DecodingContainer& container, std::string_view key,
-                           std::string_view expected, const PropertyList& found) {
-    throw DecodingError(DecodingError::Kind::typeMismatch, container.codingPath(key),
-                        "Expected to decode " + std::string(expected) + " but found " +
-                            std::string(configuration_coding::describeType(found)) + " instead.");
-}
-
 const PropertyList& required(const DecodingContainer& container, std::string_view key,
                              const PropertyList& object) {
     if (!container.contains(key))
@@ -39,7 +32,7 @@ std::string requiredText(const DecodingContainer& container, const PropertyList&
                          std::string_view key) {
     const PropertyList& value = required(container, key, object);
     if (!value.stringValue())
-        failType(container, key, "a string", value);
+        container.failTypeMismatch(key, "a string", value);
     return *value.stringValue();
 }
 
@@ -48,7 +41,7 @@ std::optional<std::string> optionalText(const DecodingContainer& container, std:
     if (!value)
         return std::nullopt;
     if (!value->stringValue())
-        failType(container, key, "a string", *value);
+        container.failTypeMismatch(key, "a string", *value);
     return *value->stringValue();
 }
 
@@ -56,7 +49,7 @@ std::int64_t requiredInteger(const DecodingContainer& container, const PropertyL
                              std::string_view key) {
     const PropertyList& value = required(container, key, object);
     if (!value.integerValue())
-        failType(container, key, "an integer", value);
+        container.failTypeMismatch(key, "an integer", value);
     return *value.integerValue();
 }
 
@@ -91,7 +84,7 @@ VKAMobileChannelConfiguration VKAMobileChannelConfiguration::decode(const Proper
     if (const PropertyList* fonts = container.valueIfPresent("fonts")) {
         const auto* array = fonts->arrayValue();
         if (!array)
-            failType(container, "fonts", "an array", *fonts);
+            container.failTypeMismatch("fonts", "an array", *fonts);
         std::vector<VKAFontDefinition> definitions;
         for (std::size_t index = 0; index < array->size(); ++index) {
             auto path = container.codingPath("fonts");
