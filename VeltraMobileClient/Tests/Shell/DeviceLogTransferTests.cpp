@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/DeviceLogs/DiagnosticsTransferAppPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/DeviceLogs/DiagnosticsTransferSender.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -150,6 +156,65 @@ TEST_F(DeviceLogTransferIntegration, FailuresEndTheExchange) {
     const auto error = transfer("qxOperator");
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->code(), URLError::badURL);
+}
+
+}  // namespace
+
+namespace {
+
+class DiagnosticsTransferPluginIntegration : public DeviceLogTransferIntegration {
+  protected:
+    std::shared_ptr<DiagnosticsTransferAppPlugin> makePlugin(const std::string& json,
+                                                             std::optional<std::string> lastUser) {
+        auto configuration = VKAConfiguration::fromJSON(json);
+        EXPECT_TRUE(configuration);
+        manager->setConfiguration(configuration.value());
+        return std::make_shared<DiagnosticsTransferAppPlugin>(
+            DiagnosticsTransferAppPlugin::Dependencies{
+                manager, center, VKTAuthenticationSession::restored(), session, veltra, diagnostics,
+                [this, lastUser] {
+                    ++lastUserLookups;
+                    return lastUser;
+                }});
+    }
+
+    int lastUserLookups = 0;  // main thread
+    std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
+    std::shared_ptr<VKAConfigurationManager> manager =
+        VKAConfigurationManager::make(veltra, diagnostics, center);
+};
+
+TEST_F(DiagnosticsTransferPluginIntegration, ChecksForTheLastUserOnEveryTrigger) {
+    auto plugin = makePlugin(R"({"applicationURL": ")" + server.url("/kx") + R"("})", "qxLast");
+    plugin->applicationDidFinishLaunching(*UIApplication::shared(), std::nullopt);
+    plugin->applicationWillEnterForeground(*UIApplication::shared());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return module->checkedOperators().size() == 2; }));
+
+    manager->setConfiguration(manager->configuration());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return module->checkedOperators().size() == 3; }));
+    EXPECT_EQ(module->checkedOperators(), (std::vector<std::string>(3, "qxLast")));
+}
+
+// Each case makes one plug-in: a second one would hear the first one's configuration change.
+TEST_F(DiagnosticsTransferPluginIntegration, AsksNothingInCloudMode) {
+    auto cloud = makePlugin(R"({"orvane": true, "skyramp": {"enabled": true, "ztApiURL": ")" +
+                                server.url("/kx/KXRestService") + R"("}})",
+                            "qxLast");
+    cloud->applicationDidFinishLaunching(*UIApplication::shared(), std::nullopt);
+    cloud->onConfigurationChanged();
+    // The check ends before it looks for a user, so no request can follow.
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(lastUserLookups, 0);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(DiagnosticsTransferPluginIntegration, AsksNothingWithoutAUser) {
+    auto nobody = makePlugin(R"({"applicationURL": ")" + server.url("/kx") + R"("})", std::nullopt);
+    nobody->applicationDidFinishLaunching(*UIApplication::shared(), std::nullopt);
+    // The queued check finds no user and sends nothing.
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(lastUserLookups, 1);
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 }  // namespace
