@@ -10,8 +10,11 @@
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplicationDelegate.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
@@ -61,8 +64,15 @@ class ApplicationStartup : public VeltraTest {
     std::shared_ptr<VKTApplicationPluginManager> plugins =
         std::make_shared<VKTApplicationPluginManager>(
             std::vector<std::string>{"QxSlowClearingPlugin"});
-    std::shared_ptr<VKAApplicationDelegate> delegate =
-        std::make_shared<VKAApplicationDelegate>(std::make_shared<shell_test::FakeServices>());
+    std::shared_ptr<VKTVeltra> veltra = std::make_shared<VKTVeltra>();
+    std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
+    std::shared_ptr<VKAApplicationDelegate> delegate = std::make_shared<VKAApplicationDelegate>(
+        std::make_shared<shell_test::FakeServices>(), nullptr,
+        VKARootViewController::Dependencies{
+            VKAConfigurationManager::make(
+                veltra, VKTDiagnostics::make(home().root() / "diagnostics.db"), center),
+            center, VKTAuthenticationSession::restored(), veltra,
+            [](const VKAConfiguration&, std::shared_ptr<VKTSkin>) {}});
 
   private:
     fs::path bundle_ = home().root() / "Bundle";

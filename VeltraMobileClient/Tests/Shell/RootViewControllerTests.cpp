@@ -8,10 +8,12 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 namespace {
@@ -27,7 +29,10 @@ class RootViewController : public VeltraTest {
         auto configuration = VKAConfiguration::fromJSON(json);
         EXPECT_TRUE(configuration);
         auto root = Root::make(configuration.value(), services,
-                               {manager, center, VKTAuthenticationSession::restored(), veltra});
+                               {manager, center, VKTAuthenticationSession::restored(), veltra,
+                                [this](const VKAConfiguration&, std::shared_ptr<VKTSkin>) {
+                                    ++appearancePreparations;
+                                }});
         root->loadViewIfNeeded();
         return root;
     }
@@ -56,6 +61,7 @@ class RootViewController : public VeltraTest {
     std::shared_ptr<VKAConfigurationManager> manager = VKAConfigurationManager::make(
         veltra, VKTDiagnostics::make(home().root() / "diagnostics.db"), center);
     std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>();
+    int appearancePreparations = 0;
 
     static constexpr const char* portal =
         R"({"applicationURL": "http://127.0.0.1:9/kx", "authentication": {"pinMode": "app"}})";
@@ -211,6 +217,7 @@ TEST_F(RootViewController, LoginLocksOnlyWhenThePINModeAsks) {
     EXPECT_EQ(open->state(), Root::State{Root::App{}});
     EXPECT_TRUE(UserDefaults::standard()->boolForKey(Root::systemLockEnabledKey));
     EXPECT_EQ(services->pinTimeoutStarts, 0);
+    EXPECT_EQ(appearancePreparations, 2);  // once per root, when it is made
     ASSERT_EQ(services->portalSettings.size(), 2u);
     const auto& settings = services->portalSettings.back();
     EXPECT_EQ(settings.portalURL.absoluteString(), veltra->webURL()->absoluteString());
@@ -291,6 +298,17 @@ TEST_F(RootViewController, TheEndOfTheSessionClearsTheSystemLockFlag) {
     EXPECT_EQ(root->state(), Root::State{Root::Initial{}});
     EXPECT_FALSE(UserDefaults::standard()->boolForKey(Root::systemLockEnabledKey));
     EXPECT_EQ(services->layouts[0]->tearDowns, 1);
+}
+
+TEST_F(RootViewController, TheSkinIsAppliedWhenTheRootIsMade) {
+    registerSDKBundle();
+    const auto configuration = VKAConfiguration::fromJSON("{}");
+    ASSERT_TRUE(configuration);
+    // The default appearance: no skin given, none cached, none in the bundle: the SDK's default.
+    auto root =
+        Root::make(configuration.value(), services,
+                   {manager, center, VKTAuthenticationSession::restored(), veltra, nullptr});
+    EXPECT_NE(VKTSkinManager::shared()->skin(), nullptr);
 }
 
 TEST(RootState, DetailsCompareWithoutTheirClosures) {

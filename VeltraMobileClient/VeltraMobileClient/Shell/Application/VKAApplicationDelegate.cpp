@@ -26,8 +26,10 @@ CGRect currentWindowBounds(UIApplication& application) {
 
 VKAApplicationDelegate::VKAApplicationDelegate(
     std::shared_ptr<VKARootServices> services,
-    std::function<std::shared_ptr<UIView>()> launchScreen)
+    std::function<std::shared_ptr<UIView>()> launchScreen,
+    VKARootViewController::Dependencies rootDependencies)
     : services_(std::move(services)),
+      rootDependencies_(std::move(rootDependencies)),
       launchScreen_(launchScreen ? launchScreen() : UIView::make()) {}
 
 std::shared_ptr<VKAConfiguration> VKAApplicationDelegate::loadConfiguration(const Bundle& bundle) {
@@ -84,7 +86,8 @@ bool VKAApplicationDelegate::applicationDidFinishLaunching(UIApplication& applic
 }
 
 void VKAApplicationDelegate::showRoot(const std::shared_ptr<VKAConfiguration>& configuration) {
-    window_->setRootViewController(VKARootViewController::make(configuration, services_));
+    window_->setRootViewController(
+        VKARootViewController::make(configuration, services_, rootDependencies_));
     // The cover stays the topmost view while it is up.
     if (launchScreen_->superview() == window_)
         window_->addSubview(launchScreen_);

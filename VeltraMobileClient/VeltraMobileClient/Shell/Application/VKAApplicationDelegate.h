@@ -8,13 +8,13 @@
 
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIResponder.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
 
 class Bundle;
 class UIView;
 class UIWindow;
 class VKAConfiguration;
 class VKARootServices;
-class VKARootViewController;
 
 class VKAApplicationDelegate : public UIResponder, public UIApplicationDelegate {
   public:
@@ -23,8 +23,10 @@ class VKAApplicationDelegate : public UIResponder, public UIApplicationDelegate 
     static constexpr const char* dataResetMessage = "Data reset requested. Closing application...";
 
     // `services` builds the screens the root shows; `launchScreen` makes the cover view.
+    // `rootDependencies` reach the root view controller (defaults: the shared objects).
     VKAApplicationDelegate(std::shared_ptr<VKARootServices> services,
-                           std::function<std::shared_ptr<UIView>()> launchScreen = nullptr);
+                           std::function<std::shared_ptr<UIView>()> launchScreen = nullptr,
+                           VKARootViewController::Dependencies rootDependencies = {});
 
     // The decoded "configuration.json" of the main bundle; nothing (and one error line) when it
     // is missing or does not decode.
@@ -48,6 +50,7 @@ class VKAApplicationDelegate : public UIResponder, public UIApplicationDelegate 
     static void exitIfDataResetRequested();
 
     std::shared_ptr<VKARootServices> services_;
+    VKARootViewController::Dependencies rootDependencies_;
     std::shared_ptr<UIView> launchScreen_;
     std::shared_ptr<UIWindow> window_;
 };

@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Overloaded.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAMobileChannelConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
@@ -15,6 +19,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 namespace {
@@ -46,9 +51,31 @@ std::string describe(const VKARootViewController::State& state) {
         state);
 }
 
+namespace {
+
+void prepareSharedAppearance(const VKAConfiguration& configuration, std::shared_ptr<VKTSkin> skin) {
+    if (configuration.orvane()) {
+        (void)MobileTheme::current();
+        const auto bundle = Bundle::main();
+        if (!bundle || !bundle->pathForResource("theme-delta", "json"))
+            MobileTheme::apply(std::nullopt);
+    }
+    // Kept for the process: it restyles the screens after every skin the portal sends.
+    static const auto skinManager = ApplicationSkinManager::make(VKTSkinManager::shared(), {});
+    skinManager->applySkin(std::move(skin));
+}
+
+}  // namespace
+
+std::shared_ptr<VKARootViewController> VKARootViewController::make(
+    const VKAMobileChannelConfiguration& channel, std::shared_ptr<VKARootServices> services,
+    Dependencies dependencies) {
+    return make(channel.container(), std::move(services), std::move(dependencies), channel.skin());
+}
+
 std::shared_ptr<VKARootViewController> VKARootViewController::make(
     std::shared_ptr<VKAConfiguration> configuration, std::shared_ptr<VKARootServices> services,
-    Dependencies dependencies) {
+    Dependencies dependencies, std::shared_ptr<VKTSkin> skin) {
     if (!dependencies.configurationManager)
         dependencies.configurationManager = VKAConfigurationManager::defaultManager();
     if (!dependencies.notificationCenter)
@@ -57,18 +84,23 @@ std::shared_ptr<VKARootViewController> VKARootViewController::make(
         dependencies.session = VKTAuthenticationSession::defaultSession();
     if (!dependencies.veltra)
         dependencies.veltra = VKTVeltra::shared();
+    if (!dependencies.prepareAppearance)
+        dependencies.prepareAppearance = prepareSharedAppearance;
     return std::make_shared<VKARootViewController>(std::move(configuration), std::move(services),
-                                                   std::move(dependencies));
+                                                   std::move(dependencies), std::move(skin));
 }
 
 VKARootViewController::VKARootViewController(std::shared_ptr<VKAConfiguration> configuration,
                                              std::shared_ptr<VKARootServices> services,
-                                             Dependencies dependencies)
+                                             Dependencies dependencies,
+                                             std::shared_ptr<VKTSkin> skin)
     : configuration_(std::move(configuration)),
       services_(std::move(services)),
       dependencies_(std::move(dependencies)) {
     veltra::precondition(configuration_ && services_, "A root view controller needs its parts");
     dependencies_.configurationManager->setConfiguration(configuration_);
+    if (dependencies_.prepareAppearance)
+        dependencies_.prepareAppearance(*configuration_, std::move(skin));
 }
 
 VKARootViewController::~VKARootViewController() {

@@ -23,6 +23,8 @@
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 
 class VKAConfigurationManager;
+class VKAMobileChannelConfiguration;
+class VKTSkin;
 class VKTVeltra;
 
 class VKARootViewController : public UIViewController, public VKTAuthenticationSessionDelegate {
@@ -69,12 +71,19 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
         std::shared_ptr<NotificationCenter> notificationCenter;         // default center
         std::shared_ptr<VKTAuthenticationSession> session;              // default session
         std::shared_ptr<VKTVeltra> veltra;                              // shared settings
+        // Builds the native theme (Orvane mode) and applies the skin (the cached, bundled or
+        // default one when none is given); by default through the shared skin manager.
+        std::function<void(const VKAConfiguration&, std::shared_ptr<VKTSkin>)> prepareAppearance;
     };
 
     // Hands the configuration to the configuration manager, which pushes it into the SDK.
     static std::shared_ptr<VKARootViewController> make(
         std::shared_ptr<VKAConfiguration> configuration, std::shared_ptr<VKARootServices> services,
-        Dependencies dependencies = {});
+        Dependencies dependencies = {}, std::shared_ptr<VKTSkin> skin = nullptr);
+    // The channel's container configuration with the channel's skin.
+    static std::shared_ptr<VKARootViewController> make(const VKAMobileChannelConfiguration& channel,
+                                                       std::shared_ptr<VKARootServices> services,
+                                                       Dependencies dependencies = {});
 
     const std::shared_ptr<VKAConfiguration>& configuration() const { return configuration_; }
     const State& state() const { return state_; }
@@ -111,9 +120,13 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
 
     // The first child, which the status bar follows.
     std::shared_ptr<UIViewController> childViewControllerForStatusBarStyle() const;
+    std::shared_ptr<UIViewController> childViewControllerForStatusBarHidden() const {
+        return childViewControllerForStatusBarStyle();
+    }
 
     VKARootViewController(std::shared_ptr<VKAConfiguration> configuration,
-                          std::shared_ptr<VKARootServices> services, Dependencies dependencies);
+                          std::shared_ptr<VKARootServices> services, Dependencies dependencies,
+                          std::shared_ptr<VKTSkin> skin);
     ~VKARootViewController() override;
 
   protected:
