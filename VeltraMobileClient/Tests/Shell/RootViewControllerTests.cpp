@@ -311,6 +311,26 @@ TEST_F(RootViewController, TheSkinIsAppliedWhenTheRootIsMade) {
     EXPECT_NE(VKTSkinManager::shared()->skin(), nullptr);
 }
 
+TEST_F(RootViewController, OnlyCloudModeDimsTheScreenWhileTheSessionEnds) {
+    auto session = VKTAuthenticationSession::restored();
+    auto classic = makeRoot(portal);
+    classic->authenticationSessionWillBecomeInvalid(*session);
+    EXPECT_EQ(classic->loadingView(), nullptr);
+
+    auto cloud = makeRoot(R"({"orvane": true, "skyramp": {"enabled": true}})");
+    cloud->authenticationSessionWillBecomeInvalid(*session);
+    cloud->authenticationSessionWillBecomeInvalid(*session);
+    const auto overlay = cloud->loadingView();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(
+        std::count(cloud->view()->subviews().begin(), cloud->view()->subviews().end(), overlay), 1);
+    EXPECT_EQ(cloud->view()->subviews().back(), overlay);
+    EXPECT_EQ(overlay->alpha(), 0.5);
+    cloud->didBecomeInvalid(*session, nullptr);
+    EXPECT_EQ(cloud->loadingView(), nullptr);
+    EXPECT_EQ(overlay->superview(), nullptr);
+}
+
 TEST(RootState, DetailsCompareWithoutTheirClosures) {
     Root::ErrorDetails a{VKTErrorIcon::warning, "m", Root::ErrorDetails::Action{"t", [] {}}};
     Root::ErrorDetails b{VKTErrorIcon::warning, "m", Root::ErrorDetails::Action{"t", nullptr}};

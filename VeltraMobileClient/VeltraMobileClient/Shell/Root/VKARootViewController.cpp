@@ -7,10 +7,12 @@
 #include "Platform/Foundation/Overloaded.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAMobileChannelConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
@@ -614,8 +616,34 @@ void VKARootViewController::confirmLogOff(std::string message, Answer answer) {
     });
 }
 
+std::shared_ptr<UIView> VKARootViewController::makeLoadingView() {
+    auto view = UIView::make();
+    view->setBackgroundColor(UIColor::blackColor());
+    view->setAlpha(0.5);
+    auto spinner = UIActivityIndicatorView::make(UIActivityIndicatorView::Style::large);
+    addSubview(*view, spinner, std::nullopt, std::nullopt,
+               {Constraint::equal(NSLayoutAttribute::centerX),
+                Constraint::equal(NSLayoutAttribute::top, 16),
+                Constraint::equal(NSLayoutAttribute::bottom, -16)});
+    spinner->startAnimating();
+    return view;
+}
+
+void VKARootViewController::authenticationSessionWillBecomeInvalid(VKTAuthenticationSession&) {
+    if (!dependencies_.veltra->skyrampMode())
+        return;
+    if (loadingView_)
+        loadingView_->removeFromSuperview();
+    loadingView_ = makeLoadingView();
+    addSubview(*view(), loadingView_, std::nullopt, std::nullopt, Constraint::allEdges());
+}
+
 void VKARootViewController::didBecomeInvalid(VKTAuthenticationSession&,
                                              const VKTAuthenticationErrorPtr& error) {
+    if (dependencies_.veltra->skyrampMode() && loadingView_) {
+        loadingView_->removeFromSuperview();
+        loadingView_ = nullptr;
+    }
     setState(Initial{services_->loginError(error)});
     services_->stopOfflineSession(nullptr);
     if (!configuration_->authentication()->anonymousAccess)

@@ -112,8 +112,11 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
                                              Answer answer) override;
     void shouldInvalidateWithError(VKTAuthenticationSession&, const ErrorPtr& error,
                                    Answer answer) override;
+    // In cloud mode a dimming overlay covers the screen until the session has ended.
+    void authenticationSessionWillBecomeInvalid(VKTAuthenticationSession&) override;
     void didBecomeInvalid(VKTAuthenticationSession&,
                           const VKTAuthenticationErrorPtr& error) override;
+    const std::shared_ptr<UIView>& loadingView() const { return loadingView_; }
 
     // The queue of the controller's questions (different user, log off).
     const std::shared_ptr<VKTOperationQueue>& operationQueue() const { return operationQueue_; }
@@ -164,6 +167,7 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
     ErrorDetails restartErrorDetails(const Notification& notification);
     void switchUser(Answer answer);
     void confirmLogOff(std::string message, Answer answer);
+    static std::shared_ptr<UIView> makeLoadingView();
 
     std::shared_ptr<VKAConfiguration> configuration_;
     std::shared_ptr<VKARootServices> services_;
@@ -174,6 +178,7 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
     std::shared_ptr<VKAApplicationLayout> appVC_;
     std::shared_ptr<UIViewController> pinVC_;
     std::shared_ptr<VKTErrorViewController> errorVC_;
+    std::shared_ptr<UIView> loadingView_;
     // Restart details that arrived, or were showing, while the PIN screen is up.
     std::optional<ErrorDetails> pendingRestart_;
     State state_ = Initial{};
