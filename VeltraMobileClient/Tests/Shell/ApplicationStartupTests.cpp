@@ -39,19 +39,6 @@ namespace {
 
 class ApplicationStartup : public VeltraTest {
   protected:
-    ApplicationStartup() {
-        const char* previous = std::getenv("VELTRA_BUNDLE");
-        previousBundle_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-        fs::create_directories(bundle_);
-        ::setenv("VELTRA_BUNDLE", bundle_.c_str(), 1);
-    }
-    ~ApplicationStartup() override {
-        if (previousBundle_)
-            ::setenv("VELTRA_BUNDLE", previousBundle_->c_str(), 1);
-        else
-            ::unsetenv("VELTRA_BUNDLE");
-    }
-
     void writeConfiguration(const std::string& text) {
         std::ofstream(bundle_ / "configuration.json") << text;
     }
@@ -76,7 +63,7 @@ class ApplicationStartup : public VeltraTest {
 
   private:
     fs::path bundle_ = home().root() / "Bundle";
-    std::optional<std::string> previousBundle_;
+    shell_test::ScopedMainBundle mainBundle_{bundle_};
 };
 
 TEST_F(ApplicationStartup, ADataResetKeepsTheLaunchCoverUntilThePluginsFinish) {

@@ -1,8 +1,12 @@
 #pragma once
-// Fakes of the screens and layouts that the root view controller shows.
+// Fakes of the screens and layouts that the root view controller shows, and the main bundle
+// of a test.
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,28 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootServices.h"
 
 namespace shell_test {
+
+// Points the main bundle ($VELTRA_BUNDLE) at a folder for the test's lifetime.
+class ScopedMainBundle {
+  public:
+    explicit ScopedMainBundle(const std::filesystem::path& folder) {
+        if (const char* previous = std::getenv("VELTRA_BUNDLE"))
+            previous_ = previous;
+        std::filesystem::create_directories(folder);
+        ::setenv("VELTRA_BUNDLE", folder.c_str(), 1);
+    }
+    ~ScopedMainBundle() {
+        if (previous_)
+            ::setenv("VELTRA_BUNDLE", previous_->c_str(), 1);
+        else
+            ::unsetenv("VELTRA_BUNDLE");
+    }
+    ScopedMainBundle(const ScopedMainBundle&) = delete;
+    ScopedMainBundle& operator=(const ScopedMainBundle&) = delete;
+
+  private:
+    std::optional<std::string> previous_;
+};
 
 class Screen : public UIViewController {
   public:

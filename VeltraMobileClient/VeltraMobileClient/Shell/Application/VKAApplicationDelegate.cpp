@@ -12,18 +12,6 @@
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
-namespace {
-
-// The bounds of the first window, else of a phone-sized screen.
-CGRect currentWindowBounds(UIApplication& application) {
-    const auto windows = application.windows();
-    if (!windows.empty())
-        return windows.front()->bounds();
-    return CGRect{{0, 0}, {390, 844}};
-}
-
-}  // namespace
-
 VKAApplicationDelegate::VKAApplicationDelegate(
     std::shared_ptr<VKARootServices> services,
     std::function<std::shared_ptr<UIView>()> launchScreen,
@@ -31,6 +19,11 @@ VKAApplicationDelegate::VKAApplicationDelegate(
     : services_(std::move(services)),
       rootDependencies_(std::move(rootDependencies)),
       launchScreen_(launchScreen ? launchScreen() : UIView::make()) {}
+
+CGRect VKAApplicationDelegate::currentWindowBounds(UIApplication& application) {
+    const auto windows = application.windows();
+    return windows.empty() ? CGRect{{0, 0}, {390, 844}} : windows.front()->bounds();
+}
 
 std::shared_ptr<VKAConfiguration> VKAApplicationDelegate::loadConfiguration(const Bundle& bundle) {
     const auto path = bundle.pathForResource("configuration", "json");

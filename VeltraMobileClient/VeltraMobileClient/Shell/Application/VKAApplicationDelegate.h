@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIResponder.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
@@ -31,6 +32,9 @@ class VKAApplicationDelegate : public UIResponder, public UIApplicationDelegate 
     // The decoded "configuration.json" of the main bundle; nothing (and one error line) when it
     // is missing or does not decode.
     static std::shared_ptr<VKAConfiguration> loadConfiguration(const Bundle& bundle);
+
+    // The bounds of the application's first window, else of a phone-sized screen.
+    static CGRect currentWindowBounds(UIApplication& application);
 
     const std::shared_ptr<UIWindow>& window() const { return window_; }
     std::shared_ptr<VKARootViewController> rootViewController() const;
