@@ -254,6 +254,36 @@ TEST_F(RootViewController, ApplicationErrorsShowTheRestartScreen) {
     EXPECT_EQ(root->errorScreen(), first);
 }
 
+TEST_F(RootViewController, ARefusedSessionAsksToTryAgain) {
+    auto root = makeRoot(portal);
+    root->setState(Root::App{});
+    center->post(VKTWebViewProxy::cannotEstablishSessionNotification, nullptr,
+                 UserInfo{{NSUnderlyingErrorKey, makeError("qx", 403, "refused")}});
+    const auto* restart = std::get_if<Root::AppNeedsRestart>(&root->state());
+    ASSERT_NE(restart, nullptr);
+    EXPECT_EQ(restart->details.icon, VKTErrorIcon::accessDisabled);
+    EXPECT_EQ(restart->details.message, "Insufficient permissions");
+    EXPECT_EQ(restart->details.action->actionTitle, "Try again");
+    // The action restarts the application with a new layout.
+    restart->details.action->action();
+    EXPECT_EQ(root->state(), Root::State{Root::App{}});
+    EXPECT_EQ(services->layouts.size(), 2u);
+}
+
+TEST_F(RootViewController, AnErrorUnderThePINLockNoLongerStopsTheProcess) {
+    auto root = makeRoot(portal);
+    root->setState(Root::App{});
+    root->setState(Root::Locked{});
+    center->post(Root::webKitProcessDidTerminateNotification);
+    EXPECT_EQ(root->state(), Root::State{Root::Locked{}});
+    // A time-out over the restart screen locks it too.
+    std::static_pointer_cast<Screen>(root->pinScreen())->didFinish();
+    ASSERT_TRUE(std::holds_alternative<Root::AppNeedsRestart>(root->state()));
+    center->post(Root::pinTimeoutNotification);
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return root->state() == Root::State{Root::Locked{}}; }));
+    EXPECT_EQ(children(*root), (std::vector<std::string>{"error", "pin"}));
+}
+
 TEST_F(RootViewController, ASilentRebuildReplacesAndTearsDownThePortalLayout) {
     services->backgroundInterval = Root::silentRebuildBackgroundInterval;
     auto root = makeRoot(portal);
