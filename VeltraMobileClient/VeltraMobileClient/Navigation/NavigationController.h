@@ -9,8 +9,8 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
-#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScrollView.h"
 
 class VKTWebViewComponent;
 
