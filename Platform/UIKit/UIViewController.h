@@ -75,6 +75,9 @@ class UIViewController : public UIResponder {
         viewDidLayoutSubviews();
     }
 
+    // Whether what this controller presents covers only its own view.
+    bool definesPresentationContext() const { return definesPresentationContext_; }
+    void setDefinesPresentationContext(bool defines) { definesPresentationContext_ = defines; }
     UIModalPresentationStyle modalPresentationStyle() const { return modalPresentationStyle_; }
     void setModalPresentationStyle(UIModalPresentationStyle style) {
         modalPresentationStyle_ = style;
@@ -150,6 +153,7 @@ class UIViewController : public UIResponder {
     Appearance appearance_ = Appearance::disappeared;
     UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::automatic;
     int statusBarUpdates_ = 0;
+    bool definesPresentationContext_ = false;
     std::weak_ptr<UIViewController> parent_;
     std::vector<std::shared_ptr<UIViewController>> children_;
     std::shared_ptr<UIViewController> presented_;
