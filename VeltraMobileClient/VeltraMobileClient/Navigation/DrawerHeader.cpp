@@ -2,16 +2,13 @@
 
 #include <cmath>
 
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
+
 namespace {
 
 constexpr CGFloat toggleWidth = 48;
 constexpr CGFloat closeWidth = 58;
 constexpr CGFloat titleIconSide = 44;
-
-std::shared_ptr<NSLayoutConstraint> fixed(const NSLayoutAnchor& anchor, CGFloat constant) {
-    return std::make_shared<NSLayoutConstraint>(anchor, NSLayoutRelation::equal, NSLayoutAnchor{},
-                                                constant);
-}
 
 // Runs `action` on the header's delegate, if both are still there.
 template <class Action>
@@ -96,18 +93,18 @@ void DrawerHeader::setUp() {
     titleLeading_ = titleLabel_->leadingAnchor().constraintEqualTo(leadingAnchor(), 0);
     NSLayoutConstraint::activate({
         toggleButton_->topAnchor().constraintEqualTo(topAnchor()),
-        fixed(toggleButton_->widthAnchor(), toggleWidth),
-        fixed(toggleButton_->heightAnchor(), buttonHeight),
+        fixedDimension(toggleButton_->widthAnchor(), toggleWidth),
+        fixedDimension(toggleButton_->heightAnchor(), buttonHeight),
         toggleLine_->topAnchor().constraintEqualTo(toggleButton_->topAnchor(), 8),
-        fixed(toggleLine_->heightAnchor(), 5),
+        fixedDimension(toggleLine_->heightAnchor(), 5),
         closeButton_->leadingAnchor().constraintEqualTo(leadingAnchor()),
         closeButton_->topAnchor().constraintEqualTo(toggleButton_->bottomAnchor(), -8),
-        fixed(closeButton_->widthAnchor(), closeWidth),
-        fixed(closeButton_->heightAnchor(), buttonHeight),
+        fixedDimension(closeButton_->widthAnchor(), closeWidth),
+        fixedDimension(closeButton_->heightAnchor(), buttonHeight),
         backButton_->leadingAnchor().constraintEqualTo(leadingAnchor()),
         backButton_->topAnchor().constraintEqualTo(closeButton_->topAnchor()),
-        fixed(backButton_->widthAnchor(), closeWidth),
-        fixed(backButton_->heightAnchor(), buttonHeight),
+        fixedDimension(backButton_->widthAnchor(), closeWidth),
+        fixedDimension(backButton_->heightAnchor(), buttonHeight),
         titleTop_,
         titleLeading_,
         titleLabel_->trailingAnchor().constraintEqualTo(trailingAnchor(), -leftMargin),
@@ -116,7 +113,7 @@ void DrawerHeader::setUp() {
         secondaryTitleLabel_->topAnchor().constraintEqualTo(titleLabel_->bottomAnchor()),
         primaryActionButton_->topAnchor().constraintEqualTo(toggleButton_->bottomAnchor(), -8),
         primaryActionButton_->trailingAnchor().constraintEqualTo(trailingAnchor(), -leftMargin),
-        fixed(primaryActionButton_->heightAnchor(), buttonHeight),
+        fixedDimension(primaryActionButton_->heightAnchor(), buttonHeight),
     });
     updateHeight();
 
@@ -166,7 +163,7 @@ void DrawerHeader::updateHeight() {
         height_->setConstant(height);
         return;
     }
-    height_ = fixed(heightAnchor(), height);
+    height_ = fixedDimension(heightAnchor(), height);
     height_->setActive(true);
 }
 
@@ -200,8 +197,8 @@ void DrawerHeader::setTitleExtras(const std::optional<TitleExtras>& extras) {
         NSLayoutConstraint::activate({
             titleIcon_->leadingAnchor().constraintEqualTo(leadingAnchor(), leftMargin),
             titleIcon_->topAnchor().constraintEqualTo(closeButton_->bottomAnchor(), 10),
-            fixed(titleIcon_->widthAnchor(), titleIconSide),
-            fixed(titleIcon_->heightAnchor(), titleIconSide),
+            fixedDimension(titleIcon_->widthAnchor(), titleIconSide),
+            fixedDimension(titleIcon_->heightAnchor(), titleIconSide),
         });
     }
     updateHeight();
@@ -224,7 +221,7 @@ void DrawerHeader::setSecondaryAction(
         NSLayoutConstraint::activate({
             button->topAnchor().constraintEqualTo(toggleButton_->bottomAnchor(), -8),
             button->trailingAnchor().constraintEqualTo(primaryActionButton_->leadingAnchor(), -8),
-            fixed(button->heightAnchor(), buttonHeight),
+            fixedDimension(button->heightAnchor(), buttonHeight),
         });
         std::weak_ptr<DrawerHeader> weak =
             std::static_pointer_cast<DrawerHeader>(shared_from_this());

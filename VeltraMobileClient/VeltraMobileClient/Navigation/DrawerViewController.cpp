@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -17,20 +18,6 @@ namespace {
 std::function<bool(const UIViewController&)>& formScreenTest() {
     static NoDestructor<std::function<bool(const UIViewController&)>> test;
     return *test;
-}
-
-void pin(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& to) {
-    NSLayoutConstraint::activate({
-        view->topAnchor().constraintEqualTo(to->topAnchor()),
-        view->bottomAnchor().constraintEqualTo(to->bottomAnchor()),
-        view->leadingAnchor().constraintEqualTo(to->leadingAnchor()),
-        view->trailingAnchor().constraintEqualTo(to->trailingAnchor()),
-    });
-}
-
-std::shared_ptr<NSLayoutConstraint> fixed(const NSLayoutAnchor& anchor, CGFloat constant) {
-    return std::make_shared<NSLayoutConstraint>(anchor, NSLayoutRelation::equal, NSLayoutAnchor{},
-                                                constant);
 }
 
 std::shared_ptr<UIView> blackView() {
@@ -268,7 +255,7 @@ void DrawerViewController::install(const std::shared_ptr<UIViewController>& cont
     controller->didMove(self());
 
     base->addSubview(dimmedView_);
-    pin(dimmedView_, base);
+    pinEdges(dimmedView_, base);
     const CGFloat height = base->frame().size.height;
     top_ = drawerView->topAnchor().constraintEqualTo(base->safeAreaLayoutGuide().topAnchor(),
                                                      margins_.top + height);
@@ -278,7 +265,7 @@ void DrawerViewController::install(const std::shared_ptr<UIViewController>& cont
     NSLayoutConstraint::activate({
         drawerView->leadingAnchor().constraintEqualTo(base->leadingAnchor()),
         drawerView->trailingAnchor().constraintEqualTo(base->trailingAnchor()),
-        fixed(drawerView->heightAnchor(), height - margins_.top),
+        fixedDimension(drawerView->heightAnchor(), height - margins_.top),
         top_,
     });
     base->addSubview(bottomView_);

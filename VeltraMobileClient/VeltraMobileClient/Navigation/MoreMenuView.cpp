@@ -1,21 +1,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
 
 #include "Platform/UIKit/UITabBar.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/WindowMetrics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
-
-namespace {
-
-void pinEdges(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& to) {
-    NSLayoutConstraint::activate({
-        view->topAnchor().constraintEqualTo(to->topAnchor()),
-        view->bottomAnchor().constraintEqualTo(to->bottomAnchor()),
-        view->leadingAnchor().constraintEqualTo(to->leadingAnchor()),
-        view->trailingAnchor().constraintEqualTo(to->trailingAnchor()),
-    });
-}
-
-}  // namespace
 
 std::shared_ptr<MenuCellContentView> MenuCellContentView::loadFromNib() {
     auto view = std::make_shared<MenuCellContentView>();

@@ -9,6 +9,7 @@
 
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITabBar.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/WindowMetrics.h"
@@ -105,8 +106,7 @@ void NavigationController::viewDidLoad() {
         backdrop->topAnchor().constraintEqualTo(view()->topAnchor()),
         backdrop->leadingAnchor().constraintEqualTo(view()->leadingAnchor()),
         backdrop->trailingAnchor().constraintEqualTo(view()->trailingAnchor()),
-        std::make_shared<NSLayoutConstraint>(backdrop->heightAnchor(), NSLayoutRelation::equal,
-                                             NSLayoutAnchor{}, statusBarHeight()),
+        fixedDimension(backdrop->heightAnchor(), statusBarHeight()),
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/WindowMetrics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -231,8 +232,7 @@ bool TabBarLayoutController::tabBarControllerShouldSelect(
 void TabBarLayoutController::openMoreMenu() {
     auto menu = MoreMenuView::make(std::static_pointer_cast<MoreMenuDataSource>(self()),
                                    std::static_pointer_cast<MoreMenuDelegate>(self()));
-    moreMenuHeightConstraint_ = std::make_shared<NSLayoutConstraint>(
-        menu->heightAnchor(), NSLayoutRelation::equal, NSLayoutAnchor{}, moreMenuHeight());
+    moreMenuHeightConstraint_ = fixedDimension(menu->heightAnchor(), moreMenuHeight());
     moreMenuOriginator_ = selectedIndex_;
     menu->setTranslatesAutoresizingMaskIntoConstraints(false);
     view()->addSubview(menu);
