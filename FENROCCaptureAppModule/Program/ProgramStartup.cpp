@@ -1,6 +1,7 @@
 #include "FENROCCaptureAppModule/Program/ProgramStartup.h"
 
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
+#include "Platform/AuthenticationServices/ScriptedWebBrowser.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -9,6 +10,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -51,6 +53,23 @@ VKTAuthenticationConfigurationPtr authenticationConfiguration(
     if (oauth2.scope)
         configuration->setScope(*oauth2.scope);
     return configuration;
+}
+
+// An unattended OAuth sign-in: "<user>:<password>" in $VELTRA_SIGN_IN fills the login form in a
+// browser without a window instead of the person's browser.
+void useScriptedBrowserWhenAsked() {
+    const char* credentials = std::getenv("VELTRA_SIGN_IN");
+    if (!credentials)
+        return;
+    const std::string text = credentials;
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        VKTLogError(logTag, "VELTRA_SIGN_IN is not \"<user>:<password>\": ignored.");
+        return;
+    }
+    ASWebAuthenticationSession::setBrowser(
+        std::make_shared<ScriptedWebBrowser>(ScriptedWebBrowser::fillingForms(
+            {{"username", text.substr(0, colon)}, {"password", text.substr(colon + 1)}})));
 }
 
 }  // namespace
@@ -122,6 +141,9 @@ UIApplicationDelegateMethods ProgramStartup::implementedMethods() const {
 }
 
 bool ProgramStartup::applicationWillFinishLaunching(UIApplication&, const LaunchOptions&) {
+    // The SDK's plug-in erases the signed-in session with the rest of the SDK's data.
+    VeltraMobileSDK::ApplicationPlugin::setAuthenticationDataClearer(
+        [] { VKTAuthenticationSession::defaultSession()->clear(true); });
     auto defaults = UserDefaults::standard();
     auto manager = VKTApplicationPluginManager::shared();
     const bool reset =
@@ -189,6 +211,8 @@ void ProgramStartup::signIn() {
         return;
     }
     session->setConfiguration(authenticationConfiguration(configuration_->oauth2));
+    if (!configuration_->anonymousAccess)
+        useScriptedBrowserWhenAsked();
     setLoginState(LoginState::waitingForAuthentication);
     const auto mode = configuration_->anonymousAccess ? VKTAuthenticationSession::Mode::anonymous()
                                                       : VKTAuthenticationSession::Mode::normal();

@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -59,12 +60,34 @@ class ProgramBrowserTest : public ::testing::Test {
         return server;
     }
 
-    std::unique_ptr<ProgramProcess> startProgram(std::vector<std::string> extra = {}) {
+    std::unique_ptr<ProgramProcess> startProgram(
+        std::vector<std::string> extra = {}, std::map<std::string, std::string> environment = {}) {
         std::vector<std::string> arguments{"--bundle", bundle().string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return std::make_unique<ProgramProcess>(
-            VELTRA_PROGRAM_PATH, arguments,
-            std::map<std::string, std::string>{{"VELTRA_HOME", home().string()}, {"DISPLAY", ""}});
+        environment["VELTRA_HOME"] = home().string();
+        environment["DISPLAY"] = "";
+        return std::make_unique<ProgramProcess>(VELTRA_PROGRAM_PATH, arguments, environment);
+    }
+
+    // Runs the program until it showed the portal and wrote its screenshot, checks that its log
+    // holds `lines`, and stops it; its log.
+    std::string runToPortal(const std::vector<const char*>& lines,
+                            std::vector<std::string> extra = {},
+                            std::map<std::string, std::string> environment = {}) {
+        auto program = startProgram(std::move(extra), std::move(environment));
+        if (!program->waitForOutput("Wrote the screenshot", startLimit))
+            return program->output();
+        const auto log = program->output();
+        for (const char* line : lines)
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
+        expectScreenshot();
+        stop(*program, "Application will terminate.");
+        return log;
+    }
+
+    static int count(const std::vector<RecordedRequest>& requests, const std::string& path) {
+        return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                              [&](const auto& r) { return r.path == path; }));
     }
 
     static void stop(ProgramProcess& process, const char* lastWords = nullptr) {
@@ -88,38 +111,22 @@ class ProgramBrowserTest : public ::testing::Test {
 
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
     auto server = startServer();
-
-    auto first = startProgram({"--disable-animations", "--qx-passed-through"});
-    ASSERT_TRUE(first->waitForOutput("Wrote the screenshot", startLimit));
-    const auto log = first->output();
-    for (const char* line : {"Launching Veltra Aurivo\u2122 Mobile Client.",
-                             "Launch arguments: ", "--qx-passed-through", " application plugins.",
-                             "Login state initial -> waitingForAuthentication",
-                             "Login state waitingForAuthentication -> complete",
-                             "Root state initial -> app", "Portal heading: Demo Portal"}) {
-        EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
-    }
-    expectScreenshot();
-    stop(*first, "Application will terminate.");
-
-    auto second = startProgram();
-    ASSERT_TRUE(second->waitForOutput("Wrote the screenshot", startLimit));
-    const auto again = second->output();
-    for (const char* line : {"Signed in from the keychain.", "Login state initial -> complete",
-                             "Root state initial -> app", "Portal heading: Demo Portal"}) {
-        EXPECT_NE(again.find(line), std::string::npos) << line << "\nin:\n" << again;
-    }
-    expectScreenshot();
-    stop(*second, "Application will terminate.");
+    runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.",
+                 "Launch arguments: ", "--qx-passed-through", " application plugins.",
+                 "Login state initial -> waitingForAuthentication",
+                 "Login state waitingForAuthentication -> complete", "Root state initial -> app",
+                 "Portal heading: Demo Portal"},
+                {"--disable-animations", "--qx-passed-through"});
+    const auto second =
+        runToPortal({"Signed in from the keychain.", "Login state initial -> complete",
+                     "Root state initial -> app", "Portal heading: Demo Portal"});
+    EXPECT_EQ(second.find("waitingForAuthentication"), std::string::npos) << second;
 
     stop(*server);
     const auto requests = readRecord(record());
-    int operators = 0;
     std::string sessionToken;
     bool portalWithSession = false;
     for (const auto& request : requests) {
-        if (request.path == "/kxweb/KXRestService/mobile/v1/nologin/operator")
-            ++operators;
         if (request.path == "/kxweb/KXAuth/mobile" && request.authorization.starts_with("Bearer "))
             sessionToken = request.authorization;
         if (request.method == "GET" && request.path == "/kxweb/KXAuth" &&
@@ -127,9 +134,35 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
             portalWithSession = true;
     }
     // Signed in once: the second run used the keychain's session.
-    EXPECT_EQ(operators, 1);
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
     EXPECT_FALSE(sessionToken.empty()) << "no browser session was requested with a bearer token";
     EXPECT_TRUE(portalWithSession) << "no portal request carried the browser session";
+}
+
+TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    const std::string anonymous = "\"anonymousAccess\": true";
+    ASSERT_NE(configuration.find(anonymous), std::string::npos);
+    configuration.replace(configuration.find(anonymous), anonymous.size(),
+                          "\"anonymousAccess\": false");
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    const std::map<std::string, std::string> user{{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}};
+
+    runToPortal({"Login state waitingForAuthentication -> complete", "Root state initial -> app",
+                 "Portal heading: Demo Portal"},
+                {}, user);
+    // The reset erases the session before the sign-in starts, so it signs in anew.
+    const auto reset = runToPortal(
+        {"Clearing application data...", "Login state initial -> waitingForAuthentication",
+         "Login state waitingForAuthentication -> complete"},
+        {"--clear-app-data"}, user);
+    EXPECT_EQ(reset.find("Signed in from the keychain."), std::string::npos) << reset;
+
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/oauth2/v1/authorize/login"), 2);
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 0);
 }
 
 TEST_F(ProgramBrowserTest, BrokenConfigurationIsLoggedAndShowsNoWindow) {
