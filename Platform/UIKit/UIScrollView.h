@@ -37,6 +37,11 @@ class UIScrollView : public UIView {
     void setAlwaysBounceVertical(bool bounces) { alwaysBounceVertical_ = bounces; }
     CGSize contentSize() const { return contentSize_; }
     void setContentSize(CGSize size) { contentSize_ = size; }
+    CGPoint contentOffset() const { return contentOffset_; }
+    void setContentOffset(CGPoint offset) { contentOffset_ = offset; }
+    // The content inset as the system adjusted it (safe area and bars included); tests set it.
+    UIEdgeInsets adjustedContentInset() const { return adjustedContentInset_; }
+    void setAdjustedContentInset(UIEdgeInsets insets) { adjustedContentInset_ = insets; }
     // Shown as a subview while set.
     const std::shared_ptr<UIRefreshControl>& refreshControl() const { return refreshControl_; }
     void setRefreshControl(std::shared_ptr<UIRefreshControl> control) {
@@ -53,6 +58,8 @@ class UIScrollView : public UIView {
     bool bounces_ = true;
     bool alwaysBounceVertical_ = false;
     CGSize contentSize_;
+    CGPoint contentOffset_{};
+    UIEdgeInsets adjustedContentInset_;
     std::shared_ptr<UIRefreshControl> refreshControl_;
 };
 

@@ -1,19 +1,243 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "Platform/Foundation/NoDestructor.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/TabBarComponents.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+
+namespace {
+
+constexpr CGSize iconImageSize{45, 45};
+
+std::shared_ptr<UIImage> glyph(const std::string& name, const UIColor& color) {
+    auto image = imageWithVeltraIcon(name, iconImageSize, color);
+    return image && !image->isEmpty() ? image : nullptr;
+}
+
+std::optional<std::pair<UIColor, UIColor>> buttonColors(const VKTJSValue::Dictionary& dictionary) {
+    auto format = dictionary.find("format");
+    auto skin = VKTSkinManager::shared()->skin();
+    if (format == dictionary.end() || !format->second.isString() || !skin)
+        return std::nullopt;
+    std::string key = format->second.stringValue();
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto found = skin->buttons.find(VKTSkinButtonFormat::Key(key));
+    if (found == skin->buttons.end())
+        return std::nullopt;
+    const auto& style = found->second.defaultStyle;
+    if (!style.backgroundColor || !style.tintColor)
+        return std::nullopt;
+    return std::pair{*style.backgroundColor, *style.tintColor};
+}
+
+}  // namespace
+
+std::optional<FABConfiguration> FABConfiguration::withIconName(
+    const std::string& iconName, std::weak_ptr<FABEventHandling> handler) {
+    auto icon = glyph(iconName, UIColor::blackColor());
+    if (!icon)
+        return std::nullopt;
+    return FABConfiguration{std::nullopt, std::nullopt, icon, std::nullopt, std::move(handler)};
+}
+
+std::optional<FABConfiguration> FABConfiguration::fromDictionary(
+    const VKTJSValue::Dictionary& dictionary, std::weak_ptr<FABEventHandling> handler) {
+    auto iconName = dictionary.find("icon");
+    if (iconName == dictionary.end() || !iconName->second.isString())
+        return std::nullopt;
+    FABConfiguration configuration;
+    if (auto colors = buttonColors(dictionary)) {
+        configuration.icon = glyph(iconName->second.stringValue(), colors->second);
+        configuration.backgroundColor = colors->first;
+        configuration.tintColor = colors->second;
+    } else {
+        configuration.icon = glyph(iconName->second.stringValue(), UIColor::blackColor());
+    }
+    if (!configuration.icon)
+        return std::nullopt;
+    if (auto userInfo = dictionary.find("userInfo"); userInfo != dictionary.end())
+        configuration.userInfo = userInfo->second;
+    configuration.handler = std::move(handler);
+    return configuration;
+}
+
+std::shared_ptr<FABView> FABView::make() {
+    auto view = std::make_shared<FABView>();
+    view->setUp();
+    return view;
+}
+
+void FABView::setUp() {
+    setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The size its constraints give it; the stand-in does not solve them.
+    setFrame(CGRect::make(0, 0, viewSide, viewSide));
+    NSLayoutConstraint::activate(
+        {fixedDimension(widthAnchor(), viewSide), fixedDimension(heightAnchor(), viewSide)});
+    circleView_ = UIView::make();
+    iconView_ = UIImageView::make();
+    circleSize_ = {fixedDimension(circleView_->widthAnchor(), circleSide),
+                   fixedDimension(circleView_->heightAnchor(), circleSide)};
+    iconSize_ = {fixedDimension(iconView_->widthAnchor(), iconSide),
+                 fixedDimension(iconView_->heightAnchor(), iconSide)};
+    for (const std::shared_ptr<UIView>& part : {circleView_, std::shared_ptr<UIView>(iconView_)}) {
+        part->setTranslatesAutoresizingMaskIntoConstraints(false);
+        addSubview(part);
+    }
+    NSLayoutConstraint::activate(circleSize_);
+    NSLayoutConstraint::activate(iconSize_);
+    collapse();
+    setHidden(true);
+    setTag(TabBarComponents::lastTag);
+    circleView_->setAccessibilityIdentifier("vka_fab_view");
+}
+
+void FABView::setButtonColor(std::optional<UIColor> color) {
+    buttonColor_ = color;
+    circleView_->setBackgroundColor(std::move(color));
+}
+
+void FABView::expand() {
+    circleView_->setAlpha(1);
+    for (const auto& constraint : circleSize_)
+        constraint->setConstant(circleSide);
+    iconView_->setAlpha(1);
+    for (const auto& constraint : iconSize_)
+        constraint->setConstant(iconSide);
+    layoutIfNeeded();
+}
+
+void FABView::collapse() {
+    circleView_->setAlpha(0);
+    for (const auto& constraint : circleSize_)
+        constraint->setConstant(0);
+    iconView_->setAlpha(0);
+    for (const auto& constraint : iconSize_)
+        constraint->setConstant(1);
+    layoutIfNeeded();
+}
+
+void FABView::perform(Action action) {
+    if (isAnimated_) {
+        queuedAction_ = std::move(action);
+        return;
+    }
+    std::weak_ptr<FABView> weak = std::static_pointer_cast<FABView>(shared_from_this());
+    if (auto* show = std::get_if<Show>(&action)) {
+        if (!isHidden()) {
+            collapse();
+            setHidden(true);
+        }
+        if (show->configuration.backgroundColor)
+            setButtonColor(show->configuration.backgroundColor);
+        iconView_->setImage(show->configuration.icon);
+        isAnimated_ = true;
+        setHidden(false);
+        // The platform's delayed start: 0.1 s of waiting before the 0.1 s expansion.
+        UIView::animate(
+            0.2,
+            [weak] {
+                if (auto view = weak.lock())
+                    view->expand();
+            },
+            [weak](bool) {
+                if (auto view = weak.lock()) {
+                    view->isAnimated_ = false;
+                    view->performQueuedAction();
+                }
+            });
+        return;
+    }
+    isAnimated_ = true;
+    UIView::animate(
+        0.1,
+        [weak] {
+            if (auto view = weak.lock())
+                view->collapse();
+        },
+        [weak](bool) {
+            if (auto view = weak.lock()) {
+                view->isAnimated_ = false;
+                view->setHidden(true);
+                view->performQueuedAction();
+            }
+        });
+}
+
+void FABView::performQueuedAction() {
+    if (auto action = std::exchange(queuedAction_, std::nullopt))
+        perform(std::move(*action));
+}
+
+void FABView::attach(const std::shared_ptr<UITabBar>& tabBar, bool centered) {
+    auto container = tabBar ? tabBar->superview() : nullptr;
+    if (!container)
+        return;
+    detach();
+    auto horizontal =
+        centered
+            ? std::make_shared<NSLayoutConstraint>(
+                  NSLayoutAnchor{this, NSLayoutAttribute::centerX, kind()}, NSLayoutRelation::equal,
+                  NSLayoutAnchor{container.get(), NSLayoutAttribute::centerX, container->kind()}, 0)
+            : trailingAnchor().constraintEqualTo(container->trailingAnchor());
+    tabBarTop_ = bottomAnchor().constraintEqualTo(container->topAnchor(), tabBar->frame().origin.y);
+    tabBar->addSubview(std::static_pointer_cast<UIView>(shared_from_this()));
+    NSLayoutConstraint::activate({horizontal, tabBarTop_});
+}
+
+void FABView::detach() {
+    removeFromSuperview();
+    tabBarTop_ = nullptr;
+}
+
+void FABView::tap(CGPoint point) {
+    const auto area = bounds();
+    const bool inside =
+        point.x >= 0 && point.y >= 0 && point.x < area.size.width && point.y < area.size.height;
+    if (inside && tapAction_)
+        tapAction_();
+}
 
 FABItem& FABItem::shared() {
     static NoDestructor<FABItem> item;
     return *item;
 }
 
+FABItem::FABItem() : view_(FABView::make()) {
+    view_->setTapAction([] { FABItem::shared().handleTap(); });
+}
+
 void FABItem::setEnabled(bool enabled) {
-    if (enabled_ == enabled)
-        return;
+    const bool changed = enabled_ != enabled;
+    if (!enabled) {
+        update(std::nullopt);
+        configuration_ = std::nullopt;
+    }
     enabled_ = enabled;
-    observers_.notify(0);
+    if (changed)
+        observers_.notify(0);
 }
 
 ObservationToken FABItem::observeEnabled(std::function<void()> observer) {
     return observers_.add(0, std::move(observer));
+}
+
+void FABItem::update(const std::optional<FABConfiguration>& configuration) {
+    if (!enabled_ && !configuration && !configuration_)
+        return;
+    if (configuration)
+        view_->perform(FABView::Show{*configuration});
+    else
+        view_->perform(FABView::Hide{});
+}
+
+void FABItem::handleTap() {
+    if (!configuration_)
+        return;
+    if (auto handler = configuration_->handler.lock())
+        handler->fabItemDidSelect(configuration_->userInfo);
 }

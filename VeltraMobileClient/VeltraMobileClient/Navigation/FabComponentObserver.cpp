@@ -1,0 +1,97 @@
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/FabComponentObserver.h"
+
+#include <atomic>
+
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+
+namespace {
+
+bool& centeredSetting() {
+    static bool centered = false;
+    return centered;
+}
+
+std::string newListenerIdentifier() {
+    static std::atomic<std::uint64_t> next{1};
+    return "fab-listener-" + std::to_string(next++);
+}
+
+}  // namespace
+
+void FabComponentObserver::setCentered(bool centered) {
+    centeredSetting() = centered;
+}
+
+void FabComponentObserver::onConfigure(const VKTJSValue::Dictionary& configuration) {
+    auto fab = configuration.find("fab");
+    if (fab == configuration.end() || !fab->second.isDictionary())
+        return;
+    fabConfiguration_ = FABConfiguration::fromDictionary(
+        fab->second.dictionaryValue(), std::weak_ptr<FABEventHandling>(shared_from_this()));
+    showFAB();
+}
+
+void FabComponentObserver::onMove(const std::shared_ptr<VKTViewComponent>& parent) {
+    auto component = observedComponent();
+    if (!component || std::dynamic_pointer_cast<VKTWebViewComponent>(component))
+        return;
+    std::weak_ptr<VKTViewComponent> weakParent = parent;
+    component->addListener(
+        std::make_shared<VKTBlockComponentEventListener>(
+            newListenerIdentifier(),
+            [weakParent](const std::optional<VKTJSValue>& payload) {
+                auto page = std::dynamic_pointer_cast<VKTWebViewComponent>(weakParent.lock());
+                if (page)
+                    sendFABItemClick(payload, *page);
+            }),
+        FABSelectEvent::eventName);
+}
+
+void FabComponentObserver::onContentChange() {
+    hideFAB();
+    fabConfiguration_ = std::nullopt;
+}
+
+void FabComponentObserver::fabItemDidSelect(const std::optional<VKTJSValue>& userInfo) {
+    auto component = observedComponent();
+    if (auto page = std::dynamic_pointer_cast<VKTWebViewComponent>(component)) {
+        sendFABItemClick(userInfo, *page);
+        return;
+    }
+    if (component)
+        component->dispatch(FABSelectEvent(userInfo));
+}
+
+void FabComponentObserver::sendFABItemClick(const std::optional<VKTJSValue>& payload,
+                                            VKTWebViewComponent& component) {
+    for (const auto& plugin : component.webView()->plugins()) {
+        const auto* table = plugin->jsExport();
+        if (table && table->name() == "__ui") {
+            plugin->dispatchEvent(VKTJSCustomEvent("fabItemClick", payload));
+            return;
+        }
+    }
+}
+
+void FabComponentObserver::showFAB() {
+    auto component = observedComponent();
+    auto tabs = component ? component->tabBarController() : nullptr;
+    if (!component || !component->isPresented() || !tabs)
+        return;
+    auto& item = FABItem::shared();
+    const auto& tabBar = tabs->tabBar();
+    if (item.view()->superview() != tabBar)
+        item.view()->attach(tabBar, centeredSetting());
+    item.update(fabConfiguration_);
+    item.setConfiguration(fabConfiguration_);
+}
+
+void FabComponentObserver::hideFAB() {
+    auto component = observedComponent();
+    if (!component || !component->isPresented())
+        return;
+    FABItem::shared().update(std::nullopt);
+    FABItem::shared().setConfiguration(std::nullopt);
+}
