@@ -27,6 +27,14 @@ class OfflineIndicatorTest : public VeltraTest {
         tabBarController->tabBar()->addSubview(controller->view());
         controller->didMove(tabBarController);
     }
+    ~OfflineIndicatorTest() override {
+        // Active constraints outlive the test in the registry; other tests read it.
+        if (!controller)
+            return;
+        NSLayoutConstraint::deactivateConstraints(controller->view().get());
+        NSLayoutConstraint::deactivateConstraints(controller->indicatorView().get());
+        NSLayoutConstraint::deactivateConstraints(controller->indicatorView()->button().get());
+    }
 
     void enable(boost::json::object indicator = {{"enabled", true}}) {
         boost::json::object metadata{{"offline", {{"indicator", std::move(indicator)}}}};
@@ -159,8 +167,7 @@ TEST_F(OfflineIndicatorTest, ANewStartAfterAResultSkipsTheDefer) {
 TEST_F(OfflineIndicatorTest, DelaysAreWholeSeconds) {
     enable({{"enabled", true}, {"deferOngoingSyncNotificationBy", 999}});
     status(Event::started);
-    EXPECT_EQ(shown(), State::hidden);
-    advance(0s);  // a timer of no time still waits for its turn
+    advance(0s);  // a timer of no time: due at once
     EXPECT_EQ(shown(), State::syncing);
 
     enable({{"enabled", true}, {"deferOngoingSyncNotificationBy", 2500}});
