@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* logTag = "OfflineIndicatorViewController";
 
-template <class T>
-const T* valueIn(const Notification& notification, const char* key) {
-    const auto found = notification.userInfo.find(key);
-    return found == notification.userInfo.end() ? nullptr : std::any_cast<T>(&found->second);
-}
-
 bool isActive(const std::shared_ptr<NSLayoutConstraint>& constraint) {
     return constraint && constraint->isActive();
 }
@@ -156,16 +150,15 @@ void OfflineIndicatorViewController::didUpdatePortalConfiguration(
     statusObservation_ = notificationCenter_->addObserver(
         VKDClientStoreDidUpdateStatusNotification::name, nullptr,
         [self](const Notification& notification) {
-            const auto* status = valueIn<VKDClientStoreStatus>(
-                notification, VKDClientStoreDidUpdateStatusNotification::statusKey);
+            const auto* status = VKDClientStoreDidUpdateStatusNotification::status(notification);
             if (auto controller = self(); controller && status)
                 controller->clientStoreDidUpdateStatus(*status);
         });
     progressObservation_ = notificationCenter_->addObserver(
         VKDClientStoreDidUpdateProgressNotification::name, nullptr,
         [self](const Notification& notification) {
-            const auto* progress = valueIn<VKDClientStoreProgress>(
-                notification, VKDClientStoreDidUpdateProgressNotification::progressKey);
+            const auto* progress =
+                VKDClientStoreDidUpdateProgressNotification::progress(notification);
             if (auto controller = self(); controller && progress)
                 controller->clientStoreDidUpdateProgress(*progress);
         });

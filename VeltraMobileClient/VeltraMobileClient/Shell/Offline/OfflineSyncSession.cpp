@@ -58,12 +58,6 @@ OfflineSyncEvent syncEvent(VKDClientStoreEvent event) {
     return OfflineSyncEvent::undefined;
 }
 
-template <class T>
-const T* valueIn(const Notification& notification, const char* key) {
-    const auto found = notification.userInfo.find(key);
-    return found == notification.userInfo.end() ? nullptr : std::any_cast<T>(&found->second);
-}
-
 // Takes the completion out, so that it runs at most once whoever reaches it first.
 OfflineSyncSession::Completion take(const std::shared_ptr<OfflineSyncSession::Completion>& holder) {
     return holder ? std::exchange(*holder, nullptr) : nullptr;
@@ -208,16 +202,15 @@ void OfflineSyncSession::observeClientStore() {
     statusObservation_ = services_.notificationCenter->addObserver(
         VKDClientStoreDidUpdateStatusNotification::name, nullptr,
         [weakSelf](const Notification& notification) {
-            const auto* status = valueIn<VKDClientStoreStatus>(
-                notification, VKDClientStoreDidUpdateStatusNotification::statusKey);
+            const auto* status = VKDClientStoreDidUpdateStatusNotification::status(notification);
             if (auto self = weakSelf.lock(); self && status)
                 self->clientStoreDidUpdateStatus(*status);
         });
     progressObservation_ = services_.notificationCenter->addObserver(
         VKDClientStoreDidUpdateProgressNotification::name, nullptr,
         [weakSelf](const Notification& notification) {
-            const auto* progress = valueIn<VKDClientStoreProgress>(
-                notification, VKDClientStoreDidUpdateProgressNotification::progressKey);
+            const auto* progress =
+                VKDClientStoreDidUpdateProgressNotification::progress(notification);
             if (auto self = weakSelf.lock(); self && progress)
                 self->clientStoreDidUpdateProgress(*progress);
         });

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceHandler.h"
 
@@ -83,7 +84,23 @@ Installed<VKDClientStoreBasedWebAppProvider, EmptyWebAppProvider>& installedProv
     return *installed;
 }
 
+template <class T>
+const T* valueIn(const Notification& notification, const char* key) {
+    const auto found = notification.userInfo.find(key);
+    return found == notification.userInfo.end() ? nullptr : std::any_cast<T>(&found->second);
+}
+
 }  // namespace
+
+const VKDClientStoreStatus* VKDClientStoreDidUpdateStatusNotification::status(
+    const Notification& notification) {
+    return valueIn<VKDClientStoreStatus>(notification, statusKey);
+}
+
+const VKDClientStoreProgress* VKDClientStoreDidUpdateProgressNotification::progress(
+    const Notification& notification) {
+    return valueIn<VKDClientStoreProgress>(notification, progressKey);
+}
 
 std::string_view description(VKDClientStoreEvent event) {
     switch (event) {

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/URL.h"
 
 class UIViewController;
+struct Notification;
 class VKTWebResourceHandler;
 class VKTWebViewProxy;
 
@@ -63,10 +64,13 @@ struct VKDClientStoreProgress {
 struct VKDClientStoreDidUpdateStatusNotification {
     static constexpr const char* name = "VKDClientStoreDidUpdateStatusNotification";
     static constexpr const char* statusKey = "status";  // a VKDClientStoreStatus
+    // The notification's status; null when it carries none.
+    static const VKDClientStoreStatus* status(const Notification& notification);
 };
 struct VKDClientStoreDidUpdateProgressNotification {
     static constexpr const char* name = "VKDClientStoreDidUpdateProgressNotification";
     static constexpr const char* progressKey = "progress";  // a VKDClientStoreProgress
+    static const VKDClientStoreProgress* progress(const Notification& notification);
 };
 
 // Where the store talks to the server.
