@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
@@ -287,6 +288,32 @@ TEST_F(OfflineIndicatorTest, ReleaseStopsListeningToTheNetwork) {
     drainMainQueue();
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(monitor->listeners.empty());
+}
+
+TEST_F(OfflineIndicatorTest, TheTabBarSlidesOutAndBackWithTwoOrMoreItems) {
+    const auto screen = UIScreen::mainScreenBounds();
+    UIScreen::setMainScreenBounds(CGRect{{0, 0}, {400, 800}});
+    auto first = std::make_shared<UIViewController>();
+    tabBarController->setViewControllers({first});
+    const auto& tabBar = tabBarController->tabBar();
+    tabBar->setFrame(CGRect{{0, 750}, {400, 50}});
+    first->view()->setFrame(CGRect{{0, 0}, {400, 750}});
+
+    tabBar->setItems({std::make_shared<UITabBarItem>("qxOne", nullptr)});
+    OfflineIndicatorViewController::setTabBarHidden(*tabBarController, true, false);
+    EXPECT_EQ(tabBar->frame().origin.y, 750);
+
+    tabBar->setItems({std::make_shared<UITabBarItem>("qxOne", nullptr),
+                      std::make_shared<UITabBarItem>("qxTwo", nullptr)});
+    OfflineIndicatorViewController::setTabBarHidden(*tabBarController, true, true);
+    EXPECT_EQ(tabBar->frame().origin.y, 800);
+    EXPECT_EQ(first->view()->frame().size.height, 800);
+    OfflineIndicatorViewController::setTabBarHidden(*tabBarController, true, true);
+    EXPECT_EQ(tabBar->frame().origin.y, 800);  // already off screen
+    OfflineIndicatorViewController::setTabBarHidden(*tabBarController, false, true);
+    EXPECT_EQ(tabBar->frame().origin.y, 750);
+    EXPECT_EQ(first->view()->frame().size.height, 750);
+    UIScreen::setMainScreenBounds(screen);
 }
 
 TEST(OfflineIndicatorConfigurationTest, TakesOnlyValuesOfTheExactType) {

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -407,4 +408,25 @@ std::shared_ptr<OfflineIndicatorViewController> OfflineIndicatorViewController::
     }
     VKTLogWarning(logTag, "Cannot find Offline Indicator View Controller.");
     return nullptr;
+}
+
+void OfflineIndicatorViewController::setTabBarHidden(UITabBarController& tabBarController,
+                                                     bool hidden, bool animated) {
+    const auto& tabBar = tabBarController.tabBar();
+    const auto selected = tabBarController.selectedViewController();
+    if (tabBar->items().size() < 2 || !selected)
+        return;
+    const bool offScreen = tabBar->frame().origin.y >= UIScreen::mainScreenBounds().size.height;
+    if (offScreen == hidden)
+        return;
+    const CGFloat offset = hidden ? tabBar->frame().size.height : -tabBar->frame().size.height;
+    UIView::animate(animated ? 0.5 : 0, [&] {
+        auto frame = tabBar->frame();
+        frame.origin.y += offset;
+        tabBar->setFrame(frame);
+        const auto view = selected->view();
+        const auto size = view->frame().size;
+        view->setFrame(CGRect{{0, 0}, {size.width, size.height + offset}});
+        tabBarController.view()->layoutIfNeeded();
+    });
 }

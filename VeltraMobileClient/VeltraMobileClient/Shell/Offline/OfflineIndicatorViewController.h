@@ -74,6 +74,9 @@ class OfflineIndicatorViewController final : public UIViewController,
     // The indicator's controller placed in the tab bar of `tabBarController`, if any.
     static std::shared_ptr<OfflineIndicatorViewController> inTabBarController(
         UITabBarController& tabBarController);
+    // Slides the tab bar below the screen or back; nothing with fewer than two items, without a
+    // selected controller, or when the bar already is where it is asked to be.
+    static void setTabBarHidden(UITabBarController& tabBarController, bool hidden, bool animated);
 
     // The constraints, for tests: visible, visibleAboveHomeBar, heightWhenVisible, hidden,
     // heightWhenHidden.
