@@ -2,7 +2,7 @@
 
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
-#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 

@@ -7,8 +7,8 @@
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
-#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/URLInputViewModel.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
 
 #include "Platform/URLLoading/URLError.h"
-#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"

@@ -7,7 +7,7 @@
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
-#include "VeltraMobileClient/VeltraMobileClient/Login/OfflineSyncError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"

@@ -14,6 +14,13 @@ OfflineSyncError::OfflineSyncError(Code code, std::optional<std::int32_t> client
     : Error(errorDomain, static_cast<std::int64_t>(code), userInfoFor(clientStoreErrorCode)),
       clientStoreErrorCode_(clientStoreErrorCode) {}
 
+std::optional<OfflineSyncError::Code> OfflineSyncError::codeOf(const Error& error) {
+    if (error.domain() != errorDomain || error.code() < static_cast<std::int64_t>(Code::internal) ||
+        error.code() > static_cast<std::int64_t>(Code::insufficientPermissions))
+        return std::nullopt;
+    return static_cast<Code>(error.code());
+}
+
 std::shared_ptr<const OfflineSyncError> OfflineSyncError::fromClientStoreErrorCode(
     std::optional<std::int32_t> code) {
     if (!code)

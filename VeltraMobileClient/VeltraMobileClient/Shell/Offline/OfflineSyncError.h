@@ -18,13 +18,16 @@ class OfflineSyncError : public Error {
     static constexpr std::int32_t clientStoreInsufficientPermissions = 13;
 
     // The client-store code, when given, is the user info's underlying error.
-    OfflineSyncError(Code code, std::optional<std::int32_t> clientStoreErrorCode);
+    explicit OfflineSyncError(Code code,
+                              std::optional<std::int32_t> clientStoreErrorCode = std::nullopt);
 
     // Nothing for no code; 13 is insufficientPermissions, every other code internal.
     static std::shared_ptr<const OfflineSyncError> fromClientStoreErrorCode(
         std::optional<std::int32_t> code);
 
     Code syncCode() const { return static_cast<Code>(code()); }
+    // The code of an offline synchronisation error, nothing for any other error.
+    static std::optional<Code> codeOf(const Error& error);
     std::optional<std::int32_t> clientStoreErrorCode() const { return clientStoreErrorCode_; }
 
   private:
