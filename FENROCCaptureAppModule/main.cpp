@@ -14,5 +14,5 @@
 int main(int argc, char** argv) {
     static AlertLog alerts;
     static ProgramCapture capture;
-    UIApplicationMain(argc, argv, std::nullopt, ProgramStartup::className);
+    UIApplicationMain(argc, argv, ProgramStartup::applicationClassName, ProgramStartup::className);
 }

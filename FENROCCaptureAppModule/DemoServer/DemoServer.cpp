@@ -9,6 +9,7 @@
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 #include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
 
@@ -61,6 +62,10 @@ DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath
     if (auto bytes = fontBytes(); !bytes.empty())
         fonts->addFont("OpenSans-Regular", "OpenSans-Regular.ttf", std::move(bytes));
     server_.install(fonts);
+    // The check asks every device for its error log, so a run shows the upload.
+    deviceLogs_ = std::make_shared<DeviceLogServerModule>(oauth_->servicePath());
+    deviceLogs_->setCheckAnswer(R"({"logLevel": "ERROR"})");
+    server_.install(deviceLogs_);
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
 }
@@ -96,6 +101,9 @@ std::string DemoServer::requestLog() const {
                                  {"query", request.query},
                                  {"authorization", request.header("Authorization")},
                                  {"cookie", request.header("Cookie")}};
+        // Only the device-log upload's body: the others carry the demo's passwords.
+        if (request.path == deviceLogs_->uploadPath())
+            line["body"] = request.body;
         log += boost::json::serialize(line);
         log += '\n';
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The demo server: one loopback server with the modules a client run needs (OAuth / OpenID
 // Connect with PKCE and the anonymous operator, the browser session and the portal, the case API
-// with its channel, fonts, push tokens), and the sample bundle that points the client at it.
+// with its channel, fonts, push tokens, the device-log check and upload), and the sample bundle
+// that points the client at it.
 
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "TestSupport/LocalServer.h"
 
+class DeviceLogServerModule;
 class OAuthServerModule;
 
 class DemoServer {
@@ -31,11 +33,12 @@ class DemoServer {
     // in its configuration.json replaced by the application URL.
     void writeBundle(const std::filesystem::path& source,
                      const std::filesystem::path& target) const;
-    // Every request so far, one JSON object a line: method, path, query, and the authorization
-    // and cookie header fields.
+    // Every request so far, one JSON object a line: method, path, query, the authorization and
+    // cookie header fields, and the body of a device-log upload.
     std::string requestLog() const;
 
   private:
     LocalServer server_;
     std::shared_ptr<OAuthServerModule> oauth_;
+    std::shared_ptr<DeviceLogServerModule> deviceLogs_;
 };

@@ -2,48 +2,50 @@
 
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
 #include "Platform/AuthenticationServices/ScriptedWebBrowser.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/ProcessInfo.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplication.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplicationDelegate.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
-#include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
-#include "VeltraMobileSDK/Sources/Core/VKTVersion.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
 namespace {
 
 constexpr const char* logTag = "Startup";
-constexpr const char* assignmentsCollapsedKey = "vka_o4e_assignments_collapsed";
-// The screen of the phone the layouts are made for.
-constexpr CGRect screenBounds{{0, 0}, {390, 844}};
 constexpr const char* headingScript =
     "(function () { var h = document.querySelector('h1'); return h ? h.textContent : ''; })()";
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registered = [] {
     UIApplicationDelegateClasses::shared().registerClass<ProgramStartup>(ProgramStartup::className);
+    UIApplicationClasses::shared().registerClass(ProgramStartup::applicationClassName, [] {
+        // The SDK's plug-in erases the signed-in session with the rest of the SDK's data, which
+        // the application may do as it is made.
+        VeltraMobileSDK::ApplicationPlugin::setAuthenticationDataClearer(
+            [] { VKTAuthenticationSession::defaultSession()->clear(true); });
+        return std::make_shared<VKAApplication>(ProcessInfo::arguments());
+    });
+    return true;
+}();
 
-void applyToSDK(const StartupConfiguration& configuration) {
-    auto settings = VKTVeltra::shared();
-    settings->setServerURL(configuration.applicationURL);
-    settings->setAccessGroup(configuration.accessGroup);
-    settings->setPortal(configuration.portal);
-    settings->setChannelId(configuration.channelId);
-    settings->setTenantHash(configuration.tenantHash);
-    settings->setApplicationAlias(configuration.applicationAlias);
-    if (configuration.targetServerVersion)
-        settings->setTargetServerVersion(VKTVersion(*configuration.targetServerVersion));
-}
-
-VKTAuthenticationConfigurationPtr authenticationConfiguration(
-    const StartupConfiguration::OAuth2& oauth2) {
+// A new SDK configuration: the SDK's defaults with what the client's configuration sets.
+VKTAuthenticationConfigurationPtr authenticationConfiguration(const VKAConfiguration& client) {
     auto configuration = VKTAuthenticationConfiguration::make();
+    const auto& authentication = client.authentication();
+    if (!authentication)
+        return configuration;
+    const auto& oauth2 = authentication->oauth2;
+    if (oauth2.authorizationEndpoint)
+        configuration->setAuthorizationEndpointURL(*oauth2.authorizationEndpoint);
     if (oauth2.clientId)
         configuration->setClientID(*oauth2.clientId);
     if (oauth2.clientSecret)
@@ -52,7 +54,17 @@ VKTAuthenticationConfigurationPtr authenticationConfiguration(
         configuration->setRedirectEndpointURL(*oauth2.redirectUri);
     if (oauth2.scope)
         configuration->setScope(*oauth2.scope);
+    if (oauth2.tokenEndpoint)
+        configuration->setTokenEndpointURL(*oauth2.tokenEndpoint);
+    if (oauth2.tokenRevocationEndpoint)
+        configuration->setTokenRevocationEndpointURL(oauth2.tokenRevocationEndpoint);
+    if (oauth2.userInfoEndpoint)
+        configuration->setUserInfoEndpointURL(oauth2.userInfoEndpoint);
     return configuration;
+}
+
+bool signsInAnonymously(const VKAConfiguration& configuration) {
+    return configuration.authentication() && configuration.authentication()->anonymousAccess;
 }
 
 // An unattended OAuth sign-in: "<user>:<password>" in $VELTRA_SIGN_IN fills the login form in a
@@ -123,7 +135,6 @@ std::string_view ProgramStartup::describe(RootState state) {
 }
 
 ProgramStartup::ProgramStartup() {
-    VKTLogInfo("VKAApplication", "Launching Veltra Aurivo\u2122 Mobile Client.");
     VKTLogInfo(logTag, [] {
         std::string text = "Launch arguments:";
         for (const auto& argument : ProcessInfo::arguments())
@@ -135,71 +146,40 @@ ProgramStartup::ProgramStartup() {
 ProgramStartup::~ProgramStartup() = default;
 
 UIApplicationDelegateMethods ProgramStartup::implementedMethods() const {
-    return {UIApplicationDelegateMethod::willFinishLaunching,
-            UIApplicationDelegateMethod::didFinishLaunching,
+    return {UIApplicationDelegateMethod::didFinishLaunching,
             UIApplicationDelegateMethod::willTerminate};
 }
 
-bool ProgramStartup::applicationWillFinishLaunching(UIApplication&, const LaunchOptions&) {
-    // The SDK's plug-in erases the signed-in session with the rest of the SDK's data.
-    VeltraMobileSDK::ApplicationPlugin::setAuthenticationDataClearer(
-        [] { VKTAuthenticationSession::defaultSession()->clear(true); });
-    auto defaults = UserDefaults::standard();
-    auto manager = VKTApplicationPluginManager::shared();
-    const bool reset =
-        defaults->boolForKey(resetDataKey) || ProcessInfo::hasArgument("--clear-app-data");
-    // The sign-in waits for every plug-in to finish: it would otherwise read data being erased.
-    auto done = [weak = std::weak_ptr<ProgramStartup>(
-                     std::static_pointer_cast<ProgramStartup>(shared_from_this()))] {
-        if (auto self = weak.lock())
-            self->clearingDidFinish();
-    };
-    if (reset) {
-        defaults->setBool(false, resetDataKey);
-        defaults->removeObject(assignmentsCollapsedKey);
-        defaults->synchronize();
-        manager->clearData(done);
-    } else {
-        manager->clearDataIfNeeded(done);
-    }
-    return true;
-}
-
-bool ProgramStartup::applicationDidFinishLaunching(UIApplication&, const LaunchOptions&) {
-    auto configuration = StartupConfiguration::loadFromMainBundle();
-    if (!configuration) {
-        VKTLogError([&] {
-            return "Cannot load configuration, error: " +
-                   configuration.error()->localizedDescription();
-        });
+bool ProgramStartup::applicationDidFinishLaunching(UIApplication& application,
+                                                   const LaunchOptions&) {
+    const auto bundle = Bundle::main();
+    configuration_ = bundle ? VKAApplicationDelegate::loadConfiguration(*bundle) : nullptr;
+    if (!configuration_)
         return true;
-    }
-    configuration_ = std::move(configuration.value());
-    applyToSDK(*configuration_);
+    VKAConfigurationManager::defaultManager()->setConfiguration(configuration_);
 
-    window_ = UIWindow::make(screenBounds);
+    window_ = UIWindow::make(VKAApplicationDelegate::currentWindowBounds(application));
     rootViewController_ = UIViewController::make();
     window_->setRootViewController(rootViewController_);
     window_->makeKeyAndVisible();
     VKTLogInfo(logTag, "Window shown; root state initial, login state initial.");
-    startIfReady();
+    // Nothing signs in before every plug-in has erased its data.
+    auto* client = dynamic_cast<VKAApplication*>(&application);
+    if (!client) {
+        signIn();
+        return true;
+    }
+    const std::weak_ptr<ProgramStartup> weak =
+        std::static_pointer_cast<ProgramStartup>(shared_from_this());
+    client->whenDataResetFinished([weak] {
+        if (auto self = weak.lock())
+            self->signIn();
+    });
     return true;
 }
 
 void ProgramStartup::applicationWillTerminate(UIApplication&) {
     VKTLogInfo(logTag, "Application will terminate.");
-}
-
-void ProgramStartup::clearingDidFinish() {
-    clearing_ = false;
-    startIfReady();
-}
-
-void ProgramStartup::startIfReady() {
-    if (clearing_ || !window_ || started_)
-        return;
-    started_ = true;
-    signIn();
 }
 
 void ProgramStartup::signIn() {
@@ -210,12 +190,13 @@ void ProgramStartup::signIn() {
         showApplication();
         return;
     }
-    session->setConfiguration(authenticationConfiguration(configuration_->oauth2));
-    if (!configuration_->anonymousAccess)
+    session->setConfiguration(authenticationConfiguration(*configuration_));
+    const bool anonymous = signsInAnonymously(*configuration_);
+    if (!anonymous)
         useScriptedBrowserWhenAsked();
     setLoginState(LoginState::waitingForAuthentication);
-    const auto mode = configuration_->anonymousAccess ? VKTAuthenticationSession::Mode::anonymous()
-                                                      : VKTAuthenticationSession::Mode::normal();
+    const auto mode = anonymous ? VKTAuthenticationSession::Mode::anonymous()
+                                : VKTAuthenticationSession::Mode::normal();
     auto self = std::static_pointer_cast<ProgramStartup>(shared_from_this());
     session->authenticate(mode, [self](Result<VKTAuthenticationClaimsPtr> result) {
         if (!result) {
