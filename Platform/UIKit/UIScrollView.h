@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIControl.h"
 
 class UIRefreshControl : public UIControl {
@@ -36,7 +37,16 @@ class UIScrollView : public UIView {
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool bounces) { alwaysBounceVertical_ = bounces; }
     CGSize contentSize() const { return contentSize_; }
-    void setContentSize(CGSize size) { contentSize_ = size; }
+    void setContentSize(CGSize size) {
+        contentSize_ = size;
+        contentSizeObservers_.notify(0);
+    }
+    // The observer runs after each write of the content size (not at once); main thread.
+    ObservationToken observeContentSize(std::function<void()> observer) {
+        return contentSizeObservers_.add(0, std::move(observer));
+    }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     // Shown as a subview while set.
     const std::shared_ptr<UIRefreshControl>& refreshControl() const { return refreshControl_; }
     void setRefreshControl(std::shared_ptr<UIRefreshControl> control) {
@@ -53,6 +63,8 @@ class UIScrollView : public UIView {
     bool bounces_ = true;
     bool alwaysBounceVertical_ = false;
     CGSize contentSize_;
+    ObserverList<int> contentSizeObservers_;
+    bool scrollEnabled_ = true;
     std::shared_ptr<UIRefreshControl> refreshControl_;
 };
 
