@@ -125,14 +125,19 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     // Runs on the global queue. An operation bound for the global queue too runs on this very
     // thread once the pass is over, instead of waking another thread for it; the pass after it
     // (to release it and start the next) also stays here when no other pass is under way.
+    //
+    // A serial queue can start nothing else while its operation runs here, so this thread keeps
+    // the pass for itself meanwhile: the operation's finish then wakes no other thread.
     void pump() {
         for (;;) {
             std::optional<Start> here;
+            bool keepsPass = false;
             for (;;) {
                 {
                     std::lock_guard lock(mutex);
                     if (!pumpRequested) {
-                        pumping = false;
+                        keepsPass = here && maxConcurrent == 1;
+                        pumping = keepsPass;
                         break;
                     }
                     pumpRequested = false;
@@ -145,8 +150,12 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             run(*here);
             {
                 std::lock_guard lock(mutex);
-                if (!markChangedLocked(here->sequence) || !requestPumpLocked())
+                if (keepsPass) {
+                    markChangedLocked(here->sequence);
+                    pumpRequested = true;
+                } else if (!markChangedLocked(here->sequence) || !requestPumpLocked()) {
                     return;
+                }
             }
         }
     }

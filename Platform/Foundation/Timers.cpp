@@ -19,6 +19,9 @@ struct TimerScheduler::State {
     std::multimap<Clock::TimePoint, Entry> entries;
     std::map<Token, std::multimap<Clock::TimePoint, Entry>::iterator> byToken;
     Token nextToken = 1;
+    // When the scheduler thread looks next, unwoken: a timer due later needs no wake-up. A timer
+    // cancelled before then costs one look that finds nothing due.
+    Clock::TimePoint looksAt = Clock::TimePoint::max();
     // Batches the scheduler thread has taken and not yet fired. fireDue() waits for them, so that
     // when a virtual clock's advance returns, every timer it made due has fired.
     int firingBatches = 0;
@@ -46,6 +49,7 @@ TimerScheduler::TimerScheduler() : state_(new State) {
     std::thread([state = state_] {
         std::unique_lock lock(state->mutex);
         for (;;) {
+            state->looksAt = Clock::TimePoint::max();
             if (state->entries.empty()) {
                 state->wake.wait(lock);
                 continue;
@@ -66,6 +70,7 @@ TimerScheduler::TimerScheduler() : state_(new State) {
                 // Virtual time moves only when a test advances it, which fires timers itself.
                 state->wake.wait(lock);
             } else {
+                state->looksAt = earliest;
                 state->wake.wait_until(
                     lock, std::chrono::steady_clock::time_point(earliest.time_since_epoch()));
             }
@@ -81,7 +86,7 @@ TimerScheduler::Token TimerScheduler::schedule(Clock::TimePoint deadline,
     Token token = state_->nextToken++;
     auto it = state_->entries.emplace(deadline, State::Entry{token, std::move(handler)});
     state_->byToken.emplace(token, it);
-    if (it == state_->entries.begin())
+    if (deadline < state_->looksAt)
         state_->wake.notify_one();
     return token;
 }

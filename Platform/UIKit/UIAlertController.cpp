@@ -2,6 +2,25 @@
 
 #include "Platform/Foundation/Precondition.h"
 
+namespace {
+
+UIAlertController::AppearanceObserver& appearanceObserver() {
+    static UIAlertController::AppearanceObserver observer;
+    return observer;
+}
+
+}  // namespace
+
+void UIAlertController::setAppearanceObserver(AppearanceObserver observer) {
+    appearanceObserver() = std::move(observer);
+}
+
+void UIAlertController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (const auto& observer = appearanceObserver())
+        observer(*this);
+}
+
 UIAlertController::UIAlertController(std::optional<std::string> title,
                                      std::optional<std::string> message, Style preferredStyle)
     : message_(std::move(message)), preferredStyle_(preferredStyle) {

@@ -87,6 +87,14 @@ class UIAlertController : public UIViewController {
     // False when the alert is not shown or has no such button.
     bool tapAction(std::string_view title);
 
+    // Told, on the main thread, of every alert or action sheet that appears on screen (a program
+    // without a screen logs them); null for none.
+    using AppearanceObserver = std::function<void(const UIAlertController&)>;
+    static void setAppearanceObserver(AppearanceObserver observer);
+
+  protected:
+    void viewDidAppear(bool animated) override;
+
   private:
     std::optional<std::string> message_;
     Style preferredStyle_;

@@ -84,6 +84,16 @@ void UIApplication::setState(UIApplicationState state) {
     state_ = state;
 }
 
+CGRect UIApplication::statusBarFrame() const {
+    std::lock_guard lock(mutex_);
+    return statusBarFrame_;
+}
+
+void UIApplication::setStatusBarFrame(CGRect frame) {
+    std::lock_guard lock(mutex_);
+    statusBarFrame_ = frame;
+}
+
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
     std::lock_guard lock(mutex_);
     return windows_;

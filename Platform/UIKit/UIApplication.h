@@ -17,6 +17,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UniqueFunction.h"
+#include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIResponder.h"
 
@@ -71,6 +72,9 @@ class UIApplication : public UIResponder {
     UIApplicationState applicationState() const;
 
     std::vector<std::shared_ptr<UIWindow>> windows() const;
+    // The status bar's frame; zero while it is hidden. Tests set it.
+    CGRect statusBarFrame() const;
+    void setStatusBarFrame(CGRect frame);
     std::shared_ptr<UIWindow> keyWindow() const;
     // Called by UIWindow::makeKeyAndVisible().
     void makeKeyWindow(std::shared_ptr<UIWindow> window);
@@ -132,6 +136,7 @@ class UIApplication : public UIResponder {
     std::shared_ptr<UIApplicationDelegate> receiver_;
     UIApplicationState state_ = UIApplicationState::inactive;
     std::vector<std::shared_ptr<UIWindow>> windows_;
+    CGRect statusBarFrame_ = CGRect::make(0, 0, 390, 47);
     std::weak_ptr<UIWindow> keyWindow_;
     std::function<bool(const URL&)> urlOpener_;
     std::vector<URL> openedURLs_;

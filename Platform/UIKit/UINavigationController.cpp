@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UINavigationController.h"
 
+#include <algorithm>
+
 #include "Platform/Foundation/Precondition.h"
 
 void UINavigationController::loadView() {
@@ -25,45 +27,92 @@ void UINavigationController::pushViewController(std::shared_ptr<UIViewController
     veltra::precondition(controller != nullptr, "Cannot push a null controller");
     if (controller->parentViewController() || controller->presentingViewController())
         return;
-    auto previous = topViewController();
-    const bool onScreen = isAppeared();
-    if (onScreen && previous)
-        previous->beginAppearanceTransition(false, animated);
-    addChild(controller);
-    stack_.push_back(controller);
-    if (onScreen)
-        controller->beginAppearanceTransition(true, animated);
-    view()->addSubview(controller->view());
-    if (previous && previous->isViewLoaded())
-        previous->view()->removeFromSuperview();
-    controller->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
-    if (onScreen) {
-        if (previous)
-            previous->endAppearanceTransition();
-        controller->endAppearanceTransition();
-    }
+    auto controllers = stack_;
+    controllers.push_back(std::move(controller));
+    replaceStack(std::move(controllers), animated, UINavigationControllerOperation::push);
 }
 
 std::shared_ptr<UIViewController> UINavigationController::popViewController(bool animated) {
     if (stack_.size() < 2)
         return nullptr;
     auto leaving = stack_.back();
-    auto next = stack_[stack_.size() - 2];
-    const bool onScreen = isAppeared();
-    if (onScreen) {
-        leaving->beginAppearanceTransition(false, animated);
-        next->beginAppearanceTransition(true, animated);
-    }
-    stack_.pop_back();
-    if (leaving->isViewLoaded())
-        leaving->view()->removeFromSuperview();
-    leaving->removeFromParent();
-    view()->addSubview(next->view());
-    if (onScreen) {
-        leaving->endAppearanceTransition();
-        next->endAppearanceTransition();
-    }
+    replaceStack({stack_.begin(), stack_.end() - 1}, animated,
+                 UINavigationControllerOperation::pop);
     return leaving;
+}
+
+std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
+    const std::shared_ptr<UIViewController>& controller, bool animated) {
+    auto found = std::find(stack_.begin(), stack_.end(), controller);
+    if (found == stack_.end())
+        return {};
+    std::vector<std::shared_ptr<UIViewController>> popped(found + 1, stack_.end());
+    if (!popped.empty())
+        replaceStack({stack_.begin(), found + 1}, animated, UINavigationControllerOperation::pop);
+    return popped;
+}
+
+void UINavigationController::setViewControllers(
+    std::vector<std::shared_ptr<UIViewController>> controllers, bool animated) {
+    for (const auto& controller : controllers)
+        veltra::precondition(controller != nullptr, "Cannot show a null controller");
+    const bool isPush = controllers.size() > stack_.size();
+    replaceStack(
+        std::move(controllers), animated,
+        isPush ? UINavigationControllerOperation::push : UINavigationControllerOperation::pop);
+}
+
+void UINavigationController::replaceStack(
+    std::vector<std::shared_ptr<UIViewController>> controllers, bool animated,
+    UINavigationControllerOperation operation) {
+    auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
+    auto previous = topViewController();
+    auto next = controllers.empty() ? nullptr : controllers.back();
+    const bool onScreen = isAppeared();
+    const bool topChanges = previous != next;
+    auto delegate = delegate_.lock();
+    if (delegate && next && topChanges) {
+        delegate->navigationControllerWillShow(*this, next, animated);
+        lastAnimator_ =
+            previous ? delegate->animationController(*this, operation, previous, next) : nullptr;
+    }
+    if (onScreen && topChanges) {
+        if (previous)
+            previous->beginAppearanceTransition(false, animated);
+        if (next)
+            next->beginAppearanceTransition(true, animated);
+    }
+    for (const auto& old : stack_) {
+        if (std::find(controllers.begin(), controllers.end(), old) != controllers.end())
+            continue;
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+        old->removeFromParent();
+    }
+    std::vector<std::shared_ptr<UIViewController>> added;
+    for (const auto& controller : controllers) {
+        if (controller->parentViewController() != self) {
+            addChild(controller);
+            added.push_back(controller);
+        }
+    }
+    stack_ = std::move(controllers);
+    if (topChanges) {
+        if (previous && previous->isViewLoaded() && previous->parentViewController() == self)
+            previous->view()->removeFromSuperview();
+        if (next)
+            view()->addSubview(next->view());
+    }
+    for (const auto& controller : added)
+        controller->didMove(self);
+    if (onScreen && topChanges) {
+        if (previous)
+            previous->endAppearanceTransition();
+        if (next)
+            next->endAppearanceTransition();
+    }
+    if (delegate && next && topChanges)
+        delegate->navigationControllerDidShow(*this, next, animated);
 }
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::appearanceChildren() const {

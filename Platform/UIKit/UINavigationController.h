@@ -127,6 +127,38 @@ class UINavigationBar : public UIBar {
     std::optional<UINavigationBarAppearance> compact_;
 };
 
+// An object that animates a transition between two controllers; the stand-in only records it.
+class UIViewControllerAnimatedTransitioning {
+  public:
+    virtual ~UIViewControllerAnimatedTransitioning() = default;
+    virtual double transitionDuration() const { return 0.35; }
+};
+
+enum class UINavigationControllerOperation { none = 0, push = 1, pop = 2 };
+
+class UINavigationControllerDelegate {
+  public:
+    virtual ~UINavigationControllerDelegate() = default;
+    virtual void navigationControllerWillShow(UINavigationController& navigationController,
+                                              const std::shared_ptr<UIViewController>& controller,
+                                              bool animated) {
+        (void)navigationController, (void)controller, (void)animated;
+    }
+    virtual void navigationControllerDidShow(UINavigationController& navigationController,
+                                             const std::shared_ptr<UIViewController>& controller,
+                                             bool animated) {
+        (void)navigationController, (void)controller, (void)animated;
+    }
+    // The animator of a push or pop; null for the default transition.
+    virtual std::shared_ptr<UIViewControllerAnimatedTransitioning> animationController(
+        UINavigationController& navigationController, UINavigationControllerOperation operation,
+        const std::shared_ptr<UIViewController>& from,
+        const std::shared_ptr<UIViewController>& to) {
+        (void)navigationController, (void)operation, (void)from, (void)to;
+        return nullptr;
+    }
+};
+
 class UINavigationController : public UIViewController {
   public:
     static constexpr CGFloat barHeight = 44;
@@ -145,8 +177,23 @@ class UINavigationController : public UIViewController {
         return stack_.empty() ? nullptr : stack_.back();
     }
     // Refused (nothing happens) for a controller that already has a parent.
-    void pushViewController(std::shared_ptr<UIViewController> controller, bool animated);
-    std::shared_ptr<UIViewController> popViewController(bool animated);
+    virtual void pushViewController(std::shared_ptr<UIViewController> controller, bool animated);
+    // Null when only the root is left.
+    virtual std::shared_ptr<UIViewController> popViewController(bool animated);
+    // Pops every controller above `controller`; returns them, none when it is not in the stack.
+    std::vector<std::shared_ptr<UIViewController>> popToViewController(
+        const std::shared_ptr<UIViewController>& controller, bool animated);
+    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
+                            bool animated);
+
+    std::shared_ptr<UINavigationControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UINavigationControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    // The animator the delegate chose for the last transition (null: the default one).
+    const std::shared_ptr<UIViewControllerAnimatedTransitioning>& lastTransitionAnimator() const {
+        return lastAnimator_;
+    }
 
     const std::shared_ptr<UINavigationBar>& navigationBar();
     bool isNavigationBarHidden() const { return barHidden_; }
@@ -157,7 +204,13 @@ class UINavigationController : public UIViewController {
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
 
   private:
+    // Replaces the stack, telling the delegate about the new top controller.
+    void replaceStack(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated,
+                      UINavigationControllerOperation operation);
+
     std::vector<std::shared_ptr<UIViewController>> stack_;
+    std::weak_ptr<UINavigationControllerDelegate> delegate_;
+    std::shared_ptr<UIViewControllerAnimatedTransitioning> lastAnimator_;
     std::shared_ptr<UINavigationBar> bar_;
     bool barHidden_ = false;
 };

@@ -11,6 +11,9 @@ class UIScreen {
   public:
     static CGFloat mainScreenScale() { return scaleStorage(); }
     static void setMainScreenScale(CGFloat scale) { scaleStorage() = scale; }
+    // A phone's portrait screen until a test sets another.
+    static CGRect mainScreenBounds() { return boundsStorage(); }
+    static void setMainScreenBounds(CGRect bounds) { boundsStorage() = bounds; }
 
     static constexpr const char* didConnectNotification = "UIScreenDidConnectNotification";
     static constexpr const char* didDisconnectNotification = "UIScreenDidDisconnectNotification";
@@ -30,6 +33,10 @@ class UIScreen {
     static std::vector<State>& screensStorage() {
         static std::vector<State> screens{State{}};
         return screens;
+    }
+    static CGRect& boundsStorage() {
+        static CGRect bounds = CGRect::make(0, 0, 390, 844);
+        return bounds;
     }
     static CGFloat& scaleStorage() {
         static CGFloat scale = 2;

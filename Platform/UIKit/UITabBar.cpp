@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UITabBar.h"
 
+#include <algorithm>
+
 #include "Platform/Foundation/NoDestructor.h"
 
 namespace {
@@ -45,9 +47,33 @@ void UITabBarController::setViewControllers(
     for (const auto& old : controllers_)
         old->removeFromParent();
     controllers_ = std::move(controllers);
-    for (const auto& controller : controllers_)
+    std::vector<std::shared_ptr<UITabBarItem>> items;
+    for (const auto& controller : controllers_) {
         addChild(controller);
+        if (!controller->tabBarItem())
+            controller->setTabBarItem(std::make_shared<UITabBarItem>(std::nullopt, nullptr));
+        items.push_back(controller->tabBarItem());
+    }
+    tabBar()->setItems(std::move(items));
     setSelectedIndex(0);
+}
+
+void UITabBarController::setSelectedViewController(
+    const std::shared_ptr<UIViewController>& controller) {
+    auto found = std::find(controllers_.begin(), controllers_.end(), controller);
+    if (found != controllers_.end())
+        setSelectedIndex(static_cast<std::size_t>(found - controllers_.begin()));
+}
+
+bool UITabBarController::tapItem(std::size_t index) {
+    if (index >= controllers_.size() || !tabBar()->isUserInteractionEnabled())
+        return false;
+    auto controller = controllers_[index];
+    if (auto delegate = delegate_.lock();
+        delegate && !delegate->tabBarControllerShouldSelect(*this, controller))
+        return false;
+    setSelectedIndex(index);
+    return true;
 }
 
 void UITabBarController::setSelectedIndex(std::size_t index) {

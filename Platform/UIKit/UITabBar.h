@@ -21,6 +21,7 @@ class UITabBarItem {
         : title_(std::move(title)), image_(std::move(image)) {}
 
     const std::optional<std::string>& title() const { return title_; }
+    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
     const std::shared_ptr<UIImage>& image() const { return image_; }
     const std::shared_ptr<UIImage>& selectedImage() const { return selectedImage_; }
     void setSelectedImage(std::shared_ptr<UIImage> image) { selectedImage_ = std::move(image); }
@@ -84,6 +85,11 @@ class UITabBar : public UIBar {
     std::string kind() const override { return "UITabBar"; }
     void didAddSubview(const std::shared_ptr<UIView>& subview) override;
     bool pointInside(CGPoint point) const override;
+    // The items of the controllers the bar's controller shows, in order.
+    const std::vector<std::shared_ptr<UITabBarItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<UITabBarItem>> items) { items_ = std::move(items); }
+    bool isUserInteractionEnabled() const { return interactionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { interactionEnabled_ = enabled; }
     const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedTint_; }
     void setUnselectedItemTintColor(std::optional<UIColor> color) {
         unselectedTint_ = std::move(color);
@@ -98,9 +104,22 @@ class UITabBar : public UIBar {
     }
 
   private:
+    std::vector<std::shared_ptr<UITabBarItem>> items_;
+    bool interactionEnabled_ = true;
     std::optional<UIColor> unselectedTint_;
     std::optional<UITabBarAppearance> standard_;
     std::optional<UITabBarAppearance> scrollEdge_;
+};
+
+class UITabBarControllerDelegate {
+  public:
+    virtual ~UITabBarControllerDelegate() = default;
+    // Asked before a tap on an item switches to its controller.
+    virtual bool tabBarControllerShouldSelect(UITabBarController& tabBarController,
+                                              const std::shared_ptr<UIViewController>& controller) {
+        (void)tabBarController, (void)controller;
+        return true;
+    }
 };
 
 // Shows the selected one of its controllers above its tab bar.
@@ -120,6 +139,16 @@ class UITabBarController : public UIViewController {
     std::shared_ptr<UIViewController> selectedViewController() const {
         return selected_ < controllers_.size() ? controllers_[selected_] : nullptr;
     }
+    // Nothing happens for a controller that is not one of the tabs.
+    void setSelectedViewController(const std::shared_ptr<UIViewController>& controller);
+
+    std::shared_ptr<UITabBarControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UITabBarControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    // Test driver: a tap on the bar's item at `index`, refused while the bar ignores touches;
+    // the delegate decides whether the controller switches. True when it switched.
+    bool tapItem(std::size_t index);
 
   protected:
     void loadView() override;
@@ -129,4 +158,5 @@ class UITabBarController : public UIViewController {
     std::shared_ptr<UITabBar> tabBar_;
     std::vector<std::shared_ptr<UIViewController>> controllers_;
     std::size_t selected_ = 0;
+    std::weak_ptr<UITabBarControllerDelegate> delegate_;
 };

@@ -4,16 +4,19 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
 
 struct Animations {
     bool defersCompletions = false;
+    bool completesOnClock = false;
     std::vector<UIViewAnimation> recorded;
     std::vector<std::pair<std::size_t, std::function<void(bool)>>> pending;
 };
@@ -92,13 +95,49 @@ void UIView::animate(double duration, const std::function<void()>& body,
         state.pending.emplace_back(state.recorded.size() - 1, std::move(completion));
         return;
     }
+    if (state.completesOnClock) {
+        const auto index = state.recorded.size() - 1;
+        DispatchQueue::main()->asyncAfter(
+            std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(duration)),
+            [index, completion = std::move(completion)] {
+                auto& current = animations();
+                if (index < current.recorded.size())
+                    current.recorded[index].completed = true;
+                if (completion)
+                    completion(true);
+            });
+        return;
+    }
     state.recorded.back().completed = true;
     if (completion)
         completion(true);
 }
 
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    if (!recognizer)
+        return;
+    if (auto previous = recognizer->view(); previous && previous.get() != this)
+        previous->removeGestureRecognizer(recognizer);
+    if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) ==
+        gestureRecognizers_.end())
+        gestureRecognizers_.push_back(recognizer);
+    recognizer->setView(std::static_pointer_cast<UIView>(shared_from_this()));
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    auto found = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer);
+    if (found == gestureRecognizers_.end())
+        return;
+    gestureRecognizers_.erase(found);
+    recognizer->setView({});
+}
+
 void UIView::setDefersAnimationCompletions(bool defers) {
     animations().defersCompletions = defers;
+}
+
+void UIView::setCompletesAnimationsOnClock(bool timed) {
+    animations().completesOnClock = timed;
 }
 
 void UIView::completePendingAnimations(bool finished) {

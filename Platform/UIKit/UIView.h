@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIResponder.h"
 
+class UIGestureRecognizer;
 class UIWindow;
 template <class Key, class... Args>
 class ObserverList;
@@ -60,6 +61,10 @@ class UIView : public UIResponder {
     ObservationToken observeHidden(std::function<void()> observer);
     CGFloat alpha() const { return alpha_; }
     void setAlpha(CGFloat alpha) { alpha_ = alpha; }
+    const std::optional<std::string>& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::optional<std::string> label) {
+        accessibilityLabel_ = std::move(label);
+    }
     const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
     void setAccessibilityIdentifier(std::string identifier) {
         accessibilityIdentifier_ = std::move(identifier);
@@ -99,6 +104,9 @@ class UIView : public UIResponder {
                         std::function<void(bool finished)> completion = nullptr);
     // Test driver. Deferred: completions wait for completePendingAnimations().
     static void setDefersAnimationCompletions(bool defers);
+    // Test driver. Timed: completions run on the main queue once the clock has passed each
+    // animation's duration, so a test advances its virtual clock to finish them.
+    static void setCompletesAnimationsOnClock(bool timed);
     static void completePendingAnimations(bool finished = true);
     static std::vector<UIViewAnimation> recordedAnimations();
     static void clearRecordedAnimations();
@@ -109,6 +117,12 @@ class UIView : public UIResponder {
     void addSubview(std::shared_ptr<UIView> view);
     // Deactivates the constraints that name this view.
     void removeFromSuperview();
+    // Attached recognizers, in the order they were added; one recognizer belongs to one view.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const {
+        return gestureRecognizers_;
+    }
     // Called after a subview joined this view.
     virtual void didAddSubview(const std::shared_ptr<UIView>& subview) { (void)subview; }
     // Called when the view joined or left a window, after the appearance proxies were applied.
@@ -153,7 +167,9 @@ class UIView : public UIResponder {
     std::unique_ptr<ObserverList<int>> hiddenObservers_;  // made for the first observer
     CGFloat alpha_ = 1;
     std::string accessibilityIdentifier_;
+    std::optional<std::string> accessibilityLabel_;
     std::weak_ptr<UIView> superview_;
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::weak_ptr<UIResponder> owner_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
 };

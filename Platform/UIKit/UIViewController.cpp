@@ -44,6 +44,14 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
     return navigationItem_;
 }
 
+UITraitCollection UIViewController::traitCollection() const {
+    if (overrideTraits_)
+        return *overrideTraits_;
+    if (auto parent = parentViewController())
+        return parent->traitCollection();
+    return {};
+}
+
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
     for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) {
         if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(parent))

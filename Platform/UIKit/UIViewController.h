@@ -18,6 +18,14 @@
 class UINavigationController;
 class UINavigationItem;
 class UITabBarController;
+class UITabBarItem;
+
+enum class UIUserInterfaceSizeClass { unspecified = 0, compact = 1, regular = 2 };
+
+struct UITraitCollection {
+    UIUserInterfaceSizeClass horizontalSizeClass = UIUserInterfaceSizeClass::compact;
+    bool operator==(const UITraitCollection&) const = default;
+};
 
 enum class UIModalPresentationStyle { automatic = -2, none = -1, fullScreen = 0, pageSheet = 1 };
 enum class UIStatusBarStyle { defaultStyle = 0, lightContent = 1, darkContent = 3 };
@@ -42,6 +50,16 @@ class UIViewController : public UIResponder {
     std::shared_ptr<UINavigationController> navigationController() const;
     std::shared_ptr<UITabBarController> tabBarController() const;
 
+    // The item that stands for this controller in a tab bar; none until set.
+    const std::shared_ptr<UITabBarItem>& tabBarItem() const { return tabBarItem_; }
+    void setTabBarItem(std::shared_ptr<UITabBarItem> item) { tabBarItem_ = std::move(item); }
+
+    // The override a test or a container set, else the parent's traits (compact at the root).
+    UITraitCollection traitCollection() const;
+    void setOverrideTraitCollection(std::optional<UITraitCollection> traits) {
+        overrideTraits_ = traits;
+    }
+
     // Appearance: the will-callback at the begin, the did-callback at the end of a transition;
     // a transition to the state the controller is already in does nothing. Children that are not
     // navigation stacks follow their parent.
@@ -57,6 +75,9 @@ class UIViewController : public UIResponder {
         viewDidLayoutSubviews();
     }
 
+    // Whether what this controller presents covers only its own view.
+    bool definesPresentationContext() const { return definesPresentationContext_; }
+    void setDefinesPresentationContext(bool defines) { definesPresentationContext_ = defines; }
     UIModalPresentationStyle modalPresentationStyle() const { return modalPresentationStyle_; }
     void setModalPresentationStyle(UIModalPresentationStyle style) {
         modalPresentationStyle_ = style;
@@ -127,9 +148,12 @@ class UIViewController : public UIResponder {
     std::optional<std::string> title_;
     std::shared_ptr<UIView> view_;
     std::shared_ptr<UINavigationItem> navigationItem_;
+    std::shared_ptr<UITabBarItem> tabBarItem_;
+    std::optional<UITraitCollection> overrideTraits_;
     Appearance appearance_ = Appearance::disappeared;
     UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::automatic;
     int statusBarUpdates_ = 0;
+    bool definesPresentationContext_ = false;
     std::weak_ptr<UIViewController> parent_;
     std::vector<std::shared_ptr<UIViewController>> children_;
     std::shared_ptr<UIViewController> presented_;

@@ -1,6 +1,7 @@
 #include "Platform/URLLoading/DelegateInvoker.h"
 
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/URLLoading/LoadLoop.h"
 
 namespace {
 
@@ -21,6 +22,16 @@ void DelegateInvoker::post(UniqueFunction<void()> call) {
             return;
         scheduled_ = true;
     }
+    // A response, its body and its completion usually come in one pass of the load loop: they
+    // reach the delegate queue as one operation, waking one thread once.
+    if (auto& loop = LoadLoop::shared(); loop.isCurrent()) {
+        loop.afterPass([self = shared_from_this()] { self->schedule(); });
+        return;
+    }
+    schedule();
+}
+
+void DelegateInvoker::schedule() {
     queue_->addOperation([self = shared_from_this()] { self->runSome(); });
 }
 
@@ -56,5 +67,5 @@ void DelegateInvoker::runSome() {
         Running running(runner_);
         call();
     }
-    queue_->addOperation([self = shared_from_this()] { self->runSome(); });
+    schedule();
 }

@@ -23,6 +23,7 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
     void assertIsCurrent(std::source_location where = std::source_location::current()) const;
 
   private:
+    void schedule();
     void runSome();
 
     std::shared_ptr<OperationQueue> queue_;

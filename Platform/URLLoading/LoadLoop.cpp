@@ -72,6 +72,21 @@ void LoadLoop::addHandle(CURL* handle) {
     curl_multi_add_handle(multi_, handle);
 }
 
+void LoadLoop::afterPass(UniqueFunction<void()> work) {
+    assertIsCurrent();
+    afterPass_.push_back(std::move(work));
+}
+
+void LoadLoop::runAfterPass() {
+    // Work may add more work for this pass.
+    while (!afterPass_.empty()) {
+        auto work = std::move(afterPass_);
+        afterPass_.clear();
+        for (auto& item : work)
+            item();
+    }
+}
+
 void LoadLoop::removeHandle(CURL* handle) {
     assertIsCurrent();
     curl_multi_remove_handle(multi_, handle);
@@ -112,6 +127,7 @@ void LoadLoop::run() {
         int running = 0;
         curl_multi_perform(multi_, &running);
         dispatchFinishedTransfers();
+        runAfterPass();
         long timeout = -1;
         curl_multi_timeout(multi_, &timeout);
         if (timeout < 0 || timeout > 1000)

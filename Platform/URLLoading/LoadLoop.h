@@ -25,6 +25,9 @@ class LoadLoop {
 
     // Runs `command` on the loop thread, after the commands posted before it.
     void post(UniqueFunction<void()> command);
+    // Loop thread only: runs `work` once the current pass over the transfers is over, before the
+    // loop waits again. What a pass hands to other threads goes out together, in one wake-up.
+    void afterPass(UniqueFunction<void()> work);
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
     // Where state that the loop thread owns is touched: debug builds stop when another thread
     // touches it.
@@ -51,12 +54,14 @@ class LoadLoop {
     void run();
     void runCommands();
     void dispatchFinishedTransfers();
+    void runAfterPass();
 
     CURLM* multi_;
     std::thread thread_;
     std::thread::id threadId_;
     std::mutex mutex_;
     std::vector<UniqueFunction<void()>> commands_;
+    std::vector<UniqueFunction<void()>> afterPass_;  // loop thread only
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;
 };

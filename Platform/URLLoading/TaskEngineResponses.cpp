@@ -114,10 +114,18 @@ void askForDisposition(const TaskPtr& task, const URLResponsePtr& response) {
                 session, owner, response,
                 [session, weak, generation](URLSessionResponseDisposition disposition) {
                     const bool cancelled = disposition == URLSessionResponseDisposition::cancel;
-                    if (auto task = weak.lock(); task && task->gate.decide(cancelled)) {
+                    auto task = weak.lock();
+                    if (task && task->gate.decide(cancelled)) {
                         postToDelegate(*session, [task](URLSessionDelegate* delegate) {
                             task->gate.flush(delegate);
                         });
+                    }
+                    // A small answer has often ended before the delegate saw its response: the
+                    // loading thread then waits for nothing, and is not woken.
+                    if (task) {
+                        std::lock_guard lock(task->mutex);
+                        if (task->state == URLSessionTask::State::completed)
+                            return;
                     }
                     LoadLoop::shared().post([weak, generation, disposition] {
                         if (auto task = weak.lock())
@@ -251,17 +259,26 @@ namespace {
 
 // Delegate queue: the delegate has taken `size` counted bytes; receiving goes on when the
 // bytes in flight have halved.
-void takenIn(const TaskPtr& task, std::int64_t size) {
-    LoadLoop::shared().post([task, size] {
+void resumeAfterBackpressure(const TaskPtr& task) {
+    LoadLoop::shared().post([task] {
         RunState& run = task->run;
-        run.inFlight -= size;
-        if (run.pausedForBackpressure && run.inFlight <= maximumBytesInFlight / 2 &&
-            run.phase == RunState::Phase::running) {
+        if (run.pausedForBackpressure && run.phase == RunState::Phase::running) {
             run.pausedForBackpressure = false;
             noteActivity(task);
             pauseAsNeeded(*task);
         }
     });
+}
+
+// Delegate queue. The loading thread hears of it only when its transfer waits for room: each
+// side writes its own flag or count before it reads the other's, so one of them sees that the
+// transfer can go on, and `resumeWanted` makes that one post the resumption.
+void takenIn(const TaskPtr& task, std::int64_t size) {
+    RunState& run = task->run;
+    const std::int64_t left = run.inFlight.fetch_sub(size) - size;
+    if (left <= maximumBytesInFlight / 2 && run.resumeWanted.load() &&
+        run.resumeWanted.exchange(false))
+        resumeAfterBackpressure(task);
 }
 
 }  // namespace
@@ -363,6 +380,10 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
     }
     if (usesDelegateForData(*task) && run.inFlight >= maximumBytesInFlight) {
         run.pausedForBackpressure = true;
+        run.resumeWanted = true;
+        // The delegate may have made room before it could see the flag.
+        if (run.inFlight <= maximumBytesInFlight / 2 && run.resumeWanted.exchange(false))
+            resumeAfterBackpressure(task);
         return false;
     }
     if (run.storeCandidate) {

@@ -183,9 +183,14 @@ void start(const TaskPtr& task) {
         return sendHop(task, *task->originalRequest);
 
     run.awaitingDecision = true;
+    armTimer(task);
+    // Most loads find their answer, or that there is none, in memory: only a look at the disk
+    // goes to another thread.
+    const auto& cache = configurationOf(*task).urlCache();
+    if (auto atHand = cache->responseAtHand(*task->originalRequest))
+        return onCacheLookup(task, std::move(*atHand));
     const std::uint64_t generation = run.generation;
-    DispatchQueue::global()->async([weak = std::weak_ptr<TaskCore>(task),
-                                    cache = configurationOf(*task).urlCache(),
+    DispatchQueue::global()->async([weak = std::weak_ptr<TaskCore>(task), cache,
                                     request = *task->originalRequest, generation] {
         auto cached = cache->cachedResponse(request);
         LoadLoop::shared().post([weak, cached, generation] {
@@ -195,7 +200,6 @@ void start(const TaskPtr& task) {
                 onCacheLookup(task, cached);
         });
     });
-    armTimer(task);
 }
 
 }  // namespace engine::detail

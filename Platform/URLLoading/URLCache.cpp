@@ -372,16 +372,26 @@ void URLCache::setShared(std::shared_ptr<URLCache> cache) {
     sharedCache() = std::move(cache);
 }
 
-CachedURLResponsePtr URLCache::cachedResponse(const URLRequest& request) {
+std::optional<CachedURLResponsePtr> URLCache::responseAtHand(const URLRequest& request) {
     const std::string key = cacheKey(request);
     if (key.empty())
-        return nullptr;
+        return CachedURLResponsePtr{};
     std::lock_guard lock(state_->mutex);
     if (auto found = state_->memoryIndex.find(key); found != state_->memoryIndex.end()) {
         state_->memory.splice(state_->memory.begin(), state_->memory, found->second);
         const auto& entry = *found->second;
         return varyMatches(entry.vary, request) ? entry.cached : nullptr;
     }
+    if (!state_->directory || (state_->diskLoaded && !state_->disk.contains(hashedName(key))))
+        return CachedURLResponsePtr{};
+    return std::nullopt;
+}
+
+CachedURLResponsePtr URLCache::cachedResponse(const URLRequest& request) {
+    if (auto atHand = URLCache::responseAtHand(request))
+        return *atHand;
+    const std::string key = cacheKey(request);
+    std::lock_guard lock(state_->mutex);
     auto entry = state_->readFromDisk(key);
     if (!entry)
         return nullptr;

@@ -58,6 +58,12 @@ class URLCache {
     // header fields match those the response varies on. Any method may be asked; only GET
     // responses are stored by sessions.
     virtual CachedURLResponsePtr cachedResponse(const URLRequest& request);
+    // The answer of cachedResponse() when it can be given without reading a file: the response
+    // held in memory, or none when the disk holds none for the request either. Nothing when only
+    // the disk can tell. Sessions ask this on their loading thread before they ask
+    // cachedResponse() on another; a subclass that answers otherwise than the memory and disk
+    // parts overrides both.
+    virtual std::optional<CachedURLResponsePtr> responseAtHand(const URLRequest& request);
     virtual void storeCachedResponse(CachedURLResponsePtr cachedResponse,
                                      const URLRequest& request);
     virtual void removeCachedResponse(const URLRequest& request);

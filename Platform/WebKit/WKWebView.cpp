@@ -84,6 +84,10 @@ void WKWebView::evaluateJavaScript(const std::string& script, EvaluationHandler 
     page().evaluateJavaScript(script, std::move(completionHandler));
 }
 
+void WKWebView::takeSnapshot(SnapshotHandler completionHandler) {
+    page().takeSnapshot(std::move(completionHandler));
+}
+
 void WKWebView::setCustomUserAgent(std::optional<std::string> userAgent) {
     customUserAgent_ = std::move(userAgent);
     if (page_)

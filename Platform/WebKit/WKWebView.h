@@ -5,10 +5,12 @@
 // panels and evaluation work as on the platform. Main thread only: delegates, handlers and
 // completions are called on the main queue, and nothing here waits for the browser.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -78,6 +80,10 @@ class WKWebView : public UIView {
     // javaScriptResultTypeIsUnsupported.
     void evaluateJavaScript(const std::string& script, EvaluationHandler completionHandler = {});
 
+    // A PNG image of the page's visible area, as the browser renders it now.
+    using SnapshotHandler = CompletionHandler<void(Result<std::vector<std::uint8_t>>)>;
+    void takeSnapshot(SnapshotHandler completionHandler);
+
     const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
     void setCustomUserAgent(std::optional<std::string> userAgent);
 
@@ -88,6 +94,8 @@ class WKWebView : public UIView {
     void setInspectable(bool inspectable) { inspectable_ = inspectable; }
     bool allowsLinkPreview() const { return allowsLinkPreview_; }
     void setAllowsLinkPreview(bool allows) { allowsLinkPreview_ = allows; }
+
+    std::string kind() const override { return "WKWebView"; }
 
     // Ends the page's content process, as the system does under memory pressure; the
     // navigation delegate hears of it. For tests.

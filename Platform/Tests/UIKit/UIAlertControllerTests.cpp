@@ -27,6 +27,27 @@ TEST(UIAlertController, TappingAButtonDismissesTheAlertThenRunsItsHandler) {
     EXPECT_EQ(taps, std::vector<std::string>{"Cancel"});
 }
 
+TEST(UIAlertController, TheAppearanceObserverHearsOfEachAlertThatAppears) {
+    std::vector<std::string> appeared;
+    UIAlertController::setAppearanceObserver(
+        [&](const UIAlertController& alert) { appeared.push_back(*alert.title()); });
+    auto window = UIWindow::make(CGRect{{0, 0}, {320, 480}});
+    auto root = UIViewController::make();
+    window->setRootViewController(root);
+    auto hidden = UIViewController::make();
+    hidden->present(
+        UIAlertController::make("Unseen", std::nullopt, UIAlertController::Style::alert), false);
+    window->makeKeyAndVisible();
+    root->present(UIAlertController::make("Session expired", "Sign in again.",
+                                          UIAlertController::Style::alert),
+                  true);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !appeared.empty(); }));
+    drainMainQueue();
+    UIAlertController::setAppearanceObserver(nullptr);
+    EXPECT_EQ(appeared, std::vector<std::string>{"Session expired"})
+        << "an alert over a controller that is not on screen does not appear";
+}
+
 TEST(UIAlertController, DisabledButtonsCannotBeTapped) {
     auto root = UIViewController::make();
     auto alert =

@@ -82,6 +82,31 @@ TEST_F(URLCacheTest, KeepsTheDiskPartAcrossInstances) {
     EXPECT_EQ(reopened.diskDirectory(), ApplicationHome::cachesDirectory() / "Persisted");
 }
 
+// What the loading thread may answer without a file read, and what it must leave to the disk.
+TEST_F(URLCacheTest, AnswersAtHandOnlyWhatNeedsNoFileRead) {
+    {
+        URLCache cache(100'000, 1'000'000, "AtHand");
+        cache.storeCachedResponse(cached("https://h/d", "on disk"), request("https://h/d"));
+    }
+    URLCache reopened(100'000, 1'000'000, "AtHand");
+    // The folder has not been read yet: nothing can be told of any request.
+    EXPECT_FALSE(reopened.responseAtHand(request("https://h/d")));
+    EXPECT_FALSE(reopened.responseAtHand(request("https://h/unknown")));
+    EXPECT_EQ(body(reopened.cachedResponse(request("https://h/d"))), "on disk");
+    // Now in memory; and the folder's index tells what is not on the disk.
+    auto inMemory = reopened.responseAtHand(request("https://h/d"));
+    ASSERT_TRUE(inMemory);
+    EXPECT_EQ(body(*inMemory), "on disk");
+    auto absent = reopened.responseAtHand(request("https://h/unknown"));
+    ASSERT_TRUE(absent);
+    EXPECT_FALSE(*absent);
+
+    URLCache memoryOnly(100'000, 0, std::nullopt);
+    auto none = memoryOnly.responseAtHand(request("https://h/x"));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+}
+
 TEST_F(URLCacheTest, EvictsTheLeastRecentlyUsedFirst) {
     URLCache cache(0, 10'000, "Small");
     const std::string filler(300, 'x');
@@ -148,9 +173,15 @@ TEST_F(URLCacheTest, SubclassesAnswerFirst) {
                 return cached("https://h/bundled", "from the bundle");
             return URLCache::cachedResponse(request);
         }
+        std::optional<CachedURLResponsePtr> responseAtHand(const URLRequest& request) override {
+            if (request.url()->path() == "/bundled")
+                return std::nullopt;
+            return URLCache::responseAtHand(request);
+        }
     };
     Bundled cache(100'000, 0, std::nullopt);
     URLCache& base = cache;
+    EXPECT_FALSE(base.responseAtHand(request("https://h/bundled")));
     EXPECT_EQ(body(base.cachedResponse(request("https://h/bundled"))), "from the bundle");
     EXPECT_EQ(body(base.cachedResponse(request("https://h/other"))), "<none>");
 }

@@ -158,6 +158,7 @@ class ChromiumPage final : public WebPage,
     void stopLoading() override;
     void evaluateJavaScript(const std::string& script,
                             WKWebView::EvaluationHandler completionHandler) override;
+    void takeSnapshot(WKWebView::SnapshotHandler completionHandler) override;
     void setUserAgent(const std::optional<std::string>& userAgent) override;
     void terminateContentProcess() override;
     std::optional<URL> url() const override { return url_; }

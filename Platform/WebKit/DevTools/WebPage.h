@@ -27,6 +27,7 @@ class WebPage {
     virtual void stopLoading() = 0;
     virtual void evaluateJavaScript(const std::string& script,
                                     WKWebView::EvaluationHandler completionHandler) = 0;
+    virtual void takeSnapshot(WKWebView::SnapshotHandler completionHandler) = 0;
     virtual void setUserAgent(const std::optional<std::string>& userAgent) = 0;
     virtual void terminateContentProcess() = 0;
 

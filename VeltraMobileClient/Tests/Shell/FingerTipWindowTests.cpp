@@ -122,8 +122,10 @@ TEST_F(FingerTipWindowTest, AFingerDownOnAFadingCircleGetsAFreshOne) {
 
 TEST_F(FingerTipWindowTest, ASwallowedTouchOverATableIsClearedByTheCleanUpPass) {
     setCaptured(true);
-    auto table = std::make_shared<UITableView>(CGRect::make(0, 100, 320, 300));
-    auto cell = std::make_shared<UITableViewCell>(CGRect::make(0, 0, 320, 44));
+    auto table = std::make_shared<UITableView>();
+    table->setFrame(CGRect::make(0, 100, 320, 300));
+    auto cell = std::make_shared<UITableViewCell>(UITableViewCell::Style::defaultStyle, "qxRow");
+    cell->setFrame(CGRect::make(0, 0, 320, 44));
     table->addSubview(cell);
     window->addSubview(table);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
@@ -122,6 +125,9 @@ class ClientApplicationPluginTest : public VeltraTest {
         VeltraMobileClient::ApplicationPlugin::setConfigurationSource(nullptr);
         VeltraMobileClient::ApplicationPlugin::setListCacheClearer(nullptr);
         VKTWebView::unregisterPluginClass<OrvaneUIWebViewPlugin>();
+        VKTWebView::unregisterPluginClass<PortalLayoutWebViewPlugin>();
+        ApplicationLayout::registerLayout(nullptr, VKALayoutType::tabBar);
+        ApplicationLayout::registerLayout(nullptr, VKALayoutType::orvane);
     }
     void configure(std::optional<VeltraMobileClient::ConfiguredFeatureSwitches> switches) {
         configuration = switches;
@@ -161,6 +167,16 @@ TEST_F(ClientApplicationPluginTest, DeclaredFeaturesFollowTheCurrentConfiguratio
         VeltraMobileClient::ApplicationPlugin::configurationDidChangeNotification);
     configure(std::nullopt);
     EXPECT_EQ(plugin->declaredFeatures(), Features{"qxUsesMultiWebView"});
+}
+
+TEST_F(ClientApplicationPluginTest, LaunchRegistersLayoutsAndPagePlugins) {
+    ASSERT_TRUE(plugin->applicationWillFinishLaunching(*UIApplication::shared(), {}));
+    EXPECT_NE(ApplicationLayout::layout(VKALayoutType::tabBar), nullptr);
+    EXPECT_NE(ApplicationLayout::layout(VKALayoutType::orvane), nullptr);
+    const auto classes = VKTWebView::pluginClasses();
+    for (const auto& expected : {VKTWebViewPluginClass::of<OrvaneUIWebViewPlugin>(),
+                                 VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>()})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), expected), classes.end());
 }
 
 TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {

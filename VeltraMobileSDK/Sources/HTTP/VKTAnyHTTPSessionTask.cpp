@@ -547,6 +547,10 @@ void VKTAnyHTTPSessionTask::finishDownload(const HTTPErrorPtr& error) {
         auto statusError = VKTHTTPError::make(*response, accumulatedData_);
         failure = std::make_shared<const VKTHTTPError>(std::move(*statusError));
     }
+    // A file nobody will receive goes before the caller hears of the outcome, which may look
+    // for it at once.
+    if ((failure || !response) && temporaryFolder_)
+        std::exchange(temporaryFolder_, nullptr)->remove();
     deliverOutcome(failure, response != nullptr, [&] {
         auto typed = makeFileResponse(response, savedFileURL_);
         if (auto fileResponse = std::dynamic_pointer_cast<VKTFileResponse>(typed))
@@ -554,7 +558,7 @@ void VKTAnyHTTPSessionTask::finishDownload(const HTTPErrorPtr& error) {
         return typed;
     });
     state_ = State::completed;
-    // A file nobody received is of no use.
+    // Nor is one whose response could not be made.
     if (temporaryFolder_)
         std::exchange(temporaryFolder_, nullptr)->remove();
     releaseTemporaryFiles();

@@ -100,6 +100,13 @@ CachedURLResponsePtr VKTHTTPCache::cachedResponse(const URLRequest& request) {
     return URLCache::cachedResponse(request);
 }
 
+std::optional<CachedURLResponsePtr> VKTHTTPCache::responseAtHand(const URLRequest& request) {
+    // Only a page's requests can be answered from the bundle, and telling needs the disk.
+    if (bundleCacheURL_ && request.url() && request.mainDocumentURL())
+        return std::nullopt;
+    return URLCache::responseAtHand(request);
+}
+
 CachedURLResponsePtr VKTHTTPCache::bundleResponse(const URLRequest& request) const {
     if (!bundleCacheURL_ || !request.url() || !request.mainDocumentURL())
         return nullptr;

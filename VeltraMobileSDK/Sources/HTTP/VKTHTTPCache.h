@@ -30,6 +30,7 @@ class VKTHTTPCache : public URLCache {
 
     // The bundled response when there is one, else the stored one.
     CachedURLResponsePtr cachedResponse(const URLRequest& request) override;
+    std::optional<CachedURLResponsePtr> responseAtHand(const URLRequest& request) override;
     CachedURLResponsePtr bundleResponse(const URLRequest& request) const;
 
   private:

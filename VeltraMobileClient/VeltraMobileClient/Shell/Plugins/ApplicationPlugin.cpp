@@ -6,6 +6,10 @@
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
@@ -32,7 +36,7 @@ std::optional<ConfiguredFeatureSwitches> currentSwitches() {
         std::lock_guard lock(hooks().mutex);
         source = hooks().configurationSource;
     }
-    return source ? source() : std::nullopt;
+    return source ? source() : configurationManagerFeatureSwitches();
 }
 
 }  // namespace
@@ -50,7 +54,11 @@ void ApplicationPlugin::setListCacheClearer(std::function<void()> clearer) {
 bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& application,
                                                        const LaunchOptions& options) {
     VKTApplicationPlugin::applicationWillFinishLaunching(application, options);
+    // The legacy layout is not built yet: its type stays unregistered.
+    ApplicationLayout::registerLayout<TabBarPortalLayout>(VKALayoutType::tabBar);
+    ApplicationLayout::registerLayout<TabBarOrvaneLayout>(VKALayoutType::orvane);
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
+    VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
     declareConfiguredFeatures();
     // The token dies with the plug-in, so the block never outlives it.
     configurationObserver_ = NotificationCenter::defaultCenter()->addObserver(

@@ -1,8 +1,8 @@
 #pragma once
-// The client's application plug-in: at launch it registers the client's page plug-ins, declares
-// to the server (through the user agent) which client capabilities the configuration switches
-// on, renewing the declarations whenever the configuration changes, and it erases the client's
-// own data when the application's data is cleared. Main thread.
+// The client's application plug-in: at launch it registers the client's post-login layouts and
+// page plug-ins, declares to the server (through the user agent) which client capabilities the
+// configuration switches on, renewing the declarations whenever the configuration changes, and it
+// erases the client's own data when the application's data is cleared. Main thread.
 
 #include <functional>
 #include <optional>
@@ -20,6 +20,9 @@ struct ConfiguredFeatureSwitches {
     bool offlineEnabled = false;       // offline.enabled
 };
 
+// The switches of the default configuration manager's configuration in force.
+std::optional<ConfiguredFeatureSwitches> configurationManagerFeatureSwitches();
+
 class ApplicationPlugin final : public VKTApplicationPlugin {
   public:
     static constexpr const char* registeredName = "VeltraMobileClient.ApplicationPlugin";
@@ -30,8 +33,9 @@ class ApplicationPlugin final : public VKTApplicationPlugin {
     static constexpr const char* multiWebViewFeature = "qxUsesMultiWebView";
     static constexpr const char* offlineFeature = "qxUsesOffline";
 
-    // The switches of the current configuration, nothing while none is loaded. The configuration
-    // manager installs it; it is read whenever the SDK collects the features. Main thread.
+    // The switches of the current configuration, nothing while none is loaded; read whenever the
+    // SDK collects the features. Without a source set, the default configuration manager's
+    // configuration. Main thread.
     using ConfigurationSource = std::function<std::optional<ConfiguredFeatureSwitches>()>;
     static void setConfigurationSource(ConfigurationSource source);
     // Drops the list cache (its connection and store file); installed by the lists library.

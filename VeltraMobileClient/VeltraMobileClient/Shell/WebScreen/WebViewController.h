@@ -20,6 +20,7 @@
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "Platform/WebKit/WKUIDelegate.h"
 #include "Platform/WebKit/WKWebViewConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 
 class VKTOperationQueue;
 class VKTWebView;
@@ -59,12 +60,6 @@ class CaseChildController {
     virtual std::shared_ptr<CaseChildControllerDelegate> caseChildDelegate() const = 0;
     virtual void setCaseChildDelegate(std::weak_ptr<CaseChildControllerDelegate> delegate) = 0;
     virtual CGFloat contentHeight() const = 0;
-};
-
-class RefreshableLayout {
-  public:
-    virtual ~RefreshableLayout() = default;
-    virtual void refresh() = 0;
 };
 
 class WebViewController : public UIViewController,

@@ -1,0 +1,113 @@
+#include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view bearerPrefix = "Bearer ";
+
+void sessionExpired(LocalServer::Response& response) {
+    response.status = 403;
+    response.set_content(R"({"error":"session_expired"})", "application/json");
+}
+
+// The value of one cookie in a Cookie header, or empty.
+std::string cookieValue(const std::string& header, std::string_view name) {
+    std::size_t start = 0;
+    while (start < header.size()) {
+        auto end = header.find(';', start);
+        if (end == std::string::npos)
+            end = header.size();
+        auto pair = std::string_view(header).substr(start, end - start);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=')
+            return std::string(pair.substr(name.size() + 1));
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+DemoPortalModule::DemoPortalModule(std::string serverPath,
+                                   std::function<bool(const std::string&)> isLiveToken)
+    : serverPath_(std::move(serverPath)), isLiveToken_(std::move(isLiveToken)) {}
+
+void DemoPortalModule::install(LocalServer& server) {
+    server.on("GET", webPath() + "/mobile",
+              [this](const auto& request, auto& response) { serveSession(request, response); });
+    const auto portal = [this](const auto& request, auto& response) {
+        servePortal(request, response);
+    };
+    server.on("GET", webPath(), portal);
+    server.on("GET", webPath() + "/*", portal);
+}
+
+void DemoPortalModule::serveSession(const LocalServer::Request& request,
+                                    LocalServer::Response& response) {
+    const std::string authorization = request.get_header_value("Authorization");
+    if (!authorization.starts_with(bearerPrefix) ||
+        !isLiveToken_(authorization.substr(bearerPrefix.size()))) {
+        response.status = 401;
+        response.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
+        response.set_content(R"({"error":"invalid_token"})", "application/json");
+        return;
+    }
+    std::string session;
+    {
+        std::lock_guard lock(mutex_);
+        session = "demo-session-" + std::to_string(++issued_);
+        sessions_.insert(session);
+    }
+    response.set_header("Set-Cookie", std::string(sessionCookie) + "=" + session +
+                                          "; Path=" + webPath() + "; HttpOnly");
+    response.set_content("{}", "application/json");
+}
+
+bool DemoPortalModule::hasSession(const LocalServer::Request& request) const {
+    const auto session = cookieValue(request.get_header_value("Cookie"), sessionCookie);
+    std::lock_guard lock(mutex_);
+    return sessions_.contains(session);
+}
+
+void DemoPortalModule::servePortal(const LocalServer::Request& request,
+                                   LocalServer::Response& response) {
+    if (!hasSession(request)) {
+        sessionExpired(response);
+        return;
+    }
+    const std::string path = request.path;
+    if (path == webPath() || path == webPath() + "/" || path == webPath() + "/index.html") {
+        response.set_content(portalPage(), "text/html; charset=utf-8");
+    } else if (path == webPath() + "/portal.css") {
+        response.set_content(
+            "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
+            "header { background: #1b2654; color: #fff; padding: 24px; }\n"
+            "h1 { margin: 0; font-size: 32px; }\n"
+            "main { padding: 24px; font-size: 18px; }\n",
+            "text/css");
+    } else if (path == webPath() + "/portal.js") {
+        response.set_content(
+            "document.addEventListener('DOMContentLoaded', function () {\n"
+            "  document.getElementById('qx-status').textContent = 'Signed in.';\n"
+            "  window.qxPortalReady = true;\n"
+            "});\n",
+            "application/javascript");
+    } else {
+        response.status = 404;
+        response.set_content("not found", "text/plain");
+    }
+}
+
+std::string DemoPortalModule::portalPage() const {
+    const std::string web = webPath();
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Demo Portal</title>\n"
+           "<link rel=\"stylesheet\" href=\"" +
+           web + "/portal.css\">\n<script src=\"" + web +
+           "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
+           "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
+           "<p>The portal of the demo server.</p></main>\n</body></html>\n";
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The server's web application as the demo server plays it, below "<serverPath>/KXAuth":
+//   GET <web>/mobile          the browser session: a live access token of the OAuth module as
+//                             "Authorization: Bearer <token>" sets the "Veltra-RULES" cookie
+//                             (path <web>), else 401
+//   GET <web>, <web>/...      the portal page and its assets; without a live session cookie 403
+//                             with the session-expired error body
+// The portal page is our own small page with a visible heading ("Demo Portal").
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "TestSupport/LocalServer.h"
+
+class DemoPortalModule : public LocalServerModule {
+  public:
+    static constexpr const char* sessionCookie = "Veltra-RULES";
+    static constexpr const char* heading = "Demo Portal";
+
+    // `isLiveToken` answers whether an access token is one the OAuth side issued.
+    DemoPortalModule(std::string serverPath, std::function<bool(const std::string&)> isLiveToken);
+    void install(LocalServer& server) override;
+
+    std::string webPath() const { return serverPath_ + "/KXAuth"; }
+    std::string portalPage() const;
+
+  private:
+    void serveSession(const LocalServer::Request& request, LocalServer::Response& response);
+    void servePortal(const LocalServer::Request& request, LocalServer::Response& response);
+    bool hasSession(const LocalServer::Request& request) const;
+
+    std::string serverPath_;
+    std::function<bool(const std::string&)> isLiveToken_;
+    mutable std::mutex mutex_;
+    std::set<std::string> sessions_;
+    int issued_ = 0;
+};

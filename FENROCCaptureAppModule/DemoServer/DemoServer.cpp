@@ -1,0 +1,103 @@
+#include "FENROCCaptureAppModule/DemoServer/DemoServer.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
+#include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/FontsServerModule.h"
+#include "TestSupport/OAuthServerModule.h"
+
+namespace {
+
+constexpr const char* serverPath = "/kxweb";
+constexpr const char* serverURLPlaceholder = "@SERVER_URL@";
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+// The OpenSans face the client's theme wants, when the system has it.
+std::string fontBytes() {
+    const std::filesystem::path path = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+    std::error_code error;
+    return std::filesystem::exists(path, error) ? readFile(path) : std::string();
+}
+
+}  // namespace
+
+DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
+    oauth_->setClient({clientID, std::nullopt});
+    oauth_->addUser(username, password, R"({"sub":"qx-demo","name":"Demo User","qxUnit":"Demo"})");
+    server_.install(oauth_);
+    std::weak_ptr<OAuthServerModule> oauth = oauth_;
+    server_.install(
+        std::make_shared<DemoPortalModule>(serverPath, [oauth](const std::string& token) {
+            auto module = oauth.lock();
+            if (!module)
+                return false;
+            const auto issued = module->issuedAccessTokens();
+            return std::find(issued.begin(), issued.end(), token) != issued.end();
+        }));
+    server_.install(
+        std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp"));
+    auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
+    if (auto bytes = fontBytes(); !bytes.empty())
+        fonts->addFont("OpenSans-Regular", "OpenSans-Regular.ttf", std::move(bytes));
+    server_.install(fonts);
+    server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
+               LocalServer::reply(200, "{}", "application/json"));
+}
+
+DemoServer::~DemoServer() = default;
+
+std::string DemoServer::applicationURL() const {
+    return server_.url(serverPath);
+}
+
+void DemoServer::writeBundle(const std::filesystem::path& source,
+                             const std::filesystem::path& target) const {
+    std::filesystem::create_directories(target);
+    for (const auto& entry : std::filesystem::directory_iterator(source)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string text = readFile(entry.path());
+        if (entry.path().filename() == "configuration.json") {
+            for (auto at = text.find(serverURLPlaceholder); at != std::string::npos;
+                 at = text.find(serverURLPlaceholder, at)) {
+                text.replace(at, std::string_view(serverURLPlaceholder).size(), applicationURL());
+            }
+        }
+        writeFile(target / entry.path().filename(), text);
+    }
+}
+
+std::string DemoServer::requestLog() const {
+    std::string log;
+    for (const auto& request : server_.requests()) {
+        boost::json::object line{{"method", request.method},
+                                 {"path", request.path},
+                                 {"query", request.query},
+                                 {"authorization", request.header("Authorization")},
+                                 {"cookie", request.header("Cookie")}};
+        log += boost::json::serialize(line);
+        log += '\n';
+    }
+    return log;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The demo server: one loopback server with the modules a client run needs (OAuth / OpenID
+// Connect with PKCE and the anonymous operator, the browser session and the portal, the case API
+// with its channel, fonts, push tokens), and the sample bundle that points the client at it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "TestSupport/LocalServer.h"
+
+class OAuthServerModule;
+
+class DemoServer {
+  public:
+    // The OAuth client of the sample configuration, and a user for the login form.
+    static constexpr const char* clientID = "veltra-mobile";
+    static constexpr const char* username = "qx-demo";
+    static constexpr const char* password = "qx-demo-password";
+
+    DemoServer();
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    // "http://127.0.0.1:<port>/kxweb": the client's application URL.
+    std::string applicationURL() const;
+    LocalServer& server() { return server_; }
+
+    // Copies the sample bundle from `source` to `target` (made when missing), with "@SERVER_URL@"
+    // in its configuration.json replaced by the application URL.
+    void writeBundle(const std::filesystem::path& source,
+                     const std::filesystem::path& target) const;
+    // Every request so far, one JSON object a line: method, path, query, and the authorization
+    // and cookie header fields.
+    std::string requestLog() const;
+
+  private:
+    LocalServer server_;
+    std::shared_ptr<OAuthServerModule> oauth_;
+};

@@ -1,0 +1,102 @@
+// veltra-demo-server: serves what the client needs on a loopback port until SIGINT or SIGTERM.
+//
+//   veltra-demo-server [--bundle DIR] [--url-file FILE] [--record FILE]
+//
+// Prints the application URL on standard output (and writes it to --url-file), writes the sample
+// bundle pointing at itself into --bundle, and on the way out writes every request it served to
+// --record, one JSON object a line.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "FENROCCaptureAppModule/DemoServer/DemoServer.h"
+
+namespace {
+
+struct Options {
+    std::optional<std::filesystem::path> bundle;
+    std::optional<std::filesystem::path> urlFile;
+    std::optional<std::filesystem::path> record;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (i + 1 >= argc)
+            return std::nullopt;
+        const std::filesystem::path value = argv[++i];
+        if (argument == "--bundle") {
+            options.bundle = value;
+        } else if (argument == "--url-file") {
+            options.urlFile = value;
+        } else if (argument == "--record") {
+            options.record = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// Written whole under a temporary name, so that a reader never sees half of it.
+bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
+    const auto temporary = std::filesystem::path(path.string() + ".tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::cerr << "usage: veltra-demo-server [--bundle DIR] [--url-file FILE] [--record FILE]\n";
+        return 2;
+    }
+    // Blocked before the server's threads start, so that only sigwait() below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    DemoServer demo;
+    const std::string url = demo.applicationURL();
+    if (options->bundle) {
+        try {
+            demo.writeBundle(VELTRA_DEMO_BUNDLE_SOURCE, *options->bundle);
+        } catch (const std::exception& error) {
+            std::cerr << "veltra-demo-server: " << error.what() << '\n';
+            return 1;
+        }
+    }
+    // The bundle is complete before the URL announces the server.
+    if (options->urlFile && !writeAtomically(*options->urlFile, url + "\n")) {
+        std::cerr << "veltra-demo-server: cannot write " << options->urlFile->string() << '\n';
+        return 1;
+    }
+    std::cout << url << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    if (options->record && !writeAtomically(*options->record, demo.requestLog())) {
+        std::cerr << "veltra-demo-server: cannot write " << options->record->string() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What a person would see, written into the application home for a program without a screen:
+// the visible web view as a PNG ("veltra-screenshot.png", through the browser) and the key
+// window's native view tree as text ("veltra-view-tree.txt"). Written when asked (the
+// screenshot notification, which SIGUSR1 posts) and when the start-up reaches the application.
+
+#include <filesystem>
+#include <memory>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UniqueFunction.h"
+
+class ProgramCapture {
+  public:
+    static constexpr const char* screenshotFileName = "veltra-screenshot.png";
+    static constexpr const char* viewTreeFileName = "veltra-view-tree.txt";
+
+    // Captures on every UIApplicationUserDidTakeScreenshotNotification while alive.
+    ProgramCapture();
+
+    // Main thread. `done` runs once both files are written (or could not be).
+    static void capture(UniqueFunction<void()> done = nullptr);
+
+  private:
+    ObservationToken observer_;
+};

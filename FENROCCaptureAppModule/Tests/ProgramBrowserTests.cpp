@@ -1,0 +1,183 @@
+// The real `veltra` program against the real demo server, as two processes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Chromium's first start on a loaded CI machine is the slow part.
+constexpr auto startLimit = 120s;
+constexpr auto stopLimit = 20s;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string authorization;
+    std::string cookie;
+};
+
+std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
+    std::vector<RecordedRequest> requests;
+    std::istringstream lines(readFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        const auto object = boost::json::parse(line).as_object();
+        auto field = [&](const char* key) { return std::string(object.at(key).as_string()); };
+        requests.push_back(
+            {field("method"), field("path"), field("authorization"), field("cookie")});
+    }
+    return requests;
+}
+
+class ProgramBrowserTest : public ::testing::Test {
+  protected:
+    std::filesystem::path home() const { return directory_.path() / "home"; }
+    std::filesystem::path bundle() const { return directory_.path() / "bundle"; }
+    std::filesystem::path record() const { return directory_.path() / "record.jsonl"; }
+
+    std::unique_ptr<ProgramProcess> startServer() {
+        auto server = std::make_unique<ProgramProcess>(
+            VELTRA_DEMO_SERVER_PATH,
+            std::vector<std::string>{"--bundle", bundle().string(), "--record", record().string()});
+        EXPECT_TRUE(server->waitForOutput("http://127.0.0.1:", startLimit));
+        return server;
+    }
+
+    std::unique_ptr<ProgramProcess> startProgram(
+        std::vector<std::string> extra = {}, std::map<std::string, std::string> environment = {}) {
+        std::vector<std::string> arguments{"--bundle", bundle().string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        environment["VELTRA_HOME"] = home().string();
+        environment["DISPLAY"] = "";
+        return std::make_unique<ProgramProcess>(VELTRA_PROGRAM_PATH, arguments, environment);
+    }
+
+    // Runs the program until it showed the portal and wrote its screenshot, checks that its log
+    // holds `lines`, and stops it; its log.
+    std::string runToPortal(const std::vector<const char*>& lines,
+                            std::vector<std::string> extra = {},
+                            std::map<std::string, std::string> environment = {}) {
+        auto program = startProgram(std::move(extra), std::move(environment));
+        if (!program->waitForOutput("Wrote the screenshot", startLimit))
+            return program->output();
+        const auto log = program->output();
+        for (const char* line : lines)
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
+        expectScreenshot();
+        stop(*program, "Application will terminate.");
+        return log;
+    }
+
+    static int count(const std::vector<RecordedRequest>& requests, const std::string& path) {
+        return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                              [&](const auto& r) { return r.path == path; }));
+    }
+
+    static void stop(ProgramProcess& process, const char* lastWords = nullptr) {
+        process.signal(SIGTERM);
+        if (lastWords)
+            EXPECT_TRUE(process.waitForOutput(lastWords, stopLimit));
+        EXPECT_EQ(process.wait(stopLimit), 0);
+    }
+
+    // The screenshot is a PNG of some size: a blank or cut image would be far smaller.
+    void expectScreenshot() const {
+        const auto png = readFile(home() / "veltra-screenshot.png");
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_GT(png.size(), 2000u);
+        EXPECT_NE(readFile(home() / "veltra-view-tree.txt").find("WebView"), std::string::npos);
+        std::filesystem::remove(home() / "veltra-screenshot.png");
+    }
+
+    TemporaryDirectory directory_;
+};
+
+TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
+    auto server = startServer();
+    runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.",
+                 "Launch arguments: ", "--qx-passed-through", " application plugins.",
+                 "Login state initial -> waitingForAuthentication",
+                 "Login state waitingForAuthentication -> complete", "Root state initial -> app",
+                 "Portal heading: Demo Portal"},
+                {"--disable-animations", "--qx-passed-through"});
+    const auto second =
+        runToPortal({"Signed in from the keychain.", "Login state initial -> complete",
+                     "Root state initial -> app", "Portal heading: Demo Portal"});
+    EXPECT_EQ(second.find("waitingForAuthentication"), std::string::npos) << second;
+
+    stop(*server);
+    const auto requests = readRecord(record());
+    std::string sessionToken;
+    bool portalWithSession = false;
+    for (const auto& request : requests) {
+        if (request.path == "/kxweb/KXAuth/mobile" && request.authorization.starts_with("Bearer "))
+            sessionToken = request.authorization;
+        if (request.method == "GET" && request.path == "/kxweb/KXAuth" &&
+            request.cookie.find("Veltra-RULES=demo-session-") != std::string::npos)
+            portalWithSession = true;
+    }
+    // Signed in once: the second run used the keychain's session.
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
+    EXPECT_FALSE(sessionToken.empty()) << "no browser session was requested with a bearer token";
+    EXPECT_TRUE(portalWithSession) << "no portal request carried the browser session";
+}
+
+TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    const std::string anonymous = "\"anonymousAccess\": true";
+    ASSERT_NE(configuration.find(anonymous), std::string::npos);
+    configuration.replace(configuration.find(anonymous), anonymous.size(),
+                          "\"anonymousAccess\": false");
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    const std::map<std::string, std::string> user{{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}};
+
+    runToPortal({"Login state waitingForAuthentication -> complete", "Root state initial -> app",
+                 "Portal heading: Demo Portal"},
+                {}, user);
+    // The reset erases the session before the sign-in starts, so it signs in anew.
+    const auto reset = runToPortal(
+        {"Clearing application data...", "Login state initial -> waitingForAuthentication",
+         "Login state waitingForAuthentication -> complete"},
+        {"--clear-app-data"}, user);
+    EXPECT_EQ(reset.find("Signed in from the keychain."), std::string::npos) << reset;
+
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/oauth2/v1/authorize/login"), 2);
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 0);
+}
+
+TEST_F(ProgramBrowserTest, BrokenConfigurationIsLoggedAndShowsNoWindow) {
+    std::filesystem::create_directories(bundle());
+    std::filesystem::copy_file(std::filesystem::path(VELTRA_DEMO_BUNDLE_SOURCE) / "Info.plist",
+                               bundle() / "Info.plist");
+    std::ofstream(bundle() / "configuration.json") << R"({"applicationURL": null})";
+
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Cannot load configuration, error: ", startLimit));
+    // Asked for a screenshot, the program finds nothing to show.
+    program->signal(SIGUSR1);
+    EXPECT_TRUE(program->waitForOutput("No window is visible", stopLimit));
+    EXPECT_FALSE(std::filesystem::exists(home() / "veltra-screenshot.png"));
+    stop(*program);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+void fail(const std::string& message, std::source_location where) {
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
+}
+
+}  // namespace
+
+ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
+                               const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& environment) {
+    std::vector<std::string> argv{executable.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : environment)
+        variables[name] = value;
+    std::vector<std::string> envp;
+    for (const auto& [name, value] : variables)
+        envp.push_back(name + "=" + value);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << errno;
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // The test's own blocked signals must not reach the program blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    auto args = pointers(argv);
+    auto env = pointers(envp);
+    const int error =
+        ::posix_spawn(&pid_, argv.front().c_str(), &actions, &attributes, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(fds[1]);
+    readFd_ = fds[0];
+    if (error != 0) {
+        ADD_FAILURE() << "cannot start " << executable << ": " << error;
+        pid_ = -1;
+        return;
+    }
+    reader_ = std::thread([this] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::read(readFd_, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            std::lock_guard lock(mutex_);
+            if (count <= 0) {
+                outputClosed_ = true;
+                changed_.notify_all();
+                return;
+            }
+            output_.append(buffer, static_cast<std::size_t>(count));
+            changed_.notify_all();
+        }
+    });
+    reaper_ = std::thread([this] {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(mutex_);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        changed_.notify_all();
+    });
+}
+
+ProgramProcess::~ProgramProcess() {
+    if (pid_ > 0) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!status_)
+                ::kill(pid_, SIGKILL);
+        }
+        reaper_.join();
+    }
+    // Helpers the program started may hold the pipe a little longer; they go with it.
+    if (reader_.joinable())
+        reader_.join();
+    if (readFd_ >= 0)
+        ::close(readFd_);
+}
+
+bool ProgramProcess::waitForOutput(const std::string& text, std::chrono::milliseconds limit,
+                                   std::source_location where) {
+    std::unique_lock lock(mutex_);
+    const bool found = changed_.wait_for(
+        lock, limit, [&] { return output_.find(text) != std::string::npos || outputClosed_; });
+    if (output_.find(text) != std::string::npos)
+        return true;
+    fail((found ? "the program ended without writing \"" : "timed out waiting for \"") + text +
+             "\"; its output:\n" + output_,
+         where);
+    return false;
+}
+
+std::string ProgramProcess::output() const {
+    std::lock_guard lock(mutex_);
+    return output_;
+}
+
+void ProgramProcess::signal(int number) const {
+    if (pid_ > 0)
+        ::kill(pid_, number);
+}
+
+std::optional<int> ProgramProcess::wait(std::chrono::milliseconds limit,
+                                        std::source_location where) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, limit, [&] { return status_.has_value(); })) {
+        fail("the program did not end in time; its output:\n" + output_, where);
+        return std::nullopt;
+    }
+    return status_;
+}

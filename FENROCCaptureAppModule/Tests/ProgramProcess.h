@@ -1,0 +1,50 @@
+#pragma once
+// A program started by a test: its standard output and error arrive through one pipe and are kept,
+// so that the test can wait (bounded) for a line to appear, send signals and wait for the exit.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ProgramProcess {
+  public:
+    ProgramProcess(const std::filesystem::path& executable,
+                   const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {});
+    // Kills a program still running, so that a failing test leaves none behind.
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // True once the output holds `text`; false, with a test failure, when `limit` runs out first
+    // or the program ended without writing it.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit,
+                       std::source_location where = std::source_location::current());
+    std::string output() const;
+
+    void signal(int number) const;
+    // The exit status, 128 + the signal that ended it, or nothing (with a test failure) when it
+    // still ran after `limit`.
+    std::optional<int> wait(std::chrono::milliseconds limit,
+                            std::source_location where = std::source_location::current());
+
+  private:
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string output_;
+    bool outputClosed_ = false;
+    std::optional<int> status_;
+    std::thread reader_;
+    std::thread reaper_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The application loop of a program without a screen. UIApplicationMain creates the application
+// object and its delegate by class name, launches the application on the main run loop and runs
+// it until the process is asked to stop:
+//   - SIGINT and SIGTERM: the delegate hears applicationWillTerminate, then the process exits 0;
+//   - SIGUSR1: UIApplicationUserDidTakeScreenshotNotification is posted, as when a person takes
+//     a screenshot.
+// The application's arguments pass through unchanged (ProcessInfo::arguments()); the loop itself
+// reads one: "--bundle DIR" names the main bundle's folder. The application home comes from
+// $VELTRA_HOME (ApplicationHome). Log entries are echoed to standard error.
+
+#include <optional>
+#include <string>
+
+#include "Platform/Foundation/ClassRegistry.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIApplicationDelegate.h"
+
+inline constexpr const char* UIApplicationUserDidTakeScreenshotNotification =
+    "UIApplicationUserDidTakeScreenshotNotification";
+
+// Where application and delegate classes register under the names a program passes.
+using UIApplicationClasses = ClassRegistry<UIApplication>;
+using UIApplicationDelegateClasses = ClassRegistry<UIApplicationDelegate>;
+
+// Does not return. An unknown principal class name stops the process, as does an unknown delegate
+// class name; no principal class name means UIApplication itself, no delegate none.
+[[noreturn]] int UIApplicationMain(int argc, char** argv,
+                                   std::optional<std::string> principalClassName,
+                                   std::optional<std::string> delegateClassName);

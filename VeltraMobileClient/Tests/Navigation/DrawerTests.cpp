@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using State = DrawerViewController::State;
+
+class Decider : public DrawerViewControllerDelegate {
+  public:
+    void drawerShouldDismiss(DrawerViewController&, UniqueFunction<void(bool)> decision) override {
+        pending = std::move(decision);
+    }
+    void drawerStateWillChange(DrawerViewController&, State from, State to) override {
+        changes.emplace_back(from, to);
+    }
+    UniqueFunction<void(bool)> pending;
+    std::vector<std::pair<State, State>> changes;
+};
+
+std::shared_ptr<UIViewController> screen(std::string title) {
+    auto controller = UIViewController::make();
+    controller->setTitle(std::move(title));
+    return controller;
+}
+
+class DrawerTest : public VeltraTest {
+  protected:
+    DrawerTest() {
+        registerClientBundle();
+        UIView::clearRecordedAnimations();
+        FABItem::shared().setEnabled(true);
+        layout->view()->setFrame(CGRect::make(0, 0, 390, 844));
+        root->addChild(layout);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    ~DrawerTest() override {
+        UIView::setDefersAnimationCompletions(false);
+        UIView::setCompletesAnimationsOnClock(false);
+        drawer->close();
+        drainMainQueue();
+        FABItem::shared().setEnabled(true);
+    }
+
+    // Asks for the screen and lets the slide-in start; the answer, or none.
+    std::optional<bool> request(const std::shared_ptr<UIViewController>& content,
+                                bool withActions = true) {
+        std::optional<bool> answer;
+        drawer->requestPresentation(content, withActions,
+                                    [&answer](bool shows) { answer = shows; });
+        drainMainQueue();
+        return answer;
+    }
+    double lastDuration() { return UIView::recordedAnimations().back().duration; }
+    void drag(CGFloat by, CGFloat releaseVelocity) {
+        auto pan = drawer->panGestureRecognizer();
+        ASSERT_TRUE(pan->beginPan({0, releaseVelocity}));
+        pan->movePan({0, by}, {0, releaseVelocity});
+        pan->endPan({0, releaseVelocity});
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    std::shared_ptr<UIViewController> root = UIViewController::make();
+    std::shared_ptr<OrvaneLayout> layout =
+        makeNativeLayout<OrvaneLayout>(std::make_shared<RecordingEngine>());
+    std::shared_ptr<DrawerViewController> drawer = DrawerViewController::make();
+
+    static constexpr CGFloat expanded = 44;
+    static constexpr CGFloat collapsed = 844 - 81;
+};
+
+TEST_F(DrawerTest, PresentsOverTheLayoutSlidesInAndTogglesBetweenThePositions) {
+    auto content = screen("Details");
+    drawer->requestPresentation(content, true, [](bool) {});
+    EXPECT_EQ(drawer->state(), State::expanded);
+    EXPECT_EQ(drawer->top()->constant(), 44 + 844);  // below the screen until the next turn
+    EXPECT_FALSE(FABItem::shared().isEnabled());
+    EXPECT_EQ(drawer->parentViewController(), layout);
+    EXPECT_EQ(drawer->header()->titleLabel()->text(), "Details");
+    drainMainQueue();
+    EXPECT_EQ(drawer->top()->constant(), expanded);
+    EXPECT_DOUBLE_EQ(lastDuration(), 0.5);
+    EXPECT_DOUBLE_EQ(drawer->dimmedView()->alpha(), 0.4);
+
+    drawer->toggle();
+    EXPECT_EQ(drawer->state(), State::collapsed);
+    EXPECT_EQ(drawer->top()->constant(), collapsed);
+    EXPECT_DOUBLE_EQ(drawer->dimmedView()->alpha(), 0);
+    EXPECT_EQ(drawer->header()->closeButton()->alpha(), 1);
+    EXPECT_EQ(drawer->header()->primaryActionButton()->alpha(), 0);
+    drawer->toggle();
+    EXPECT_EQ(drawer->state(), State::expanded);
+    EXPECT_EQ(drawer->header()->primaryActionButton()->alpha(), 1);
+}
+
+TEST_F(DrawerTest, ADragReleasedFastGoesItsWayFasterAndASlowOneToTheNearerPosition) {
+    UIView::setCompletesAnimationsOnClock(true);
+    ASSERT_EQ(request(screen("A")), true);
+    clock().advance(500ms);
+    drainMainQueue();
+    drawer->toggle();
+
+    drag(-100, -2200);
+    EXPECT_EQ(drawer->state(), State::expanded);
+    EXPECT_EQ(drawer->top()->constant(), expanded);
+    EXPECT_NEAR(lastDuration(), 0.4, 1e-9);
+    clock().advance(399ms);
+    drainMainQueue();
+    EXPECT_FALSE(UIView::recordedAnimations().back().completed);
+    clock().advance(1ms);
+    drainMainQueue();
+    EXPECT_TRUE(UIView::recordedAnimations().back().completed);
+
+    drag(50, 6200);
+    EXPECT_EQ(drawer->state(), State::collapsed);
+    EXPECT_NEAR(lastDuration(), 0.2, 1e-9);
+
+    // Exactly at the midpoint, slowly: the expanded position wins.
+    drag(-(collapsed - expanded) / 2, 200);
+    EXPECT_EQ(drawer->state(), State::expanded);
+    EXPECT_NEAR(lastDuration(), 0.5, 1e-9);
+
+    // Beyond the expanded position the drawer stops there; a cancelled drag leaves it between.
+    auto pan = drawer->panGestureRecognizer();
+    ASSERT_TRUE(pan->beginPan({0, -10}));
+    pan->movePan({0, -500});
+    EXPECT_EQ(drawer->top()->constant(), expanded);
+    pan->movePan({0, -300});
+    EXPECT_EQ(drawer->top()->constant(), 244);
+    EXPECT_NEAR(drawer->dimmedView()->alpha(), (collapsed - 244) * 0.4 / (collapsed - expanded),
+                1e-9);
+}
+
+TEST_F(DrawerTest, RequestingTheShownContentAlwaysAnswers) {
+    auto content = screen("A");
+    ASSERT_EQ(request(content), true);
+    EXPECT_EQ(request(content), true);  // expanded: stays
+    EXPECT_EQ(drawer->state(), State::expanded);
+    drawer->toggle();
+    EXPECT_EQ(request(content), true);  // collapsed: expands
+    EXPECT_EQ(drawer->state(), State::expanded);
+
+    UIView::setDefersAnimationCompletions(true);
+    drawer->close();
+    EXPECT_EQ(request(content), false);  // going away
+    UIView::completePendingAnimations();
+    EXPECT_EQ(drawer->parentViewController(), nullptr);
+    EXPECT_TRUE(FABItem::shared().isEnabled());
+}
+
+TEST_F(DrawerTest, WithoutANativeLayoutNothingIsPresentedAndTheAnswerIsFalse) {
+    layout->removeFromParent();
+    EXPECT_EQ(request(screen("A")), false);
+    EXPECT_EQ(drawer->parentViewController(), nullptr);
+    EXPECT_EQ(drawer->state(), State::dismissed);
+    EXPECT_TRUE(FABItem::shared().isEnabled());
+}
+
+TEST_F(DrawerTest, TheDelegateDecidesWhetherNewContentReplacesTheShownOne) {
+    auto first = screen("First");
+    ASSERT_EQ(request(first), true);
+    auto decider = std::make_shared<Decider>();
+    drawer->setDelegate(decider);
+
+    auto second = screen("Second");
+    EXPECT_EQ(request(second), std::nullopt);
+    ASSERT_TRUE(decider->pending);
+    std::optional<bool> answer;
+    drawer->requestPresentation(second, true, [&answer](bool shows) { answer = shows; });
+    std::exchange(decider->pending, nullptr)(false);
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(drawer->children(), (std::vector<std::shared_ptr<UIViewController>>{first}));
+
+    drawer->requestPresentation(second, false, [&answer](bool shows) { answer = shows; });
+    std::exchange(decider->pending, nullptr)(true);
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(drawer->children(), (std::vector<std::shared_ptr<UIViewController>>{second}));
+    EXPECT_TRUE(drawer->header()->primaryActionButton()->isHidden());
+    EXPECT_EQ(drawer->top()->constant(), 44 + 844);  // slides in from below again
+}
+
+TEST_F(DrawerTest, NestedScreensPushAndPopOverTheContent) {
+    auto content = screen("Case");
+    ASSERT_EQ(request(content), true);
+    auto child = screen("Editor");
+    drawer->pushChild(child);
+    EXPECT_TRUE(drawer->childPresenter()->isChildPresented());
+    EXPECT_EQ(drawer->header()->titleLabel()->text(), "Editor");
+    EXPECT_EQ(drawer->header()->backButton()->alpha(), 1);
+    EXPECT_EQ(child->parentViewController(), layout);
+
+    drawer->setTitle("Ignored while the child shows");
+    EXPECT_EQ(drawer->header()->titleLabel()->text(), "Editor");
+
+    int pops = 0;
+    drawer->setChildPopHandler([&pops] { ++pops; });
+    drawer->header()->backButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_EQ(pops, 1);
+    EXPECT_FALSE(drawer->hasChildPopHandler());
+    EXPECT_EQ(drawer->childPresenter()->childController(), nullptr);
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    EXPECT_EQ(drawer->header()->titleLabel()->text(), "Case");
+
+    drawer->setChildPopHandler([&pops] { ++pops; });
+    drawer->popChild();  // nothing to pop
+    EXPECT_TRUE(drawer->hasChildPopHandler());
+
+    drawer->pushChild(child);
+    drawer->close();  // removes the child at once, without the handler
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    EXPECT_EQ(pops, 1);
+    EXPECT_TRUE(drawer->hasChildPopHandler());
+}
+
+TEST_F(DrawerTest, ClosingOffScreenOnlyTellsTheObserversAndDropsTheDelegate) {
+    auto decider = std::make_shared<Decider>();
+    drawer->setDelegate(decider);
+    drawer->close();
+    EXPECT_EQ(drawer->state(), State::expanded);
+    EXPECT_EQ(drawer->delegate(), nullptr);
+    EXPECT_EQ(decider->changes,
+              (std::vector<std::pair<State, State>>{{State::dismissed, State::expanded}}));
+}
+
+TEST_F(DrawerTest, TheCloseButtonAsksTheDelegate) {
+    ASSERT_EQ(request(screen("A")), true);
+    auto decider = std::make_shared<Decider>();
+    drawer->setDelegate(decider);
+    drawer->header()->closeButton()->sendActions(UIControlEvent::touchUpInside);
+    EXPECT_EQ(drawer->state(), State::expanded);
+    std::exchange(decider->pending, nullptr)(true);
+    EXPECT_EQ(drawer->state(), State::dismissed);
+    EXPECT_EQ(drawer->parentViewController(), nullptr);
+}
+
+class DrawerHeaderTest : public VeltraTest {
+  protected:
+    std::shared_ptr<DrawerHeader> header = DrawerHeader::make();
+};
+
+TEST_F(DrawerHeaderTest, SizesItselfFromItsTitleAndLaysTheTitleOut) {
+    EXPECT_EQ(header->height()->constant(), 103);
+    header->setTitle("Title");
+    const CGFloat line = header->titleLabel()->intrinsicHeight();
+    EXPECT_GT(line, 0);
+    EXPECT_EQ(header->height()->constant(), 103 + line);
+
+    header->setTitleExtras(DrawerHeader::TitleExtras{"", UIView::make()});
+    EXPECT_EQ(header->height()->constant(), 123 + line);
+    EXPECT_EQ(header->titleTop()->constant(), 18);
+    EXPECT_EQ(header->titleLeading()->constant(), 76);
+    header->setTitleExtras(DrawerHeader::TitleExtras{"Second", UIView::make()});
+    EXPECT_EQ(header->titleTop()->constant(), 8);
+
+    header->setTitleInlined(true);
+    header->layOutTitle();
+    EXPECT_EQ(header->titleTop()->constant(), -35);
+    EXPECT_EQ(header->titleLeading()->constant(), 55);
+    EXPECT_TRUE(header->titleIcon()->isHidden());
+    EXPECT_TRUE(header->secondaryTitleLabel()->isHidden());
+}
+
+TEST_F(DrawerHeaderTest, TheSecondaryActionButtonIsMadeOnceAndRemovedWithNoConfiguration) {
+    header->setSecondaryAction(DrawerHeader::SecondaryActionConfiguration{"One", nullptr, 4});
+    auto button = header->secondaryActionButton();
+    header->setSecondaryAction(
+        DrawerHeader::SecondaryActionConfiguration{"Two", UIImage::make(), 6});
+    EXPECT_EQ(header->secondaryActionButton(), button);
+    EXPECT_EQ(button->title(), "Two");
+    EXPECT_EQ(button->imageEdgeInsets().right, 6);
+    EXPECT_EQ(header->viewWithAccessibilityIdentifier("vka_drawer_secondary_action_button"),
+              button);
+    header->setSecondaryAction(std::nullopt);
+    EXPECT_EQ(header->secondaryActionButton(), nullptr);
+    EXPECT_EQ(button->superview(), nullptr);
+}
+
+TEST(DrawerActionButtonTest, BorderColoursFollowTheState) {
+    auto button = std::make_shared<DrawerActionButton::Primary>();
+    button->setBorderColor(UIColor::blackColor(), 0);
+    EXPECT_EQ(button->layerBorderColor(), UIColor::blackColor());
+    button->setEnabledUpdatingBorder(false);  // no colour for disabled
+    EXPECT_EQ(button->layerBorderColor(), std::nullopt);
+    button->setEnabledUpdatingBorder(true);
+    button->setBorderColor(std::nullopt, 0);
+    EXPECT_EQ(button->layerBorderColor(), UIColor::blackColor());
+}
+
+}  // namespace

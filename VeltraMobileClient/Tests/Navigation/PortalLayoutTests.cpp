@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/URLLoading/URLError.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSError.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSPromise.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Loads nothing: keeps the requests it is asked to load.
+class RecordingPortalWebView : public VKTWebView {
+  public:
+    using VKTWebView::VKTWebView;
+    static std::shared_ptr<RecordingPortalWebView> make() {
+        return makeAs<RecordingPortalWebView>(
+            CGRectZero, WKWebViewConfiguration::make(),
+            PluginClasses{VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>()});
+    }
+    std::shared_ptr<WKNavigation> load(const URLRequest& request) override {
+        loads.push_back(request.url() ? request.url()->absoluteString() : "");
+        return nullptr;
+    }
+    std::vector<std::string> loads;
+};
+
+class RecordingPromises : public VKTJSPromiseHandling {
+  public:
+    void resolve(const VKTJSPromise&, const std::optional<VKTJSValue>& value) override {
+        resolved = value;
+    }
+    void reject(const VKTJSPromise&, const VKTJSError& error) override { rejected = error.name(); }
+    std::optional<VKTJSValue> resolved;
+    std::optional<std::string> rejected;
+};
+
+ErrorPtr loadError(std::int64_t code) {
+    auto underlying = makeError(NSURLErrorDomain, code, "failed");
+    return std::make_shared<Error>("WebKitErrorDomain", code,
+                                   UserInfo{{NSUnderlyingErrorKey, underlying}});
+}
+
+class PortalLayoutTest : public VeltraTest {
+  protected:
+    PortalLayoutTest() {
+        registerClientBundle();
+        setPortalClientConfigurationSource([this] { return configuration; });
+        layout->setPortalRequest(std::make_shared<VKTHTTPRequest>(
+            VKTHTTPRequest::Method::get, *URL::make("https://server.example/portal"), 60));
+        layout->view()->setFrame(CGRect::make(0, 0, 390, 844));
+    }
+    ~PortalLayoutTest() override { setPortalClientConfigurationSource(nullptr); }
+
+    void configure(const VKTJSValue::Dictionary& portal) {
+        layout->portalComponent()->configure({{"portal", VKTJSValue(portal)}});
+    }
+    static VKTJSValue::Dictionary item(VKTJSValue id, VKTJSValue title = "Title") {
+        return {{"id", std::move(id)}, {"title", std::move(title)}};
+    }
+
+    std::optional<PortalClientConfiguration> configuration;
+    std::shared_ptr<RecordingPortalWebView> webView = RecordingPortalWebView::make();
+    std::shared_ptr<LegacyLayout> layout = PortalLayout::make<LegacyLayout>(
+        PortalWebViewComponent::makeAs<PortalWebViewComponent>("__portal", webView));
+};
+
+TEST_F(PortalLayoutTest, LoadsThePortalAndPublishesEveryAcceptedConfiguration) {
+    EXPECT_EQ(webView->loads, (std::vector<std::string>{"https://server.example/portal"}));
+    EXPECT_FALSE(layout->portalComponent()->view()->isHidden());
+
+    std::vector<UserInfo> posted;
+    auto observation = NotificationCenter::defaultCenter()->addObserver(
+        PortalLayout::didUpdatePortalConfigurationNotification, layout.get(),
+        [&posted](const Notification& note) { posted.push_back(note.userInfo); });
+    configure({{"navigation",
+                VKTJSValue::Dictionary{{"items", VKTJSValue::Array{item("a"), item("b", 7)}}}},
+               {"skin", "dark"}});
+    ASSERT_EQ(layout->navigation().items.size(), 2u);
+    EXPECT_EQ(layout->navigation().items[1].title, std::nullopt);  // a number is no title
+    ASSERT_EQ(posted.size(), 1u);
+    auto metadata =
+        std::any_cast<VKTJSValue::Dictionary>(posted[0].at(PortalLayout::portalMetadataKey));
+    EXPECT_EQ(metadata.at("skin").stringValue(), "dark");
+
+    configure({{"navigation", VKTJSValue::Dictionary{{"items", VKTJSValue::Array{item(3)}}}}});
+    EXPECT_EQ(layout->navigation().items.size(), 2u);  // rejected: the previous one stays
+    EXPECT_EQ(posted.size(), 1u);
+
+    configure({{"other", true}});  // no navigation: empty, still published
+    EXPECT_TRUE(layout->navigation().items.empty());
+    EXPECT_EQ(posted.size(), 2u);
+    EXPECT_EQ((PortalNavigationItem{"a", "x", std::nullopt, std::nullopt}),
+              (PortalNavigationItem{"a", "y", "icon", std::nullopt}));
+}
+
+TEST_F(PortalLayoutTest, AConnectionFailureShowsTheRetryScreenWhichReloadsAndLeavesAfter250ms) {
+    layout->portalWebViewComponentDidFinishLoading(*layout->portalComponent(),
+                                                   loadError(URLError::notConnectedToInternet));
+    auto errorView = layout->errorView();
+    ASSERT_NE(errorView, nullptr);
+    EXPECT_EQ(errorView->superview(), layout->view());
+    EXPECT_EQ(errorView->message(), "No available connection");
+    EXPECT_EQ(errorView->icon(), VKTErrorIcon::connectionNotAvailable);
+
+    errorView->invokeAction();  // "Try again"
+    EXPECT_EQ(webView->loads.size(), 2u);
+    clock().advance(249ms);
+    drainMainQueue();
+    EXPECT_NE(layout->errorView(), nullptr);
+    clock().advance(1ms);
+    drainMainQueue();
+    EXPECT_EQ(layout->errorView(), nullptr);
+    EXPECT_EQ(errorView->superview(), nullptr);
+}
+
+TEST_F(PortalLayoutTest, ASecondFailureKeepsTheScreenAndCancelsItsRemoval) {
+    layout->portalWebViewComponentDidFinishLoading(*layout->portalComponent(),
+                                                   loadError(URLError::cannotFindHost));
+    auto errorView = layout->errorView();
+    errorView->invokeAction();
+    layout->portalWebViewComponentDidFinishLoading(*layout->portalComponent(),
+                                                   loadError(URLError::cannotConnectToHost));
+    clock().advance(1s);
+    drainMainQueue();
+    EXPECT_EQ(layout->errorView(), errorView);
+}
+
+TEST_F(PortalLayoutTest, TransientNetworkFailuresShowTheRetryScreenInsteadOfEndingTheSession) {
+    for (auto code :
+         {URLError::timedOut, URLError::networkConnectionLost, URLError::dataNotAllowed}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(PortalLayout::isConnectionError(*loadError(code)));
+        EXPECT_FALSE(PortalLayout::isAuthenticationError(*loadError(code)));
+    }
+    layout->portalWebViewComponentDidFinishLoading(*layout->portalComponent(),
+                                                   loadError(URLError::timedOut));
+    EXPECT_NE(layout->errorView(), nullptr);
+
+    EXPECT_TRUE(
+        PortalLayout::isAuthenticationError(*loadError(URLError::userAuthenticationRequired)));
+    EXPECT_TRUE(PortalLayout::isAuthenticationError(
+        *makeError(VKTAuthenticationError::errorDomain, 1, "refused")));
+}
+
+TEST_F(PortalLayoutTest, TheResourceAlertComparesServerVersionsAsVersions) {
+    struct Case {
+        std::optional<std::string> version;
+        bool alert;
+    };
+    const Case cases[] = {{"8.4.0", true},       {"9.0", true},    {"8.3.9", false},
+                          {std::nullopt, false}, {"10.0.0", true}, {"8.10", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version.value_or("none"));
+        configuration = PortalClientConfiguration{false, true, c.version, std::nullopt};
+        EXPECT_EQ(layout->checkIfResourceAlertEnabled(), c.alert);
+    }
+    configuration->missingResourceAlert = false;
+    EXPECT_EQ(layout->checkIfResourceAlertEnabled(), false);
+    configuration = std::nullopt;
+    EXPECT_EQ(layout->checkIfResourceAlertEnabled(), false);
+    EXPECT_EQ(layout->checkIfZUVIModeEnabled(), false);
+}
+
+TEST_F(PortalLayoutTest, TheStackSizeIsAnsweredByTheLayoutOrRejectedWithoutOne) {
+    auto promises = std::make_shared<RecordingPromises>();
+    auto plugin = layout->layoutPlugin();
+    plugin->getCurrentNavigationItemStackSize(std::make_shared<VKTJSPromise>(1, promises));
+    ASSERT_TRUE(promises->resolved);
+    EXPECT_EQ(promises->resolved->numberValue(), VKTJSNumber(0));
+
+    plugin->setDelegate({});
+    plugin->getCurrentNavigationItemStackSize(std::make_shared<VKTJSPromise>(2, promises));
+    EXPECT_EQ(promises->rejected, "Error");
+}
+
+TEST_F(PortalLayoutTest, OfflineModeDropsTheQueryItems) {
+    class WithRule : public LegacyLayout {
+      public:
+        using LegacyLayout::LegacyLayout;
+        std::vector<URLQueryItem> portalRequestQueryItems() override {
+            return {{"mainNav", "abc"}};
+        }
+    };
+    auto ruled =
+        PortalLayout::make<WithRule>(PortalWebViewComponent::makeAs<PortalWebViewComponent>(
+            "__portal", RecordingPortalWebView::make()));
+    ruled->setPortalRequest(std::make_shared<VKTHTTPRequest>(
+        VKTHTTPRequest::Method::get, *URL::make("https://server.example/portal"), 60));
+    EXPECT_EQ(ruled->portalURLRequest()->url()->absoluteString(),
+              "https://server.example/portal?mainNav=abc");
+    configuration = PortalClientConfiguration{true, false, std::nullopt, std::nullopt};
+    EXPECT_EQ(ruled->portalURLRequest()->url()->absoluteString(), "https://server.example/portal");
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
+
+#include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+
+bool isMobileHeaderTintLight() {
+    auto skin = VKTSkinManager::shared()->skin();
+    const auto* header =
+        skin ? skin->container(VKTSkinContainerFormat::Key::mobileHeader) : nullptr;
+    return header && header->header.tintColor && isLight(*header->header.tintColor);
+}
+
+UIStatusBarStyle statusBarStyleForMobileHeader() {
+    return isMobileHeaderTintLight() ? UIStatusBarStyle::lightContent
+                                     : UIStatusBarStyle::defaultStyle;
+}

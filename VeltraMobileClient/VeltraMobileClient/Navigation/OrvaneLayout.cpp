@@ -1,0 +1,75 @@
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+
+OrvaneApplication& OrvaneLayout::application() const {
+    VKTPrecondition(layoutPresenter_ && layoutPresenter_->orvane(),
+                    "The native layout needs its presenter and the engine application");
+    return *layoutPresenter_->orvane();
+}
+
+void OrvaneLayout::viewDidLoad() {
+    ApplicationLayout::viewDidLoad();
+    application().onCreate();
+    application().onStart();
+    std::weak_ptr<OrvaneLayout> weak = std::static_pointer_cast<OrvaneLayout>(shared_from_this());
+    auto center = NotificationCenter::defaultCenter();
+    foregroundObservation_ = center->addObserver(UIApplicationWillEnterForegroundNotification,
+                                                 nullptr, [weak](const Notification&) {
+                                                     if (auto layout = weak.lock())
+                                                         layout->application().onStart();
+                                                 });
+    backgroundObservation_ = center->addObserver(UIApplicationDidEnterBackgroundNotification,
+                                                 nullptr, [weak](const Notification&) {
+                                                     if (auto layout = weak.lock())
+                                                         layout->application().onStop();
+                                                 });
+}
+
+void OrvaneLayout::dispose() {
+    foregroundObservation_ = {};
+    backgroundObservation_ = {};
+    application().onDestroy();
+}
+
+void OrvaneLayout::initialize(std::vector<OrvaneNavigationItem> items) {
+    if (!navigationItems_.empty()) {
+        VKTLogWarning("Orvane layout is already configured.");
+        return;
+    }
+    VKTLogInfo([&] {
+        return fmt::format("Configuring main navigation configuration with {} items.",
+                           items.size());
+    });
+    navigationItems_ = std::move(items);
+    configureNavigation(navigationItems_);
+    if (onNavigationInitialized_)
+        onNavigationInitialized_();
+}
+
+std::optional<std::size_t> OrvaneLayout::indexOfItem(const OrvaneNavigationItemId& id) const {
+    for (std::size_t index = 0; index < navigationItems_.size(); ++index) {
+        if (navigationItems_[index].id == id)
+            return index;
+    }
+    return std::nullopt;
+}
+
+void OrvaneLayout::selectItem(const OrvaneNavigationItemId& id) {
+    const auto index = indexOfItem(id);
+    selectedItem_ = index ? std::optional(navigationItems_[*index]) : std::nullopt;
+}
+
+bool OrvaneLayout::dispatchItemSelectAction(const OrvaneNavigationItem& item) {
+    auto shell = delegate_.lock();
+    if (!shell)
+        return false;
+    shell->selectNavigationId(item.id);
+    return true;
+}

@@ -1,0 +1,223 @@
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
+
+#include <algorithm>
+#include <array>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/URLLoading/URLError.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVersion.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+
+namespace {
+
+constexpr std::array connectionErrorCodes = {
+    URLError::notConnectedToInternet, URLError::cannotConnectToHost,
+    URLError::cannotFindHost,         URLError::timedOut,
+    URLError::networkConnectionLost,  URLError::dataNotAllowed,
+};
+
+// The error and the one beneath it, when there is one.
+template <class Test>
+bool errorOrUnderlying(const Error& error, Test test) {
+    if (test(error))
+        return true;
+    auto underlying = error.underlyingError();
+    return underlying && test(*underlying);
+}
+
+}  // namespace
+
+PortalLayout::PortalLayout(std::shared_ptr<PortalWebViewComponent> component)
+    : portalComponent_(std::move(component)) {
+    VKTPrecondition(portalComponent_ != nullptr, "The portal layout needs its component");
+}
+
+void PortalLayout::wireComponent() {
+    auto self = std::static_pointer_cast<PortalLayout>(shared_from_this());
+    portalComponent_->setDelegate(std::static_pointer_cast<VKTWebViewComponentDelegate>(self));
+    portalComponent_->setPortalDelegate(
+        std::static_pointer_cast<PortalWebViewComponentDelegate>(self));
+    auto plugin = layoutPlugin();
+    VKTPrecondition(plugin != nullptr, "The portal's web view carries no layout plug-in");
+    plugin->setDelegate(std::static_pointer_cast<PortalLayoutWebViewPluginDelegate>(self));
+}
+
+std::shared_ptr<PortalLayoutWebViewPlugin> PortalLayout::layoutPlugin() const {
+    const auto& webView = VKTRequireNotNull(portalComponent_->webView(), "The portal's web view");
+    return webView->plugin<PortalLayoutWebViewPlugin>();
+}
+
+void PortalLayout::setPortalRequest(std::shared_ptr<VKTHTTPRequest> request) {
+    VKTPrecondition(portalRequest_ == nullptr,
+                    "PortalLayout can not be reconfigured once the request has been set");
+    portalRequest_ = std::move(request);
+}
+
+std::optional<URLRequest> PortalLayout::portalURLRequest() {
+    VKTPrecondition(portalRequest_ != nullptr, "The portal request is not set");
+    auto request = portalRequest_->urlRequest();
+    const auto items = portalRequestQueryItems();
+    const auto configuration = currentPortalClientConfiguration();
+    if (items.empty() || (configuration && configuration->offlineEnabled) || !request.url())
+        return request;
+    URLComponents components(*request.url());
+    auto query = components.queryItems().value_or(std::vector<URLQueryItem>{});
+    query.insert(query.end(), items.begin(), items.end());
+    components.setQueryItems(query);
+    request.setURL(components.url());
+    return request;
+}
+
+void PortalLayout::reloadPortal() {
+    if (auto request = portalURLRequest())
+        portalComponent_->webView()->load(*request);
+}
+
+void PortalLayout::viewDidLoad() {
+    ApplicationLayout::viewDidLoad();
+    view()->setBackgroundColor(UIColor::whiteColor());
+    embedChildViewController(portalComponent_);
+    portalComponent_->view()->setHidden(true);
+    reloadPortal();
+}
+
+void PortalLayout::pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin&,
+                                                 const PortalNavigationItem&) {}
+void PortalLayout::pluginDidSelectLastVisitedNavigationItem(PortalLayoutWebViewPlugin&) {}
+std::int64_t PortalLayout::pluginCurrentNavigationItemStackSize(PortalLayoutWebViewPlugin&) {
+    return 0;
+}
+
+void PortalLayout::portalWebViewComponentDidUpdatePortalConfiguration(
+    PortalWebViewComponent&, const VKTJSValue::Dictionary& configuration) {
+    VKTJSValue::Dictionary navigationDictionary;
+    if (auto found = configuration.find("navigation");
+        found != configuration.end() && found->second.isDictionary())
+        navigationDictionary = found->second.dictionaryValue();
+    try {
+        navigation_ = PortalNavigation::fromDictionary(navigationDictionary);
+    } catch (const Error& error) {
+        VKTLogError(*this, [&] {
+            return "Updating configuration failed with error: " + error.localizedDescription() +
+                   ".";
+        });
+        return;
+    }
+    NotificationCenter::defaultCenter()->post(didUpdatePortalConfigurationNotification, this,
+                                              UserInfo{{portalMetadataKey, configuration}});
+}
+
+void PortalLayout::portalWebViewComponentDidFinishLoading(PortalWebViewComponent&,
+                                                          const ErrorPtr& error) {
+    if (error)
+        handleLoadingError(error);
+}
+
+bool PortalLayout::isConnectionError(const Error& error) {
+    return errorOrUnderlying(error, [](const Error& candidate) {
+        return candidate.domain() == NSURLErrorDomain &&
+               std::find(connectionErrorCodes.begin(), connectionErrorCodes.end(),
+                         candidate.code()) != connectionErrorCodes.end();
+    });
+}
+
+bool PortalLayout::isAuthenticationError(const Error& error) {
+    return errorOrUnderlying(error, [](const Error& candidate) {
+        if (candidate.domain() == VKTAuthenticationError::errorDomain)
+            return true;
+        if (candidate.domain() == NSURLErrorDomain)
+            return candidate.code() == URLError::userCancelledAuthentication ||
+                   candidate.code() == URLError::userAuthenticationRequired;
+        return candidate.domain() == VKTHTTPError::errorDomain &&
+               (candidate.code() == 401 || candidate.code() == 403);
+    });
+}
+
+void PortalLayout::handleLoadingError(const ErrorPtr& error) {
+    if (VKTHTTPError::isSessionExpiredError(*error) ||
+        VKTHTTPError::isMobileAccessDisabledError(*error) ||
+        VKTHTTPError::isInsufficientPermissionsError(*error))
+        return;
+    if (isAuthenticationError(*error)) {
+        VKTAuthenticationSession::defaultSession()->invalidate(error, nullptr);
+        return;
+    }
+    if (!isConnectionError(*error))
+        VKTLogError(*this,
+                    [&] { return "Loading the portal failed: " + error->localizedDescription(); });
+    // The session stays: the user tries again when the server is back.
+    showNoConnectionErrorView();
+}
+
+void PortalLayout::showNoConnectionErrorView() {
+    if (errorViewDismissItem_)
+        errorViewDismissItem_->cancel();
+    if (!errorView_)
+        errorView_ = VKTErrorView::make(std::static_pointer_cast<PortalLayout>(shared_from_this()));
+    errorView_->setIcon(VKTErrorIcon::connectionNotAvailable);
+    errorView_->setMessage(VKTLocalizedString("No available connection"));
+    std::weak_ptr<PortalLayout> weak = std::static_pointer_cast<PortalLayout>(shared_from_this());
+    errorView_->setAction(VKTLocalizedString("Try again"), [weak] {
+        if (auto layout = weak.lock())
+            layout->reloadPortal();
+    });
+    if (!errorView_->superview()) {
+        errorView_->setAutoresizingMask(
+            {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
+        errorView_->setFrame(view()->frame());
+        view()->addSubview(errorView_);
+    }
+}
+
+void PortalLayout::errorViewDidInvokeAction(VKTErrorView&, const VKTErrorViewAction&) {
+    scheduleErrorViewDismissal();
+}
+
+void PortalLayout::scheduleErrorViewDismissal() {
+    std::weak_ptr<PortalLayout> weak = std::static_pointer_cast<PortalLayout>(shared_from_this());
+    errorViewDismissItem_ = DispatchQueue::main()->asyncAfter(
+        std::chrono::duration_cast<Clock::Duration>(errorViewDismissDelay), [weak] {
+            auto layout = weak.lock();
+            if (!layout || !layout->errorView_)
+                return;
+            layout->errorView_->removeFromSuperview();
+            layout->errorView_ = nullptr;
+        });
+}
+
+bool PortalLayout::webViewComponentPresent(VKTWebViewComponent&,
+                                           const std::shared_ptr<VKTViewComponent>&, bool) {
+    return false;
+}
+
+void PortalLayout::webViewComponentDismiss(VKTWebViewComponent&,
+                                           const std::shared_ptr<VKTViewComponent>&) {}
+
+std::optional<bool> PortalLayout::checkIfZUVIModeEnabled() {
+    const auto configuration = currentPortalClientConfiguration();
+    return configuration && configuration->offlineEnabled;
+}
+
+std::optional<bool> PortalLayout::checkIfResourceAlertEnabled() {
+    const auto configuration = currentPortalClientConfiguration();
+    if (!configuration || !configuration->missingResourceAlert)
+        return false;
+    // Compared as versions: "10.0.0" is later than "8.4.0" although it sorts before it as text.
+    const VKTVersion version(configuration->targetServerVersion.value_or("8.2"));
+    return !(version < VKTVersion(8, 4, 0));
+}
+
+UIStatusBarStyle LegacyLayout::preferredStatusBarStyle() {
+    return portalComponent()->preferredStatusBarStyle();
+}
+
+void LegacyLayout::viewDidLoad() {
+    PortalLayout::viewDidLoad();
+    portalComponent()->view()->setHidden(false);
+}

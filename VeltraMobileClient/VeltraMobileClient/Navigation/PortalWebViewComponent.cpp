@@ -1,0 +1,66 @@
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalWebViewComponent.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+
+std::shared_ptr<PortalWebViewComponent> PortalWebViewComponent::make(
+    const std::string& identifier) {
+    return makeAs<PortalWebViewComponent>(identifier, WKWebViewConfiguration::make());
+}
+
+void PortalWebViewComponent::configure(const VKTJSValue::Dictionary& configuration) {
+    VKTWebViewComponent::configure(configuration);
+    auto portal = configuration.find("portal");
+    if (portal == configuration.end() || !portal->second.isDictionary())
+        return;
+    if (auto delegate = portalDelegate_.lock())
+        delegate->portalWebViewComponentDidUpdatePortalConfiguration(
+            *this, portal->second.dictionaryValue());
+}
+
+void PortalWebViewComponent::viewDidLoad() {
+    VKTWebViewComponent::viewDidLoad();
+    // What it presents covers only the portal's own view.
+    setDefinesPresentationContext(true);
+}
+
+bool PortalWebViewComponent::handleCloseAction(const VKTWebViewDelegate::WebViewPtr&,
+                                               const VKTWebViewCloseAction&) {
+    return true;
+}
+
+void PortalWebViewComponent::reportLoad(const ErrorPtr& error) {
+    if (auto delegate = portalDelegate_.lock())
+        delegate->portalWebViewComponentDidFinishLoading(*this, error);
+}
+
+void PortalWebViewComponent::didFinishNavigation(const WKNavigationDelegate::WebViewPtr&,
+                                                 const NavigationPtr&) {
+    reportLoad(nullptr);
+}
+
+void PortalWebViewComponent::didFailProvisionalNavigation(
+    const WKNavigationDelegate::WebViewPtr& webView, const NavigationPtr& navigation,
+    ErrorPtr error) {
+    VKTWebViewComponent::didFailProvisionalNavigation(webView, navigation, error);
+    reportLoad(error);
+}
+
+void PortalWebViewComponent::didFailNavigation(const WKNavigationDelegate::WebViewPtr&,
+                                               const NavigationPtr&, ErrorPtr error) {
+    reportLoad(error);
+}
+
+void PortalWebViewComponent::webViewWebContentProcessDidTerminate(
+    const WKNavigationDelegate::WebViewPtr& webView) {
+    const auto configuration = currentPortalClientConfiguration();
+    if (!configuration || configuration->layoutType != VKALayoutType::tabBar) {
+        VKTWebViewComponent::webViewWebContentProcessDidTerminate(webView);
+        return;
+    }
+    VKTLogError(*this,
+                "Web content process was terminated ಠ_ಠ for the WebView governing "
+                "multi-webview app.");
+    NotificationCenter::defaultCenter()->post(processDidTerminateNotification);
+}

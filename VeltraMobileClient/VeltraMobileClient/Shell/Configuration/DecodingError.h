@@ -1,0 +1,34 @@
+#pragma once
+// The platform's decoding error: what went wrong, where (the coding path of keys from the top of
+// the document) and a debug description, in the Cocoa domain with the coder codes.
+
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Error.h"
+
+class DecodingError : public Error {
+  public:
+    enum class Kind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
+
+    static constexpr const char* errorDomain = "NSCocoaErrorDomain";
+    static constexpr const char* codingPathKey = "NSCodingPath";
+    static constexpr const char* debugDescriptionKey = "NSDebugDescription";
+
+    DecodingError(Kind kind, std::vector<std::string> codingPath, std::string debugDescription);
+
+    Kind kind() const { return kind_; }
+    const std::vector<std::string>& codingPath() const { return codingPath_; }
+    const std::string& debugDescription() const { return debugDescription_; }
+    // The keys joined by "." ("authentication.pinLength"); empty at the top.
+    std::string codingPathText() const;
+
+    // The debug description, followed by the key path when there is one:
+    // Value cannot be decoded. (at "authentication.pinLength")
+    std::string localizedDescription() const override;
+
+  private:
+    Kind kind_;
+    std::vector<std::string> codingPath_;
+    std::string debugDescription_;
+};
