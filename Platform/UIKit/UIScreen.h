@@ -1,6 +1,9 @@
 #pragma once
-// The device's screen: its scale (device pixels per point), which bitmap images are drawn at.
-// Main thread only; tests may set the scale.
+// The device's screen: its scale (device pixels per point), which bitmap images are drawn at,
+// and whether the connected screens are mirrored or captured (recorded, cast). Main thread only;
+// tests set the scale and the screens' states, then post the matching notification.
+
+#include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
 
@@ -12,7 +15,25 @@ class UIScreen {
     static CGRect mainScreenBounds() { return boundsStorage(); }
     static void setMainScreenBounds(CGRect bounds) { boundsStorage() = bounds; }
 
+    static constexpr const char* didConnectNotification = "UIScreenDidConnectNotification";
+    static constexpr const char* didDisconnectNotification = "UIScreenDidDisconnectNotification";
+    static constexpr const char* capturedDidChangeNotification =
+        "UIScreenCapturedDidChangeNotification";
+
+    // One connected screen: whether another display mirrors it, whether it is captured.
+    struct State {
+        bool mirrored = false;
+        bool captured = false;
+    };
+    // The device's own screen alone, neither mirrored nor captured, until a test says otherwise.
+    static const std::vector<State>& screens() { return screensStorage(); }
+    static void setScreens(std::vector<State> screens) { screensStorage() = std::move(screens); }
+
   private:
+    static std::vector<State>& screensStorage() {
+        static std::vector<State> screens{State{}};
+        return screens;
+    }
     static CGRect& boundsStorage() {
         static CGRect bounds = CGRect::make(0, 0, 390, 844);
         return bounds;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIControl.h"
 
 class UIRefreshControl : public UIControl {
@@ -36,7 +37,16 @@ class UIScrollView : public UIView {
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool bounces) { alwaysBounceVertical_ = bounces; }
     CGSize contentSize() const { return contentSize_; }
-    void setContentSize(CGSize size) { contentSize_ = size; }
+    void setContentSize(CGSize size) {
+        contentSize_ = size;
+        contentSizeObservers_.notify(0);
+    }
+    // The observer runs after each write of the content size (not at once); main thread.
+    ObservationToken observeContentSize(std::function<void()> observer) {
+        return contentSizeObservers_.add(0, std::move(observer));
+    }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     CGPoint contentOffset() const { return contentOffset_; }
     void setContentOffset(CGPoint offset) { contentOffset_ = offset; }
     // The content inset as the system adjusted it (safe area and bars included); tests set it.
@@ -60,6 +70,8 @@ class UIScrollView : public UIView {
     CGSize contentSize_;
     CGPoint contentOffset_{};
     UIEdgeInsets adjustedContentInset_;
+    ObserverList<int> contentSizeObservers_;
+    bool scrollEnabled_ = true;
     std::shared_ptr<UIRefreshControl> refreshControl_;
 };
 

@@ -35,6 +35,10 @@ void UIWindow::makeKeyAndVisible() {
     }
 }
 
+void UIWindow::sendEvent(const UIEvent&) {
+    ++deliveredEventCount_;
+}
+
 bool UIWindow::isKeyWindow() const {
     return UIApplication::shared()->keyWindow().get() == this;
 }

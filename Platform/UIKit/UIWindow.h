@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIView.h"
 
 class UIViewController;
+struct UIEvent;
 
 class UIWindow : public UIView {
   public:
@@ -15,7 +16,9 @@ class UIWindow : public UIView {
         return std::make_shared<UIWindow>(frame);
     }
 
-    std::shared_ptr<UIViewController> rootViewController() const { return rootViewController_; }
+    virtual std::shared_ptr<UIViewController> rootViewController() const {
+        return rootViewController_;
+    }
     // Installs the controller's view as the window's content, replacing the previous one.
     void setRootViewController(std::shared_ptr<UIViewController> controller);
 
@@ -23,9 +26,15 @@ class UIWindow : public UIView {
     void makeKeyAndVisible();
     bool isKeyWindow() const;
 
+    // Delivers an event of the application to the window's views. The stand-in has no touch
+    // handling in views; it counts the events delivered.
+    virtual void sendEvent(const UIEvent& event);
+    int deliveredEventCount() const { return deliveredEventCount_; }
+
     std::shared_ptr<UIWindow> window() override;
     std::string kind() const override { return "UIWindow"; }
 
   private:
     std::shared_ptr<UIViewController> rootViewController_;
+    int deliveredEventCount_ = 0;
 };

@@ -1,0 +1,33 @@
+#include "Platform/UIKit/UITouch.h"
+
+#include <atomic>
+
+#include "Platform/UIKit/UIWindow.h"
+
+namespace {
+
+// The view's origin on the screen: the frame origins up to and including its window.
+CGPoint screenOrigin(const UIView* view) {
+    CGPoint origin;
+    for (const UIView* current = view; current;) {
+        origin.x += current->frame().origin.x;
+        origin.y += current->frame().origin.y;
+        auto parent = current->superview();
+        current = parent.get();
+    }
+    return origin;
+}
+
+}  // namespace
+
+UITouch::UITouch() {
+    static std::atomic<int> next{1};
+    hash_ = next++;
+}
+
+CGPoint UITouch::locationInView(const UIView* view) const {
+    const auto window = window_.lock();
+    const CGPoint windowOrigin = window ? screenOrigin(window.get()) : CGPoint{};
+    const CGPoint target = view ? screenOrigin(view) : windowOrigin;
+    return {location_.x + windowOrigin.x - target.x, location_.y + windowOrigin.y - target.y};
+}

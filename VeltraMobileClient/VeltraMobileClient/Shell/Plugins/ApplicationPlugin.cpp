@@ -1,0 +1,110 @@
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
+
+#include <mutex>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/WebKit/WKWebsiteDataStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+
+namespace VeltraMobileClient {
+
+VKT_REGISTER_APPLICATION_PLUGIN(ApplicationPlugin, ApplicationPlugin::registeredName);
+
+namespace {
+
+struct Hooks {
+    std::mutex mutex;
+    ApplicationPlugin::ConfigurationSource configurationSource;
+    std::function<void()> listCacheClearer;
+};
+
+Hooks& hooks() {
+    static Hooks instance;
+    return instance;
+}
+
+std::optional<ConfiguredFeatureSwitches> currentSwitches() {
+    ApplicationPlugin::ConfigurationSource source;
+    {
+        std::lock_guard lock(hooks().mutex);
+        source = hooks().configurationSource;
+    }
+    return source ? source() : configurationManagerFeatureSwitches();
+}
+
+}  // namespace
+
+void ApplicationPlugin::setConfigurationSource(ConfigurationSource source) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().configurationSource = std::move(source);
+}
+
+void ApplicationPlugin::setListCacheClearer(std::function<void()> clearer) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().listCacheClearer = std::move(clearer);
+}
+
+bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& application,
+                                                       const LaunchOptions& options) {
+    VKTApplicationPlugin::applicationWillFinishLaunching(application, options);
+    // The legacy layout is not built yet: its type stays unregistered.
+    ApplicationLayout::registerLayout<TabBarPortalLayout>(VKALayoutType::tabBar);
+    ApplicationLayout::registerLayout<TabBarOrvaneLayout>(VKALayoutType::orvane);
+    VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
+    VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
+    declareConfiguredFeatures();
+    // The token dies with the plug-in, so the block never outlives it.
+    configurationObserver_ = NotificationCenter::defaultCenter()->addObserver(
+        std::string(configurationDidChangeNotification), nullptr,
+        [this](const Notification&) { declareConfiguredFeatures(); });
+    return true;
+}
+
+void ApplicationPlugin::declareConfiguredFeatures() {
+    clearDeclaredFeatures();
+    // Each declaration reads the configuration when the SDK collects the features.
+    const auto declare = [this](const char* feature,
+                                bool (*holds)(const std::optional<ConfiguredFeatureSwitches>&)) {
+        declareFeature([feature, holds]() -> std::optional<std::string> {
+            if (holds(currentSwitches()))
+                return std::string(feature);
+            return std::nullopt;
+        });
+    };
+    declare(actionSheetsFeature, [](const std::optional<ConfiguredFeatureSwitches>& switches) {
+        return switches && switches->actionSheetsEnabled;
+    });
+    declare(nativeHeaderFeature, [](const std::optional<ConfiguredFeatureSwitches>& switches) {
+        return switches && !switches->headerHidden;
+    });
+    declare(multiWebViewFeature, [](const std::optional<ConfiguredFeatureSwitches>& switches) {
+        return !switches || !switches->legacyLayout;
+    });
+    declare(offlineFeature, [](const std::optional<ConfiguredFeatureSwitches>& switches) {
+        return switches && switches->offlineEnabled;
+    });
+}
+
+void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
+    PINStore::clear();
+    std::function<void()> listCacheClearer;
+    {
+        std::lock_guard lock(hooks().mutex);
+        listCacheClearer = hooks().listCacheClearer;
+    }
+    if (listCacheClearer)
+        listCacheClearer();
+    setLastKnownUserToken(std::nullopt);
+    WKWebsiteDataStore::defaultDataStore()->removeData(WKWebsiteDataStore::allWebsiteDataTypes(),
+                                                       Clock::Date::min(), [] {});
+    completion();
+}
+
+}  // namespace VeltraMobileClient
