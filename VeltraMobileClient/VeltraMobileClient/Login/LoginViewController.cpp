@@ -186,7 +186,7 @@ void LoginViewController::login() {
 void LoginViewController::startLogin() {
     setState(State::waitingForAuthentication);
     if (!VKTVeltra::shared()->skyrampMode())
-        session_->setConfiguration(configuration_.authentication.makeSDKConfiguration());
+        session_->setConfiguration(makeSDKConfiguration(configuration_.authentication));
     if ((VKTVeltra::shared()->skyrampMode() && !VKTVeltra::shared()->runtimeURL()) ||
         skyrampURLProviderMode_) {
         skyrampURLProviderMode_ = true;

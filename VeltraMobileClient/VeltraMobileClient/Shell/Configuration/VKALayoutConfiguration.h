@@ -9,9 +9,9 @@
 #include <tuple>
 #include <utility>
 
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/VKALayoutType.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/ConfigurationCoding.h"
 
-enum class VKALayoutType { legacy, tabBar, orvane };
 enum class VKATabBarItemStyle { defaultStyle, iconsOnly };
 
 template <>

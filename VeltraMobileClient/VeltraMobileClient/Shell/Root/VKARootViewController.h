@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/AuthenticationConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootServices.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
@@ -29,7 +30,7 @@ class VKTVeltra;
 
 class VKARootViewController : public UIViewController, public VKTAuthenticationSessionDelegate {
   public:
-    static constexpr const char* systemLockEnabledKey = "VKASystemLockEnabled";
+    static constexpr const char* systemLockEnabledKey = VKASystemLockEnabledKey;
     static constexpr const char* pinTimeoutNotification =
         "PINTimeoutsApplicationPluginDidFireTimeoutNotification";
     static constexpr const char* webKitProcessDidTerminateNotification =

@@ -1,0 +1,198 @@
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKAClientRootServices.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
+
+namespace {
+
+using Case = LoginError::Case;
+
+constexpr std::array<std::pair<Case, std::string_view>, 11> loginErrorNames{{
+    {Case::applicationMisconfigured, "applicationMisconfigured"},
+    {Case::internal, "internal"},
+    {Case::cancelled, "cancelled"},
+    {Case::insufficientPermissions, "insufficientPermissions"},
+    {Case::mobileAccessDisabled, "mobileAccessDisabled"},
+    {Case::networkFailure, "networkFailure"},
+    {Case::passwordHasBeenReset, "passwordHasBeenReset"},
+    {Case::secureConnectionFailed, "secureConnectionFailed"},
+    {Case::sessionExpired, "sessionExpired"},
+    {Case::synchronizationError, "synchronizationError"},
+    {Case::urlError, "urlError"},
+}};
+
+// A layout of the Navigation library as the root drives it.
+class RegisteredLayout final : public VKAApplicationLayout {
+  public:
+    explicit RegisteredLayout(std::shared_ptr<ApplicationLayout> layout)
+        : layout_(std::move(layout)) {}
+    std::shared_ptr<UIViewController> viewController() override { return layout_; }
+    void tearDown() override { layout_->dispose(); }
+    bool isRefreshable() const override {
+        return dynamic_cast<RefreshableLayout*>(layout_.get()) != nullptr;
+    }
+    void refresh() override {
+        if (auto* refreshable = dynamic_cast<RefreshableLayout*>(layout_.get()))
+            refreshable->refresh();
+    }
+
+  private:
+    std::shared_ptr<ApplicationLayout> layout_;
+};
+
+class EnginePresenter final : public VKALayoutPresenter {
+  public:
+    explicit EnginePresenter(std::shared_ptr<OrvaneLayoutPresenter> presenter)
+        : presenter(std::move(presenter)) {}
+    std::shared_ptr<OrvaneLayoutPresenter> presenter;
+};
+
+}  // namespace
+
+class VKAClientRootServices::LoginOwner final : public LoginViewControllerDelegate {
+  public:
+    explicit LoginOwner(std::function<void()> didFinish) : didFinish_(std::move(didFinish)) {}
+    void loginViewControllerDidFinish(LoginViewController&) override {
+        if (didFinish_)
+            didFinish_();
+    }
+
+  private:
+    std::function<void()> didFinish_;
+};
+
+class VKAClientRootServices::PINOwner final : public PINViewControllerDelegate {
+  public:
+    PINOwner(std::function<void()> didFinish, std::function<void()> didRequestLogout)
+        : didFinish_(std::move(didFinish)), didRequestLogout_(std::move(didRequestLogout)) {}
+    void pinViewControllerDidFinish(PINViewController&) override {
+        if (didFinish_)
+            didFinish_();
+    }
+    void pinViewControllerDidRequestLogout(PINViewController&) override {
+        if (didRequestLogout_)
+            didRequestLogout_();
+    }
+
+  private:
+    std::function<void()> didFinish_;
+    std::function<void()> didRequestLogout_;
+};
+
+VKAClientRootServices::VKAClientRootServices(
+    std::shared_ptr<LoginOfflineSyncSession> offlineSession,
+    OrvaneLayoutPresenter::ApplicationMaker makeEngine)
+    : offlineSession_(std::move(offlineSession)), makeEngine_(std::move(makeEngine)) {}
+
+VKAClientRootServices::~VKAClientRootServices() = default;
+
+LoginConfiguration VKAClientRootServices::loginConfiguration(
+    const VKAConfiguration& configuration) {
+    LoginConfiguration login;
+    if (configuration.authentication())
+        login.authentication = *configuration.authentication();
+    login.skyrampEnabled = configuration.skyramp() && configuration.skyramp()->enabled;
+    login.orvane = configuration.layout() && configuration.layout()->type == VKALayoutType::orvane;
+    login.offlineEnabled = configuration.offline() && configuration.offline()->enabled;
+    return login;
+}
+
+std::optional<LoginError> VKAClientRootServices::loginErrorNamed(const std::string& name) {
+    for (const auto& [value, text] : loginErrorNames)
+        if (text == name)
+            return LoginError(value);
+    return std::nullopt;
+}
+
+std::string VKAClientRootServices::nameOf(const LoginError& error) {
+    for (const auto& [value, text] : loginErrorNames)
+        if (value == error.value())
+            return std::string(text);
+    return "internal";
+}
+
+std::shared_ptr<UIViewController> VKAClientRootServices::makeLoginScreen(
+    const std::shared_ptr<VKAConfiguration>& configuration,
+    const std::optional<VKARootLoginError>& error, std::function<void()> didFinish) {
+    auto screen = LoginViewController::make(
+        configuration ? loginConfiguration(*configuration) : LoginConfiguration{}, offlineSession_);
+    loginOwner_ = std::make_shared<LoginOwner>(std::move(didFinish));
+    screen->setDelegate(loginOwner_);
+    screen->setError(error ? loginErrorNamed(error->name) : std::nullopt);
+    return screen;
+}
+
+std::shared_ptr<UIViewController> VKAClientRootServices::makePINScreen(
+    const VKAAuthenticationConfiguration& configuration, std::function<void()> didFinish,
+    std::function<void()> didRequestLogout) {
+    auto screen = PINViewController::make(configuration);
+    pinOwner_ = std::make_shared<PINOwner>(std::move(didFinish), std::move(didRequestLogout));
+    screen->setDelegate(pinOwner_);
+    return screen;
+}
+
+std::shared_ptr<VKAApplicationLayout> VKAClientRootServices::makePortalLayout(
+    VKALayoutType type, const VKAPortalLayoutSettings& settings) {
+    auto layout = std::dynamic_pointer_cast<PortalLayout>(ApplicationLayout::layout(type));
+    if (!layout)
+        return nullptr;
+    auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, settings.portalURL,
+                                                    settings.timeoutInterval);
+    request->setShouldAuthenticate(settings.shouldAuthenticate);
+    layout->setPortalRequest(std::move(request));
+    layout->setHeaderIntiallyHidden(settings.isHeaderInitiallyHidden);
+    if (auto tabBar = std::dynamic_pointer_cast<TabBarPortalLayout>(layout))
+        tabBar->setItemStyle(settings.itemStyle == VKATabBarItemStyle::iconsOnly
+                                 ? TabBarPortalLayout::ItemStyle::iconsOnly
+                                 : TabBarPortalLayout::ItemStyle::defaultStyle);
+    return std::make_shared<RegisteredLayout>(std::move(layout));
+}
+
+std::shared_ptr<VKAApplicationLayout> VKAClientRootServices::makeOrvaneLayout(
+    std::shared_ptr<VKALayoutPresenter> presenter, VKATabBarItemStyle itemStyle) {
+    auto layout =
+        std::dynamic_pointer_cast<OrvaneLayout>(ApplicationLayout::layout(VKALayoutType::orvane));
+    auto engine = std::dynamic_pointer_cast<EnginePresenter>(presenter);
+    if (!layout || !engine)
+        return nullptr;
+    if (auto tabBar = std::dynamic_pointer_cast<TabBarOrvaneLayout>(layout))
+        tabBar->setItemStyle(itemStyle == VKATabBarItemStyle::iconsOnly
+                                 ? TabBarOrvaneLayout::ItemStyle::iconsOnly
+                                 : TabBarOrvaneLayout::ItemStyle::defaultStyle);
+    layout->setLayoutPresenter(engine->presenter);
+    engine->presenter->initialize(layout);
+    return std::make_shared<RegisteredLayout>(std::move(layout));
+}
+
+void VKAClientRootServices::createLayoutPresenter(
+    std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) {
+    if (!makeEngine_) {
+        completion(makeError("VeltraMobileClient.VKAClientRootServices", 1,
+                             "The native layout's engine is not available."));
+        return;
+    }
+    OrvaneLayoutPresenter::createNewLayoutPresenter(
+        makeEngine_, [completion = std::move(completion)](
+                         Result<std::shared_ptr<OrvaneLayoutPresenter>> result) {
+            if (!result) {
+                completion(result.error());
+                return;
+            }
+            completion(std::shared_ptr<VKALayoutPresenter>(
+                std::make_shared<EnginePresenter>(std::move(result.value()))));
+        });
+}
+
+std::optional<VKARootLoginError> VKAClientRootServices::loginError(const ErrorPtr& sessionError) {
+    if (!sessionError)
+        return std::nullopt;
+    return VKARootLoginError{nameOf(LoginError::from(sessionError))};
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The root view controller's services as the application runs them: the real login and PIN
+// screens, the layouts registered with ApplicationLayout, and the native layout's presenter
+// built by the engine maker the program hands in.
+
+#include <memory>
+
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootServices.h"
+
+class VKAClientRootServices : public VKARootServices {
+  public:
+    // Without `makeEngine` the native layout's presenter cannot be made and reports an error.
+    explicit VKAClientRootServices(
+        std::shared_ptr<LoginOfflineSyncSession> offlineSession = nullptr,
+        OrvaneLayoutPresenter::ApplicationMaker makeEngine = nullptr);
+    ~VKAClientRootServices() override;
+
+    std::shared_ptr<UIViewController> makeLoginScreen(
+        const std::shared_ptr<VKAConfiguration>& configuration,
+        const std::optional<VKARootLoginError>& error, std::function<void()> didFinish) override;
+    std::shared_ptr<UIViewController> makePINScreen(
+        const VKAAuthenticationConfiguration& configuration, std::function<void()> didFinish,
+        std::function<void()> didRequestLogout) override;
+    std::shared_ptr<VKAApplicationLayout> makePortalLayout(
+        VKALayoutType type, const VKAPortalLayoutSettings& settings) override;
+    std::shared_ptr<VKAApplicationLayout> makeOrvaneLayout(
+        std::shared_ptr<VKALayoutPresenter> presenter, VKATabBarItemStyle itemStyle) override;
+    void createLayoutPresenter(
+        std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) override;
+    std::optional<VKARootLoginError> loginError(const ErrorPtr& sessionError) override;
+
+    // What the login screen reads of the client configuration.
+    static LoginConfiguration loginConfiguration(const VKAConfiguration& configuration);
+    // The login screen's error named by its case; nothing for an unknown name.
+    static std::optional<LoginError> loginErrorNamed(const std::string& name);
+    static std::string nameOf(const LoginError& error);
+
+  private:
+    class LoginOwner;
+    class PINOwner;
+
+    std::shared_ptr<LoginOfflineSyncSession> offlineSession_;
+    OrvaneLayoutPresenter::ApplicationMaker makeEngine_;
+    // The delegates of the screens on show; each screen holds them weakly.
+    std::shared_ptr<LoginOwner> loginOwner_;
+    std::shared_ptr<PINOwner> pinOwner_;
+};
