@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITabBar.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
@@ -88,6 +90,7 @@ TEST_F(NavigationControllerTest, EachInstanceCopiesTheClassFlagWhenItIsMade) {
 class NavigationBarsTest : public NavigationControllerTest {
   protected:
     void SetUp() override {
+        window->makeKeyAndVisible();
         NavigationController::setShouldHideBarsOnScroll(hides());
         UIApplication::shared()->setStatusBarFrame(CGRect::make(0, 0, 390, 44));
         navigation = NavigationController::make(UIViewController::make());
@@ -117,6 +120,8 @@ class NavigationBarsTest : public NavigationControllerTest {
     bool barsHidden() { return navigation->isNavigationBarHidden() && tabs->tabBar()->isHidden(); }
     bool barsShown() { return !navigation->isNavigationBarHidden() && !tabs->tabBar()->isHidden(); }
 
+    // Windows other tests made key stay with the application.
+    std::shared_ptr<UIWindow> window = UIWindow::make(UIScreen::mainScreenBounds());
     std::shared_ptr<UITabBarController> tabs = UITabBarController::make();
     std::shared_ptr<NavigationController> navigation;
     std::shared_ptr<VKTWebViewComponent> page = VKTWebViewComponent::make("page");

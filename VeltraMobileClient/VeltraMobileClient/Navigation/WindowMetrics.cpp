@@ -7,6 +7,9 @@
 #include "VeltraMobileSDK/Sources/ViewComponents/TabBarComponents.h"
 
 CGFloat windowHeight() {
+    // The key window is the one the screens fill; others (an alert's, an overlay's) may differ.
+    if (auto key = UIApplication::shared()->keyWindow())
+        return key->frame().size.height;
     const auto windows = UIApplication::shared()->windows();
     if (!windows.empty())
         return windows.front()->frame().size.height;

@@ -8,7 +8,7 @@
 class UITabBarController;
 class UIViewController;
 
-// The height of the application's first window, or of the main screen when there is none.
+// The height of the application's key window, else of its first window, else of the main screen.
 CGFloat windowHeight();
 // The height of the status bar's frame (0 while it is hidden).
 CGFloat statusBarHeight();
