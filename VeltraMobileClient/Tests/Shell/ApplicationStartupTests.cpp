@@ -96,6 +96,9 @@ TEST_F(ApplicationStartup, TheClearAppDataArgumentResetsToo) {
     EXPECT_TRUE(application->hasArgument("--other"));
     EXPECT_EQ(UserDefaults::standard()->objectForKey(VKAApplication::resetDataOnNextLaunchKey),
               PropertyList(false));
+    // The plug-in's erasing ends: a completion is never dropped uncalled.
+    (*plugin().pending)();
+    EXPECT_FALSE(application->isResettingData());
 }
 
 TEST_F(ApplicationStartup, WithoutAResetTheRootShowsAtOnce) {

@@ -169,7 +169,8 @@ TEST_F(OfflineIndicatorTest, DelaysAreWholeSeconds) {
     enable({{"enabled", true}, {"deferOngoingSyncNotificationBy", 999}});
     status(Event::started);
     advance(0s);  // a timer of no time: due at once
-    EXPECT_EQ(shown(), State::syncing);
+    // The timer's handler may reach the main queue from the timer thread a moment later.
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return shown() == State::syncing; }));
 
     enable({{"enabled", true}, {"deferOngoingSyncNotificationBy", 2500}});
     status(Event::stopped);
@@ -178,7 +179,7 @@ TEST_F(OfflineIndicatorTest, DelaysAreWholeSeconds) {
     advance(1999ms);
     EXPECT_EQ(shown(), State::hidden);
     advance(1ms);
-    EXPECT_EQ(shown(), State::syncing);
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return shown() == State::syncing; }));
 }
 
 TEST_F(OfflineIndicatorTest, FailuresByErrorCode) {
