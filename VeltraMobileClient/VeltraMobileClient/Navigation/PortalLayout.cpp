@@ -75,8 +75,12 @@ std::optional<URLRequest> PortalLayout::portalURLRequest() {
 }
 
 void PortalLayout::reloadPortal() {
-    if (auto request = portalURLRequest())
-        portalComponent_->webView()->load(*request);
+    auto request = portalURLRequest();
+    if (!request)
+        return;
+    // A failed load may still be settling (its error page); it must not supersede the new one.
+    portalComponent_->webView()->stopLoading();
+    portalComponent_->webView()->load(*request);
 }
 
 void PortalLayout::viewDidLoad() {
