@@ -378,10 +378,12 @@ void VKTAnyHTTPSessionTask::finishInMemory(const HTTPErrorPtr& error) {
         if (!error && response)
             body = std::exchange(accumulatedData_, Bytes{});
     }
+    // The request's temporary files go before the caller hears of the outcome, which may look
+    // for them at once.
+    releaseTemporaryFiles();
     deliverOutcome(error, response != nullptr,
                    [&] { return makeResponse(response, std::move(body)); });
     state_ = State::completed;
-    releaseTemporaryFiles();
 }
 
 void VKTAnyHTTPSessionTask::deliverOutcome(
@@ -496,6 +498,7 @@ void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {
             std::make_shared<const URLError>(URLError::cancelled));
     }
     setStoredError(error);
+    releaseTemporaryFiles();
     if (anyResponse()) {
         if (dataStream_) {
             if (error)
@@ -510,7 +513,6 @@ void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {
                                         VKTHTTPError::StatusCode::unknown, UserInfo{}));
     }
     state_ = State::completed;
-    releaseTemporaryFiles();
 }
 
 // --- Download tasks
@@ -551,6 +553,7 @@ void VKTAnyHTTPSessionTask::finishDownload(const HTTPErrorPtr& error) {
     // for it at once.
     if ((failure || !response) && temporaryFolder_)
         std::exchange(temporaryFolder_, nullptr)->remove();
+    releaseTemporaryFiles();
     deliverOutcome(failure, response != nullptr, [&] {
         auto typed = makeFileResponse(response, savedFileURL_);
         if (auto fileResponse = std::dynamic_pointer_cast<VKTFileResponse>(typed))
@@ -561,5 +564,4 @@ void VKTAnyHTTPSessionTask::finishDownload(const HTTPErrorPtr& error) {
     // Nor is one whose response could not be made.
     if (temporaryFolder_)
         std::exchange(temporaryFolder_, nullptr)->remove();
-    releaseTemporaryFiles();
 }
