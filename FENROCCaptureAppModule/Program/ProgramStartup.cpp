@@ -245,22 +245,26 @@ void ProgramStartup::portalDidLoad() {
     });
 }
 
-void ProgramStartup::setLoginState(LoginState state) {
-    if (state == loginState_)
+namespace {
+
+// Moves a state machine on, logging the step ("Login state initial -> complete").
+template <class State>
+void moveTo(const char* machine, State& current, State next) {
+    if (next == current)
         return;
     VKTLogInfo(logTag, [&] {
-        return "Login state " + std::string(describe(loginState_)) + " -> " +
-               std::string(describe(state));
+        return std::string(machine) + " state " + std::string(ProgramStartup::describe(current)) +
+               " -> " + std::string(ProgramStartup::describe(next));
     });
-    loginState_ = state;
+    current = next;
+}
+
+}  // namespace
+
+void ProgramStartup::setLoginState(LoginState state) {
+    moveTo("Login", loginState_, state);
 }
 
 void ProgramStartup::setRootState(RootState state) {
-    if (state == rootState_)
-        return;
-    VKTLogInfo(logTag, [&] {
-        return "Root state " + std::string(describe(rootState_)) + " -> " +
-               std::string(describe(state));
-    });
-    rootState_ = state;
+    moveTo("Root", rootState_, state);
 }

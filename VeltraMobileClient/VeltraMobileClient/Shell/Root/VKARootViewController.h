@@ -18,6 +18,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/AuthenticationConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINTimeoutsApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootServices.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
@@ -32,7 +33,7 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
   public:
     static constexpr const char* systemLockEnabledKey = VKASystemLockEnabledKey;
     static constexpr const char* pinTimeoutNotification =
-        "PINTimeoutsApplicationPluginDidFireTimeoutNotification";
+        PINTimeoutsApplicationPlugin::didFireTimeoutNotification;
     static constexpr const char* webKitProcessDidTerminateNotification =
         "PortalWebViewComponentWebKitProcessDidTerminateNotification";
     // From this long in the background, an unavailable session rebuilds the layout silently.
