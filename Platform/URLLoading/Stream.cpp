@@ -204,17 +204,22 @@ class MemoryOutputStream final : public OutputStream {
     StatusKeeper status_;
 };
 
-// The buffer between the two ends of a bound pair.
+// The buffer between the two ends of a bound pair. Each end wakes the other only when it waits,
+// and a blocked writer only once half the buffer (or all it still has to write) is free: a reader
+// and a writer that both keep up would otherwise wake each other for every block.
 struct BoundBuffer {
     explicit BoundBuffer(std::size_t capacity) : storage(capacity) {}
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable readable;
+    std::condition_variable writable;
     std::vector<std::uint8_t> storage;  // a ring
     std::size_t start = 0;
     std::size_t count = 0;
     bool writerClosed = false;
     bool readerClosed = false;
+    bool readerWaits = false;
+    std::size_t writerWants = 0;  // room a waiting writer waits for, 0 when none waits
 
     std::size_t space() const { return storage.size() - count; }
 };
@@ -248,13 +253,16 @@ class BoundEnd : public Base {
 
   private:
     void closeEnd() {
-        std::lock_guard lock(buffer_->mutex);
-        if (buffer_.get()->*closedFlag_)
-            return;
-        if (status_.status() != StreamStatus::error)
-            status_.set(StreamStatus::closed);
-        buffer_.get()->*closedFlag_ = true;
-        buffer_->changed.notify_all();
+        {
+            std::lock_guard lock(buffer_->mutex);
+            if (buffer_.get()->*closedFlag_)
+                return;
+            if (status_.status() != StreamStatus::error)
+                status_.set(StreamStatus::closed);
+            buffer_.get()->*closedFlag_ = true;
+        }
+        buffer_->readable.notify_all();
+        buffer_->writable.notify_all();
     }
 
     bool BoundBuffer::*closedFlag_;
@@ -266,28 +274,39 @@ class BoundInputStream final : public BoundEnd<InputStream> {
         : BoundEnd(std::move(buffer), &BoundBuffer::readerClosed) {}
 
     std::ptrdiff_t read(std::uint8_t* out, std::size_t maxLength) override {
-        std::unique_lock lock(buffer_->mutex);
-        if (status_.status() == StreamStatus::atEnd)
-            return 0;
-        if (!status_.isOpen())
-            return -1;
-        if (maxLength == 0)
-            return 0;
         BoundBuffer& b = *buffer_;
-        b.changed.wait(lock, [&] { return b.count > 0 || b.writerClosed || !status_.isOpen(); });
-        if (!status_.isOpen())
-            return -1;
-        if (b.count == 0) {
-            status_.set(StreamStatus::atEnd);
-            return 0;
+        std::size_t total = 0;
+        bool wakeWriter = false;
+        {
+            std::unique_lock lock(b.mutex);
+            if (status_.status() == StreamStatus::atEnd)
+                return 0;
+            if (!status_.isOpen())
+                return -1;
+            if (maxLength == 0)
+                return 0;
+            if (b.count == 0 && !b.writerClosed) {
+                b.readerWaits = true;
+                b.readable.wait(lock,
+                                [&] { return b.count > 0 || b.writerClosed || !status_.isOpen(); });
+                b.readerWaits = false;
+            }
+            if (!status_.isOpen())
+                return -1;
+            if (b.count == 0) {
+                status_.set(StreamStatus::atEnd);
+                return 0;
+            }
+            total = std::min(maxLength, b.count);
+            const std::size_t first = std::min(total, b.storage.size() - b.start);
+            std::memcpy(out, b.storage.data() + b.start, first);
+            std::memcpy(out + first, b.storage.data(), total - first);
+            b.start = (b.start + total) % b.storage.size();
+            b.count -= total;
+            wakeWriter = b.writerWants > 0 && b.space() >= b.writerWants;
         }
-        const std::size_t total = std::min(maxLength, b.count);
-        const std::size_t first = std::min(total, b.storage.size() - b.start);
-        std::memcpy(out, b.storage.data() + b.start, first);
-        std::memcpy(out + first, b.storage.data(), total - first);
-        b.start = (b.start + total) % b.storage.size();
-        b.count -= total;
-        b.changed.notify_all();
+        if (wakeWriter)
+            b.writable.notify_one();
         return static_cast<std::ptrdiff_t>(total);
     }
     bool hasBytesAvailable() const override {
@@ -302,24 +321,34 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
         : BoundEnd(std::move(buffer), &BoundBuffer::writerClosed) {}
 
     std::ptrdiff_t write(const std::uint8_t* in, std::size_t maxLength) override {
-        std::unique_lock lock(buffer_->mutex);
-        if (!status_.isOpen())
-            return -1;
-        if (maxLength == 0)
-            return 0;
         BoundBuffer& b = *buffer_;
-        b.changed.wait(lock, [&] { return b.space() > 0 || b.readerClosed; });
-        if (b.readerClosed) {
-            status_.fail(makePOSIXError(EPIPE));
-            return -1;
+        std::size_t total = 0;
+        bool wakeReader = false;
+        {
+            std::unique_lock lock(b.mutex);
+            if (!status_.isOpen())
+                return -1;
+            if (maxLength == 0)
+                return 0;
+            if (b.space() == 0 && !b.readerClosed) {
+                b.writerWants = std::min(maxLength, std::max<std::size_t>(1, b.storage.size() / 2));
+                b.writable.wait(lock, [&] { return b.space() >= b.writerWants || b.readerClosed; });
+                b.writerWants = 0;
+            }
+            if (b.readerClosed) {
+                status_.fail(makePOSIXError(EPIPE));
+                return -1;
+            }
+            total = std::min(maxLength, b.space());
+            const std::size_t end = (b.start + b.count) % b.storage.size();
+            const std::size_t first = std::min(total, b.storage.size() - end);
+            std::memcpy(b.storage.data() + end, in, first);
+            std::memcpy(b.storage.data(), in + first, total - first);
+            b.count += total;
+            wakeReader = b.readerWaits;
         }
-        const std::size_t total = std::min(maxLength, b.space());
-        const std::size_t end = (b.start + b.count) % b.storage.size();
-        const std::size_t first = std::min(total, b.storage.size() - end);
-        std::memcpy(b.storage.data() + end, in, first);
-        std::memcpy(b.storage.data(), in + first, total - first);
-        b.count += total;
-        b.changed.notify_all();
+        if (wakeReader)
+            b.readable.notify_one();
         return static_cast<std::ptrdiff_t>(total);
     }
     bool hasSpaceAvailable() const override {
