@@ -177,8 +177,10 @@ TEST_F(VKTApplicationDelegateRouterTest, ABackgroundFetchCompletesOnceWithTheMer
     ASSERT_TRUE(app->callbackReceiver()->implements(Method::performFetch))
         << "fetch needs no entitlement";
 
-    plugin<FirstPlugin>().answers.fetch = Fetch::failed;
-    delegate->answers.fetch = Fetch::newData;
+    // The delegate answers at once and the plug-ins later: the stronger, later answer must
+    // still decide.
+    plugin<FirstPlugin>().answers.fetch = Fetch::newData;
+    delegate->answers.fetch = Fetch::failed;
     std::vector<Fetch> results;
     app->callbackReceiver()->applicationPerformFetch(
         *app, [&](Fetch result) { results.push_back(result); });
