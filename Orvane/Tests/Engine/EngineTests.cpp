@@ -54,8 +54,9 @@ class RecordingErrorHandler final : public ErrorHandler<State> {
   public:
     void handle(const State& state, const ErrorPtr& error,
                 const std::shared_ptr<Clickable>& retry) override {
-        calls.add(state->toString() + ": " + error->localizedDescription());
+        // Before the call is logged: a test that sees the call reads the retry.
         lastRetry = retry;
+        calls.add(state->toString() + ": " + error->localizedDescription());
         if (throws)
             throw std::runtime_error("error handler failed");
     }
