@@ -86,6 +86,8 @@ class ViewModelHost {
     // The current state as its base; IllegalStateException once the engine is disposed.
     virtual std::shared_ptr<ScreenState> screenState() const = 0;
     virtual void sendCommonTask(CommonTask task) = 0;
+    // The entry of common tasks as a sink, for back actions and retries.
+    virtual std::shared_ptr<Sink<CommonTask>> commonTaskSink() const = 0;
     // Where application tasks go.
     virtual ApplicationTaskSink& applicationTaskSink() const = 0;
     // The services the handlers call; null for an engine built without them.
@@ -105,6 +107,8 @@ class StateViewModelHost : public ViewModelHost {
     virtual void publishEffect(E effect) = 0;
     // Sends a task to the own screen, through the duplicate check.
     virtual void sendTask(T task) = 0;
+    // The same entry as a sink, for back actions and retries.
+    virtual std::shared_ptr<Sink<T>> taskSink() const = 0;
     // Reports a failed request with a retry of it.
     virtual void onError(const ErrorPtr& error, const HandlerRequest<T>& request) = 0;
 };
@@ -190,6 +194,14 @@ class EngineImpl final : public StateViewModelHost<S, E, T>,
     }
     void sendCommonTask(CommonTask task) override {
         submit(Request(typename Request::Common{std::move(task)}));
+    }
+    // Sinks that hold the engine weakly: a back action kept by a state never keeps its engine.
+    std::shared_ptr<Sink<T>> taskSink() const override {
+        return std::make_shared<WeakSink<T>>(this->weak_from_this(), &EngineImpl::sendTask);
+    }
+    std::shared_ptr<Sink<CommonTask>> commonTaskSink() const override {
+        return std::make_shared<WeakSink<CommonTask>>(this->weak_from_this(),
+                                                      &EngineImpl::sendCommonTask);
     }
 
     ApplicationTaskSink& applicationTaskSink() const override { return *applicationTaskSink_; }
@@ -287,6 +299,22 @@ class EngineImpl final : public StateViewModelHost<S, E, T>,
 
     struct Token {
         explicit Token() = default;
+    };
+
+    template <class V>
+    class WeakSink final : public Sink<V> {
+      public:
+        using Send = void (EngineImpl::*)(V);
+        WeakSink(std::weak_ptr<const EngineImpl> engine, Send send)
+            : engine_(std::move(engine)), send_(send) {}
+        void onNext(V value) override {
+            if (auto held = std::const_pointer_cast<EngineImpl>(engine_.lock()))
+                ((*held).*send_)(std::move(value));
+        }
+
+      private:
+        std::weak_ptr<const EngineImpl> engine_;
+        Send send_;
     };
 
   public:

@@ -26,8 +26,9 @@ class ViewBinder : public Lifecycle {
     virtual void proceed(CommonTask task) = 0;
 };
 
-template <class S, class E, class T>
-class ViewBinderImpl : public ViewBinder<S, E, T> {
+// The binder of every screen kind; `Base` is the kind's binder interface.
+template <class S, class E, class T, class Base = ViewBinder<S, E, T>>
+class ViewBinderImpl : public Base {
   public:
     using ViewPtr = std::shared_ptr<View<S, E, T>>;
     using EnginePtr = std::shared_ptr<EngineImpl<S, E, T>>;
