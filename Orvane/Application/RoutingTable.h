@@ -4,6 +4,7 @@
 // expressions: literal text is matched literally, and only "{name}" placeholders capture. Matching
 // runs under a fixed match limit, and a table's compiled routes are kept for reuse.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 
 #include "Orvane/Model/Response/RoutingInfo.h"
 #include "Platform/Foundation/URL.h"
+
+struct pcre2_real_match_data_8;
 
 namespace orvane {
 
@@ -62,7 +65,11 @@ class RouteRegex {
     }
 
   private:
+    friend class CompiledRoutes;
     struct Code;
+    std::optional<std::vector<std::string>> match(std::string_view text,
+                                                  pcre2_real_match_data_8* data) const;
+    uint32_t groupCount() const;
     RouteRegex(std::string route, std::vector<std::string> names, std::shared_ptr<const Code> code);
 
     std::string route_;
@@ -76,6 +83,9 @@ class CompiledRoutes {
   public:
     explicit CompiledRoutes(const RoutingInfo& routingInfo);
     static std::shared_ptr<const CompiledRoutes> forTable(const RoutingInfo& routingInfo);
+    // The same, found by the table's identity while the table lives: no pattern is compared.
+    static std::shared_ptr<const CompiledRoutes> forTable(
+        const std::shared_ptr<const RoutingInfo>& routingInfo);
 
     // The patterns this was compiled from, failed ones included.
     const std::vector<std::string>& patterns() const { return patterns_; }
@@ -91,11 +101,15 @@ class CompiledRoutes {
     std::vector<std::string> patterns_;
     // (index into the table, compiled pattern), sorted by placeholder count, stable.
     std::vector<std::pair<std::size_t, RouteRegex>> compiled_;
+    uint32_t maxGroups_ = 0;
 };
 
 // The task a path of the application (the text after the application URL) opens, or nothing.
 std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl,
                                std::string_view path);
+// The same for a shared table, whose compiled routes are found by identity.
+std::optional<RoutedTask> task(const std::shared_ptr<const RoutingInfo>& routingInfo,
+                               const URL& appUrl, std::string_view path);
 
 // The payload of the route with every "{name}" of the arguments replaced by its value.
 OrderedMap<std::string, std::string> resolvePayload(

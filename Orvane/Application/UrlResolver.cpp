@@ -43,7 +43,7 @@ std::optional<RoutedTask> UrlResolverSkyramp::applicationTask(const std::string&
     const std::string& prefix = appUrl_.absoluteString();
     if (!url.starts_with(prefix))
         return std::nullopt;
-    return task(*routingInfo(), appUrl_, std::string_view(url).substr(prefix.size()));
+    return task(routingInfo(), appUrl_, std::string_view(url).substr(prefix.size()));
 }
 
 UrlResolverAurivo::UrlResolverAurivo(RoutingInfoSource routingInfo, const std::string& serverUrl,
@@ -62,7 +62,7 @@ std::optional<RoutedTask> UrlResolverAurivo::applicationTask(const std::string& 
     const std::size_t at = url.find(marker);
     if (at == std::string::npos)
         return std::nullopt;
-    return task(*routingInfo(), appUrl_, std::string_view(url).substr(at + marker.size()));
+    return task(routingInfo(), appUrl_, std::string_view(url).substr(at + marker.size()));
 }
 
 }  // namespace orvane

@@ -166,6 +166,20 @@ TEST(CompiledRoutes, AreReusedForAnEqualTableAndRebuiltForAnother) {
     EXPECT_EQ(second->patterns().back(), "extra/{id}");
 }
 
+TEST(CompiledRoutes, AreFoundByIdentityForASharedTableAndCaptureWholeCharacters) {
+    const auto table = sampleTable();
+    const auto first = CompiledRoutes::forTable(table);
+    EXPECT_EQ(CompiledRoutes::forTable(table), first);
+    EXPECT_EQ(CompiledRoutes::forTable(*table), first) << "an equal table shares the compilation";
+
+    const URL app = *URL::make(kApp);
+    // Matched as bytes, a placeholder still takes multi-byte characters whole, encoded or not.
+    for (const std::string path : {"case/C%C3%A9-%E2%82%AC", "case/C\xC3\xA9-\xE2\x82\xAC"})
+        EXPECT_EQ(task(table, app, path), (std::optional<RoutedTask>(OpenCaseRoute{
+                                              "ORG-W C\xC3\xA9-\xE2\x82\xAC", std::nullopt})))
+            << path;
+}
+
 TEST(RouteRegex, TakesPlaceholdersInOrderAndTreatsStrayBracesAsText) {
     const auto regex = RouteRegex::make("a/{x}/{y}/{");
     ASSERT_TRUE(regex);
