@@ -10,6 +10,7 @@
 
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
 namespace {
@@ -503,6 +504,62 @@ std::optional<URL> semanticUrlForShowView(const RoutingInfo& routingInfo, const 
     }
     log(RoutingLogLevel::error, "Route not found for page: " + page + ", pageClass: " + pageClass);
     return std::nullopt;
+}
+
+ApplicationTask toApplicationTask(const RoutedTask& routed) {
+    const SeedTaskComposed::Mode onVisibleStack{false, STACKLESS_NAV_ID};
+    return std::visit(
+        Overloaded{[](const CreateCaseRoute& create) {
+                       return ApplicationTask{OpenFormTask{
+                           FormOpenCreateCase{create.className, create.flowType, nullptr}, true}};
+                   },
+                   [&](const OpenCaseRoute& open) {
+                       std::optional<CaseAction> then;
+                       if (open.assignmentId)
+                           then = CaseActionOpenAssignment{open.caseId, *open.assignmentId};
+                       return ApplicationTask{SeedTaskComposed::buildCase(
+                           onVisibleStack, "", "", open.caseId, std::move(then), true, true)};
+                   },
+                   [&](const LandingPageRoute& page) {
+                       return ApplicationTask{SeedTaskComposed::buildLandingPage(
+                           onVisibleStack, page.pageUrl, page.title, std::nullopt, std::nullopt,
+                           true)};
+                   }},
+        routed);
+}
+
+std::string routeMetaKey(const FormActionTarget& target) {
+    return std::visit(Overloaded{[](const FormActionCaseWide&) { return "caseWideActions"; },
+                                 [](const FormActionOpenProcess&) { return "openProcessAction"; },
+                                 [](const FormActionCaseRefresh&) { return "refreshCaseData"; },
+                                 [](const FormActionAssignment&) { return "not-relevant"; }},
+                      target);
+}
+
+std::string ztRelativePath(const RoutingInfo& routingInfo, const FormActionTarget& target) {
+    const RoutingInfo::RouteMeta* meta = routingInfo.routesMeta.get(routeMetaKey(target));
+    if (!meta)
+        throw IllegalStateException("Cannot find appropriate route meta in the routing table.");
+    std::string path = meta->restApi.endpointPath;
+    constexpr std::string_view kApiRoot = "/api/application/v2";
+    if (path.starts_with(kApiRoot))
+        path.erase(0, kApiRoot.size());
+    const auto fill = [&](std::string_view caseToken, const std::string& caseId,
+                          const std::string& actionId) {
+        replaceAll(path, caseToken, caseId);
+        replaceAll(path, "{actionID}", actionId);
+        return path;
+    };
+    return std::visit(
+        Overloaded{
+            [&](const FormActionCaseWide& a) { return fill("{caseID}", a.caseId, a.id); },
+            [&](const FormActionOpenProcess& a) { return fill("{caseID}", a.caseId, a.id); },
+            [&](const FormActionCaseRefresh& r) { return fill("{ID}", r.caseId, r.actionId); },
+            [](const FormActionAssignment&) -> std::string {
+                throw IllegalArgumentException(
+                    "Actions other than `caseWideActions` not supported yet.");
+            }},
+        target);
 }
 
 URL appendToPath(const URL& url, const std::vector<std::string>& components) {

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "Orvane/CaseClient/ResponseParser.h"
+#include "Orvane/Engine/ApplicationTasks.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
 #include "Platform/Foundation/URL.h"
 
@@ -46,6 +48,27 @@ struct LandingPageRoute {
 };
 
 using RoutedTask = std::variant<CreateCaseRoute, OpenCaseRoute, LandingPageRoute>;
+
+// The application task a routed path opens: the form that creates the case, the case (then its
+// assignment) or the landing page, each on the visible stack and closing an open form first.
+ApplicationTask toApplicationTask(const RoutedTask& routed);
+
+// A case refresh of a form: the case's data again, for one action.
+struct FormActionCaseRefresh {
+    std::string actionId;
+    std::string caseId;
+    bool operator==(const FormActionCaseRefresh&) const = default;
+};
+// What a form action acts on, as far as the routing table declares its case API path.
+using FormActionTarget = std::variant<FormActionCaseWide, FormActionOpenProcess,
+                                      FormActionCaseRefresh, FormActionAssignment>;
+// The route-meta name of the target: "caseWideActions", "openProcessAction", "refreshCaseData",
+// or "not-relevant" for an assignment.
+std::string routeMetaKey(const FormActionTarget& target);
+// The target's case API path relative to the API root ("/cases/C-12/actions/Approve"):
+// IllegalStateException "Cannot find appropriate route meta in the routing table." without its
+// route meta, IllegalArgumentException for a target the table has no path for.
+std::string ztRelativePath(const RoutingInfo& routingInfo, const FormActionTarget& target);
 
 // One route pattern compiled: the literal text escaped, each placeholder a lazy group of
 // characters other than "/".
