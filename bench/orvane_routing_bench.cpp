@@ -36,16 +36,17 @@ Shape shape(int i) {
     return {area + "/case/{id}", area + "/case/([^/]+?)", 1};
 }
 
-const RoutingInfo& table() {
-    static const RoutingInfo info = [] {
-        RoutingInfo r;
+// Shared, as the URL resolver holds the table of the latest bootstrap.
+const std::shared_ptr<const RoutingInfo>& table() {
+    static const std::shared_ptr<const RoutingInfo> info = [] {
+        auto r = std::make_shared<RoutingInfo>();
         for (int i = 0; i < kRoutes; ++i) {
-            r.routes.insertOrAssign(
+            r->routes.insertOrAssign(
                 shape(i).route,
                 RoutingInfo::Route{"loadView", SerializablePage::make(
                                                    {{"caseID", StringPrimitive("ORG-W {id}")}})});
         }
-        return r;
+        return std::shared_ptr<const RoutingInfo>(std::move(r));
     }();
     return info;
 }

@@ -10,6 +10,7 @@
 
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
 namespace {
@@ -78,15 +79,14 @@ std::string errorText(int code) {
                       : std::string(reinterpret_cast<const char*>(buffer), length);
 }
 
-// Compiles an anchored (whole-text) pattern; throws the compiler's message on failure. Route
-// patterns match bytes: a placeholder stops only at the ASCII "/", so it never splits a character.
+// Compiles an anchored (whole-text) pattern; throws the compiler's message on failure.
 CodePtr compile(const std::string& pattern, uint32_t options) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     options | PCRE2_ANCHORED | PCRE2_ENDANCHORED | PCRE2_UTF |
-                                         PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C,
-                                     &error, &offset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                      options | PCRE2_ANCHORED | PCRE2_ENDANCHORED | PCRE2_NEVER_BACKSLASH_C,
+                      &error, &offset, nullptr);
     if (!code)
         throw IllegalArgumentException(errorText(error) + " at offset " + std::to_string(offset));
     return CodePtr(code);
@@ -103,17 +103,23 @@ uint32_t captureCount(const pcre2_code* code) {
     return groups;
 }
 
-std::optional<std::vector<std::string>> matchGroups(const pcre2_code* code, uint32_t groups,
-                                                    std::string_view text,
-                                                    std::string_view patternForLog) {
+// The calling thread's match data, with room for `groups` groups.
+pcre2_match_data* threadMatchData(uint32_t groups) {
     thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
     thread_local uint32_t capacity = 0;
     if (!data || capacity < groups + 1) {
         capacity = std::max<uint32_t>(groups + 1, 16);
         data.reset(pcre2_match_data_create(capacity, nullptr));
     }
+    return data.get();
+}
+
+std::optional<std::vector<std::string>> matchGroups(const pcre2_code* code, uint32_t groups,
+                                                    std::string_view text,
+                                                    std::string_view patternForLog,
+                                                    pcre2_match_data* data) {
     const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                               data.get(), const_cast<pcre2_match_context*>(matchContext()));
+                               data, const_cast<pcre2_match_context*>(matchContext()));
     if (rc == PCRE2_ERROR_NOMATCH)
         return std::nullopt;
     if (rc < 0) {
@@ -121,7 +127,7 @@ std::optional<std::vector<std::string>> matchGroups(const pcre2_code* code, uint
             "Route " + std::string(patternForLog) + " not matched: " + errorText(rc) + ". ");
         return std::nullopt;
     }
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     std::vector<std::string> result;
     result.reserve(groups);
     for (uint32_t i = 1; i <= groups; ++i) {
@@ -225,7 +231,11 @@ std::optional<RouteRegex> RouteRegex::make(const std::string& route) {
             open = route.find('{', literalStart);
         }
         appendEscaped(pattern, std::string_view(route).substr(literalStart));
-        CodePtr compiled = compile(pattern, 0);
+        // Bytes, not UTF mode: the literals are escaped byte for byte and a placeholder stops
+        // only at the ASCII "/", which no byte of a multi-byte character equals, so a byte match
+        // captures whole characters. UTF mode would cost a check of the subject against each of
+        // the table's patterns in turn.
+        CodePtr compiled = compile(pattern, PCRE2_NEVER_UTF);
         const uint32_t groups = captureCount(compiled.get());
         auto code = std::make_shared<const Code>(Code{std::move(compiled), groups});
         return RouteRegex(route, std::move(names), std::move(code));
@@ -237,7 +247,16 @@ std::optional<RouteRegex> RouteRegex::make(const std::string& route) {
 }
 
 std::optional<std::vector<std::string>> RouteRegex::match(std::string_view text) const {
-    return matchGroups(code_->code.get(), code_->groups, text, route_);
+    return match(text, threadMatchData(code_->groups));
+}
+
+std::optional<std::vector<std::string>> RouteRegex::match(std::string_view text,
+                                                          pcre2_match_data* data) const {
+    return matchGroups(code_->code.get(), code_->groups, text, route_, data);
+}
+
+uint32_t RouteRegex::groupCount() const {
+    return code_->groups;
 }
 
 CompiledRoutes::CompiledRoutes(const RoutingInfo& routingInfo) {
@@ -250,6 +269,8 @@ CompiledRoutes::CompiledRoutes(const RoutingInfo& routingInfo) {
     std::stable_sort(compiled_.begin(), compiled_.end(), [](const auto& a, const auto& b) {
         return a.second.argumentNames().size() < b.second.argumentNames().size();
     });
+    for (const auto& [index, regex] : compiled_)
+        maxGroups_ = std::max(maxGroups_, regex.groupCount());
 }
 
 std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(const RoutingInfo& routingInfo) {
@@ -277,9 +298,43 @@ std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(const RoutingInfo
     return compiled;
 }
 
+std::shared_ptr<const CompiledRoutes> CompiledRoutes::forTable(
+    const std::shared_ptr<const RoutingInfo>& routingInfo) {
+    // A table held by a shared pointer is immutable while it lives, so while a cached owner still
+    // locks to the same object no pattern needs comparing.
+    struct Entry {
+        std::weak_ptr<const RoutingInfo> owner;
+        std::shared_ptr<const CompiledRoutes> compiled;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry> cache;  // most recent first
+    {
+        std::lock_guard lock(mutex);
+        auto it = std::find_if(cache.begin(), cache.end(), [&](const Entry& entry) {
+            return entry.owner.lock() == routingInfo;
+        });
+        if (it != cache.end()) {
+            std::rotate(cache.begin(), it, it + 1);
+            return cache.front().compiled;
+        }
+    }
+    auto compiled = forTable(*routingInfo);
+    std::vector<Entry> dropped;  // released outside the lock
+    std::lock_guard lock(mutex);
+    std::erase_if(cache, [](const Entry& entry) { return entry.owner.expired(); });
+    cache.insert(cache.begin(), Entry{routingInfo, compiled});
+    if (cache.size() > kCachedTables) {
+        dropped.push_back(std::move(cache.back()));
+        cache.pop_back();
+    }
+    return compiled;
+}
+
 std::optional<CompiledRoutes::Match> CompiledRoutes::match(std::string_view decodedPath) const {
+    // One look-up of the thread's match data per path rather than per pattern.
+    pcre2_match_data* data = threadMatchData(maxGroups_);
     for (const auto& [index, regex] : compiled_) {
-        auto groups = regex.match(decodedPath);
+        auto groups = regex.match(decodedPath, data);
         if (!groups)
             continue;
         Match result{index, {}};
@@ -294,18 +349,27 @@ std::optional<CompiledRoutes::Match> CompiledRoutes::match(std::string_view deco
 OrderedMap<std::string, std::string> resolvePayload(
     const RoutingInfo::Route& route,
     const std::vector<std::pair<std::string, std::string>>& arguments) {
+    std::vector<std::string> tokens;
+    tokens.reserve(arguments.size());
+    for (const auto& [argument, argumentValue] : arguments)
+        tokens.push_back("{" + argument + "}");
     OrderedMap<std::string, std::string> resolved;
     for (const auto& [name, element] : *route.payload) {
-        std::string value = route.payload->getString(name);
-        for (const auto& [argument, argumentValue] : arguments)
-            replaceAll(value, "{" + argument + "}", argumentValue);
+        // getString() raises the page's error for a value that is no string.
+        std::string value = element.string() ? *element.string() : route.payload->getString(name);
+        if (value.find('{') != std::string::npos)
+            for (std::size_t i = 0; i < tokens.size(); ++i)
+                replaceAll(value, tokens[i], arguments[i].second);
         resolved.insertOrAssign(name, std::move(value));
     }
     return resolved;
 }
 
-std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl,
-                               std::string_view path) {
+namespace {
+
+std::optional<RoutedTask> routeTask(const RoutingInfo& routingInfo,
+                                    const CompiledRoutes& compiledRoutes, const URL& appUrl,
+                                    std::string_view path) {
     const std::size_t question = path.find('?');
     std::string_view routePath = path.substr(0, question);
     const std::string query(question == std::string_view::npos ? std::string_view()
@@ -314,11 +378,18 @@ std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl
         routePath.remove_prefix(1);
     while (!routePath.empty() && routePath.back() == '/')
         routePath.remove_suffix(1);
-    const auto decoded = removingPercentEncoding(routePath.empty() ? "home" : routePath);
+    if (routePath.empty())
+        routePath = "home";
+    // Most deep links are plain ASCII, which decodes to itself.
+    const bool plain = std::all_of(routePath.begin(), routePath.end(), [](char c) {
+        return c != '%' && static_cast<unsigned char>(c) < 0x80;
+    });
+    const auto decoded =
+        plain ? std::optional<std::string>(routePath) : removingPercentEncoding(routePath);
     if (!decoded)
         return std::nullopt;
 
-    const auto match = CompiledRoutes::forTable(routingInfo)->match(*decoded);
+    const auto match = compiledRoutes.match(*decoded);
     if (!match)
         return std::nullopt;
     const RoutingInfo::Route& route = (routingInfo.routes.begin() + match->index)->second;
@@ -349,6 +420,18 @@ std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl
     return LandingPageRoute{*pageUrl, landingTitle(*decoded)};
 }
 
+}  // namespace
+
+std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl,
+                               std::string_view path) {
+    return routeTask(routingInfo, *CompiledRoutes::forTable(routingInfo), appUrl, path);
+}
+
+std::optional<RoutedTask> task(const std::shared_ptr<const RoutingInfo>& routingInfo,
+                               const URL& appUrl, std::string_view path) {
+    return routeTask(*routingInfo, *CompiledRoutes::forTable(routingInfo), appUrl, path);
+}
+
 std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo, const URL& appUrl,
                                                   const std::string& caseId) {
     for (const auto& [pattern, route] : routingInfo.routes) {
@@ -373,7 +456,9 @@ std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo
         }
         appendEscaped(regex, std::string_view(casePattern).substr(literalStart));
         const CodePtr code = compile(regex, PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF);
-        auto groups = matchGroups(code.get(), captureCount(code.get()), caseId, casePattern);
+        const uint32_t groupCount = captureCount(code.get());
+        auto groups =
+            matchGroups(code.get(), groupCount, caseId, casePattern, threadMatchData(groupCount));
         if (!groups)
             continue;
         if (groups->empty())
@@ -419,6 +504,62 @@ std::optional<URL> semanticUrlForShowView(const RoutingInfo& routingInfo, const 
     }
     log(RoutingLogLevel::error, "Route not found for page: " + page + ", pageClass: " + pageClass);
     return std::nullopt;
+}
+
+ApplicationTask toApplicationTask(const RoutedTask& routed) {
+    const SeedTaskComposed::Mode onVisibleStack{false, STACKLESS_NAV_ID};
+    return std::visit(
+        Overloaded{[](const CreateCaseRoute& create) {
+                       return ApplicationTask{OpenFormTask{
+                           FormOpenCreateCase{create.className, create.flowType, nullptr}, true}};
+                   },
+                   [&](const OpenCaseRoute& open) {
+                       std::optional<CaseAction> then;
+                       if (open.assignmentId)
+                           then = CaseActionOpenAssignment{open.caseId, *open.assignmentId};
+                       return ApplicationTask{SeedTaskComposed::buildCase(
+                           onVisibleStack, "", "", open.caseId, std::move(then), true, true)};
+                   },
+                   [&](const LandingPageRoute& page) {
+                       return ApplicationTask{SeedTaskComposed::buildLandingPage(
+                           onVisibleStack, page.pageUrl, page.title, std::nullopt, std::nullopt,
+                           true)};
+                   }},
+        routed);
+}
+
+std::string routeMetaKey(const FormActionTarget& target) {
+    return std::visit(Overloaded{[](const FormActionCaseWide&) { return "caseWideActions"; },
+                                 [](const FormActionOpenProcess&) { return "openProcessAction"; },
+                                 [](const FormActionCaseRefresh&) { return "refreshCaseData"; },
+                                 [](const FormActionAssignment&) { return "not-relevant"; }},
+                      target);
+}
+
+std::string ztRelativePath(const RoutingInfo& routingInfo, const FormActionTarget& target) {
+    const RoutingInfo::RouteMeta* meta = routingInfo.routesMeta.get(routeMetaKey(target));
+    if (!meta)
+        throw IllegalStateException("Cannot find appropriate route meta in the routing table.");
+    std::string path = meta->restApi.endpointPath;
+    constexpr std::string_view kApiRoot = "/api/application/v2";
+    if (path.starts_with(kApiRoot))
+        path.erase(0, kApiRoot.size());
+    const auto fill = [&](std::string_view caseToken, const std::string& caseId,
+                          const std::string& actionId) {
+        replaceAll(path, caseToken, caseId);
+        replaceAll(path, "{actionID}", actionId);
+        return path;
+    };
+    return std::visit(
+        Overloaded{
+            [&](const FormActionCaseWide& a) { return fill("{caseID}", a.caseId, a.id); },
+            [&](const FormActionOpenProcess& a) { return fill("{caseID}", a.caseId, a.id); },
+            [&](const FormActionCaseRefresh& r) { return fill("{ID}", r.caseId, r.actionId); },
+            [](const FormActionAssignment&) -> std::string {
+                throw IllegalArgumentException(
+                    "Actions other than `caseWideActions` not supported yet.");
+            }},
+        target);
 }
 
 URL appendToPath(const URL& url, const std::vector<std::string>& components) {

@@ -4,6 +4,7 @@
 // expressions: literal text is matched literally, and only "{name}" placeholders capture. Matching
 // runs under a fixed match limit, and a table's compiled routes are kept for reuse.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,8 +13,12 @@
 #include <variant>
 #include <vector>
 
+#include "Orvane/CaseClient/ResponseParser.h"
+#include "Orvane/Engine/ApplicationTasks.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
 #include "Platform/Foundation/URL.h"
+
+struct pcre2_real_match_data_8;
 
 namespace orvane {
 
@@ -44,6 +49,27 @@ struct LandingPageRoute {
 
 using RoutedTask = std::variant<CreateCaseRoute, OpenCaseRoute, LandingPageRoute>;
 
+// The application task a routed path opens: the form that creates the case, the case (then its
+// assignment) or the landing page, each on the visible stack and closing an open form first.
+ApplicationTask toApplicationTask(const RoutedTask& routed);
+
+// A case refresh of a form: the case's data again, for one action.
+struct FormActionCaseRefresh {
+    std::string actionId;
+    std::string caseId;
+    bool operator==(const FormActionCaseRefresh&) const = default;
+};
+// What a form action acts on, as far as the routing table declares its case API path.
+using FormActionTarget = std::variant<FormActionCaseWide, FormActionOpenProcess,
+                                      FormActionCaseRefresh, FormActionAssignment>;
+// The route-meta name of the target: "caseWideActions", "openProcessAction", "refreshCaseData",
+// or "not-relevant" for an assignment.
+std::string routeMetaKey(const FormActionTarget& target);
+// The target's case API path relative to the API root ("/cases/C-12/actions/Approve"):
+// IllegalStateException "Cannot find appropriate route meta in the routing table." without its
+// route meta, IllegalArgumentException for a target the table has no path for.
+std::string ztRelativePath(const RoutingInfo& routingInfo, const FormActionTarget& target);
+
 // One route pattern compiled: the literal text escaped, each placeholder a lazy group of
 // characters other than "/".
 class RouteRegex {
@@ -62,7 +88,11 @@ class RouteRegex {
     }
 
   private:
+    friend class CompiledRoutes;
     struct Code;
+    std::optional<std::vector<std::string>> match(std::string_view text,
+                                                  pcre2_real_match_data_8* data) const;
+    uint32_t groupCount() const;
     RouteRegex(std::string route, std::vector<std::string> names, std::shared_ptr<const Code> code);
 
     std::string route_;
@@ -76,6 +106,9 @@ class CompiledRoutes {
   public:
     explicit CompiledRoutes(const RoutingInfo& routingInfo);
     static std::shared_ptr<const CompiledRoutes> forTable(const RoutingInfo& routingInfo);
+    // The same, found by the table's identity while the table lives: no pattern is compared.
+    static std::shared_ptr<const CompiledRoutes> forTable(
+        const std::shared_ptr<const RoutingInfo>& routingInfo);
 
     // The patterns this was compiled from, failed ones included.
     const std::vector<std::string>& patterns() const { return patterns_; }
@@ -91,11 +124,15 @@ class CompiledRoutes {
     std::vector<std::string> patterns_;
     // (index into the table, compiled pattern), sorted by placeholder count, stable.
     std::vector<std::pair<std::size_t, RouteRegex>> compiled_;
+    uint32_t maxGroups_ = 0;
 };
 
 // The task a path of the application (the text after the application URL) opens, or nothing.
 std::optional<RoutedTask> task(const RoutingInfo& routingInfo, const URL& appUrl,
                                std::string_view path);
+// The same for a shared table, whose compiled routes are found by identity.
+std::optional<RoutedTask> task(const std::shared_ptr<const RoutingInfo>& routingInfo,
+                               const URL& appUrl, std::string_view path);
 
 // The payload of the route with every "{name}" of the arguments replaced by its value.
 OrderedMap<std::string, std::string> resolvePayload(

@@ -24,6 +24,17 @@ URL UrlResolver::ztEndpoint(const std::vector<std::string>& segments) const {
     return appendToPath(ztApiBase(), path);
 }
 
+std::optional<ApplicationTask> UrlResolver::applicationTask(const std::string& url) const {
+    auto routed = routedTask(url);
+    if (!routed)
+        return std::nullopt;
+    return toApplicationTask(*routed);
+}
+
+std::string UrlResolver::ztRelativePath(const FormActionTarget& target) const {
+    return orvane::ztRelativePath(*routingInfo(), target);
+}
+
 std::optional<URL> UrlResolver::semanticUrlForOpenWorkByHandle(const std::string& caseId) const {
     return orvane::semanticUrlForOpenWorkByHandle(*routingInfo(), appUrl(), caseId);
 }
@@ -39,11 +50,11 @@ UrlResolverSkyramp::UrlResolverSkyramp(RoutingInfoSource routingInfo, const std:
       ztApiUrl_(parseAbsolute(ztApiUrl)),
       appUrl_(parseAbsolute(runtimeUrl)) {}
 
-std::optional<RoutedTask> UrlResolverSkyramp::applicationTask(const std::string& url) const {
+std::optional<RoutedTask> UrlResolverSkyramp::routedTask(const std::string& url) const {
     const std::string& prefix = appUrl_.absoluteString();
     if (!url.starts_with(prefix))
         return std::nullopt;
-    return task(*routingInfo(), appUrl_, std::string_view(url).substr(prefix.size()));
+    return task(routingInfo(), appUrl_, std::string_view(url).substr(prefix.size()));
 }
 
 UrlResolverAurivo::UrlResolverAurivo(RoutingInfoSource routingInfo, const std::string& serverUrl,
@@ -52,7 +63,7 @@ UrlResolverAurivo::UrlResolverAurivo(RoutingInfoSource routingInfo, const std::s
       appName_(std::move(appName)),
       appUrl_(appendToPath(parseAbsolute(serverUrl), {"KXAuth", "app", appName_})) {}
 
-std::optional<RoutedTask> UrlResolverAurivo::applicationTask(const std::string& url) const {
+std::optional<RoutedTask> UrlResolverAurivo::routedTask(const std::string& url) const {
     const auto parsed = URL::make(url);
     if (!parsed || parsed->host() != appUrl_.host())
         return std::nullopt;
@@ -62,7 +73,7 @@ std::optional<RoutedTask> UrlResolverAurivo::applicationTask(const std::string& 
     const std::size_t at = url.find(marker);
     if (at == std::string::npos)
         return std::nullopt;
-    return task(*routingInfo(), appUrl_, std::string_view(url).substr(at + marker.size()));
+    return task(routingInfo(), appUrl_, std::string_view(url).substr(at + marker.size()));
 }
 
 }  // namespace orvane

@@ -25,10 +25,14 @@ class UrlResolver {
     virtual const URL& appUrl() const = 0;
     std::shared_ptr<const RoutingInfo> routingInfo() const;
     // Nothing for a URL outside the application or one that no route opens.
-    virtual std::optional<RoutedTask> applicationTask(const std::string& url) const = 0;
+    virtual std::optional<RoutedTask> routedTask(const std::string& url) const = 0;
+    // The application task that opens `url`, or nothing (see routedTask).
+    std::optional<ApplicationTask> applicationTask(const std::string& url) const;
     // The case API base followed by "api/application/v2" and the segments.
     URL ztEndpoint(const std::vector<std::string>& segments) const;
 
+    // The case API path of a form action, from the current routing table.
+    std::string ztRelativePath(const FormActionTarget& target) const;
     std::optional<URL> semanticUrlForOpenWorkByHandle(const std::string& caseId) const;
     std::optional<URL> semanticUrlForShowView(const URL& url, const std::string& page,
                                               const std::string& pageClass) const;
@@ -49,7 +53,7 @@ class UrlResolverSkyramp final : public UrlResolver {
                        const std::string& ztApiUrl);
 
     const URL& appUrl() const override { return appUrl_; }
-    std::optional<RoutedTask> applicationTask(const std::string& url) const override;
+    std::optional<RoutedTask> routedTask(const std::string& url) const override;
 
   protected:
     const URL& ztApiBase() const override { return ztApiUrl_; }
@@ -66,7 +70,7 @@ class UrlResolverAurivo final : public UrlResolver {
                       std::string appName);
 
     const URL& appUrl() const override { return appUrl_; }
-    std::optional<RoutedTask> applicationTask(const std::string& url) const override;
+    std::optional<RoutedTask> routedTask(const std::string& url) const override;
 
   protected:
     const URL& ztApiBase() const override { return appUrl_; }

@@ -110,6 +110,37 @@ Task<Response<ZTChannelResponse, HeadersContainer::Empty>> Storage::menu(
         [channelId](std::shared_ptr<ZT> zt) { return zt->channels()->id(channelId)->get(); });
 }
 
+Task<Response<ZTDataViewsResponse, HeadersContainer::Empty>> Storage::data(
+    std::string dataView, PageRef parameters, std::optional<DataViewsRequest::Query> query,
+    std::optional<DataViewsRequest::Paging> paging) const {
+    DataViewsRequest request;
+    if (parameters)
+        request.dataViewParameters.push_back(std::move(parameters));
+    request.paging = std::move(paging);
+    if (query)
+        request.query = std::move(*query);
+    return client_->call2([dataView, request](std::shared_ptr<ZT> zt) {
+        return zt->dataViews()->id(dataView)->post(request);
+    });
+}
+
+Task<Response<ZTDataViewsMetadataResponse, HeadersContainer::Empty>> Storage::dataMetadata(
+    std::string dataView) const {
+    return client_->call2([dataView](std::shared_ptr<ZT> zt) {
+        return zt->dataViews()->id(dataView)->metadata()->get(URLParameters::Empty::shared());
+    });
+}
+
+Task<Response<PageRef, HeadersContainer::Empty>> Storage::singlePageData(
+    std::string dataPage, std::optional<std::string> parameters) const {
+    return client_->call2([dataPage, parameters](std::shared_ptr<ZT> zt) {
+        auto parameter = std::make_shared<DataViewParameter>();
+        if (parameters)
+            parameter->setDataViewParameters(*parameters);
+        return zt->dataViews()->id(dataPage)->get(std::move(parameter));
+    });
+}
+
 Task<Response<ZTPortalResponse, HeadersContainer::Empty>> Storage::portal(
     std::string portalName) const {
     return client_->call2(

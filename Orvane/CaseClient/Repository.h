@@ -69,6 +69,15 @@ class Storage {
     Task<Response<ZTChannelResponse, HeadersContainer::Empty>> menu(std::string channelId) const;
     Task<Response<ZTPortalResponse, HeadersContainer::Empty>> portal(std::string portalName) const;
     Task<Response<ZTCaseResponse, HeadersContainer::Empty>> releaseLock(std::string caseId) const;
+    // A data view's rows: its parameters as the request's one parameter page, when given.
+    Task<Response<ZTDataViewsResponse, HeadersContainer::Empty>> data(
+        std::string dataView, PageRef parameters, std::optional<DataViewsRequest::Query> query,
+        std::optional<DataViewsRequest::Paging> paging) const;
+    Task<Response<ZTDataViewsMetadataResponse, HeadersContainer::Empty>> dataMetadata(
+        std::string dataView) const;
+    // A data page read as one page, with its parameters as JSON text when it takes any.
+    Task<Response<PageRef, HeadersContainer::Empty>> singlePageData(
+        std::string dataPage, std::optional<std::string> parameters) const;
 
   private:
     std::shared_ptr<ZTClient> client_;

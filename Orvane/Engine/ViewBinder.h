@@ -14,8 +14,21 @@
 
 namespace orvane {
 
+// One screen as the view stacks and the controller drive it.
 template <class S, class E, class T>
-class ViewBinderImpl : public Lifecycle {
+class ViewBinder : public Lifecycle {
+  public:
+    virtual const ViewId& viewId() const = 0;
+    virtual void onShow() = 0;
+    virtual void onHide() = 0;
+    // Either may be called from any thread.
+    virtual void proceed(T task) = 0;
+    virtual void proceed(CommonTask task) = 0;
+};
+
+// The binder of every screen kind; `Base` is the kind's binder interface.
+template <class S, class E, class T, class Base = ViewBinder<S, E, T>>
+class ViewBinderImpl : public Base {
   public:
     using ViewPtr = std::shared_ptr<View<S, E, T>>;
     using EnginePtr = std::shared_ptr<EngineImpl<S, E, T>>;
@@ -27,7 +40,7 @@ class ViewBinderImpl : public Lifecycle {
           engine_(std::move(engine)),
           viewProducer_(std::move(viewProducer)) {}
 
-    const ViewId& viewId() const { return viewId_; }
+    const ViewId& viewId() const override { return viewId_; }
     const EnginePtr& engine() const { return engine_; }
 
     // The view, made by the host on first use.
@@ -68,8 +81,8 @@ class ViewBinderImpl : public Lifecycle {
             mainExecutor()));
     }
 
-    void onShow() { view()->show(); }
-    void onHide() { view()->hide(); }
+    void onShow() override { view()->show(); }
+    void onHide() override { view()->hide(); }
 
     void onStop() override {
         engine_->onStop();
@@ -83,8 +96,8 @@ class ViewBinderImpl : public Lifecycle {
         engine_->dispose();
     }
 
-    void proceed(T task) { engine_->sendTask(std::move(task)); }
-    void proceed(CommonTask task) { engine_->sendCommonTask(std::move(task)); }
+    void proceed(T task) override { engine_->sendTask(std::move(task)); }
+    void proceed(CommonTask task) override { engine_->sendCommonTask(std::move(task)); }
 
   private:
     const ViewId viewId_;

@@ -90,7 +90,7 @@ TEST(UrlResolverAurivo, RoutesUrlsOfTheApplication) {
     };
     UrlResolverAurivo resolver(source(sampleTable()), "https://srv.example/kxweb", "Sales");
     for (const RouteCase& c : cases)
-        EXPECT_EQ(resolver.applicationTask(c.url), c.expected) << c.url;
+        EXPECT_EQ(resolver.routedTask(c.url), c.expected) << c.url;
 }
 
 TEST(UrlResolverSkyramp, RoutesOnlyUrlsStartingWithTheRuntimeUrl) {
@@ -98,10 +98,10 @@ TEST(UrlResolverSkyramp, RoutesOnlyUrlsStartingWithTheRuntimeUrl) {
                                 "https://api.example/zt");
     EXPECT_EQ(resolver.ztEndpoint({"cases"}).absoluteString(),
               "https://api.example/zt/api/application/v2/cases");
-    EXPECT_EQ(resolver.applicationTask("https://cloud.example/rt/Sales/case/C-3"),
+    EXPECT_EQ(resolver.routedTask("https://cloud.example/rt/Sales/case/C-3"),
               (std::optional<RoutedTask>(OpenCaseRoute{"ORG-W C-3", std::nullopt})));
-    EXPECT_EQ(resolver.applicationTask("https://CLOUD.example/rt/Sales/case/C-3"), std::nullopt);
-    EXPECT_EQ(resolver.applicationTask("https://cloud.example/other/case/C-3"), std::nullopt);
+    EXPECT_EQ(resolver.routedTask("https://CLOUD.example/rt/Sales/case/C-3"), std::nullopt);
+    EXPECT_EQ(resolver.routedTask("https://cloud.example/other/case/C-3"), std::nullopt);
 }
 
 TEST(UrlResolver, RefusesBadUrlsAndRoutingBeforeTheTableArrives) {
@@ -109,7 +109,7 @@ TEST(UrlResolver, RefusesBadUrlsAndRoutingBeforeTheTableArrives) {
     EXPECT_THROW(UrlResolverSkyramp(nullptr, "https://ok.example", "::"), IllegalArgumentException);
     UrlResolverAurivo resolver([] { return std::shared_ptr<const RoutingInfo>(); },
                                "https://srv.example", "Sales");
-    EXPECT_THROW(resolver.applicationTask(resolver.appUrl().absoluteString() + "/case/C-1"),
+    EXPECT_THROW(resolver.routedTask(resolver.appUrl().absoluteString() + "/case/C-1"),
                  IllegalStateException);
 }
 
@@ -164,6 +164,20 @@ TEST(CompiledRoutes, AreReusedForAnEqualTableAndRebuiltForAnother) {
     const auto second = CompiledRoutes::forTable(other);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->patterns().back(), "extra/{id}");
+}
+
+TEST(CompiledRoutes, AreFoundByIdentityForASharedTableAndCaptureWholeCharacters) {
+    const auto table = sampleTable();
+    const auto first = CompiledRoutes::forTable(table);
+    EXPECT_EQ(CompiledRoutes::forTable(table), first);
+    EXPECT_EQ(CompiledRoutes::forTable(*table), first) << "an equal table shares the compilation";
+
+    const URL app = *URL::make(kApp);
+    // Matched as bytes, a placeholder still takes multi-byte characters whole, encoded or not.
+    for (const std::string path : {"case/C%C3%A9-%E2%82%AC", "case/C\xC3\xA9-\xE2\x82\xAC"})
+        EXPECT_EQ(task(table, app, path), (std::optional<RoutedTask>(OpenCaseRoute{
+                                              "ORG-W C\xC3\xA9-\xE2\x82\xAC", std::nullopt})))
+            << path;
 }
 
 TEST(RouteRegex, TakesPlaceholdersInOrderAndTreatsStrayBracesAsText) {
@@ -222,6 +236,64 @@ TEST_F(RoutingLog, BuildsTheSemanticUrlOfAPage) {
               std::nullopt);
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_EQ(lines()[0].second, "Route not found for page: qxWork, pageClass: Data-Portal");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(UrlResolverAurivo, TurnsACaseUrlIntoTheTaskThatOpensTheCaseOnTheVisibleStack) {
+    UrlResolverAurivo resolver(source(sampleTable()), "https://srv.example/kxweb", "Sales");
+    const auto open = resolver.applicationTask(std::string(kApp) + "/assignment/C-7/A-2");
+    ASSERT_TRUE(open);
+    const auto* seed = open->as<SeedTaskComposed>();
+    ASSERT_NE(seed, nullptr);
+    EXPECT_EQ(seed->viewId.navigationId(), STACKLESS_NAV_ID);
+    EXPECT_FALSE(seed->viewId.isRoot());
+    EXPECT_EQ(seed->requestParams, (std::optional<SeedRequestParams>(SeedRequestCase{"C-7"})));
+    EXPECT_EQ(seed->postInitAction,
+              (std::optional<CaseAction>(CaseActionOpenAssignment{"C-7", "A-2"})));
+    EXPECT_TRUE(seed->visible && seed->ensureFormIsClosed);
+
+    EXPECT_EQ(resolver.applicationTask(std::string(kApp) + "/flow/Org-Order"),
+              (std::optional<ApplicationTask>(ApplicationTask{
+                  OpenFormTask{FormOpenCreateCase{"Org-Order", "qxFlow", nullptr}, true}})));
+    const auto page = resolver.applicationTask(std::string(kApp) + "/cases/my-open-work?x=1");
+    ASSERT_TRUE(page && page->as<SeedTaskComposed>());
+    EXPECT_EQ(page->as<SeedTaskComposed>()->title, "My open work");
+    EXPECT_EQ(resolver.applicationTask("https://other.example/kxweb/KXAuth/app/Sales/case/C-1"),
+              std::nullopt);
+}
+
+TEST(ZtRelativePath, FillsTheRouteMetaPathOfEachTargetAndRefusesTheRest) {
+    RoutingInfo info;
+    const auto meta = [](std::string endpoint) {
+        return RoutingInfo::RouteMeta{std::nullopt, {std::move(endpoint), "GET", {}}};
+    };
+    info.routesMeta.insertOrAssign("caseWideActions",
+                                   meta("/api/application/v2/cases/{caseID}/actions/{actionID}"));
+    info.routesMeta.insertOrAssign("openProcessAction",
+                                   meta("/cases/{caseID}/processes/{actionID}"));
+    info.routesMeta.insertOrAssign("refreshCaseData",
+                                   meta("/cases/{ID}/actions/{actionID}/refresh"));
+
+    EXPECT_EQ(ztRelativePath(info, FormActionCaseWide{"Approve", "C-12", "Approve"}),
+              "/cases/C-12/actions/Approve");
+    EXPECT_EQ(ztRelativePath(info, FormActionOpenProcess{"Start", "C-12", "qxStart"}),
+              "/cases/C-12/processes/qxStart");
+    EXPECT_EQ(ztRelativePath(info, FormActionCaseRefresh{"Approve", "C-12"}),
+              "/cases/C-12/actions/Approve/refresh");
+    try {
+        ztRelativePath(info, FormActionAssignment{"A-1", "Review", "/assignments/A-1"});
+        ADD_FAILURE() << "an assignment has no route meta";
+    } catch (const IllegalStateException& error) {
+        EXPECT_STREQ(error.what(), "Cannot find appropriate route meta in the routing table.");
+    }
+    info.routesMeta.insertOrAssign("not-relevant", meta("/assignments/{ID}"));
+    EXPECT_THROW(ztRelativePath(info, FormActionAssignment{"A-1", "Review", "/assignments/A-1"}),
+                 IllegalArgumentException);
 }
 
 }  // namespace

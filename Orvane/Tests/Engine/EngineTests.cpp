@@ -169,6 +169,20 @@ TEST_F(EngineTest, TheStateStreamSkipsTheSameObjectAndDisposesReplacedStates) {
     EXPECT_EQ(errorHandler->calls.size(), 1u);  // the failed rendering, reported
 }
 
+TEST_F(EngineTest, AnEffectReactionThatThrowsIsReportedAndTheStreamGoesOn) {
+    std::vector<std::string> applied;
+    Subscription subscription = engine->subscribeEffects([&](const Effect& effect) {
+        applied.push_back(effect.text);
+        if (effect.text == "throws")
+            throw std::runtime_error("apply failed");
+    });
+    engine->publishEffect(Effect{"throws"});
+    engine->publishEffect(Effect{"after"});
+
+    EXPECT_EQ(applied, (std::vector<std::string>{"throws", "after"}));
+    EXPECT_EQ(errorHandler->calls.entries(), (std::vector<std::string>{"initial: apply failed"}));
+}
+
 TEST_F(EngineTest, ADisposedEngineIgnoresTasksAndHasNoState) {
     const State initial = engine->state();
     engine->dispose();
