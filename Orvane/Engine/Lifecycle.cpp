@@ -1,5 +1,11 @@
 #include "Orvane/Engine/Lifecycle.h"
 
+#include <mutex>
+
+#include "Orvane/Runtime/AsyncMutex.h"
+#include "Orvane/Runtime/Event.h"
+#include "Orvane/Runtime/Scope.h"
+
 namespace orvane {
 
 std::string_view name(LifecycleState state) {
@@ -16,6 +22,107 @@ std::string_view name(LifecycleState state) {
             return "DESTROYED";
     }
     return "";
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+namespace {
+
+// What one repeatOnStarted call shares between its observer and its runs.
+struct Repetition {
+    Scope runs;
+    AsyncMutex oneRunAtATime;
+    std::shared_ptr<detail::Event> ended = std::make_shared<detail::Event>();
+    std::mutex mutex;
+    std::shared_ptr<Job> running;
+    std::exception_ptr failure;
+
+    void cancelRun() {
+        std::shared_ptr<Job> job;
+        {
+            std::lock_guard lock(mutex);
+            job = std::exchange(running, nullptr);
+        }
+        if (job)
+            job->cancel();
+    }
+    void fail(std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::move(error);
+        }
+        ended->set();
+    }
+};
+
+Task<void> runLocked(std::shared_ptr<Repetition> repetition, std::function<Task<void>()> block) {
+    AsyncMutex::Guard guard = co_await repetition->oneRunAtATime.lock();
+    co_await block();
+}
+
+}  // namespace
+
+Task<void> repeatOnStarted(std::shared_ptr<const Lifecycle2> lifecycle,
+                           std::shared_ptr<const DispatcherProvider> dispatchers,
+                           std::function<Task<void>()> block) {
+    using State = Lifecycle2::State;
+    if (lifecycle->currentState() == State::DESTROYED)
+        co_return;
+    TaskContext caller = co_await currentContext();
+    ExecutorPtr main = dispatchers->mainImmediate();
+    co_await on(main);
+    if (lifecycle->currentState() == State::DESTROYED)
+        co_return;
+
+    auto repetition = std::make_shared<Repetition>();
+    std::weak_ptr<Repetition> weak = repetition;
+    ExecutorPtr runExecutor = caller.executor;
+    Subscription observer = lifecycle->stateFlow().subscribe(
+        [weak, block, runExecutor](const State& state) {
+            auto held = weak.lock();
+            if (!held)
+                return;
+            switch (state) {
+                case State::INITIALIZED:
+                case State::CREATED:
+                    held->cancelRun();
+                    break;
+                case State::STARTED: {
+                    held->cancelRun();
+                    auto job = held->runs.launch(runExecutor, runLocked(held, block),
+                                                 [weak](std::exception_ptr error) {
+                                                     if (auto failed = weak.lock())
+                                                         failed->fail(std::move(error));
+                                                 });
+                    std::lock_guard lock(held->mutex);
+                    held->running = std::move(job);
+                    break;
+                }
+                case State::DESTROYED:
+                    held->ended->set();
+                    break;
+            }
+        },
+        main);
+
+    std::exception_ptr interrupted;
+    try {
+        co_await repetition->ended->wait();
+    } catch (...) {
+        interrupted = std::current_exception();
+    }
+    observer.unsubscribe();
+    repetition->cancelRun();
+    // Also a run cancelled earlier may still be cleaning up.
+    co_await nonCancellable(repetition->runs.join());
+    repetition->runs.dispose();
+    if (interrupted)
+        std::rethrow_exception(interrupted);
+    if (repetition->failure)
+        std::rethrow_exception(repetition->failure);
 }
 
 }  // namespace orvane

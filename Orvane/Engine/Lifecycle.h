@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "Orvane/Runtime/Executor.h"
 #include "Orvane/Runtime/StateFlow.h"
+#include "Orvane/Runtime/Task.h"
 
 namespace orvane {
 
@@ -57,6 +60,15 @@ class DispatcherProvider {
     virtual ExecutorPtr io() const { return orvane::io(); }
     virtual ExecutorPtr unconfined() const { return unconfinedExecutor(); }
 };
+
+// Runs `block` each time `lifecycle` reaches STARTED and cancels the run when it leaves STARTED;
+// a new run starts only after the cancelled one has finished its clean-up. Ends when the
+// lifecycle reaches DESTROYED and the last run has ended, or when the calling task is cancelled
+// (its run is cancelled and awaited first). A run's failure ends the call with that failure. The
+// lifecycle is observed on `dispatchers.mainImmediate()`; the runs start on the caller's executor.
+Task<void> repeatOnStarted(std::shared_ptr<const Lifecycle2> lifecycle,
+                           std::shared_ptr<const DispatcherProvider> dispatchers,
+                           std::function<Task<void>()> block);
 
 // Ids of widgets and other second-generation objects; one counter per application.
 class IdValueFactory {

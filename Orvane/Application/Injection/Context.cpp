@@ -1,0 +1,46 @@
+#include "Orvane/Application/Injection/Context.h"
+
+namespace orvane {
+
+namespace {
+
+template <class F>
+const F& required(const F& factory, const char* service) {
+    if (!factory)
+        failMissingFactory(service);
+    return factory;
+}
+
+}  // namespace
+
+ContextServiceFactories ContextServiceFactories::defaults() {
+    return {};
+}
+
+ContextImpl::ContextImpl(Injector& injector, ContextServiceFactories factories)
+    : urlResolver_(injector.inject<UrlResolver>()),
+      storage_(injector.inject<Storage>()),
+      authorizationHelper_(injector.inject<AuthorizationHelper>().get()),
+      useCases_(injector.inject<UseCases>()),
+      applicationShell_([this, channelId = injector.channelId(), skyramp = injector.skyramp(),
+                         portal = injector.portal(), make = std::move(factories.applicationShell)] {
+          // The shared services come into being in this order.
+          auto urlResolver = urlResolver_.get();
+          auto storage = storage_.get();
+          return required(make, "ApplicationShellService")(channelId, std::move(urlResolver),
+                                                           std::move(storage), skyramp, portal);
+      }),
+      form_([this, make = std::move(factories.form)] {
+          auto storage = storage_.get();
+          auto urlResolver = urlResolver_.get();
+          return required(make, "FormService")(std::move(storage), std::move(urlResolver));
+      }),
+      caseManager_([this, make = std::move(factories.caseManager)] {
+          auto storage = storage_.get();
+          return required(make, "CaseManager")(authorizationHelper_, std::move(storage));
+      }),
+      dataManager_([this, make = std::move(factories.dataManager)] {
+          return required(make, "DataManager")(storage_.get());
+      }) {}
+
+}  // namespace orvane

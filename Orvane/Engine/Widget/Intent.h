@@ -1,0 +1,540 @@
+#pragma once
+// Intents: the immutable messages of the widget layer, in three groups by receiver. Widget
+// intents go to one widget's view model, widget-host intents to the view model of the screen
+// that hosts the widgets, application intents to the application's view model. Singletons
+// compare by identity; records compare, hash and print by their fields.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Orvane/Engine/ApplicationTasks.h"
+#include "Orvane/Engine/Widget/ValueDependencies.h"
+#include "Orvane/Engine/Widget/View.h"
+#include "Orvane/Model/Record.h"
+#include "Orvane/Model/Response/CaseResponse.h"
+#include "Orvane/Model/SerializablePage.h"
+#include "Platform/Foundation/Error.h"
+
+namespace orvane::widgets {
+// The text form of a property name in records.
+inline std::string_view toString(PropertyName name) {
+    return propertyNameText(name);
+}
+}  // namespace orvane::widgets
+
+namespace orvane::view {
+
+class Intent {
+  public:
+    enum class Group { Widget, WidgetHost, Application };
+
+    virtual ~Intent() = default;
+    virtual Group group() const = 0;
+    // The kind's simple name: "RunAction".
+    virtual const char* name() const = 0;
+    virtual bool equals(const Intent& other) const { return this == &other; }
+    virtual std::int32_t hashCode() const;
+    virtual std::string toString() const { return name(); }
+
+    template <class Kind>
+    const Kind* as() const {
+        return dynamic_cast<const Kind*>(this);
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Intent& intent);
+
+// The error of a field, as a widget shows it.
+struct FieldErrorNone {
+    bool operator==(const FieldErrorNone&) const = default;
+};
+struct FieldErrorRequired {
+    bool operator==(const FieldErrorRequired&) const = default;
+};
+struct FieldErrorRemoteValidation {
+    std::string message;
+    bool operator==(const FieldErrorRemoteValidation&) const = default;
+};
+struct FieldErrorDataLoading {
+    bool operator==(const FieldErrorDataLoading&) const = default;
+};
+struct FieldErrorUnexpected {
+    bool operator==(const FieldErrorUnexpected&) const = default;
+};
+class FieldStateError {
+  public:
+    using Kind = std::variant<FieldErrorNone, FieldErrorRequired, FieldErrorRemoteValidation,
+                              FieldErrorDataLoading, FieldErrorUnexpected>;
+    FieldStateError(Kind kind = FieldErrorNone{}) : kind_(std::move(kind)) {}
+    const Kind& kind() const { return kind_; }
+    bool operator==(const FieldStateError&) const = default;
+    std::int32_t hashCode() const;
+    // "None", "Required", "RemoteValidation(message=...)", ...
+    std::string toString() const;
+
+  private:
+    Kind kind_;
+};
+
+namespace detail {
+
+template <class Group>
+inline constexpr Intent::Group kGroupOf = Group::kGroup;
+
+// A singleton kind: one shared instance.
+template <class Self, class Group>
+class SingletonIntent : public Group {
+  public:
+    static const std::shared_ptr<const Self>& instance() {
+        static const auto shared = std::make_shared<const Self>();
+        return shared;
+    }
+    const char* name() const override { return Self::kName; }
+};
+
+// A record kind: equality, hash and text form from its describe() table.
+template <class Self, class Group>
+class RecordIntent : public Group {
+  public:
+    const char* name() const override { return Self::kName; }
+    bool equals(const Intent& other) const override {
+        const auto* same = dynamic_cast<const Self*>(&other);
+        return same && sameFields(self(), *same);
+    }
+    std::int32_t hashCode() const override { return rec::hashCode(self()); }
+    std::string toString() const override { return rec::toString(self()); }
+
+  private:
+    const Self& self() const { return static_cast<const Self&>(*this); }
+    static bool sameFields(const Self& a, const Self& b) {
+        return std::apply(
+            [&](const auto&... fields) {
+                return ((a.*(fields.member) == b.*(fields.member)) && ...);
+            },
+            Self::describe().fields);
+    }
+};
+
+}  // namespace detail
+
+class WidgetIntent : public Intent {
+  public:
+    Group group() const override { return Group::Widget; }
+};
+class WidgetHostIntent : public Intent {
+  public:
+    Group group() const override { return Group::WidgetHost; }
+};
+class ApplicationIntent : public Intent {
+  public:
+    Group group() const override { return Group::Application; }
+};
+
+#define ORVANE_SINGLETON_INTENT(Kind, Group)                         \
+    class Kind final : public detail::SingletonIntent<Kind, Group> { \
+      public:                                                        \
+        static constexpr const char* kName = #Kind;                  \
+    }
+
+#define ORVANE_RECORD_INTENT_BEGIN(Kind, Group)                   \
+    class Kind final : public detail::RecordIntent<Kind, Group> { \
+      public:                                                     \
+        static constexpr const char* kName = #Kind;
+
+// Widget intents.
+ORVANE_SINGLETON_INTENT(Click, WidgetIntent);
+ORVANE_SINGLETON_INTENT(Back, WidgetIntent);
+ORVANE_RECORD_INTENT_BEGIN(RunAction, WidgetIntent)
+explicit RunAction(std::int32_t id) : id(id) {}
+std::int32_t id;
+static constexpr auto describe() {
+    return rec::record<RunAction>("RunAction", "RunAction", rec::field("id", &RunAction::id));
+}
+};
+
+namespace widget {
+
+ORVANE_RECORD_INTENT_BEGIN(SetProperties, WidgetIntent)
+explicit SetProperties(OrderedMap<PropertyName, bool> values) : values(std::move(values)) {}
+OrderedMap<PropertyName, bool> values;
+static constexpr auto describe() {
+    return rec::record<SetProperties>("SetProperties", "SetProperties",
+                                      rec::field("values", &SetProperties::values));
+}
+};
+
+namespace field {
+ORVANE_SINGLETON_INTENT(Focus, WidgetIntent);
+ORVANE_RECORD_INTENT_BEGIN(RefreshFromPage, WidgetIntent)
+explicit RefreshFromPage(PageRef content) : content(std::move(content)) {}
+PageRef content;
+static constexpr auto describe() {
+    return rec::record<RefreshFromPage>("RefreshFromPage", "RefreshFromPage",
+                                        rec::field("content", &RefreshFromPage::content));
+}
+};
+ORVANE_RECORD_INTENT_BEGIN(SetError, WidgetIntent)
+explicit SetError(FieldStateError error) : error(std::move(error)) {}
+FieldStateError error;
+static constexpr auto describe() {
+    return rec::record<SetError>("SetError", "SetError", rec::field("error", &SetError::error));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(SetValue, WidgetIntent)
+explicit SetValue(std::string value) : value(std::move(value)) {}
+std::string value;
+static constexpr auto describe() {
+    return rec::record<SetValue>("SetValue", "SetValue", rec::field("value", &SetValue::value));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(SetName, WidgetIntent)
+explicit SetName(std::string name) : name(std::move(name)) {}
+std::string name;
+static constexpr auto describe() {
+    return rec::record<SetName>("SetName", "SetName", rec::field("name", &SetName::name));
+}
+}
+;
+ORVANE_SINGLETON_INTENT(StartLoading, WidgetIntent);
+ORVANE_SINGLETON_INTENT(StopLoading, WidgetIntent);
+ORVANE_RECORD_INTENT_BEGIN(Unfocus, WidgetIntent)
+explicit Unfocus(bool propagate) : propagate(propagate) {}
+bool propagate;
+static constexpr auto describe() {
+    return rec::record<Unfocus>("Unfocus", "Unfocus", rec::field("propagate", &Unfocus::propagate));
+}
+}
+;
+}  // namespace field
+
+namespace attachment {
+ORVANE_SINGLETON_INTENT(Cancel, WidgetIntent);
+ORVANE_SINGLETON_INTENT(Delete, WidgetIntent);
+ORVANE_SINGLETON_INTENT(Download, WidgetIntent);
+ORVANE_RECORD_INTENT_BEGIN(Upload, WidgetIntent)
+explicit Upload(std::string filePath) : filePath(std::move(filePath)) {}
+std::string filePath;
+static constexpr auto describe() {
+    return rec::record<Upload>("Upload", "Upload", rec::field("filePath", &Upload::filePath));
+}
+};
+}  // namespace attachment
+
+namespace caseview {
+ORVANE_SINGLETON_INTENT(Edit, WidgetIntent);
+}
+namespace list {
+ORVANE_SINGLETON_INTENT(CreateWork, WidgetIntent);
+}
+
+namespace location {
+ORVANE_RECORD_INTENT_BEGIN(SetCoordinates, WidgetIntent)
+explicit SetCoordinates(std::string coordinates, bool propagate = true)
+    : coordinates(std::move(coordinates)), propagate(propagate) {}
+std::string coordinates;
+bool propagate;
+static constexpr auto describe() {
+    return rec::record<SetCoordinates>("SetCoordinates", "SetCoordinates",
+                                       rec::field("coordinates", &SetCoordinates::coordinates),
+                                       rec::field("propagate", &SetCoordinates::propagate));
+}
+};
+}  // namespace location
+
+namespace refreshable {
+ORVANE_RECORD_INTENT_BEGIN(Show, WidgetIntent)
+explicit Show(bool dueToVisibilityChange = false) : dueToVisibilityChange(dueToVisibilityChange) {}
+bool dueToVisibilityChange;
+static constexpr auto describe() {
+    return rec::record<Show>("Show", "Show",
+                             rec::field("dueToVisibilityChange", &Show::dueToVisibilityChange));
+}
+};
+ORVANE_SINGLETON_INTENT(ParamChange, WidgetIntent);
+}  // namespace refreshable
+
+namespace selectable {
+ORVANE_SINGLETON_INTENT(ValueChanged, WidgetIntent);
+ORVANE_SINGLETON_INTENT(Refresh, WidgetIntent);
+}  // namespace selectable
+
+namespace search {
+ORVANE_RECORD_INTENT_BEGIN(ClickResult, WidgetIntent)
+explicit ClickResult(std::string id) : id(std::move(id)) {}
+std::string id;
+static constexpr auto describe() {
+    return rec::record<ClickResult>("ClickResult", "ClickResult",
+                                    rec::field("id", &ClickResult::id));
+}
+};
+}  // namespace search
+
+namespace multirecord {
+ORVANE_SINGLETON_INTENT(CreateRecord, WidgetIntent);
+ORVANE_RECORD_INTENT_BEGIN(RemoveRecord, WidgetIntent)
+explicit RemoveRecord(IdRef id) : id(std::move(id)) {}
+IdRef id;
+static constexpr auto describe() {
+    return rec::record<RemoveRecord>("RemoveRecord", "RemoveRecord",
+                                     rec::field("id", &RemoveRecord::id));
+}
+};
+}  // namespace multirecord
+
+namespace simpletable {
+ORVANE_SINGLETON_INTENT(ApplyFilters, WidgetIntent);
+ORVANE_SINGLETON_INTENT(ClearFilters, WidgetIntent);
+ORVANE_RECORD_INTENT_BEGIN(Toggle, WidgetIntent)
+explicit Toggle(IdRef id) : id(std::move(id)) {}
+IdRef id;
+static constexpr auto describe() {
+    return rec::record<Toggle>("Toggle", "Toggle", rec::field("id", &Toggle::id));
+}
+};
+}  // namespace simpletable
+
+namespace filterable {
+ORVANE_RECORD_INTENT_BEGIN(Filter, WidgetIntent)
+explicit Filter(std::string filter) : filter(std::move(filter)) {}
+std::string filter;
+static constexpr auto describe() {
+    return rec::record<Filter>("Filter", "Filter", rec::field("filter", &Filter::filter));
+}
+};
+ORVANE_SINGLETON_INTENT(LoadMore, WidgetIntent);
+}  // namespace filterable
+
+namespace todo {
+ORVANE_RECORD_INTENT_BEGIN(ClickAction, WidgetIntent)
+explicit ClickAction(std::string actionId) : actionId(std::move(actionId)) {}
+std::string actionId;
+static constexpr auto describe() {
+    return rec::record<ClickAction>("ClickAction", "ClickAction",
+                                    rec::field("actionId", &ClickAction::actionId));
+}
+};
+}  // namespace todo
+
+namespace operatorfield {
+ORVANE_SINGLETON_INTENT(FetchDetails, WidgetIntent);
+}
+
+namespace container {
+ORVANE_RECORD_INTENT_BEGIN(ReportFieldError, WidgetIntent)
+ReportFieldError(IdRef fieldId, FieldStateError fieldError)
+    : fieldId(std::move(fieldId)), fieldError(std::move(fieldError)) {}
+IdRef fieldId;
+FieldStateError fieldError;
+static constexpr auto describe() {
+    return rec::record<ReportFieldError>("ReportFieldError", "ReportFieldError",
+                                         rec::field("fieldId", &ReportFieldError::fieldId),
+                                         rec::field("fieldError", &ReportFieldError::fieldError));
+}
+};
+}  // namespace container
+
+namespace address {
+ORVANE_SINGLETON_INTENT(UpdateSingleValue, WidgetIntent);
+}
+namespace deferload {
+ORVANE_SINGLETON_INTENT(Fetch, WidgetIntent);
+}
+
+}  // namespace widget
+
+// Widget-host intents.
+namespace widgethost {
+
+ORVANE_RECORD_INTENT_BEGIN(BuildView, WidgetHostIntent)
+BuildView(IdRef id, Ref<ZTCaseResponse> response)
+    : id(std::move(id)), response(std::move(response)) {}
+IdRef id;  // an AdapterViewId
+Ref<ZTCaseResponse> response;
+static constexpr auto describe() {
+    return rec::record<BuildView>("BuildView", "BuildView", rec::field("id", &BuildView::id),
+                                  rec::field("response", &BuildView::response));
+}
+};
+ORVANE_RECORD_INTENT_BEGIN(ApplyRefresh, WidgetHostIntent)
+ApplyRefresh(IdRef id, Ref<ZTCaseResponse> response)
+    : id(std::move(id)), response(std::move(response)) {}
+IdRef id;
+Ref<ZTCaseResponse> response;
+static constexpr auto describe() {
+    return rec::record<ApplyRefresh>("ApplyRefresh", "ApplyRefresh",
+                                     rec::field("id", &ApplyRefresh::id),
+                                     rec::field("response", &ApplyRefresh::response));
+}
+}
+;
+ORVANE_SINGLETON_INTENT(Reload, WidgetHostIntent);
+ORVANE_SINGLETON_INTENT(Refresh, WidgetHostIntent);
+ORVANE_SINGLETON_INTENT(RefreshFinished, WidgetHostIntent);
+
+// Compared and printed by the error's text form.
+class ReportError final : public WidgetHostIntent {
+  public:
+    static constexpr const char* kName = "ReportError";
+    explicit ReportError(ErrorPtr throwable) : throwable(std::move(throwable)) {}
+    ErrorPtr throwable;
+
+    const char* name() const override { return kName; }
+    bool equals(const Intent& other) const override;
+    std::int32_t hashCode() const override;
+    std::string toString() const override;
+};
+
+ORVANE_RECORD_INTENT_BEGIN(OpenAssignment, WidgetHostIntent)
+explicit OpenAssignment(std::string href) : href(std::move(href)) {}
+std::string href;
+static constexpr auto describe() {
+    return rec::record<OpenAssignment>("OpenAssignment", "OpenAssignment",
+                                       rec::field("href", &OpenAssignment::href));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(ValueChanged, WidgetHostIntent)
+ValueChanged(IdRef widgetId, bool requireRefresh)
+    : widgetId(std::move(widgetId)), requireRefresh(requireRefresh) {}
+IdRef widgetId;
+bool requireRefresh;
+static constexpr auto describe() {
+    return rec::record<ValueChanged>("ValueChanged", "ValueChanged",
+                                     rec::field("widgetId", &ValueChanged::widgetId),
+                                     rec::field("requireRefresh", &ValueChanged::requireRefresh));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(StructureChanged, WidgetHostIntent)
+StructureChanged(ValueDependencies dependencies, IdSet refreshableWidgets)
+    : dependencies(std::move(dependencies)), refreshableWidgets(std::move(refreshableWidgets)) {}
+ValueDependencies dependencies;
+IdSet refreshableWidgets;
+static constexpr auto describe() {
+    return rec::record<StructureChanged>(
+        "StructureChanged", "StructureChanged",
+        rec::field("dependencies", &StructureChanged::dependencies),
+        rec::field("refreshableWidgets", &StructureChanged::refreshableWidgets));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(PropagateErrorToParent, WidgetHostIntent)
+PropagateErrorToParent(IdRef parentId, IdRef fieldId, FieldStateError fieldError)
+    : parentId(std::move(parentId)),
+      fieldId(std::move(fieldId)),
+      fieldError(std::move(fieldError)) {}
+IdRef parentId;
+IdRef fieldId;
+FieldStateError fieldError;
+static constexpr auto describe() {
+    return rec::record<PropagateErrorToParent>(
+        "PropagateErrorToParent", "PropagateErrorToParent",
+        rec::field("parentId", &PropagateErrorToParent::parentId),
+        rec::field("fieldId", &PropagateErrorToParent::fieldId),
+        rec::field("fieldError", &PropagateErrorToParent::fieldError));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(UpdateRecordListExpressions, WidgetHostIntent)
+explicit UpdateRecordListExpressions(std::vector<IdRef> records) : records(std::move(records)) {}
+std::vector<IdRef> records;
+static constexpr auto describe() {
+    return rec::record<UpdateRecordListExpressions>(
+        "UpdateRecordListExpressions", "UpdateRecordListExpressions",
+        rec::field("records", &UpdateRecordListExpressions::records));
+}
+}
+;
+
+}  // namespace widgethost
+
+// Application intents.
+namespace application {
+
+ORVANE_RECORD_INTENT_BEGIN(CloseForm, ApplicationIntent)
+explicit CloseForm(bool inCreateStage) : inCreateStage(inCreateStage) {}
+bool inCreateStage;
+static constexpr auto describe() {
+    return rec::record<CloseForm>("CloseForm", "CloseForm",
+                                  rec::field("inCreateStage", &CloseForm::inCreateStage));
+}
+};
+ORVANE_RECORD_INTENT_BEGIN(Remove, ApplicationIntent)
+explicit Remove(IdRef id) : id(std::move(id)) {}
+IdRef id;  // a WidgetId
+static constexpr auto describe() {
+    return rec::record<Remove>("Remove", "Remove", rec::field("id", &Remove::id));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(OpenCase, ApplicationIntent)
+explicit OpenCase(std::string caseId) : caseId(std::move(caseId)) {}
+std::string caseId;
+static constexpr auto describe() {
+    return rec::record<OpenCase>("OpenCase", "OpenCase", rec::field("caseId", &OpenCase::caseId));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(OpenAssignment, ApplicationIntent)
+OpenAssignment(std::string caseId, std::string assignmentId)
+    : caseId(std::move(caseId)), assignmentId(std::move(assignmentId)) {}
+std::string caseId;
+std::string assignmentId;
+static constexpr auto describe() {
+    return rec::record<OpenAssignment>("OpenAssignment", "OpenAssignment",
+                                       rec::field("caseId", &OpenAssignment::caseId),
+                                       rec::field("assignmentId", &OpenAssignment::assignmentId));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(OpenAction, ApplicationIntent)
+OpenAction(std::string caseId, std::string actionId)
+    : caseId(std::move(caseId)), actionId(std::move(actionId)) {}
+std::string caseId;
+std::string actionId;
+static constexpr auto describe() {
+    return rec::record<OpenAction>("OpenAction", "OpenAction",
+                                   rec::field("caseId", &OpenAction::caseId),
+                                   rec::field("actionId", &OpenAction::actionId));
+}
+}
+;
+ORVANE_RECORD_INTENT_BEGIN(CreateWork, ApplicationIntent)
+CreateWork(std::string className, IdRef id) : className(std::move(className)), id(std::move(id)) {}
+std::string className;
+IdRef id;
+static constexpr auto describe() {
+    return rec::record<CreateWork>("CreateWork", "CreateWork",
+                                   rec::field("className", &CreateWork::className),
+                                   rec::field("id", &CreateWork::id));
+}
+}
+;
+
+// Compared by its fields; printed with the action's kind and fields.
+class RunCaseAction final : public ApplicationIntent {
+  public:
+    static constexpr const char* kName = "RunCaseAction";
+    RunCaseAction(IdRef id, FormActionCaseAction action)
+        : id(std::move(id)), action(std::move(action)) {}
+    IdRef id;
+    FormActionCaseAction action;
+
+    const char* name() const override { return kName; }
+    bool equals(const Intent& other) const override;
+    std::int32_t hashCode() const override;
+    std::string toString() const override;
+};
+
+}  // namespace application
+
+#undef ORVANE_RECORD_INTENT_BEGIN
+#undef ORVANE_SINGLETON_INTENT
+
+}  // namespace orvane::view
