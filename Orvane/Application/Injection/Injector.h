@@ -32,7 +32,7 @@ class NZTIOClientStoreBridge;
 class Storage;
 class UrlResolver;
 class UseCases;
-class ViewBinderFactory;
+class StackBinderFactory;
 class ViewFactory;
 class ZT;
 class ZTClient;
@@ -94,7 +94,7 @@ class Injector final : public std::enable_shared_from_this<Injector> {
         std::optional<std::string> appName, std::optional<std::string> runtimeUrl,
         std::optional<std::string> ztApiUrl)>;
     using ViewBinderFactoryInjector =
-        std::function<std::shared_ptr<ViewBinderFactory>(Injector&, std::shared_ptr<ViewFactory>)>;
+        std::function<std::shared_ptr<StackBinderFactory>(Injector&, std::shared_ptr<ViewFactory>)>;
     using ApplicationInjector = std::function<std::shared_ptr<view::Application>()>;
     // The routing table the URL resolvers read: that of the latest bootstrap.
     using RoutingInfoSource = std::function<std::shared_ptr<const RoutingInfo>()>;
@@ -139,7 +139,8 @@ class Injector final : public std::enable_shared_from_this<Injector> {
     const std::shared_ptr<Lifecycle2>& lifecycle() const { return lifecycle_; }
     const std::shared_ptr<IdValueFactory>& idValueFactory() const { return idValueFactory_; }
 
-    // The replaceable factory slots. Written only while the application is put together, before
+    // The replaceable factory slots; viewBinderFactoryInjector makes the controller's binder
+    // factory. Written only while the application is put together, before
     // any member bound through inject() is read.
     ApplicationInjector applicationInjector;
     DispatcherProviderInjector dispatcherProviderInjector;
@@ -280,9 +281,9 @@ Injected<T> Injector::inject() {
                                                 injector.appName_, injector.runtimeUrl_,
                                                 injector.ztApiUrl_);
         });
-    } else if constexpr (std::is_same_v<T, ViewBinderFactory>) {
+    } else if constexpr (std::is_same_v<T, StackBinderFactory>) {
         if (!viewBinderFactoryInjector)
-            failMissingFactory("ViewBinderFactory");
+            failMissingFactory("StackBinderFactory");
         return Injected<T>::value(viewBinderFactoryInjector(*this, viewFactory_));
     } else {
         static_assert(kAlwaysFalse<T>, "Type not configured for Injector");
@@ -317,7 +318,7 @@ void Injector::registerFactory(std::function<std::shared_ptr<T>()> factory) {
         storageInjector = ignoringArguments<T, StorageInjector>(std::move(factory));
     } else if constexpr (std::is_same_v<T, UrlResolver>) {
         urlResolverInjector = ignoringArguments<T, UrlResolverInjector>(std::move(factory));
-    } else if constexpr (std::is_same_v<T, ViewBinderFactory>) {
+    } else if constexpr (std::is_same_v<T, StackBinderFactory>) {
         viewBinderFactoryInjector =
             ignoringArguments<T, ViewBinderFactoryInjector>(std::move(factory));
     } else {
