@@ -83,7 +83,7 @@ std::shared_ptr<view::View> ApplicationWrapper::screen(const view::IdRef& id) {
     veltra::precondition(engine != nullptr, "A screen of the widget layer hosts widgets");
     std::shared_ptr<Injector> injector = injector_.lock();
     if (!injector)
-        throw IllegalStateException("The application's Injector is gone");
+        failInjectorGone();
     return std::make_shared<view::WidgetHostView>(
         std::make_shared<ViewWrapper>(*injector, std::move(engine)));
 }

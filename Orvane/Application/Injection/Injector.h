@@ -44,6 +44,9 @@ namespace view {
 class Application;
 }
 
+// A member read after its application's Injector was destroyed.
+[[noreturn]] void failInjectorGone();
+
 // A member bound to one service type: either a value fixed when it was bound, or a singleton cell
 // of the Injector with the factory that fills it on first read.
 template <class T>
@@ -58,21 +61,31 @@ class Injected {
     }
     static Injected singleton(std::shared_ptr<SingletonCell<T>> cell, Init init) {
         Injected injected;
+        injected.isSingleton_ = true;
         injected.cell_ = std::move(cell);
         injected.init_ = std::move(init);
         return injected;
     }
 
-    std::shared_ptr<T> get() const { return cell_ ? cell_->getOrCreate(init_) : value_; }
+    std::shared_ptr<T> get() const {
+        if (!isSingleton_)
+            return value_;
+        std::shared_ptr<SingletonCell<T>> cell = cell_.lock();
+        if (!cell)
+            failInjectorGone();
+        return cell->getOrCreate(init_);
+    }
     T& operator*() const { return *get(); }
-    // The object stays alive through its cell or this member.
+    // The object stays alive through its cell (owned by the Injector) or this member.
     T* operator->() const { return get().get(); }
 
   private:
     Injected() = default;
 
     std::shared_ptr<T> value_;
-    std::shared_ptr<SingletonCell<T>> cell_;
+    // Held weakly: a shared service may itself hold members bound to its own cell.
+    std::weak_ptr<SingletonCell<T>> cell_;
+    bool isSingleton_ = false;
     Init init_;
 };
 
@@ -223,7 +236,7 @@ Injected<T> Injector::singleton(const std::shared_ptr<SingletonCell<T>>& cell,
     return Injected<T>::singleton(cell, [weak, make = std::move(make)]() -> std::shared_ptr<T> {
         std::shared_ptr<Injector> injector = weak.lock();
         if (!injector)
-            throw IllegalStateException("The application's Injector is gone");
+            failInjectorGone();
         return make(*injector);
     });
 }

@@ -257,6 +257,21 @@ TEST_F(Facade, TryOpenQueuesTheTaskOfARecognisedUrlOnly) {
     EXPECT_EQ(log->entries().back(), "form openCase C-12");
 }
 
+TEST_F(Facade, ReleasingTheFacadeReleasesTheApplicationAndItsServices) {
+    std::weak_ptr<view::Application> application;
+    std::weak_ptr<Context> context;
+    {
+        auto facade = build();
+        application = facade->injector()->inject<view::Application>().get();
+        context = facade->injector()->inject<Context>().get();
+        facade->onDestroy();
+        executors.drain();
+    }
+    executors.drain();
+    EXPECT_TRUE(application.expired());
+    EXPECT_TRUE(context.expired());
+}
+
 TEST_F(Facade, UncaughtStreamErrorsAreLoggedThroughTheHostLogger) {
     auto facade = build();
     reportUncaughtError(std::make_exception_ptr(IllegalStateException("lost")));
