@@ -33,6 +33,8 @@ class ApplicationShellStackBinder : public StackBinder {
     virtual void reportError(const ErrorPtr& error, std::optional<ApplicationTask> failedTask) = 0;
     // "Back" at the root of a stack; the shell decides whether to confirm or leave.
     virtual void back(bool confirmed) = 0;
+    // The common task that opens a case, delivered to the shell's common-task sink.
+    virtual void openCase(const CommonTaskOpenCase& task) = 0;
 };
 
 // The single form screen: outside every stack.

@@ -1,5 +1,8 @@
 #include "Orvane/Application/Injection/Context.h"
 
+#include "Orvane/Application/Services/CaseManager.h"
+#include "Orvane/Application/Services/DataManager.h"
+
 namespace orvane {
 
 namespace {
@@ -14,7 +17,15 @@ const F& required(const F& factory, const char* service) {
 }  // namespace
 
 ContextServiceFactories ContextServiceFactories::defaults() {
-    return {};
+    ContextServiceFactories factories;
+    factories.caseManager = [](std::shared_ptr<AuthorizationHelper> helper,
+                               std::shared_ptr<Storage> storage) {
+        return std::make_shared<CaseManager>(std::move(helper), std::move(storage));
+    };
+    factories.dataManager = [](std::shared_ptr<Storage> storage) {
+        return std::make_shared<DataManager>(std::move(storage));
+    };
+    return factories;
 }
 
 ContextImpl::ContextImpl(Injector& injector, ContextServiceFactories factories)

@@ -18,6 +18,10 @@ void failMissingFactory(const char* typeName) {
                                 " is configured for Injector");
 }
 
+void failInjectorGone() {
+    throw IllegalStateException("The application's Injector is gone");
+}
+
 namespace {
 
 std::shared_ptr<ZTClient> defaultZTClient(Injector& injector, bool offlineEnabled) {

@@ -32,7 +32,7 @@ class NZTIOClientStoreBridge;
 class Storage;
 class UrlResolver;
 class UseCases;
-class ViewBinderFactory;
+class StackBinderFactory;
 class ViewFactory;
 class ZT;
 class ZTClient;
@@ -43,6 +43,9 @@ struct UseCaseFactories;
 namespace view {
 class Application;
 }
+
+// A member read after its application's Injector was destroyed.
+[[noreturn]] void failInjectorGone();
 
 // A member bound to one service type: either a value fixed when it was bound, or a singleton cell
 // of the Injector with the factory that fills it on first read.
@@ -58,21 +61,31 @@ class Injected {
     }
     static Injected singleton(std::shared_ptr<SingletonCell<T>> cell, Init init) {
         Injected injected;
+        injected.isSingleton_ = true;
         injected.cell_ = std::move(cell);
         injected.init_ = std::move(init);
         return injected;
     }
 
-    std::shared_ptr<T> get() const { return cell_ ? cell_->getOrCreate(init_) : value_; }
+    std::shared_ptr<T> get() const {
+        if (!isSingleton_)
+            return value_;
+        std::shared_ptr<SingletonCell<T>> cell = cell_.lock();
+        if (!cell)
+            failInjectorGone();
+        return cell->getOrCreate(init_);
+    }
     T& operator*() const { return *get(); }
-    // The object stays alive through its cell or this member.
+    // The object stays alive through its cell (owned by the Injector) or this member.
     T* operator->() const { return get().get(); }
 
   private:
     Injected() = default;
 
     std::shared_ptr<T> value_;
-    std::shared_ptr<SingletonCell<T>> cell_;
+    // Held weakly: a shared service may itself hold members bound to its own cell.
+    std::weak_ptr<SingletonCell<T>> cell_;
+    bool isSingleton_ = false;
     Init init_;
 };
 
@@ -94,7 +107,7 @@ class Injector final : public std::enable_shared_from_this<Injector> {
         std::optional<std::string> appName, std::optional<std::string> runtimeUrl,
         std::optional<std::string> ztApiUrl)>;
     using ViewBinderFactoryInjector =
-        std::function<std::shared_ptr<ViewBinderFactory>(Injector&, std::shared_ptr<ViewFactory>)>;
+        std::function<std::shared_ptr<StackBinderFactory>(Injector&, std::shared_ptr<ViewFactory>)>;
     using ApplicationInjector = std::function<std::shared_ptr<view::Application>()>;
     // The routing table the URL resolvers read: that of the latest bootstrap.
     using RoutingInfoSource = std::function<std::shared_ptr<const RoutingInfo>()>;
@@ -139,7 +152,8 @@ class Injector final : public std::enable_shared_from_this<Injector> {
     const std::shared_ptr<Lifecycle2>& lifecycle() const { return lifecycle_; }
     const std::shared_ptr<IdValueFactory>& idValueFactory() const { return idValueFactory_; }
 
-    // The replaceable factory slots. Written only while the application is put together, before
+    // The replaceable factory slots; viewBinderFactoryInjector makes the controller's binder
+    // factory. Written only while the application is put together, before
     // any member bound through inject() is read.
     ApplicationInjector applicationInjector;
     DispatcherProviderInjector dispatcherProviderInjector;
@@ -222,7 +236,7 @@ Injected<T> Injector::singleton(const std::shared_ptr<SingletonCell<T>>& cell,
     return Injected<T>::singleton(cell, [weak, make = std::move(make)]() -> std::shared_ptr<T> {
         std::shared_ptr<Injector> injector = weak.lock();
         if (!injector)
-            throw IllegalStateException("The application's Injector is gone");
+            failInjectorGone();
         return make(*injector);
     });
 }
@@ -280,9 +294,9 @@ Injected<T> Injector::inject() {
                                                 injector.appName_, injector.runtimeUrl_,
                                                 injector.ztApiUrl_);
         });
-    } else if constexpr (std::is_same_v<T, ViewBinderFactory>) {
+    } else if constexpr (std::is_same_v<T, StackBinderFactory>) {
         if (!viewBinderFactoryInjector)
-            failMissingFactory("ViewBinderFactory");
+            failMissingFactory("StackBinderFactory");
         return Injected<T>::value(viewBinderFactoryInjector(*this, viewFactory_));
     } else {
         static_assert(kAlwaysFalse<T>, "Type not configured for Injector");
@@ -317,7 +331,7 @@ void Injector::registerFactory(std::function<std::shared_ptr<T>()> factory) {
         storageInjector = ignoringArguments<T, StorageInjector>(std::move(factory));
     } else if constexpr (std::is_same_v<T, UrlResolver>) {
         urlResolverInjector = ignoringArguments<T, UrlResolverInjector>(std::move(factory));
-    } else if constexpr (std::is_same_v<T, ViewBinderFactory>) {
+    } else if constexpr (std::is_same_v<T, StackBinderFactory>) {
         viewBinderFactoryInjector =
             ignoringArguments<T, ViewBinderFactoryInjector>(std::move(factory));
     } else {

@@ -38,7 +38,7 @@ class Binding {
     std::shared_ptr<Injector> lockInjector() const {
         std::shared_ptr<Injector> injector = injector_.lock();
         if (!injector)
-            throw IllegalStateException("The application's Injector is gone");
+            failInjectorGone();
         return injector;
     }
     template <class F>

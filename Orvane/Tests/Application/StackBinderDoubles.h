@@ -59,6 +59,10 @@ class ShellDouble final : public RecordingBinder<ApplicationShellStackBinder> {
                (failedTask ? " retry " + orvane::toString(*failedTask) : std::string(" no retry")));
     }
     void back(bool confirmed) override { record(confirmed ? "back confirmed" : "back"); }
+    void openCase(const CommonTaskOpenCase& task) override {
+        record("openCase " + task.caseId +
+               (task.postOpenAction ? " then " + orvane::toString(*task.postOpenAction) : ""));
+    }
 };
 
 class FormDouble final : public RecordingBinder<FormStackBinder> {
