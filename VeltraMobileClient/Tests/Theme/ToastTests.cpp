@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastContainer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 
@@ -28,6 +32,9 @@ class ToastTest : public VeltraTest {
   protected:
     ToastTest() {
         registerClientBundle();
+        // Closing a drawer that was never shown leaves it "expanded"; that must not matter.
+        DrawerViewController::shared()->close();
+        drainMainQueue();
         detector->controllers = {screen, drawer};
     }
 
@@ -120,6 +127,47 @@ TEST_F(ToastTest, TargetIsTheTopOfTheCallersNavigationStack) {
     navigation->pushViewController(top, false);
     VKTToastContainerTargetDetector detector;
     EXPECT_EQ(detector.getTargetController(bottom->view()), top);
+}
+
+// The real detector over a native layout in the key window.
+class ToastTargetTest : public VeltraTest {
+  protected:
+    ToastTargetTest() {
+        registerClientBundle();
+        DrawerViewController::shared()->close();
+        drainMainQueue();
+        layout->view()->setFrame(CGRect::make(0, 0, 390, 844));
+        root->addChild(layout);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    ~ToastTargetTest() override {
+        DrawerViewController::shared()->close();
+        drainMainQueue();
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    std::shared_ptr<UIViewController> root = UIViewController::make();
+    std::shared_ptr<OrvaneLayout> layout =
+        makeNativeLayout<OrvaneLayout>(std::make_shared<RecordingEngine>());
+    VKTToastContainerTargetDetector detector;
+};
+
+TEST_F(ToastTargetTest, AToastRaisedInsideTheExpandedDrawerShowsOverTheDrawersContent) {
+    auto content = UIViewController::make();
+    auto field = UIView::make();
+    content->view()->addSubview(field);
+    const auto& drawer = DrawerViewController::shared();
+    drawer->requestPresentation(content, true, [](bool) {});
+    drainMainQueue();
+    ASSERT_EQ(drawer->state(), DrawerViewController::State::expanded);
+    EXPECT_EQ(detector.getTargetController(field), content);
+    EXPECT_EQ(detector.getTargetController(nullptr), root);  // without a view: not the drawer
+
+    drawer->close();
+    drainMainQueue();
+    ASSERT_NE(drawer->state(), DrawerViewController::State::expanded);
+    EXPECT_EQ(detector.getTargetController(field), root);
 }
 
 }  // namespace
