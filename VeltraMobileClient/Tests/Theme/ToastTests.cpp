@@ -117,6 +117,10 @@ TEST_F(ToastTest, DefaultStyleComesFromTheTheme) {
     EXPECT_EQ(view->style().numberOfLines, 2);
     EXPECT_EQ(view->style().textFont->fontName(), "OpenSans-Semibold");
     EXPECT_EQ(view->style().textFont->pointSize(), 14);
+    // A long text shows two lines at most, in the theme's toast colour.
+    EXPECT_EQ(view->textLabel()->numberOfLines(), 2);
+    EXPECT_EQ(view->textLabel()->textColor(), view->style().tintColor);
+    EXPECT_EQ(view->textLabel()->font(), view->style().textFont);
     advance(5s);
 }
 
