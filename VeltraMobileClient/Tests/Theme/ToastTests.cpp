@@ -5,11 +5,19 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarLayoutController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastContainer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
@@ -172,6 +180,36 @@ TEST_F(ToastTargetTest, AToastRaisedInsideTheExpandedDrawerShowsOverTheDrawersCo
     drainMainQueue();
     ASSERT_NE(drawer->state(), DrawerViewController::State::expanded);
     EXPECT_EQ(detector.getTargetController(field), root);
+}
+
+TEST_F(ToastTargetTest, WithoutAViewTheTopOfTheNativeTabLayoutsSelectedTab) {
+    auto veltra = std::make_shared<VKTVeltra>();
+    auto center = std::make_shared<NotificationCenter>();
+    auto shell = VKARootViewController::make(
+        VKAConfiguration::fromJSON(R"({"applicationURL": "http://127.0.0.1:9/kx"})").value(),
+        std::make_shared<shell_test::FakeServices>(),
+        {VKAConfigurationManager::make(
+             veltra, VKTDiagnostics::make(home().root() / "diagnostics.db"), center),
+         center, VKTAuthenticationSession::restored(), veltra,
+         [](const VKAConfiguration&, std::shared_ptr<VKTSkin>) {}});
+    auto tabs = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
+    shell->addChild(tabs);
+    root->addChild(shell);  // the window's root holds the shell as a child
+
+    const auto& controller = tabs->layoutController();
+    EXPECT_EQ(detector.getTargetController(nullptr), root);  // no tabs yet
+    std::vector<std::shared_ptr<NavigationController>> stacks;
+    for (const char* title : {"Cases", "Tasks"}) {
+        auto stack = NavigationController::make(UIViewController::make());
+        stack->setTabBarItem(std::make_shared<UITabBarItem>(title, UIImage::make({30, 30})));
+        stacks.push_back(stack);
+    }
+    controller->setTabs(stacks);
+    auto top = UIViewController::make();
+    stacks[1]->pushViewController(top, false);
+    controller->selectTab(1, true);
+    EXPECT_EQ(detector.getTargetController(nullptr), top);
+    EXPECT_EQ(detector.getTargetController(UIView::make()), top);  // a view without a screen
 }
 
 }  // namespace
