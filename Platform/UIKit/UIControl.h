@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UIKit/UIFont.h"
@@ -60,9 +61,33 @@ class UILabel : public UIView {
 
     static constexpr CGFloat defaultFontSize = 17;
 
+    // Nothing: the platform's default (black).
+    const std::optional<UIColor>& textColor() const { return textColor_; }
+    void setTextColor(std::optional<UIColor> color) { textColor_ = std::move(color); }
+    // 0: as many lines as the text needs.
+    int numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int lines) { numberOfLines_ = lines; }
+    // The width at which a multi-line text wraps when measured; 0: none.
+    CGFloat preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(CGFloat width) { preferredMaxLayoutWidth_ = width; }
+    bool adjustsFontForContentSizeCategory() const { return adjustsFont_; }
+    void setAdjustsFontForContentSizeCategory(bool adjusts) { adjustsFont_ = adjusts; }
+    // The size of the text laid out in lines (see textBoundingSize), wrapped at the preferred
+    // maximum width when one is set.
+    CGSize intrinsicContentSize() override;
+    // The text's size when it wraps at `width` (words first, then characters); each line is as
+    // high as the font's line height. Fonts without a file are measured at half their size per
+    // character.
+    static CGSize textBoundingSize(std::string_view text, const UIFont& font, CGFloat width);
+    static CGFloat lineHeight(const UIFont& font);
+
   private:
     std::optional<std::string> text_;
     std::shared_ptr<UIFont> font_ = UIFont::systemFont(defaultFontSize);
+    std::optional<UIColor> textColor_;
+    int numberOfLines_ = 1;
+    CGFloat preferredMaxLayoutWidth_ = 0;
+    bool adjustsFont_ = false;
 };
 
 class UIButton : public UIControl {
@@ -75,7 +100,10 @@ class UIButton : public UIControl {
 
     // The title for the normal state.
     const std::optional<std::string>& title() const { return title_; }
-    void setTitle(std::optional<std::string> title);
+    virtual void setTitle(std::optional<std::string> title);
+    // The title's colour for the normal state; nothing: the platform's default.
+    const std::optional<UIColor>& titleColor() const { return titleColor_; }
+    void setTitleColor(std::optional<UIColor> color);
     // The label that shows the title, made and added on first use; buttons that draw no title
     // return null.
     virtual std::shared_ptr<UILabel> titleLabel();
@@ -84,6 +112,7 @@ class UIButton : public UIControl {
 
   private:
     std::optional<std::string> title_;
+    std::optional<UIColor> titleColor_;
     std::shared_ptr<UILabel> titleLabel_;
     CGFloat cornerRadius_ = 0;
 };

@@ -3,6 +3,7 @@
 // control. Main thread only.
 
 #include <memory>
+#include <vector>
 
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIControl.h"
@@ -49,6 +50,14 @@ class UIScrollView : public UIView {
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     CGPoint contentOffset() const { return contentOffset_; }
     void setContentOffset(CGPoint offset) { contentOffset_ = offset; }
+    // Scrolls as little as needed to show `rect` (in content coordinates), vertically and
+    // horizontally; the request is recorded for tests.
+    void scrollRectToVisible(CGRect rect, bool animated);
+    struct ScrollRequest {
+        CGRect rect;
+        bool animated = false;
+    };
+    const std::vector<ScrollRequest>& scrollRequests() const { return scrollRequests_; }
     // The content inset as the system adjusted it (safe area and bars included); tests set it.
     UIEdgeInsets adjustedContentInset() const { return adjustedContentInset_; }
     void setAdjustedContentInset(UIEdgeInsets insets) { adjustedContentInset_ = insets; }
@@ -73,6 +82,7 @@ class UIScrollView : public UIView {
     ObserverList<int> contentSizeObservers_;
     bool scrollEnabled_ = true;
     std::shared_ptr<UIRefreshControl> refreshControl_;
+    std::vector<ScrollRequest> scrollRequests_;
 };
 
 class UIActivityIndicatorView : public UIView {

@@ -1,9 +1,10 @@
 #pragma once
-// A single-line text field: its text, placeholder and secure-entry flag.
+// A single-line text field: its text, placeholder, font and secure-entry flag.
 
 #include <memory>
 #include <string>
 
+#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIView.h"
 
 class UITextField : public UIView {
@@ -18,9 +19,15 @@ class UITextField : public UIView {
     void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
     bool isSecureTextEntry() const { return secureTextEntry_; }
     void setSecureTextEntry(bool secure) { secureTextEntry_ = secure; }
+    // The system font at 17 points until one is set; nothing restores it.
+    const std::shared_ptr<UIFont>& font() const { return font_; }
+    void setFont(std::shared_ptr<UIFont> font) {
+        font_ = font ? std::move(font) : UIFont::systemFont(17);
+    }
 
   private:
     std::string text_;
     std::string placeholder_;
     bool secureTextEntry_ = false;
+    std::shared_ptr<UIFont> font_ = UIFont::systemFont(17);
 };

@@ -128,6 +128,9 @@ class UIView : public UIResponder {
     // Called when the view joined or left a window, after the appearance proxies were applied.
     virtual void didMoveToWindow() {}
     virtual void layoutSubviews() {}
+    // The size the content asks for; noIntrinsicMetric in a dimension it does not ask for.
+    static constexpr CGFloat noIntrinsicMetric = -1;
+    virtual CGSize intrinsicContentSize() { return {noIntrinsicMetric, noIntrinsicMetric}; }
     void layoutIfNeeded() { layoutSubviews(); }
     bool isDescendant(const UIView& ancestor) const;
     // Whether a point in this view's bounds coordinates counts as inside it; subclasses widen or

@@ -7,10 +7,13 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/PortalPublisher.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/JavaScriptHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NativeHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NotificationsApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 
 namespace {
 
@@ -65,7 +68,7 @@ class NotificationsApplicationPluginTest : public NotificationsTest {
     void postPortalMetadata(const std::string& metadata) {
         NotificationCenter::defaultCenter()->post(
             NotificationsApplicationPlugin::portalConfigurationNotification, nullptr,
-            {{NotificationsApplicationPlugin::portalMetadataKey, jsonObject(metadata)}});
+            PortalMetadata::userInfo(pageDictionary(metadata)));
     }
     std::vector<std::string> categoryIdentifiers() {
         std::vector<std::string> identifiers;
@@ -174,6 +177,14 @@ TEST_F(NotificationsApplicationPluginTest,
     EXPECT_TRUE(categoryIdentifiers().empty());
     // Not signed in: no permission prompt.
     EXPECT_EQ(center->authorizationRequestCount(), 0u);
+}
+
+TEST_F(NotificationsApplicationPluginTest, ThePortalLayoutsMetadataInstallsItsCategories) {
+    launch();
+    PortalPublisher publisher;
+    publisher.publish(R"({"notifications": {"categories": [)"
+                      R"({"identifier": "qzFollowUp", "actions": [{"identifier": "done"}]}]}})");
+    EXPECT_EQ(categoryIdentifiers(), std::vector<std::string>{"qzFollowUp"});
 }
 
 TEST_F(NotificationsApplicationPluginTest, EngineCategoriesAreInstalledAndAMissingValueIsLogged) {

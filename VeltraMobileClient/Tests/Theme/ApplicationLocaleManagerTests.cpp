@@ -3,9 +3,11 @@
 #include <boost/json.hpp>
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 
 namespace {
@@ -38,10 +40,9 @@ class ApplicationLocaleManagerTest : public ::testing::Test {
     }
 
     void postPortalLocale(std::string_view localeJSON) {
-        boost::json::object metadata;
-        metadata["locale"] = boost::json::parse(localeJSON);
         center->post(Manager::portalConfigurationNotification, nullptr,
-                     {{Manager::portalMetadataKey, metadata}});
+                     PortalMetadata::userInfo(
+                         pageDictionary("{\"locale\": " + std::string(localeJSON) + "}")));
     }
 
     void postEngineLocale(std::string identifier) {

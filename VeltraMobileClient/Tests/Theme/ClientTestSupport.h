@@ -1,10 +1,15 @@
 #pragma once
-// Registers the resource bundles the client's tests read.
+// Registers the resource bundles the client's tests read; page values from JSON text.
+
+#include <boost/json/parse.hpp>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/PropertyListJSON.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSValue.h"
 
 inline void registerClientBundle() {
     static const bool registered = [] {
@@ -33,4 +38,9 @@ inline void registerSDKBundle() {
         }
     }();
     (void)registered;
+}
+
+// A page's dictionary, as the web-view bridge delivers it, from JSON text of an object.
+inline VKTJSValue::Dictionary pageDictionary(std::string_view json) {
+    return VKTJSValue::fromPage(propertyListFromJSON(boost::json::parse(json))).dictionaryValue();
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <sstream>
 
 #include "Platform/Foundation/ApplicationHome.h"
@@ -12,6 +13,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/FontStorage.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/FontsDownloadOperation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/FontsLoader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/MultipartResponseParser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/VKAFontsController.h"
@@ -185,6 +187,30 @@ TEST_F(FontsIntegrationTest, DownloadsStoresAndRegistersThenReusesTheFiles) {
                                              [&](auto error) { done = !error; });
     EXPECT_TRUE(done);  // before prepareFonts returned
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(FontsIntegrationTest, ProgressFollowsEveryBlockReceived) {
+    auto operation = std::make_shared<FontsDownloadOperation>(std::vector<VKAFontDefinition>{a, b},
+                                                              *URL::make(server.url("/fonts")));
+    std::mutex mutex;
+    std::vector<float> reported;
+    operation->setProgressHandler([&](float fraction) {
+        std::lock_guard lock(mutex);
+        reported.push_back(fraction);
+    });
+    FontDownloader downloader;
+    downloader.operationQueue->addOperation(operation);
+    ASSERT_TRUE(pumpMainQueueUntilFinished(*operation));
+    ASSERT_TRUE(operation->result());
+    EXPECT_EQ(operation->result()->size(), 2u);
+    std::lock_guard lock(mutex);
+    // Two fonts of some hundred kilobytes arrive in several blocks, each one reported.
+    ASSERT_GT(reported.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_LT(reported.front(), 0.5f);
+    // The multipart framing makes the body a little longer than the files it carries.
+    EXPECT_GT(reported.back(), 1.0f);
+    EXPECT_LT(reported.back(), 1.01f);
 }
 
 TEST_F(FontsIntegrationTest, HostileIdIsNeverRequestedOrWritten) {

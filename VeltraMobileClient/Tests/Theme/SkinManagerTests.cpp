@@ -10,6 +10,7 @@
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
@@ -28,9 +29,8 @@ class ApplicationSkinManagerTest : public VeltraTest {
     ApplicationSkinManagerTest() { registerSDKBundle(); }
 
     void postPortalMetadata(std::string_view json) {
-        center->post(
-            ApplicationLocaleManager::portalConfigurationNotification, nullptr,
-            {{ApplicationLocaleManager::portalMetadataKey, boost::json::parse(json).as_object()}});
+        center->post(ApplicationLocaleManager::portalConfigurationNotification, nullptr,
+                     PortalMetadata::userInfo(pageDictionary(json)));
     }
 
     static std::string cachedText() {

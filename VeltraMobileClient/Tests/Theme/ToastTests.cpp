@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarLayoutController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastContainer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
@@ -28,6 +40,9 @@ class ToastTest : public VeltraTest {
   protected:
     ToastTest() {
         registerClientBundle();
+        // Closing a drawer that was never shown leaves it "expanded"; that must not matter.
+        DrawerViewController::shared()->close();
+        drainMainQueue();
         detector->controllers = {screen, drawer};
     }
 
@@ -110,6 +125,10 @@ TEST_F(ToastTest, DefaultStyleComesFromTheTheme) {
     EXPECT_EQ(view->style().numberOfLines, 2);
     EXPECT_EQ(view->style().textFont->fontName(), "OpenSans-Semibold");
     EXPECT_EQ(view->style().textFont->pointSize(), 14);
+    // A long text shows two lines at most, in the theme's toast colour.
+    EXPECT_EQ(view->textLabel()->numberOfLines(), 2);
+    EXPECT_EQ(view->textLabel()->textColor(), view->style().tintColor);
+    EXPECT_EQ(view->textLabel()->font(), view->style().textFont);
     advance(5s);
 }
 
@@ -120,6 +139,77 @@ TEST_F(ToastTest, TargetIsTheTopOfTheCallersNavigationStack) {
     navigation->pushViewController(top, false);
     VKTToastContainerTargetDetector detector;
     EXPECT_EQ(detector.getTargetController(bottom->view()), top);
+}
+
+// The real detector over a native layout in the key window.
+class ToastTargetTest : public VeltraTest {
+  protected:
+    ToastTargetTest() {
+        registerClientBundle();
+        DrawerViewController::shared()->close();
+        drainMainQueue();
+        layout->view()->setFrame(CGRect::make(0, 0, 390, 844));
+        root->addChild(layout);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    ~ToastTargetTest() override {
+        DrawerViewController::shared()->close();
+        drainMainQueue();
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    std::shared_ptr<UIViewController> root = UIViewController::make();
+    std::shared_ptr<OrvaneLayout> layout =
+        makeNativeLayout<OrvaneLayout>(std::make_shared<RecordingEngine>());
+    VKTToastContainerTargetDetector detector;
+};
+
+TEST_F(ToastTargetTest, AToastRaisedInsideTheExpandedDrawerShowsOverTheDrawersContent) {
+    auto content = UIViewController::make();
+    auto field = UIView::make();
+    content->view()->addSubview(field);
+    const auto& drawer = DrawerViewController::shared();
+    drawer->requestPresentation(content, true, [](bool) {});
+    drainMainQueue();
+    ASSERT_EQ(drawer->state(), DrawerViewController::State::expanded);
+    EXPECT_EQ(detector.getTargetController(field), content);
+    EXPECT_EQ(detector.getTargetController(nullptr), root);  // without a view: not the drawer
+
+    drawer->close();
+    drainMainQueue();
+    ASSERT_NE(drawer->state(), DrawerViewController::State::expanded);
+    EXPECT_EQ(detector.getTargetController(field), root);
+}
+
+TEST_F(ToastTargetTest, WithoutAViewTheTopOfTheNativeTabLayoutsSelectedTab) {
+    auto veltra = std::make_shared<VKTVeltra>();
+    auto center = std::make_shared<NotificationCenter>();
+    auto shell = VKARootViewController::make(
+        VKAConfiguration::fromJSON(R"({"applicationURL": "http://127.0.0.1:9/kx"})").value(),
+        std::make_shared<shell_test::FakeServices>(),
+        {VKAConfigurationManager::make(
+             veltra, VKTDiagnostics::make(home().root() / "diagnostics.db"), center),
+         center, VKTAuthenticationSession::restored(), veltra,
+         [](const VKAConfiguration&, std::shared_ptr<VKTSkin>) {}});
+    auto tabs = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
+    shell->addChild(tabs);
+    root->addChild(shell);  // the window's root holds the shell as a child
+
+    const auto& controller = tabs->layoutController();
+    EXPECT_EQ(detector.getTargetController(nullptr), root);  // no tabs yet
+    std::vector<std::shared_ptr<NavigationController>> stacks;
+    for (const char* title : {"Cases", "Tasks"}) {
+        auto stack = NavigationController::make(UIViewController::make());
+        stack->setTabBarItem(std::make_shared<UITabBarItem>(title, UIImage::make({30, 30})));
+        stacks.push_back(stack);
+    }
+    controller->setTabs(stacks);
+    auto top = UIViewController::make();
+    stacks[1]->pushViewController(top, false);
+    controller->selectTab(1, true);
+    EXPECT_EQ(detector.getTargetController(nullptr), top);
+    EXPECT_EQ(detector.getTargetController(UIView::make()), top);  // a view without a screen
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ UIStatusBarStyle LoginViewController::preferredStatusBarStyle() {
 }
 
 void LoginViewController::loadView() {
-    auto root = UIView::make();
+    auto root = std::make_shared<LoginView>();
     root->setAccessibilityIdentifier("vka_login");
     loginButton_->setAccessibilityIdentifier("vka_login_button");
     errorLabel_->setAccessibilityIdentifier("vka_login_error");

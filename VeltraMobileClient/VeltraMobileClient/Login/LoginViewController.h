@@ -59,6 +59,11 @@ class LoginViewControllerDelegate {
     virtual void loginViewControllerDidFinish(LoginViewController&) = 0;
 };
 
+// The login screen's root view; the skin styles it through its appearance proxy.
+class LoginView final : public UIView {
+  public:
+    std::string kind() const override { return "LoginView"; }
+};
 class LoginButton final : public UIButton, public LayerBorder {
   public:
     std::string kind() const override { return "LoginButton"; }

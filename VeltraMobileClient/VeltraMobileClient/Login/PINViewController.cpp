@@ -71,7 +71,7 @@ UIStatusBarStyle PINViewController::preferredStatusBarStyle() {
 }
 
 void PINViewController::loadView() {
-    auto root = UIView::make();
+    auto root = std::make_shared<PINRootView>();
     root->setAccessibilityIdentifier("vka_pin_root");
     pinView_ = PINView::make();
     root->addSubview(backgroundImageView_);

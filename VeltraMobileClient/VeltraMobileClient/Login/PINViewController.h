@@ -37,6 +37,12 @@ enum class PINLockMode {
     authenticateWithPasscode,
 };
 
+// The PIN screen's root view; the skin styles it through its appearance proxy.
+class PINRootView final : public UIView {
+  public:
+    std::string kind() const override { return "PINRootView"; }
+};
+
 class PINViewController final : public UIViewController, public PINViewDelegate {
   public:
     // Stops the process for pinMode none ("Cannot create PIN view controller when PIN is

@@ -4,12 +4,12 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/UserInfoJSON.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/JavaScriptHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NativeHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NotificationsWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -79,7 +79,7 @@ bool NotificationsApplicationPlugin::isSignedIn() const {
 void NotificationsApplicationPlugin::didUpdatePortalConfiguration(
     const Notification& notification) {
     static const boost::json::object empty;
-    const auto* metadata = jsonObjectInUserInfo(notification.userInfo, portalMetadataKey);
+    const auto metadata = PortalMetadata::object(notification.userInfo);
     const boost::json::object* notifications = nullptr;
     if (metadata) {
         if (const auto* value = metadata->if_contains("notifications"))

@@ -8,9 +8,9 @@
 
 #include <boost/json.hpp>
 
-#include "Platform/Foundation/UserInfoJSON.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/IcuText.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 
 namespace {
@@ -142,7 +142,7 @@ void ApplicationLocaleManager::deriveFormats() {
 }
 
 void ApplicationLocaleManager::didUpdatePortalConfiguration(const Notification& notification) {
-    const auto* metadata = jsonObjectInUserInfo(notification.userInfo, portalMetadataKey);
+    const auto metadata = PortalMetadata::object(notification.userInfo);
     if (!metadata)
         return;
     const auto* localeValue = metadata->if_contains("locale");

@@ -12,6 +12,9 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/LoginScreenSkinManagerHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/PINScreenSkinManagerHandler.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -34,15 +37,12 @@ PropertyList::Dictionary readSkinFile(const std::filesystem::path& path) {
     return dictionary ? *dictionary : PropertyList::Dictionary{};
 }
 
-const boost::json::object* skinOfPortal(const UserInfo& userInfo) {
-    const auto it = userInfo.find(ApplicationLocaleManager::portalMetadataKey);
-    if (it == userInfo.end())
-        return nullptr;
-    const boost::json::object* metadata = std::any_cast<boost::json::object>(&it->second);
-    if (const auto* value = std::any_cast<boost::json::value>(&it->second))
-        metadata = value->if_object();
+std::optional<boost::json::object> skinOfPortal(const UserInfo& userInfo) {
+    const auto metadata = PortalMetadata::object(userInfo);
     const auto* skin = metadata ? metadata->if_contains("skin") : nullptr;
-    return skin ? skin->if_object() : nullptr;
+    if (!skin || !skin->is_object())
+        return std::nullopt;
+    return skin->get_object();
 }
 
 }  // namespace
@@ -50,6 +50,15 @@ const boost::json::object* skinOfPortal(const UserInfo& userInfo) {
 std::filesystem::path ApplicationSkinManager::cachedSkinPath() {
     return ApplicationHome::cachesDirectory() / "com.veltra.VeltraMobileClient" / "Skin" /
            "cached-skin.json";
+}
+
+const std::vector<std::shared_ptr<ApplicationSkinManagerStyling>>&
+ApplicationSkinManager::defaultHandlers() {
+    static const std::vector<std::shared_ptr<ApplicationSkinManagerStyling>> handlers{
+        std::make_shared<LoginScreenSkinManagerHandler>(),
+        std::make_shared<PINScreenSkinManagerHandler>(),
+    };
+    return handlers;
 }
 
 std::shared_ptr<ApplicationSkinManager> ApplicationSkinManager::make(
@@ -125,7 +134,7 @@ void ApplicationSkinManager::didUpdatePortalConfiguration(const Notification& no
         VKTLogWarning("ApplicationSkinManager",
                       [&] { return "Caching skin data failed with error: " + why; });
     };
-    const auto* skin = skinOfPortal(notification.userInfo);
+    const auto skin = skinOfPortal(notification.userInfo);
     if (!skin)
         return warn("Could not find skin configuration in JSON.");
     const auto path = cachedSkinPath();

@@ -25,6 +25,9 @@ class ApplicationSkinManager : public std::enable_shared_from_this<ApplicationSk
     // "com.veltra.VeltraMobileClient/Skin/cached-skin.json" under the caches folder.
     static std::filesystem::path cachedSkinPath();
 
+    // The screen stylers, made once, in the order they run.
+    static const std::vector<std::shared_ptr<ApplicationSkinManagerStyling>>& defaultHandlers();
+
     static std::shared_ptr<ApplicationSkinManager> make(
         std::shared_ptr<VKTSkinManager> skinManager,
         std::vector<std::shared_ptr<ApplicationSkinManagerStyling>> skinHandlers,

@@ -7,6 +7,10 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarLayoutController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastContainer.h"
 
 namespace {
@@ -25,10 +29,46 @@ std::shared_ptr<UIViewController> firstController(const std::shared_ptr<UIView>&
     return nullptr;
 }
 
+// The top screen of the native tab layout's selected tab, found from the window's root.
+std::shared_ptr<UIViewController> topOfSelectedTab(const std::shared_ptr<UIViewController>& root) {
+    std::shared_ptr<UIViewController> shell =
+        std::dynamic_pointer_cast<VKARootViewController>(root);
+    if (!shell) {
+        for (const auto& child : root->children())
+            if (std::dynamic_pointer_cast<VKARootViewController>(child)) {
+                shell = child;
+                break;
+            }
+    }
+    if (!shell)
+        return nullptr;
+    for (const auto& child : shell->children()) {
+        const auto layout = std::dynamic_pointer_cast<TabBarOrvaneLayout>(child);
+        if (!layout)
+            continue;
+        const auto& tabs = layout->layoutController()->tabs();
+        const auto index = layout->layoutController()->selectedIndex();
+        // No tab selected yet: no tab to show the toast on.
+        if (index >= tabs.size())
+            return nullptr;
+        const auto& stack = tabs[index]->viewControllers();
+        return stack.empty() ? nullptr : stack.back();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<UIViewController> VKTToastContainerTargetDetector::getTargetController(
     const std::shared_ptr<UIView>& view) {
+    // Raised inside the expanded drawer: over the drawer's own content. A drawer that is not on
+    // screen does not count: closing one that was never shown leaves its state at expanded.
+    const auto& drawer = DrawerViewController::shared();
+    if (view && drawer->state() == DrawerViewController::State::expanded &&
+        drawer->isViewLoaded() && drawer->view()->superview()) {
+        if (auto controller = firstController(view))
+            return controller;
+    }
     if (view) {
         if (auto controller = firstController(view)) {
             if (auto navigation = controller->navigationController();
@@ -42,6 +82,8 @@ std::shared_ptr<UIViewController> VKTToastContainerTargetDetector::getTargetCont
     veltra::precondition(root != nullptr,
                          "No key window with a root view controller. Hint: Failed to detect proper "
                          "ViewController in views hierarchy");
+    if (auto top = topOfSelectedTab(root))
+        return top;
     return root;
 }
 

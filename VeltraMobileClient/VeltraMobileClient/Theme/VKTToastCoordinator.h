@@ -20,7 +20,8 @@ class VKTToastTargetDetector {
         const std::shared_ptr<UIView>& view) = 0;
 };
 
-// The top of the caller's navigation stack, else the key window's root controller.
+// The caller's own screen inside the expanded drawer; else the top of the caller's navigation
+// stack; else the top of the native tab layout's selected tab; else the key window's root.
 class VKTToastContainerTargetDetector final : public VKTToastTargetDetector {
   public:
     std::shared_ptr<UIViewController> getTargetController(

@@ -17,6 +17,9 @@ const VKTToastStyle& VKTToastStyle::defaultStyle() {
 
 std::shared_ptr<VKTToastView> VKTToastView::make(const VKTToastStyle& style) {
     auto view = std::make_shared<VKTToastView>(style);
+    view->textLabel_->setNumberOfLines(style.numberOfLines);
+    view->textLabel_->setTextColor(style.tintColor);
+    view->textLabel_->setFont(style.textFont);
     using Attribute = NSLayoutAttribute;
     ::addSubview(*view, view->textLabel_, {}, {},
                  {Constraint::equal(Attribute::top, labelMargin),

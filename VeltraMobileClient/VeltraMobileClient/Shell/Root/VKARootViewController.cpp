@@ -63,7 +63,8 @@ void prepareSharedAppearance(const VKAConfiguration& configuration, std::shared_
             MobileTheme::apply(std::nullopt);
     }
     // Kept for the process: it restyles the screens after every skin the portal sends.
-    static const auto skinManager = ApplicationSkinManager::make(VKTSkinManager::shared(), {});
+    static const auto skinManager = ApplicationSkinManager::make(
+        VKTSkinManager::shared(), ApplicationSkinManager::defaultHandlers());
     skinManager->applySkin(std::move(skin));
 }
 

@@ -5,6 +5,8 @@
 #include "Platform/URLLoading/URLRequest.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
+#include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/URLLoading/URLSessionDelegate.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTURLAdditions.h"
 
 namespace {
@@ -48,39 +50,64 @@ std::optional<std::vector<DownloadResult>> FontsDownloadOperation::result() cons
     return result_;
 }
 
+// Hands the session's callbacks to the operation while it lives; the session keeps this
+// delegate until it has been invalidated after its one task.
+class FontsDownloadOperation::SessionDelegate final : public URLSessionDelegate {
+  public:
+    explicit SessionDelegate(std::weak_ptr<FontsDownloadOperation> operation)
+        : operation_(std::move(operation)) {}
+    void didReceiveData(const SessionPtr&, const DataTaskPtr&, const Bytes& data) override {
+        if (auto operation = operation_.lock())
+            operation->didReceive(data);
+    }
+    void didComplete(const SessionPtr&, const TaskPtr& task, const ErrorPtr& error) override {
+        if (auto operation = operation_.lock())
+            operation->didComplete(task->response(), error);
+    }
+
+  private:
+    std::weak_ptr<FontsDownloadOperation> operation_;
+};
+
 void FontsDownloadOperation::execute() {
     URLRequest request(requestURL_, URLRequest::CachePolicy::useProtocolCachePolicy,
                        timeoutSeconds);
-    const std::weak_ptr<FontsDownloadOperation> weak =
-        std::static_pointer_cast<FontsDownloadOperation>(self());
-    auto task = URLSession::shared()->dataTask(
-        request, [weak](std::optional<Bytes> data, URLResponsePtr response, ErrorPtr error) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            const std::string body = data ? std::string(data->begin(), data->end()) : std::string();
-            if (self->progressHandler_ && self->estimatedDataSize_ > 0)
-                self->progressHandler_(static_cast<float>(body.size()) /
-                                       static_cast<float>(self->estimatedDataSize_));
-            const auto* http = dynamic_cast<const HTTPURLResponse*>(response.get());
-            if (error || !http || http->statusCode() != 200)
-                return self->complete(std::nullopt);
-            const auto boundary =
-                MultipartResponseParser::boundary(http->value("Content-Type").value_or(""));
-            if (!boundary)
-                return self->complete(std::nullopt);
-            std::vector<DownloadResult> results;
-            for (const auto& part : MultipartResponseParser::parse(body, *boundary)) {
-                if (auto result = DownloadResult::make(part))
-                    results.push_back(std::move(*result));
-            }
-            self->complete(std::move(results));
-        });
+    const auto session =
+        URLSession::make(URLSessionConfiguration::defaultConfiguration(),
+                         std::make_shared<SessionDelegate>(
+                             std::static_pointer_cast<FontsDownloadOperation>(self())));
+    auto task = session->dataTask(request);
     {
         std::lock_guard lock(mutex_);
         task_ = task;
     }
     task->resume();
+    // Ends the session (and frees its delegate) once the task has completed.
+    session->finishTasksAndInvalidate();
+}
+
+void FontsDownloadOperation::didReceive(const Bytes& block) {
+    dataBuffer_.append(block.begin(), block.end());
+    if (progressHandler_ && estimatedDataSize_ > 0)
+        progressHandler_(static_cast<float>(dataBuffer_.size()) /
+                         static_cast<float>(estimatedDataSize_));
+}
+
+void FontsDownloadOperation::didComplete(const URLResponsePtr& response, const ErrorPtr& error) {
+    const auto* http = dynamic_cast<const HTTPURLResponse*>(response.get());
+    if (error || !http || http->statusCode() != 200)
+        return complete(std::nullopt);
+    const auto boundary =
+        MultipartResponseParser::boundary(http->value("Content-Type").value_or(""));
+    if (!boundary)
+        return complete(std::nullopt);
+    std::vector<DownloadResult> results;
+    for (const auto& part : MultipartResponseParser::parse(dataBuffer_, *boundary)) {
+        if (auto result = DownloadResult::make(part))
+            results.push_back(std::move(*result));
+    }
+    dataBuffer_.clear();
+    complete(std::move(results));
 }
 
 void FontsDownloadOperation::complete(std::optional<std::vector<DownloadResult>> result) {

@@ -1,19 +1,23 @@
 #pragma once
 // One request for every missing custom font: GET <fonts URL>?ids=a,b, answered with one multipart
-// part per font file. Runs on the downloader's queue; no header of the SDK is added.
+// part per font file. Runs on the downloader's queue through a session of its own, so that the
+// progress follows every block received; no header of the SDK is added.
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Foundation/URL.h"
+#include "Platform/URLLoading/URLResponse.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/FontStorage.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/MultipartResponseParser.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 
+class URLSession;
 class URLSessionDataTask;
 
 class FontsDownloadOperation : public VKTOperation {
@@ -26,7 +30,8 @@ class FontsDownloadOperation : public VKTOperation {
     static std::int64_t totalSize(const std::vector<VKAFontDefinition>& fonts);
 
     const URL& requestURL() const { return requestURL_; }
-    // Bytes received over the announced sizes: may pass 1 when the server sends more.
+    // After each block received: the bytes so far over the announced sizes (may pass 1 when the
+    // server sends more); on the session's queue.
     void setProgressHandler(std::function<void(float)> handler) {
         progressHandler_ = std::move(handler);
     }
@@ -39,6 +44,9 @@ class FontsDownloadOperation : public VKTOperation {
     void execute() override;
 
   private:
+    class SessionDelegate;
+    void didReceive(const Bytes& block);
+    void didComplete(const URLResponsePtr& response, const ErrorPtr& error);
     void complete(std::optional<std::vector<DownloadResult>> result);
 
     URL requestURL_;
@@ -46,6 +54,7 @@ class FontsDownloadOperation : public VKTOperation {
     std::function<void(float)> progressHandler_;
     mutable std::mutex mutex_;
     std::optional<std::vector<DownloadResult>> result_;
+    std::string dataBuffer_;  // on the session's queue
     std::shared_ptr<URLSessionDataTask> task_;
 };
 

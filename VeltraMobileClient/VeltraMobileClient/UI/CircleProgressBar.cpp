@@ -1,0 +1,32 @@
+#include "VeltraMobileClient/VeltraMobileClient/UI/CircleProgressBar.h"
+
+#include <algorithm>
+#include <numbers>
+
+CircleProgressBar::CircleProgressBar(UIColor color) : UIView(CGRectZero), color(std::move(color)) {
+    setUpLayers();
+}
+
+void CircleProgressBar::setUpLayers() {
+    backgroundMask_.lineWidth = ringWidth;
+    backgroundMask_.fillColor.reset();
+    backgroundMask_.strokeColor = UIColor::blackColor();
+    progressLayer_.lineWidth = ringWidth;
+    progressLayer_.fillColor.reset();
+    layerRotation_ = std::numbers::pi / 2;
+}
+
+void CircleProgressBar::draw(CGRect rect) {
+    const CGFloat inset = ringWidth / 2;
+    const CGRect oval = CGRect::make(rect.origin.x + inset, rect.origin.y + inset,
+                                     std::max<CGFloat>(0, rect.size.width - ringWidth),
+                                     std::max<CGFloat>(0, rect.size.height - ringWidth));
+    backgroundMask_.ovalIn = oval;
+    progressLayer_.ovalIn = oval;
+    progressLayer_.roundLineCap = true;
+    progressLayer_.strokeStart = 0;
+    // Out-of-range or non-numeric progress draws an empty or a full ring, never beyond.
+    const double fraction = std::isfinite(value) ? value / 100 : 0;
+    progressLayer_.strokeEnd = std::clamp(fraction, 0.0, 1.0);
+    progressLayer_.strokeColor = color;
+}

@@ -1,0 +1,33 @@
+#include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
+
+LinkButton::LinkButton(CGRect frame) : UIButton(frame) {}
+
+std::shared_ptr<UILabel> LinkButton::multilineTitleLabel() {
+    auto label = titleLabel();
+    if (label)
+        label->setNumberOfLines(0);
+    return label;
+}
+
+void LinkButton::setTitle(std::optional<std::string> title) {
+    if (!title || title->empty())
+        title = emptyTitle;
+    UIButton::setTitle(std::move(title));
+}
+
+CGSize LinkButton::intrinsicContentSize() {
+    if (const auto label = multilineTitleLabel())
+        return label->intrinsicContentSize();
+    return UIButton::intrinsicContentSize();
+}
+
+void LinkButton::layoutSubviews() {
+    UIButton::layoutSubviews();
+    if (const auto label = multilineTitleLabel()) {
+        // The stand-in's button does not place its label: the title fills the button, as a
+        // plain title does on the platform.
+        label->setFrame(bounds());
+        label->setPreferredMaxLayoutWidth(label->frame().size.width);
+        UIButton::layoutSubviews();
+    }
+}

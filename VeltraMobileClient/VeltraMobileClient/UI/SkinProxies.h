@@ -1,0 +1,79 @@
+#pragma once
+// Writing a skin style's values onto appearance proxies: each helper records one property under
+// the name the platform gives it, with how a view of the class takes it. Nothing written means
+// the platform's default for that property.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/UIKit/NSAttributedString.h"
+#include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UITextField.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/ButtonTitleLabelFont.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
+
+namespace skin_proxies {
+
+using OptionalColor = std::optional<UIColor>;
+
+// The format under `key`, or none.
+template <class Format>
+const Format* find(const VKTSkin::Section<Format>& section, const typename Format::Key& key) {
+    const auto found = section.find(key);
+    return found == section.end() ? nullptr : &found->second;
+}
+
+// The font among a style's text attributes.
+std::shared_ptr<UIFont> font(const VKTSkinStyle* style);
+inline OptionalColor backgroundColor(const VKTSkinStyle* style) {
+    return style ? style->backgroundColor : std::nullopt;
+}
+inline OptionalColor tintColor(const VKTSkinStyle* style) {
+    return style ? style->tintColor : std::nullopt;
+}
+inline OptionalColor textColor(const VKTSkinStyle* style) {
+    return style ? style->foregroundColor() : std::nullopt;
+}
+
+// Records `value` under `property`; a view of the class takes it through `setter`.
+template <class View, class Value, class Setter>
+void setProperty(UIAppearanceProxy<View> proxy, const std::string& property, Value value,
+                 Setter setter) {
+    proxy.template set<Value>(
+        property, std::move(value),
+        [setter](View& view, const Value& stored) { (view.*setter)(stored); });
+}
+
+template <class View>
+void setBackgroundColor(UIAppearanceProxy<View> proxy, OptionalColor color) {
+    setProperty(proxy, "backgroundColor", std::move(color), &View::setBackgroundColor);
+}
+template <class View>
+void setTintColor(UIAppearanceProxy<View> proxy, OptionalColor color) {
+    setProperty(proxy, "tintColor", std::move(color), &View::setTintColor);
+}
+template <class View>
+void setTextColor(UIAppearanceProxy<View> proxy, OptionalColor color) {
+    setProperty(proxy, "textColor", std::move(color), &View::setTextColor);
+}
+template <class View>
+void setFont(UIAppearanceProxy<View> proxy, std::shared_ptr<UIFont> font) {
+    setProperty(proxy, "font", std::move(font), &View::setFont);
+}
+// The title colour for the normal state.
+template <class Button>
+void setTitleColor(UIAppearanceProxy<Button> proxy, OptionalColor color) {
+    setProperty(proxy, "titleColorForNormalState", std::move(color), &Button::setTitleColor);
+}
+
+// Background, title font and title colour of a button from a button style.
+template <class Button>
+void styleButton(UIAppearanceProxy<Button> proxy, const VKTSkinStyle* style) {
+    setBackgroundColor(proxy, backgroundColor(style));
+    setTitleLabelFont(proxy, font(style));
+    setTitleColor(proxy, tintColor(style));
+}
+
+}  // namespace skin_proxies
