@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/Engine/Contract/Effects.h"
+#include "Orvane/Engine/Contract/Export.h"
 #include "Orvane/Engine/Contract/FormConfiguration.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
@@ -267,6 +268,22 @@ TEST(FormConfigurations, ReadTheirModelOrTheirOwnFields) {
     EXPECT_FALSE(isInCreateStage(loaded));
     EXPECT_EQ(loaded, FormConfiguration(FormConfigurationLoaded{first}));
     EXPECT_NE(loaded, FormConfiguration(FormConfigurationLoaded{second}));
+}
+
+TEST(ExportedNames, AreTheEngineTypesAndHashWithoutSignExtension) {
+    static_assert(std::is_same_v<OrvaneFormEffectSuccess, FormEffectSuccess>);
+    static_assert(std::is_same_v<OrvaneNavigationItemCreateCase, NavigationCreateCase>);
+    static_assert(std::is_same_v<OrvaneOrvaneErrorProcessing, OrvaneError::Processing>);
+    static_assert(std::is_base_of_v<OrvaneViewModel, OrvaneComposedModelReady>);
+    static_assert(std::is_base_of_v<OrvaneView<ComposedState, ComposedEffect, ComposedTask>,
+                                    OrvaneComposedView>);
+    EXPECT_EQ(std::hash<ViewId>{}(APPLICATION_SHELL_VIEW_ID), std::size_t{0xFFFFFFFFu});
+    EXPECT_EQ(Hasher{}(STACKLESS_NAV_ID), std::size_t{0xFFFFFFFFu});
+
+    FormModelReady::Content content;
+    content.caseId = "Q-W C-3";
+    EXPECT_EQ(OrvaneViewModelKt::humanFacingId(*makeFormModel(content, nullptr, nullptr)),
+              std::optional<std::string>("C-3"));
 }
 
 }  // namespace
