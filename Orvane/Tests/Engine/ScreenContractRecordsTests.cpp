@@ -9,6 +9,7 @@
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Widgets/WidgetTree.h"
 
 namespace orvane {
 namespace {
@@ -249,6 +250,10 @@ TEST(ServerVocabularies, MatchExactlyAndFallBackToTextWithAWarning) {
     };
     for (const auto& [actual, expected] : formats)
         EXPECT_EQ(actual, expected) << toString(expected);
+
+    EXPECT_EQ(stringify({}), "");
+    EXPECT_EQ(stringify({widgets::WidgetId{"h", 4}}), "4");
+    EXPECT_EQ(stringify({widgets::WidgetId{"h", 4}, widgets::WidgetId{"h", 12}}), "4, 12");
 }
 
 TEST(FormConfigurations, ReadTheirModelOrTheirOwnFields) {
