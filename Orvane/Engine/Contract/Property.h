@@ -100,8 +100,15 @@ class PropertyLink final : public std::enable_shared_from_this<PropertyLink<T>>,
             return;
         std::weak_ptr<PropertyLink> weak = this->weak_from_this();
         mainExecutor()->post([weak, value = *value_] {
-            if (auto link = weak.lock(); link && link->alive_)
+            auto link = weak.lock();
+            if (!link || !link->alive_)
+                return;
+            // A failing callback is reported; later values still reach it.
+            try {
                 link->deliver_(value);
+            } catch (...) {
+                reportUncaughtError(std::current_exception());
+            }
         });
     }
 

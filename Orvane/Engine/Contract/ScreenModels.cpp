@@ -1,5 +1,7 @@
 #include "Orvane/Engine/Contract/ScreenModels.h"
 
+#include <set>
+
 #include "Orvane/Engine/Contract/Actions.h"
 #include "Orvane/Runtime/Exceptions.h"
 
@@ -79,6 +81,38 @@ std::shared_ptr<FormModelReady> makeFormModel(
 std::shared_ptr<FormModelEmpty> makeEmptyFormModel(std::shared_ptr<Sink<FormTask>> taskSink) {
     return std::make_shared<FormModelEmpty>(
         ActionImplBack<FormTask>::make(FormTaskClose{true, nullptr}, std::move(taskSink)));
+}
+
+std::vector<WidgetPtr> changeableFields(const FormModelReady& form) {
+    std::vector<WidgetPtr> fields;
+    const auto visible = [](const Widget& widget) { return widget.visible().value_or(true); };
+    for (WidgetPtr& widget : flatten(form.rootWidget(), false, visible)) {
+        if (widget->isField())
+            fields.push_back(std::move(widget));
+    }
+    return fields;
+}
+
+std::vector<WidgetPtr> submittableFields(const FormModelReady& form) {
+    std::set<const Widget*> excluded;
+    for (const WidgetPtr& widget : flatten(form.rootWidget())) {
+        if (widget->kind() == WidgetKind::View && widget->viewTemplate() == "Details") {
+            for (const WidgetPtr& inside : flatten(widget))
+                excluded.insert(inside.get());
+        } else if (widget->kind() == WidgetKind::RecordList && widget->readOnlyRecordList()) {
+            excluded.insert(widget.get());
+        }
+    }
+    std::vector<WidgetPtr> fields;
+    for (WidgetPtr& field : changeableFields(form)) {
+        if (excluded.contains(field.get()) || field->kind() == WidgetKind::CaseOperator)
+            continue;
+        const auto state = field->fieldState();
+        if (!state || state->readOnly || state->disabled || state->name.empty())
+            continue;
+        fields.push_back(std::move(field));
+    }
+    return fields;
 }
 
 std::optional<std::string> humanFacingId(const FormModelReady& form) {

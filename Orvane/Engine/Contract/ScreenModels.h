@@ -13,15 +13,12 @@
 #include "Orvane/Engine/ApplicationTasks.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewModel.h"
+#include "Orvane/Engine/Contract/Widget.h"
 #include "Orvane/Runtime/Job.h"
 #include "Orvane/Runtime/Observer.h"
 
 namespace orvane {
 
-// The widget layer's root and header widgets.
-class Widget;
-class HeaderWidget;
-using WidgetPtr = std::shared_ptr<Widget>;
 using HeaderWidgetPtr = std::shared_ptr<HeaderWidget>;
 
 // ---------------------------------------------------------------------------------------------
@@ -147,6 +144,13 @@ std::shared_ptr<FormModelReady> makeFormModel(
     const std::function<WidgetPtr(ViewModel&)>& rootWidget);
 // The empty form: its back action closes with confirmation, which needs no question.
 std::shared_ptr<FormModelEmpty> makeEmptyFormModel(std::shared_ptr<Sink<FormTask>> taskSink);
+
+// The visible fields of the form's tree in tree order, outside record lists: a field inside a
+// hidden widget is left out. Server validation messages are matched against their names.
+std::vector<WidgetPtr> changeableFields(const FormModelReady& form);
+// What a submit validates and sends: the changeable fields that are not inside a "Details" view,
+// not read-only record lists, neither read-only nor disabled, no case operators, and named.
+std::vector<WidgetPtr> submittableFields(const FormModelReady& form);
 
 // The case number shown to the user: the business id when there is one (even empty), else the
 // second piece of the case id split at single spaces, else null.
