@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/Engine/Contract/Effects.h"
+#include "Orvane/Engine/Contract/Export.h"
 #include "Orvane/Engine/Contract/FormConfiguration.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Widgets/WidgetTree.h"
 
 namespace orvane {
 namespace {
@@ -248,6 +250,10 @@ TEST(ServerVocabularies, MatchExactlyAndFallBackToTextWithAWarning) {
     };
     for (const auto& [actual, expected] : formats)
         EXPECT_EQ(actual, expected) << toString(expected);
+
+    EXPECT_EQ(stringify({}), "");
+    EXPECT_EQ(stringify({widgets::WidgetId{"h", 4}}), "4");
+    EXPECT_EQ(stringify({widgets::WidgetId{"h", 4}, widgets::WidgetId{"h", 12}}), "4, 12");
 }
 
 TEST(FormConfigurations, ReadTheirModelOrTheirOwnFields) {
@@ -267,6 +273,22 @@ TEST(FormConfigurations, ReadTheirModelOrTheirOwnFields) {
     EXPECT_FALSE(isInCreateStage(loaded));
     EXPECT_EQ(loaded, FormConfiguration(FormConfigurationLoaded{first}));
     EXPECT_NE(loaded, FormConfiguration(FormConfigurationLoaded{second}));
+}
+
+TEST(ExportedNames, AreTheEngineTypesAndHashWithoutSignExtension) {
+    static_assert(std::is_same_v<OrvaneFormEffectSuccess, FormEffectSuccess>);
+    static_assert(std::is_same_v<OrvaneNavigationItemCreateCase, NavigationCreateCase>);
+    static_assert(std::is_same_v<OrvaneOrvaneErrorProcessing, OrvaneError::Processing>);
+    static_assert(std::is_base_of_v<OrvaneViewModel, OrvaneComposedModelReady>);
+    static_assert(std::is_base_of_v<OrvaneView<ComposedState, ComposedEffect, ComposedTask>,
+                                    OrvaneComposedView>);
+    EXPECT_EQ(std::hash<ViewId>{}(APPLICATION_SHELL_VIEW_ID), std::size_t{0xFFFFFFFFu});
+    EXPECT_EQ(Hasher{}(STACKLESS_NAV_ID), std::size_t{0xFFFFFFFFu});
+
+    FormModelReady::Content content;
+    content.caseId = "Q-W C-3";
+    EXPECT_EQ(OrvaneViewModelKt::humanFacingId(*makeFormModel(content, nullptr, nullptr)),
+              std::optional<std::string>("C-3"));
 }
 
 }  // namespace
