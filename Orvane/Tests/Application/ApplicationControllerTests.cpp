@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Orvane/Application/Controller/ApplicationController.h"
+#include "Orvane/Application/UrlResolver.h"
 #include "Orvane/Tests/Application/StackBinderDoubles.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "TestSupport/TestSupport.h"
@@ -90,6 +91,24 @@ TEST_F(ApplicationControllerTest, OpeningTheVisibleCaseAgainIsSkippedAndOtherSee
     send(SowTask{{again, other}, nullptr});
     ASSERT_EQ(stack(1).size(), 2u);
     EXPECT_EQ(stack(1)[1], shortName(other.viewId));
+}
+
+TEST_F(ApplicationControllerTest, ACaseUrlPushesTheCaseOnTheVisibleStackOnce) {
+    auto table = std::make_shared<RoutingInfo>();
+    table->routes.insertOrAssign(
+        "case/{id}",
+        RoutingInfo::Route{"openWorkByHandle",
+                           SerializablePage::make({{"caseID", StringPrimitive("ORG-W {id}")}})});
+    const UrlResolverAurivo resolver([table] { return std::shared_ptr<const RoutingInfo>(table); },
+                                     "https://srv.example/kxweb", "Sales");
+    const std::string url = resolver.appUrl().absoluteString() + "/case/C-12";
+    send(seed(true, 3));
+
+    send(*resolver.applicationTask(url));
+    ASSERT_EQ(stack(3).size(), 2u);
+    // The visible screen shows that case now: opening it again adds nothing.
+    send(*resolver.applicationTask(url));
+    EXPECT_EQ(stack(3).size(), 2u);
 }
 
 TEST_F(ApplicationControllerTest, AStacklessSeedGoesOnTheVisibleStackAndFailsWithoutOne) {

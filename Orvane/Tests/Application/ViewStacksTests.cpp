@@ -144,8 +144,7 @@ TEST_F(ViewStacksTest, AScreenAddedWhileTheLifecycleMovesIsCreatedAndStartedOnce
     const ViewId first = ViewId::root(1, NavigationItemId{1});
     manager.add(first, true, [&] {
         return std::make_shared<ComposedDouble>(
-            SeedTaskComposed{first, "", true, std::nullopt, std::nullopt, std::nullopt, true},
-            log);
+            SeedTaskComposed{first, "", true, std::nullopt, std::nullopt, std::nullopt, true}, log);
     });
     executors.drain();
     EXPECT_EQ(takeLog(),
