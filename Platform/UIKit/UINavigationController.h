@@ -14,6 +14,8 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIViewController.h"
 
+class UISearchController;
+
 class UINavigationItem {
   public:
     enum class LargeTitleDisplayMode { automatic = 0, always = 1, never = 2 };
@@ -39,6 +41,15 @@ class UINavigationItem {
     void setLargeTitleDisplayMode(LargeTitleDisplayMode mode) { largeTitleMode_ = mode; }
     BackButtonDisplayMode backButtonDisplayMode() const { return backButtonMode_; }
     void setBackButtonDisplayMode(BackButtonDisplayMode mode) { backButtonMode_ = mode; }
+    // The search bar shown in the navigation bar, if any.
+    const std::shared_ptr<UISearchController>& searchController() const {
+        return searchController_;
+    }
+    void setSearchController(std::shared_ptr<UISearchController> controller) {
+        searchController_ = std::move(controller);
+    }
+    bool hidesSearchBarWhenScrolling() const { return hidesSearchBarWhenScrolling_; }
+    void setHidesSearchBarWhenScrolling(bool hides) { hidesSearchBarWhenScrolling_ = hides; }
 
   private:
     std::optional<std::string> title_;
@@ -47,6 +58,8 @@ class UINavigationItem {
     bool supplementsBack_ = false;
     LargeTitleDisplayMode largeTitleMode_ = LargeTitleDisplayMode::automatic;
     BackButtonDisplayMode backButtonMode_ = BackButtonDisplayMode::defaultMode;
+    std::shared_ptr<UISearchController> searchController_;
+    bool hidesSearchBarWhenScrolling_ = true;
 };
 
 enum class UIBarStyle { defaultStyle = 0, black = 1 };

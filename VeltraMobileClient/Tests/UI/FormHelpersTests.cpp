@@ -42,6 +42,17 @@ TEST(JavaScriptEscapedTest, EscapesOnceInTheRightOrder) {
         EXPECT_EQ(javaScriptEscaped(text), escaped) << text;
 }
 
+TEST(InstallSearchControllerTest, TheSearchBarStaysAndTheContentStaysReadableWhileSearching) {
+    UINavigationItem item;
+    auto search = UISearchController::make();
+    search->setHidesNavigationBarDuringPresentation(false);
+    installSearchController(item, search);
+    EXPECT_EQ(item.searchController(), search);
+    EXPECT_TRUE(search->hidesNavigationBarDuringPresentation());
+    EXPECT_FALSE(search->obscuresBackgroundDuringPresentation());
+    EXPECT_FALSE(item.hidesSearchBarWhenScrolling());
+}
+
 class FormScrollHandlerTest : public VeltraTest {
   protected:
     FormScrollHandlerTest() {

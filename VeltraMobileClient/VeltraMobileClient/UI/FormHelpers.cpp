@@ -50,6 +50,16 @@ std::string javaScriptEscaped(std::string_view text) {
     return escaped;
 }
 
+void installSearchController(UINavigationItem& item,
+                             const std::shared_ptr<UISearchController>& controller) {
+    item.setSearchController(controller);
+    if (const auto& installed = item.searchController()) {
+        installed->setHidesNavigationBarDuringPresentation(true);
+        installed->setObscuresBackgroundDuringPresentation(false);
+    }
+    item.setHidesSearchBarWhenScrolling(false);
+}
+
 std::shared_ptr<FormScrollHandler> FormScrollHandler::make(std::weak_ptr<UIScrollView> scrollView) {
     return std::shared_ptr<FormScrollHandler>(new FormScrollHandler(std::move(scrollView)));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces that single native screens rely on: the identity of an autocomplete option, the
 // page names of the rich-text editor, escaping a text for a single- or double-quoted script
-// string, and the form's scroll handler.
+// string, installing a search controller in a navigation item, and the form's scroll handler.
 
 #include <chrono>
 #include <memory>
@@ -11,7 +11,9 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UISearchController.h"
 
 // A row of the autocomplete list: equal when all three fields are.
 struct FormAutocompleteOption {
@@ -34,6 +36,11 @@ std::optional<RichTextViewMode> richTextViewModeFromRawValue(std::string_view ra
 // Backslashes first, then quotes, line breaks, tabs and the separators U+0085, U+2028 and
 // U+2029, so that the text stays one string literal of a script.
 std::string javaScriptEscaped(std::string_view text);
+
+// Sets the search controller, which keeps the navigation bar out of the way and the content
+// readable while searching, and keeps the search bar when the content scrolls.
+void installSearchController(UINavigationItem& item,
+                             const std::shared_ptr<UISearchController>& controller);
 
 // Brings a view of the form into sight, at most once per half second: the first view sent in
 // each half-second window wins and is scrolled to when the window ends. Main thread only.
