@@ -273,14 +273,9 @@ void FABView::touchesEnded(const std::vector<std::shared_ptr<UITouch>>& touches)
 
 void FABView::tap(CGPoint point) {
     auto touch = std::make_shared<UITouch>();
-    CGPoint origin;
-    for (const UIView* view = this; view;) {
-        origin.x += view->frame().origin.x;
-        origin.y += view->frame().origin.y;
-        auto parent = view->superview();
-        view = parent.get();
-    }
-    touch->setLocationInWindow({origin.x + point.x, origin.y + point.y});
+    // The window's origin in the view's coordinates, so that the touch lands on `point`.
+    const CGPoint windowOrigin = touch->locationInView(this);
+    touch->setLocationInWindow({point.x - windowOrigin.x, point.y - windowOrigin.y});
     touchesBegan({touch});
     touch->setPhase(UITouchPhase::ended);
     touchesEnded({touch});
