@@ -13,6 +13,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplicationDelegate.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -158,7 +159,7 @@ bool ProgramStartup::applicationDidFinishLaunching(UIApplication& application,
         return true;
     VKAConfigurationManager::defaultManager()->setConfiguration(configuration_);
 
-    window_ = UIWindow::make(VKAApplicationDelegate::currentWindowBounds(application));
+    window_ = FingerTipWindow::make(VKAApplicationDelegate::currentWindowBounds(application));
     rootViewController_ = UIViewController::make();
     window_->setRootViewController(rootViewController_);
     window_->makeKeyAndVisible();

@@ -104,6 +104,16 @@ std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
     return keyWindow_.lock();
 }
 
+UIUserInterfaceLayoutDirection UIApplication::userInterfaceLayoutDirection() const {
+    std::lock_guard lock(mutex_);
+    return layoutDirection_;
+}
+
+void UIApplication::setUserInterfaceLayoutDirection(UIUserInterfaceLayoutDirection direction) {
+    std::lock_guard lock(mutex_);
+    layoutDirection_ = direction;
+}
+
 void UIApplication::makeKeyWindow(std::shared_ptr<UIWindow> window) {
     requireMainThread();
     std::lock_guard lock(mutex_);

@@ -24,6 +24,7 @@
 class UIWindow;
 
 enum class UIApplicationState : std::int64_t { active = 0, inactive = 1, background = 2 };
+enum class UIUserInterfaceLayoutDirection : std::int64_t { leftToRight = 0, rightToLeft = 1 };
 
 using UIBackgroundTaskIdentifier = std::uint64_t;
 inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
@@ -76,6 +77,9 @@ class UIApplication : public UIResponder {
     CGRect statusBarFrame() const;
     void setStatusBarFrame(CGRect frame);
     std::shared_ptr<UIWindow> keyWindow() const;
+    // Left to right unless a test or the program sets the language's direction.
+    UIUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
+    void setUserInterfaceLayoutDirection(UIUserInterfaceLayoutDirection direction);
     // Called by UIWindow::makeKeyAndVisible().
     void makeKeyWindow(std::shared_ptr<UIWindow> window);
 
@@ -138,6 +142,7 @@ class UIApplication : public UIResponder {
     std::vector<std::shared_ptr<UIWindow>> windows_;
     CGRect statusBarFrame_ = CGRect::make(0, 0, 390, 47);
     std::weak_ptr<UIWindow> keyWindow_;
+    UIUserInterfaceLayoutDirection layoutDirection_ = UIUserInterfaceLayoutDirection::leftToRight;
     std::function<bool(const URL&)> urlOpener_;
     std::vector<URL> openedURLs_;
     std::vector<BackgroundTask> backgroundTasks_;

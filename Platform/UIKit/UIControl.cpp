@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
                           std::function<void(UIControl&)> perform) {
@@ -25,6 +26,19 @@ void UIControl::sendActions(UIControlEvent event) {
         if (auto target = entry.target.lock())
             entry.perform(*this);
     }
+}
+
+void UIControl::setHighlighted(bool highlighted) {
+    const bool old = std::exchange(highlighted_, highlighted);
+    if (highlightedObservers_)
+        highlightedObservers_->notify(0, old, highlighted);
+}
+
+ObservationToken UIControl::observeHighlighted(
+    std::function<void(bool oldValue, bool newValue)> observer) {
+    if (!highlightedObservers_)
+        highlightedObservers_ = std::make_unique<ObserverList<int, bool, bool>>();
+    return highlightedObservers_->add(0, std::move(observer));
 }
 
 void UIButton::setTitle(std::optional<std::string> title) {

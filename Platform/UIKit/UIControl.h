@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIView.h"
@@ -38,10 +39,18 @@ class UIControl : public UIView {
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
+    // Set while a finger is down on the control.
+    bool isHighlighted() const { return highlighted_; }
+    // Tells the observers of the flag on every write, with the old and the new value, as
+    // key-value observation with old and new values does.
+    void setHighlighted(bool highlighted);
+    ObservationToken observeHighlighted(std::function<void(bool oldValue, bool newValue)> observer);
 
   private:
     std::vector<Target> targets_;
     bool enabled_ = true;
+    bool highlighted_ = false;
+    std::unique_ptr<ObserverList<int, bool, bool>> highlightedObservers_;  // made on first use
 };
 
 class UILabel : public UIView {

@@ -70,6 +70,13 @@ class UITapGestureRecognizer : public UIGestureRecognizer {
     bool tap();
 };
 
+// Recognised by the touches it is attached to; the stand-in only tells it apart by class.
+class UISwipeGestureRecognizer : public UIGestureRecognizer {
+  public:
+    using UIGestureRecognizer::UIGestureRecognizer;
+    UISwipeGestureRecognizer() : UIGestureRecognizer(nullptr) {}
+};
+
 class UIPanGestureRecognizer : public UIGestureRecognizer {
   public:
     using UIGestureRecognizer::UIGestureRecognizer;

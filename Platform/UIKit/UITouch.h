@@ -12,12 +12,9 @@
 class UIView;
 class UIWindow;
 
-class UIGestureRecognizer {
-  public:
-    virtual ~UIGestureRecognizer() = default;
-};
-
-class UISwipeGestureRecognizer : public UIGestureRecognizer {};
+// Defined once, in UIGestureRecognizer.h: a second definition here would let the linker keep
+// either class's inline destructor, and recognizers would then never release what they hold.
+class UIGestureRecognizer;
 
 enum class UITouchPhase { began, moved, stationary, ended, cancelled, regionEntered };
 

@@ -19,6 +19,7 @@ struct Animations {
     bool completesOnClock = false;
     std::vector<UIViewAnimation> recorded;
     std::vector<std::pair<std::size_t, std::function<void(bool)>>> pending;
+    std::vector<double> running;  // durations of the animation blocks now running, innermost last
 };
 
 // Main thread only, as every view.
@@ -39,6 +40,18 @@ void UIView::setHidden(bool hidden) {
     hidden_ = hidden;
     if (hiddenObservers_)
         hiddenObservers_->notify(0);
+}
+
+void UIView::setFrame(CGRect frame) {
+    frame_ = frame;
+    if (frameObservers_)
+        frameObservers_->notify(0);
+}
+
+ObservationToken UIView::observeFrame(std::function<void()> observer) {
+    if (!frameObservers_)
+        frameObservers_ = std::make_unique<ObserverList<int>>();
+    return frameObservers_->add(0, std::move(observer));
 }
 
 ObservationToken UIView::observeHidden(std::function<void()> observer) {
@@ -89,8 +102,11 @@ void UIView::animate(double duration, const std::function<void()>& body,
                      std::function<void(bool finished)> completion) {
     auto& state = animations();
     state.recorded.push_back({duration, false});
-    if (body)
+    if (body) {
+        state.running.push_back(duration);
         body();
+        animations().running.pop_back();
+    }
     if (state.defersCompletions) {
         state.pending.emplace_back(state.recorded.size() - 1, std::move(completion));
         return;
@@ -130,6 +146,11 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
         return;
     gestureRecognizers_.erase(found);
     recognizer->setView({});
+}
+
+std::optional<double> UIView::inheritedAnimationDuration() {
+    const auto& running = animations().running;
+    return running.empty() ? std::nullopt : std::optional<double>(running.back());
 }
 
 void UIView::setDefersAnimationCompletions(bool defers) {

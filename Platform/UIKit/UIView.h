@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/UIKit/CALayer.h"
 #include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIColor.h"
@@ -50,7 +51,11 @@ class UIView : public UIResponder {
     }
 
     CGRect frame() const { return frame_; }
-    void setFrame(CGRect frame) { frame_ = frame; }
+    // Tells the observers of the frame on every write, as key-value observation of the frame and
+    // the centre does.
+    void setFrame(CGRect frame);
+    // The observer runs after each write of the frame; main thread.
+    ObservationToken observeFrame(std::function<void()> observer);
     // The frame's size at the origin.
     CGRect bounds() const { return CGRect{{}, frame_.size}; }
 
@@ -80,6 +85,8 @@ class UIView : public UIResponder {
     std::optional<UIColor> effectiveTintColor() const;
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
+    CALayer& layer() { return layer_; }
+    const CALayer& layer() const { return layer_; }
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
     bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
@@ -104,6 +111,8 @@ class UIView : public UIResponder {
                         std::function<void(bool finished)> completion = nullptr);
     // Test driver. Deferred: completions wait for completePendingAnimations().
     static void setDefersAnimationCompletions(bool defers);
+    // While an animation block runs, its duration (the inner one when blocks nest); else none.
+    static std::optional<double> inheritedAnimationDuration();
     // Test driver. Timed: completions run on the main queue once the clock has passed each
     // animation's duration, so a test advances its virtual clock to finish them.
     static void setCompletesAnimationsOnClock(bool timed);
@@ -168,6 +177,8 @@ class UIView : public UIResponder {
     mutable std::unique_ptr<UILayoutGuide> safeArea_;
     bool hidden_ = false;
     std::unique_ptr<ObserverList<int>> hiddenObservers_;  // made for the first observer
+    std::unique_ptr<ObserverList<int>> frameObservers_;   // made for the first observer
+    CALayer layer_;
     CGFloat alpha_ = 1;
     std::string accessibilityIdentifier_;
     std::optional<std::string> accessibilityLabel_;

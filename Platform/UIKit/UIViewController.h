@@ -67,6 +67,9 @@ class UIViewController : public UIResponder {
     void endAppearanceTransition();
     // True between viewDidAppear and viewWillDisappear.
     bool isAppeared() const { return appearance_ == Appearance::appeared; }
+    // The will-appear callback alone, as a container that passes it on sends it; the appearance
+    // state stays as it is.
+    void sendViewWillAppear(bool animated) { viewWillAppear(animated); }
 
     // One layout pass, as the platform runs it when the view's bounds change.
     void layoutViewIfNeeded() {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -11,6 +13,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 
 namespace {
 
@@ -29,16 +32,30 @@ class Decider : public DrawerViewControllerDelegate {
     std::vector<std::pair<State, State>> changes;
 };
 
+// Records the will-appear callbacks it receives.
+class AppearanceRecorder : public UIViewController {
+  public:
+    std::vector<bool> appearances;
+
+  protected:
+    void viewWillAppear(bool animated) override { appearances.push_back(animated); }
+};
+
 std::shared_ptr<UIViewController> screen(std::string title) {
     auto controller = UIViewController::make();
     controller->setTitle(std::move(title));
     return controller;
 }
 
-class DrawerTest : public VeltraTest {
+// The drawer's header draws its back arrow in the theme's colours, so the client's bundle is
+// registered before the fixtures' members are made.
+struct WithClientBundle {
+    WithClientBundle() { registerClientBundle(); }
+};
+
+class DrawerTest : public VeltraTest, private WithClientBundle {
   protected:
     DrawerTest() {
-        registerClientBundle();
         UIView::clearRecordedAnimations();
         FABItem::shared().setEnabled(true);
         layout->view()->setFrame(CGRect::make(0, 0, 390, 844));
@@ -160,6 +177,77 @@ TEST_F(DrawerTest, RequestingTheShownContentAlwaysAnswers) {
     EXPECT_TRUE(FABItem::shared().isEnabled());
 }
 
+TEST_F(DrawerTest, TheAsynchronousRequestStartsOnTheMainQueueAndAlwaysAnswers) {
+    auto content = screen("A");
+    std::optional<bool> answer;
+    auto answerTo = [&answer](bool shows) { answer = shows; };
+    std::thread([&] { drawer->requestPresentationAsync(content, true, answerTo); }).join();
+    EXPECT_EQ(drawer->state(), State::dismissed);  // nothing yet: it waits for the main queue
+    drainMainQueue();
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(drawer->state(), State::expanded);
+
+    // A delegate that drops its decision unanswered: the request counts as refused.
+    auto decider = std::make_shared<Decider>();
+    drawer->setDelegate(decider);
+    answer.reset();
+    drawer->requestPresentationAsync(screen("B"), true, answerTo);
+    drainMainQueue();
+    ASSERT_TRUE(decider->pending);
+    EXPECT_EQ(answer, std::nullopt);
+    decider->pending = nullptr;
+    EXPECT_EQ(answer, false);
+
+    // The content that is going away: false, at once.
+    UIView::setDefersAnimationCompletions(true);
+    drawer->close();
+    answer.reset();
+    drawer->requestPresentationAsync(content, true, answerTo);
+    drainMainQueue();
+    EXPECT_EQ(answer, false);
+    UIView::completePendingAnimations();
+}
+
+TEST_F(DrawerTest, ReturningToTheForegroundTellsTheContentAndTheNestedScreenTheyAppear) {
+    auto content = std::make_shared<AppearanceRecorder>();
+    ASSERT_EQ(request(content), true);
+    auto nested = std::make_shared<AppearanceRecorder>();
+    drawer->pushChild(nested);
+    content->appearances.clear();
+    nested->appearances.clear();
+    NotificationCenter::defaultCenter()->post(UIApplicationWillEnterForegroundNotification);
+    EXPECT_EQ(content->appearances, std::vector<bool>{false});
+    EXPECT_EQ(nested->appearances, std::vector<bool>{false});
+}
+
+TEST_F(DrawerTest, TheSheetCastsAShadowAndTakesItsColoursFromTheTheme) {
+    const auto& layer = drawer->view()->layer();
+    EXPECT_EQ(layer.shadowColor, UIColor::blackColor());
+    EXPECT_FLOAT_EQ(layer.shadowOpacity, 0.2F);
+    EXPECT_EQ(layer.shadowOffset, (CGSize{0, -2}));
+    EXPECT_EQ(layer.shadowRadius, 5);
+    EXPECT_EQ(layer.cornerRadius, 15);
+    EXPECT_FALSE(drawer->view()->clipsToBounds());
+    ASSERT_EQ(request(screen("A")), true);
+    EXPECT_EQ(layer.shadowPath, CGPath::rectangle(CGRect::make(0, 0, 390, 844 - 44)));
+
+    const auto& header = drawer->header();
+    header->primaryActionButton()->setTitle("Submit");
+    header->primaryActionButton()->setHidden(false);
+    drawer->bottomView()->setAlpha(1);
+    drawer->applyTheme();
+    const auto& theme = MobileTheme::current()->drawer;
+    EXPECT_EQ(drawer->view()->backgroundColor(), theme.backgroundColor);
+    EXPECT_EQ(drawer->bottomView()->backgroundColor(), theme.backgroundColor);
+    EXPECT_EQ(drawer->bottomView()->alpha(), 0);
+    EXPECT_EQ(header->primaryActionButton()->title(), std::nullopt);
+    EXPECT_TRUE(header->primaryActionButton()->isHidden());
+    const auto normal = header->backButton()->image(0);
+    const auto highlighted = header->backButton()->image(1);
+    ASSERT_TRUE(normal && highlighted);
+    EXPECT_NE(normal, highlighted);
+}
+
 TEST_F(DrawerTest, WithoutANativeLayoutNothingIsPresentedAndTheAnswerIsFalse) {
     layout->removeFromParent();
     EXPECT_EQ(request(screen("A")), false);
@@ -245,7 +333,7 @@ TEST_F(DrawerTest, TheCloseButtonAsksTheDelegate) {
     EXPECT_EQ(drawer->parentViewController(), nullptr);
 }
 
-class DrawerHeaderTest : public VeltraTest {
+class DrawerHeaderTest : public VeltraTest, private WithClientBundle {
   protected:
     std::shared_ptr<DrawerHeader> header = DrawerHeader::make();
 };
@@ -287,8 +375,39 @@ TEST_F(DrawerHeaderTest, TheSecondaryActionButtonIsMadeOnceAndRemovedWithNoConfi
     EXPECT_EQ(button->superview(), nullptr);
 }
 
+TEST_F(DrawerHeaderTest, HighlightingTheToggleDimsItsLineAndReleasingRestoresIt) {
+    UIView::clearRecordedAnimations();
+    const auto& toggle = header->toggleButton();
+    toggle->setHighlighted(true);
+    EXPECT_EQ(header->toggleLine()->alpha(), 0.5);
+    toggle->setHighlighted(true);  // no change, no animation
+    toggle->setHighlighted(false);
+    EXPECT_EQ(header->toggleLine()->alpha(), 1);
+    const auto animations = UIView::recordedAnimations();
+    ASSERT_EQ(animations.size(), 2u);
+    EXPECT_DOUBLE_EQ(animations[0].duration, 0.35);
+    EXPECT_DOUBLE_EQ(animations[1].duration, 0.35);
+    EXPECT_EQ(header->toggleLine()->layer().cornerRadius, 2);
+}
+
+TEST_F(DrawerHeaderTest, InARightToLeftLanguageTheActionIconSitsLeftOfItsTitle) {
+    auto application = UIApplication::shared();
+    application->setUserInterfaceLayoutDirection(UIUserInterfaceLayoutDirection::rightToLeft);
+    header->setSecondaryAction(
+        DrawerHeader::SecondaryActionConfiguration{"Filter", UIImage::make(), 6});
+    application->setUserInterfaceLayoutDirection(UIUserInterfaceLayoutDirection::leftToRight);
+    const auto& button = header->secondaryActionButton();
+    EXPECT_FALSE(button->forcesRightToLeft());
+    EXPECT_EQ(button->imageEdgeInsets().left, 6);
+    EXPECT_EQ(button->imageEdgeInsets().right, 0);
+}
+
 TEST(DrawerActionButtonTest, BorderColoursFollowTheState) {
     auto button = std::make_shared<DrawerActionButton::Primary>();
+    EXPECT_EQ(button->layer().cornerRadius, 22);
+    EXPECT_TRUE(button->layer().masksToBounds);
+    button->setBorderWidth(1.5);
+    EXPECT_EQ(button->layer().borderWidth, 1.5);
     button->setBorderColor(UIColor::blackColor(), 0);
     EXPECT_EQ(button->layerBorderColor(), UIColor::blackColor());
     button->setEnabledUpdatingBorder(false);  // no colour for disabled

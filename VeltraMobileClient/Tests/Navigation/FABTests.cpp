@@ -3,11 +3,13 @@
 #include <chrono>
 
 #include "Platform/UIKit/UITabBar.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FabComponentObserver.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 #include "VeltraMobileSDK/Tests/ViewComponents/ViewComponentsTestSupport.h"
@@ -41,6 +43,15 @@ class Taps : public FABEventHandling {
         received.push_back(userInfo);
     }
     std::vector<std::optional<VKTJSValue>> received;
+};
+
+// A list screen opened by the page, with room for the button below its last rows.
+class ScrollingComponent : public VKTViewComponent, public ScrollableContentViewController {
+  public:
+    using VKTViewComponent::VKTViewComponent;
+    CGFloat bottomInset() const override { return inset; }
+    void setBottomInset(CGFloat value) override { inset = value; }
+    CGFloat inset = -1;
 };
 
 class FABTest : public VeltraTest {
@@ -111,6 +122,99 @@ TEST_F(FABTest, ATapReachesTheHandlerOnlyInsideTheView) {
     view->tap({80, 80});  // inside the view, outside the circle
     ASSERT_EQ(taps->received.size(), 1u);
     EXPECT_EQ(taps->received[0]->stringValue(), "qxNew");
+}
+
+TEST_F(FABTest, TheCircleShadowGrowsAndShrinksWithTheCircle) {
+    const auto& circle = view->circleView()->layer();
+    EXPECT_FLOAT_EQ(circle.shadowOpacity, 0.3F);
+    EXPECT_EQ(circle.shadowOffset, (CGSize{4, 4}));
+    const auto full = CGPath::oval(CGRect::make(0, 0, 56, 56));
+    const auto none = CGPath::oval(CGRectZero);
+    EXPECT_EQ(circle.shadowPath, full);
+
+    view->perform(FABView::Show{configuration("a")});
+    const auto* growing = circle.animation("shadowPath");
+    ASSERT_NE(growing, nullptr);
+    EXPECT_EQ(growing->fromValue, none);
+    EXPECT_EQ(growing->toValue, full);
+    EXPECT_DOUBLE_EQ(growing->beginTimeOffset, 0.1);  // starts with the delayed expansion
+    EXPECT_DOUBLE_EQ(growing->duration, 0.1);
+    EXPECT_EQ(circle.cornerRadius, 28);
+    settle();
+
+    view->perform(FABView::Hide{});
+    const auto* shrinking = circle.animation("shadowPath");
+    ASSERT_NE(shrinking, nullptr);
+    EXPECT_EQ(shrinking->fromValue, full);
+    EXPECT_EQ(shrinking->toValue, none);
+    EXPECT_DOUBLE_EQ(shrinking->beginTimeOffset, 0);
+    EXPECT_EQ(circle.cornerRadius, 0);
+}
+
+TEST_F(FABTest, AFingerDownDarkensTheCircleUntilItLifts) {
+    FABItem::shared().update(configuration("a"));
+    FABItem::shared().setConfiguration(configuration("a"));
+    settle();
+    auto touch = std::make_shared<UITouch>();
+    touch->setLocationInWindow({44, 44});
+    view->touchesBegan({touch});
+    const auto& effect = view->tapEffectView();
+    EXPECT_EQ(effect->superview(), view->circleView());
+    EXPECT_EQ(effect->backgroundColor(), UIColor::blackColor());
+    EXPECT_EQ(effect->layer().cornerRadius, 28);
+    EXPECT_EQ(effect->alpha(), 0.25);
+    EXPECT_DOUBLE_EQ(UIView::recordedAnimations().back().duration, 0.35);
+
+    // Lifted outside the view: the darkening goes, and there is no tap.
+    touch->setLocationInWindow({100, 44});
+    view->touchesEnded({touch});
+    EXPECT_EQ(effect->alpha(), 0);
+    EXPECT_EQ(effect->superview(), view->circleView());  // until the fade ends
+    settle();
+    EXPECT_EQ(effect->superview(), nullptr);
+    EXPECT_TRUE(taps->received.empty());
+}
+
+TEST_F(FABTest, TheButtonFollowsItsTabBarAndDropsTheFormerOne) {
+    auto tabs = UITabBarController::make();
+    auto other = UITabBarController::make();
+    tabs->loadViewIfNeeded();  // the bar joins its container
+    other->loadViewIfNeeded();
+    const auto& bar = tabs->tabBar();
+    ASSERT_NE(bar->superview(), nullptr);
+    bar->setFrame(CGRect::make(0, 795, 390, 49));
+    view->attach(bar, false);
+    EXPECT_EQ(view->tabBarTopConstraint()->constant(), 795);
+    bar->setFrame(CGRect::make(0, 844, 390, 49));  // the bars slid away
+    EXPECT_EQ(view->tabBarTopConstraint()->constant(), 844);
+
+    view->attach(other->tabBar(), true);
+    const auto constraint = view->tabBarTopConstraint();
+    const CGFloat constant = constraint->constant();
+    bar->setFrame(CGRect::make(0, 700, 390, 49));
+    EXPECT_EQ(constraint->constant(), constant);
+}
+
+TEST_F(FABTest, AScrollingScreenGetsRoomForTheButtonWhileItHasOne) {
+    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
+        R"({"iconFonts": {"DejaVuSans": {"icons": {"plus": {"code": "+"}}}}})"));
+    auto component = std::make_shared<ScrollingComponent>("qxList");
+    auto tabs = UITabBarController::make();
+    tabs->setViewControllers({component});
+    tabs->loadViewIfNeeded();
+    component->beginAppearanceTransition(true, false);
+    component->endAppearanceTransition();
+    ASSERT_TRUE(component->isPresented());
+    auto observer = std::make_shared<FabComponentObserver>(component);
+    observer->onConfigure({{"fab", VKTJSValue::Dictionary{{"icon", "plus"}}}});
+    EXPECT_EQ(component->inset, 88);
+    EXPECT_EQ(FABItem::shared().view()->superview(), tabs->tabBar());
+    observer->onHide();
+    EXPECT_EQ(component->inset, 0);
+    observer->onShow();
+    EXPECT_EQ(component->inset, 88);
+    observer->onContentChange();
+    EXPECT_EQ(component->inset, 0);
 }
 
 TEST_F(FABTest, APageConfiguredButtonTapBecomesFabItemClickOnTheParentPage) {

@@ -8,6 +8,7 @@
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 
 namespace {
 
@@ -143,6 +144,27 @@ TEST_F(TabBarOrvaneLayoutTest, StackOperationsShowReplaceAndRemoveOnlyTheTopScre
               (std::vector<std::shared_ptr<UIViewController>>{first}));
     layout->remove(first, "item0");  // the last one leaves a placeholder
     EXPECT_TRUE(isPlaceholder(tabs()[0]->viewControllers().front()));
+}
+
+TEST_F(TabBarOrvaneLayoutTest, ActionSheetsPointAtTheTabTouchedLast) {
+    layout->initialize(items(3));
+    layout->layoutController()->managedTabBarController()->tapItem(2);
+    auto sheet =
+        layout->createAlertOperation("Create", std::nullopt, UIAlertController::Style::actionSheet);
+    auto popover = sheet->popoverPresentationController();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->sourceView(), layout->view());
+    EXPECT_EQ(popover->sourceRect(), CGRect::make(260, 795, 130, 49));
+
+    // The plain native layout points at its bottom edge; an alert has no popover.
+    auto plain = makeNativeLayout<OrvaneLayout>(std::make_shared<RecordingEngine>());
+    plain->view()->setFrame(CGRect::make(0, 0, 390, 844));
+    auto bottom =
+        plain->createAlertOperation(std::nullopt, "Choose", UIAlertController::Style::actionSheet);
+    EXPECT_EQ(bottom->popoverPresentationController()->sourceRect(), CGRect::make(0, 844, 390, 0));
+    EXPECT_EQ(plain->createAlertOperation("Note", std::nullopt, UIAlertController::Style::alert)
+                  ->popoverPresentationController(),
+              nullptr);
 }
 
 TEST_F(TabBarOrvaneLayoutTest, LifeCycleReachesTheEngine) {

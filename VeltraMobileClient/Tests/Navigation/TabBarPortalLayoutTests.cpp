@@ -4,6 +4,7 @@
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineIndicatorViewController.h"
 #include "VeltraMobileSDK/Tests/ViewComponents/ViewComponentsTestSupport.h"
 
 namespace {
@@ -54,6 +55,32 @@ TEST_F(TabBarPortalLayoutTest, OneTabPerItemWithItsPlaceholderAndTheRuleInThePor
     EXPECT_EQ(webView->loads[0].url()->absoluteString(),
               "https://server.example/portal?mainNav=abc");
     EXPECT_TRUE(layout->portalComponent()->view()->isHidden());
+}
+
+TEST_F(TabBarPortalLayoutTest, TheOfflineIndicatorLiesInTheTabBarBehindItsItems) {
+    const auto& indicator = layout->offlineIndicatorController();
+    ASSERT_NE(indicator, nullptr);
+    const auto& managed = layout->layoutController()->managedTabBarController();
+    EXPECT_EQ(indicator->parentViewController(), managed);
+    EXPECT_EQ(indicator->view()->superview(), managed->tabBar());
+    EXPECT_EQ(indicator->view()->layer().zPosition, -1);
+    EXPECT_EQ(OfflineIndicatorViewController::inTabBarController(*managed), indicator);
+    // Every stack keeps its bars together with the indicator.
+    for (const auto& tab : layout->layoutController()->tabs())
+        EXPECT_EQ(tab->extensionView(), indicator->view());
+}
+
+TEST_F(TabBarPortalLayoutTest, ALayoutMadeWithoutMakeIsWiredWhenItsViewLoads) {
+    auto pageView = portalWebView();
+    auto plain = std::make_shared<TabBarPortalLayout>(
+        PortalWebViewComponent::makeAs<PortalWebViewComponent>("__portal", pageView));
+    plain->setPortalRequest(std::make_shared<VKTHTTPRequest>(
+        VKTHTTPRequest::Method::get, *URL::make("https://server.example/portal"), 60));
+    EXPECT_EQ(plain->layoutPlugin()->delegate(), nullptr);
+    plain->loadViewIfNeeded();
+    EXPECT_EQ(plain->layoutPlugin()->delegate(), plain);
+    EXPECT_EQ(plain->portalComponent()->portalDelegate(), plain);
+    ASSERT_EQ(pageView->loads.size(), 1u);
 }
 
 TEST_F(TabBarPortalLayoutTest, ThePageSwitchesTabsAndGoesBackToTheOneBefore) {

@@ -12,6 +12,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplicationDelegate.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -110,6 +111,8 @@ TEST_F(ApplicationStartup, WithoutAResetTheRootShowsAtOnce) {
     delegate->applicationDidFinishLaunching(*application, std::nullopt);
     ASSERT_NE(delegate->rootViewController(), nullptr);
     EXPECT_TRUE(delegate->window()->isKeyWindow());
+    // The main window shows the touches when the screen is mirrored.
+    EXPECT_TRUE(std::dynamic_pointer_cast<FingerTipWindow>(delegate->window()));
     EXPECT_EQ(delegate->launchScreen()->superview(), nullptr);
 
     // The background covers the window once; the foreground uncovers it.

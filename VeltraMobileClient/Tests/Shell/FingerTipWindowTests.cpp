@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITableView.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -21,6 +23,15 @@ class FingerTipWindowTest : public VeltraTest {
         UIView::clearRecordedAnimations();
     }
 
+    // The overlay shows the controller of the application's first touch-indicator window; other
+    // tests of the process may have left their main windows with the application.
+    static std::shared_ptr<UIViewController> mainRootViewController() {
+        for (const auto& candidate : UIApplication::shared()->windows()) {
+            if (auto main = std::dynamic_pointer_cast<FingerTipWindow>(candidate))
+                return main->rootViewController();
+        }
+        return nullptr;
+    }
     void setCaptured(bool captured) {
         UIScreen::setScreens({UIScreen::State{false, captured}});
         NotificationCenter::defaultCenter()->post(UIScreen::capturedDidChangeNotification);
@@ -79,7 +90,7 @@ TEST_F(FingerTipWindowTest, CaptureShowsACircleThatFadesWhenTheFingerLifts) {
     EXPECT_EQ(tip()->alpha(), FingerTipWindow::touchAlpha);
     EXPECT_EQ(tip()->frame(), CGRect::make(75, 95, 50, 50));
     EXPECT_EQ(tip()->image(), window->touchImage());
-    EXPECT_EQ(window->overlayWindow()->rootViewController(), window->rootViewController());
+    EXPECT_EQ(window->overlayWindow()->rootViewController(), mainRootViewController());
 
     // A resting finger keeps its circle past the clean-up passes.
     advance(500ms);

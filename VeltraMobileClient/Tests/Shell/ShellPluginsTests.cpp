@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <any>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -13,10 +15,12 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
+#include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSPromise.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
@@ -171,7 +175,12 @@ TEST_F(ClientApplicationPluginTest, DeclaredFeaturesFollowTheCurrentConfiguratio
 
 TEST_F(ClientApplicationPluginTest, LaunchRegistersLayoutsAndPagePlugins) {
     ASSERT_TRUE(plugin->applicationWillFinishLaunching(*UIApplication::shared(), {}));
-    EXPECT_NE(ApplicationLayout::layout(VKALayoutType::tabBar), nullptr);
+    auto portal =
+        std::dynamic_pointer_cast<PortalLayout>(ApplicationLayout::layout(VKALayoutType::tabBar));
+    ASSERT_NE(portal, nullptr);
+    // Wired to its page before anything loads: the page's reports reach it.
+    EXPECT_EQ(portal->layoutPlugin()->delegate(), portal);
+    EXPECT_EQ(portal->portalComponent()->portalDelegate(), portal);
     EXPECT_NE(ApplicationLayout::layout(VKALayoutType::orvane), nullptr);
     const auto classes = VKTWebView::pluginClasses();
     for (const auto& expected : {VKTWebViewPluginClass::of<OrvaneUIWebViewPlugin>(),
@@ -194,3 +203,29 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's sample bundle, found from the test's folder upwards (the build lies in the tree).
+std::shared_ptr<Bundle> sampleBundle() {
+    for (auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();;
+         dir = dir.parent_path()) {
+        const auto candidate = dir / "FENROCCaptureAppModule" / "DemoBundle";
+        if (std::filesystem::exists(candidate / "Info.plist"))
+            return Bundle::make(candidate);
+        if (dir == dir.root_path())
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+TEST(ShellPlugins, TheSampleBundleLoadsEveryPluginTheClientShips) {
+    const auto bundle = sampleBundle();
+    ASSERT_NE(bundle, nullptr);
+    const auto loaded = applicationPluginClasses(*bundle);
+    for (const char* name :
+         {"VeltraMobileClient.ApplicationPlugin", "DiagnosticsTransferAppPlugin",
+          "PINTimeoutsApplicationPlugin", "NotificationsApplicationPlugin", "BackgroundTimePlugin"})
+        EXPECT_NE(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
+}

@@ -14,6 +14,7 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Workbench/VKAWorkbenchApplicationDelegate.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -77,6 +78,7 @@ TEST_F(WorkbenchStartupIntegration, DownloadsStoresAndShowsTheChannelThenUsesThe
     writeChannelURL(server.url("/channel"));
     auto first = launch();
     EXPECT_EQ(root(*first), nullptr);  // the placeholder first
+    EXPECT_TRUE(std::dynamic_pointer_cast<FingerTipWindow>(first->window()));
     ASSERT_TRUE(pumpMainQueueUntil([&] { return root(*first) != nullptr; }));
     EXPECT_EQ(root(*first)->configuration()->portal(), "qxPortal");
     EXPECT_EQ(veltra->portal(), "qxPortal");

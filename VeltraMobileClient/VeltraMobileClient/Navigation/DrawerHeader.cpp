@@ -2,13 +2,18 @@
 
 #include <cmath>
 
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
 namespace {
 
 constexpr CGFloat toggleWidth = 48;
 constexpr CGFloat closeWidth = 58;
 constexpr CGFloat titleIconSide = 44;
+constexpr double highlightDuration = 0.35;
 
 // Runs `action` on the header's delegate, if both are still there.
 template <class Action>
@@ -25,13 +30,20 @@ std::function<void(UIControl&)> toDelegate(std::weak_ptr<DrawerHeader> weak, Act
 
 DrawerActionButton::DrawerActionButton(CGRect frame) : UIButton(frame) {
     setCornerRadius(22);
+    layer().cornerRadius = 22;
+    layer().masksToBounds = true;
     setClipsToBounds(true);
+}
+
+void DrawerActionButton::setBorderWidth(CGFloat width) {
+    borderWidth_ = width;
+    layer().borderWidth = width;
 }
 
 void DrawerActionButton::setEnabledUpdatingBorder(bool enabled) {
     setEnabled(enabled);
     auto found = borderColors_.find(state());
-    layerBorderColor_ =
+    layer().borderColor =
         found == borderColors_.end() ? std::nullopt : std::optional<UIColor>(found->second);
 }
 
@@ -42,14 +54,32 @@ void DrawerActionButton::setBorderColor(std::optional<UIColor> color, unsigned f
     }
     borderColors_.insert_or_assign(forState, *color);
     if (forState == state())
-        layerBorderColor_ = *color;
+        layer().borderColor = *color;
 }
 
 void DrawerActionButton::setImage(std::shared_ptr<UIImage> image, CGFloat padding) {
     image_ = std::move(image);
-    // Left-to-right text: the content is laid out right to left so that the image follows.
-    forcesRightToLeft_ = true;
-    imageInsets_.right = padding;
+    // The content runs against the language's direction, so that the image follows the title.
+    if (UIApplication::shared()->userInterfaceLayoutDirection() ==
+        UIUserInterfaceLayoutDirection::rightToLeft) {
+        forcesRightToLeft_ = false;
+        imageInsets_.left = padding;
+    } else {
+        forcesRightToLeft_ = true;
+        imageInsets_.right = padding;
+    }
+}
+
+std::shared_ptr<UIImage> DrawerHeader::CloseButton::image(unsigned state) const {
+    auto found = images_.find(state);
+    return found == images_.end() ? nullptr : found->second;
+}
+
+void DrawerHeader::CloseButton::setImage(std::shared_ptr<UIImage> image, unsigned state) {
+    if (image)
+        images_.insert_or_assign(state, std::move(image));
+    else
+        images_.erase(state);
 }
 
 CGFloat DrawerHeader::TitleLabel::intrinsicHeight() const {
@@ -73,7 +103,11 @@ void DrawerHeader::setUp() {
     primaryActionButton_ = std::make_shared<DrawerActionButton::Primary>();
     toggleLine_ = std::make_shared<ToggleLineView>();
 
+    toggleLine_->layer().cornerRadius = 2;
     closeButton_->setTitle("\u2715");
+    if (auto theme = MobileTheme::current())
+        setBackButtonColors(theme->drawer.closeButtonColor,
+                            theme->drawer.closeButtonHighlightedColor);
     backButton_->setAlpha(0);
 
     for (const std::shared_ptr<UIView>& view :
@@ -138,6 +172,17 @@ void DrawerHeader::setUp() {
         toDelegate(weak, [](DrawerHeaderDelegate& delegate, DrawerHeader& header) {
             delegate.drawerHeaderDidTapBack(header);
         }));
+    toggleHighlightObservation_ =
+        toggleButton_->observeHighlighted([weak](bool oldValue, bool newValue) {
+            auto header = weak.lock();
+            if (!header || oldValue == newValue)
+                return;
+            std::weak_ptr<ToggleLineView> line = header->toggleLine_;
+            UIView::animate(highlightDuration, [line, newValue] {
+                if (auto view = line.lock())
+                    view->setAlpha(newValue ? 0.5 : 1);
+            });
+        });
     tap_ = std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer&) {
         auto header = weak.lock();
         if (auto delegate = header ? header->delegate() : nullptr)
@@ -150,6 +195,15 @@ void DrawerHeader::setUp() {
     backButton_->setAccessibilityIdentifier("vka_drawer_back_button");
     titleLabel_->setAccessibilityIdentifier("vka_drawer_title_label");
     primaryActionButton_->setAccessibilityIdentifier("vka_drawer_action_button");
+}
+
+void DrawerHeader::setBackButtonColors(const UIColor& normal, const UIColor& highlighted) {
+    constexpr CGSize arrowSize{28, 28};
+    constexpr const char* arrow = "pi pi-arrow-left";
+    backButton_->setImage(imageWithVeltraIcon(arrow, arrowSize, normal),
+                          static_cast<unsigned>(UIControlState::normal));
+    backButton_->setImage(imageWithVeltraIcon(arrow, arrowSize, highlighted),
+                          static_cast<unsigned>(UIControlState::highlighted));
 }
 
 void DrawerHeader::setTitle(std::optional<std::string> title) {

@@ -26,9 +26,10 @@ class DrawerActionButton : public UIButton {
     const std::map<unsigned, UIColor>& borderColors() const { return borderColors_; }
     void setBorderColors(std::map<unsigned, UIColor> colors) { borderColors_ = std::move(colors); }
     CGFloat borderWidth() const { return borderWidth_; }
-    void setBorderWidth(CGFloat width) { borderWidth_ = width; }
+    // Also the layer's border width.
+    void setBorderWidth(CGFloat width);
     // The layer's border colour: the one stored for the state the button is in.
-    const std::optional<UIColor>& layerBorderColor() const { return layerBorderColor_; }
+    const std::optional<UIColor>& layerBorderColor() const { return layer().borderColor; }
     // The button's state: normal, or disabled.
     unsigned state() const { return isEnabled() ? 0u : 2u; }
     // Also shows the border colour of the new state (none when none is stored).
@@ -39,12 +40,13 @@ class DrawerActionButton : public UIButton {
     void setImage(std::shared_ptr<UIImage> image, CGFloat padding);
     const std::shared_ptr<UIImage>& image() const { return image_; }
     const UIEdgeInsets& imageEdgeInsets() const { return imageInsets_; }
+    // Whether the content is laid out right to left whatever the language's direction, so that
+    // the image follows the title in a left-to-right language (else it is forced left to right).
     bool forcesRightToLeft() const { return forcesRightToLeft_; }
 
   private:
     std::map<unsigned, UIColor> borderColors_;
     CGFloat borderWidth_ = 0;
-    std::optional<UIColor> layerBorderColor_;
     std::shared_ptr<UIImage> image_;
     UIEdgeInsets imageInsets_;
     bool forcesRightToLeft_ = false;
@@ -101,6 +103,12 @@ class DrawerHeader : public UIView {
       public:
         using UIButton::UIButton;
         std::string kind() const override { return "DrawerHeader.CloseButton"; }
+        // The image for a control state (UIControlState's raw value); null when none is set.
+        std::shared_ptr<UIImage> image(unsigned state) const;
+        void setImage(std::shared_ptr<UIImage> image, unsigned state);
+
+      private:
+        std::map<unsigned, std::shared_ptr<UIImage>> images_;
     };
 
     struct TitleExtras {
@@ -154,6 +162,8 @@ class DrawerHeader : public UIView {
     void setSecondaryAction(const std::optional<SecondaryActionConfiguration>& configuration);
     void layOutTitle();
     void updateHeight();
+    // The back button's arrow in the two colours, for the normal and the highlighted state.
+    void setBackButtonColors(const UIColor& normal, const UIColor& highlighted);
 
   private:
     void setUp();
@@ -172,5 +182,6 @@ class DrawerHeader : public UIView {
     std::shared_ptr<NSLayoutConstraint> height_;
     std::shared_ptr<ToggleLineView> toggleLine_;
     std::shared_ptr<UITapGestureRecognizer> tap_;
+    ObservationToken toggleHighlightObservation_;
     bool isTitleInlined_ = false;
 };

@@ -36,6 +36,27 @@ std::shared_ptr<UIViewController> firstNativeLayout(const UIViewController& pare
     return nullptr;
 }
 
+// Gives the answer to a completion that must be called, and answers false when it is dropped
+// unanswered.
+class DroppableAnswer {
+  public:
+    explicit DroppableAnswer(CompletionHandler<void(bool)> completion)
+        : completion_(std::move(completion)) {}
+    ~DroppableAnswer() {
+        if (completion_)
+            completion_(false);
+    }
+    DroppableAnswer(const DroppableAnswer&) = delete;
+    DroppableAnswer& operator=(const DroppableAnswer&) = delete;
+    void give(bool answer) {
+        if (completion_)
+            completion_(answer);
+    }
+
+  private:
+    CompletionHandler<void(bool)> completion_;
+};
+
 }  // namespace
 
 std::shared_ptr<UIViewController> drawerBaseViewController() {
@@ -75,9 +96,21 @@ void DrawerViewController::setUp() {
     bottomView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     dimmedView_ = blackView();
     auto drawerView = view();
+    auto& layer = drawerView->layer();
+    layer.shadowColor = UIColor::blackColor();
+    layer.shadowOpacity = 0.2F;
+    layer.shadowOffset = {0, -2};
+    layer.shadowRadius = 5;
+    layer.cornerRadius = 15;
+    layer.shadowPath = CGPath::rectangle(drawerView->bounds());
     drawerView->setClipsToBounds(false);
     drawerView->setTranslatesAutoresizingMaskIntoConstraints(false);
     std::weak_ptr<DrawerViewController> weak = self();
+    foregroundObservation_ = NotificationCenter::defaultCenter()->addObserver(
+        UIApplicationWillEnterForegroundNotification, nullptr, [weak](const Notification&) {
+            if (auto drawer = weak.lock())
+                drawer->sendViewWillAppear(false);
+        });
     pan_ = std::make_shared<UIPanGestureRecognizer>([weak](UIGestureRecognizer&) {
         if (auto drawer = weak.lock())
             drawer->handlePan();
@@ -204,6 +237,24 @@ void DrawerViewController::requestPresentation(const std::shared_ptr<UIViewContr
         });
 }
 
+void DrawerViewController::requestPresentationAsync(std::shared_ptr<UIViewController> controller,
+                                                    bool withActions,
+                                                    CompletionHandler<void(bool)> completion) {
+    std::weak_ptr<DrawerViewController> weak = self();
+    DispatchQueue::main()->async([weak, controller = std::move(controller), withActions,
+                                  completion = std::move(completion)]() mutable {
+        auto drawer = weak.lock();
+        if (!drawer) {
+            completion(false);
+            return;
+        }
+        // The delegate may drop its decision uncalled; the request then counts as refused.
+        auto answer = std::make_shared<DroppableAnswer>(std::move(completion));
+        drawer->requestPresentation(controller, withActions,
+                                    [answer](bool shows) { answer->give(shows); });
+    });
+}
+
 void DrawerViewController::present(const std::shared_ptr<UIViewController>& controller,
                                    bool withActions,
                                    const std::shared_ptr<UIViewController>& base) {
@@ -262,6 +313,7 @@ void DrawerViewController::install(const std::shared_ptr<UIViewController>& cont
     base->addSubview(drawerView);
     drawerView->setFrame(
         CGRect::make(0, margins_.top + height, base->frame().size.width, height - margins_.top));
+    drawerView->layer().shadowPath = CGPath::rectangle(drawerView->bounds());
     NSLayoutConstraint::activate({
         drawerView->leadingAnchor().constraintEqualTo(base->leadingAnchor()),
         drawerView->trailingAnchor().constraintEqualTo(base->trailingAnchor()),
@@ -287,6 +339,29 @@ void DrawerViewController::removePresentation() {
     bottomView_->removeFromSuperview();
     dimmedView_->removeFromSuperview();
     view()->removeFromSuperview();
+}
+
+void DrawerViewController::applyTheme() {
+    auto theme = MobileTheme::current();
+    if (!theme)
+        return;
+    const auto& section = theme->drawer;
+    view()->setBackgroundColor(section.backgroundColor);
+    bottomView_->setBackgroundColor(section.backgroundColor);
+    bottomView_->setAlpha(0);
+    const auto& primary = header_->primaryActionButton();
+    primary->setTitle(std::nullopt);
+    primary->setHidden(true);
+    header_->setBackButtonColors(section.closeButtonColor, section.closeButtonHighlightedColor);
+}
+
+void DrawerViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    for (const auto& child : std::vector(children()))
+        child->sendViewWillAppear(animated);
+    if (childPresenter_)
+        if (auto nested = childPresenter_->childController())
+            nested->sendViewWillAppear(animated);
 }
 
 void DrawerViewController::toggle() {

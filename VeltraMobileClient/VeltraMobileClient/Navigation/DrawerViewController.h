@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UniqueFunction.h"
 #include "Platform/UIKit/UIViewController.h"
@@ -127,12 +128,18 @@ class DrawerViewController : public UIViewController, public DrawerHeaderDelegat
     // (refused, no layout to lie over, or the drawer is closing).
     void requestPresentation(const std::shared_ptr<UIViewController>& controller, bool withActions,
                              UniqueFunction<void(bool)> completion = nullptr);
+    // The same request from any thread: it starts on the main queue, and `completion` receives
+    // the answer there, always exactly once.
+    void requestPresentationAsync(std::shared_ptr<UIViewController> controller, bool withActions,
+                                  CompletionHandler<void(bool)> completion);
     void toggle();
     void close();
     void closeUnlessShowingForm();
     void popChild();
     void pushChild(const std::shared_ptr<UIViewController>& child);
 
+    // Colours the drawer's own views from the drawer section of the current theme.
+    void applyTheme();
     // Which children count as a form screen; the form screen registers itself.
     static void setFormScreenTest(std::function<bool(const UIViewController&)> isForm);
 
@@ -143,6 +150,11 @@ class DrawerViewController : public UIViewController, public DrawerHeaderDelegat
     void drawerHeaderDidTapSecondaryAction(DrawerHeader& header,
                                            DrawerActionButton& button) override;
     void drawerHeaderDidTap(DrawerHeader& header) override;
+
+  protected:
+    // Passed on to every child and to the nested child: a screen in the drawer hears of the
+    // application's return to the foreground as if it appeared again.
+    void viewWillAppear(bool animated) override;
 
   private:
     void setUp();
@@ -175,6 +187,7 @@ class DrawerViewController : public UIViewController, public DrawerHeaderDelegat
     std::shared_ptr<UIView> bottomView_;
     std::shared_ptr<UIView> dimmedView_;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
+    ObservationToken foregroundObservation_;
 };
 
 // The layout the drawer lies over: the first native layout among the children of the key

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/UIKit/UITouch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/TabBarComponents.h"
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr CGSize iconImageSize{45, 45};
+
+CGPath circlePath(CGFloat side) {
+    return CGPath::oval(CGRect::make(0, 0, side, side));
+}
 
 std::shared_ptr<UIImage> glyph(const std::string& name, const UIColor& color) {
     auto image = imageWithVeltraIcon(name, iconImageSize, color);
@@ -80,6 +85,11 @@ void FABView::setUp() {
         {fixedDimension(widthAnchor(), viewSide), fixedDimension(heightAnchor(), viewSide)});
     circleView_ = UIView::make();
     iconView_ = UIImageView::make();
+    tapEffectView_ = UIView::make();
+    auto& shadow = circleView_->layer();
+    shadow.shadowOpacity = 0.3F;
+    shadow.shadowOffset = {4, 4};
+    shadow.shadowPath = circlePath(circleSide);
     circleSize_ = {fixedDimension(circleView_->widthAnchor(), circleSide),
                    fixedDimension(circleView_->heightAnchor(), circleSide)};
     iconSize_ = {fixedDimension(iconView_->widthAnchor(), iconSide),
@@ -105,6 +115,7 @@ void FABView::expand() {
     circleView_->setAlpha(1);
     for (const auto& constraint : circleSize_)
         constraint->setConstant(circleSide);
+    circleView_->layer().cornerRadius = circleSide * 0.5;
     iconView_->setAlpha(1);
     for (const auto& constraint : iconSize_)
         constraint->setConstant(iconSide);
@@ -115,6 +126,7 @@ void FABView::collapse() {
     circleView_->setAlpha(0);
     for (const auto& constraint : circleSize_)
         constraint->setConstant(0);
+    circleView_->layer().cornerRadius = 0;
     iconView_->setAlpha(0);
     for (const auto& constraint : iconSize_)
         constraint->setConstant(1);
@@ -137,9 +149,9 @@ void FABView::perform(Action action) {
         iconView_->setImage(show->configuration.icon);
         isAnimated_ = true;
         setHidden(false);
-        // The platform's delayed start: 0.1 s of waiting before the 0.1 s expansion.
+        // The platform's delayed start, recorded as one animation of the delay and the expansion.
         UIView::animate(
-            0.2,
+            showDelay + showDuration,
             [weak] {
                 if (auto view = weak.lock())
                     view->expand();
@@ -154,7 +166,7 @@ void FABView::perform(Action action) {
     }
     isAnimated_ = true;
     UIView::animate(
-        0.1,
+        hideDuration,
         [weak] {
             if (auto view = weak.lock())
                 view->collapse();
@@ -173,11 +185,42 @@ void FABView::performQueuedAction() {
         perform(std::move(*action));
 }
 
+void FABView::layoutSubviews() {
+    UIView::layoutSubviews();
+    if (!UIView::inheritedAnimationDuration())
+        return;
+    const bool expanding = circleView_->alpha() == 1;
+    CABasicAnimation animation;
+    animation.keyPath = "shadowPath";
+    if (expanding) {
+        animation.beginTimeOffset = showDelay;
+        animation.duration = showDuration;
+        animation.fromValue = circlePath(0);
+        animation.toValue = circlePath(circleSide);
+    } else {
+        animation.duration = hideDuration;
+        animation.fromValue = circlePath(circleSide);
+        animation.toValue = circlePath(0);
+    }
+    circleView_->layer().addAnimation(std::move(animation), "shadowPath");
+}
+
 void FABView::attach(const std::shared_ptr<UITabBar>& tabBar, bool centered) {
     auto container = tabBar ? tabBar->superview() : nullptr;
     if (!container)
         return;
     detach();
+    // The button follows the bar when the bars hide or show; neither holds the other.
+    std::weak_ptr<FABView> weakSelf = std::static_pointer_cast<FABView>(shared_from_this());
+    std::weak_ptr<UITabBar> weakBar = tabBar;
+    tabBarObservations_.push_back(tabBar->observeFrame([weakSelf, weakBar] {
+        auto view = weakSelf.lock();
+        auto bar = weakBar.lock();
+        if (!view || !bar || !view->tabBarTop_)
+            return;
+        view->tabBarTop_->setConstant(bar->frame().origin.y);
+        bar->layoutIfNeeded();
+    }));
     auto horizontal =
         centered
             ? std::make_shared<NSLayoutConstraint>(
@@ -191,15 +234,51 @@ void FABView::attach(const std::shared_ptr<UITabBar>& tabBar, bool centered) {
 
 void FABView::detach() {
     removeFromSuperview();
+    tabBarObservations_.clear();
     tabBarTop_ = nullptr;
 }
 
-void FABView::tap(CGPoint point) {
-    const auto area = bounds();
-    const bool inside =
-        point.x >= 0 && point.y >= 0 && point.x < area.size.width && point.y < area.size.height;
-    if (inside && tapAction_)
+void FABView::touchesBegan(const std::vector<std::shared_ptr<UITouch>>&) {
+    if (tapEffectView_->superview())
+        return;
+    tapEffectView_->setFrame(circleView_->bounds());
+    tapEffectView_->setBackgroundColor(UIColor::blackColor());
+    tapEffectView_->setAlpha(0);
+    tapEffectView_->layer().cornerRadius = circleView_->layer().cornerRadius;
+    circleView_->addSubview(tapEffectView_);
+    std::weak_ptr<UIView> effect = tapEffectView_;
+    UIView::animate(tapEffectDuration, [effect] {
+        if (auto view = effect.lock())
+            view->setAlpha(0.25);
+    });
+}
+
+void FABView::touchesEnded(const std::vector<std::shared_ptr<UITouch>>& touches) {
+    std::weak_ptr<UIView> effect = tapEffectView_;
+    UIView::animate(
+        tapEffectDuration,
+        [effect] {
+            if (auto view = effect.lock())
+                view->setAlpha(0);
+        },
+        [effect](bool) {
+            if (auto view = effect.lock())
+                view->removeFromSuperview();
+        });
+    if (touches.empty() || !tapAction_)
+        return;
+    if (CGRectContainsPoint(bounds(), touches.front()->locationInView(this)))
         tapAction_();
+}
+
+void FABView::tap(CGPoint point) {
+    auto touch = std::make_shared<UITouch>();
+    // The window's origin in the view's coordinates, so that the touch lands on `point`.
+    const CGPoint windowOrigin = touch->locationInView(this);
+    touch->setLocationInWindow({point.x - windowOrigin.x, point.y - windowOrigin.y});
+    touchesBegan({touch});
+    touch->setPhase(UITouchPhase::ended);
+    touchesEnded({touch});
 }
 
 FABItem& FABItem::shared() {

@@ -18,6 +18,8 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSValue.h"
 
+class UITouch;
+
 // Receives the taps on the button, with the configuration's user info.
 class FABEventHandling {
   public:
@@ -51,6 +53,11 @@ class FABView : public UIView {
     static constexpr CGFloat viewSide = 88;
     static constexpr CGFloat circleSide = 56;
     static constexpr CGFloat iconSide = 30;
+    // The show animation waits this long before it expands the circle over the same time.
+    static constexpr double showDelay = 0.1;
+    static constexpr double showDuration = 0.1;
+    static constexpr double hideDuration = 0.1;
+    static constexpr double tapEffectDuration = 0.35;
 
     static std::shared_ptr<FABView> make();
     std::string kind() const override { return "FABView"; }
@@ -60,6 +67,8 @@ class FABView : public UIView {
     void setTapAction(std::function<void()> action) { tapAction_ = std::move(action); }
     const std::shared_ptr<UIView>& circleView() const { return circleView_; }
     const std::shared_ptr<UIImageView>& iconView() const { return iconView_; }
+    // The dark overlay inside the circle while a finger is down.
+    const std::shared_ptr<UIView>& tapEffectView() const { return tapEffectView_; }
     bool isAnimated() const { return isAnimated_; }
     bool hasQueuedAction() const { return queuedAction_.has_value(); }
     const std::shared_ptr<NSLayoutConstraint>& tabBarTopConstraint() const { return tabBarTop_; }
@@ -68,8 +77,15 @@ class FABView : public UIView {
     // Above the tab bar, centred or at the trailing edge; follows the bar when it moves.
     void attach(const std::shared_ptr<UITabBar>& tabBar, bool centered);
     void detach();
-    // Test driver: a finger lifted at a point of the view.
+    // A finger down darkens the circle; lifted, the darkening goes, and the tap counts when the
+    // first lifted finger is inside the view (not only the circle).
+    void touchesBegan(const std::vector<std::shared_ptr<UITouch>>& touches);
+    void touchesEnded(const std::vector<std::shared_ptr<UITouch>>& touches);
+    // Test driver: a finger put down and lifted at a point of the view.
     void tap(CGPoint point);
+
+    // Inside an animation of the circle, its shadow grows or shrinks with it.
+    void layoutSubviews() override;
 
   private:
     void setUp();
@@ -80,12 +96,14 @@ class FABView : public UIView {
     std::optional<UIColor> buttonColor_;
     std::shared_ptr<UIView> circleView_;
     std::shared_ptr<UIImageView> iconView_;
+    std::shared_ptr<UIView> tapEffectView_;
     bool isAnimated_ = false;
     std::optional<Action> queuedAction_;
     std::function<void()> tapAction_;
     std::vector<std::shared_ptr<NSLayoutConstraint>> circleSize_;
     std::vector<std::shared_ptr<NSLayoutConstraint>> iconSize_;
     std::shared_ptr<NSLayoutConstraint> tabBarTop_;
+    std::vector<ObservationToken> tabBarObservations_;
 };
 
 class FABItem {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
@@ -11,6 +12,12 @@ namespace {
 bool& centeredSetting() {
     static bool centered = false;
     return centered;
+}
+
+// A scrolling screen keeps its last rows clear of the button while one is configured.
+void setBottomInset(VKTViewComponent& component, bool hasButton) {
+    if (auto* scrollable = dynamic_cast<ScrollableContentViewController*>(&component))
+        scrollable->setBottomInset(hasButton ? FABView::viewSide : 0);
 }
 
 std::string newListenerIdentifier() {
@@ -86,6 +93,7 @@ void FabComponentObserver::showFAB() {
         item.view()->attach(tabBar, centeredSetting());
     item.update(fabConfiguration_);
     item.setConfiguration(fabConfiguration_);
+    setBottomInset(*component, fabConfiguration_.has_value());
 }
 
 void FabComponentObserver::hideFAB() {
@@ -94,4 +102,5 @@ void FabComponentObserver::hideFAB() {
         return;
     FABItem::shared().update(std::nullopt);
     FABItem::shared().setConfiguration(std::nullopt);
+    setBottomInset(*component, false);
 }

@@ -13,6 +13,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MobileHeaderTint.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/WindowMetrics.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineIndicatorViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -204,7 +205,7 @@ void NavigationController::navigationControllerDidShow(
             self->checkContentHeight();
     });
     auto tabs = tabBarController();
-    auto indicator = tabs ? offlineIndicatorViewController(*tabs) : nullptr;
+    auto indicator = tabs ? OfflineIndicatorViewController::inTabBarController(*tabs) : nullptr;
     if (!indicator)
         return;
     offlineIndicatorConstraint_ = component->webView()->bottomAnchor().constraintLessThanOrEqualTo(

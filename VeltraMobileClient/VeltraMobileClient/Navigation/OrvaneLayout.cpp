@@ -5,6 +5,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
+#include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
@@ -36,6 +37,21 @@ void OrvaneLayout::dispose() {
     foregroundObservation_ = {};
     backgroundObservation_ = {};
     application().onDestroy();
+}
+
+std::shared_ptr<VKTAlertOperation> OrvaneLayout::createAlertOperation(
+    std::optional<std::string> title, std::optional<std::string> message,
+    UIAlertController::Style preferredStyle) {
+    auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
+    auto operation =
+        VKTAlertOperation::make(std::move(title), std::move(message), preferredStyle, self);
+    if (auto popover = operation->popoverPresentationController()) {
+        auto layoutView = view();
+        const auto size = layoutView->frame().size;
+        popover->setSourceView(layoutView);
+        popover->setSourceRect(CGRect::make(0, size.height, size.width, 0));
+    }
+    return operation;
 }
 
 void OrvaneLayout::initialize(std::vector<OrvaneNavigationItem> items) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/UIKit/UIAlertController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneEngine.h"
 
 class OrvaneLayoutPresenter;
+class VKTAlertOperation;
 
 class OrvaneLayout : public ApplicationLayout {
   public:
@@ -55,6 +57,12 @@ class OrvaneLayout : public ApplicationLayout {
 
     // Stops the engine.
     void dispose() override;
+
+    // An alert presented from the layout; an action sheet on a wide screen points at the
+    // layout's bottom edge.
+    virtual std::shared_ptr<VKTAlertOperation> createAlertOperation(
+        std::optional<std::string> title, std::optional<std::string> message,
+        UIAlertController::Style preferredStyle);
 
   protected:
     void viewDidLoad() override;

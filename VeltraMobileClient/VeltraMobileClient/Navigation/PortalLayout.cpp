@@ -85,6 +85,9 @@ void PortalLayout::reloadPortal() {
 
 void PortalLayout::viewDidLoad() {
     ApplicationLayout::viewDidLoad();
+    // A layout made without make<>() (through the layout registry, say) is wired here at the
+    // latest, before its page can report anything.
+    wireComponent();
     view()->setBackgroundColor(UIColor::whiteColor());
     embedChildViewController(portalComponent_);
     portalComponent_->view()->setHidden(true);

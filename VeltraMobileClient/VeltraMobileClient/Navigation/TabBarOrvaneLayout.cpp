@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
@@ -43,6 +44,16 @@ void TabBarOrvaneLayout::viewDidLoad() {
     layoutController_->setPlaceholderController(
         NavigationController::make(PlaceholderViewController::make()));
     OrvaneLayout::viewDidLoad();
+}
+
+std::shared_ptr<VKTAlertOperation> TabBarOrvaneLayout::createAlertOperation(
+    std::optional<std::string> title, std::optional<std::string> message,
+    UIAlertController::Style preferredStyle) {
+    auto operation =
+        OrvaneLayout::createAlertOperation(std::move(title), std::move(message), preferredStyle);
+    if (auto popover = operation->popoverPresentationController())
+        popover->setSourceRect(layoutController_->lastSelectedTabBarItemFrame());
+    return operation;
 }
 
 UIStatusBarStyle TabBarOrvaneLayout::preferredStatusBarStyle() {

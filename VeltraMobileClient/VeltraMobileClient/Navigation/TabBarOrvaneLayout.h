@@ -50,6 +50,10 @@ class TabBarOrvaneLayout : public OrvaneLayout,
                                 const std::shared_ptr<UIViewController>& tab) override;
     void refresh() override;
     UIStatusBarStyle preferredStatusBarStyle() override;
+    // An action sheet on a wide screen points at the tab the user touched last.
+    std::shared_ptr<VKTAlertOperation> createAlertOperation(
+        std::optional<std::string> title, std::optional<std::string> message,
+        UIAlertController::Style preferredStyle) override;
 
     // The tab title of an item: its label, else "Create" or "Log off" for those kinds.
     static std::string displayTitle(const OrvaneNavigationItem& item);

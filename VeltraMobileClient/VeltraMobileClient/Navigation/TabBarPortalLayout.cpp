@@ -4,10 +4,14 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineIndicatorViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
 
 namespace {
@@ -18,8 +22,9 @@ constexpr const char* noPreviousTabWarning =
 }  // namespace
 
 std::shared_ptr<NavigationController> TabBarPortalLayout::makeTab() const {
-    // The offline indicator's view joins the tabs once the shell provides it.
-    auto tab = NavigationController::make(PlaceholderViewController::make());
+    auto tab = NavigationController::make(
+        PlaceholderViewController::make(),
+        offlineIndicatorController_ ? offlineIndicatorController_->view() : nullptr);
     if (isHeaderIntiallyHidden())
         tab->setNavigationBarHidden(true, false);
     return tab;
@@ -38,7 +43,18 @@ void TabBarPortalLayout::viewDidLoad() {
     addChild(layoutController_);
     view()->addSubview(childView);
     layoutController_->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
+    const auto configuration = currentPortalClientConfiguration();
+    offlineIndicatorController_ = OfflineIndicatorViewController::make(
+        configuration && configuration->offlineEnabled, VKDClientStore::shared(),
+        OfflineIndicatorView::make(), VKTNetworkMonitor::shared(),
+        NotificationCenter::defaultCenter(), VKTSkinManager::shared(),
+        VKTNetworkMonitor::Constants::offlineGracePeriod);
     layoutController_->setPlaceholderController(makeTab());
+    const auto& tabs = layoutController_->managedTabBarController();
+    tabs->addChild(offlineIndicatorController_);
+    tabs->tabBar()->addSubview(offlineIndicatorController_->view());
+    offlineIndicatorController_->didMove(tabs);
+    offlineIndicatorController_->view()->layer().zPosition = -1;
 }
 
 UIStatusBarStyle TabBarPortalLayout::preferredStatusBarStyle() {

@@ -11,6 +11,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarLayoutController.h"
 
+class OfflineIndicatorViewController;
+
 class TabBarPortalLayout : public PortalLayout, public TabBarLayoutControllerDelegate {
   public:
     enum class ItemStyle { defaultStyle, iconsOnly };
@@ -27,6 +29,10 @@ class TabBarPortalLayout : public PortalLayout, public TabBarLayoutControllerDel
     const std::string& tabBarNavigationRule() const { return tabBarNavigationRule_; }
     void setTabBarNavigationRule(std::string rule) { tabBarNavigationRule_ = std::move(rule); }
     std::optional<std::size_t> recentlySelectedIndex() const { return recentlySelectedIndex_; }
+    // Lies in the tab bar, behind its items; made when the view loads.
+    const std::shared_ptr<OfflineIndicatorViewController>& offlineIndicatorController() const {
+        return offlineIndicatorController_;
+    }
 
     std::vector<URLQueryItem> portalRequestQueryItems() override;
     void pluginDidSelectNavigationItem(PortalLayoutWebViewPlugin& plugin,
@@ -59,6 +65,7 @@ class TabBarPortalLayout : public PortalLayout, public TabBarLayoutControllerDel
     std::optional<std::size_t> indexOfTab(const std::shared_ptr<UIViewController>& tab) const;
 
     std::shared_ptr<TabBarLayoutController> layoutController_;
+    std::shared_ptr<OfflineIndicatorViewController> offlineIndicatorController_;
     ItemStyle itemStyle_ = ItemStyle::defaultStyle;
     bool shouldHideBarsOnScroll_ = false;
     std::string tabBarNavigationRule_;

@@ -9,6 +9,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
@@ -57,7 +58,7 @@ bool VKAApplicationDelegate::applicationDidFinishLaunching(UIApplication& applic
     auto configuration = bundle ? loadConfiguration(*bundle) : nullptr;
     if (!configuration)
         return true;
-    window_ = UIWindow::make(currentWindowBounds(application));
+    window_ = FingerTipWindow::make(currentWindowBounds(application));
     auto* client = dynamic_cast<VKAApplication*>(&application);
     if (client && client->isResettingData()) {
         // Nothing of the client starts before every plug-in has erased its data.

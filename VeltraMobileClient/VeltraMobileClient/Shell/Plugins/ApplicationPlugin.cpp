@@ -55,7 +55,8 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
                                                        const LaunchOptions& options) {
     VKTApplicationPlugin::applicationWillFinishLaunching(application, options);
     // The legacy layout is not built yet: its type stays unregistered.
-    ApplicationLayout::registerLayout<TabBarPortalLayout>(VKALayoutType::tabBar);
+    ApplicationLayout::registerLayout([] { return PortalLayout::make<TabBarPortalLayout>(); },
+                                      VKALayoutType::tabBar);
     ApplicationLayout::registerLayout<TabBarOrvaneLayout>(VKALayoutType::orvane);
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
     VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();

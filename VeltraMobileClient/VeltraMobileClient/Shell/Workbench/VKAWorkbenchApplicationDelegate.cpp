@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplicationDelegate.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Workbench/VKAFetchConfigurationOperation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/Fonts/VKAFontsController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -55,7 +56,7 @@ UIApplicationDelegateMethods VKAWorkbenchApplicationDelegate::implementedMethods
 
 bool VKAWorkbenchApplicationDelegate::applicationDidFinishLaunching(UIApplication& application,
                                                                     const LaunchOptions&) {
-    window_ = UIWindow::make(VKAApplicationDelegate::currentWindowBounds(application));
+    window_ = FingerTipWindow::make(VKAApplicationDelegate::currentWindowBounds(application));
     auto stored = configController_.load();
     if (stored) {
         prepareFonts(std::move(stored.value()));
