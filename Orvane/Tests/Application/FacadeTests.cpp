@@ -307,3 +307,61 @@ TEST_F(Facade, TheApplicationViewModelTurnsApplicationIntentsIntoControllerWork)
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A screen's engine as its wrapper sees it; records what it is asked to do.
+class WidgetHostEngineDouble final : public WidgetHostEngine {
+  public:
+    void sendToWidgetHost(const view::IntentPtr& intent) override {
+        calls.push_back("host " + intent->toString());
+    }
+    void refresh() override { calls.push_back("refresh"); }
+    void refreshFinished() override { calls.push_back("refreshFinished"); }
+    void onError(const ErrorPtr& error) override {
+        calls.push_back("error " + error->localizedDescription());
+    }
+    ApplicationTaskSink& applicationTaskSink() override { return *sink; }
+    void clearDataPageCache() override { calls.push_back("clearDataPageCache"); }
+
+    std::vector<std::string> calls;
+    std::shared_ptr<ApplicationTaskSubject> sink = std::make_shared<ApplicationTaskSubject>();
+};
+
+TEST(ViewWrapper, SendsFormLevelWorkToTheEngineAndTreeWorkToItsWidgetHost) {
+    InstalledLogger logger;
+    auto injector = std::make_shared<Injector>(
+        "https://s.example/", "App", "Channel", false, false, std::nullopt, std::nullopt,
+        std::nullopt, nullptr, std::make_shared<testing::FakeAuthorizationHelper>(), nullptr,
+        std::make_shared<ApplicationTaskSubject>(), std::make_shared<LifecycleImpl>());
+    auto engine = std::make_shared<WidgetHostEngineDouble>();
+    auto wrapper = std::make_shared<ViewWrapper>(*injector, engine);
+    std::vector<ApplicationTask> published;
+    auto subscription = engine->sink->subscribe(
+        [&](const ApplicationRequest& request) { published.push_back(request.task); });
+
+    using namespace view::widgethost;
+    wrapper->onIntent(Reload::instance());
+    wrapper->onIntent(Refresh::instance());
+    wrapper->onIntent(RefreshFinished::instance());
+    wrapper->onIntent(
+        std::make_shared<ReportError>(std::make_shared<IllegalStateException>("broken")));
+    wrapper->onIntent(std::make_shared<OpenAssignment>("assignments/A-1"));
+    wrapper->onIntent(view::Click::instance());
+    wrapper->clearDataPageCache();
+
+    EXPECT_EQ(engine->calls, (std::vector<std::string>{"host Reload", "refresh", "refreshFinished",
+                                                       "error broken", "clearDataPageCache"}));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(
+        published[0],
+        (ApplicationTask{OpenFormTask{
+            FormOpenAssignment{"assignments/A-1", ApplicationTask{ReloadViewTask{std::nullopt}}},
+            true}}));
+    EXPECT_EQ(logger->lines().back().rfind("WARN View: Misdirect intent: Click (view: ", 0), 0u);
+    EXPECT_TRUE(wrapper->currentState()->equals(*view::WidgetHostState::closed()));
+}
+
+}  // namespace
+}  // namespace orvane

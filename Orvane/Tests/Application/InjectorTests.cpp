@@ -307,5 +307,23 @@ TEST(UseCasesImpl, MakesEachMemberOnceAndChoosesTheVariantOfTheServerMode) {
     }
 }
 
+TEST(UseCasesImpl, AFailingFactoryLeavesItsMemberUnsetForTheNextRead) {
+    auto injector = makeInjector();
+    auto factories = std::make_shared<UseCaseFactories>();
+    int attempts = 0;
+    factories->parseListItems = [&](Injector&) -> std::shared_ptr<ParseListItems> {
+        if (++attempts == 1)
+            throw IllegalStateException("not ready");
+        return std::make_shared<ParseListItems>();
+    };
+    injector->useCaseFactories = factories;
+    auto registry = injector->inject<UseCases>().get();
+    EXPECT_EQ(failureOf([&] { registry->widget().parseListItems(); }),
+              "IllegalStateException: not ready");
+    auto made = registry->widget().parseListItems();
+    EXPECT_EQ(registry->widget().parseListItems(), made);
+    EXPECT_EQ(attempts, 2);
+}
+
 }  // namespace
 }  // namespace orvane
