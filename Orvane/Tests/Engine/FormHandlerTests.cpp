@@ -1,6 +1,7 @@
 // The form handler: opening forms, following the server's answer, validating and submitting,
 // a submit that waits for a running refresh, and closing with a confirmation.
 
+#include "Orvane/Engine/Handlers/ErrorHandlers.h"
 #include "Orvane/Engine/Handlers/FormHandler.h"
 #include "Orvane/Tests/Engine/HandlerTestSupport.h"
 
@@ -183,6 +184,36 @@ TEST_F(FormHandlerTest, CloseAsksFirstThenReleasesTheCaseAndEmptiesTheForm) {
     });
     EXPECT_TRUE(std::dynamic_pointer_cast<FormModelEmpty>(engine->state()));
     EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(FormHandlerTest, AClientErrorPutsTheServerFieldMessagesOnTheFieldsAndInTheDetails) {
+    const auto ready = form("qx-C-1");
+    Recorder<std::optional<OrvaneError>> errors;
+    auto subscriber =
+        ready->subscribeError([&](const std::optional<OrvaneError>& error) { errors.add(error); });
+    ready->setLoading(true);
+    const auto body =
+        parseJson(R"({"localizedValue":"Check the form","errorDetails":[)"
+                  R"({"localizedValue":"Too big","erroneousInputOutputIdentifier":"content",)"
+                  R"("erroneousInputOutputFieldInPage":".qxAmount"},)"
+                  R"({"localizedValue":"Not a number","erroneousInputOutputIdentifier":"content",)"
+                  R"("erroneousInputOutputFieldInPage":".qxAmount"}]})");
+    const ErrorPtr error =
+        capture(std::make_exception_ptr(ClientErrorException(HttpFailure(422, body))));
+    FormErrorHandler(context).handle(ready, error, nullptr);
+    pumpMainQueueUntil([&] { return errors.size() == 1; });
+
+    const auto setErrors = context->log.entries();
+    ASSERT_EQ(setErrors.size(), 2u);
+    EXPECT_TRUE(setErrors[0].ends_with(": Too big"));
+    EXPECT_TRUE(setErrors[1].ends_with(": Not a number"));
+    const auto shown = errors.values();
+    const auto* processing = shown[0]->processing();
+    ASSERT_TRUE(processing);
+    ASSERT_GE(processing->details.size(), 2u);
+    EXPECT_EQ(processing->details[processing->details.size() - 2], "Too big");
+    EXPECT_EQ(processing->details.back(), "Not a number");
+    EXPECT_FALSE(ready->loading());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // case's entity tag as If-Match. The services between handler and repository are the smallest
 // ones of their kind, written here over the repository.
 
+#include "Orvane/CaseClient/FormConfigurations.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/CaseClient/ResponseParser.h"
 #include "Orvane/Engine/Handlers/ComposedHandler.h"
@@ -13,6 +14,8 @@
 
 namespace orvane::testing {
 namespace {
+
+const std::string kReview = "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/actions/Review";
 
 AdvanceTask::Params toRepository(const FormTaskAdvance::Params& params) {
     const auto body = [](const FormTaskAdvance::BodyParams& from) {
@@ -50,7 +53,8 @@ class RepositoryScreenContext final : public ScreenContextDouble {
                                        std::string flowType, ApplicationTaskRef post) override {
         auto answer = co_await storage_->createCase(className, flowType);
         const auto& success = checkSuccess(answer);
-        co_return loaded(host, success.value, formETag(success.headers.get()), std::move(post));
+        co_return toAssignmentActionFormConfiguration(
+            success.value, sources(host), formETag(success.headers.get()), std::move(post));
     }
     Task<FormConfiguration> advance(std::shared_ptr<ViewModelHost> host,
                                     FormTaskAdvance::Params params,
@@ -58,23 +62,20 @@ class RepositoryScreenContext final : public ScreenContextDouble {
                                     ApplicationTaskRef post) override {
         auto answer = co_await storage_->advanceForm(toRepository(params), {});
         const auto& success = checkSuccess(answer);
-        co_return FormConfiguration{FormConfigurationFinished{
-            form->caseId(), false, success.value.confirmationNote, std::nullopt}};
+        co_return toFormConfiguration(success.value, sources(host), formETag(success.headers.get()),
+                                      false, std::move(post), form->isDraft());
     }
 
   private:
-    FormConfiguration loaded(const std::shared_ptr<ViewModelHost>& host,
-                             const ZTCaseResponse& response, std::string eTag,
-                             ApplicationTaskRef post) {
-        FormModelReady::Content content;
-        content.caseId = caseId(response);
-        content.postSubmitTask = std::move(post);
-        content.caseInCreateStage = true;
-        content.refreshParams = FormTaskAdvance::Assignment{
-            std::move(eTag), response.id.value_or(""), "Review", std::nullopt, {}};
-        auto form = std::dynamic_pointer_cast<FormEngine>(host);
-        return FormConfigurationLoaded{makeFormModel(std::move(content), form->taskSink(),
-                                                     [](ViewModel&) { return WidgetPtr{}; })};
+    static FormModelSources sources(const std::shared_ptr<ViewModelHost>& host) {
+        FormModelSources sources;
+        sources.taskSink = std::dynamic_pointer_cast<FormEngine>(host)->taskSink();
+        sources.assignmentHeader = [](const std::string&, const ZTCaseResponse&,
+                                      const Assignment&) { return HeaderWidgetPtr{}; };
+        sources.caseActionHeader = [](const std::string&, const FormActionCaseWide&,
+                                      const ZTCaseResponse&) { return HeaderWidgetPtr{}; };
+        sources.rootWidget = [](const ZTCaseResponse&) { return WidgetPtr{}; };
+        return sources;
     }
 
     std::shared_ptr<Storage> storage_;
@@ -110,10 +111,8 @@ TEST_F(HandlerIntegrationTest, ACreatedCaseOpensInTheFormAndItsSubmitSendsIfMatc
 
     clock().advance(kDuplicateWindow);
     engine->sendTask(FormTaskAdvance{form->refreshParams(), false});
-    pumpMainQueueUntil(
-        [&] { return std::dynamic_pointer_cast<FormModelEmpty>(engine->state()) != nullptr; });
-    const auto patches =
-        requests("PATCH", "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/actions/Review");
+    pumpMainQueueUntil([&] { return requests("PATCH", kReview).size() == 1 && !form->loading(); });
+    const auto patches = requests("PATCH", kReview);
     ASSERT_EQ(patches.size(), 1u);
     EXPECT_EQ(patches[0].header("If-Match"), etag);
 }
