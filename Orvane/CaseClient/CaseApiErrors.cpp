@@ -6,7 +6,7 @@ namespace orvane {
 namespace {
 
 using Processing = OrvaneError::Processing;
-using Kind = OrvaneError::Kind;
+using Kind = ZTProcessingError::Kind;
 
 std::optional<std::string> messageOf(const std::optional<std::string>& localizedValue) {
     if (!localizedValue)
@@ -36,14 +36,17 @@ template <class E>
 ZTProcessingError processing(const E& exception, Kind kind, std::string title,
                              std::vector<std::string> details,
                              std::shared_ptr<Clickable> retry = nullptr) {
-    return {OrvaneError{Processing{kind, causeOf(exception), std::move(retry), std::move(title),
-                                   std::move(details), false}},
+    return {OrvaneError{Processing{causeOf(exception), std::move(retry), std::move(title),
+                                   std::move(details), false, nullptr}},
+            kind,
             {}};
 }
 
 template <class E>
 ZTProcessingError unexpected(const E& exception, std::shared_ptr<Clickable> retry = nullptr) {
-    return {OrvaneError{OrvaneError::Unexpected{causeOf(exception), std::move(retry)}}, {}};
+    return {OrvaneError{OrvaneError::Unexpected{causeOf(exception), std::move(retry)}},
+            Kind::Unexpected,
+            {}};
 }
 
 std::optional<ZTErrorResponse> bodyOf(const HttpFailure& failure) {

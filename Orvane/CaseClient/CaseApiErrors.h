@@ -8,37 +8,24 @@
 #include <variant>
 #include <vector>
 
-#include "Orvane/Engine/ScreenState.h"
+#include "Orvane/Engine/Contract/OrvaneError.h"
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Host/ResponseException.h"
 #include "Orvane/Model/Response/ErrorResponse.h"
 
 namespace orvane {
 
-// The screen's error: a processing error the server explained, or an unexpected one.
-struct OrvaneError {
-    enum class Kind { InvalidInput, ResourceStale, ServerValidation, CaseLocked, Server };
-
-    struct Processing {
-        Kind kind = Kind::Server;
-        OrvaneExceptionPtr cause;
-        std::shared_ptr<Clickable> retry;  // null: no retry
-        std::string title;
-        std::vector<std::string> details;
-        bool dismissible = false;
-    };
-    struct Unexpected {
-        OrvaneExceptionPtr cause;
-        std::shared_ptr<Clickable> retry;
-    };
-
-    std::variant<Processing, Unexpected> value;
-
-    const Processing* processing() const { return std::get_if<Processing>(&value); }
-    const Unexpected* unexpected() const { return std::get_if<Unexpected>(&value); }
-};
-
+// A failed call as the screen shows it, with the kind of failure and the messages of its fields.
 struct ZTProcessingError {
+    enum class Kind {
+        InvalidInput,
+        ResourceStale,
+        ServerValidation,
+        CaseLocked,
+        Server,
+        Unexpected
+    };
+
     struct ValidationError {
         std::string fieldId;  // the form field's name
         std::string message;
@@ -46,6 +33,7 @@ struct ZTProcessingError {
     };
 
     OrvaneError error;
+    Kind kind = Kind::Unexpected;
     std::vector<ValidationError> fieldErrors;
 };
 

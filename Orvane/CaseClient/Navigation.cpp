@@ -37,7 +37,7 @@ SeedTaskComposed channelSeed(const Item& item, NavigationItemId id, const UrlRes
         return SeedTaskComposed::buildLandingPage(mode, std::string(), mobile->label,
                                                   mobile->streamName, mobile->className, visible);
     }
-    return buildSearchSeed(mode, item.label(), visible);
+    return SeedTaskComposed::buildSearch(mode, item.label(), visible);
 }
 
 const std::string& requiredText(const SerializablePage& page, std::string_view name) {
@@ -45,12 +45,6 @@ const std::string& requiredText(const SerializablePage& page, std::string_view n
 }
 
 }  // namespace
-
-SeedTaskComposed buildSearchSeed(const SeedTaskComposed::Mode& mode, std::string title,
-                                 bool visible) {
-    return SeedTaskComposed{mode.toViewId(),     std::move(title), visible, std::nullopt,
-                            SeedRequestSearch{}, std::nullopt,     true};
-}
 
 ApplicationShellConfiguration toNavigationOutcome(const ZTChannelResponse& channel,
                                                   const UrlResolver& urlResolver) {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "Orvane/Engine/ScreenState.h"
+#include "Orvane/Engine/Contract/Clickable.h"
 #include "Orvane/Runtime/Observer.h"
 
 namespace orvane {

@@ -1,11 +1,15 @@
 #pragma once
-// The base of a legacy native screen that the host subclasses: it dispatches the user's tasks,
-// renders states (each state object once) and applies one-shot effects, all on the main thread.
+// The base of a first-generation native screen that the host subclasses: it dispatches the
+// user's tasks, renders states (each state object once) and applies one-shot effects, all on the
+// main thread. Only its binder renders, applies, shows, hides and destroys it; the screen keeps
+// no reference to its binder or engine, only the state getter the binder gave it.
 
 #include <functional>
 #include <memory>
 #include <mutex>
 
+#include "Orvane/Engine/ViewId.h"
+#include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Runtime/Subject.h"
 
 namespace orvane {
@@ -13,43 +17,75 @@ namespace orvane {
 template <class S, class E, class T>
 class View {
   public:
+    explicit View(ViewId id) : id_(std::move(id)) {}
     virtual ~View() = default;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
 
-    // The tasks the view dispatches.
+    const ViewId& id() const { return id_; }
+
+    // The tasks the view dispatches; a task reaches only the subscribers present when it is
+    // dispatched.
     const Observable<T>& tasks() const { return tasks_; }
+    // On the calling thread, any thread.
     void dispatch(T task) { tasks_.onNext(std::move(task)); }
 
-    // Lets the view read the current state before its first render.
-    void setStateGetter(std::function<S()> getter) { stateGetter_ = std::move(getter); }
-    // The rendered state, else the state getter's.
+    // The rendered state, else the state getter's, else null. Any thread.
     S state() const {
-        if (rendered_)
-            return rendered_;
-        return stateGetter_ ? stateGetter_() : S{};
+        std::function<S()> getter;
+        {
+            std::lock_guard lock(mutex_);
+            if (rendered_)
+                return rendered_;
+            getter = stateGetter_;
+        }
+        return getter ? getter() : S{};
+    }
+    // IllegalStateException "View is already destroyed" when there is no state.
+    S requireState() const {
+        S current = state();
+        if (!current)
+            throw IllegalStateException("View is already destroyed");
+        return current;
     }
 
-    // Renders `state` unless it is the state object rendered last.
+    // For the binder: lets the view read the engine's state before its first render.
+    void setStateGetter(std::function<S()> getter) {
+        std::lock_guard lock(mutex_);
+        stateGetter_ = std::move(getter);
+    }
+    // For the binder: renders `state` unless it is the very object rendered last.
     void internalRender(const S& state) {
-        if (state == rendered_)
-            return;
-        rendered_ = state;
+        {
+            std::lock_guard lock(mutex_);
+            if (state == rendered_)
+                return;
+            rendered_ = state;
+        }
         render(state);
     }
-    // Forgets the rendered state and the state getter, then lets the host clean up.
+    // For the binder: forgets the rendered state and the state getter, then lets the host clean up.
     void internalDestroy() {
-        rendered_ = S{};
-        stateGetter_ = nullptr;
+        S released;
+        std::function<S()> getter;
+        {
+            std::lock_guard lock(mutex_);
+            released = std::exchange(rendered_, S{});
+            getter = std::exchange(stateGetter_, nullptr);
+        }
         destroy();
     }
 
     virtual void render(const S& state) = 0;
-    virtual void apply(const E&) {}
+    virtual void apply(const E& effect) = 0;
     virtual void show() {}
     virtual void hide() {}
     virtual void destroy() {}
 
   private:
+    const ViewId id_;
     Subject<T> tasks_;
+    mutable std::mutex mutex_;
     std::function<S()> stateGetter_;
     S rendered_{};
 };

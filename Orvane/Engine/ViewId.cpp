@@ -1,10 +1,12 @@
 #include "Orvane/Engine/ViewId.h"
 
+#include <atomic>
+
 namespace orvane {
 
 std::string ViewId::toString() const {
     return std::string(isRoot() ? "Root" : "Simple") + "(id=" + std::to_string(id()) +
-           ", navigationId=NavigationItem.Id(id=" + std::to_string(navigationId().id) + "))";
+           ", navigationId=" + navigationId().toString() + ")";
 }
 
 std::int32_t nextSeedViewNumber() {

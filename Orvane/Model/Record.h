@@ -34,6 +34,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
@@ -149,6 +150,11 @@ template <class X>
 struct IsSharedPtr<std::shared_ptr<X>> : std::true_type {};
 
 template <class X>
+struct IsVariant : std::false_type {};
+template <class... X>
+struct IsVariant<std::variant<X...>> : std::true_type {};
+
+template <class X>
 inline constexpr bool kAlwaysFalse = false;
 }  // namespace detail
 
@@ -252,6 +258,9 @@ std::int32_t hashOf(const X& value) {
             h += static_cast<std::uint32_t>(hashOf(e));
         }
         return static_cast<std::int32_t>(h);
+    } else if constexpr (detail::IsVariant<X>::value) {
+        // A closed family: the member's own hash.
+        return std::visit([](const auto& member) { return hashOf(member); }, value);
     } else if constexpr (rec::Describable<X>) {
         return rec::hashCode(value);
     } else if constexpr (requires { value.hashCode(); }) {
@@ -304,6 +313,8 @@ void appendText(std::string& out, const X& value) {
             appendText(out, v);
         }
         out.push_back('}');
+    } else if constexpr (detail::IsVariant<X>::value) {
+        std::visit([&out](const auto& member) { appendText(out, member); }, value);
     } else if constexpr (rec::Describable<X>) {
         rec::appendText(out, value);
     } else if constexpr (requires { value.toString(); }) {

@@ -85,17 +85,8 @@ void BindersStateHolder::onLifecycleEnded() {
     stateSubject_.onComplete();
 }
 
-LifecycleState BindersStateHolder::lifecycleValue() const {
-    // A completed lifecycle holds no value: the application is destroyed.
-    try {
-        return lifecycle_->value();
-    } catch (const IllegalStateException&) {
-        return LifecycleState::DESTROYED;
-    }
-}
-
 bool BindersStateHolder::started() const {
-    return lifecycleValue() == LifecycleState::STARTED;
+    return reactedLifecycle_ == LifecycleState::STARTED;
 }
 
 void BindersStateHolder::updateVisibility(const BinderPtr& previous, const BinderPtr& next,
@@ -109,6 +100,7 @@ void BindersStateHolder::updateVisibility(const BinderPtr& previous, const Binde
 }
 
 void BindersStateHolder::react(const NewState& newState) {
+    reacted_ = newState.state;
     const BinderState& state = *newState.state;
     // A failing reaction is reported to the shell; the next value is still reacted to, so one bad
     // binder cannot leave every later screen uncreated.
@@ -118,7 +110,7 @@ void BindersStateHolder::react(const NewState& newState) {
                                       throw IllegalStateException("Binders are already configured");
                               },
                               [&](const Creation& creation) {
-                                  switch (lifecycleValue()) {
+                                  switch (reactedLifecycle_) {
                                       case LifecycleState::PREINIT:
                                           break;
                                       case LifecycleState::CREATED:
@@ -155,8 +147,9 @@ void BindersStateHolder::react(const NewState& newState) {
 }
 
 void BindersStateHolder::react(LifecycleState value) {
+    reactedLifecycle_ = value;
     try {
-        auto state = this->state();
+        const auto state = reacted_;
         const auto all = [&](void (StackBinder::*call)()) {
             state->forEach([call](const BinderPtr& binder) { ((*binder).*call)(); });
         };

@@ -3,7 +3,7 @@
 // through their lifecycle on the main thread: in step with the stacks (a screen created, removed,
 // a stack made visible) and with the application's lifecycle. The shell and form binders live
 // beside the stacks and follow the application's lifecycle only. A failure while reacting is
-// reported and the reactions go on with the next value.
+// reported and the reactions go on with the next value. Reactions run on the main thread only.
 
 #include <functional>
 #include <memory>
@@ -75,7 +75,6 @@ class BindersStateHolder final : public std::enable_shared_from_this<BindersStat
 
   private:
     void subscribe(ExecutorPtr mainExecutor);
-    LifecycleState lifecycleValue() const;
     bool started() const;
     void react(const NewState& newState);
     void react(LifecycleState value);
@@ -88,6 +87,11 @@ class BindersStateHolder final : public std::enable_shared_from_this<BindersStat
     BehaviorSubject<NewState> stateSubject_;
     Subscription stateSubscription_;
     Subscription lifecycleSubscription_;
+    // What the main thread has reacted to so far. The two streams reach the main thread
+    // independently, so lifecycle calls go by these rather than by the latest values: a screen
+    // whose creation is still queued is started by its own reaction, never twice.
+    std::shared_ptr<const BinderState> reacted_ = std::make_shared<const BinderState>();
+    LifecycleState reactedLifecycle_ = LifecycleState::PREINIT;
 };
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Orvane/CaseClient/CaseApiErrors.h"
+#include "Orvane/Engine/Contract/ScreenKinds.h"
 #include "Orvane/Engine/Engine.h"
 
 namespace orvane {
@@ -21,6 +22,21 @@ class DefaultErrorHandler : public ErrorHandler<S> {
         state->reportError(shownError(error, retry));
         state->setLoading(false);
     }
+};
+
+class ScreenContext;
+
+// The form's error handler: a client error of a ready form also puts the server's field
+// messages on the fields of that name and at the end of the shown error's details.
+class FormErrorHandler final : public DefaultErrorHandler<FormState> {
+  public:
+    explicit FormErrorHandler(std::shared_ptr<ScreenContext> context)
+        : context_(std::move(context)) {}
+    void handle(const FormState& state, const ErrorPtr& error,
+                const std::shared_ptr<Clickable>& retry) override;
+
+  private:
+    const std::shared_ptr<ScreenContext> context_;
 };
 
 }  // namespace orvane

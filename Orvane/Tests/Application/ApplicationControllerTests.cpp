@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Orvane/Application/Controller/ApplicationController.h"
+#include "Orvane/Application/UrlResolver.h"
 #include "Orvane/Tests/Application/StackBinderDoubles.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "TestSupport/TestSupport.h"
@@ -88,6 +91,24 @@ TEST_F(ApplicationControllerTest, OpeningTheVisibleCaseAgainIsSkippedAndOtherSee
     send(SowTask{{again, other}, nullptr});
     ASSERT_EQ(stack(1).size(), 2u);
     EXPECT_EQ(stack(1)[1], shortName(other.viewId));
+}
+
+TEST_F(ApplicationControllerTest, ACaseUrlPushesTheCaseOnTheVisibleStackOnce) {
+    auto table = std::make_shared<RoutingInfo>();
+    table->routes.insertOrAssign(
+        "case/{id}",
+        RoutingInfo::Route{"openWorkByHandle",
+                           SerializablePage::make({{"caseID", StringPrimitive("ORG-W {id}")}})});
+    const UrlResolverAurivo resolver([table] { return std::shared_ptr<const RoutingInfo>(table); },
+                                     "https://srv.example/kxweb", "Sales");
+    const std::string url = resolver.appUrl().absoluteString() + "/case/C-12";
+    send(seed(true, 3));
+
+    send(*resolver.applicationTask(url));
+    ASSERT_EQ(stack(3).size(), 2u);
+    // The visible screen shows that case now: opening it again adds nothing.
+    send(*resolver.applicationTask(url));
+    EXPECT_EQ(stack(3).size(), 2u);
 }
 
 TEST_F(ApplicationControllerTest, AStacklessSeedGoesOnTheVisibleStackAndFailsWithoutOne) {
@@ -199,6 +220,50 @@ TEST_F(ApplicationControllerTest, RequestsAfterDestroyAreIgnored) {
     send(seed(true, 1));
     EXPECT_EQ(completed, 0);
     EXPECT_TRUE(application->binderManager().state()->empty());
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(ApplicationControllerConcurrency, RequestsFromManyThreadsAreHandledOneAtATimeOnThePool) {
+    testing::InstalledLogger logger;
+    auto log = std::make_shared<testing::EventLog>();
+    auto factory = std::make_shared<testing::BinderFactoryDouble>(log);
+    auto subject = std::make_shared<ApplicationTaskSubject>();
+    auto application = core::Application::make(subject, factory);
+    application->onCreate();
+    application->onStart();
+
+    constexpr int kThreads = 4, kStacksEach = 10;
+    std::atomic<int> completed{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kStacksEach; ++i) {
+                const std::int32_t nav = 1 + t * kStacksEach + i;
+                subject->onNext(ApplicationRequest{
+                    ApplicationTask{
+                        SowTask{{testing::seed(true, nav), testing::seed(false, nav)}, nullptr}},
+                    [&completed] { ++completed; }});
+            }
+        });
+    }
+    for (auto& sender : senders)
+        sender.join();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return completed == kThreads * kStacksEach; }));
+    drainMainQueue();
+
+    const auto state = application->binderManager().state();
+    EXPECT_EQ(state->stacks().size(), static_cast<std::size_t>(kThreads * kStacksEach));
+    std::size_t started = 0;
+    for (const auto& entry : log->entries())
+        started += entry.ends_with(" onStart");
+    EXPECT_EQ(started, 2u + 2u * kThreads * kStacksEach) << "shell, form and every screen";
+    application->onDestroy();
+    drainMainQueue();
 }
 
 }  // namespace

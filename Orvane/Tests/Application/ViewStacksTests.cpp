@@ -137,6 +137,22 @@ TEST_F(ViewStacksTest, ScreensFollowTheApplicationLifecycle) {
                                                    "form onDestroy", "shell onDestroy"}));
 }
 
+TEST_F(ViewStacksTest, AScreenAddedWhileTheLifecycleMovesIsCreatedAndStartedOnce) {
+    // Both streams queue their reactions to the main thread before either runs.
+    lifecycle->onNext(LifecycleState::CREATED);
+    lifecycle->onNext(LifecycleState::STARTED);
+    const ViewId first = ViewId::root(1, NavigationItemId{1});
+    manager.add(first, true, [&] {
+        return std::make_shared<ComposedDouble>(
+            SeedTaskComposed{first, "", true, std::nullopt, std::nullopt, std::nullopt, true}, log);
+    });
+    executors.drain();
+    EXPECT_EQ(takeLog(),
+              (std::vector<std::string>{"shell onCreate", "form onCreate", "Root(1@1) onCreate",
+                                        "shell onStart", "form onStart", "Root(1@1) onStart",
+                                        "shell onShow", "Root(1@1) onShow"}));
+}
+
 TEST_F(ViewStacksTest, StackOperationsRefuseWhatBreaksTheStacksAndChangeNothing) {
     add(true, 1, 1);
     add(false, 2, 1);

@@ -49,7 +49,7 @@ TEST(CaseApiErrorsTest, ClientErrorsByStatus) {
         400, R"({"localizedValue":"Tom &amp; Jerry","errorDetails":[{"localizedValue":"one"},
                  {"localizedValue":"  "},{"localizedValue":"two"}]})");
     ASSERT_TRUE(invalid.error.processing());
-    EXPECT_EQ(invalid.error.processing()->kind, OrvaneError::Kind::InvalidInput);
+    EXPECT_EQ(invalid.kind, ZTProcessingError::Kind::InvalidInput);
     EXPECT_EQ(invalid.error.processing()->title, "Tom & Jerry");
     EXPECT_EQ(invalid.error.processing()->details, (std::vector<std::string>{"one", "two"}));
     EXPECT_FALSE(invalid.error.processing()->retry);
@@ -57,12 +57,12 @@ TEST(CaseApiErrorsTest, ClientErrorsByStatus) {
     const auto stale =
         clientError(409, R"({"errorClassification":"Stale","localizedValue":"Changed"})");
     ASSERT_TRUE(stale.error.processing());
-    EXPECT_EQ(stale.error.processing()->kind, OrvaneError::Kind::ResourceStale);
+    EXPECT_EQ(stale.kind, ZTProcessingError::Kind::ResourceStale);
     EXPECT_EQ(stale.error.processing()->title, "Stale");
     EXPECT_EQ(stale.error.processing()->details, std::vector<std::string>{"Changed"});
 
-    EXPECT_EQ(clientError(423, R"({"localizedValue":"Locked"})").error.processing()->kind,
-              OrvaneError::Kind::CaseLocked);
+    EXPECT_EQ(clientError(423, R"({"localizedValue":"Locked"})").kind,
+              ZTProcessingError::Kind::CaseLocked);
     EXPECT_TRUE(clientError(418, R"({"localizedValue":"Teapot"})").error.unexpected());
     EXPECT_TRUE(clientError(400, "[1,2]").error.unexpected());
     EXPECT_TRUE(clientError(400, "").error.unexpected());
@@ -77,7 +77,7 @@ TEST(CaseApiErrorsTest, ValidationDetailsBecomePageAndFieldErrors) {
         {"localizedValue":"Dropped","erroneousInputOutputIdentifier":"content"},
         {"localizedValue":"Null page","erroneousInputOutputIdentifier":".qzCode"}]})");
     ASSERT_TRUE(error.error.processing());
-    EXPECT_EQ(error.error.processing()->kind, OrvaneError::Kind::ServerValidation);
+    EXPECT_EQ(error.kind, ZTProcessingError::Kind::ServerValidation);
     EXPECT_EQ(error.error.processing()->title, "Check the form");
     EXPECT_EQ(error.error.processing()->details,
               (std::vector<std::string>{"Line one", "Line two", "Null page"}));
@@ -127,7 +127,7 @@ class CaseApiErrorsIntegrationTest : public CaseClientTest {
 TEST_F(CaseApiErrorsIntegrationTest, TheServersFailuresMapToTheirErrors) {
     const auto stale = errorOf(patchReview("\"stale\""));
     ASSERT_TRUE(stale.error.processing());
-    EXPECT_EQ(stale.error.processing()->kind, OrvaneError::Kind::ResourceStale);
+    EXPECT_EQ(stale.kind, ZTProcessingError::Kind::ResourceStale);
     EXPECT_EQ(stale.error.processing()->details,
               std::vector<std::string>{"The case has been changed by someone else."});
 
@@ -147,7 +147,7 @@ TEST_F(CaseApiErrorsIntegrationTest, TheServersFailuresMapToTheirErrors) {
         return zt->cases()->id("O-1001")->get(viewType(std::nullopt));
     });
     ASSERT_TRUE(busy.error.processing());
-    EXPECT_EQ(busy.error.processing()->kind, OrvaneError::Kind::Server);
+    EXPECT_EQ(busy.kind, ZTProcessingError::Kind::Server);
     EXPECT_EQ(busy.error.processing()->title, "Try again later");
 }
 

@@ -20,7 +20,7 @@ TEST(ApplicationTasks, CompareByValueThroughTheirFollowUpTasks) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_EQ(toString(a),
-              "HarvestTask(viewId=Simple(id=4, navigationId=NavigationItem.Id(id=2)), "
+              "HarvestTask(viewId=Simple(id=4, navigationId=Id(id=2)), "
               "postHarvestTask=OpenCaseTask(openTask=OpenCase(caseId=C-1, postOpenAction=null, "
               "ensureFormIsClosed=true)))");
 }

@@ -109,11 +109,10 @@ TEST_F(EngineTest, ARepeatWithinOneWindowIsHandledOnce) {
     engine->sendCommonTask(CommonTaskBack{ViewId::root(1, NavigationItemId{1})});
     drain();
 
-    EXPECT_EQ(handled(),
-              (std::vector<std::string>{
-                  "Designated(task=Select(1))", "Designated(task=Select(1))",
-                  "Designated(task=Select(2))", "Designated(task=Select(1))",
-                  "Common(task=Back(viewId=Root(id=1, navigationId=NavigationItem.Id(id=1))))"}));
+    EXPECT_EQ(handled(), (std::vector<std::string>{
+                             "Designated(task=Select(1))", "Designated(task=Select(1))",
+                             "Designated(task=Select(2))", "Designated(task=Select(1))",
+                             "Common(task=Back(viewId=Root(id=1, navigationId=Id(id=1))))"}));
 }
 
 TEST_F(EngineTest, AFailedRequestIsReportedWithARetryThatSkipsTheWindow) {
@@ -121,7 +120,7 @@ TEST_F(EngineTest, AFailedRequestIsReportedWithARetryThatSkipsTheWindow) {
     pumpMainQueueUntil([&] { return errorHandler->calls.size() == 1; });
     EXPECT_EQ(errorHandler->calls.entries()[0], "initial: cannot select 99");
     EXPECT_EQ(logger->count("ERROR Engine: Error during handling task for view with id: "
-                            "Root(id=1, navigationId=NavigationItem.Id(id=1)).\nMessage: "
+                            "Root(id=1, navigationId=Id(id=1)).\nMessage: "
                             "cannot select 99"),
               1u);
 
@@ -145,7 +144,7 @@ TEST_F(EngineTest, AFailingErrorHandlerLeavesTheScreenWorking) {
                                                    "Designated(task=Select(3))"}));
     EXPECT_EQ(uncaught, 1);
     EXPECT_EQ(logger->count("ERROR Engine: Error handler failed for view with id: "
-                            "Root(id=1, navigationId=NavigationItem.Id(id=1))"),
+                            "Root(id=1, navigationId=Id(id=1))"),
               1u);
 }
 

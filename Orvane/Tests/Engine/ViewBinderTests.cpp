@@ -48,7 +48,8 @@ class IgnoringErrors final : public ErrorHandler<State> {
 
 class RecordingView final : public View<State, Effect, Open> {
   public:
-    explicit RecordingView(std::shared_ptr<testing::EventLog> log) : log_(std::move(log)) {}
+    explicit RecordingView(std::shared_ptr<testing::EventLog> log)
+        : View(ViewId::root(7, NavigationItemId{1})), log_(std::move(log)) {}
     void render(const State& state) override { log_->add("render " + state->toString()); }
     void apply(const Effect& effect) override { log_->add("apply " + effect); }
     void show() override { log_->add("show"); }

@@ -1,0 +1,122 @@
+// The screen handlers against the local server's case API: a composed case screen loads its
+// case, a created case opens in the form, and submitting the form sends its PATCH with the
+// case's entity tag as If-Match. The services between handler and repository are the smallest
+// ones of their kind, written here over the repository.
+
+#include "Orvane/CaseClient/Repository.h"
+#include "Orvane/CaseClient/ResponseParser.h"
+#include "Orvane/Engine/Handlers/ComposedHandler.h"
+#include "Orvane/Engine/Handlers/FormHandler.h"
+#include "Orvane/Tests/CaseClient/CaseClientFixture.h"
+#include "Orvane/Tests/Engine/HandlerTestSupport.h"
+#include "Platform/Foundation/Overloaded.h"
+
+namespace orvane::testing {
+namespace {
+
+AdvanceTask::Params toRepository(const FormTaskAdvance::Params& params) {
+    const auto body = [](const FormTaskAdvance::BodyParams& from) {
+        BodyParams to;
+        for (const auto& [key, value] : from)
+            to[key] = value;
+        return to;
+    };
+    return std::visit(
+        Overloaded{
+            [&](const FormTaskAdvance::Case& p) -> AdvanceTask::Params {
+                return AdvanceCase{p.eTag, p.actionHref, body(p.bodyParams)};
+            },
+            [&](const FormTaskAdvance::Assignment& p) -> AdvanceTask::Params {
+                return AdvanceAssignment{p.eTag, p.assignmentId, p.actionId, p.outcomeId,
+                                         body(p.bodyParams)};
+            },
+            [&](const FormTaskAdvance::NavigateToStep& p) -> AdvanceTask::Params {
+                return AdvanceNavigateToStep{p.eTag, p.assignmentId, p.stepId, body(p.bodyParams)};
+            }},
+        params);
+}
+
+// Case reads, case creation and submits through the repository; the rest scripted.
+class RepositoryScreenContext final : public ScreenContextDouble {
+  public:
+    explicit RepositoryScreenContext(std::shared_ptr<Storage> storage)
+        : storage_(std::move(storage)) {}
+
+    Task<ZTCaseResponse> fetchCase(std::string caseId) override {
+        auto answer = co_await storage_->fetchCaseView(caseId);
+        co_return checkSuccess(answer).value;
+    }
+    Task<FormConfiguration> createCase(std::shared_ptr<ViewModelHost> host, std::string className,
+                                       std::string flowType, ApplicationTaskRef post) override {
+        auto answer = co_await storage_->createCase(className, flowType);
+        const auto& success = checkSuccess(answer);
+        co_return loaded(host, success.value, formETag(success.headers.get()), std::move(post));
+    }
+    Task<FormConfiguration> advance(std::shared_ptr<ViewModelHost> host,
+                                    FormTaskAdvance::Params params,
+                                    std::shared_ptr<FormModelReady> form,
+                                    ApplicationTaskRef post) override {
+        auto answer = co_await storage_->advanceForm(toRepository(params), {});
+        const auto& success = checkSuccess(answer);
+        co_return FormConfiguration{FormConfigurationFinished{
+            form->caseId(), false, success.value.confirmationNote, std::nullopt}};
+    }
+
+  private:
+    FormConfiguration loaded(const std::shared_ptr<ViewModelHost>& host,
+                             const ZTCaseResponse& response, std::string eTag,
+                             ApplicationTaskRef post) {
+        FormModelReady::Content content;
+        content.caseId = caseId(response);
+        content.postSubmitTask = std::move(post);
+        content.caseInCreateStage = true;
+        content.refreshParams = FormTaskAdvance::Assignment{
+            std::move(eTag), response.id.value_or(""), "Review", std::nullopt, {}};
+        auto form = std::dynamic_pointer_cast<FormEngine>(host);
+        return FormConfigurationLoaded{makeFormModel(std::move(content), form->taskSink(),
+                                                     [](ViewModel&) { return WidgetPtr{}; })};
+    }
+
+    std::shared_ptr<Storage> storage_;
+};
+
+class HandlerIntegrationTest : public CaseClientTest {
+  protected:
+    std::shared_ptr<RepositoryScreenContext> context = std::make_shared<RepositoryScreenContext>(
+        std::make_shared<Storage>(client, std::make_shared<StorageCaseAurivoFetcher>(client)));
+    std::shared_ptr<ApplicationTaskSubject> sink = std::make_shared<ApplicationTaskSubject>();
+    EngineBuilder builder{context, sink};
+};
+
+TEST_F(HandlerIntegrationTest, ACaseScreenLoadsItsCaseFromTheServer) {
+    const ViewId id = ViewId::simple(21, NavigationItemId{1});
+    auto engine = builder.composed(id);
+    engine->sendTask(
+        ComposedTaskInitialize{id, "Order", std::nullopt, SeedRequestCase{"O-1001"}, std::nullopt});
+    pumpMainQueueUntil(
+        [&] { return std::dynamic_pointer_cast<ComposedModelReady>(engine->state()) != nullptr; });
+    EXPECT_EQ(requests("GET", "/cases/O-1001/views/qyDetails").size(), 1u);
+}
+
+TEST_F(HandlerIntegrationTest, ACreatedCaseOpensInTheFormAndItsSubmitSendsIfMatch) {
+    auto engine = builder.form();
+    engine->sendTask(FormOpenCreateCase{"Org-App-Work-Order", "", nullptr});
+    pumpMainQueueUntil(
+        [&] { return std::dynamic_pointer_cast<FormModelReady>(engine->state()) != nullptr; });
+    const auto form = std::dynamic_pointer_cast<FormModelReady>(engine->state());
+    EXPECT_EQ(requests("POST", "/cases").size(), 1u);
+    const std::string etag = caseApi->currentETag();
+    EXPECT_EQ(orvane::eTag(form->refreshParams()), etag);
+
+    clock().advance(kDuplicateWindow);
+    engine->sendTask(FormTaskAdvance{form->refreshParams(), false});
+    pumpMainQueueUntil(
+        [&] { return std::dynamic_pointer_cast<FormModelEmpty>(engine->state()) != nullptr; });
+    const auto patches =
+        requests("PATCH", "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/actions/Review");
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches[0].header("If-Match"), etag);
+}
+
+}  // namespace
+}  // namespace orvane::testing
