@@ -1,5 +1,6 @@
 #include "Orvane/Application/Injection/Context.h"
 
+#include "Orvane/Application/Services/ApplicationShellServices.h"
 #include "Orvane/Application/Services/CaseManager.h"
 #include "Orvane/Application/Services/DataManager.h"
 
@@ -18,6 +19,13 @@ const F& required(const F& factory, const char* service) {
 
 ContextServiceFactories ContextServiceFactories::defaults() {
     ContextServiceFactories factories;
+    factories.applicationShell =
+        [](std::optional<std::string> channelId, std::shared_ptr<UrlResolver> urlResolver,
+           std::shared_ptr<Storage> storage, bool skyramp,
+           std::optional<std::string> portal) -> std::shared_ptr<ApplicationShellService> {
+        return makeApplicationShellService(std::move(channelId), std::move(urlResolver),
+                                           std::move(storage), skyramp, std::move(portal));
+    };
     factories.caseManager = [](std::shared_ptr<AuthorizationHelper> helper,
                                std::shared_ptr<Storage> storage) {
         return std::make_shared<CaseManager>(std::move(helper), std::move(storage));

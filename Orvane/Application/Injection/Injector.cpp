@@ -87,7 +87,7 @@ Injector::Injector(std::optional<std::string> serverUrl, std::optional<std::stri
       contextInjector([](Injector& injector) -> std::shared_ptr<Context> {
           return std::make_shared<ContextImpl>(injector, injector.contextServiceFactories
                                                              ? *injector.contextServiceFactories
-                                                             : ContextServiceFactories{});
+                                                             : ContextServiceFactories::defaults());
       }),
       ztClientInjector(defaultZTClient),
       fileManagerInjector([](Injector&) -> std::shared_ptr<FileManager> {

@@ -9,6 +9,7 @@
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/ApplicationShellService.h"
 #include "Orvane/Application/Injection/Context.h"
+#include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Host/NotificationHelper.h"
 #include "Orvane/Host/ViewFactory.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
@@ -38,11 +39,10 @@ class RecordingNotificationHelper final : public NotificationHelper {
     std::size_t categories = 0;
 };
 
-// A configuration object the test can recognise; its content is never read here.
+// The one configuration the scripted shell service answers.
 std::shared_ptr<const BootstrapConfiguration> configurationToken() {
-    static const auto owner = std::make_shared<int>(1);
-    return std::shared_ptr<const BootstrapConfiguration>(
-        owner, reinterpret_cast<const BootstrapConfiguration*>(owner.get()));
+    static const auto configuration = std::make_shared<const BootstrapConfiguration>();
+    return configuration;
 }
 
 // The application shell service, scripted by the test.
