@@ -42,10 +42,13 @@ Task<void> loadNavigation(std::shared_ptr<ApplicationShellHandler::Host> host) {
 
 Task<void> download(std::shared_ptr<ScreenContext> context, std::string attachmentId,
                     ApplicationShellTaskDownloadAttachment::Callback callback) {
-    const std::string path =
-        co_await context->downloadAttachment(attachmentId, [callback](double progress) {
+    // Made outside the co_await: g++ 12 destroys a lambda temporary of a co_await expression
+    // twice, which here released the callback twice.
+    Task<std::string> loading =
+        context->downloadAttachment(attachmentId, [callback](double progress) {
             (*callback)(AttachmentStatus{AttachmentStatusDownloading{progress}});
         });
+    const std::string path = co_await std::move(loading);
     (*callback)(AttachmentStatus{AttachmentStatusReady{path}});
 }
 

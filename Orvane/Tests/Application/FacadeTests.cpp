@@ -75,6 +75,9 @@ class Facade : public ::testing::Test {
   protected:
     // Every build installs the facade's handler for the whole process.
     ~Facade() override { setUncaughtErrorHandler(nullptr); }
+    // Work a test left queued holds the streams that queued it: run it, so that a facade the
+    // test dropped is released.
+    void TearDown() override { executors.drain(); }
 
     OrvaneApplicationBuilder platformBuilder() {
         OrvaneApplicationBuilder builder;
