@@ -202,15 +202,20 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
 
     if (method == "GET" && is({"channels", "*"}))
         return json(fixture("channel.json"));
+    if (method == "GET" && is({"portals", "*"}))
+        return json(fixture("portal.json"));
     if (method == "GET" && is({"environmentInfo"}))
         return json(fixture("environment_info.json"));
     if (method == "GET" && is({"data_views", "D_qxBootstrapConfig"}))
         return json(fixture("bootstrap_config.json"));
+    if (method == "GET" && is({"data_views", "*", "metadata"}))
+        return json(fixture("data_view_metadata.json"));
     if (is({"data_views", "*"}))
         return json(fixture("data_view.json"));
-    if (method == "GET" && (is({"cases", "*"}) || is({"assignments", "*"}) ||
-                            is({"assignments", "*", "actions", "*"}) ||
-                            is({"cases", "*", "actions", "*"}) || is({"cases", "*", "views", "*"})))
+    if (method == "GET" &&
+        (is({"cases", "*"}) || is({"assignments", "*"}) ||
+         is({"assignments", "*", "actions", "*"}) || is({"cases", "*", "actions", "*"}) ||
+         is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
         return withETag(json(fixture("case.json")));
     if (method == "POST" && is({"cases"})) {
         Answer created = withETag(json(fixture("case.json"), 201));

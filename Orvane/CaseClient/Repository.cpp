@@ -114,7 +114,7 @@ Task<Response<ZTDataViewsResponse, HeadersContainer::Empty>> Storage::data(
     std::string dataView, PageRef parameters, std::optional<DataViewsRequest::Query> query,
     std::optional<DataViewsRequest::Paging> paging) const {
     DataViewsRequest request;
-    if (parameters)
+    if (parameters && !parameters->isEmpty())
         request.dataViewParameters.push_back(std::move(parameters));
     request.paging = std::move(paging);
     if (query)
@@ -138,6 +138,13 @@ Task<Response<PageRef, HeadersContainer::Empty>> Storage::singlePageData(
         if (parameters)
             parameter->setDataViewParameters(*parameters);
         return zt->dataViews()->id(dataPage)->get(std::move(parameter));
+    });
+}
+
+Task<Response<ZTCaseResponse, HeadersContainer::Empty>> Storage::page(std::string pageId,
+                                                                      std::string pageClass) const {
+    return client_->call2([pageId, pageClass](std::shared_ptr<ZT> zt) {
+        return zt->pages()->id(pageId)->get(std::make_shared<const ZTPageRequest>(pageClass));
     });
 }
 

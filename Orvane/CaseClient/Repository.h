@@ -67,9 +67,12 @@ class Storage {
     Task<Response<ZTCaseResponse, ETagContainer>> openAssignment(std::string path) const;
     Task<CaseAnswer> fetchCaseView(std::string caseId) const { return fetcher_->fetch(caseId); }
     Task<Response<ZTChannelResponse, HeadersContainer::Empty>> menu(std::string channelId) const;
+    Task<Response<ZTCaseResponse, HeadersContainer::Empty>> page(std::string pageId,
+                                                                 std::string pageClass) const;
     Task<Response<ZTPortalResponse, HeadersContainer::Empty>> portal(std::string portalName) const;
     Task<Response<ZTCaseResponse, HeadersContainer::Empty>> releaseLock(std::string caseId) const;
-    // A data view's rows: its parameters as the request's one parameter page, when given.
+    // A data view's rows: its parameters as the request's one parameter page, when given and not
+    // empty; an absent query is sent as the default query.
     Task<Response<ZTDataViewsResponse, HeadersContainer::Empty>> data(
         std::string dataView, PageRef parameters, std::optional<DataViewsRequest::Query> query,
         std::optional<DataViewsRequest::Paging> paging) const;

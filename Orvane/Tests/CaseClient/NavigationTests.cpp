@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/CaseClient/Navigation.h"
+#include "Orvane/CaseClient/Repository.h"
+#include "Orvane/Tests/CaseClient/CaseClientFixture.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Platform/Foundation/Overloaded.h"
 #include "TestSupport/CaseApiServerModule.h"
@@ -126,6 +128,33 @@ TEST(NavigationTest, APortalPlacesCreateCaseByItsPageCount) {
     }
     EXPECT_THROW(toNavigationOutcome(decodeJson<ZTPortalResponse>(R"({"data":{}})"), resolver),
                  IllegalStateException);
+}
+
+class NavigationIntegrationTest : public CaseClientTest {};
+
+TEST_F(NavigationIntegrationTest, TheServersChannelAndPortalGiveTheirNavigation) {
+    const Storage storage(client, std::make_shared<StorageCaseAurivoFetcher>(client));
+    const auto channel = test::awaitTask(storage.menu("mobile"));
+    ASSERT_TRUE(channel.isSuccess());
+    const auto platform =
+        toNavigationOutcome(channel.success()->value, ::orvane::testing::resolver);
+    EXPECT_EQ(describe(platform), (std::vector<std::string>{
+                                      "view 0 Home home", "view 1 Work list",
+                                      "create 2 Org-App-Work-Order/qyStartCase", "logoff 3 exit"}));
+    ASSERT_EQ(platform.seeds.size(), 2u);
+    EXPECT_TRUE(platform.seeds[0].visible);
+    EXPECT_FALSE(platform.seeds[1].visible);
+
+    const auto portal = test::awaitTask(storage.portal("qxMobile"));
+    ASSERT_TRUE(portal.isSuccess());
+    EXPECT_EQ(requests("GET", "/portals/qxMobile").size(), 1u);
+    const auto cloud = toNavigationOutcome(portal.success()->value, ::orvane::testing::resolver);
+    EXPECT_EQ(describe(cloud), (std::vector<std::string>{
+                                   "view 0 Home home", "create 1 Org-App-Work-Order/qyStartCase",
+                                   "view 2 Work list", "logoff 3 pi pi-power"}));
+    ASSERT_EQ(cloud.seeds.size(), 2u);
+    EXPECT_EQ(cloud.seeds[1].requestParams,
+              std::optional<SeedRequestParams>(SeedRequestPage{"qxWork", "Data-Portal"}));
 }
 
 }  // namespace

@@ -68,6 +68,59 @@ TEST_F(RepositoryIntegrationTest, OtherRequestsAndTheirViewTypes) {
     EXPECT_EQ(test::awaitTask(storage.openAssignment("/nowhere/x")).httpFailure()->code, 404);
 }
 
+TEST_F(RepositoryIntegrationTest, DataViewsAndPages) {
+    ASSERT_TRUE(test::awaitTask(storage.data("D_qxOrders", SerializablePage::make(), std::nullopt,
+                                             std::nullopt))
+                    .isSuccess());
+    auto region = MutableSerializablePage::make();
+    region->set("qzRegion", "North \"Coast\"");
+    test::awaitTask(storage.data("D_qxOrders", region->asPage(), DataViewsRequest::Query(true),
+                                 DataViewsRequest::Paging{2, 25}));
+    const auto posted = requests("POST", "/data_views/D_qxOrders");
+    ASSERT_EQ(posted.size(), 2u);
+    // An empty parameter page goes as no parameters and a missing query as the default one: both
+    // at their defaults, which the body leaves out.
+    EXPECT_EQ(posted[0].body, "{}");
+    EXPECT_EQ(posted[1].body,
+              R"({"dataViewParameters":[{"qzRegion":"North \"Coast\""}],)"
+              R"("paging":{"pageNumber":2,"pageSize":25},"query":{"distinctResultsOnly":true}})");
+
+    const auto metadata = test::awaitTask(storage.dataMetadata("D_qxOrders"));
+    ASSERT_TRUE(metadata.isSuccess());
+    EXPECT_EQ(metadata.success()->value.parameters.at(0).name, "qzRegion");
+    EXPECT_EQ(last("GET", "/data_views/D_qxOrders/metadata").query, "");
+
+    ASSERT_TRUE(test::awaitTask(storage.singlePageData("D_qxOrder", std::nullopt)).isSuccess());
+    test::awaitTask(storage.singlePageData("D_qxOrder", R"({"qyID":"O-1"})"));
+    const auto read = requests("GET", "/data_views/D_qxOrder");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].query, "");
+    ASSERT_EQ(read[1].parameters.count("dataViewParameters"), 1u);
+    EXPECT_EQ(read[1].parameters.find("dataViewParameters")->second, R"({"qyID":"O-1"})");
+
+    const auto page = test::awaitTask(storage.page("D_qxWorkList", "Org-App-Work"));
+    ASSERT_TRUE(page.isSuccess());
+    EXPECT_EQ(last("GET", "/pages/D_qxWorkList").query, "pageClass=Org-App-Work");
+}
+
+TEST_F(RepositoryIntegrationTest, RequestsAreColdAndFailuresAreValues) {
+    {
+        auto unused = storage.page("D_qxWorkList", "Org-App-Work");
+        auto alsoUnused = storage.fetchCaseView("O-1001");
+    }
+    EXPECT_TRUE(requests("GET", "/pages/D_qxWorkList").empty());
+    EXPECT_TRUE(requests("GET", "/cases/O-1001/views/qyDetails").empty());
+
+    caseApi->setAnswer("DELETE", "/cases/O-1001/updates",
+                       {423, R"({"errorClassification":"Locked"})", {}});
+    for (int i = 0; i < 2; ++i) {
+        const auto locked = test::awaitTask(storage.releaseLock("O-1001"));
+        ASSERT_TRUE(locked.httpFailure());
+        EXPECT_EQ(locked.httpFailure()->code, 423);
+    }
+    EXPECT_EQ(requests("DELETE", "/cases/O-1001/updates").size(), 2u);
+}
+
 TEST_F(RepositoryIntegrationTest, TheFetchersReadTheCaseTheirWay) {
     ASSERT_TRUE(test::awaitTask(storage.fetchCaseView("O-1001")).isSuccess());
     EXPECT_EQ(last("GET", "/cases/O-1001/views/qyDetails").query, "");
