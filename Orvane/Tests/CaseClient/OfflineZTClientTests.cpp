@@ -69,11 +69,11 @@ TEST_F(OfflineZTClientTest, EveryCallReachesTheOneOfflineTreeOnTheIoExecutor) {
         return readyTask(Answer(Success(std::string("stored"))));
     };
     {
-        auto unused = client->call(block);  // never awaited: runs nothing
+        auto unused = client->call(block);  // never subscribed: runs nothing
     }
     EXPECT_TRUE(roots.empty());
     EXPECT_EQ(test::awaitTask(client->call2(block)).success()->value, "stored");
-    EXPECT_EQ(test::awaitTask(client->call(block)).success()->value, "stored");
+    EXPECT_EQ(test::awaitTask(client->call(block).task()).success()->value, "stored");
     ASSERT_EQ(roots.size(), 2u);
     EXPECT_EQ(roots[0], client->nztio());
     EXPECT_EQ(roots[1], client->nztio());
