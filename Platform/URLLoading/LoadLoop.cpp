@@ -77,13 +77,23 @@ void LoadLoop::afterPass(UniqueFunction<void()> work) {
     afterPass_.push_back(std::move(work));
 }
 
+void LoadLoop::atEndOfPass(UniqueFunction<void()> work) {
+    assertIsCurrent();
+    endOfPass_.push_back(std::move(work));
+}
+
 void LoadLoop::runAfterPass() {
     // Work may add more work for this pass.
-    while (!afterPass_.empty()) {
-        auto work = std::move(afterPass_);
-        afterPass_.clear();
+    auto runAll = [](std::vector<UniqueFunction<void()>>& list) {
+        auto work = std::move(list);
+        list.clear();
         for (auto& item : work)
             item();
+    };
+    while (!endOfPass_.empty() || !afterPass_.empty()) {
+        while (!endOfPass_.empty())
+            runAll(endOfPass_);
+        runAll(afterPass_);
     }
 }
 

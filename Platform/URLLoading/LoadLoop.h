@@ -28,6 +28,9 @@ class LoadLoop {
     // Loop thread only: runs `work` once the current pass over the transfers is over, before the
     // loop waits again. What a pass hands to other threads goes out together, in one wake-up.
     void afterPass(UniqueFunction<void()> work);
+    // Loop thread only: runs `work` at the end of the current pass, before the afterPass() work:
+    // what a pass collects (body bytes arriving in several blocks) is handed on once.
+    void atEndOfPass(UniqueFunction<void()> work);
     bool isCurrent() const { return std::this_thread::get_id() == threadId_; }
     // Where state that the loop thread owns is touched: debug builds stop when another thread
     // touches it.
@@ -61,6 +64,7 @@ class LoadLoop {
     std::thread::id threadId_;
     std::mutex mutex_;
     std::vector<UniqueFunction<void()>> commands_;
+    std::vector<UniqueFunction<void()>> endOfPass_;  // loop thread only
     std::vector<UniqueFunction<void()>> afterPass_;  // loop thread only
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;

@@ -20,6 +20,10 @@ inline constexpr std::int64_t maximumBytesInFlight = 4 * 1024 * 1024;
 // The body of a redirect or challenge response is kept until the decision.
 inline constexpr std::size_t maximumHeldBody = 4 * 1024 * 1024;
 inline constexpr int maximumRedirects = 16;
+// Body bytes for the delegate are handed over in blocks of at most this size.
+inline constexpr std::size_t collectedBlockSize = 1024 * 1024;
+// A block from the transfer at least this large says that more follow.
+inline constexpr std::size_t largeReceiveBlock = 16 * 1024;
 
 // --- Shared vocabulary (TaskEngine.cpp).
 
@@ -78,6 +82,9 @@ bool onHeaders(const TaskPtr& task, int statusCode, std::string httpVersion,
                HTTPURLResponse::HeaderLines lines);
 bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length);
 void postData(const TaskPtr& task, Bytes bytes, bool counted);
+// Hands the body bytes and received count collected in this pass to the delegate queue. Done at
+// the end of the pass, and before any later event of the task.
+void flushReceivedBody(const TaskPtr& task);
 
 // --- Ends of hops (TaskEngineHopEnds.cpp).
 

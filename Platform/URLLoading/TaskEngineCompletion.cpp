@@ -189,6 +189,7 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
             std::optional<URL> location) {
     assertOnLoadLoop();
     RunState& run = task->run;
+    flushReceivedBody(task);
     if (!stopRunning(*task))
         return;
     if (error && !run.file.empty() && !run.keepFile) {

@@ -58,6 +58,7 @@ void onTransferComplete(const TaskPtr& task, CURLcode result) {
     RunState& run = task->run;
     if (run.phase != RunState::Phase::running || !run.transfer)
         return;
+    flushReceivedBody(task);
     releaseSlot(*task);
     recordTransaction(run);
     reportSent(task, run.transfer->bodyBytesSent());

@@ -137,6 +137,18 @@ void askForDisposition(const TaskPtr& task, const URLResponsePtr& response) {
 
 }  // namespace
 
+namespace {
+
+// The largest body kept for the URL cache.
+std::int64_t cacheBodyLimit(const TaskCore& task) {
+    const auto& cache = configurationOf(task).urlCache();
+    if (!cache)
+        return 0;
+    return std::max(cache->memoryCapacity(), cache->diskCapacity()) / 20;
+}
+
+}  // namespace
+
 // The final response of the task: told to the delegate (data tasks) before any of its body.
 void startDelivery(const TaskPtr& task, const URLResponsePtr& response) {
     RunState& run = task->run;
@@ -147,7 +159,9 @@ void startDelivery(const TaskPtr& task, const URLResponsePtr& response) {
     run.storeCandidate = false;
     const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
     if (task->kind == TaskKind::data && configurationOf(*task).urlCache() && http &&
-        !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http)) {
+        !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http) &&
+        http->expectedContentLength() <= cacheBodyLimit(*task)) {
+        // A body announced too large for the cache is not collected for it.
         run.storeCandidate = true;
     }
     if (isDataKind(*task) && usesDelegateForData(*task))
@@ -334,12 +348,12 @@ bool exceedsMaximumBody(TaskCore& task, std::size_t more) {
     return task.bytesReceived + static_cast<std::int64_t>(more) > *limit;
 }
 
-std::int64_t cacheBodyLimit(const TaskCore& task) {
-    const auto& cache = configurationOf(task).urlCache();
-    if (!cache)
-        return 0;
-    return std::max(cache->memoryCapacity(), cache->diskCapacity()) / 20;
-}
+}  // namespace
+
+namespace {
+
+// The received count, and the body collected so far, to the delegate queue.
+void handOverReceivedBody(const TaskPtr& task);
 
 }  // namespace
 
@@ -378,7 +392,8 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
         run.abortError = URLError::make(URLError::dataLengthExceedsMaximum, run.hopRequest.url());
         return false;
     }
-    if (usesDelegateForData(*task) && run.inFlight >= maximumBytesInFlight) {
+    if (usesDelegateForData(*task) &&
+        run.inFlight + static_cast<std::int64_t>(run.pendingBody.size()) >= maximumBytesInFlight) {
         run.pausedForBackpressure = true;
         run.resumeWanted = true;
         // The delegate may have made room before it could see the flag.
@@ -394,17 +409,49 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
             run.cacheBody.insert(run.cacheBody.end(), data, data + length);
         }
     }
+    {
+        std::lock_guard lock(task->mutex);
+        task->bytesReceived += static_cast<std::int64_t>(length);
+    }
+    if (!usesDelegateForData(*task)) {
+        run.buffered.insert(run.buffered.end(), data, data + length);
+    } else {
+        // Collected in blocks of a bounded size: a full block goes at once, the last at the end
+        // of the pass. A large first block says that a large body streams in: the block gets its
+        // whole room at once and is never regrown (and copied) on the way.
+        Bytes& collected = run.pendingBody;
+        if (!collected.empty() && collected.size() + length > collectedBlockSize)
+            handOverReceivedBody(task);
+        if (collected.empty() && length >= largeReceiveBlock && length < collectedBlockSize)
+            collected.reserve(collectedBlockSize);
+        collected.insert(collected.end(), data, data + length);
+    }
+    if (!run.bodyFlushScheduled) {
+        run.bodyFlushScheduled = true;
+        LoadLoop::shared().atEndOfPass([task] { flushReceivedBody(task); });
+    }
+    return true;
+}
+
+void flushReceivedBody(const TaskPtr& task) {
+    if (std::exchange(task->run.bodyFlushScheduled, false))
+        handOverReceivedBody(task);
+}
+
+namespace {
+
+void handOverReceivedBody(const TaskPtr& task) {
+    RunState& run = task->run;
     std::int64_t received;
     {
         std::lock_guard lock(task->mutex);
-        received = task->bytesReceived + static_cast<std::int64_t>(length);
+        received = task->bytesReceived;
     }
     reportReceived(task, received);
-    if (usesDelegateForData(*task))
-        postData(task, Bytes(data, data + length), true);
-    else
-        run.buffered.insert(run.buffered.end(), data, data + length);
-    return true;
+    if (!run.pendingBody.empty())
+        postData(task, std::exchange(run.pendingBody, Bytes{}), true);
 }
+
+}  // namespace
 
 }  // namespace engine::detail

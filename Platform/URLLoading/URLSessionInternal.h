@@ -59,6 +59,9 @@ struct RunState {
     bool synthetic = false;  // the body is `buffered`, not a transfer
     bool transferDone = false;
     bool pausedForBackpressure = false;
+    // Body bytes and progress of the current pass, handed to the delegate queue once at its end.
+    Bytes pendingBody;
+    bool bodyFlushScheduled = false;
     // Body bytes posted to the delegate and not yet taken. The delegate queue takes them off
     // without a trip to the load loop, which it wakes only when `resumeWanted` says that the
     // transfer waits for room.
