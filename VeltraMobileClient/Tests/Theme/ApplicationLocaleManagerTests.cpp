@@ -2,13 +2,19 @@
 
 #include <boost/json.hpp>
 
+#include <cstdlib>
+#include <fstream>
+
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "TestSupport/TemporaryDirectory.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
 namespace {
 
@@ -119,13 +125,55 @@ TEST_F(ApplicationLocaleManagerTest, EngineLocaleRederivesAndSessionEndResets) {
     EXPECT_EQ(manager->locale(), "de_DE");
 }
 
+// A main bundle with English and German texts.
+class LocalizedBundle {
+  public:
+    LocalizedBundle() {
+        std::filesystem::create_directories(folder.path() / "de.lproj");
+        std::filesystem::create_directories(folder.path() / "en.lproj");
+        std::ofstream(folder.path() / "en.lproj" / "Localizable.strings")
+            << R"("qxGreeting" = "Hello";)";
+        std::ofstream(folder.path() / "de.lproj" / "Localizable.strings")
+            << R"("qxGreeting" = "Hallo";)";
+        setenv("VELTRA_BUNDLE", folder.path().c_str(), 1);
+    }
+    ~LocalizedBundle() {
+        unsetenv("VELTRA_BUNDLE");
+        VKTSetLocalizationBundle(previous);
+        Bundle::main();  // forgets the temporary folder
+    }
+
+  private:
+    std::shared_ptr<Bundle> previous = VKTLocalizationBundle();
+    TemporaryDirectory folder{"localized-bundle"};
+};
+
+TEST_F(ApplicationLocaleManagerTest, EngineLocaleSwitchesTheTextsToItsLanguageUntilSessionEnd) {
+    LocalizedBundle bundle;
+    VKTSetLocalizationBundle(Bundle::main());
+    EXPECT_EQ(VKTLocalizedString("qxGreeting"), "Hello");
+
+    postEngineLocale("de_AT");
+    EXPECT_EQ(VKTLocalizedString("qxGreeting"), "Hallo");
+    // A text the language's table lacks comes back as its key.
+    EXPECT_EQ(VKTLocalizedString("qxFarewell"), "qxFarewell");
+
+    // A language the application does not ship leaves the texts as they are.
+    postEngineLocale("fr_FR");
+    EXPECT_EQ(manager->locale(), "fr_FR");
+    EXPECT_EQ(VKTLocalizedString("qxGreeting"), "Hallo");
+
+    center->post(VKTAuthenticationSession::willBecomeInvalidNotification);
+    EXPECT_EQ(VKTLocalizedString("qxGreeting"), "Hello");
+}
+
 TEST_F(ApplicationLocaleManagerTest, SharedDateFormattersFollowTheLocale) {
     OrvaneFormatter factory(manager);
-    auto madeBefore = factory.valueFormatter(OrvaneLabelFormat::percentage);
-    EXPECT_EQ(factory.formattedDisplayText("2026-03-14", OrvaneLabelFormat::date), "3/14/26");
+    auto madeBefore = factory.valueFormatter(OrvaneLabelFormat::Percentage);
+    EXPECT_EQ(factory.formattedDisplayText("2026-03-14", OrvaneLabelFormat::Date), "3/14/26");
     postPortalLocale(R"({"identifier":"de_DE"})");
-    EXPECT_EQ(factory.formattedDisplayText("2026-03-14", OrvaneLabelFormat::date), "14.03.26");
-    EXPECT_EQ(factory.formattedDisplayText("1.5", OrvaneLabelFormat::percentage), "1,5%");
+    EXPECT_EQ(factory.formattedDisplayText("2026-03-14", OrvaneLabelFormat::Date), "14.03.26");
+    EXPECT_EQ(factory.formattedDisplayText("1.5", OrvaneLabelFormat::Percentage), "1,5%");
     EXPECT_EQ(madeBefore->displayTextFromModelText("1.5"), "1.5%");
 }
 

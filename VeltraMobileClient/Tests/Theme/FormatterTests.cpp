@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Orvane/Widgets/WidgetTree.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
@@ -241,17 +242,103 @@ TEST_F(FormatterTest, ModelTextFromInput) {
 TEST_F(FormatterTest, LabelFormatsAndTheirFallback) {
     auto manager = ApplicationLocaleManager::make(std::make_shared<NotificationCenter>());
     OrvaneFormatter factory(manager);
-    EXPECT_EQ(factory.formattedDisplayText("plain text", OrvaneLabelFormat::plain), "plain text");
-    EXPECT_EQ(factory.formattedDisplayText("", OrvaneLabelFormat::plain), "\u2014\u2014");
-    EXPECT_EQ(factory.formattedDisplayText("not a date", OrvaneLabelFormat::date), "not a date");
-    EXPECT_EQ(factory.formattedDisplayText("2026-03-14", OrvaneLabelFormat::date), "3/14/26");
-    EXPECT_EQ(factory.formattedDisplayText("12.5", OrvaneLabelFormat::percentage), "12.5%");
-    EXPECT_EQ(factory.formattedDisplayText("7", OrvaneLabelFormat::currency), "7.00");
-    EXPECT_EQ(factory.formattedDisplayText("7", OrvaneLabelFormat::currency,
+    EXPECT_EQ(factory.formattedDisplayText("plain text", OrvaneLabelFormat::Plain), "plain text");
+    EXPECT_EQ(factory.formattedDisplayText("", OrvaneLabelFormat::Plain), "\u2014\u2014");
+    EXPECT_EQ(factory.formattedDisplayText("not a date", OrvaneLabelFormat::Date), "not a date");
+    EXPECT_EQ(factory.formattedDisplayText("2026-03-14", OrvaneLabelFormat::Date), "3/14/26");
+    EXPECT_EQ(factory.formattedDisplayText("12.5", OrvaneLabelFormat::Percentage), "12.5%");
+    EXPECT_EQ(factory.formattedDisplayText("7", OrvaneLabelFormat::Currency), "7.00");
+    EXPECT_EQ(factory.formattedDisplayText("7", OrvaneLabelFormat::Currency,
                                            CurrencyDisplayStyle::defaultSymbol),
               "$7.00");
-    EXPECT_EQ(factory.valueFormatter(OrvaneLabelFormat::plain), nullptr);
-    EXPECT_EQ(factory.valueFormatter(OrvaneLabelFormat::time), factory.time());
+    EXPECT_EQ(factory.valueFormatter(OrvaneLabelFormat::Plain), nullptr);
+    EXPECT_EQ(factory.valueFormatter(OrvaneLabelFormat::Time), factory.time());
+}
+
+// Field states as the engine's widget visitor writes them.
+orvane::widgets::WidgetState state(std::string kind,
+                                   std::vector<std::pair<std::string, std::string>> fields) {
+    orvane::widgets::WidgetState result;
+    result.kind = std::move(kind);
+    for (auto& [key, value] : fields)
+        result.set(std::move(key), std::move(value));
+    return result;
+}
+
+TEST_F(FormatterTest, EngineFieldStatesChooseTheirFormatter) {
+    auto manager = ApplicationLocaleManager::make(std::make_shared<NotificationCenter>());
+    OrvaneFormatter factory(manager);
+    struct DateStateCase {
+        orvane::widgets::WidgetState state;
+        Kind kind;
+        OrvaneDateFormatter::Options options;
+    };
+    const DateStateCase dates[] = {
+        {state("DateTimeState",
+               {{"formatter", "DEFAULT"}, {"clockFormat", "24"}, {"withSeconds", "true"}}),
+         Kind::dateTime,
+         {Option::withSeconds, Option::twentyFourHour}},
+        {state("DateTimeState",
+               {{"formatter", "LONG"}, {"clockFormat", "12"}, {"withSeconds", "false"}}),
+         Kind::dateTime,
+         {Option::twelveHour}},
+        // Other clocks keep the locale's.
+        {state("DateTimeState", {{"formatter", "SINCE"}, {"clockFormat", "0"}}),
+         Kind::dateTime,
+         {}},
+        // Date only and time only ignore the clock and seconds.
+        {state("DateTimeState",
+               {{"formatter", "SHORT"}, {"clockFormat", "24"}, {"withSeconds", "true"}}),
+         Kind::date,
+         {}},
+        {state("DateTimeState", {{"formatter", "TIME_ONLY"}, {"clockFormat", "24"}}),
+         Kind::time,
+         {}},
+        {state("TimeState", {{"clockFormat", "24"}, {"withSeconds", "true"}}),
+         Kind::time,
+         {Option::withSeconds, Option::twentyFourHour}},
+        // Malformed fields count as absent.
+        {state("TimeState", {{"clockFormat", "24h"}, {"withSeconds", "yes"}}), Kind::time, {}},
+    };
+    for (const auto& c : dates) {
+        SCOPED_TRACE(c.state.kind + " " +
+                     (c.state.field("formatter") ? *c.state.field("formatter") : ""));
+        const auto formatter =
+            std::dynamic_pointer_cast<OrvaneDateFormatter>(factory.valueFormatter(c.state));
+        ASSERT_TRUE(formatter);
+        EXPECT_EQ(formatter->kind(), c.kind);
+        EXPECT_EQ(formatter->options(), c.options);
+        EXPECT_EQ(formatter->locale(), factory.dateTime()->locale());
+    }
+    EXPECT_EQ(factory.valueFormatter(state("DateState", {{"formatter", "DEFAULT"}})),
+              factory.date());
+    EXPECT_EQ(factory.valueFormatter(state("TextState", {})), nullptr);
+
+    struct NumberCase {
+        orvane::widgets::WidgetState state;
+        const char* model;
+        const char* display;
+    };
+    const NumberCase numbers[] = {
+        {state("DecimalState", {{"groupSeparator", "true"}, {"precision", "2"}}), "1234.5678",
+         "1,234.57"},
+        {state("DecimalState", {{"groupSeparator", "false"}, {"precision", "null"}}), "1234.5678",
+         "1234.5678"},
+        {state("DecimalState", {{"groupSeparator", "false"}, {"precision", "-4"}}), "1234.5678",
+         "1235"},
+        {state("PercentageState", {{"groupSeparator", "false"}, {"precision", "1"}}), "12.25",
+         "12.2%"},
+        {state("IntegerState", {{"groupSeparator", "true"}}), "1234567", "1,234,567"},
+        {state("IntegerState", {{"groupSeparator", "false"}}), "1234567", "1234567"},
+        {state("CurrencyState", {{"isoCode", "USD"}, {"allowDecimals", "false"}}), "7.4", "$7"},
+        {state("CurrencyState", {{"isoCode", ""}, {"allowDecimals", "true"}}), "7", "7.00"},
+    };
+    for (const auto& c : numbers) {
+        SCOPED_TRACE(c.state.kind + " " + c.model);
+        const auto formatter = factory.valueFormatter(c.state);
+        ASSERT_TRUE(formatter);
+        EXPECT_EQ(formatter->displayTextFromModelText(c.model), c.display);
+    }
 }
 
 TEST(CoordinateDescription, ShortestTextWithFraction) {

@@ -8,10 +8,12 @@
 
 #include <boost/json.hpp>
 
+#include "Platform/Foundation/Bundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/IcuText.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
 namespace {
 
@@ -186,6 +188,13 @@ void ApplicationLocaleManager::didUpdateOrvaneAppLocale(const Notification& noti
                                  if (auto self = weak.lock())
                                      self->willInvalidateAuthenticationSession(n);
                              });
+    // The texts of the locale's language, when the application ships them; else the texts stay.
+    const std::string language = icu::Locale(locale().c_str()).getLanguage();
+    if (language.empty())
+        return;
+    if (const auto folder = Bundle::main()->pathForResource(language, "lproj"))
+        if (auto bundle = Bundle::make(*folder))
+            VKTSetLocalizationBundle(std::move(bundle));
 }
 
 void ApplicationLocaleManager::willInvalidateAuthenticationSession(const Notification&) {
@@ -193,6 +202,7 @@ void ApplicationLocaleManager::willInvalidateAuthenticationSession(const Notific
 }
 
 void ApplicationLocaleManager::resetToDeviceSettings() {
+    VKTSetLocalizationBundle(Bundle::main());
     applyLocaleIdentifier(std::nullopt);
     timeZoneIdentifier_.reset();
     applyTimeZoneIdentifier();

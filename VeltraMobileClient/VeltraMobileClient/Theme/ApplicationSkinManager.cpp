@@ -15,6 +15,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/LoginScreenSkinManagerHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/PINScreenSkinManagerHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/ScreenSkinManagerHandlers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -55,8 +56,15 @@ std::filesystem::path ApplicationSkinManager::cachedSkinPath() {
 const std::vector<std::shared_ptr<ApplicationSkinManagerStyling>>&
 ApplicationSkinManager::defaultHandlers() {
     static const std::vector<std::shared_ptr<ApplicationSkinManagerStyling>> handlers{
+        std::make_shared<LayoutsSkinManagerHandler>(),
         std::make_shared<LoginScreenSkinManagerHandler>(),
         std::make_shared<PINScreenSkinManagerHandler>(),
+        // The search and list screens' handlers come with those screens.
+        std::make_shared<OrvaneCoreSkinManagerHandler>(),
+        std::make_shared<CaseScreenSkinManagerHandler>(),
+        std::make_shared<DrawerSkinManagerHandler>(),
+        std::make_shared<MoreMenuSkinManagerHandler>(),
+        std::make_shared<FABSkinManagerHandler>(),
     };
     return handlers;
 }

@@ -6,14 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "Orvane/Engine/Contract/ViewStateTypes.h"
 #include "Platform/Foundation/Observation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneDateFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneNumberFormatters.h"
 
 class ApplicationLocaleManager;
+namespace orvane::widgets {
+struct WidgetState;
+}
 
-// How the engine asks for a label's value to be shown.
-enum class OrvaneLabelFormat { plain, date, time, datetime, currency, percentage };
+// How the engine asks for a label's value to be shown (the engine's own enumeration).
+using OrvaneLabelFormat = orvane::LabelFormat;
 
 class OrvaneFormatter {
   public:
@@ -25,6 +29,12 @@ class OrvaneFormatter {
     // Nothing for the plain format.
     std::shared_ptr<TextFormatter> valueFormatter(
         OrvaneLabelFormat format, CurrencyDisplayStyle style = CurrencyDisplayStyle::standard);
+    // The formatter of an engine field state (its kind: "DateTimeState", "TimeState",
+    // "DateState", "DecimalState", "PercentageState", "CurrencyState", "IntegerState"); nothing
+    // for other kinds. A field the engine wrote in another form counts as absent.
+    std::shared_ptr<TextFormatter> valueFormatter(
+        const orvane::widgets::WidgetState& state,
+        CurrencyDisplayStyle style = CurrencyDisplayStyle::standard);
 
     const std::shared_ptr<OrvaneDateFormatter>& time() const { return time_; }
     const std::shared_ptr<OrvaneDateFormatter>& date() const { return date_; }

@@ -12,4 +12,24 @@ std::shared_ptr<UIFont> font(const VKTSkinStyle* style) {
     return value ? *value : nullptr;
 }
 
+std::string stateProperty(const std::string& name, unsigned state) {
+    switch (state) {
+        case normalState:
+            return name + "ForNormalState";
+        case highlightedState:
+            return name + "ForHighlightedState";
+        case disabledState:
+            return name + "ForDisabledState";
+        default:
+            return name + "ForState" + std::to_string(state);
+    }
+}
+
+std::shared_ptr<UIFont> scaled(std::shared_ptr<UIFont> font,
+                               std::optional<CGFloat> maximumPointSize) {
+    if (font && maximumPointSize && font->pointSize() > *maximumPointSize)
+        return font->withSize(*maximumPointSize);
+    return font;
+}
+
 }  // namespace skin_proxies

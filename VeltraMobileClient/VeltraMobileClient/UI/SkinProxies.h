@@ -68,6 +68,34 @@ void setTitleColor(UIAppearanceProxy<Button> proxy, OptionalColor color) {
     setProperty(proxy, "titleColorForNormalState", std::move(color), &Button::setTitleColor);
 }
 
+// Control states, as UIControlState's raw values.
+inline constexpr unsigned normalState = 0;
+inline constexpr unsigned highlightedState = 1;
+inline constexpr unsigned disabledState = 2;
+// The property's name for a control state: "<name>For<State>State".
+std::string stateProperty(const std::string& name, unsigned state);
+// A button's title colour for a control state. The buttons here draw the normal state's colour
+// only, so the others are kept for readers.
+template <class Button>
+void setTitleColor(UIAppearanceProxy<Button> proxy, OptionalColor color, unsigned state) {
+    if (state == normalState)
+        return setTitleColor(proxy, std::move(color));
+    proxy.template set<OptionalColor>(stateProperty("titleColor", state), std::move(color));
+}
+// The image behind a button's title in a control state; kept for readers, as the buttons here
+// draw no background images.
+template <class Button>
+void setBackgroundImage(UIAppearanceProxy<Button> proxy, std::shared_ptr<UIImage> image,
+                        unsigned state) {
+    proxy.template set<std::shared_ptr<UIImage>>(stateProperty("backgroundImage", state),
+                                                 std::move(image));
+}
+
+// A font as the platform's font metrics give it for a text style at the default text size:
+// unchanged, except that it never exceeds `maximumPointSize`.
+std::shared_ptr<UIFont> scaled(std::shared_ptr<UIFont> font,
+                               std::optional<CGFloat> maximumPointSize = std::nullopt);
+
 // Background, title font and title colour of a button from a button style.
 template <class Button>
 void styleButton(UIAppearanceProxy<Button> proxy, const VKTSkinStyle* style) {

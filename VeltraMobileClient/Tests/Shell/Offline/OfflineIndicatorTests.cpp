@@ -9,7 +9,9 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineIndicatorViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
@@ -38,9 +40,9 @@ class OfflineIndicatorTest : public VeltraTest {
     }
 
     void enable(boost::json::object indicator = {{"enabled", true}}) {
-        boost::json::object metadata{{"offline", {{"indicator", std::move(indicator)}}}};
+        const boost::json::object metadata{{"offline", {{"indicator", std::move(indicator)}}}};
         center->post(OfflineIndicatorViewController::portalConfigurationNotification, nullptr,
-                     {{OfflineIndicatorViewController::portalMetadataKey, metadata}});
+                     PortalMetadata::userInfo(pageDictionary(boost::json::serialize(metadata))));
         drainMainQueue();
     }
     void status(Event event, std::optional<VKDClientStoreErrorCode> error = std::nullopt) {
@@ -101,8 +103,8 @@ TEST_F(OfflineIndicatorTest, WithoutOfflineModeThePortalMetadataIsNotObserved) {
     auto inactive = OfflineIndicatorViewController::make(false, store, OfflineIndicatorView::make(),
                                                          monitor, center, nullptr);
     center->post(OfflineIndicatorViewController::portalConfigurationNotification, nullptr,
-                 {{OfflineIndicatorViewController::portalMetadataKey,
-                   boost::json::object{{"offline", {{"indicator", {{"enabled", true}}}}}}}});
+                 PortalMetadata::userInfo(
+                     pageDictionary(R"({"offline": {"indicator": {"enabled": true}}})")));
     EXPECT_FALSE(inactive->indicatorConfiguration());
 }
 
@@ -341,14 +343,19 @@ TEST(OfflineIndicatorConfigurationTest, TakesOnlyValuesOfTheExactType) {
 TEST(OfflineIndicatorConfigurationTest, MissingOrMistypedMetadataGivesTheDefaults) {
     const UserInfo cases[] = {
         {},
-        {{"VKTPortalMetadataKey", std::string("text")}},
-        {{"VKTPortalMetadataKey", boost::json::parse(R"({"offline":1})")}},
-        {{"VKTPortalMetadataKey", boost::json::parse(R"({"offline":{"indicator":"x"}})")}},
+        {{PortalMetadata::key, std::string("text")}},
+        PortalMetadata::userInfo(pageDictionary(R"({"offline":1})")),
+        PortalMetadata::userInfo(pageDictionary(R"({"offline":{"indicator":"x"}})")),
+        // Only the form the portal layout publishes is read.
+        {{PortalMetadata::key,
+          boost::json::parse(R"({"offline":{"indicator":{"enabled":true}}})")}},
     };
     for (const auto& userInfo : cases)
-        EXPECT_EQ(
-            OfflineIndicatorConfiguration::fromPortalMetadata(userInfo, "VKTPortalMetadataKey"),
-            OfflineIndicatorConfiguration{});
+        EXPECT_EQ(OfflineIndicatorConfiguration::fromPortalMetadata(userInfo),
+                  OfflineIndicatorConfiguration{});
+    EXPECT_EQ(OfflineIndicatorConfiguration::fromPortalMetadata(PortalMetadata::userInfo(
+                  pageDictionary(R"({"offline":{"indicator":{"enabled":true}}})"))),
+              (OfflineIndicatorConfiguration{true, 4000, 5000}));
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "Platform/Foundation/UserInfoJSON.h"
-#include "VeltraMobileSDK/Sources/WebView/VKTJSValue.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
 
 namespace {
 
@@ -46,22 +45,9 @@ OfflineIndicatorConfiguration OfflineIndicatorConfiguration::fromDictionary(
 }
 
 OfflineIndicatorConfiguration OfflineIndicatorConfiguration::fromPortalMetadata(
-    const UserInfo& userInfo, const char* metadataKey) {
-    const auto* metadata = jsonObjectInUserInfo(userInfo, metadataKey);
-    // The portal layout may hand the page's dictionary on as it came from the bridge.
-    boost::json::object converted;
-    if (!metadata) {
-        const auto found = userInfo.find(metadataKey);
-        if (found != userInfo.end())
-            if (const auto* page = std::any_cast<VKTJSValue::Dictionary>(&found->second)) {
-                boost::system::error_code error;
-                auto value = boost::json::parse(VKTJSValue(*page).jsonText(), error);
-                if (!error && value.is_object()) {
-                    converted = std::move(value.get_object());
-                    metadata = &converted;
-                }
-            }
-    }
-    const auto* indicator = objectIn(objectIn(metadata, "offline"), "indicator");
+    const UserInfo& userInfo) {
+    const auto metadata = PortalMetadata::object(userInfo);
+    const auto* indicator =
+        objectIn(objectIn(metadata ? &*metadata : nullptr, "offline"), "indicator");
     return fromDictionary(indicator ? *indicator : boost::json::object{});
 }

@@ -17,10 +17,9 @@ struct OfflineIndicatorConfiguration {
     // Each value is taken only when it has exactly the field's type (a boolean, a whole number);
     // anything else keeps the default. Never fails.
     static OfflineIndicatorConfiguration fromDictionary(const boost::json::object& dictionary);
-    // The indicator dictionary inside the portal metadata under `metadataKey` of a notification's
-    // user info; an empty one when any step is missing or of another type.
-    static OfflineIndicatorConfiguration fromPortalMetadata(const UserInfo& userInfo,
-                                                            const char* metadataKey);
+    // The indicator dictionary inside the portal metadata of a notification's user info (as the
+    // portal layout publishes it); an empty one when any step is missing or of another type.
+    static OfflineIndicatorConfiguration fromPortalMetadata(const UserInfo& userInfo);
 
     bool operator==(const OfflineIndicatorConfiguration&) const = default;
 };

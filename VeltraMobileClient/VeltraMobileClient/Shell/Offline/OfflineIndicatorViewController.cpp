@@ -138,7 +138,7 @@ void OfflineIndicatorViewController::setUpConstraints(UITabBarController& tabBar
 void OfflineIndicatorViewController::didUpdatePortalConfiguration(
     const Notification& notification) {
     indicatorConfiguration_ =
-        OfflineIndicatorConfiguration::fromPortalMetadata(notification.userInfo, portalMetadataKey);
+        OfflineIndicatorConfiguration::fromPortalMetadata(notification.userInfo);
     stopFollowing();
     if (!indicatorConfiguration_->enabled)
         return;

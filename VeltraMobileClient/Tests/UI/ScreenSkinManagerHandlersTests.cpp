@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/LoginScreenSkinManagerHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/PINScreenSkinManagerHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/ScreenSkinManagerHandlers.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+
+namespace {
+
+using OptionalColor = std::optional<UIColor>;
+using Image = std::shared_ptr<UIImage>;
+using Font = std::shared_ptr<UIFont>;
+
+std::shared_ptr<VKTSkin> skin(std::string_view json) {
+    return VKTSkin::decode(*propertyListFromJSON(boost::json::parse(json)).dictionaryValue());
+}
+
+template <class Proxy>
+OptionalColor color(const Proxy& proxy, const std::string& property) {
+    return proxy.template get<OptionalColor>(property).value_or(std::nullopt);
+}
+template <class Proxy>
+Font font(const Proxy& proxy, const std::string& property = "font") {
+    return proxy.template get<Font>(property).value_or(nullptr);
+}
+template <class View, class Container>
+UIAppearanceProxy<View> in() {
+    return UIAppearance::appearanceWhenContainedIn<View, Container>();
+}
+
+UIColor hex(std::string_view text) {
+    return colorWith(text);
+}
+
+// The colour of an image's top-left pixel, as bytes.
+std::array<int, 4> pixel(const Image& image) {
+    if (!image || !image->bitmap())
+        return {-1, -1, -1, -1};
+    const auto& p = image->bitmap()->at(0, 0);
+    return {p.red, p.green, p.blue, p.alpha};
+}
+
+class ScreenSkinManagerHandlersTest : public VeltraTest {
+  protected:
+    ScreenSkinManagerHandlersTest() { UIAppearance::resetAll(); }
+    ~ScreenSkinManagerHandlersTest() override { UIAppearance::resetAll(); }
+
+    // Shows a screen in a window so that its views take the proxies' values.
+    std::shared_ptr<UIWindow> show(const std::shared_ptr<UIViewController>& screen) {
+        auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        return window;
+    }
+};
+
+TEST_F(ScreenSkinManagerHandlersTest, ThePlaceholderTakesTheWorkareaWithASpinnerThatStaysVisible) {
+    struct Case {
+        std::string json;
+        UIColor background;
+        UIColor spinner;
+    };
+    const Case cases[] = {
+        {"{}", UIColor::whiteColor(), UIColor::grayColor()},
+        {R"({"containers": {"workarea": {"box": {"background-color": "#102030"}}}})",
+         hex("#102030"), UIColor::whiteColor()},
+        {R"({"containers": {"workarea": {"box": {"background-color": "#F0F0E0"}}}})",
+         hex("#F0F0E0"), UIColor::grayColor()},
+        // A workarea with only a header style has no box background either.
+        {R"({"containers": {"workarea": {"header": {"background-color": "#000000"}}}})",
+         UIColor::whiteColor(), UIColor::grayColor()},
+    };
+    LayoutsSkinManagerHandler handler;
+    for (const auto& c : cases) {
+        handler.style(*skin(c.json));
+        EXPECT_EQ(color(in<UIView, PlaceholderViewController>(), "backgroundColor"), c.background)
+            << c.json;
+        EXPECT_EQ(color(in<UIActivityIndicatorView, PlaceholderViewController>(), "color"),
+                  c.spinner)
+            << c.json;
+    }
+
+    handler.style(*skin(cases[1].json));
+    auto screen = PlaceholderViewController::make();
+    auto window = show(screen);
+    EXPECT_EQ(screen->view()->backgroundColor(), hex("#102030"));
+    EXPECT_EQ(screen->activityIndicator()->color(), UIColor::whiteColor());
+    window->setRootViewController(nullptr);
+    drainMainQueue();
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, AFABTakesTheMobileFABButtonStyleOrNothing) {
+    FABSkinManagerHandler handler;
+    handler.style(*skin(
+        R"({"buttons": {"mobile fab": {"default": {"background-color": "#AA0011", "color": "#00FF00"}}}})"));
+    EXPECT_EQ(color(UIAppearance::appearance<FABView>(), "buttonColor"), hex("#AA0011"));
+    EXPECT_EQ(color(in<UIImageView, FABView>(), "tintColor"), hex("#00FF00"));
+
+    auto fab = FABView::make();
+    auto holder = UIViewController::make();
+    auto window = show(holder);
+    holder->view()->addSubview(fab);
+    EXPECT_EQ(fab->buttonColor(), hex("#AA0011"));
+
+    handler.style(*skin("{}"));
+    EXPECT_TRUE(UIAppearance::appearance<FABView>().has("buttonColor"));
+    EXPECT_EQ(color(UIAppearance::appearance<FABView>(), "buttonColor"), std::nullopt);
+    EXPECT_EQ(color(in<UIImageView, FABView>(), "tintColor"), std::nullopt);
+    window->setRootViewController(nullptr);
+    drainMainQueue();
+}
+
+TEST_F(ScreenSkinManagerHandlersTest,
+       DrawerButtonsWithoutFormatsTakeTheFixedColoursAndStateImages) {
+    DrawerSkinManagerHandler().style(*skin("{}"));
+    const auto primary = UIAppearance::appearance<DrawerActionButton::Primary>();
+    // "#0076D1"; at 20 % alpha when disabled; 20 % towards black when highlighted.
+    EXPECT_EQ(pixel(primary.get<Image>("backgroundImageForNormalState").value_or(nullptr)),
+              (std::array<int, 4>{0x00, 0x76, 0xD1, 255}));
+    const auto disabled =
+        pixel(primary.get<Image>("backgroundImageForDisabledState").value_or(nullptr));
+    EXPECT_NEAR(disabled[3], 51, 1);
+    const auto highlighted =
+        pixel(primary.get<Image>("backgroundImageForHighlightedState").value_or(nullptr));
+    EXPECT_NEAR(highlighted[1], 0x76 * 0.8, 1);
+    EXPECT_NEAR(highlighted[2], 0xD1 * 0.8, 1);
+    EXPECT_EQ(highlighted[3], 255);
+    EXPECT_EQ(color(primary, "titleColorForNormalState"), UIColor::whiteColor());
+    EXPECT_EQ(color(primary, "borderColorForNormalState"), UIColor::whiteColor());
+    EXPECT_EQ(color(primary, "titleColorForDisabledState"),
+              UIColor::whiteColor().withAlphaComponent(0.2));
+    EXPECT_EQ(color(primary, "borderColorForDisabledState"),
+              UIColor::whiteColor().withAlphaComponent(0.2));
+    ASSERT_TRUE(font(primary, "titleLabelFont"));
+    EXPECT_EQ(font(primary, "titleLabelFont")->fontName(), "OpenSans-Regular");
+    EXPECT_EQ(font(primary, "titleLabelFont")->pointSize(), 14);
+    EXPECT_EQ(color(in<UIImageView, DrawerActionButton::Primary>(), "tintColor"),
+              UIColor::whiteColor());
+
+    const auto secondary = UIAppearance::appearance<DrawerActionButton::Secondary>();
+    EXPECT_EQ(pixel(secondary.get<Image>("backgroundImageForNormalState").value_or(nullptr)),
+              (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(color(secondary, "titleColorForNormalState"), hex("#0076D1"));
+    EXPECT_EQ(secondary.get<CGFloat>("borderWidth"), 1);
+    EXPECT_FALSE(primary.has("borderWidth"));
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, DrawerButtonsAndHeaderOnScreenTakeTheSkinsFormats) {
+    DrawerSkinManagerHandler().style(*skin(R"({"buttons": {
+        "strong": {"default": {"background-color": "#222222", "color": "#EEEEEE"}},
+        "standard": {"default": {"background-color": "#FAFAFA", "color": "#333333"}}}})"));
+    const auto primary = UIAppearance::appearance<DrawerActionButton::Primary>();
+    EXPECT_EQ(pixel(primary.get<Image>("backgroundImageForNormalState").value_or(nullptr)),
+              (std::array<int, 4>{0x22, 0x22, 0x22, 255}));
+
+    auto holder = UIViewController::make();
+    auto window = show(holder);
+    auto header = DrawerHeader::make();
+    auto first = std::make_shared<DrawerActionButton::Primary>();
+    auto second = std::make_shared<DrawerActionButton::Secondary>();
+    holder->view()->addSubview(first);
+    holder->view()->addSubview(second);
+    holder->view()->addSubview(header);
+    EXPECT_EQ(first->titleColor(), hex("#EEEEEE"));
+    EXPECT_EQ(first->borderColors(),
+              (std::map<unsigned, UIColor>{{0, hex("#EEEEEE")},
+                                           {2, hex("#EEEEEE").withAlphaComponent(0.2)}}));
+    EXPECT_EQ(second->titleColor(), hex("#333333"));
+    EXPECT_EQ(second->borderWidth(), 1);
+    EXPECT_EQ(first->borderWidth(), 0);
+
+    const auto title = in<DrawerHeader::TitleLabel, DrawerHeader>();
+    EXPECT_EQ(font(title)->fontName(), "OpenSans-Bold");
+    EXPECT_EQ(font(title)->pointSize(), 20);
+    EXPECT_EQ(color(title, "textColor"), UIColor::blackColor());
+    EXPECT_EQ(color(in<DrawerHeader::ToggleLineView, DrawerHeader>(), "backgroundColor"),
+              hex("#CBD3DC"));
+    const auto close = in<DrawerHeader::CloseButton, DrawerHeader>();
+    EXPECT_EQ(color(close, "titleColorForNormalState"), hex("#252B32"));
+    EXPECT_EQ(color(close, "titleColorForHighlightedState"), UIColor::white(2.0 / 3.0));
+    EXPECT_EQ(font(close, "titleLabelFont")->pointSize(), 24);
+    window->setRootViewController(nullptr);
+    drainMainQueue();
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, MoreMenuRowsShareTheInactiveBackgroundAndUseTheLabelSize) {
+    MoreMenuSkinManagerHandler handler;
+    handler.style(*skin(R"({"menus": {"mobile bottom navigation": {"primary level": {
+        "inactive": {"background-color": "#101010", "color": "#A0A0A0", "font-size": "12px"},
+        "active": {"background-color": "#FF0000", "color": "#FFFFFF"}}}}})"));
+    const auto inactiveLabel = in<UILabel, InactiveMoreMenuTableViewCell>();
+    EXPECT_EQ(color(inactiveLabel, "textColor"), hex("#A0A0A0"));
+    ASSERT_TRUE(font(inactiveLabel));
+    EXPECT_EQ(font(inactiveLabel)->pointSize(), UILabel::defaultFontSize);
+    EXPECT_EQ(color(in<UIImageView, InactiveMoreMenuTableViewCell>(), "tintColor"), hex("#A0A0A0"));
+    EXPECT_EQ(color(in<UILabel, ActiveMoreMenuTableViewCell>(), "textColor"), hex("#FFFFFF"));
+    EXPECT_EQ(color(in<UIImageView, ActiveMoreMenuTableViewCell>(), "tintColor"), hex("#FFFFFF"));
+    EXPECT_EQ(color(in<MenuCellContentView, InactiveMoreMenuTableViewCell>(), "backgroundColor"),
+              hex("#101010"));
+    EXPECT_EQ(color(in<MenuCellContentView, ActiveMoreMenuTableViewCell>(), "backgroundColor"),
+              hex("#101010"));
+    EXPECT_EQ(color(in<UITableView, MoreMenuView>(), "backgroundColor"), hex("#101010"));
+
+    handler.style(*skin("{}"));
+    EXPECT_TRUE((in<UILabel, ActiveMoreMenuTableViewCell>().has("textColor")));
+    EXPECT_EQ(color(in<UILabel, ActiveMoreMenuTableViewCell>(), "textColor"), std::nullopt);
+    EXPECT_EQ(font(in<UILabel, InactiveMoreMenuTableViewCell>()), nullptr);
+    EXPECT_EQ(color(in<UITableView, MoreMenuView>(), "backgroundColor"), std::nullopt);
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, CaseTitlesAndLinksAndTheWebScreensWebView) {
+    CaseScreenSkinManagerHandler().style(*skin("{}"));
+    EXPECT_EQ(color(in<CopyableLabel, UINavigationBar>(), "textColor"), UIColor::whiteColor());
+    EXPECT_EQ(font(in<CopyableLabel, UINavigationBar>()), nullptr);
+    CaseScreenSkinManagerHandler().style(
+        *skin(R"({"containers": {"mobile header": {"header": {"color": "#123456"}}}})"));
+    EXPECT_EQ(color(in<CopyableLabel, UINavigationBar>(), "textColor"), hex("#123456"));
+    const auto links = UIAppearance::appearance<LinkButton>();
+    EXPECT_EQ(color(links, "titleColorForNormalState"), hex("#0076D1"));
+    EXPECT_EQ(color(links, "titleColorForDisabledState"), UIColor::blackColor());
+    EXPECT_EQ(font(links, "titleLabelFont")->fontName(), "OpenSans-Regular");
+
+    auto holder = UIViewController::make();
+    auto window = show(holder);
+    auto link = LinkButton::make();
+    holder->view()->addSubview(link);
+    EXPECT_EQ(link->titleColor(), hex("#0076D1"));
+
+    OrvaneCoreSkinManagerHandler().style(*skin("{}"));
+    const auto webView = in<VKTWebView, WebViewController>();
+    EXPECT_EQ(webView.get<bool>("opaque"), false);
+    EXPECT_EQ(color(webView, "backgroundColor"), UIColor::clearColor());
+    window->setRootViewController(nullptr);
+    drainMainQueue();
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, TheNavigationBarIsTranslucentExactlyWithATranslucentHeader) {
+    const auto previous = VKTSkinManager::shared()->skin();
+    auto screen = UIViewController::make();
+    auto navigation = UINavigationController::make(screen);
+    struct Case {
+        std::shared_ptr<VKTSkin> skin;
+        bool translucent;
+    };
+    const Case cases[] = {
+        {nullptr, false},
+        {skin("{}"), false},
+        {skin(R"({"containers": {"mobile header": {"header": {"background-color": "#102030"}}}})"),
+         false},
+        {skin(R"js({"containers": {"mobile header": {"header": {
+            "background-color": "rgba(16, 32, 48, 0.5)"}}}})js"),
+         true},
+    };
+    for (const auto& c : cases) {
+        VKTSkinManager::shared()->apply(c.skin);
+        navigation->navigationBar()->setTranslucent(!c.translucent);
+        applyHeaderSkinToNavigationBar(*screen);
+        EXPECT_EQ(navigation->navigationBar()->isTranslucent(), c.translucent);
+    }
+    // A screen outside a navigation stack has no bar to set.
+    applyHeaderSkinToNavigationBar(*UIViewController::make());
+    VKTSkinManager::shared()->apply(previous);
+    drainMainQueue();
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, EveryAppliedSkinRunsTheDefaultHandlersInOrder) {
+    const auto& handlers = ApplicationSkinManager::defaultHandlers();
+    ASSERT_EQ(handlers.size(), 8u);
+    EXPECT_TRUE(dynamic_cast<LayoutsSkinManagerHandler*>(handlers[0].get()));
+    EXPECT_TRUE(dynamic_cast<LoginScreenSkinManagerHandler*>(handlers[1].get()));
+    EXPECT_TRUE(dynamic_cast<PINScreenSkinManagerHandler*>(handlers[2].get()));
+    EXPECT_TRUE(dynamic_cast<FABSkinManagerHandler*>(handlers.back().get()));
+
+    // The SDK's skin manager announces on the default center.
+    auto skinManager = std::make_shared<VKTSkinManager>();
+    auto manager = ApplicationSkinManager::make(skinManager, handlers);
+    manager->applySkin(
+        skin(R"({"containers": {"workarea": {"box": {"background-color": "#334455"}}},
+                 "buttons": {"mobile fab": {"default": {"background-color": "#556677"}}}})"));
+    EXPECT_EQ(color(in<UIView, PlaceholderViewController>(), "backgroundColor"), hex("#334455"));
+    EXPECT_EQ(color(UIAppearance::appearance<FABView>(), "buttonColor"), hex("#556677"));
+    EXPECT_TRUE(UIAppearance::appearance<DrawerActionButton::Primary>().has("titleLabelFont"));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "VeltraMobileClient/VeltraMobileClient/UI/ScreenSkinManagerHandlers.h"
+
+#include "Platform/UIKit/UIGraphicsImageContext.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UITableView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/SkinProxies.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+
+using namespace skin_proxies;
+
+namespace {
+
+template <class View, class Container>
+UIAppearanceProxy<View> in() {
+    return UIAppearance::appearanceWhenContainedIn<View, Container>();
+}
+
+const VKTSkinStyle* workareaBox(const VKTSkin& skin) {
+    const auto* workarea = find(skin.containers, VKTSkinContainerFormat::Key::workarea);
+    return workarea ? &workarea->box : nullptr;
+}
+
+const VKTSkinStyle* buttonStyle(const VKTSkin& skin, const VKTSkinButtonFormat::Key& key) {
+    const auto* format = find(skin.buttons, key);
+    return format ? &format->defaultStyle : nullptr;
+}
+
+UIColor lightGrayColor() {
+    return UIColor::white(2.0 / 3.0);
+}
+
+// One of the two drawer action buttons from a button style and its fallbacks.
+template <class Button>
+void styleDrawerButton(const VKTSkinStyle* style, const UIColor& defaultTitleColor,
+                       const UIColor& defaultBackground) {
+    auto proxy = UIAppearance::appearance<Button>();
+    const UIColor background = backgroundColor(style).value_or(defaultBackground);
+    setBackgroundImage(proxy, DrawerSkinManagerHandler::filledImage(background), normalState);
+    setBackgroundImage(proxy,
+                       DrawerSkinManagerHandler::filledImage(background.withAlphaComponent(0.2)),
+                       disabledState);
+    setBackgroundImage(
+        proxy,
+        DrawerSkinManagerHandler::filledImage(blended(background, UIColor::blackColor(), 0.2)),
+        highlightedState);
+
+    auto titleFont = font(style);
+    setTitleLabelFont(proxy, scaled(titleFont ? titleFont : requiredFont("OpenSans-Regular", 14)));
+
+    const UIColor title = textColor(style).value_or(defaultTitleColor);
+    const UIColor disabled = title.withAlphaComponent(0.2);
+    for (const auto& [buttonState, color] :
+         {std::pair{normalState, title}, std::pair{disabledState, disabled}}) {
+        const unsigned state = buttonState;
+        setTitleColor(proxy, OptionalColor(color), state);
+        proxy.template set<OptionalColor>(stateProperty("borderColor", state), color,
+                                          [state](Button& button, const OptionalColor& stored) {
+                                              button.setBorderColor(stored, state);
+                                          });
+        if (state == normalState)
+            setTintColor(in<UIImageView, Button>(), OptionalColor(color));
+    }
+}
+
+// A more-menu style's font at the standard label size.
+std::shared_ptr<UIFont> menuFont(const VKTSkinStyle* style) {
+    const auto found = font(style);
+    return found ? found->withSize(UILabel::defaultFontSize) : nullptr;
+}
+
+template <class Cell>
+void styleMenuRows(const VKTSkinStyle* style, const VKTSkinStyle* backgroundStyle) {
+    setFont(in<UILabel, Cell>(), menuFont(style));
+    setTextColor(in<UILabel, Cell>(), textColor(style));
+    setTintColor(in<UIImageView, Cell>(), textColor(style));
+    setBackgroundColor(in<MenuCellContentView, Cell>(), backgroundColor(backgroundStyle));
+}
+
+}  // namespace
+
+void applyHeaderSkinToNavigationBar(UIViewController& controller) {
+    const auto navigation = controller.navigationController();
+    if (!navigation)
+        return;
+    const auto skin = VKTSkinManager::shared()->skin();
+    const auto* header =
+        skin ? find(skin->containers, VKTSkinContainerFormat::Key::mobileHeader) : nullptr;
+    const auto background = header ? header->header.backgroundColor : std::nullopt;
+    navigation->navigationBar()->setTranslucent(background && isTranslucent(*background));
+}
+
+void LayoutsSkinManagerHandler::style(const VKTSkin& skin) {
+    auto background = in<UIView, PlaceholderViewController>();
+    setBackgroundColor(background,
+                       backgroundColor(workareaBox(skin)).value_or(UIColor::whiteColor()));
+    // Read back from the proxy, as the platform would: what the screen will be filled with.
+    const auto filled = background.get<OptionalColor>("backgroundColor").value_or(std::nullopt);
+    in<UIActivityIndicatorView, PlaceholderViewController>().set<OptionalColor>(
+        "color", filled && isDark(*filled) ? UIColor::whiteColor() : UIColor::grayColor(),
+        [](UIActivityIndicatorView& view, const OptionalColor& color) { view.setColor(color); });
+}
+
+void OrvaneCoreSkinManagerHandler::style(const VKTSkin&) {
+    auto webView = in<VKTWebView, WebViewController>();
+    // Kept for readers: the stand-in's views have no opacity of their own.
+    webView.set<bool>("opaque", false);
+    setBackgroundColor(webView, OptionalColor(UIColor::clearColor()));
+}
+
+void CaseScreenSkinManagerHandler::style(const VKTSkin& skin) {
+    const auto* header = find(skin.containers, VKTSkinContainerFormat::Key::mobileHeader);
+    const VKTSkinStyle* headerStyle = header ? &header->header : nullptr;
+    auto title = in<CopyableLabel, UINavigationBar>();
+    setTextColor(title, textColor(headerStyle).value_or(UIColor::whiteColor()));
+    setFont(title, font(headerStyle));
+
+    auto links = UIAppearance::appearance<LinkButton>();
+    setTitleColor(links, OptionalColor(colorWith(linkColor)), normalState);
+    setTitleColor(links, OptionalColor(UIColor::blackColor()), disabledState);
+    setTitleLabelFont(links, scaled(requiredFont("OpenSans-Regular", 14)));
+}
+
+std::shared_ptr<UIImage> DrawerSkinManagerHandler::filledImage(const UIColor& color) {
+    auto context = UIGraphicsImageContext::begin({1, 1}, false, UIScreen::mainScreenScale());
+    if (!context)
+        return nullptr;
+    context->fill(CGRect::make(0, 0, 1, 1), color);
+    return context->image();
+}
+
+void DrawerSkinManagerHandler::style(const VKTSkin& skin) {
+    styleDrawerButton<DrawerActionButton::Primary>(
+        buttonStyle(skin, VKTSkinButtonFormat::Key::primary), UIColor::whiteColor(),
+        colorWith(primaryBackgroundFallback));
+    styleDrawerButton<DrawerActionButton::Secondary>(
+        buttonStyle(skin, VKTSkinButtonFormat::Key::standard), colorWith(secondaryTitleFallback),
+        UIColor::whiteColor());
+    setProperty(UIAppearance::appearance<DrawerActionButton::Secondary>(), "borderWidth",
+                CGFloat{1}, &DrawerActionButton::Secondary::setBorderWidth);
+
+    auto title = in<DrawerHeader::TitleLabel, DrawerHeader>();
+    setFont(title, scaled(requiredFont("OpenSans-Bold", 20)));
+    setTextColor(title, OptionalColor(UIColor::blackColor()));
+    setFont(in<DrawerHeader::SecondaryTitleLabel, DrawerHeader>(),
+            scaled(requiredFont("OpenSans-Regular", 14)));
+    setBackgroundColor(in<DrawerHeader::ToggleLineView, DrawerHeader>(),
+                       OptionalColor(colorWith(toggleLineColor)));
+    auto close = in<DrawerHeader::CloseButton, DrawerHeader>();
+    setTitleColor(close, OptionalColor(colorWith(closeTitleColor)), normalState);
+    setTitleColor(close, OptionalColor(lightGrayColor()), highlightedState);
+    setTitleLabelFont(close, scaled(requiredFont("OpenSans-Regular", 24), 34));
+}
+
+void MoreMenuSkinManagerHandler::style(const VKTSkin& skin) {
+    const auto* menu = find(skin.menus, VKTSkinMenuFormat::Key::mobileBottomNavigation);
+    const auto styleFor = [menu](VKTSkinMenuFormat::State state) -> const VKTSkinStyle* {
+        if (!menu)
+            return nullptr;
+        const auto found = menu->primaryLevel.find(state);
+        return found == menu->primaryLevel.end() ? nullptr : &found->second;
+    };
+    const auto* inactive = styleFor(VKTSkinMenuFormat::State::inactive);
+    const auto* active = styleFor(VKTSkinMenuFormat::State::active);
+    styleMenuRows<InactiveMoreMenuTableViewCell>(inactive, inactive);
+    setBackgroundColor(in<UITableView, MoreMenuView>(), backgroundColor(inactive));
+    // Active and inactive rows share the inactive background.
+    styleMenuRows<ActiveMoreMenuTableViewCell>(active, inactive);
+}
+
+void FABSkinManagerHandler::style(const VKTSkin& skin) {
+    const auto* fab = buttonStyle(skin, VKTSkinButtonFormat::Key::fab);
+    setProperty(UIAppearance::appearance<FABView>(), "buttonColor", backgroundColor(fab),
+                &FABView::setButtonColor);
+    setTintColor(in<UIImageView, FABView>(), tintColor(fab));
+}
