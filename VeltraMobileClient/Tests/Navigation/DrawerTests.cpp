@@ -312,14 +312,19 @@ TEST_F(DrawerTest, NestedScreensPushAndPopOverTheContent) {
     EXPECT_TRUE(drawer->hasChildPopHandler());
 }
 
-TEST_F(DrawerTest, ClosingOffScreenOnlyTellsTheObserversAndDropsTheDelegate) {
+TEST_F(DrawerTest, ClosingADrawerNeverShownKeepsItDismissedAndDropsTheDelegate) {
     auto decider = std::make_shared<Decider>();
     drawer->setDelegate(decider);
     drawer->close();
-    EXPECT_EQ(drawer->state(), State::expanded);
+    EXPECT_EQ(drawer->state(), State::dismissed);
     EXPECT_EQ(drawer->delegate(), nullptr);
-    EXPECT_EQ(decider->changes,
-              (std::vector<std::pair<State, State>>{{State::dismissed, State::expanded}}));
+    EXPECT_TRUE(decider->changes.empty());
+
+    // It still shows and closes normally afterwards.
+    ASSERT_EQ(request(screen("A")), true);
+    EXPECT_EQ(drawer->state(), State::expanded);
+    drawer->close();
+    EXPECT_EQ(drawer->state(), State::dismissed);
 }
 
 TEST_F(DrawerTest, TheCloseButtonAsksTheDelegate) {

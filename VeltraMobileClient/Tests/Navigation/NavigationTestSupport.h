@@ -26,10 +26,12 @@ class NavigationDeathTest : public VeltraTest {
 
 // Stands in for the engine's application: records the life-cycle calls and answers the bootstrap
 // with the configuration a test chose (at once, or when the test says).
-class RecordingEngine : public OrvaneApplication {
+class RecordingEngine : public orvane::OrvaneApplication {
   public:
-    void bootstrap(
-        UniqueFunction<void(std::optional<OrvaneBootstrapConfiguration>)> completion) override {
+    using Configuration = std::shared_ptr<const OrvaneBootstrapConfiguration>;
+
+    bool tryOpen(const std::string&) override { return false; }
+    void bootstrap(std::function<void(Configuration)> completion) override {
         calls.push_back("bootstrap");
         if (answersAtOnce)
             completion(configuration);
@@ -42,8 +44,8 @@ class RecordingEngine : public OrvaneApplication {
     void onDestroy() override { calls.push_back("onDestroy"); }
 
     bool answersAtOnce = true;
-    std::optional<OrvaneBootstrapConfiguration> configuration = OrvaneBootstrapConfiguration{};
-    UniqueFunction<void(std::optional<OrvaneBootstrapConfiguration>)> pendingBootstrap;
+    Configuration configuration = std::make_shared<OrvaneBootstrapConfiguration>();
+    std::function<void(Configuration)> pendingBootstrap;
     std::vector<std::string> calls;
 };
 

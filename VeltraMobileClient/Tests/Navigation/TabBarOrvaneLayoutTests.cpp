@@ -28,20 +28,24 @@ class RecordingShell : public OrvaneLayoutDelegate {
 
 class ComposedScreen : public OrvanePresenter {
   public:
-    explicit ComposedScreen(OrvaneNavigationItemId id) : id_(std::move(id)) {}
+    explicit ComposedScreen(OrvaneNavigationItemId id) : id_(id) {}
     std::shared_ptr<UIViewController> rootController() override { return screen; }
-    OrvaneNavigationItemId navigationId() override { return id_; }
+    OrvaneViewId presentedId() const override { return OrvaneViewId::root(7, id_); }
     std::shared_ptr<UIViewController> screen = UIViewController::make();
 
   private:
     OrvaneNavigationItemId id_;
 };
 
+OrvaneNavigationItemId item(std::int32_t index) {
+    return {index};
+}
+
 std::vector<OrvaneNavigationItem> items(std::size_t count) {
     std::vector<OrvaneNavigationItem> made;
-    for (std::size_t index = 0; index < count; ++index)
+    for (std::int32_t index = 0; index < static_cast<std::int32_t>(count); ++index)
         made.push_back(
-            {"item" + std::to_string(index), "Item " + std::to_string(index), "pi pi-home"});
+            OrvaneNavigationItemView{item(index), "Item " + std::to_string(index), "pi pi-home"});
     return made;
 }
 
@@ -75,7 +79,7 @@ TEST_F(TabBarOrvaneLayoutTest, OnePlaceholderTabUntilTheEngineGivesItsItemsAndSc
     ASSERT_EQ(tabs().size(), 1u);
     EXPECT_TRUE(isPlaceholder(tabs()[0]->viewControllers().front()));
 
-    auto early = std::make_shared<ComposedScreen>("item1");
+    auto early = std::make_shared<ComposedScreen>(item(1));
     layout->layoutPresenter()->placeComposed(early);
     EXPECT_EQ(layout->layoutPresenter()->deferredCount(), 1u);
 
@@ -95,13 +99,13 @@ TEST_F(TabBarOrvaneLayoutTest, ATappedTabSwitchesOnlyWhenTheEngineSelectsIt) {
     layout->initialize(items(3));
     auto managed = layout->layoutController()->managedTabBarController();
     EXPECT_FALSE(managed->tapItem(2));
-    EXPECT_EQ(shell->asked, (std::vector<OrvaneNavigationItemId>{"item2"}));
+    EXPECT_EQ(shell->asked, (std::vector<OrvaneNavigationItemId>{item(2)}));
     EXPECT_EQ(selectedTab(), tabs()[0]);
 
-    layout->selectItem("item2");
+    layout->selectItem(item(2));
     EXPECT_EQ(selectedTab(), tabs()[2]);
-    EXPECT_EQ(layout->selectedItem()->id, "item2");
-    layout->selectItem("unknown");
+    EXPECT_EQ(orvane::id(*layout->selectedItem()), item(2));
+    layout->selectItem(item(99));
     EXPECT_EQ(layout->selectedItem(), std::nullopt);
     EXPECT_EQ(selectedTab(), tabs()[2]);
 }
@@ -116,7 +120,7 @@ TEST_F(TabBarOrvaneLayoutTest,
     auto menu = layout->layoutController()->moreMenu();
     ASSERT_NE(menu, nullptr);
     menu->menuTable()->tapRow(1);
-    EXPECT_EQ(shell->asked, (std::vector<OrvaneNavigationItemId>{"item5"}));
+    EXPECT_EQ(shell->asked, (std::vector<OrvaneNavigationItemId>{item(5)}));
     EXPECT_EQ(layout->layoutController()->selectedIndex(), 5u);
     EXPECT_EQ(selectedTab(), tabs()[5]);
 }
@@ -125,24 +129,24 @@ TEST_F(TabBarOrvaneLayoutTest, StackOperationsShowReplaceAndRemoveOnlyTheTopScre
     layout->initialize(items(2));
     auto first = UIViewController::make();
     auto second = UIViewController::make();
-    layout->add(first, "item0");
+    layout->add(first, item(0));
     EXPECT_EQ(tabs()[0]->viewControllers(),
               (std::vector<std::shared_ptr<UIViewController>>{first}));
-    layout->add(second, "item0");
+    layout->add(second, item(0));
     EXPECT_EQ(tabs()[0]->viewControllers(),
               (std::vector<std::shared_ptr<UIViewController>>{first, second}));
-    layout->add(UIViewController::make(), "unknown");
+    layout->add(UIViewController::make(), item(99));
 
-    layout->remove(first, "item0");  // not on top: refused
+    layout->remove(first, item(0));  // not on top: refused
     EXPECT_EQ(tabs()[0]->viewControllers().size(), 2u);
     auto replacement = UIViewController::make();
-    layout->replace(second, replacement, "item0");
+    layout->replace(second, replacement, item(0));
     EXPECT_EQ(tabs()[0]->viewControllers(),
               (std::vector<std::shared_ptr<UIViewController>>{first, replacement}));
-    layout->remove(replacement, "item0");
+    layout->remove(replacement, item(0));
     EXPECT_EQ(tabs()[0]->viewControllers(),
               (std::vector<std::shared_ptr<UIViewController>>{first}));
-    layout->remove(first, "item0");  // the last one leaves a placeholder
+    layout->remove(first, item(0));  // the last one leaves a placeholder
     EXPECT_TRUE(isPlaceholder(tabs()[0]->viewControllers().front()));
 }
 
@@ -177,21 +181,19 @@ TEST_F(TabBarOrvaneLayoutTest, LifeCycleReachesTheEngine) {
 }
 
 TEST_F(TabBarOrvaneLayoutTest, EmptyLabelsTakeTheTitleOfTheirKind) {
-    EXPECT_EQ(
-        TabBarOrvaneLayout::displayTitle({"a", "", {}, OrvaneNavigationItem::Kind::createCase}),
-        "Create");
-    EXPECT_EQ(TabBarOrvaneLayout::displayTitle({"b", "", {}, OrvaneNavigationItem::Kind::logOff}),
-              "Log off");
-    EXPECT_EQ(
-        TabBarOrvaneLayout::displayTitle({"c", "Cases", {}, OrvaneNavigationItem::Kind::logOff}),
-        "Cases");
+    EXPECT_EQ(TabBarOrvaneLayout::displayTitle(OrvaneNavigationItemCreateCase{item(0), ""}),
+              "Create");
+    EXPECT_EQ(TabBarOrvaneLayout::displayTitle(OrvaneNavigationItemLogOff{item(1), ""}), "Log off");
+    EXPECT_EQ(TabBarOrvaneLayout::displayTitle(OrvaneNavigationItemLogOff{item(2), "Cases"}),
+              "Cases");
+    EXPECT_EQ(TabBarOrvaneLayout::displayTitle(OrvaneNavigationItemView{item(3), ""}), "");
 }
 
 class OrvaneLayoutPresenterTest : public VeltraTest {};
 
 TEST_F(OrvaneLayoutPresenterTest, ABootstrapWithoutConfigurationFailsAndOneWithItPostsTheLocale) {
     auto failing = std::make_shared<RecordingEngine>();
-    failing->configuration = std::nullopt;
+    failing->configuration = nullptr;
     EXPECT_EQ(makeLayoutPresenter(failing), nullptr);
 
     std::optional<std::string> locale;
@@ -200,7 +202,9 @@ TEST_F(OrvaneLayoutPresenterTest, ABootstrapWithoutConfigurationFailsAndOneWithI
             locale = std::any_cast<std::string>(note.userInfo.at(OrvaneLayoutPresenter::localeKey));
         });
     auto engine = std::make_shared<RecordingEngine>();
-    engine->configuration = OrvaneBootstrapConfiguration{std::nullopt, "de-DE"};
+    OrvaneBootstrapConfiguration configuration;
+    configuration.user.locale = "de-DE";
+    engine->configuration = std::make_shared<OrvaneBootstrapConfiguration>(configuration);
     auto presenter = makeLayoutPresenter(engine);
     ASSERT_NE(presenter, nullptr);
     EXPECT_EQ(presenter->orvane(), engine);

@@ -404,11 +404,14 @@ void DrawerViewController::handlePan() {
 }
 
 void DrawerViewController::close() {
+    auto superview = view()->superview();
+    if (!superview) {
+        // Nothing on screen to close: the state stays as it is.
+        delegate_.reset();
+        return;
+    }
     setState(State::expanded);
     delegate_.reset();
-    auto superview = view()->superview();
-    if (!superview)
-        return;
     if (childPresenter_)
         childPresenter_->removeChild();
     childPresenter_ = nullptr;

@@ -9,7 +9,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
-OrvaneApplication& OrvaneLayout::application() const {
+orvane::OrvaneApplication& OrvaneLayout::application() const {
     VKTPrecondition(layoutPresenter_ && layoutPresenter_->orvane(),
                     "The native layout needs its presenter and the engine application");
     return *layoutPresenter_->orvane();
@@ -36,7 +36,8 @@ void OrvaneLayout::viewDidLoad() {
 void OrvaneLayout::dispose() {
     foregroundObservation_ = {};
     backgroundObservation_ = {};
-    application().onDestroy();
+    application();
+    layoutPresenter_->onDestroy();
 }
 
 std::shared_ptr<VKTAlertOperation> OrvaneLayout::createAlertOperation(
@@ -71,7 +72,7 @@ void OrvaneLayout::initialize(std::vector<OrvaneNavigationItem> items) {
 
 std::optional<std::size_t> OrvaneLayout::indexOfItem(const OrvaneNavigationItemId& id) const {
     for (std::size_t index = 0; index < navigationItems_.size(); ++index) {
-        if (navigationItems_[index].id == id)
+        if (orvane::id(navigationItems_[index]) == id)
             return index;
     }
     return std::nullopt;
@@ -86,6 +87,6 @@ bool OrvaneLayout::dispatchItemSelectAction(const OrvaneNavigationItem& item) {
     auto shell = delegate_.lock();
     if (!shell)
         return false;
-    shell->selectNavigationId(item.id);
+    shell->selectNavigationId(orvane::id(item));
     return true;
 }

@@ -12,12 +12,13 @@
 #include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneEngine.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvanePresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/ErrorViewPresenter.h"
 
 class OrvaneLayoutPresenter;
 class VKTAlertOperation;
 
-class OrvaneLayout : public ApplicationLayout {
+class OrvaneLayout : public ApplicationLayout, public OrvaneErrorPresenting {
   public:
     std::shared_ptr<OrvaneLayoutDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<OrvaneLayoutDelegate> delegate) {
@@ -55,8 +56,11 @@ class OrvaneLayout : public ApplicationLayout {
     // Sends the item's selection to the engine's shell; false without one.
     bool dispatchItemSelectAction(const OrvaneNavigationItem& item);
 
-    // Stops the engine.
+    // Stops the engine and withdraws the attachment handler.
     void dispose() override;
+
+    // Error views cover the whole layout; it does nothing when they come and go.
+    std::shared_ptr<UIView> errorPresentingView() override { return view(); }
 
     // An alert presented from the layout; an action sheet on a wide screen points at the
     // layout's bottom edge.
@@ -70,7 +74,7 @@ class OrvaneLayout : public ApplicationLayout {
     std::optional<std::size_t> indexOfItem(const OrvaneNavigationItemId& id) const;
 
   private:
-    OrvaneApplication& application() const;
+    orvane::OrvaneApplication& application() const;
 
     std::weak_ptr<OrvaneLayoutDelegate> delegate_;
     std::function<void()> onNavigationInitialized_;

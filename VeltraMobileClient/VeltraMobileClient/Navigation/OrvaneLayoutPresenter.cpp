@@ -1,15 +1,20 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
 
-#include "Platform/Foundation/Bundle.h"
-#include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/NotificationCenter.h"
-#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
-#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
-#include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
-#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
-
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationViewPresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 namespace {
 
@@ -29,6 +34,38 @@ const std::optional<std::string>& defaultThemeJSON() {
     return text;
 }
 
+// Hands the engine's requests to the presenter without keeping it alive: the presenter owns the
+// engine, and the engine keeps its view factory.
+class WeakViewFactory final : public orvane::ViewFactory {
+  public:
+    explicit WeakViewFactory(std::weak_ptr<OrvaneLayoutPresenter> presenter)
+        : presenter_(std::move(presenter)) {}
+    std::shared_ptr<orvane::ApplicationShellView> applicationShellView() override {
+        auto presenter = presenter_.lock();
+        return presenter ? presenter->applicationShellView() : nullptr;
+    }
+    std::shared_ptr<orvane::ComposedView> composedView(const orvane::ViewId& id) override {
+        auto presenter = presenter_.lock();
+        return presenter ? presenter->composedView(id) : nullptr;
+    }
+    std::shared_ptr<orvane::FormView> formView() override {
+        auto presenter = presenter_.lock();
+        return presenter ? presenter->formView() : nullptr;
+    }
+
+  private:
+    std::weak_ptr<OrvaneLayoutPresenter> presenter_;
+};
+
+// Once: a second copy would survive the one removal when the layout goes.
+void addAttachmentsHandler() {
+    const auto& proxy = VKTWebViewProxy::shared();
+    const auto& handlers = proxy->resourceHandlers();
+    const auto& handler = WebAttachmentsHandler::shared();
+    if (std::find(handlers.begin(), handlers.end(), handler) == handlers.end())
+        proxy->addResourceHandler(handler);
+}
+
 }  // namespace
 
 void OrvaneLayoutPresenter::createNewLayoutPresenter(
@@ -36,34 +73,101 @@ void OrvaneLayoutPresenter::createNewLayoutPresenter(
     UniqueFunction<void(Result<std::shared_ptr<OrvaneLayoutPresenter>>)> completion) {
     VKTPreconditionIsMainThread();
     auto presenter = std::make_shared<OrvaneLayoutPresenter>();
-    auto application = makeApplication(*presenter);
-    VKTPrecondition(application != nullptr,
-                    "Orvane application cannot be loaded without proper configuration.");
-    application->bootstrap([presenter, application, completion = std::move(completion)](
-                               std::optional<OrvaneBootstrapConfiguration> configuration) mutable {
-        if (!configuration) {
-            completion(makeError("LoginError", 0, "Could not fetch application info"));
-            return;
-        }
-        if (const auto& theme = defaultThemeJSON())
-            MobileTheme::apply(*theme);
-        if (VKTVeltra::shared()->skyrampMode()) {
-            MobileTheme::apply(configuration->themeDefinition ? std::optional<std::string_view>(
-                                                                    *configuration->themeDefinition)
-                                                              : std::nullopt);
-        }
-        UserInfo info;
-        if (configuration->locale)
-            info[localeKey] = *configuration->locale;
-        NotificationCenter::defaultCenter()->post(localeNotification, presenter.get(), info);
-        presenter->orvane_ = application;
-        completion(presenter);
-    });
+    auto application = makeApplication ? makeApplication(*presenter)
+                                       : OrvaneLayoutPresenter::makeApplication(*presenter);
+    VKTPrecondition(application != nullptr, missingConfigurationMessage);
+    // The engine keeps the callback until it answers; the application lives until then.
+    auto pending =
+        std::make_shared<UniqueFunction<void(Result<std::shared_ptr<OrvaneLayoutPresenter>>)>>(
+            std::move(completion));
+    application->bootstrap(
+        [presenter, application,
+         pending](std::shared_ptr<const orvane::BootstrapConfiguration> configuration) {
+            VKTPreconditionIsMainThread();
+            auto completion = std::exchange(*pending, nullptr);
+            if (!completion)
+                return;
+            if (!configuration) {
+                completion(ErrorPtr(std::make_shared<LoginError>(LoginError::Case::internal)));
+                return;
+            }
+            if (const auto& theme = defaultThemeJSON())
+                MobileTheme::apply(*theme);
+            if (VKTVeltra::shared()->skyrampMode()) {
+                const auto& definition = configuration->application.themeDefinition;
+                MobileTheme::apply(definition ? std::optional<std::string_view>(*definition)
+                                              : std::nullopt);
+            }
+            NotificationCenter::defaultCenter()->post(
+                localeNotification, presenter.get(),
+                UserInfo{{localeKey, configuration->user.locale}});
+            presenter->orvane_ = application;
+            addAttachmentsHandler();
+            completion(presenter);
+        });
+}
+
+std::shared_ptr<orvane::OrvaneApplication> OrvaneLayoutPresenter::makeApplication(
+    OrvaneLayoutPresenter& presenter) {
+    return makeApplication(presenter, VKAConfigurationManager::defaultManager()->configuration(),
+                           VKTVeltra::shared()->skyrampMode());
+}
+
+std::shared_ptr<orvane::OrvaneApplication> OrvaneLayoutPresenter::makeApplication(
+    OrvaneLayoutPresenter& presenter, const std::shared_ptr<VKAConfiguration>& configuration,
+    bool skyrampMode, std::optional<orvane::FacadeOptions> engineOptions) {
+    VKTPrecondition(configuration != nullptr, missingConfigurationMessage);
+    orvane::OrvaneOrvaneApplicationBuilder builder;
+    sendSettings(builder, *configuration, skyrampMode,
+                 std::make_shared<WeakViewFactory>(presenter.weak_from_this()));
+    if (engineOptions)
+        builder.engineOptions(std::move(*engineOptions));
+    return builder.build();
 }
 
 void OrvaneLayoutPresenter::initialize(const std::shared_ptr<OrvaneLayout>& layout) {
     VKTPrecondition(layout_.expired(), "OrvaneLayoutPresenter already initialized.");
     layout_ = layout;
+}
+
+orvane::OrvaneApplication& OrvaneLayoutPresenter::application() const {
+    VKTPrecondition(orvane_ != nullptr, "The engine application is not bootstrapped");
+    return *orvane_;
+}
+
+void OrvaneLayoutPresenter::onCreate() {
+    application().onCreate();
+}
+void OrvaneLayoutPresenter::onStart() {
+    application().onStart();
+}
+void OrvaneLayoutPresenter::onStop() {
+    application().onStop();
+}
+void OrvaneLayoutPresenter::onDestroy() {
+    application().onDestroy();
+    VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
+}
+
+std::shared_ptr<orvane::ApplicationShellView> OrvaneLayoutPresenter::applicationShellView() {
+    auto layout = VKTRequireNotNull(layout_.lock(), "The shell needs the presenter's layout");
+    auto shell = NavigationViewPresenter::make(layout);
+    attachApplicationShell(shell);
+    return shell;
+}
+
+std::shared_ptr<orvane::FormView> OrvaneLayoutPresenter::formView() {
+    auto form = std::make_shared<FormViewPresenter>();
+    form->setLayoutPresenter(weak_from_this());
+    return form;
+}
+
+std::shared_ptr<orvane::ComposedView> OrvaneLayoutPresenter::composedView(
+    const orvane::ViewId& id) {
+    auto composed = std::make_shared<ComposedPresenter>(id);
+    composed->setLayoutPresenter(weak_from_this());
+    placeComposed(composed);
+    return composed;
 }
 
 void OrvaneLayoutPresenter::attachApplicationShell(

@@ -61,17 +61,14 @@ UIStatusBarStyle TabBarOrvaneLayout::preferredStatusBarStyle() {
 }
 
 std::string TabBarOrvaneLayout::displayTitle(const OrvaneNavigationItem& item) {
-    if (!item.label.empty())
-        return item.label;
-    switch (item.kind) {
-        case OrvaneNavigationItem::Kind::createCase:
-            return VKTLocalizedString("Create");
-        case OrvaneNavigationItem::Kind::logOff:
-            return VKTLocalizedString("Log off");
-        case OrvaneNavigationItem::Kind::view:
-            break;
-    }
-    return item.label;
+    const auto& label = orvane::label(item);
+    if (!label.empty())
+        return label;
+    if (std::holds_alternative<OrvaneNavigationItemCreateCase>(item))
+        return VKTLocalizedString("Create");
+    if (std::holds_alternative<OrvaneNavigationItemLogOff>(item))
+        return VKTLocalizedString("Log off");
+    return label;
 }
 
 std::shared_ptr<NavigationController> TabBarOrvaneLayout::makeTab(
@@ -81,7 +78,7 @@ std::shared_ptr<NavigationController> TabBarOrvaneLayout::makeTab(
         if (auto handler = maker())
             tab->transitionHandlers().push_back(std::move(handler));
     }
-    tab->setTabBarItem(tabBarItemWithVeltraIcon(displayTitle(item), item.icon));
+    tab->setTabBarItem(tabBarItemWithVeltraIcon(displayTitle(item), orvane::icon(item)));
     return tab;
 }
 

@@ -24,6 +24,8 @@ struct OrvaneNotification {
     static constexpr const char* createAction = "CREATE WORK";
     static constexpr const char* openAssignmentAction = "OPEN ASSIGNMENT";
     static constexpr const char* openCaseAction = "OPEN CASE";
+    static constexpr const char* downloadAttachmentAction = "DOWNLOAD ATTACHMENT";
+    static constexpr const char* cancelDownloadAttachmentAction = "CANCEL DOWNLOAD ATTACHMENT";
 };
 
 // The client's side of the engine's notification helper: converts the engine's categories and

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "Platform/UIKit/UISearchController.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
+
+namespace {
+
+using Action = OrvaneViewController::Action;
+
+// A screen whose appearance the test drives.
+class Screen : public OrvaneViewController {
+  public:
+    using OrvaneViewController::viewDidAppear;
+    using OrvaneViewController::viewWillDisappear;
+};
+
+class OrvaneViewControllerTest : public VeltraTest {
+  protected:
+    OrvaneViewControllerTest() {
+        registerClientBundle();
+        FABItem::shared().setEnabled(true);
+        layout->view()->setFrame(CGRect::make(0, 0, 390, 844));
+        layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
+        layout->add(screen, {0});
+        screen->loadViewIfNeeded();
+    }
+    ~OrvaneViewControllerTest() override {
+        FABItem::shared().update(std::nullopt);
+        FABItem::shared().setConfiguration(std::nullopt);
+        FABItem::shared().view()->detach();
+        drainMainQueue();
+    }
+
+    std::shared_ptr<Action> action(std::string title, std::optional<std::string> icon) {
+        return std::make_shared<Action>(
+            Action{title, std::move(icon), [this, title] { ran.push_back(title); }});
+    }
+
+    std::shared_ptr<TabBarOrvaneLayout> layout =
+        makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
+    std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+    std::vector<std::string> ran;
+};
+
+TEST_F(OrvaneViewControllerTest, IconActionsBecomeButtonsAndTheRestOneMenuButtonFirst) {
+    screen->updateAdditionalActions({action("Notes", std::nullopt), action("Edit", "pi pi-pencil"),
+                                     action("Plain", ""), action("Star", "pi pi-star")});
+    ASSERT_EQ(screen->additionalMenuActions().size(), 2u);
+    EXPECT_EQ(screen->additionalMenuActions()[1]->title, "Plain");
+    ASSERT_EQ(screen->additionalRegularActions().size(), 2u);
+    const auto buttons = screen->navigationItem()->rightBarButtonItems();
+    ASSERT_EQ(buttons.size(), 3u);
+    auto menu = screen->menuButton();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(buttons[0], menu);
+    EXPECT_EQ(menu->entries().size(), 2u);
+    EXPECT_EQ(buttons[2]->action(), OrvaneViewController::handleActionSelector);
+
+    screen->handleAction(buttons[2]);
+    screen->handleAction(buttons[0]);  // the menu button has no action of its own
+    screen->handleAction(UIBarButtonItem::make("stray"));
+    EXPECT_EQ(ran, (std::vector<std::string>{"Star"}));
+
+    screen->setSecondaryActions({action("Back", std::nullopt)});
+    auto left = UIBarButtonItem::make("Back");
+    screen->navigationItem()->setLeftBarButtonItems({left});
+    screen->handleAction(left);
+    EXPECT_EQ(ran, (std::vector<std::string>{"Star", "Back"}));
+}
+
+TEST_F(OrvaneViewControllerTest, ThePrimaryActionIsTheFloatingButtonWhileTheScreenIsOnTop) {
+    screen->updatePrimaryAction(action("Add", "pi pi-plus"));
+    EXPECT_FALSE(FABItem::shared().configuration());  // not yet appeared
+    screen->viewDidAppear(false);
+    ASSERT_TRUE(FABItem::shared().configuration());
+    EXPECT_EQ(FABItem::shared().view()->superview(),
+              layout->layoutController()->managedTabBarController()->tabBar());
+    screen->fabItemDidSelect(std::nullopt);
+    EXPECT_EQ(ran, (std::vector<std::string>{"Add"}));
+
+    // An error view takes the button and the search bar away and gives both back.
+    auto search = std::make_shared<UISearchController>();
+    screen->navigationItem()->setSearchController(search);
+    auto errorView = VKTErrorView::make();
+    screen->willPresent(*errorView);
+    EXPECT_FALSE(FABItem::shared().configuration());
+    EXPECT_EQ(screen->navigationItem()->searchController(), nullptr);
+    screen->didDismiss(*errorView);
+    EXPECT_EQ(screen->navigationItem()->searchController(), search);
+    EXPECT_TRUE(FABItem::shared().configuration());
+
+    screen->updatePrimaryAction(action("Nothing", std::nullopt));
+    EXPECT_FALSE(FABItem::shared().configuration());
+    screen->updatePrimaryAction(nullptr);
+    screen->fabItemDidSelect(std::nullopt);  // logged, nothing run
+    EXPECT_EQ(ran, (std::vector<std::string>{"Add"}));
+}
+
+TEST_F(OrvaneViewControllerTest, AScreenOutsideANavigationStackNeverTouchesTheButton) {
+    auto modal = std::make_shared<Screen>();
+    modal->loadViewIfNeeded();
+    modal->updatePrimaryAction(action("Add", "pi pi-plus"));
+    modal->viewDidAppear(false);
+    EXPECT_FALSE(FABItem::shared().configuration());
+    EXPECT_TRUE(modal->isReadyToControlFAB());
+}
+
+}  // namespace
