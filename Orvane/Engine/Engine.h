@@ -243,8 +243,11 @@ class EngineImpl final : public StateViewModelHost<S, E, T>,
     }
 
     // Logs and hands the error to the error handler with the current state. A failure of the
-    // error handler is logged and reported; it never stops the screen.
+    // error handler is logged and reported; it never stops the screen. Work that fails after the
+    // screen was disposed (its state closed under it) has no screen to report to.
     void onError(const ErrorPtr& error, const std::shared_ptr<Clickable>& retry) {
+        if (isDisposed())
+            return;
         logEngineError(viewId_, error);
         try {
             errorHandler_->handle(state(), error, retry);

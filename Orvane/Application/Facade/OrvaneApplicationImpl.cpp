@@ -5,6 +5,8 @@
 #include "Orvane/Application/Facade/ApplicationWrapper.h"
 #include "Orvane/Application/Injection/ApplicationShellService.h"
 #include "Orvane/Application/Injection/Context.h"
+#include "Orvane/Application/Wiring/EngineStackBinders.h"
+#include "Orvane/Application/Wiring/ScreenContextImpl.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
 
@@ -58,6 +60,16 @@ std::shared_ptr<OrvaneApplicationImpl> OrvaneApplicationImpl::make(
         if (!held)
             throw IllegalStateException(kRequiredValueWasNull);
         return held->inject<Context>()->applicationShell()->routingInfo();
+    };
+    // The controller's screens run on the screen engine, their views made by the host.
+    injector.viewBinderFactoryInjector =
+        [](Injector& injector,
+           std::shared_ptr<ViewFactory> viewFactory) -> std::shared_ptr<StackBinderFactory> {
+        auto screens = std::make_shared<ScreenContextImpl>(
+            injector.inject<Context>().get(), std::make_shared<WidgetHost>(computationExecutor()));
+        auto binders = std::make_shared<ViewBinderFactoryImpl>(std::move(viewFactory), screens,
+                                                               injector.applicationTaskSink());
+        return std::make_shared<EngineStackBinderFactory>(std::move(binders), std::move(screens));
     };
     if (options.configureInjector)
         options.configureInjector(injector);

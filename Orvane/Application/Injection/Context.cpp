@@ -3,6 +3,8 @@
 #include "Orvane/Application/Services/ApplicationShellServices.h"
 #include "Orvane/Application/Services/CaseManager.h"
 #include "Orvane/Application/Services/DataManager.h"
+#include "Orvane/Application/Services/FormService.h"
+#include "Orvane/Application/Wiring/FormResponseConversions.h"
 
 namespace orvane {
 
@@ -25,6 +27,14 @@ ContextServiceFactories ContextServiceFactories::defaults() {
            std::optional<std::string> portal) -> std::shared_ptr<ApplicationShellService> {
         return makeApplicationShellService(std::move(channelId), std::move(urlResolver),
                                            std::move(storage), skyramp, std::move(portal));
+    };
+    factories.form = [](std::shared_ptr<Storage> storage, std::shared_ptr<UrlResolver> urlResolver,
+                        std::shared_ptr<UseCases> useCases) {
+        // The form's widgets are built where the screens' widgets are.
+        auto parser = std::make_shared<FormResponseConversions>(
+            std::move(useCases), std::make_shared<WidgetHost>(computationExecutor()));
+        return std::make_shared<FormService>(std::move(parser), std::move(storage),
+                                             std::move(urlResolver));
     };
     factories.caseManager = [](std::shared_ptr<AuthorizationHelper> helper,
                                std::shared_ptr<Storage> storage) {
@@ -52,7 +62,8 @@ ContextImpl::ContextImpl(Injector& injector, ContextServiceFactories factories)
       form_([this, make = std::move(factories.form)] {
           auto storage = storage_.get();
           auto urlResolver = urlResolver_.get();
-          return required(make, "FormService")(std::move(storage), std::move(urlResolver));
+          return required(make, "FormService")(std::move(storage), std::move(urlResolver),
+                                               useCases_.get());
       }),
       caseManager_([this, make = std::move(factories.caseManager)] {
           auto storage = storage_.get();

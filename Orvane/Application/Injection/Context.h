@@ -38,8 +38,8 @@ struct ContextServiceFactories {
         std::optional<std::string> channelId, std::shared_ptr<UrlResolver>,
         std::shared_ptr<Storage>, bool skyramp, std::optional<std::string> portal)>
         applicationShell;
-    std::function<std::shared_ptr<FormService>(std::shared_ptr<Storage>,
-                                               std::shared_ptr<UrlResolver>)>
+    std::function<std::shared_ptr<FormService>(
+        std::shared_ptr<Storage>, std::shared_ptr<UrlResolver>, std::shared_ptr<UseCases>)>
         form;
     std::function<std::shared_ptr<CaseManager>(std::shared_ptr<AuthorizationHelper>,
                                                std::shared_ptr<Storage>)>

@@ -3,6 +3,7 @@
 #include "Orvane/Application/Injection/Context.h"
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Application/UrlResolver.h"
+#include "Orvane/Application/Wiring/EngineUseCases.h"
 #include "Orvane/CaseClient/OfflineZTClient.h"
 #include "Orvane/CaseClient/OnlineZTClient.h"
 #include "Orvane/CaseClient/Repository.h"
@@ -82,7 +83,10 @@ Injector::Injector(std::optional<std::string> serverUrl, std::optional<std::stri
                    std::shared_ptr<Lifecycle2> lifecycle)
     : dispatcherProviderInjector([] { return std::make_shared<DispatcherProvider>(); }),
       useCasesInjector([](Injector& injector) -> std::shared_ptr<UseCases> {
-          return std::make_shared<UseCasesImpl>(injector, injector.useCaseFactories);
+          return std::make_shared<UseCasesImpl>(
+              injector, injector.useCaseFactories
+                            ? injector.useCaseFactories
+                            : std::make_shared<const UseCaseFactories>(engineUseCaseFactories()));
       }),
       contextInjector([](Injector& injector) -> std::shared_ptr<Context> {
           return std::make_shared<ContextImpl>(injector, injector.contextServiceFactories

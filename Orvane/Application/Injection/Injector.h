@@ -168,7 +168,7 @@ class Injector final : public std::enable_shared_from_this<Injector> {
     RoutingInfoSource routingInfoSource;
     NZTIOFactory nztioFactory;
     // What the default context and registry make their members with. None: the context uses
-    // ContextServiceFactories::defaults(), and every use case fails when first read.
+    // ContextServiceFactories::defaults(), the registry engineUseCaseFactories().
     std::shared_ptr<const ContextServiceFactories> contextServiceFactories;
     std::shared_ptr<const UseCaseFactories> useCaseFactories;
 

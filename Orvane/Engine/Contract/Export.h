@@ -9,6 +9,7 @@
 #include "Orvane/Engine/Contract/ScreenModels.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
+#include "Orvane/Engine/Widget/View.h"
 
 // Screens and their identity.
 template <class S, class E, class T>
@@ -79,6 +80,15 @@ using OrvaneComposedModelReady = orvane::ComposedModelReady;
 using OrvaneComposedModelEmpty = orvane::ComposedModelEmpty;
 using OrvanePropertySubscriber = orvane::PropertySubscriber;
 using OrvaneButton = orvane::Button;
+
+// The second generation's widget-host screens and their states.
+using OrvaneViewState = orvane::view::ViewState;
+using OrvaneApplicationState = orvane::view::ApplicationState;
+using OrvaneWidgetHostView = orvane::view::WidgetHostView;
+using OrvaneWidgetHostState = orvane::view::WidgetHostState;
+using OrvaneWidgetHostStateClosed = orvane::view::WidgetHostState::Closed;
+using OrvaneWidgetHostStateLoading = orvane::view::WidgetHostState::Loading;
+using OrvaneWidgetHostStateOpened = orvane::view::WidgetHostState::Opened;
 
 // Top-level operations, as class operations of their file's facade.
 struct OrvaneViewModelKt {

@@ -45,6 +45,8 @@ class Widget {
     virtual std::optional<std::string> viewTemplate() const { return std::nullopt; }
     // A record list shown read-only.
     virtual bool readOnlyRecordList() const { return false; }
+    // The case the widget belongs to, when its screen shows one.
+    virtual std::optional<std::string> caseId() const { return std::nullopt; }
 
     bool isField() const {
         const WidgetKind k = kind();

@@ -149,6 +149,21 @@ TEST_F(EngineTest, AFailingErrorHandlerLeavesTheScreenWorking) {
               1u);
 }
 
+TEST_F(EngineTest, WorkFailingAfterDisposalIsNeitherShownNorReported) {
+    std::atomic<int> uncaught{0};
+    setUncaughtErrorHandler([&](std::exception_ptr) { ++uncaught; });
+    engine->dispose();
+    // What a handler's load sees when it ends after its screen went away.
+    engine->onError(capture(std::make_exception_ptr(
+                        IllegalStateException("Cannot read value from closed subject"))),
+                    std::shared_ptr<Clickable>{});
+    setUncaughtErrorHandler(nullptr);
+
+    EXPECT_EQ(errorHandler->calls.size(), 0u);
+    EXPECT_EQ(uncaught, 0);
+    EXPECT_TRUE(logger->lines().empty());
+}
+
 TEST_F(EngineTest, TheStateStreamSkipsTheSameObjectAndDisposesReplacedStates) {
     std::vector<std::string> rendered;
     Subscription subscription = engine->subscribeStates([&](const State& state) {

@@ -3,6 +3,7 @@
 // case's entity tag as If-Match. The services between handler and repository are the smallest
 // ones of their kind, written here over the repository.
 
+#include "Orvane/Application/Wiring/ScreenContextImpl.h"
 #include "Orvane/CaseClient/FormConfigurations.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/CaseClient/ResponseParser.h"
@@ -10,34 +11,11 @@
 #include "Orvane/Engine/Handlers/FormHandler.h"
 #include "Orvane/Tests/CaseClient/CaseClientFixture.h"
 #include "Orvane/Tests/Engine/HandlerTestSupport.h"
-#include "Platform/Foundation/Overloaded.h"
 
 namespace orvane::testing {
 namespace {
 
 const std::string kReview = "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/actions/Review";
-
-AdvanceTask::Params toRepository(const FormTaskAdvance::Params& params) {
-    const auto body = [](const FormTaskAdvance::BodyParams& from) {
-        BodyParams to;
-        for (const auto& [key, value] : from)
-            to[key] = value;
-        return to;
-    };
-    return std::visit(
-        Overloaded{
-            [&](const FormTaskAdvance::Case& p) -> AdvanceTask::Params {
-                return AdvanceCase{p.eTag, p.actionHref, body(p.bodyParams)};
-            },
-            [&](const FormTaskAdvance::Assignment& p) -> AdvanceTask::Params {
-                return AdvanceAssignment{p.eTag, p.assignmentId, p.actionId, p.outcomeId,
-                                         body(p.bodyParams)};
-            },
-            [&](const FormTaskAdvance::NavigateToStep& p) -> AdvanceTask::Params {
-                return AdvanceNavigateToStep{p.eTag, p.assignmentId, p.stepId, body(p.bodyParams)};
-            }},
-        params);
-}
 
 // Case reads, case creation and submits through the repository; the rest scripted.
 class RepositoryScreenContext final : public ScreenContextDouble {
@@ -60,7 +38,7 @@ class RepositoryScreenContext final : public ScreenContextDouble {
                                     FormTaskAdvance::Params params,
                                     std::shared_ptr<FormModelReady> form,
                                     ApplicationTaskRef post) override {
-        auto answer = co_await storage_->advanceForm(toRepository(params), {});
+        auto answer = co_await storage_->advanceForm(toRepositoryParams(params), {});
         const auto& success = checkSuccess(answer);
         co_return toFormConfiguration(success.value, sources(host), formETag(success.headers.get()),
                                       false, std::move(post), form->isDraft());

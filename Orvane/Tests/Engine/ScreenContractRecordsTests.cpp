@@ -277,6 +277,8 @@ TEST(FormConfigurations, ReadTheirModelOrTheirOwnFields) {
 
 TEST(ExportedNames, AreTheEngineTypesAndHashWithoutSignExtension) {
     static_assert(std::is_same_v<OrvaneFormEffectSuccess, FormEffectSuccess>);
+    static_assert(std::is_base_of_v<OrvaneWidgetHostState, OrvaneWidgetHostStateOpened>);
+    static_assert(std::is_base_of_v<OrvaneViewState, OrvaneApplicationState>);
     static_assert(std::is_same_v<OrvaneNavigationItemCreateCase, NavigationCreateCase>);
     static_assert(std::is_same_v<OrvaneOrvaneErrorProcessing, OrvaneError::Processing>);
     static_assert(std::is_base_of_v<OrvaneViewModel, OrvaneComposedModelReady>);

@@ -1,0 +1,30 @@
+#pragma once
+// The controller's binders over the screen engine's: each stack binder forwards the lifecycle to
+// a binder made by the handlers' factory, and turns the controller's requests into that screen's
+// tasks. New engines are made known to the screen context.
+
+#include <memory>
+
+#include "Orvane/Application/Controller/StackBinders.h"
+#include "Orvane/Engine/Handlers/ViewBinders.h"
+
+namespace orvane {
+
+class ScreenContextImpl;
+
+class EngineStackBinderFactory final : public StackBinderFactory {
+  public:
+    EngineStackBinderFactory(std::shared_ptr<ViewBinderFactory> binders,
+                             std::shared_ptr<ScreenContextImpl> screens)
+        : binders_(std::move(binders)), screens_(std::move(screens)) {}
+
+    std::shared_ptr<ApplicationShellStackBinder> applicationShell() override;
+    std::shared_ptr<FormStackBinder> form() override;
+    std::shared_ptr<ComposedStackBinder> composed(const SeedTaskComposed& seed) override;
+
+  private:
+    std::shared_ptr<ViewBinderFactory> binders_;
+    std::shared_ptr<ScreenContextImpl> screens_;
+};
+
+}  // namespace orvane

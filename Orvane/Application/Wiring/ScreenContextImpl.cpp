@@ -1,0 +1,202 @@
+#include "Orvane/Application/Wiring/ScreenContextImpl.h"
+
+#include "Orvane/Application/Injection/Context.h"
+#include "Orvane/Application/Injection/UseCases.h"
+#include "Orvane/Application/Services/ApplicationShellServices.h"
+#include "Orvane/Application/Services/CaseManager.h"
+#include "Orvane/Application/Wiring/EngineUseCases.h"
+#include "Orvane/Application/Wiring/FormResponseConversions.h"
+#include "Orvane/Host/Logger.h"
+#include "Platform/Foundation/Overloaded.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kTag = "ScreenContext";
+
+std::shared_ptr<ApplicationShellServiceBase> shellOf(const Context& context) {
+    auto shell = std::dynamic_pointer_cast<ApplicationShellServiceBase>(context.applicationShell());
+    if (!shell)
+        throw IllegalStateException("The application shell service offers no navigation");
+    return shell;
+}
+
+FormHostPtr formHost(const std::shared_ptr<ViewModelHost>& host) {
+    auto engine = std::dynamic_pointer_cast<FormEngine>(host);
+    if (!engine)
+        throw IllegalArgumentException("Forms open only in the form screen");
+    return std::make_shared<EngineFormHost>(std::move(engine));
+}
+
+Task<FormConfiguration> widened(Task<FormConfigurationLoaded> loaded) {
+    co_return co_await std::move(loaded);
+}
+
+}  // namespace
+
+AdvanceTask::Params toRepositoryParams(const FormTaskAdvance::Params& params) {
+    const auto body = [](const FormTaskAdvance::BodyParams& from) {
+        BodyParams to;
+        for (const auto& [key, value] : from)
+            to[key] = value;
+        return to;
+    };
+    return std::visit(
+        Overloaded{
+            [&](const FormTaskAdvance::Case& p) -> AdvanceTask::Params {
+                return AdvanceCase{p.eTag, p.actionHref, body(p.bodyParams)};
+            },
+            [&](const FormTaskAdvance::Assignment& p) -> AdvanceTask::Params {
+                return AdvanceAssignment{p.eTag, p.assignmentId, p.actionId, p.outcomeId,
+                                         body(p.bodyParams)};
+            },
+            [&](const FormTaskAdvance::NavigateToStep& p) -> AdvanceTask::Params {
+                return AdvanceNavigateToStep{p.eTag, p.assignmentId, p.stepId, body(p.bodyParams)};
+            }},
+        params);
+}
+
+ScreenContextImpl::ScreenContextImpl(std::shared_ptr<Context> context,
+                                     std::shared_ptr<const WidgetHost> widgetHost)
+    : context_(std::move(context)), widgetHost_(std::move(widgetHost)) {}
+
+void ScreenContextImpl::attach(const std::shared_ptr<ViewModelHost>& host) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(screens_, [](const auto& entry) { return entry.second.expired(); });
+    screens_[host->viewId()] = host;
+}
+
+std::shared_ptr<ViewModelHost> ScreenContextImpl::attached(const ViewId& viewId) const {
+    std::lock_guard lock(mutex_);
+    auto found = screens_.find(viewId);
+    return found == screens_.end() ? nullptr : found->second.lock();
+}
+
+Task<ApplicationShellConfiguration> ScreenContextImpl::initNavigation() {
+    return shellOf(*context_)->initNavigation();
+}
+
+BootstrapConfiguration ScreenContextImpl::bootstrapConfig() const {
+    return *shellOf(*context_)->bootstrapConfig();
+}
+
+Task<FormConfiguration> ScreenContextImpl::createCase(std::shared_ptr<ViewModelHost> host,
+                                                      std::string className, std::string flowType,
+                                                      ApplicationTaskRef postAdvanceTask) {
+    return context_->form()->createCase(formHost(host), std::move(className), std::move(flowType),
+                                        std::move(postAdvanceTask));
+}
+
+Task<FormConfiguration> ScreenContextImpl::openAssignment(std::shared_ptr<ViewModelHost> host,
+                                                          std::string href,
+                                                          ApplicationTaskRef postAdvanceTask) {
+    return widened(context_->form()->openAssignment(formHost(host), std::move(href),
+                                                    std::move(postAdvanceTask)));
+}
+
+Task<FormConfiguration> ScreenContextImpl::executeCaseWideAction(
+    std::shared_ptr<ViewModelHost> host, FormActionCaseWide action,
+    ApplicationTaskRef postAdvanceTask) {
+    return widened(context_->form()->executeCaseWideAction(formHost(host), action,
+                                                           std::move(postAdvanceTask)));
+}
+
+Task<FormConfiguration> ScreenContextImpl::executeOpenProcess(std::shared_ptr<ViewModelHost> host,
+                                                              FormActionOpenProcess action,
+                                                              ApplicationTaskRef postAdvanceTask) {
+    return context_->form()->executeOpenProcess(formHost(host), action, std::move(postAdvanceTask));
+}
+
+Task<FormConfiguration> ScreenContextImpl::advance(std::shared_ptr<ViewModelHost> host,
+                                                   FormTaskAdvance::Params params,
+                                                   std::shared_ptr<FormModelReady>,
+                                                   ApplicationTaskRef postSubmitTask) {
+    // Only changed values are sent, and no widget of this build changes its value yet.
+    return context_->form()->advance(formHost(host), toRepositoryParams(params), {},
+                                     std::move(postSubmitTask));
+}
+
+Task<void> ScreenContextImpl::deleteDraft(std::string caseId) {
+    return context_->caseManager()->deleteDraft(std::move(caseId));
+}
+
+Task<void> ScreenContextImpl::releaseLock(std::string caseId) {
+    return context_->caseManager()->releaseLock(std::move(caseId));
+}
+
+Task<ZTCaseResponse> ScreenContextImpl::fetchPage(std::string pageId, std::string className) {
+    return context_->useCases()->common().fetchPage()->invoke(std::move(pageId),
+                                                              std::move(className));
+}
+
+Task<ZTCaseResponse> ScreenContextImpl::fetchCase(std::string caseId) {
+    return context_->useCases()->common().fetchCase()->invoke(std::move(caseId));
+}
+
+Task<WidgetPtr> ScreenContextImpl::buildSearch(
+    ViewId viewId, std::vector<BootstrapConfiguration::CaseType> caseTypes) {
+    return context_->useCases()->common().buildSearch()->invoke(std::move(viewId),
+                                                                std::move(caseTypes));
+}
+
+Task<WidgetPtr> ScreenContextImpl::buildRootWidget(ViewId viewId, ZTCaseResponse response) {
+    return context_->useCases()->widgetHost().buildRootWidget()->invoke(std::move(viewId),
+                                                                        std::move(response));
+}
+
+HeaderWidgetPtr ScreenContextImpl::buildCaseHeader(const ViewId& viewId, const std::string& title,
+                                                   const ZTCaseResponse& response) {
+    return context_->useCases()->widgetHost().buildCaseHeader()->invoke(viewId, title, response);
+}
+
+HeaderWidgetPtr ScreenContextImpl::buildEmptyHeader(const ViewId& viewId) {
+    return context_->useCases()->widgetHost().buildEmptyHeader()->invoke(viewId);
+}
+
+std::vector<OrvaneError::FieldValidationResult> ScreenContextImpl::validateFields(
+    const FormModelReady&) {
+    // The widgets of this build hold no field errors: a form's required values come from the
+    // server, which validates the submit.
+    return {};
+}
+
+bool ScreenContextImpl::uploadingInProgress(const FormModelReady&) {
+    return false;
+}
+
+Task<ZTCaseResponse> ScreenContextImpl::refreshForm(FormTaskAdvance::Params,
+                                                    std::shared_ptr<FormModelReady>) {
+    throw UnsupportedOperationException("Refreshing a form is not supported yet");
+    co_return ZTCaseResponse{};
+}
+
+Task<std::string> ScreenContextImpl::downloadAttachment(std::string attachmentId,
+                                                        std::function<void(double)> onProgress) {
+    return context_->useCases()->widget().downloadAttachment()->invoke(std::move(attachmentId),
+                                                                       std::move(onProgress));
+}
+
+void ScreenContextImpl::clearDataPageCache(const ViewId&) {
+    // No widget of this build caches data pages.
+}
+
+void ScreenContextImpl::reloadWidgetHost(const ViewId& viewId) {
+    auto engine = std::dynamic_pointer_cast<ComposedEngine>(attached(viewId));
+    if (!engine)
+        return;
+    if (auto ready = std::dynamic_pointer_cast<ComposedModelReady>(engine->state()))
+        engine->sendTask(ready->initTask());
+}
+
+void ScreenContextImpl::applyRefresh(const ViewId& viewId, ZTCaseResponse) {
+    if (auto form = std::dynamic_pointer_cast<FormEngine>(attached(viewId)))
+        form->sendTask(FormTaskRefreshFinished{});
+}
+
+void ScreenContextImpl::setRemoteValidationError(const FormModelReady&,
+                                                 const std::string& fieldName,
+                                                 const std::string& message) {
+    Logger::companion().warn(kTag, "Validation failed for " + fieldName + ": " + message);
+}
+
+}  // namespace orvane
