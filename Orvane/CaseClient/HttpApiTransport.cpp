@@ -12,6 +12,10 @@ const URLCharacterSet& queryValueAllowed() {
 
 }  // namespace
 
+std::string HttpApiTransport::pathOf(const ApiRequest& request) const {
+    return urlOf(request).percentEncodedPath();
+}
+
 URL HttpApiTransport::urlOf(const ApiRequest& request) const {
     std::string url = urlResolver_->ztEndpoint({}).absoluteString();
     while (!url.empty() && url.back() == '/')
