@@ -64,6 +64,9 @@ class ApiTransport {
 
     // Completes with the server's answer, whatever its status; throws when there is none.
     virtual Task<ApiReply> send(ApiRequest request) = 0;
+
+    // The path that the request's log lines name: by default the path below the base path.
+    virtual std::string pathOf(const ApiRequest& request) const { return request.path; }
 };
 
 }  // namespace orvane

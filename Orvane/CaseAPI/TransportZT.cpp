@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Orvane/CaseAPI/TODOZT.h"
+#include "Orvane/Host/Logger.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/URL.h"
 
@@ -54,29 +55,49 @@ std::optional<JsonElement> parseOrNone(const std::string& body) {
     }
 }
 
+constexpr char kCallLayerTag[] = "NZTHttpClientAdapter";
+
+InternalFailure internalFailure(const std::exception_ptr& failure) {
+    InternalFailure internal = toFailure(failure);
+    Logger::companion().error(kCallLayerTag, "Internal error during API call", internal.exception);
+    return internal;
+}
+
+HttpFailure httpFailure(const ApiTransport& transport, const ApiRequest& request,
+                        const ApiReply& reply) {
+    std::optional<JsonElement> element = parseOrNone(reply.body);
+    Logger::companion().error(kCallLayerTag,
+                              std::string(methodName(request.endpoint.method)) +
+                                  " call failed with HTTP " + std::to_string(reply.status) +
+                                  "\n path: " + transport.pathOf(request) +
+                                  "\n error: " + (element ? element->toString() : "null"));
+    return HttpFailure(reply.status, std::move(element));
+}
+
 template <class R, class RespH>
 Task<Response<R, RespH>> exchange(std::shared_ptr<ApiTransport> transport, ApiRequest request,
                                   Serializer<R> response,
                                   const HeadersContainerFactory<RespH>* responseHeaders) {
     std::optional<ApiReply> reply;
     try {
-        ApiReply received = co_await transport->send(std::move(request));
+        ApiReply received = co_await transport->send(request);
         reply = std::move(received);
     } catch (...) {
         if (isCancellation(std::current_exception())) {
+            Logger::companion().debug(kCallLayerTag, "Request has been cancelled");
             throw;
         }
-        co_return toFailure(std::current_exception());
+        co_return internalFailure(std::current_exception());
     }
     if (reply->status < 200 || reply->status > 299) {
-        co_return HttpFailure(reply->status, parseOrNone(reply->body));
+        co_return httpFailure(*transport, request, *reply);
     }
     try {
         R value = response.decode(reply->body);
         auto headers = responseHeaders->from(firstValues(reply->headers));
         co_return Success<R, RespH>(std::move(value), std::move(headers), reply->status);
     } catch (...) {
-        co_return toFailure(std::current_exception());
+        co_return internalFailure(std::current_exception());
     }
 }
 

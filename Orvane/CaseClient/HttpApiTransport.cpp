@@ -12,6 +12,10 @@ const URLCharacterSet& queryValueAllowed() {
 
 }  // namespace
 
+std::string HttpApiTransport::pathOf(const ApiRequest& request) const {
+    return urlOf(request).percentEncodedPath();
+}
+
 URL HttpApiTransport::urlOf(const ApiRequest& request) const {
     std::string url = urlResolver_->ztEndpoint({}).absoluteString();
     while (!url.empty() && url.back() == '/')
@@ -55,7 +59,8 @@ Task<ApiReply> HttpApiTransport::run(std::shared_ptr<const HttpClient> client, H
     ApiReply reply;
     try {
         HttpResponse response = co_await client->execute(std::move(request));
-        reply.status = response.status;
+        // Callers see every success of the server as 200, whichever 2xx it sent.
+        reply.status = response.status >= 200 && response.status <= 299 ? 200 : response.status;
         reply.headers.assign(response.headers.begin(), response.headers.end());
         reply.body = co_await response.body->readText(maximumBodySize);
     } catch (const HttpResponseException& failure) {

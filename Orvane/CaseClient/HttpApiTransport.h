@@ -38,6 +38,8 @@ class HttpApiTransport final : public ApiTransport {
           maximumBodySize_(maximumBodySize) {}
 
     Task<ApiReply> send(ApiRequest request) override;
+    // The encoded path of the request's URL, without scheme, host or query.
+    std::string pathOf(const ApiRequest& request) const override;
 
     // The absolute URL of `request`: the case API base, its path and its query, each query name
     // and value percent-encoded.

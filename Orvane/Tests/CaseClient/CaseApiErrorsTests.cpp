@@ -151,6 +151,31 @@ TEST_F(CaseApiErrorsIntegrationTest, TheServersFailuresMapToTheirErrors) {
     EXPECT_EQ(busy.error.processing()->title, "Try again later");
 }
 
+TEST_F(CaseApiErrorsIntegrationTest, EachFailedCallLogsOneLine) {
+    InstalledLogger logger;
+    caseApi->enqueueAnswer("GET", "/cases/O-404",
+                           {404, R"({"localizedValue":"No such case"})", {}});
+    caseApi->enqueueAnswer("GET", "/cases/O-500",
+                           {500, "not json", {{"Content-Type", "text/plain"}}});
+    caseApi->enqueueAnswer("GET", "/cases/O-bad", {200, R"(["not a case"])", {}});
+    const auto read = [this](std::string id) {
+        return test::awaitTask(client->call2([id](std::shared_ptr<ZT> zt) {
+            return zt->cases()->id(id)->get(viewType(std::nullopt));
+        }));
+    };
+    EXPECT_EQ(read("O-404").httpFailure()->code, 404);
+    EXPECT_EQ(read("O-500").httpFailure()->code, 500);
+    EXPECT_TRUE(read("O-bad").internalFailure());
+    const std::string base = caseApi->apiPath();
+    EXPECT_EQ(logger->lines(),
+              (std::vector<std::string>{
+                  "ERROR NZTHttpClientAdapter: GET call failed with HTTP 404\n path: " + base +
+                      "/cases/O-404\n error: {\"localizedValue\":\"No such case\"}",
+                  "ERROR NZTHttpClientAdapter: GET call failed with HTTP 500\n path: " + base +
+                      "/cases/O-500\n error: null",
+                  "ERROR NZTHttpClientAdapter: Internal error during API call"}));
+}
+
 TEST_F(CaseApiErrorsIntegrationTest, IdsTravelAsOneSegment) {
     for (const std::string id : {"a/b", "?x", "..", "ASSIGN-WORKLIST X!Y"}) {
         test::awaitTask(client->call2([id](std::shared_ptr<ZT> zt) {

@@ -57,7 +57,12 @@ TEST_F(RepositoryIntegrationTest, OtherRequestsAndTheirViewTypes) {
     EXPECT_EQ(last("DELETE", "/cases/O-1001/updates").query, "viewType=none");
     const auto created = test::awaitTask(storage.createCase("Org-App-Work-Order", "qyStartCase"));
     ASSERT_TRUE(created.isSuccess());
-    EXPECT_EQ(last("POST", "/cases").body, R"({"caseTypeID":"Org-App-Work-Order","content":{}})");
+    EXPECT_EQ(created.success()->code, 200);  // the server's 201
+    test::awaitTask(storage.createCase("Org-App-Work-Order", "qyOtherFlow"));
+    const auto posts = requests("POST", "/cases");
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].body, R"({"caseTypeID":"Org-App-Work-Order","content":{}})");
+    EXPECT_EQ(posts[1].body, posts[0].body);
     ASSERT_TRUE(test::awaitTask(storage.menu("mobile")).isSuccess());
     test::awaitTask(storage.environmentInfo(std::nullopt));
     test::awaitTask(storage.environmentInfo("qxPortal"));

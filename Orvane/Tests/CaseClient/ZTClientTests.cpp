@@ -9,6 +9,7 @@
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/Runtime/ManualExecutor.h"
 #include "Orvane/Tests/CaseClient/CaseClientFixture.h"
+#include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
 
 namespace orvane::testing {
@@ -97,6 +98,48 @@ TEST(ZTClientStreamTest, ReleasingTheSubscriptionCancelsTheBlockAndEmitsNothing)
     subscription.unsubscribe();
     runner->runAll();
     EXPECT_EQ(log->entries(), (std::vector<std::string>{"block started", "block ended"}));
+}
+
+// A transport whose answer never comes.
+class HangingTransport final : public ApiTransport {
+  public:
+    Task<ApiReply> send(ApiRequest) override { return waitForever(never_); }
+
+  private:
+    static Task<ApiReply> waitForever(std::shared_ptr<detail::Event> never) {
+        co_await never->wait();
+        co_return ApiReply{};
+    }
+    std::shared_ptr<detail::Event> never_ = std::make_shared<detail::Event>();
+};
+
+class HangingClient final : public ZTClient {
+  public:
+    std::shared_ptr<ZT> rootForCall() override {
+        return makeTransportZT(std::make_shared<HangingTransport>());
+    }
+};
+
+TEST(ZTClientStreamTest, ACancelledRequestIsLoggedAndProducesNoResponse) {
+    InstalledLogger logger;
+    auto client = std::make_shared<HangingClient>();
+    auto runner = std::make_shared<ManualExecutor>();
+    auto log = std::make_shared<EventLog>();
+    auto subscription = client
+                            ->call([](std::shared_ptr<ZT> zt) {
+                                return zt->cases()->id("O-1001")->get(
+                                    std::make_shared<ViewTypeParameter>(ZTViewType::PAGE));
+                            })
+                            .subscribeOn(runner)
+                            .subscribe(Observer<CaseRead>{
+                                [log](const CaseRead&) { log->add("value"); },
+                                [log](std::exception_ptr) { log->add("error"); }, nullptr});
+    runner->runAll();
+    subscription.unsubscribe();
+    runner->runAll();
+    EXPECT_EQ(logger->lines(),
+              std::vector<std::string>{"DEBUG NZTHttpClientAdapter: Request has been cancelled"});
+    EXPECT_EQ(log->size(), 0u);
 }
 
 TEST(ZTClientStreamTest, ABlockThatThrowsFailsTheStream) {
