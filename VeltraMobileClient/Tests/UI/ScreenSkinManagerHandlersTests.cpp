@@ -14,6 +14,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
@@ -292,6 +293,9 @@ TEST_F(ScreenSkinManagerHandlersTest, AnAppliedThemeSetsTheSameProxiesAndTheLate
     const auto theme = MobileTheme::current();
     EXPECT_EQ(color(in<UIView, PlaceholderViewController>(), "backgroundColor"),
               theme->placeholder.backgroundColor);
+    EXPECT_EQ(
+        color(UIAppearance::appearance<NavigationController::StatusBarView>(), "backgroundColor"),
+        theme->navBar.backgroundColor);
     EXPECT_EQ(color(in<UIActivityIndicatorView, PlaceholderViewController>(), "color"),
               theme->placeholder.spinnerColor);
     EXPECT_EQ(color(UIAppearance::appearance<FABView>(), "buttonColor"), theme->fab.buttonColor);

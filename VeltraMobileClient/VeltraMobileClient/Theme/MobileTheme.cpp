@@ -13,6 +13,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
@@ -355,6 +356,9 @@ void MobileTheme::applyAppearance() const {
         return VKTSkinStyle(tabBar.backgroundColor, color,
                             TextAttributes{{NSForegroundColorAttributeName, color}});
     };
+    skin_proxies::setBackgroundColor(
+        UIAppearance::appearance<NavigationController::StatusBarView>(),
+        std::optional<UIColor>(navBar.backgroundColor));
     manager->styleTabBar(tabStyle(tabBar.inactiveColor), tabStyle(tabBar.activeColor));
     applyScreenAppearance();
 }
