@@ -14,9 +14,11 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
@@ -283,6 +285,33 @@ TEST_F(ScreenSkinManagerHandlersTest, TheNavigationBarIsTranslucentExactlyWithAT
     // A screen outside a navigation stack has no bar to set.
     applyHeaderSkinToNavigationBar(*UIViewController::make());
     VKTSkinManager::shared()->apply(previous);
+    drainMainQueue();
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, AnAppliedThemeSetsTheSameProxiesAndTheLaterWriterWins) {
+    MobileTheme::apply(std::nullopt);
+    const auto theme = MobileTheme::current();
+    EXPECT_EQ(color(in<UIView, PlaceholderViewController>(), "backgroundColor"),
+              theme->placeholder.backgroundColor);
+    EXPECT_EQ(
+        color(UIAppearance::appearance<NavigationController::StatusBarView>(), "backgroundColor"),
+        theme->navBar.backgroundColor);
+    EXPECT_EQ(color(in<UIActivityIndicatorView, PlaceholderViewController>(), "color"),
+              theme->placeholder.spinnerColor);
+    EXPECT_EQ(color(UIAppearance::appearance<FABView>(), "buttonColor"), theme->fab.buttonColor);
+    EXPECT_EQ(color(UIAppearance::appearance<LinkButton>(), "titleColorForDisabledState"),
+              theme->caseReview.linkDisabledColor);
+    const auto primary = UIAppearance::appearance<DrawerActionButton::Primary>();
+    EXPECT_EQ(color(primary, "titleColorForNormalState"), theme->drawer.primaryButtonTintColor);
+    EXPECT_EQ(font(primary, "titleLabelFont"), theme->drawer.buttonFont);
+    EXPECT_EQ(color(in<DrawerHeader::CloseButton, DrawerHeader>(), "titleColorForHighlightedState"),
+              theme->drawer.closeButtonHighlightedColor);
+    EXPECT_TRUE(UIAppearance::appearance<DrawerActionButton::Secondary>().has("borderWidth"));
+
+    // A skin applied afterwards writes over the theme's values.
+    FABSkinManagerHandler().style(
+        *skin(R"({"buttons": {"mobile fab": {"default": {"background-color": "#010203"}}}})"));
+    EXPECT_EQ(color(UIAppearance::appearance<FABView>(), "buttonColor"), hex("#010203"));
     drainMainQueue();
 }
 

@@ -8,8 +8,19 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/NSAttributedString.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VeltraTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/ScreenSkinManagerHandlers.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/SkinProxies.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
@@ -331,6 +342,8 @@ void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
         // The previous snapshot is released outside the lock: a reader may hold the last copy.
         previous = std::exchange(currentSlot(), std::move(rebuilt));
     }
+    // The shared drawer reads the new snapshot at once.
+    DrawerViewController::shared()->applyTheme();
 }
 
 void MobileTheme::applyAppearance() const {
@@ -343,7 +356,58 @@ void MobileTheme::applyAppearance() const {
         return VKTSkinStyle(tabBar.backgroundColor, color,
                             TextAttributes{{NSForegroundColorAttributeName, color}});
     };
+    skin_proxies::setBackgroundColor(
+        UIAppearance::appearance<NavigationController::StatusBarView>(),
+        std::optional<UIColor>(navBar.backgroundColor));
     manager->styleTabBar(tabStyle(tabBar.inactiveColor), tabStyle(tabBar.activeColor));
+    applyScreenAppearance();
+}
+
+void MobileTheme::applyScreenAppearance() const {
+    using namespace skin_proxies;
+    using Color = std::optional<UIColor>;
+
+    PlaceholderViewController::setThemeStatusBarStyle(navBar.titleColor == UIColor::whiteColor()
+                                                          ? UIStatusBarStyle::lightContent
+                                                          : UIStatusBarStyle::darkContent);
+    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<UIView, PlaceholderViewController>(),
+                       Color(placeholder.backgroundColor));
+    UIAppearance::appearanceWhenContainedIn<UIActivityIndicatorView, PlaceholderViewController>()
+        .set<Color>(
+            "color", placeholder.spinnerColor,
+            [](UIActivityIndicatorView& view, const Color& color) { view.setColor(color); });
+
+    setProperty(UIAppearance::appearance<FABView>(), "buttonColor", Color(fab.buttonColor),
+                &FABView::setButtonColor);
+    setTintColor(UIAppearance::appearanceWhenContainedIn<UIImageView, FABView>(),
+                 Color(fab.tintColor));
+
+    auto caseTitle = UIAppearance::appearanceWhenContainedIn<CopyableLabel, UINavigationBar>();
+    setTextColor(caseTitle, Color(caseReview.headerTitleColor));
+    setFont(caseTitle, caseReview.headerMainTitleFont);
+    auto links = UIAppearance::appearance<LinkButton>();
+    setTitleColor(links, Color(caseReview.linkColor), normalState);
+    setTitleColor(links, Color(caseReview.linkDisabledColor), disabledState);
+    setTintColor(links, Color(caseReview.linkColor));
+    setTitleLabelFont(links, scaled(caseReview.linkFont));
+
+    styleDrawerActionButtons(DrawerActionButtonKind::primary, drawer.primaryButtonColor,
+                             drawer.primaryButtonTintColor, drawer.buttonFont);
+    styleDrawerActionButtons(DrawerActionButtonKind::secondary, drawer.secondaryButtonColor,
+                             drawer.secondaryButtonTintColor, drawer.buttonFont);
+    auto title = UIAppearance::appearanceWhenContainedIn<DrawerHeader::TitleLabel, DrawerHeader>();
+    setTextColor(title, Color(drawer.titleColor));
+    setFont(title, scaled(drawer.titleFont));
+    setFont(
+        UIAppearance::appearanceWhenContainedIn<DrawerHeader::SecondaryTitleLabel, DrawerHeader>(),
+        scaled(drawer.secondaryTitleFont));
+    setBackgroundColor(
+        UIAppearance::appearanceWhenContainedIn<DrawerHeader::ToggleLineView, DrawerHeader>(),
+        Color(drawer.toggleButtonColor));
+    auto close = UIAppearance::appearanceWhenContainedIn<DrawerHeader::CloseButton, DrawerHeader>();
+    setTitleColor(close, Color(drawer.closeButtonColor), normalState);
+    setTitleColor(close, Color(drawer.closeButtonHighlightedColor), highlightedState);
+    setTitleLabelFont(close, scaled(drawer.closeButtonFont, 34));
 }
 
 std::optional<VKTSkinStyle> MobileTheme::Lists::swipeActionStyle(

@@ -254,6 +254,8 @@ struct MobileTheme {
 
     // Pushes the bars' values into the SDK skin manager's appearance.
     void applyAppearance() const;
+    // The placeholder, floating button, case title and link, and drawer appearance proxies.
+    void applyScreenAppearance() const;
 
     // The key paths every definition must resolve to a colour or a number.
     static const std::vector<std::string>& requiredColorPaths();

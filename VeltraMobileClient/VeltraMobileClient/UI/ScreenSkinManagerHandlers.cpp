@@ -42,12 +42,10 @@ UIColor lightGrayColor() {
     return UIColor::white(2.0 / 3.0);
 }
 
-// One of the two drawer action buttons from a button style and its fallbacks.
 template <class Button>
-void styleDrawerButton(const VKTSkinStyle* style, const UIColor& defaultTitleColor,
-                       const UIColor& defaultBackground) {
+void styleDrawerButton(const UIColor& background, const UIColor& title,
+                       std::shared_ptr<UIFont> titleFont) {
     auto proxy = UIAppearance::appearance<Button>();
-    const UIColor background = backgroundColor(style).value_or(defaultBackground);
     setBackgroundImage(proxy, DrawerSkinManagerHandler::filledImage(background), normalState);
     setBackgroundImage(proxy,
                        DrawerSkinManagerHandler::filledImage(background.withAlphaComponent(0.2)),
@@ -56,11 +54,8 @@ void styleDrawerButton(const VKTSkinStyle* style, const UIColor& defaultTitleCol
         proxy,
         DrawerSkinManagerHandler::filledImage(blended(background, UIColor::blackColor(), 0.2)),
         highlightedState);
+    setTitleLabelFont(proxy, scaled(std::move(titleFont)));
 
-    auto titleFont = font(style);
-    setTitleLabelFont(proxy, scaled(titleFont ? titleFont : requiredFont("OpenSans-Regular", 14)));
-
-    const UIColor title = textColor(style).value_or(defaultTitleColor);
     const UIColor disabled = title.withAlphaComponent(0.2);
     for (const auto& [buttonState, color] :
          {std::pair{normalState, title}, std::pair{disabledState, disabled}}) {
@@ -70,9 +65,8 @@ void styleDrawerButton(const VKTSkinStyle* style, const UIColor& defaultTitleCol
                                           [state](Button& button, const OptionalColor& stored) {
                                               button.setBorderColor(stored, state);
                                           });
-        if (state == normalState)
-            setTintColor(in<UIImageView, Button>(), OptionalColor(color));
     }
+    setTintColor(in<UIImageView, Button>(), OptionalColor(title));
 }
 
 // A more-menu style's font at the standard label size.
@@ -141,15 +135,30 @@ std::shared_ptr<UIImage> DrawerSkinManagerHandler::filledImage(const UIColor& co
     return context->image();
 }
 
-void DrawerSkinManagerHandler::style(const VKTSkin& skin) {
-    styleDrawerButton<DrawerActionButton::Primary>(
-        buttonStyle(skin, VKTSkinButtonFormat::Key::primary), UIColor::whiteColor(),
-        colorWith(primaryBackgroundFallback));
-    styleDrawerButton<DrawerActionButton::Secondary>(
-        buttonStyle(skin, VKTSkinButtonFormat::Key::standard), colorWith(secondaryTitleFallback),
-        UIColor::whiteColor());
+void styleDrawerActionButtons(DrawerActionButtonKind kind, const UIColor& background,
+                              const UIColor& title, std::shared_ptr<UIFont> font) {
+    if (kind == DrawerActionButtonKind::primary)
+        return styleDrawerButton<DrawerActionButton::Primary>(background, title, std::move(font));
+    styleDrawerButton<DrawerActionButton::Secondary>(background, title, std::move(font));
     setProperty(UIAppearance::appearance<DrawerActionButton::Secondary>(), "borderWidth",
                 CGFloat{1}, &DrawerActionButton::Secondary::setBorderWidth);
+}
+
+void DrawerSkinManagerHandler::style(const VKTSkin& skin) {
+    // A button format's style, else the fixed colours and OpenSans-Regular 14.
+    const auto styleButtons = [&skin](
+                                  DrawerActionButtonKind kind, const VKTSkinButtonFormat::Key& key,
+                                  const UIColor& defaultTitle, const UIColor& defaultBackground) {
+        const auto* style = buttonStyle(skin, key);
+        auto titleFont = font(style);
+        styleDrawerActionButtons(kind, backgroundColor(style).value_or(defaultBackground),
+                                 textColor(style).value_or(defaultTitle),
+                                 titleFont ? titleFont : requiredFont("OpenSans-Regular", 14));
+    };
+    styleButtons(DrawerActionButtonKind::primary, VKTSkinButtonFormat::Key::primary,
+                 UIColor::whiteColor(), colorWith(primaryBackgroundFallback));
+    styleButtons(DrawerActionButtonKind::secondary, VKTSkinButtonFormat::Key::standard,
+                 colorWith(secondaryTitleFallback), UIColor::whiteColor());
 
     auto title = in<DrawerHeader::TitleLabel, DrawerHeader>();
     setFont(title, scaled(requiredFont("OpenSans-Bold", 20)));

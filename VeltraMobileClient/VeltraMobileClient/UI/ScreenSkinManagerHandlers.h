@@ -12,6 +12,13 @@ class UIFont;
 class UIImage;
 class UIViewController;
 
+// One kind of drawer action button: background images for the normal, disabled (the colour at
+// a fifth) and highlighted (a fifth towards black) states, the title font, and the title colour
+// as title, border and icon colour (at a fifth when disabled). Secondary buttons get a border.
+enum class DrawerActionButtonKind { primary, secondary };
+void styleDrawerActionButtons(DrawerActionButtonKind kind, const UIColor& background,
+                              const UIColor& title, std::shared_ptr<UIFont> font);
+
 // The controller's navigation bar is translucent exactly when the current skin's "mobile header"
 // header background is; without a skin, header or colour the bar is opaque.
 void applyHeaderSkinToNavigationBar(UIViewController& controller);
