@@ -23,7 +23,6 @@
 #include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Progress.h"
 #include "Platform/Foundation/Result.h"
-#include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLSessionTask.h"
 #include "Platform/URLLoading/URLSessionTaskMetrics.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
@@ -44,9 +43,8 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
 
     // The case name ("running").
     static std::string_view stateName(State state);
-    // A bound for the stream buffer, whatever length a response announces: the largest buffer a
-    // bound pair takes, which lets a large body flow on while its reader waits for a processor.
-    static constexpr std::size_t maximumStreamBufferSize = Stream::maximumBoundBufferSize;
+    // A bound for the stream buffer, whatever length a response announces.
+    static constexpr std::size_t maximumStreamBufferSize = 1024 * 1024;
     static constexpr std::size_t defaultStreamBufferSize = 1024 * 1024;
 
     virtual ~VKTAnyHTTPSessionTask();
