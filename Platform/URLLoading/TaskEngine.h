@@ -20,8 +20,10 @@ inline constexpr std::int64_t maximumBytesInFlight = 4 * 1024 * 1024;
 // The body of a redirect or challenge response is kept until the decision.
 inline constexpr std::size_t maximumHeldBody = 4 * 1024 * 1024;
 inline constexpr int maximumRedirects = 16;
-// Body bytes for the delegate are handed over in blocks of at most this size.
-inline constexpr std::size_t collectedBlockSize = 1024 * 1024;
+// Body bytes for the delegate are handed over in blocks of at most this size: small pieces of a
+// pass go together. Blocks of 256 KiB and 1 MiB were measured three to four times slower
+// through a stream task (the writer then waits on its reader in the middle of a block).
+inline constexpr std::size_t collectedBlockSize = 64 * 1024;
 // A block from the transfer at least this large says that more follow.
 inline constexpr std::size_t largeReceiveBlock = 16 * 1024;
 

@@ -198,6 +198,18 @@ TEST_F(DiagnosticDataStoreTest, AFreshFileReportsNoDeletion) {
     EXPECT_FALSE(loggedDeletion());
 }
 
+// The first start of an application whose home folder does not exist yet.
+TEST_F(DiagnosticDataStoreTest, AFileInAFolderThatDoesNotExistYetReportsNoDeletion) {
+    const auto path = home().root() / "new" / "Library" / "Caches" / "Diagnostics" / "Store.db";
+    ASSERT_FALSE(fs::exists(path.parent_path()));
+    auto store = DiagnosticDataStore::make(path, DiagnosticDataStore::defaultDiskQuota);
+    record(*store, 1, "first");
+    record(*store, 2, "second");
+    store->queue()->sync([] {});
+    EXPECT_EQ(texts(readAll(*store)), (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(loggedDeletion());
+}
+
 TEST_F(DiagnosticDataStoreTest, ADeletionIsRecoveredAlsoWhenTheFileCannotBeWatched) {
     // Made without its watch, as when watching fails.
     auto store =

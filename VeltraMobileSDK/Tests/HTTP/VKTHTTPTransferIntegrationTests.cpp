@@ -372,7 +372,8 @@ TEST_F(HTTPTransferIntegrationTest, CancellingAStreamDoesNotWaitForItsReader) {
                                                        completion.handler());
     task->resume();
     ASSERT_TRUE(completion.wait());
-    // Nobody reads: the body fills the stream's buffer and its writer waits. Received bytes are
+    // Nobody reads: the body fills the stream's buffer (of the default size: the length is not
+    // announced) and its writer waits. Received bytes are
     // counted on the delegate queue before they are written, so once the count passes the
     // buffer's size the writer holds that queue in a write that cannot end.
     const auto stream = completion.response()->bodyStream();
@@ -380,7 +381,7 @@ TEST_F(HTTPTransferIntegrationTest, CancellingAStreamDoesNotWaitForItsReader) {
     const auto received = task->underlyingTask()->progress();
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         return received->completedUnitCount() >
-               static_cast<std::int64_t>(VKTAnyHTTPSessionTask::maximumStreamBufferSize);
+               static_cast<std::int64_t>(VKTAnyHTTPSessionTask::defaultStreamBufferSize);
     }));
     std::atomic<bool> cancelled{false};
     std::thread canceller([&] {
