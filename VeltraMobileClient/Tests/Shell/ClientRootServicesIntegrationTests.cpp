@@ -1,11 +1,34 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKAClientRootServices.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKARootViewController.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
+
+// The portal's web view without a browser: it keeps the requests it is asked to load.
+class RecordingPortalWebView : public VKTWebView {
+  public:
+    using VKTWebView::VKTWebView;
+    static std::shared_ptr<RecordingPortalWebView> make() {
+        return makeAs<RecordingPortalWebView>(
+            CGRectZero, WKWebViewConfiguration::make(),
+            PluginClasses{VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>()});
+    }
+    std::shared_ptr<WKNavigation> load(const URLRequest& request) override {
+        loads.push_back(request);
+        return nullptr;
+    }
+    std::vector<URLRequest> loads;
+};
 
 class ClientRootServicesIntegrationTest : public AuthenticationIntegrationTest {
   protected:
@@ -29,7 +52,101 @@ class ClientRootServicesIntegrationTest : public AuthenticationIntegrationTest {
     VKAClientRootServices services;
 };
 
+// The root view controller with the client's real services: the real login screen signs in
+// against the local OAuth server and the registered portal layout follows it.
+class ClientRootIntegrationTest : public ClientRootServicesIntegrationTest {
+  protected:
+    ClientRootIntegrationTest() {
+        registerClientBundle();
+        ApplicationLayout::registerLayout(
+            [this] {
+                auto webView = RecordingPortalWebView::make();
+                webViews.push_back(webView);
+                return PortalLayout::make<LegacyLayout>(
+                    PortalWebViewComponent::makeAs<PortalWebViewComponent>("__portal", webView));
+            },
+            VKALayoutType::legacy);
+    }
+    ~ClientRootIntegrationTest() override {
+        window->setRootViewController(nullptr);
+        ApplicationLayout::registerLayout(nullptr, VKALayoutType::legacy);
+    }
+
+    std::shared_ptr<VKARootViewController> makeRoot() {
+        auto configuration =
+            VKAConfiguration::fromJSON(R"({"applicationURL": ")" + server_.url("/kxweb") + R"(",
+            "authentication": {"anonymousAccess": true,
+                "oauth2": {"clientId": "veltra-mobile", "redirectUri": "com.veltra.qxtest://redirect",
+                           "jwtBearer": {"clientId": "veltra-exchange",
+                                         "clientSecret": "exchange-secret"}}},
+            "layout": {"type": "legacy"}})");
+        EXPECT_TRUE(configuration);
+        auto root = VKARootViewController::make(
+            configuration.value(), rootServices,
+            {VKAConfigurationManager::make(VKTVeltra::shared(),
+                                           VKTDiagnostics::make(home().root() / "diagnostics.db"),
+                                           center),
+             center, session(), VKTVeltra::shared(),
+             [](const VKAConfiguration&, std::shared_ptr<VKTSkin>) {}});
+        root->addStateObserver([this](const auto& from, const auto& to) {
+            transitions.push_back(std::string(caseName(from)) + " -> " + std::string(caseName(to)));
+        });
+        return root;
+    }
+
+    std::shared_ptr<VKAClientRootServices> rootServices = std::make_shared<VKAClientRootServices>();
+    std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
+    std::vector<std::shared_ptr<RecordingPortalWebView>> webViews;
+    std::vector<std::string> transitions;
+};
+
 }  // namespace
+
+TEST_F(ClientRootIntegrationTest, SignsInShowsThePortalAndReturnsToTheLoginWhenTheSessionEnds) {
+    auto root = makeRoot();
+    window->setRootViewController(root);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(root->loginScreen());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(
+        settle([&] { return std::holds_alternative<VKARootViewController::App>(root->state()); }));
+
+    EXPECT_EQ(transitions, std::vector<std::string>{"initial -> app"});
+    EXPECT_EQ(login->state(), LoginViewController::State::complete);
+    EXPECT_EQ(root->loginScreen(), nullptr);
+    EXPECT_EQ(login->parentViewController(), nullptr);
+    EXPECT_EQ(oauth_->count("token:password"), 1);
+    // The portal of the configuration, loaded once with the signed-in session.
+    auto layout = root->layout();
+    ASSERT_TRUE(layout);
+    auto portal = std::dynamic_pointer_cast<LegacyLayout>(layout->viewController());
+    ASSERT_TRUE(portal);
+    EXPECT_EQ(portal->parentViewController(), root);
+    EXPECT_TRUE(portal->portalRequest()->shouldAuthenticate());
+    ASSERT_EQ(webViews.size(), 1u);
+    ASSERT_EQ(webViews[0]->loads.size(), 1u);
+    ASSERT_TRUE(webViews[0]->loads[0].url());
+    EXPECT_TRUE(webViews[0]->loads[0].url()->absoluteString().starts_with(
+        VKTVeltra::shared()->webURL()->absoluteString()));
+
+    // The server ends the session: the root tears the portal down and shows why on a new login
+    // screen, which does not sign in by itself again.
+    invalidate(makeAuthenticationError(VKTAuthenticationError::Code::sessionExpired));
+    ASSERT_TRUE(settle([&] { return transitions.size() == 2; }));
+    EXPECT_EQ(transitions.back(), "app -> initial");
+    const auto* initial = std::get_if<VKARootViewController::Initial>(&root->state());
+    ASSERT_TRUE(initial);
+    ASSERT_TRUE(initial->error);
+    EXPECT_EQ(initial->error->name, "sessionExpired");
+    EXPECT_EQ(root->layout(), nullptr);
+    EXPECT_EQ(portal->parentViewController(), nullptr);
+    auto next = std::dynamic_pointer_cast<LoginViewController>(root->loginScreen());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->parentViewController(), root);
+    ASSERT_TRUE(next->error());
+    EXPECT_EQ(VKAClientRootServices::nameOf(*next->error()), "sessionExpired");
+    EXPECT_EQ(next->state(), LoginViewController::State::initial);
+    EXPECT_EQ(oauth_->count("token:password"), 1);
+}
 
 TEST_F(ClientRootServicesIntegrationTest, TheLoginScreenSignsInAnonymouslyAndReportsTheEnd) {
     int finished = 0;

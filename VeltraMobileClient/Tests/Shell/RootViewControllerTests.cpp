@@ -207,6 +207,31 @@ TEST_F(RootViewController, UnlockingOverTheRestartScreenReturnsToIt) {
     EXPECT_EQ(children(*root), (std::vector<std::string>{"layout"}));
 }
 
+TEST_F(RootViewController, ObserversHearEachSettledChangeOnce) {
+    auto root = makeRoot(portal);
+    std::vector<std::string> heard;
+    root->addStateObserver([&](const Root::State& from, const Root::State& to) {
+        heard.push_back(describe(from) + " -> " + describe(to));
+    });
+    root->setState(Root::App{});
+    root->setState(Root::App{});
+    root->setState(Root::Locked{});
+    // Held behind the lock: the state stays locked, nothing to tell.
+    root->setState(Root::AppNeedsRestart{details("Session expired")});
+    // The unlock passes through the application to the restart that waited.
+    std::static_pointer_cast<Screen>(root->pinScreen())->didFinish();
+    root->setState(Root::Initial{VKARootLoginError{"sessionExpired"}});
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{
+                  "initial(nil) -> app", "app -> locked",
+                  "locked -> appNeedsRestart(warning, \"Session expired\")",
+                  "appNeedsRestart(warning, \"Session expired\") -> initial(sessionExpired)"}));
+    EXPECT_EQ(caseName(root->state()), "initial");
+    EXPECT_EQ(caseName(Root::AppNeedsRestart{}), "appNeedsRestart");
+    EXPECT_EQ(caseName(Root::Locked{}), "locked");
+    EXPECT_EQ(caseName(Root::App{}), "app");
+}
+
 TEST_F(RootViewController, LoginLocksOnlyWhenThePINModeAsks) {
     auto locked = makeRoot(portal);
     std::static_pointer_cast<Screen>(locked->loginScreen())->didFinish();

@@ -17,6 +17,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
@@ -130,6 +132,7 @@ class ClientApplicationPluginTest : public VeltraTest {
         VeltraMobileClient::ApplicationPlugin::setListCacheClearer(nullptr);
         VKTWebView::unregisterPluginClass<OrvaneUIWebViewPlugin>();
         VKTWebView::unregisterPluginClass<PortalLayoutWebViewPlugin>();
+        ApplicationLayout::registerLayout(nullptr, VKALayoutType::legacy);
         ApplicationLayout::registerLayout(nullptr, VKALayoutType::tabBar);
         ApplicationLayout::registerLayout(nullptr, VKALayoutType::orvane);
     }
@@ -143,6 +146,18 @@ class ClientApplicationPluginTest : public VeltraTest {
     std::shared_ptr<VeltraMobileClient::ApplicationPlugin> plugin =
         std::make_shared<VeltraMobileClient::ApplicationPlugin>();
 };
+
+TEST_F(ClientApplicationPluginTest, EveryLayoutTypeHasItsLayoutOnceLaunched) {
+    ASSERT_TRUE(plugin->applicationWillFinishLaunching(*UIApplication::shared(), {}));
+    const auto legacy =
+        std::dynamic_pointer_cast<PortalLayout>(ApplicationLayout::layout(VKALayoutType::legacy));
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(legacy->description(), "LegacyLayout");
+    EXPECT_TRUE(std::dynamic_pointer_cast<TabBarPortalLayout>(
+        ApplicationLayout::layout(VKALayoutType::tabBar)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TabBarOrvaneLayout>(
+        ApplicationLayout::layout(VKALayoutType::orvane)));
+}
 
 TEST_F(ClientApplicationPluginTest, DeclaredFeaturesFollowTheCurrentConfiguration) {
     using Features = std::set<std::string>;

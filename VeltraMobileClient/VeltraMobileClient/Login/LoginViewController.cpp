@@ -318,6 +318,8 @@ void LoginViewController::notifyDidFinish() {
 void LoginViewController::setState(State state) {
     const auto old = std::exchange(state_, state);
     transition(old, state);
+    if (old != state && stateObserver_)
+        stateObserver_(old, state);
 }
 
 void LoginViewController::transition(State from, State to) {

@@ -7,6 +7,7 @@
 // hands it the LoginError the session ended with (setError), sets the delegate, shows it, and
 // removes it on loginViewControllerDidFinish, about 100 ms after the state became `complete`.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,9 @@ class LoginViewController final : public UIViewController {
     const std::optional<LoginError>& error() const { return error_; }
     void setError(std::optional<LoginError> error);
     State state() const { return state_; }
+    // Told every change of state (after the screen followed it).
+    using StateObserver = std::function<void(State from, State to)>;
+    void setStateObserver(StateObserver observer) { stateObserver_ = std::move(observer); }
 
     // The button's action.
     void login();
@@ -158,6 +162,7 @@ class LoginViewController final : public UIViewController {
     std::shared_ptr<UIImageView> logoImageView_ = UIImageView::make();
     std::shared_ptr<LoginProgressBar> progressBar_ = std::make_shared<LoginProgressBar>();
     LoginConfiguration configuration_;
+    StateObserver stateObserver_;
     std::shared_ptr<LoginOfflineSyncSession> offlineSession_;
     std::shared_ptr<VKTAuthenticationSession> session_;
     bool firstLoginAfterStartup_;

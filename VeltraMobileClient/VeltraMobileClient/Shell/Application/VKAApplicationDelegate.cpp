@@ -80,11 +80,12 @@ bool VKAApplicationDelegate::applicationDidFinishLaunching(UIApplication& applic
 }
 
 void VKAApplicationDelegate::showRoot(const std::shared_ptr<VKAConfiguration>& configuration) {
-    window_->setRootViewController(
-        VKARootViewController::make(configuration, services_, rootDependencies_));
+    auto root = VKARootViewController::make(configuration, services_, rootDependencies_);
+    window_->setRootViewController(root);
     // The cover stays the topmost view while it is up.
     if (launchScreen_->superview() == window_)
         window_->addSubview(launchScreen_);
+    didShowRoot(root);
 }
 
 void VKAApplicationDelegate::coverWindow() {

@@ -48,6 +48,11 @@ class VKAApplicationDelegate : public UIResponder, public UIApplicationDelegate 
     void applicationDidEnterBackground(UIApplication& application) override;
     void applicationWillEnterForeground(UIApplication& application) override;
 
+  protected:
+    // The root view controller has just become the window's (after a data reset of the launch
+    // has finished).
+    virtual void didShowRoot(const std::shared_ptr<VKARootViewController>& root) { (void)root; }
+
   private:
     void showRoot(const std::shared_ptr<VKAConfiguration>& configuration);
     void coverWindow();

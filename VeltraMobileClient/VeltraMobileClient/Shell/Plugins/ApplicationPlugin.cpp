@@ -54,7 +54,8 @@ void ApplicationPlugin::setListCacheClearer(std::function<void()> clearer) {
 bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& application,
                                                        const LaunchOptions& options) {
     VKTApplicationPlugin::applicationWillFinishLaunching(application, options);
-    // The legacy layout is not built yet: its type stays unregistered.
+    ApplicationLayout::registerLayout([] { return PortalLayout::make<LegacyLayout>(); },
+                                      VKALayoutType::legacy);
     ApplicationLayout::registerLayout([] { return PortalLayout::make<TabBarPortalLayout>(); },
                                       VKALayoutType::tabBar);
     ApplicationLayout::registerLayout<TabBarOrvaneLayout>(VKALayoutType::orvane);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Overloaded.h"
@@ -51,6 +53,12 @@ std::string describe(const VKARootViewController::State& state) {
             [](const VKARootViewController::App&) { return std::string("app"); },
         },
         state);
+}
+
+std::string_view caseName(const VKARootViewController::State& state) {
+    static constexpr std::array<std::string_view, std::variant_size_v<VKARootViewController::State>>
+        names{"initial", "appNeedsRestart", "locked", "app"};
+    return names[state.index()];
 }
 
 namespace {
@@ -150,6 +158,17 @@ void VKARootViewController::setState(State state) {
     VKTPreconditionIsMainThread();
     State old = std::exchange(state_, std::move(state));
     transition(old, state_);
+    if (state_ == reportedState_)
+        return;
+    const State reported = std::exchange(reportedState_, state_);
+    // A copy: an observer may add another.
+    const auto observers = stateObservers_;
+    for (const auto& observer : observers)
+        observer(reported, reportedState_);
+}
+
+void VKARootViewController::addStateObserver(StateObserver observer) {
+    stateObservers_.push_back(std::move(observer));
 }
 
 void VKARootViewController::unsupportedTransition(const State& from, const State& to) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -92,6 +93,11 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
     // Main thread. Equal states change nothing; a pair outside the transition table stops the
     // process with "Unsupported state transition from: <old>, to: <new>.".
     void setState(State state);
+    // Told every settled change of state, once the screens of the new state are in place (a
+    // state passed through within one change, such as the application between an unlock and
+    // the restart that waited behind the lock, is not reported).
+    using StateObserver = std::function<void(const State& from, const State& to)>;
+    void addStateObserver(StateObserver observer);
 
     // The screens of the current state, for the embedding code and tests.
     std::shared_ptr<UIViewController> loginScreen() const { return loginVC_; }
@@ -184,9 +190,14 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
     // Restart details that arrived, or were showing, while the PIN screen is up.
     std::optional<ErrorDetails> pendingRestart_;
     State state_ = Initial{};
+    // The state the observers were last told of.
+    State reportedState_ = Initial{};
+    std::vector<StateObserver> stateObservers_;
     std::vector<ObservationToken> observers_;
 };
 
 // "initial(nil)", "initial(sessionExpired)", "locked", "app",
 // "appNeedsRestart(warning, \"Session expired\")".
 std::string describe(const VKARootViewController::State& state);
+// The state's case alone: "initial", "locked", "app", "appNeedsRestart".
+std::string_view caseName(const VKARootViewController::State& state);

@@ -1,0 +1,234 @@
+#include "FENROCCaptureAppModule/Program/ProgramApplicationDelegate.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "FENROCCaptureAppModule/Program/ProgramCapture.h"
+#include "Platform/AuthenticationServices/ScriptedWebBrowser.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/ProcessInfo.h"
+#include "Platform/UIKit/UIApplicationMain.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplication.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Root/VKAClientRootServices.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+
+namespace {
+
+constexpr const char* logTag = "Startup";
+constexpr const char* headingScript =
+    "(function () { var h = document.querySelector('h1'); return h ? h.textContent : ''; })()";
+
+[[maybe_unused]] const bool registered = [] {
+    UIApplicationDelegateClasses::shared().registerClass<ProgramApplicationDelegate>(
+        ProgramApplicationDelegate::className);
+    UIApplicationClasses::shared().registerClass(
+        ProgramApplicationDelegate::applicationClassName, [] {
+            // The SDK's plug-in erases the signed-in session with the rest of the SDK's data,
+            // which the application may do as it is made.
+            VeltraMobileSDK::ApplicationPlugin::setAuthenticationDataClearer(
+                [] { VKTAuthenticationSession::defaultSession()->clear(true); });
+            return std::make_shared<VKAApplication>(ProcessInfo::arguments());
+        });
+    return true;
+}();
+
+// An unattended OAuth sign-in: "<user>:<password>" in $VELTRA_SIGN_IN fills the login form in a
+// browser without a window instead of the person's browser. Whether it applies.
+bool useScriptedBrowserWhenAsked() {
+    const char* credentials = std::getenv("VELTRA_SIGN_IN");
+    if (!credentials)
+        return false;
+    const std::string text = credentials;
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        VKTLogError(logTag, "VELTRA_SIGN_IN is not \"<user>:<password>\": ignored.");
+        return false;
+    }
+    ASWebAuthenticationSession::setBrowser(
+        std::make_shared<ScriptedWebBrowser>(ScriptedWebBrowser::fillingForms(
+            {{"username", text.substr(0, colon)}, {"password", text.substr(colon + 1)}})));
+    return true;
+}
+
+// The client's services, with every login screen they make logged and, for an unattended
+// sign-in, the first one's button pressed.
+class ProgramRootServices final : public VKAClientRootServices {
+  public:
+    explicit ProgramRootServices(bool unattended) : pressLoginButton_(unattended) {}
+
+    std::shared_ptr<UIViewController> makeLoginScreen(
+        const std::shared_ptr<VKAConfiguration>& configuration,
+        const std::optional<VKARootLoginError>& error, std::function<void()> didFinish) override {
+        auto screen =
+            VKAClientRootServices::makeLoginScreen(configuration, error, std::move(didFinish));
+        auto login = std::dynamic_pointer_cast<LoginViewController>(screen);
+        if (!login)
+            return screen;
+        login->setStateObserver([](LoginViewController::State from, LoginViewController::State to) {
+            VKTLogInfo(logTag, [&] {
+                return "Login state " + std::string(describe(from)) + " -> " +
+                       std::string(describe(to));
+            });
+        });
+        if (std::exchange(pressLoginButton_, false)) {
+            // Once the screen has appeared and has not started a sign-in of its own.
+            DispatchQueue::main()->async([weak = std::weak_ptr<LoginViewController>(login)] {
+                auto screen = weak.lock();
+                if (screen && screen->state() == LoginViewController::State::initial &&
+                    !screen->error())
+                    screen->login();
+            });
+        }
+        return screen;
+    }
+
+  private:
+    bool pressLoginButton_;
+};
+
+}  // namespace
+
+// Sits between the portal's web-view component and its layout: passes every load on to the
+// layout and tells the program when the first page has loaded.
+class PortalLoadWatch final : public PortalWebViewComponentDelegate {
+  public:
+    PortalLoadWatch(const std::shared_ptr<PortalWebViewComponent>& component,
+                    UniqueFunction<void()> loaded)
+        : layout_(component->portalDelegate()), loaded_(std::move(loaded)) {}
+
+    void portalWebViewComponentDidUpdatePortalConfiguration(
+        PortalWebViewComponent& component, const VKTJSValue::Dictionary& configuration) override {
+        if (auto layout = layout_.lock())
+            layout->portalWebViewComponentDidUpdatePortalConfiguration(component, configuration);
+    }
+
+    void portalWebViewComponentDidFinishLoading(PortalWebViewComponent& component,
+                                                const ErrorPtr& error) override {
+        if (error) {
+            VKTLogError(logTag,
+                        [&] { return "Cannot load the portal: " + error->localizedDescription(); });
+        } else {
+            VKTLogInfo(logTag, [&] {
+                const auto& webView = component.webView();
+                std::optional<URL> url;
+                if (webView)
+                    url = webView->url();
+                return "Portal loaded: " + (url ? url->absoluteString() : std::string("nil"));
+            });
+        }
+        // The layout first: the program then sees what it made of the load.
+        if (auto layout = layout_.lock())
+            layout->portalWebViewComponentDidFinishLoading(component, error);
+        if (!error && loaded_)
+            std::exchange(loaded_, nullptr)();
+    }
+
+  private:
+    std::weak_ptr<PortalWebViewComponentDelegate> layout_;
+    UniqueFunction<void()> loaded_;
+};
+
+namespace {
+
+std::shared_ptr<PortalLayout> portalLayout(const VKARootViewController& root) {
+    const auto layout = root.layout();
+    return layout ? std::dynamic_pointer_cast<PortalLayout>(layout->viewController()) : nullptr;
+}
+
+// "initial", "initial (sessionExpired)", "appNeedsRestart (Session expired)".
+std::string describeForLog(const VKARootViewController::State& state) {
+    std::string text(caseName(state));
+    if (const auto* initial = std::get_if<VKARootViewController::Initial>(&state);
+        initial && initial->error)
+        text += " (" + initial->error->name + ")";
+    if (const auto* restart = std::get_if<VKARootViewController::AppNeedsRestart>(&state))
+        text += " (" + restart->details.message + ")";
+    return text;
+}
+
+}  // namespace
+
+ProgramApplicationDelegate::ProgramApplicationDelegate()
+    : VKAApplicationDelegate(std::make_shared<ProgramRootServices>(useScriptedBrowserWhenAsked())) {
+    VKTLogInfo(logTag, [] {
+        std::string text = "Launch arguments:";
+        for (const auto& argument : ProcessInfo::arguments())
+            text += " " + argument;
+        return text;
+    });
+}
+
+ProgramApplicationDelegate::~ProgramApplicationDelegate() = default;
+
+UIApplicationDelegateMethods ProgramApplicationDelegate::implementedMethods() const {
+    return VKAApplicationDelegate::implementedMethods() |
+           UIApplicationDelegateMethods{UIApplicationDelegateMethod::willTerminate};
+}
+
+void ProgramApplicationDelegate::applicationWillTerminate(UIApplication&) {
+    VKTLogInfo(logTag, "Application will terminate.");
+}
+
+void ProgramApplicationDelegate::didShowRoot(const std::shared_ptr<VKARootViewController>& root) {
+    if (VKTAuthenticationSession::defaultSession()->authenticationStatus() ==
+        VKTAuthenticationStatus::authenticated)
+        VKTLogInfo(logTag, "Signed in from the keychain.");
+    const std::weak_ptr<ProgramApplicationDelegate> weakSelf =
+        std::static_pointer_cast<ProgramApplicationDelegate>(shared_from_this());
+    const std::weak_ptr<VKARootViewController> weakRoot = root;
+    root->addStateObserver([weakSelf, weakRoot](const auto& from, const auto& to) {
+        auto self = weakSelf.lock();
+        auto root = weakRoot.lock();
+        if (self && root)
+            self->rootDidChange(*root, from, to);
+    });
+}
+
+void ProgramApplicationDelegate::rootDidChange(const VKARootViewController& root,
+                                               const VKARootViewController::State& from,
+                                               const VKARootViewController::State& to) {
+    VKTLogInfo(logTag,
+               [&] { return "Root state " + describeForLog(from) + " -> " + describeForLog(to); });
+    if (!std::holds_alternative<VKARootViewController::App>(to))
+        return;
+    auto portal = portalLayout(root);
+    if (!portal) {
+        // A native layout draws no page to wait for.
+        portalWatch_ = nullptr;
+        DispatchQueue::main()->async([] { ProgramCapture::capture(); });
+        return;
+    }
+    const auto& component = portal->portalComponent();
+    const std::weak_ptr<ProgramApplicationDelegate> weakSelf =
+        std::static_pointer_cast<ProgramApplicationDelegate>(shared_from_this());
+    portalWatch_ = std::make_shared<PortalLoadWatch>(component, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->portalDidLoad();
+    });
+    component->setPortalDelegate(portalWatch_);
+}
+
+void ProgramApplicationDelegate::portalDidLoad() {
+    auto root = rootViewController();
+    auto portal = root ? portalLayout(*root) : nullptr;
+    const auto& webView = portal ? portal->portalComponent()->webView() : nullptr;
+    if (!webView)
+        return ProgramCapture::capture();
+    webView->evaluateJavaScript(headingScript, [](Result<WKWebView::JavaScriptResult> result) {
+        std::string heading;
+        if (result && result.value()) {
+            if (const auto* text = result.value()->stringValue())
+                heading = *text;
+        }
+        VKTLogInfo(logTag, [&] { return "Portal heading: " + heading; });
+        ProgramCapture::capture();
+    });
+}
