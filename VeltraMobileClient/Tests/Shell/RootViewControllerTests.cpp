@@ -357,6 +357,7 @@ TEST_F(RootViewController, TheEndOfTheSessionClearsTheSystemLockFlag) {
 
 TEST_F(RootViewController, TheSkinIsAppliedWhenTheRootIsMade) {
     registerSDKBundle();
+    registerClientBundle();
     const auto configuration = VKAConfiguration::fromJSON("{}");
     ASSERT_TRUE(configuration);
     // The default appearance: no skin given, none cached, none in the bundle: the SDK's default.

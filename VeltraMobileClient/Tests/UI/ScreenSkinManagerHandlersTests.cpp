@@ -11,6 +11,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
@@ -67,7 +68,12 @@ std::array<int, 4> pixel(const Image& image) {
 
 class ScreenSkinManagerHandlersTest : public VeltraTest {
   protected:
-    ScreenSkinManagerHandlersTest() { UIAppearance::resetAll(); }
+    ScreenSkinManagerHandlersTest() {
+        // The stylers' fonts and the base theme come from the client's resources.
+        registerClientBundle();
+        registerSDKBundle();
+        UIAppearance::resetAll();
+    }
     ~ScreenSkinManagerHandlersTest() override { UIAppearance::resetAll(); }
 
     // Shows a screen in a window so that its views take the proxies' values.
