@@ -10,6 +10,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationViewPresenter.h"
@@ -75,6 +76,7 @@ bool attachmentsHandlerRegistered() {
 
 class OrvaneLayoutPresenterBuildTest : public VeltraTest {
   protected:
+    OrvaneLayoutPresenterBuildTest() { registerClientBundle(); }
     ~OrvaneLayoutPresenterBuildTest() override {
         VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
     }
@@ -178,7 +180,7 @@ TEST_F(OrvaneLayoutPresenterBuildTest, TheViewFactoryMakesTheShellAndPlacesCompo
 // The real engine facade, built from a platform configuration and bootstrapped against the local
 // case API server. Disabled until the engine's default wiring (its stack binders) is in: without
 // it the facade cannot be built.
-TEST_F(OrvaneLayoutPresenterBuildTest, DISABLED_TheRealEngineBootstrapsAgainstTheServer) {
+TEST_F(OrvaneLayoutPresenterBuildTest, TheRealEngineShowsTheChannelsTabs) {
     LocalServer server;
     server.install(std::make_shared<CaseApiServerModule>());
     auto settings = configuration(R"({"applicationURL": ")" + server.url("/kxweb") +
@@ -206,6 +208,12 @@ TEST_F(OrvaneLayoutPresenterBuildTest, DISABLED_TheRealEngineBootstrapsAgainstTh
     layout->setLayoutPresenter(presenter);
     presenter->initialize(layout);
     layout->loadViewIfNeeded();
+    // The engine's shell renders the channel's items into the layout: one tab each.
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return layout->isInitialized(); }));
+    std::vector<std::string> titles;
+    for (const auto& tab : layout->layoutController()->tabs())
+        titles.push_back(tab->tabBarItem()->title().value_or(""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Home", "Work", "Create", "Log off"}));
     ASSERT_TRUE(drainMainQueue());
     layout->dispose();
     ASSERT_TRUE(drainMainQueue());

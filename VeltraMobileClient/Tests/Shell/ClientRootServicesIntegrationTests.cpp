@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
@@ -200,8 +202,12 @@ TEST(ClientRootServices, ConfigurationReachesTheLoginScreenAndMissingLayoutsAreR
     VKAPortalLayoutSettings settings{*URL::make("http://127.0.0.1:9/qx/portal")};
     ApplicationLayout::registerLayout(nullptr, VKALayoutType::legacy);
     EXPECT_FALSE(services.makePortalLayout(VKALayoutType::legacy, settings));
-    // Without the engine there is no native layout.
+    // An engine whose bootstrap delivers nothing gives no native layout presenter.
+    auto engine = std::make_shared<RecordingEngine>();
+    engine->configuration = nullptr;
+    VKAClientRootServices withEngine(nullptr, [engine](OrvaneLayoutPresenter&) { return engine; });
     std::optional<bool> failed;
-    services.createLayoutPresenter([&](auto result) { failed = !result; });
+    withEngine.createLayoutPresenter([&](auto result) { failed = !result; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return failed.has_value(); }));
     EXPECT_EQ(failed, true);
 }

@@ -174,11 +174,6 @@ std::shared_ptr<VKAApplicationLayout> VKAClientRootServices::makeOrvaneLayout(
 
 void VKAClientRootServices::createLayoutPresenter(
     std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) {
-    if (!makeEngine_) {
-        completion(makeError("VeltraMobileClient.VKAClientRootServices", 1,
-                             "The native layout's engine is not available."));
-        return;
-    }
     OrvaneLayoutPresenter::createNewLayoutPresenter(
         makeEngine_, [completion = std::move(completion)](
                          Result<std::shared_ptr<OrvaneLayoutPresenter>> result) {

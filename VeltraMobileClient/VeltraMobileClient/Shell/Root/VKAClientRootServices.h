@@ -1,7 +1,7 @@
 #pragma once
 // The root view controller's services as the application runs them: the real login and PIN
 // screens, the layouts registered with ApplicationLayout, and the native layout's presenter
-// built by the engine maker the program hands in.
+// over the engine built from the client configuration (or by the maker a test hands in).
 
 #include <memory>
 
@@ -11,7 +11,8 @@
 
 class VKAClientRootServices : public VKARootServices {
   public:
-    // Without `makeEngine` the native layout's presenter cannot be made and reports an error.
+    // Without `makeEngine` the native layout's presenter builds the engine from the current
+    // client configuration.
     explicit VKAClientRootServices(
         std::shared_ptr<LoginOfflineSyncSession> offlineSession = nullptr,
         OrvaneLayoutPresenter::ApplicationMaker makeEngine = nullptr);
