@@ -6,6 +6,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Navigation/RecordingPortalWebView.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
@@ -15,22 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Loads nothing: keeps the requests it is asked to load.
-class RecordingPortalWebView : public VKTWebView {
-  public:
-    using VKTWebView::VKTWebView;
-    static std::shared_ptr<RecordingPortalWebView> make() {
-        return makeAs<RecordingPortalWebView>(
-            CGRectZero, WKWebViewConfiguration::make(),
-            PluginClasses{VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>()});
-    }
-    std::shared_ptr<WKNavigation> load(const URLRequest& request) override {
-        loads.push_back(request.url() ? request.url()->absoluteString() : "");
-        return nullptr;
-    }
-    std::vector<std::string> loads;
-};
 
 class RecordingPromises : public VKTJSPromiseHandling {
   public:
@@ -73,7 +58,7 @@ class PortalLayoutTest : public VeltraTest {
 };
 
 TEST_F(PortalLayoutTest, LoadsThePortalAndPublishesEveryAcceptedConfiguration) {
-    EXPECT_EQ(webView->loads, (std::vector<std::string>{"https://server.example/portal"}));
+    EXPECT_EQ(webView->urls(), (std::vector<std::string>{"https://server.example/portal"}));
     EXPECT_FALSE(layout->portalComponent()->view()->isHidden());
 
     std::vector<UserInfo> posted;

@@ -3,6 +3,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Navigation/RecordingPortalWebView.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
@@ -15,22 +16,6 @@
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
-
-// The portal's web view without a browser: it keeps the requests it is asked to load.
-class RecordingPortalWebView : public VKTWebView {
-  public:
-    using VKTWebView::VKTWebView;
-    static std::shared_ptr<RecordingPortalWebView> make() {
-        return makeAs<RecordingPortalWebView>(
-            CGRectZero, WKWebViewConfiguration::make(),
-            PluginClasses{VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>()});
-    }
-    std::shared_ptr<WKNavigation> load(const URLRequest& request) override {
-        loads.push_back(request);
-        return nullptr;
-    }
-    std::vector<URLRequest> loads;
-};
 
 class ClientRootServicesIntegrationTest : public AuthenticationIntegrationTest {
   protected:
