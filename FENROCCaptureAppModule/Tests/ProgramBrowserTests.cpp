@@ -165,6 +165,40 @@ TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 0);
 }
 
+// The native layout: the UI engine builds from the configuration, shows the demo application's
+// channel as tabs and loads its landing pages with the signed-in user's token.
+TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    const std::string legacy = R"("layout": { "type": "legacy" })";
+    ASSERT_NE(configuration.find(legacy), std::string::npos);
+    configuration.replace(configuration.find(legacy), legacy.size(),
+                          R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
+                             "channelId": "mobile")");
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 4 items.",
+                                       startLimit))
+        << program->output();
+    for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
+        EXPECT_TRUE(program->waitForOutput(page, startLimit)) << page << "\n" << program->output();
+    stop(*program, "Application will terminate.");
+    const auto log = program->output();
+    EXPECT_NE(log.find("Root state initial -> app"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error during handling task"), std::string::npos) << log;
+
+    stop(*server);
+    const auto requests = readRecord(record());
+    const std::string pages = "/kxweb/KXAuth/app/DemoApp/api/application/v2/pages/";
+    for (const char* page : {"Home", "Worklist"}) {
+        const auto found = std::find_if(requests.begin(), requests.end(),
+                                        [&](const auto& r) { return r.path == pages + page; });
+        ASSERT_NE(found, requests.end()) << page;
+        EXPECT_TRUE(found->authorization.starts_with("Bearer ")) << page;
+    }
+}
+
 TEST_F(ProgramBrowserTest, BrokenConfigurationIsLoggedAndShowsNoWindow) {
     std::filesystem::create_directories(bundle());
     std::filesystem::copy_file(std::filesystem::path(VELTRA_DEMO_BUNDLE_SOURCE) / "Info.plist",

@@ -118,11 +118,9 @@ class EngineWiringIntegration : public VeltraTest {
   protected:
     EngineWiringIntegration() {
         server.install(caseApi);
-        // The fixture's case, its root view named so that it builds into widgets: for the case
-        // the route of "/case/W-12" names, a created case, and the channel's landing pages.
+        // The fixture's case: for the case the route of "/case/W-12" names, a created case, and
+        // the channel's landing pages.
         std::string caseDocument = CaseApiServerModule::fixture("case.json");
-        replaceAll(caseDocument, "\"Review\": {\"type\": \"View\",",
-                   "\"Review\": {\"name\": \"Review\", \"type\": \"View\",");
         const std::map<std::string, std::string> json = {{"Content-Type", "application/json"}};
         for (const char* page : {"/pages/Home", "/pages/Worklist"})
             caseApi->setAnswer("GET", page, {200, caseDocument, json});

@@ -256,6 +256,14 @@ TEST_F(RootViewController, TheNativeModeUsesTheOrvaneLayoutWhateverTheType) {
     root->loginDidFinish();
     EXPECT_EQ(services->layoutTypes, (std::vector<VKALayoutType>{VKALayoutType::orvane}));
 
+    // The "orvane" layout type alone also makes the engine's presenter before the layout.
+    auto byType = makeRoot(R"({"applicationURL": "http://127.0.0.1:9/kx",
+                               "layout": {"type": "orvane"}})");
+    byType->loginDidFinish();
+    EXPECT_EQ(byType->state(), Root::State{Root::App{}});
+    EXPECT_EQ(services->layoutTypes,
+              (std::vector<VKALayoutType>{VKALayoutType::orvane, VKALayoutType::orvane}));
+
     services->presenterFails = true;
     auto failing = makeRoot(native);
     failing->loginDidFinish();

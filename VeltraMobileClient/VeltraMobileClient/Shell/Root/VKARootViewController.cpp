@@ -420,7 +420,9 @@ void VKARootViewController::showApplicationLayout() {
 // MARK: - Events
 
 void VKARootViewController::loginDidFinish() {
-    if (!configuration_->orvane())
+    // The same rule as makeLayout(): a layout type of "orvane" without the top-level flag needs
+    // the engine's presenter too, or the layout could not be built.
+    if (layoutType() != VKALayoutType::orvane)
         return completeLogin();
     requestLayoutPresenter();
 }
