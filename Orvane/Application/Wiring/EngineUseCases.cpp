@@ -77,23 +77,19 @@ class FetchCaseImpl final : public FetchCase {
 
 class FetchPageImpl final : public FetchPage {
   public:
-    explicit FetchPageImpl(Injected<ZTClient> client) : client_(std::move(client)) {}
+    explicit FetchPageImpl(Injected<Storage> storage) : storage_(std::move(storage)) {}
     Task<ZTCaseResponse> invoke(std::string pageId, std::string className) const override {
-        return fetch(client_.get(), std::move(pageId), std::move(className));
+        return fetch(storage_.get(), std::move(pageId), std::move(className));
     }
 
   private:
-    static Task<ZTCaseResponse> fetch(std::shared_ptr<ZTClient> client, std::string pageId,
+    static Task<ZTCaseResponse> fetch(std::shared_ptr<Storage> storage, std::string pageId,
                                       std::string className) {
-        auto call = [pageId, className](std::shared_ptr<ZT> zt) {
-            return zt->pages()->id(pageId)->get(std::make_shared<ZTPageRequest>(className),
-                                                HeadersContainer::Empty::shared());
-        };
-        auto request = client->call2(std::move(call));
+        auto request = storage->page(std::move(pageId), std::move(className));
         auto answer = co_await std::move(request);
         co_return checkSuccess(answer).value;
     }
-    Injected<ZTClient> client_;
+    Injected<Storage> storage_;
 };
 
 class DownloadAttachmentImpl final : public DownloadAttachment {
@@ -204,7 +200,7 @@ UseCaseFactories engineUseCaseFactories() {
     factories.fetchCaseSkyramp = fetchCase;
     factories.fetchCaseAurivo = fetchCase;
     factories.fetchPage = [](Injector& injector) -> std::shared_ptr<FetchPage> {
-        return std::make_shared<FetchPageImpl>(injector.inject<ZTClient>());
+        return std::make_shared<FetchPageImpl>(injector.inject<Storage>());
     };
     factories.downloadAttachment = [](Injector& injector) -> std::shared_ptr<DownloadAttachment> {
         return std::make_shared<DownloadAttachmentImpl>(injector.inject<ZTClient>());

@@ -134,7 +134,7 @@ TEST_F(NavigationViewPresenterTest, LogOffEndsTheSessionWithoutAskingAndCreateCa
 
     shell->operationQueue()->setSuspended(true);
     shell->apply(OrvaneApplicationShellEffectCreateCaseActionSheet{
-        {{"Order", "QX-Order", "pyStart"}, {"Claim", "QX-Claim", ""}}});
+        {{"Order", "QX-Order", "qyStartCase"}, {"Claim", "QX-Claim", ""}}});
     shell->apply(OrvaneApplicationShellEffectCreateCaseActionSheet{});
     auto operations = shell->operationQueue()->operations();
     ASSERT_EQ(operations.size(), 2u);
@@ -169,7 +169,7 @@ TEST_F(NavigationViewPresenterTest, ActionNotificationsBecomeShellTasksOnALaterT
           {N::caseIdKey, 42}});
     post({{N::actionNameKey, std::string(N::createAction)},
           {N::classNameKey, std::string("QX-Order")},
-          {N::flowTypeKey, std::string("pyStart")}});
+          {N::flowTypeKey, std::string("qyStartCase")}});
     post({{N::actionNameKey, std::string(N::downloadAttachmentAction)},
           {N::attachmentKey, std::string("LINK-1")}});
     post({{N::actionNameKey, std::string(N::cancelDownloadAttachmentAction)},
@@ -194,7 +194,7 @@ TEST_F(NavigationViewPresenterTest, ActionNotificationsBecomeShellTasksOnALaterT
     EXPECT_EQ(opened[2].caseId, std::nullopt);
     auto created = sent<orvane::ApplicationShellTaskCreateCase>();
     ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].flowType, "pyStart");
+    EXPECT_EQ(created[0].flowType, "qyStartCase");
     ASSERT_EQ(sent<orvane::ApplicationShellTaskDownloadAttachment>().size(), 1u);
     EXPECT_EQ(sent<orvane::ApplicationShellTaskDownloadAttachment>()[0].attachmentId, "LINK-1");
     ASSERT_EQ(sent<orvane::ApplicationShellTaskCancelDownloadAttachment>().size(), 1u);
