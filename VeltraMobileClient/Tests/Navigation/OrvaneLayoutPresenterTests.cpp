@@ -42,6 +42,10 @@ struct RecordingBuilder {
     }
     RecordingBuilder& skyramp(bool value) { return step("skyramp", value ? "true" : "false"); }
     RecordingBuilder& url(std::string value) { return step("url", value); }
+    RecordingBuilder& clientStoreBridge(std::shared_ptr<orvane::NZTIOClientStoreBridge> bridge) {
+        return step("clientStoreBridge",
+                    dynamic_cast<VKDNativeClientStoreBridge*>(bridge.get()) ? "native" : "");
+    }
     RecordingBuilder& portal(std::optional<std::string> value) {
         return step("portal", value.value_or("<none>"));
     }
@@ -85,13 +89,15 @@ class OrvaneLayoutPresenterBuildTest : public VeltraTest {
 TEST_F(OrvaneLayoutPresenterBuildTest, EachModeSendsItsSettingsInOrder) {
     RecordingBuilder platform;
     OrvaneLayoutPresenter::sendSettings(platform, *configuration(platformJSON), false, nullptr);
-    EXPECT_EQ(platform.steps, (std::vector<std::string>{"appName", "channelId", "offlineEnabled",
-                                                        "notificationHelper", "skyramp", "url",
-                                                        "logger", "views", "authorizationHelper"}));
+    EXPECT_EQ(platform.steps,
+              (std::vector<std::string>{"appName", "channelId", "offlineEnabled",
+                                        "notificationHelper", "skyramp", "url", "clientStoreBridge",
+                                        "logger", "views", "authorizationHelper"}));
     EXPECT_EQ(platform.texts[0], "orders");
     EXPECT_EQ(platform.texts[2], "true");
     EXPECT_EQ(platform.texts[4], "false");
     EXPECT_EQ(platform.texts[5], "https://cases.example.test/kxweb");
+    EXPECT_EQ(platform.texts[6], "native");
 
     RecordingBuilder cloud;
     OrvaneLayoutPresenter::sendSettings(cloud, *configuration(cloudJSON), true, nullptr);
