@@ -21,11 +21,7 @@ namespace {
 using namespace form_test;
 
 std::vector<std::shared_ptr<NSLayoutConstraint>> constraintsOf(const UIView& view) {
-    std::vector<std::shared_ptr<NSLayoutConstraint>> found;
-    for (const auto& constraint : NSLayoutConstraint::activeConstraints())
-        if (constraint->firstItem() == &view)
-            found.push_back(constraint);
-    return found;
+    return ::constraintsOf(&view);
 }
 
 bool holdsLabel(const UIView& view, const FormContainerCell& cell) {
@@ -217,56 +213,61 @@ UITapGestureRecognizer* tapOf(const UIView& row) {
                : dynamic_cast<UITapGestureRecognizer*>(row.gestureRecognizers().front().get());
 }
 
-TEST_F(FormContainerCellTest, AdditionalInformationPutsTheTintedIconAtTheTrailingSide) {
-    auto widget = makeWidget<OrvaneViewWidget>(
-        containerTree(1, viewState({2}, "qxTitle", true, "qxHelp"), "ViewWidget", {2}));
-    auto cell = FormContainerCell::make(widget, factory);
-    auto screen = std::make_shared<RecordingScreen>();
-    cell->setFormViewController(screen);
+// A view's cell whose title row has the information icon, linked to a recording screen.
+struct InfoRow {
+    std::shared_ptr<OrvaneViewWidget> widget;  // the engine's, outliving the cell
+    std::shared_ptr<FormContainerCell> cell;
+    std::shared_ptr<RecordingScreen> screen = std::make_shared<RecordingScreen>();
+    std::shared_ptr<UIImageView> imageView;  // null when the row is not as it should be
+};
 
-    const auto row = header(*cell);
-    ASSERT_NE(row, nullptr);
-    const auto imageView = checkIconWrapper(*cell, *row);
-    ASSERT_NE(imageView, nullptr);
-    const auto image = imageView->image();
+InfoRow makeInfoRow(std::shared_ptr<FormCellFactory> factory,
+                    std::optional<std::shared_ptr<Bundle>> bundle = std::nullopt) {
+    InfoRow info;
+    info.widget = makeWidget<OrvaneViewWidget>(
+        containerTree(1, viewState({2}, "qxTitle", true, "qxHelp"), "ViewWidget", {2}));
+    info.cell = bundle ? BundledContainerCell::make(info.widget, std::move(factory), *bundle)
+                       : FormContainerCell::make(info.widget, std::move(factory));
+    info.cell->setFormViewController(info.screen);
+    if (const auto row = header(*info.cell))
+        info.imageView = checkIconWrapper(*info.cell, *row);
+    return info;
+}
+
+// A tap anywhere on the title row shows the text below the icon.
+void expectTapShowsTheInformation(const InfoRow& info) {
+    auto* tap = tapOf(*header(*info.cell));
+    ASSERT_NE(tap, nullptr);
+    EXPECT_TRUE(tap->tap());
+    ASSERT_EQ(info.screen->shown.size(), 1u);
+    EXPECT_EQ(info.screen->shown[0].first, "qxHelp");
+    EXPECT_EQ(info.screen->shown[0].second, info.cell->additionalInfoIcon());
+}
+
+TEST_F(FormContainerCellTest, AdditionalInformationPutsTheTintedIconAtTheTrailingSide) {
+    const auto info = makeInfoRow(factory);
+    ASSERT_NE(info.imageView, nullptr);
+    const auto image = info.imageView->image();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->name(), "icon_info");
     ASSERT_NE(image->bitmap(), nullptr);
-    // Every opaque pixel takes the input's text colour.
+    // An opaque pixel of the icon takes the input's text colour.
     const auto& colour = MobileTheme::current()->formField.input.textColor;
     const auto& bitmap = *image->bitmap();
-    const UIImagePixel& centre = bitmap.at(bitmap.width / 2, bitmap.height * 3 / 5);
-    EXPECT_EQ(centre.alpha, 255);
-    EXPECT_NEAR(centre.red, colour.components()[0] * 255, 1);
-    EXPECT_NEAR(centre.green, colour.components()[1] * 255, 1);
-    EXPECT_NEAR(centre.blue, colour.components()[2] * 255, 1);
-
-    // A tap anywhere on the row shows the text below the icon.
-    auto* tap = tapOf(*row);
-    ASSERT_NE(tap, nullptr);
-    EXPECT_TRUE(tap->tap());
-    ASSERT_EQ(screen->shown.size(), 1u);
-    EXPECT_EQ(screen->shown[0].first, "qxHelp");
-    EXPECT_EQ(screen->shown[0].second, cell->additionalInfoIcon());
+    const UIImagePixel& stem = bitmap.at(bitmap.width / 2, bitmap.height * 3 / 5);
+    EXPECT_EQ(stem.alpha, 255);
+    EXPECT_NEAR(stem.red, colour.components()[0] * 255, 1);
+    EXPECT_NEAR(stem.green, colour.components()[1] * 255, 1);
+    EXPECT_NEAR(stem.blue, colour.components()[2] * 255, 1);
+    expectTapShowsTheInformation(info);
 }
 
 TEST_F(FormContainerCellTest, AMissingIconImageStillGivesTheWrapperItsSizeAndTheTap) {
     TemporaryDirectory folder("qx-bundle");
-    auto widget = makeWidget<OrvaneViewWidget>(
-        containerTree(1, viewState({}, "qxTitle", true, "qxHelp"), "ViewWidget", {}));
-    auto cell = BundledContainerCell::make(widget, factory, Bundle::make(folder.path()));
-    auto screen = std::make_shared<RecordingScreen>();
-    cell->setFormViewController(screen);
-
-    const auto row = header(*cell);
-    ASSERT_NE(row, nullptr);
-    const auto imageView = checkIconWrapper(*cell, *row);
-    ASSERT_NE(imageView, nullptr);
-    EXPECT_EQ(imageView->image(), nullptr);
-    auto* tap = tapOf(*row);
-    ASSERT_NE(tap, nullptr);
-    tap->tap();
-    EXPECT_EQ(screen->shown.size(), 1u);
+    const auto info = makeInfoRow(factory, Bundle::make(folder.path()));
+    ASSERT_NE(info.imageView, nullptr);
+    EXPECT_EQ(info.imageView->image(), nullptr);
+    expectTapShowsTheInformation(info);
 }
 
 TEST_F(FormContainerCellTest, TheTapShowsNothingWithoutScreenOrInformation) {
