@@ -286,24 +286,45 @@ TEST_F(FormContainerCellTest, TheTapShowsNothingWithoutScreenOrInformation) {
     cell->handleTap();  // the screen is gone
 }
 
+struct RenderCase {
+    const char* name;
+    // The widget's states: the first, one with the same children and other fields, a reordering.
+    WidgetState first, sameChildren, reordered;
+    const char* widgetKind;
+};
+
 TEST_F(FormContainerCellTest, SameChildrenRenderOnceAndAReorderRendersAgain) {
-    auto widget = makeWidget<OrvaneGroupWidget>(
-        containerTree(1, groupState({2, 3}, true, "qxHeading"), "GroupWidget", {2, 3}));
-    auto cell = FormGroupCell::make(widget, factory);
-    EXPECT_EQ(factory->made, widgetIds({2, 3}));
-    const auto first = cell->stackView()->arrangedSubviews();
+    const RenderCase cases[] = {
+        {"group", groupState({2, 3}, true, "qxHeading"),
+         groupState({2, 3}, true, "qxOtherHeading", "qxInstructions"),
+         groupState({3, 2}, true, "qxOtherHeading"), "GroupWidget"},
+        {"view", viewState({2, 3}, "qxHeading", true),
+         viewState({2, 3}, "qxOtherHeading", true, "qxHelp"),
+         viewState({3, 2}, "qxOtherHeading", true), "ViewWidget"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        factory->made.clear();
+        auto widget =
+            makeWidget<OrvaneContainerWidget>(containerTree(1, c.first, c.widgetKind, {2, 3}));
+        auto group = std::dynamic_pointer_cast<OrvaneGroupWidget>(widget);
+        std::shared_ptr<FormContainerCell> cell =
+            group ? FormGroupCell::make(group, factory) : FormContainerCell::make(widget, factory);
+        EXPECT_EQ(factory->made, widgetIds({2, 3}));
+        const auto first = cell->stackView()->arrangedSubviews();
 
-    // Other fields change, the children stay: nothing is rebuilt, the title row included.
-    widget->publish(groupState({2, 3}, true, "qxOtherHeading", "qxInstructions"));
-    EXPECT_EQ(factory->made, widgetIds({2, 3}));
-    EXPECT_EQ(cell->stackView()->arrangedSubviews(), first);
+        // Other fields change, the children stay: nothing is rebuilt, the title row included.
+        widget->publish(c.sameChildren);
+        EXPECT_EQ(factory->made, widgetIds({2, 3}));
+        EXPECT_EQ(cell->stackView()->arrangedSubviews(), first);
 
-    widget->publish(groupState({3, 2}, true, "qxOtherHeading"));
-    EXPECT_EQ(factory->made, widgetIds({2, 3, 3, 2}));
-    EXPECT_EQ(arranged(*cell), (std::vector<std::string>{"header", "qx-cell-3", "qx-cell-2"}));
-    EXPECT_EQ(cell->renderedChildren(), widgetIds({3, 2}));
-    // The title was set when the cell was made.
-    EXPECT_EQ(cell->label()->text(), "qxHeading");
+        widget->publish(c.reordered);
+        EXPECT_EQ(factory->made, widgetIds({2, 3, 3, 2}));
+        EXPECT_EQ(arranged(*cell), (std::vector<std::string>{"header", "qx-cell-3", "qx-cell-2"}));
+        EXPECT_EQ(cell->renderedChildren(), widgetIds({3, 2}));
+        // The title was set when the cell was made.
+        EXPECT_EQ(cell->label()->text(), "qxHeading");
+    }
 }
 
 TEST_F(FormContainerCellTest, ARenderingRemovesThePreviousViewsAndTheConstraintsTheyHold) {
