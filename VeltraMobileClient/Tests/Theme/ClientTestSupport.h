@@ -1,5 +1,6 @@
 #pragma once
-// Registers the resource bundles the client's tests read; page values from JSON text.
+// Registers the resource bundles the client's tests read; page values from JSON text; the
+// active constraints of a view.
 
 #include <boost/json/parse.hpp>
 
@@ -9,6 +10,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/UIKit/NSLayoutConstraint.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSValue.h"
 
 inline void registerClientBundle() {
@@ -43,4 +45,13 @@ inline void registerSDKBundle() {
 // A page's dictionary, as the web-view bridge delivers it, from JSON text of an object.
 inline VKTJSValue::Dictionary pageDictionary(std::string_view json) {
     return VKTJSValue::fromPage(propertyListFromJSON(boost::json::parse(json))).dictionaryValue();
+}
+
+// The active constraints whose first item is the view, in activation order.
+inline std::vector<std::shared_ptr<NSLayoutConstraint>> constraintsOf(const void* view) {
+    std::vector<std::shared_ptr<NSLayoutConstraint>> found;
+    for (const auto& constraint : NSLayoutConstraint::activeConstraints())
+        if (constraint->firstItem() == view)
+            found.push_back(constraint);
+    return found;
 }

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 namespace {
 
 std::vector<std::shared_ptr<NSLayoutConstraint>> constraintsOf(const UIView& view) {
-    std::vector<std::shared_ptr<NSLayoutConstraint>> found;
-    for (const auto& constraint : NSLayoutConstraint::activeConstraints())
-        if (constraint->firstItem() == &view)
-            found.push_back(constraint);
-    return found;
+    return ::constraintsOf(&view);
 }
 
 // A new view; constraints left active by views that lived at the same address are dropped.

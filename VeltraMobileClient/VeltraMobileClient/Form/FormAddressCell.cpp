@@ -1,0 +1,75 @@
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
+
+#include "Platform/UIKit/UIControl.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+
+namespace {
+constexpr CGFloat singleLineInset = 16;
+}
+
+std::shared_ptr<FormAddressCell> FormAddressCell::make(
+    const std::shared_ptr<OrvaneAddressWidget>& widget, std::shared_ptr<FormCellFactory> factory) {
+    auto cell = std::make_shared<FormAddressCell>(widget, std::move(factory));
+    cell->start();
+    return cell;
+}
+
+std::shared_ptr<const OrvaneAddressState> FormAddressCell::addressState() const {
+    return std::dynamic_pointer_cast<const OrvaneAddressState>(widget()->OrvaneWidget::state());
+}
+
+bool FormAddressCell::isSingleLine() const {
+    const auto state = addressState();
+    return state && state->readOnly() && state->lineConfig() == "single";
+}
+
+std::optional<std::string> FormAddressCell::title() const {
+    const auto state = addressState();
+    if (!state || !state->showLabel() || state->label().empty())
+        return std::nullopt;
+    return state->label();
+}
+
+std::optional<std::vector<OrvaneWidgetId>> FormAddressCell::childIds() const {
+    if (isSingleLine())
+        return std::nullopt;
+    return FormContainerCell::childIds();
+}
+
+bool FormAddressCell::needsRender() const {
+    return isSingleLine() || FormContainerCell::needsRender();
+}
+
+std::vector<std::shared_ptr<UIView>> FormAddressCell::arrangedViews() {
+    if (!isSingleLine())
+        return FormContainerCell::arrangedViews();
+    return {makeSingleLineView(*addressState())};
+}
+
+std::shared_ptr<UIView> FormAddressCell::makeHeaderView(
+    const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
+    if (!title())
+        return nullptr;
+    return makeTitledHeaderView(state);
+}
+
+std::shared_ptr<UIView> FormAddressCell::makeSingleLineView(const OrvaneAddressState& state) const {
+    // The field's name over its value, as the read-only field rows show them.
+    auto name = UILabel::make();
+    name->setText(state.label());
+    auto value = UILabel::make();
+    value->setNumberOfLines(0);
+    value->setText(state.commaSeparatedValue());
+    auto line = UIStackView::make();
+    line->setAxis(UILayoutConstraintAxis::vertical);
+    line->addArrangedSubview(name);
+    line->addArrangedSubview(value);
+    auto container = UIView::make();
+    ::addSubview(*container, line, {}, {},
+                 {Constraint::equal(NSLayoutAttribute::leading, singleLineInset),
+                  Constraint::equal(NSLayoutAttribute::bottom, -singleLineInset),
+                  Constraint::equal(NSLayoutAttribute::trailing, -singleLineInset),
+                  Constraint::equal(NSLayoutAttribute::top, singleLineInset)});
+    return container;
+}

@@ -1,0 +1,230 @@
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
+
+#include <map>
+
+#include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/SkinProxies.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
+
+namespace {
+
+constexpr CGFloat horizontalInset = 16;
+constexpr CGFloat verticalInset = 8;
+
+// The active constraints the platform installs on `view`: those whose items are the view or its
+// descendants and whose nearest common ancestor is the view itself.
+std::vector<std::shared_ptr<NSLayoutConstraint>> heldConstraints(const UIView& view) {
+    // Each view of the subtree with the child of `view` it lies under (the view itself for it).
+    std::map<const void*, const UIView*> branches{{&view, &view}};
+    std::vector<std::pair<const UIView*, const UIView*>> pending;
+    for (const auto& child : view.subviews())
+        pending.emplace_back(child.get(), child.get());
+    while (!pending.empty()) {
+        const auto [current, branch] = pending.back();
+        pending.pop_back();
+        branches[current] = branch;
+        for (const auto& child : current->subviews())
+            pending.emplace_back(child.get(), branch);
+    }
+    std::vector<std::shared_ptr<NSLayoutConstraint>> held;
+    for (const auto& constraint : NSLayoutConstraint::activeConstraints()) {
+        const auto first = branches.find(constraint->firstItem());
+        if (first == branches.end())
+            continue;
+        if (!constraint->secondItem()) {
+            if (first->second == &view)
+                held.push_back(constraint);
+            continue;
+        }
+        const auto second = branches.find(constraint->secondItem());
+        if (second == branches.end())
+            continue;
+        if (first->second != second->second || first->second == &view)
+            held.push_back(constraint);
+    }
+    return held;
+}
+
+}  // namespace
+
+std::shared_ptr<FormContainerCell> FormContainerCell::make(
+    const std::shared_ptr<OrvaneContainerWidget>& widget,
+    std::shared_ptr<FormCellFactory> factory) {
+    auto cell = std::make_shared<FormContainerCell>(widget, std::move(factory));
+    cell->start();
+    return cell;
+}
+
+FormContainerCell::FormContainerCell(const std::shared_ptr<OrvaneContainerWidget>& widget,
+                                     std::shared_ptr<FormCellFactory> factory)
+    : FormCell(CGRectZero),
+      stackView_(UIStackView::make()),
+      label_(UILabel::make()),
+      factory_(std::move(factory)),
+      widget_(widget) {
+    veltra::precondition(widget != nullptr, "A container cell shows a container widget.");
+    label_->setNumberOfLines(0);
+    label_->setAdjustsFontForContentSizeCategory(true);
+    stackView_->setAxis(UILayoutConstraintAxis::vertical);
+    stackView_->setDistribution(UIStackViewDistribution::fill);
+}
+
+FormContainerCell::~FormContainerCell() {
+    subscriber_.cancel();
+}
+
+void FormContainerCell::start() {
+    label_->setText(title());
+    ::addSubview(*this, stackView_, {}, {}, Constraint::allEdges());
+    std::weak_ptr<FormContainerCell> weak =
+        std::static_pointer_cast<FormContainerCell>(shared_from_this());
+    // The engine keeps the callback; it must not keep the cell.
+    subscriber_ = widget()->onContainerChangedCallback(
+        [weak](const std::shared_ptr<const OrvaneContainerWidgetState>&) {
+            if (auto cell = weak.lock())
+                cell->render();
+        });
+}
+
+std::shared_ptr<OrvaneContainerWidget> FormContainerCell::widget() const {
+    auto widget = widget_.lock();
+    veltra::precondition(widget != nullptr, "The container widget was released before its cell.");
+    return widget;
+}
+
+std::optional<std::string> FormContainerCell::title() const {
+    const auto view = std::dynamic_pointer_cast<OrvaneViewWidget>(widget());
+    const auto state = view ? view->state() : nullptr;
+    if (!state || !state->showLabel() || state->label().empty())
+        return std::nullopt;
+    return state->label();
+}
+
+std::optional<std::vector<OrvaneWidgetId>> FormContainerCell::childIds() const {
+    return widget()->state()->children();
+}
+
+bool FormContainerCell::needsRender() const {
+    const auto ids = childIds();
+    if (!ids)
+        return renderedChildren_.has_value();
+    return !renderedChildren_ || *renderedChildren_ != *ids;
+}
+
+void FormContainerCell::render() {
+    if (!needsRender())
+        return;
+    removeArrangedViews();
+    for (const auto& view : arrangedViews())
+        stackView_->addArrangedSubview(view);
+    renderedChildren_ = childIds();
+    const auto theme = MobileTheme::current();
+    label_->setFont(skin_proxies::scaled(theme->form.tertiaryHeaderStaticTextFont));
+    label_->setTextColor(theme->form.staticHeaderColor);
+}
+
+void FormContainerCell::removeArrangedViews() {
+    for (const auto& view : stackView_->arrangedSubviews()) {
+        stackView_->removeArrangedSubview(view);
+        NSLayoutConstraint::deactivate(heldConstraints(*view));
+        view->removeFromSuperview();
+    }
+}
+
+std::vector<std::shared_ptr<UIView>> FormContainerCell::arrangedViews() {
+    const auto container = widget();
+    const auto state = container->state();
+    std::vector<std::shared_ptr<UIView>> views;
+    views.push_back(nullptr);  // the header's place
+    for (const auto& id : state->children())
+        views.push_back(factory_->makeCell(container->childId(id)));
+    if (auto header = makeHeaderView(state)) {
+        views.front() = std::move(header);
+    } else {
+        views.erase(views.begin());
+    }
+    return views;
+}
+
+std::shared_ptr<UIView> FormContainerCell::makeHeaderView(
+    const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
+    const auto view = std::dynamic_pointer_cast<OrvaneViewWidget>(widget());
+    const auto viewState = view ? view->state() : nullptr;
+    if (!viewState || !viewState->showLabel() || viewState->label().empty())
+        return nullptr;
+    return makeTitledHeaderView(state);
+}
+
+std::shared_ptr<UIView> FormContainerCell::makeTitledHeaderView(
+    const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
+    const auto* labeled = dynamic_cast<const OrvaneLabeledWidgetState*>(state.get());
+    const bool hasInfo = labeled && labeled->additionalInformation();
+    // The label cannot keep its inset and end where the icon's wrapper begins: with the icon it
+    // gives way, so the wrapper sits at the trailing side and the label ends at the wrapper.
+    const Constraint trailing{[hasInfo](const UIView& view, const UIView& container) {
+        auto constraint =
+            Constraint::equal(NSLayoutAttribute::trailing, -horizontalInset).build(view, container);
+        if (hasInfo)
+            constraint->setPriority(UILayoutPriorityDefaultLow);
+        return constraint;
+    }};
+    auto header = UIView::make();
+    ::addSubview(*header, label_, {}, {},
+                 {trailing, Constraint::equal(NSLayoutAttribute::leading, horizontalInset),
+                  Constraint::equal(NSLayoutAttribute::top, verticalInset),
+                  Constraint::equal(NSLayoutAttribute::bottom, -verticalInset)});
+    if (hasInfo) {
+        makeInfoIcon(*header);
+        std::weak_ptr<FormContainerCell> weak =
+            std::static_pointer_cast<FormContainerCell>(shared_from_this());
+        header->addGestureRecognizer(
+            std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer& recognizer) {
+                if (recognizer.state() != UIGestureRecognizerState::ended)
+                    return;
+                if (auto cell = weak.lock())
+                    cell->handleTap();
+            }));
+    }
+    return header;
+}
+
+void FormContainerCell::makeInfoIcon(UIView& header) {
+    const auto theme = MobileTheme::current();
+    const auto& field = theme->formField;
+    auto image = imageNamed(field.infoIconName, resourceBundle());
+    if (image)
+        image = imageWithTint(image, field.input.textColor);
+    auto imageView = UIImageView::make();
+    imageView->setImage(std::move(image));
+    auto wrapper = UIView::make();
+    additionalInfoIcon_ = wrapper;
+    ::addSubview(*wrapper, imageView, field.infoIconSize, field.infoIconSize,
+                 {Constraint::equal(NSLayoutAttribute::centerX),
+                  Constraint::equal(NSLayoutAttribute::centerY)});
+    ::addSubview(header, wrapper, field.infoIconWrapperSize, field.infoIconWrapperSize,
+                 {Constraint::equal(NSLayoutAttribute::centerY),
+                  Constraint::equal(NSLayoutAttribute::trailing, -horizontalInset),
+                  Constraint::equal(NSLayoutAttribute::leading,
+                                    anchorOf(*label_, NSLayoutAttribute::trailing))});
+}
+
+void FormContainerCell::handleTap() {
+    const auto container = widget_.lock();
+    const auto state = container ? container->OrvaneWidget::state() : nullptr;
+    const auto* labeled = dynamic_cast<const OrvaneLabeledWidgetState*>(state.get());
+    if (!labeled || !labeled->additionalInformation() || !additionalInfoIcon_)
+        return;
+    if (auto screen = formViewController())
+        screen->showAdditionalInfo(*labeled->additionalInformation(), additionalInfoIcon_);
+}
+
+std::shared_ptr<Bundle> FormContainerCell::resourceBundle() const {
+    return clientBundle();
+}

@@ -1,0 +1,38 @@
+#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+
+#include <algorithm>
+
+std::vector<std::shared_ptr<UIView>> UIStackView::arrangedSubviews() const {
+    std::vector<std::shared_ptr<UIView>> views;
+    for (const auto& weak : arranged_) {
+        auto view = weak.lock();
+        if (view && view->superview().get() == this)
+            views.push_back(std::move(view));
+    }
+    return views;
+}
+
+void UIStackView::addArrangedSubview(const std::shared_ptr<UIView>& view) {
+    insertArrangedSubview(view, arranged_.size());
+}
+
+void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std::size_t index) {
+    if (!view)
+        return;
+    // Entries of views that left the stack are dropped first, so the index counts live ones.
+    std::erase_if(arranged_, [this, &view](const std::weak_ptr<UIView>& weak) {
+        auto arranged = weak.lock();
+        return !arranged || arranged == view || arranged->superview().get() != this;
+    });
+    if (view->superview().get() != this)
+        addSubview(view);
+    index = std::min(index, arranged_.size());
+    arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), view);
+}
+
+void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {
+    std::erase_if(arranged_, [&view](const std::weak_ptr<UIView>& weak) {
+        auto arranged = weak.lock();
+        return !arranged || arranged == view;
+    });
+}
