@@ -10,6 +10,15 @@
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UITableView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextInputs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
@@ -335,13 +344,14 @@ void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
             theme.applyOverrides(overrides.get_object());
     }
     auto rebuilt = make(theme);
-    rebuilt->applyAppearance();
     std::shared_ptr<const MobileTheme> previous;
     {
         std::lock_guard lock(currentMutex());
         // The previous snapshot is released outside the lock: a reader may hold the last copy.
-        previous = std::exchange(currentSlot(), std::move(rebuilt));
+        previous = std::exchange(currentSlot(), rebuilt);
     }
+    // Pushed once the new snapshot is current, as some screens read it while they are styled.
+    rebuilt->applyAppearance();
     // The shared drawer reads the new snapshot at once.
     DrawerViewController::shared()->applyTheme();
 }
@@ -382,14 +392,8 @@ void MobileTheme::applyScreenAppearance() const {
     setTintColor(UIAppearance::appearanceWhenContainedIn<UIImageView, FABView>(),
                  Color(fab.tintColor));
 
-    auto caseTitle = UIAppearance::appearanceWhenContainedIn<CopyableLabel, UINavigationBar>();
-    setTextColor(caseTitle, Color(caseReview.headerTitleColor));
-    setFont(caseTitle, caseReview.headerMainTitleFont);
-    auto links = UIAppearance::appearance<LinkButton>();
-    setTitleColor(links, Color(caseReview.linkColor), normalState);
-    setTitleColor(links, Color(caseReview.linkDisabledColor), disabledState);
-    setTintColor(links, Color(caseReview.linkColor));
-    setTitleLabelFont(links, scaled(caseReview.linkFont));
+    lists.applyAppearance();
+    caseReview.applyAppearance();
 
     styleDrawerActionButtons(DrawerActionButtonKind::primary, drawer.primaryButtonColor,
                              drawer.primaryButtonTintColor, drawer.buttonFont);
@@ -408,20 +412,126 @@ void MobileTheme::applyScreenAppearance() const {
     setTitleColor(close, Color(drawer.closeButtonColor), normalState);
     setTitleColor(close, Color(drawer.closeButtonHighlightedColor), highlightedState);
     setTitleLabelFont(close, scaled(drawer.closeButtonFont, 34));
+    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<OrvaneViewController::RootView,
+                                                               FormViewController>(),
+                       Color(drawer.backgroundColor));
+    auto instructions = UIAppearance::appearance<FormViewController::InstructionsView>();
+    setTextColor(instructions, Color(drawer.instructionsColor));
+    setFont(instructions, scaled(drawer.instructionsFont));
+
+    // The form section has the last word on the instructions.
+    setTextColor(instructions, Color(form.instructionsColor));
+    setFont(instructions, form.instructionsFont);
+    form.applyAppearance();
+    applyFormFieldAppearance();
 }
 
-std::optional<VKTSkinStyle> MobileTheme::Lists::swipeActionStyle(
-    const SwipeActions& actions, const VKTSkinButtonFormat::Key& key) {
+void MobileTheme::applyFormFieldAppearance() const {
+    using namespace skin_proxies;
+    const auto font = scaled(formField.input.font, 44);
+    setFont(UIAppearance::appearance<FormTextField>(), font);
+    setFont(UIAppearance::appearance<FormTextArea>(), font);
+}
+
+namespace {
+
+template <class Container>
+void styleTabs(CaseTabView::Configuration configuration, const UIColor& tint,
+               const UIColor& bottomBar) {
+    using namespace skin_proxies;
+    setProperty(UIAppearance::appearanceWhenContainedIn<CaseTabView, Container>(), "configuration",
+                std::optional(std::move(configuration)), &CaseTabView::setConfiguration);
+    auto switcher = UIAppearance::appearanceWhenContainedIn<CaseTabSwitcherView, Container>();
+    setTintColor(switcher, std::optional(tint));
+    setProperty(switcher, "bottomBarColor", std::optional(bottomBar),
+                &CaseTabSwitcherView::setBottomBarColor);
+}
+
+template <class Button>
+void styleLinks(const MobileTheme::CaseReview& caseReview) {
+    using namespace skin_proxies;
+    auto links = UIAppearance::appearance<Button>();
+    setTitleColor(links, OptionalColor(caseReview.linkColor), normalState);
+    setTitleColor(links, OptionalColor(caseReview.linkDisabledColor), disabledState);
+    setTintColor(links, OptionalColor(caseReview.linkColor));
+    setTitleLabelFont(links, scaled(caseReview.linkFont));
+}
+
+template <class Container>
+void styleListTable(const MobileTheme::Lists& lists) {
+    using namespace skin_proxies;
+    auto table = UIAppearance::appearanceWhenContainedIn<UITableView, Container>();
+    setBackgroundColor(table, OptionalColor(lists.backgroundColor));
+    // Kept for readers: the stand-in's tables draw no separators.
+    table.template set<OptionalColor>("separatorColor", lists.separatorColor);
+}
+
+}  // namespace
+
+void MobileTheme::Lists::applyAppearance() const {
+    using namespace skin_proxies;
+    setTextColor(UIAppearance::appearance<DefaultListCellView::TitleLabel>(),
+                 OptionalColor(titleColor));
+    setBackgroundColor(UIAppearance::appearance<DefaultListCellView>(),
+                       OptionalColor(itemsBackgroundColor));
+    styleListTable<ListViewController>(*this);
+    styleListTable<OrvaneListController>(*this);
+}
+
+void MobileTheme::CaseReview::applyAppearance() const {
+    using namespace skin_proxies;
+    using Color = std::optional<UIColor>;
+    auto caseTitle = UIAppearance::appearanceWhenContainedIn<CopyableLabel, UINavigationBar>();
+    setTextColor(caseTitle, Color(headerTitleColor));
+    setFont(caseTitle, headerMainTitleFont);
+
+    auto header = UIAppearance::appearanceWhenContainedIn<CaseHeaderView, CaseViewController>();
+    setBackgroundColor(header, Color(headerBackgroundColor));
+    setTextColor(header, Color(headerTitleColor));
+    setProperty(header, "titleFont", scaled(headerTitleFont), &CaseHeaderView::setTitleFont);
+
+    styleTabs<CaseViewController>({tabFocusedColor, textColor, requiredFont("OpenSans-Bold", 14),
+                                   requiredFont("OpenSans-Semibold", 14), 16},
+                                  tabFocusedColor, tabBottomBarColor);
+
+    auto gadget = UIAppearance::appearance<GadgetTitleLabel::Main>();
+    setTextColor(gadget, Color(textColor));
+    setFont(gadget, scaled(gadgetLabelFont));
+    auto field = UIAppearance::appearance<GadgetTitleLabel::Field>();
+    setTextColor(field, Color(fieldLabelColor));
+    setFont(field, scaled(fieldLabelFont));
+    auto value = UIAppearance::appearance<TextValueView>();
+    setFont(value, scaled(fieldValueFont));
+    setBackgroundColor(value, Color(cardBackgroundColor));
+
+    styleLinks<LinkButton>(*this);
+    styleLinks<RecordListValueView::LinkButton>(*this);
+
+    auto tags = UIAppearance::appearanceWhenContainedIn<TagView, CaseViewController>();
+    setBackgroundColor(tags, Color(tagBackgroundColor));
+    setTextColor(tags, Color(tagTextColor));
+    setFont(tags, scaled(tagFont));
+}
+
+void MobileTheme::Form::applyAppearance() const {
+    const auto bold = requiredFont("OpenSans-Bold", 14);
+    styleTabs<FormTabbedContainerCell>(
+        {tabFocusedColor, colorWith("#050505").withAlphaComponent(0.7), bold, bold, 16},
+        tabFocusedColor, tabBottomBar);
+}
+
+std::optional<VKTSkinStyle> MobileTheme::Lists::SwipeActions::style(
+    const VKTSkinButtonFormat::Key& key) const {
     const UIColor* background = nullptr;
     if (key == VKTSkinButtonFormat::Key::primarySwipeAction)
-        background = &actions.primaryBackgroundColor;
+        background = &primaryBackgroundColor;
     else if (key == VKTSkinButtonFormat::Key::secondarySwipeAction)
-        background = &actions.secondaryBackgroundColor;
+        background = &secondaryBackgroundColor;
     else if (key == VKTSkinButtonFormat::Key::tertiarySwipeAction)
-        background = &actions.tertiaryBackgroundColor;
+        background = &tertiaryBackgroundColor;
     if (!background)
         return std::nullopt;
     return VKTSkinStyle(*background, std::nullopt,
-                        TextAttributes{{NSFontAttributeName, actions.font},
-                                       {NSForegroundColorAttributeName, actions.foregroundColor}});
+                        TextAttributes{{NSFontAttributeName, font},
+                                       {NSForegroundColorAttributeName, foregroundColor}});
 }

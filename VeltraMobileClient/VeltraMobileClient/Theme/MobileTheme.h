@@ -52,10 +52,17 @@ struct MobileTheme {
             std::shared_ptr<UIFont> font;
             UIColor foregroundColor, primaryBackgroundColor, secondaryBackgroundColor,
                 tertiaryBackgroundColor;
+
+            // The skin style of a swipe-action button key; nothing for other keys.
+            std::optional<VKTSkinStyle> style(const VKTSkinButtonFormat::Key& key) const;
         };
-        // The skin style of a swipe-action button key; nothing for other keys.
         static std::optional<VKTSkinStyle> swipeActionStyle(const SwipeActions& actions,
-                                                            const VKTSkinButtonFormat::Key& key);
+                                                            const VKTSkinButtonFormat::Key& key) {
+            return actions.style(key);
+        }
+
+        // Row titles and backgrounds, and the list tables.
+        void applyAppearance() const;
 
         std::shared_ptr<UIFont> titleFont, descriptionFont, descriptionLabelFont;
         UIColor titleColor, descriptionColor, descriptionLabelColor, backgroundColor,
@@ -77,6 +84,9 @@ struct MobileTheme {
         Font tagFont;
         UIColor backgroundColor, cardBackgroundColor;
         double cardCornerRadius = 5;
+
+        // The case screen's title, header, tabs, gadget and field titles, values, links and tags.
+        void applyAppearance() const;
     };
     struct Drawer {
         UIColor primaryButtonColor, primaryButtonTintColor, secondaryButtonColor,
@@ -186,6 +196,9 @@ struct MobileTheme {
         Font instructionsFont;
         UIColor instructionsColor, activityIndicatorBackgroundColor, activityIndicatorSpinnerColor,
             tabFocusedColor, tabBottomBar;
+
+        // The tabs of tabbed form containers.
+        void applyAppearance() const;
     };
     struct FormField {
         struct Input {
@@ -252,10 +265,13 @@ struct MobileTheme {
     Picker picker;
     RecordList recordList;
 
-    // Pushes the bars' values into the SDK skin manager's appearance.
+    // Pushes the bars' values into the SDK skin manager's appearance, then the screens' values
+    // into the appearance proxies.
     void applyAppearance() const;
-    // The placeholder, floating button, case title and link, and drawer appearance proxies.
+    // The placeholder, floating button, lists, case screen, drawer and form appearance proxies.
     void applyScreenAppearance() const;
+    // The form's text inputs take the field input font.
+    void applyFormFieldAppearance() const;
 
     // The key paths every definition must resolve to a colour or a number.
     static const std::vector<std::string>& requiredColorPaths();
