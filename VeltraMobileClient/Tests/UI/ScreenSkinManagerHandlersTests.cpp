@@ -323,7 +323,7 @@ TEST_F(ScreenSkinManagerHandlersTest, AnAppliedThemeSetsTheSameProxiesAndTheLate
 
 TEST_F(ScreenSkinManagerHandlersTest, EveryAppliedSkinRunsTheDefaultHandlersInOrder) {
     const auto& handlers = ApplicationSkinManager::defaultHandlers();
-    ASSERT_EQ(handlers.size(), 8u);
+    ASSERT_EQ(handlers.size(), 10u);
     EXPECT_TRUE(dynamic_cast<LayoutsSkinManagerHandler*>(handlers[0].get()));
     EXPECT_TRUE(dynamic_cast<LoginScreenSkinManagerHandler*>(handlers[1].get()));
     EXPECT_TRUE(dynamic_cast<PINScreenSkinManagerHandler*>(handlers[2].get()));
