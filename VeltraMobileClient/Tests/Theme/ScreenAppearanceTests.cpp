@@ -18,6 +18,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
@@ -211,6 +212,28 @@ TEST_F(ScreenAppearanceTest, FormTabsInputsAndInstructionsTakeTheFormSections) {
 
     // The case screen's tab configuration does not reach the form's tabs.
     EXPECT_NE((*configuration)->passiveColor, theme->caseReview.textColor);
+}
+
+TEST_F(ScreenAppearanceTest, TheBrandDecidesTheStatusBarsOfNativeAndPlaceholderScreens) {
+    struct Case {
+        std::optional<std::string> overrides;
+        UIColor title;
+        UIStatusBarStyle style;
+    };
+    const Case cases[] = {
+        {R"({"base": {"palette": {"brand-primary": "#102030"}}})", UIColor::whiteColor(),
+         UIStatusBarStyle::lightContent},
+        {R"({"base": {"palette": {"brand-primary": "#FFEE88"}}})", UIColor::blackColor(),
+         UIStatusBarStyle::darkContent},
+    };
+    for (const auto& c : cases) {
+        MobileTheme::apply(c.overrides);
+        EXPECT_EQ(MobileTheme::current()->navBar.titleColor, c.title) << *c.overrides;
+        EXPECT_EQ(OrvaneViewController::make()->preferredStatusBarStyle(), c.style);
+        EXPECT_EQ(PlaceholderViewController::make()->preferredStatusBarStyle(), c.style);
+    }
+    OrvaneViewController::setThemeStatusBarStyle(std::nullopt);
+    PlaceholderViewController::setThemeStatusBarStyle(std::nullopt);
 }
 
 TEST_F(ScreenAppearanceTest, SwipeActionKeysPickTheirBackgrounds) {

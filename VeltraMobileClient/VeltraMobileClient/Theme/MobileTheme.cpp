@@ -352,78 +352,108 @@ void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
     }
     // Pushed once the new snapshot is current, as some screens read it while they are styled.
     rebuilt->applyAppearance();
-    // The shared drawer reads the new snapshot at once.
-    DrawerViewController::shared()->applyTheme();
 }
 
 void MobileTheme::applyAppearance() const {
-    const auto manager = VKTSkinManager::shared();
-    manager->styleNavigationBar(
-        VKTSkinStyle(navBar.backgroundColor, navBar.titleColor,
-                     TextAttributes{{NSForegroundColorAttributeName, navBar.titleColor},
-                                    {NSFontAttributeName, navBar.titleFont}}));
-    const auto tabStyle = [this](const UIColor& color) {
-        return VKTSkinStyle(tabBar.backgroundColor, color,
-                            TextAttributes{{NSForegroundColorAttributeName, color}});
-    };
-    skin_proxies::setBackgroundColor(
-        UIAppearance::appearance<NavigationController::StatusBarView>(),
-        std::optional<UIColor>(navBar.backgroundColor));
-    manager->styleTabBar(tabStyle(tabBar.inactiveColor), tabStyle(tabBar.activeColor));
+    navBar.applyAppearance();
+    tabBar.applyAppearance();
     applyScreenAppearance();
 }
 
 void MobileTheme::applyScreenAppearance() const {
     using namespace skin_proxies;
-    using Color = std::optional<UIColor>;
-
-    PlaceholderViewController::setThemeStatusBarStyle(navBar.titleColor == UIColor::whiteColor()
-                                                          ? UIStatusBarStyle::lightContent
-                                                          : UIStatusBarStyle::darkContent);
-    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<UIView, PlaceholderViewController>(),
-                       Color(placeholder.backgroundColor));
-    UIAppearance::appearanceWhenContainedIn<UIActivityIndicatorView, PlaceholderViewController>()
-        .set<Color>(
-            "color", placeholder.spinnerColor,
-            [](UIActivityIndicatorView& view, const Color& color) { view.setColor(color); });
-
-    setProperty(UIAppearance::appearance<FABView>(), "buttonColor", Color(fab.buttonColor),
-                &FABView::setButtonColor);
-    setTintColor(UIAppearance::appearanceWhenContainedIn<UIImageView, FABView>(),
-                 Color(fab.tintColor));
-
+    placeholder.applyAppearance();
+    fab.applyAppearance();
     lists.applyAppearance();
     caseReview.applyAppearance();
-
-    styleDrawerActionButtons(DrawerActionButtonKind::primary, drawer.primaryButtonColor,
-                             drawer.primaryButtonTintColor, drawer.buttonFont);
-    styleDrawerActionButtons(DrawerActionButtonKind::secondary, drawer.secondaryButtonColor,
-                             drawer.secondaryButtonTintColor, drawer.buttonFont);
-    auto title = UIAppearance::appearanceWhenContainedIn<DrawerHeader::TitleLabel, DrawerHeader>();
-    setTextColor(title, Color(drawer.titleColor));
-    setFont(title, scaled(drawer.titleFont));
-    setFont(
-        UIAppearance::appearanceWhenContainedIn<DrawerHeader::SecondaryTitleLabel, DrawerHeader>(),
-        scaled(drawer.secondaryTitleFont));
-    setBackgroundColor(
-        UIAppearance::appearanceWhenContainedIn<DrawerHeader::ToggleLineView, DrawerHeader>(),
-        Color(drawer.toggleButtonColor));
-    auto close = UIAppearance::appearanceWhenContainedIn<DrawerHeader::CloseButton, DrawerHeader>();
-    setTitleColor(close, Color(drawer.closeButtonColor), normalState);
-    setTitleColor(close, Color(drawer.closeButtonHighlightedColor), highlightedState);
-    setTitleLabelFont(close, scaled(drawer.closeButtonFont, 34));
-    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<OrvaneViewController::RootView,
-                                                               FormViewController>(),
-                       Color(drawer.backgroundColor));
-    auto instructions = UIAppearance::appearance<FormViewController::InstructionsView>();
-    setTextColor(instructions, Color(drawer.instructionsColor));
-    setFont(instructions, scaled(drawer.instructionsFont));
+    drawer.applyAppearance();
 
     // The form section has the last word on the instructions.
-    setTextColor(instructions, Color(form.instructionsColor));
+    auto instructions = UIAppearance::appearance<FormViewController::InstructionsView>();
+    setTextColor(instructions, OptionalColor(form.instructionsColor));
     setFont(instructions, form.instructionsFont);
     form.applyAppearance();
     applyFormFieldAppearance();
+}
+
+namespace {
+
+UIStatusBarStyle statusBarStyle(const UIColor& titleColor) {
+    // A white title sits on a dark bar.
+    return titleColor == UIColor::whiteColor() ? UIStatusBarStyle::lightContent
+                                               : UIStatusBarStyle::darkContent;
+}
+
+}  // namespace
+
+void MobileTheme::NavigationBar::applyAppearance() const {
+    OrvaneViewController::setThemeStatusBarStyle(statusBarStyle(titleColor));
+    VKTSkinManager::shared()->styleNavigationBar(
+        VKTSkinStyle(backgroundColor, titleColor,
+                     TextAttributes{{NSForegroundColorAttributeName, titleColor},
+                                    {NSFontAttributeName, titleFont}}));
+    skin_proxies::setBackgroundColor(
+        UIAppearance::appearance<NavigationController::StatusBarView>(),
+        std::optional<UIColor>(backgroundColor));
+}
+
+void MobileTheme::TabBar::applyAppearance() const {
+    const auto tabStyle = [this](const UIColor& color) {
+        return VKTSkinStyle(backgroundColor, color,
+                            TextAttributes{{NSForegroundColorAttributeName, color}});
+    };
+    VKTSkinManager::shared()->styleTabBar(tabStyle(inactiveColor), tabStyle(activeColor));
+}
+
+void MobileTheme::Placeholder::applyAppearance() const {
+    using namespace skin_proxies;
+    using Color = std::optional<UIColor>;
+    PlaceholderViewController::setThemeStatusBarStyle(
+        statusBarStyle(MobileTheme::current()->navBar.titleColor));
+    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<UIView, PlaceholderViewController>(),
+                       Color(backgroundColor));
+    UIAppearance::appearanceWhenContainedIn<UIActivityIndicatorView, PlaceholderViewController>()
+        .set<Color>("color", spinnerColor, [](UIActivityIndicatorView& view, const Color& color) {
+            view.setColor(color);
+        });
+}
+
+void MobileTheme::FAB::applyAppearance() const {
+    using namespace skin_proxies;
+    setProperty(UIAppearance::appearance<FABView>(), "buttonColor", OptionalColor(buttonColor),
+                &FABView::setButtonColor);
+    setTintColor(UIAppearance::appearanceWhenContainedIn<UIImageView, FABView>(),
+                 OptionalColor(tintColor));
+}
+
+void MobileTheme::Drawer::applyAppearance() const {
+    using namespace skin_proxies;
+    using Color = std::optional<UIColor>;
+    styleDrawerActionButtons(DrawerActionButtonKind::primary, primaryButtonColor,
+                             primaryButtonTintColor, buttonFont);
+    styleDrawerActionButtons(DrawerActionButtonKind::secondary, secondaryButtonColor,
+                             secondaryButtonTintColor, buttonFont);
+    auto title = UIAppearance::appearanceWhenContainedIn<DrawerHeader::TitleLabel, DrawerHeader>();
+    setTextColor(title, Color(titleColor));
+    setFont(title, scaled(titleFont));
+    setFont(
+        UIAppearance::appearanceWhenContainedIn<DrawerHeader::SecondaryTitleLabel, DrawerHeader>(),
+        scaled(secondaryTitleFont));
+    setBackgroundColor(
+        UIAppearance::appearanceWhenContainedIn<DrawerHeader::ToggleLineView, DrawerHeader>(),
+        Color(toggleButtonColor));
+    auto close = UIAppearance::appearanceWhenContainedIn<DrawerHeader::CloseButton, DrawerHeader>();
+    setTitleColor(close, Color(closeButtonColor), normalState);
+    setTitleColor(close, Color(closeButtonHighlightedColor), highlightedState);
+    setTitleLabelFont(close, scaled(closeButtonFont, 34));
+    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<OrvaneViewController::RootView,
+                                                               FormViewController>(),
+                       Color(backgroundColor));
+    auto instructions = UIAppearance::appearance<FormViewController::InstructionsView>();
+    setTextColor(instructions, Color(instructionsColor));
+    setFont(instructions, scaled(instructionsFont));
+    // The shared drawer restyles itself from the new snapshot at once.
+    DrawerViewController::shared()->applyTheme();
 }
 
 void MobileTheme::applyFormFieldAppearance() const {

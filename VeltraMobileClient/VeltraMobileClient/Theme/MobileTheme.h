@@ -20,15 +20,28 @@ struct MobileTheme {
     struct NavigationBar {
         UIColor backgroundColor, titleColor;
         std::shared_ptr<UIFont> titleFont;
+
+        // Native screens' status bars, the SDK's navigation bar style and the status bar view.
+        void applyAppearance() const;
     };
     struct TabBar {
         UIColor backgroundColor, inactiveColor, activeColor;
+
+        // The SDK's tab bar styles.
+        void applyAppearance() const;
     };
     struct Placeholder {
         UIColor backgroundColor, spinnerColor;
+
+        // The placeholder screen's status bar (from the current navigation bar), background and
+        // spinner.
+        void applyAppearance() const;
     };
     struct FAB {
         UIColor buttonColor, tintColor;
+
+        // The floating action button and its icon.
+        void applyAppearance() const;
     };
     struct Avatar {
         UIColor backgroundColor, titleColor;
@@ -99,6 +112,10 @@ struct MobileTheme {
         UIColor instructionsColor;
         Font instructionsFont;
         UIColor backgroundColor;
+
+        // The drawer's buttons and header, the form screen's root view and instructions, then
+        // the shared drawer restyles itself.
+        void applyAppearance() const;
     };
     struct Attachment {
         Font buttonTextFont;
@@ -265,8 +282,7 @@ struct MobileTheme {
     Picker picker;
     RecordList recordList;
 
-    // Pushes the bars' values into the SDK skin manager's appearance, then the screens' values
-    // into the appearance proxies.
+    // Every section's appearance, in order: navigation bar, tab bar, then the screens.
     void applyAppearance() const;
     // The placeholder, floating button, lists, case screen, drawer and form appearance proxies.
     void applyScreenAppearance() const;
