@@ -10,6 +10,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
@@ -26,32 +27,8 @@
 
 namespace {
 
-using OptionalColor = std::optional<UIColor>;
-using Font = std::shared_ptr<UIFont>;
+using namespace appearance_test;
 using Configuration = CaseTabView::Configuration;
-
-template <class Proxy>
-OptionalColor color(const Proxy& proxy, const std::string& property) {
-    return proxy.template get<OptionalColor>(property).value_or(std::nullopt);
-}
-template <class Proxy>
-Font font(const Proxy& proxy, const std::string& property = "font") {
-    return proxy.template get<Font>(property).value_or(nullptr);
-}
-template <class View, class Container>
-UIAppearanceProxy<View> in() {
-    return UIAppearance::appearanceWhenContainedIn<View, Container>();
-}
-template <class View>
-UIAppearanceProxy<View> all() {
-    return UIAppearance::appearance<View>();
-}
-std::pair<std::string, CGFloat> face(const Font& font) {
-    return font ? std::pair{font->fontName(), font->pointSize()} : std::pair{std::string(), 0.0};
-}
-std::pair<std::string, CGFloat> face(std::string name, CGFloat size) {
-    return {std::move(name), size};
-}
 
 class ScreenAppearanceTest : public VeltraTest {
   protected:

@@ -9,6 +9,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListCellSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
@@ -22,9 +23,7 @@
 
 namespace {
 
-std::shared_ptr<VKTSkin> skin(std::string_view json) {
-    return VKTSkin::decode(*propertyListFromJSON(boost::json::parse(json)).dictionaryValue());
-}
+using appearance_test::skin;
 
 class Updater : public SearchControllerUpdating {
   public:

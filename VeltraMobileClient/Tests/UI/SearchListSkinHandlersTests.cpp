@@ -9,6 +9,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
@@ -30,35 +31,7 @@
 
 namespace {
 
-using OptionalColor = std::optional<UIColor>;
-using Font = std::shared_ptr<UIFont>;
-
-std::shared_ptr<VKTSkin> skin(std::string_view json) {
-    return VKTSkin::decode(*propertyListFromJSON(boost::json::parse(json)).dictionaryValue());
-}
-template <class Proxy>
-OptionalColor color(const Proxy& proxy, const std::string& property) {
-    return proxy.template get<OptionalColor>(property).value_or(std::nullopt);
-}
-template <class Proxy>
-Font font(const Proxy& proxy, const std::string& property = "font") {
-    return proxy.template get<Font>(property).value_or(nullptr);
-}
-template <class View, class Container>
-UIAppearanceProxy<View> in() {
-    return UIAppearance::appearanceWhenContainedIn<View, Container>();
-}
-template <class View>
-UIAppearanceProxy<View> all() {
-    return UIAppearance::appearance<View>();
-}
-UIColor hex(std::string_view text) {
-    return colorWith(text);
-}
-// Face and size of a font, for comparing.
-std::pair<std::string, CGFloat> face(const Font& font) {
-    return font ? std::pair{font->fontName(), font->pointSize()} : std::pair{std::string(), 0.0};
-}
+using namespace appearance_test;
 
 constexpr std::string_view searchSkin = R"({
     "containers": {

@@ -27,16 +27,6 @@ using namespace skin_proxies;
 
 namespace {
 
-template <class View, class Container>
-UIAppearanceProxy<View> in() {
-    return UIAppearance::appearanceWhenContainedIn<View, Container>();
-}
-
-const VKTSkinStyle* workareaBox(const VKTSkin& skin) {
-    const auto* workarea = find(skin.containers, VKTSkinContainerFormat::Key::workarea);
-    return workarea ? &workarea->box : nullptr;
-}
-
 const VKTSkinStyle* buttonStyle(const VKTSkin& skin, const VKTSkinButtonFormat::Key& key) {
     const auto* format = find(skin.buttons, key);
     return format ? &format->defaultStyle : nullptr;
@@ -213,14 +203,8 @@ void DrawerSkinManagerHandler::style(const VKTSkin& skin) {
 
 void MoreMenuSkinManagerHandler::style(const VKTSkin& skin) {
     const auto* menu = find(skin.menus, VKTSkinMenuFormat::Key::mobileBottomNavigation);
-    const auto styleFor = [menu](VKTSkinMenuFormat::State state) -> const VKTSkinStyle* {
-        if (!menu)
-            return nullptr;
-        const auto found = menu->primaryLevel.find(state);
-        return found == menu->primaryLevel.end() ? nullptr : &found->second;
-    };
-    const auto* inactive = styleFor(VKTSkinMenuFormat::State::inactive);
-    const auto* active = styleFor(VKTSkinMenuFormat::State::active);
+    const auto* inactive = primaryLevelStyle(menu, VKTSkinMenuFormat::State::inactive);
+    const auto* active = primaryLevelStyle(menu, VKTSkinMenuFormat::State::active);
     styleMenuRows<InactiveMoreMenuTableViewCell>(inactive, inactive);
     setBackgroundColor(in<UITableView, MoreMenuView>(), backgroundColor(inactive));
     // Active and inactive rows share the inactive background.

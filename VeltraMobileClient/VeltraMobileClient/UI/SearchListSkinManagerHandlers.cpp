@@ -17,20 +17,6 @@ using namespace skin_proxies;
 
 namespace {
 
-template <class View, class Container>
-UIAppearanceProxy<View> in() {
-    return UIAppearance::appearanceWhenContainedIn<View, Container>();
-}
-template <class View>
-UIAppearanceProxy<View> all() {
-    return UIAppearance::appearance<View>();
-}
-
-OptionalColor workareaBackground(const VKTSkin& skin) {
-    const auto* workarea = find(skin.containers, VKTSkinContainerFormat::Key::workarea);
-    return workarea ? workarea->box.backgroundColor : std::nullopt;
-}
-
 bool nativeUIMode() {
     return VKTVeltra::shared()->orvaneUIMode();
 }
@@ -84,15 +70,10 @@ void SearchScreenSkinManagerHandler::style(const VKTSkin& skin) {
     const auto* headerFormat = find(skin.containers, VKTSkinContainerFormat::Key::mobileHeader);
     const VKTSkinStyle* header = headerFormat ? &headerFormat->header : nullptr;
     const auto* menu = find(skin.menus, VKTSkinMenuFormat::Key::mobileSearchCategories);
-    const auto styleFor = [menu](VKTSkinMenuFormat::State state) -> const VKTSkinStyle* {
-        if (!menu)
-            return nullptr;
-        const auto found = menu->primaryLevel.find(state);
-        return found == menu->primaryLevel.end() ? nullptr : &found->second;
-    };
-    const auto* active = styleFor(VKTSkinMenuFormat::State::active);
-    const auto* inactive = styleFor(VKTSkinMenuFormat::State::inactive);
-    const OptionalColor workarea = workareaBackground(skin).value_or(colorWith(workareaFallback));
+    const auto* active = primaryLevelStyle(menu, VKTSkinMenuFormat::State::active);
+    const auto* inactive = primaryLevelStyle(menu, VKTSkinMenuFormat::State::inactive);
+    const OptionalColor workarea =
+        backgroundColor(workareaBox(skin)).value_or(colorWith(workareaFallback));
 
     styleSearchBar(header);
 
@@ -129,7 +110,7 @@ void SearchScreenSkinManagerHandler::style(const VKTSkin& skin) {
 }
 
 void ListScreenSkinManagerHandler::style(const VKTSkin& skin) {
-    const auto workarea = workareaBackground(skin);
+    const auto workarea = backgroundColor(workareaBox(skin));
     setBackgroundColor(in<UITableView, ListViewController>(), workarea);
     setBackgroundColor(in<UITableView, OrvaneListController>(), workarea);
 
