@@ -1,7 +1,7 @@
 #pragma once
 // The skin's styling of the engine's screens, one handler per kind of screen, each writing
 // appearance-proxy values on the classes of its screens so that views made afterwards take them.
-// The login and PIN screens have their own files.
+// The login and PIN screens have their own files, the search and list screens one together.
 
 #include <memory>
 
