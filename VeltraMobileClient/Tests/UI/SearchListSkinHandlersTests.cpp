@@ -344,6 +344,13 @@ TEST_F(SearchListSkinHandlersTest, TheSearchAndListHandlersRunFourthAndFifth) {
     EXPECT_TRUE(dynamic_cast<DrawerSkinManagerHandler*>(handlers[7].get()));
     EXPECT_TRUE(dynamic_cast<MoreMenuSkinManagerHandler*>(handlers[8].get()));
     EXPECT_TRUE(dynamic_cast<FABSkinManagerHandler*>(handlers[9].get()));
+
+    // An applied skin reaches the search and list screens.
+    auto manager = ApplicationSkinManager::make(std::make_shared<VKTSkinManager>(), handlers);
+    manager->applySkin(skin(searchSkin));
+    EXPECT_EQ(color(in<UITableView, SearchViewController>(), "backgroundColor"), hex("#203040"));
+    EXPECT_EQ(color(in<UITableView, ListViewController>(), "backgroundColor"), hex("#203040"));
+    EXPECT_EQ(color(in<TagView, OrvaneListController>(), "backgroundColor"), hex("#0000CC"));
 }
 
 }  // namespace
