@@ -12,6 +12,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
@@ -33,30 +34,8 @@
 
 namespace {
 
-using OptionalColor = std::optional<UIColor>;
+using namespace appearance_test;
 using Image = std::shared_ptr<UIImage>;
-using Font = std::shared_ptr<UIFont>;
-
-std::shared_ptr<VKTSkin> skin(std::string_view json) {
-    return VKTSkin::decode(*propertyListFromJSON(boost::json::parse(json)).dictionaryValue());
-}
-
-template <class Proxy>
-OptionalColor color(const Proxy& proxy, const std::string& property) {
-    return proxy.template get<OptionalColor>(property).value_or(std::nullopt);
-}
-template <class Proxy>
-Font font(const Proxy& proxy, const std::string& property = "font") {
-    return proxy.template get<Font>(property).value_or(nullptr);
-}
-template <class View, class Container>
-UIAppearanceProxy<View> in() {
-    return UIAppearance::appearanceWhenContainedIn<View, Container>();
-}
-
-UIColor hex(std::string_view text) {
-    return colorWith(text);
-}
 
 // The colour of an image's top-left pixel, as bytes.
 std::array<int, 4> pixel(const Image& image) {
@@ -323,7 +302,7 @@ TEST_F(ScreenSkinManagerHandlersTest, AnAppliedThemeSetsTheSameProxiesAndTheLate
 
 TEST_F(ScreenSkinManagerHandlersTest, EveryAppliedSkinRunsTheDefaultHandlersInOrder) {
     const auto& handlers = ApplicationSkinManager::defaultHandlers();
-    ASSERT_EQ(handlers.size(), 8u);
+    ASSERT_EQ(handlers.size(), 10u);
     EXPECT_TRUE(dynamic_cast<LayoutsSkinManagerHandler*>(handlers[0].get()));
     EXPECT_TRUE(dynamic_cast<LoginScreenSkinManagerHandler*>(handlers[1].get()));
     EXPECT_TRUE(dynamic_cast<PINScreenSkinManagerHandler*>(handlers[2].get()));

@@ -51,7 +51,7 @@ UIStatusBarStyle OrvaneViewController::preferredStatusBarStyle() {
 }
 
 void OrvaneViewController::loadView() {
-    setView(UIView::make());
+    setView(std::make_shared<RootView>());
 }
 
 void OrvaneViewController::viewDidLoad() {

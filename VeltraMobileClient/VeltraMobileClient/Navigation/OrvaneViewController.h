@@ -38,6 +38,12 @@ class OrvaneViewController : public VKTViewController,
                              public OrvaneErrorPresenting,
                              public FABEventHandling {
   public:
+    // The screen's own view, which the skin colours by class.
+    class RootView : public UIView {
+      public:
+        std::string kind() const override { return "OrvaneViewController.RootView"; }
+    };
+
     static constexpr const char* handleActionSelector = "handleAction:";
     static constexpr CGFloat fabIconSide = 45;
 

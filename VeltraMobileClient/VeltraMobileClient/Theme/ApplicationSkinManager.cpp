@@ -16,6 +16,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/LoginScreenSkinManagerHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/PINScreenSkinManagerHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/ScreenSkinManagerHandlers.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/SearchListSkinManagerHandlers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -59,7 +60,8 @@ ApplicationSkinManager::defaultHandlers() {
         std::make_shared<LayoutsSkinManagerHandler>(),
         std::make_shared<LoginScreenSkinManagerHandler>(),
         std::make_shared<PINScreenSkinManagerHandler>(),
-        // The search and list screens' handlers come with those screens.
+        std::make_shared<SearchScreenSkinManagerHandler>(),
+        std::make_shared<ListScreenSkinManagerHandler>(),
         std::make_shared<OrvaneCoreSkinManagerHandler>(),
         std::make_shared<CaseScreenSkinManagerHandler>(),
         std::make_shared<DrawerSkinManagerHandler>(),

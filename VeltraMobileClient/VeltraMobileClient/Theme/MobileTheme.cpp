@@ -10,6 +10,15 @@
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UITableView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextInputs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
@@ -335,93 +344,224 @@ void MobileTheme::apply(std::optional<std::string_view> skinJSON) {
             theme.applyOverrides(overrides.get_object());
     }
     auto rebuilt = make(theme);
-    rebuilt->applyAppearance();
     std::shared_ptr<const MobileTheme> previous;
     {
         std::lock_guard lock(currentMutex());
         // The previous snapshot is released outside the lock: a reader may hold the last copy.
-        previous = std::exchange(currentSlot(), std::move(rebuilt));
+        previous = std::exchange(currentSlot(), rebuilt);
     }
-    // The shared drawer reads the new snapshot at once.
-    DrawerViewController::shared()->applyTheme();
+    // Pushed once the new snapshot is current, as some screens read it while they are styled.
+    rebuilt->applyAppearance();
 }
 
 void MobileTheme::applyAppearance() const {
-    const auto manager = VKTSkinManager::shared();
-    manager->styleNavigationBar(
-        VKTSkinStyle(navBar.backgroundColor, navBar.titleColor,
-                     TextAttributes{{NSForegroundColorAttributeName, navBar.titleColor},
-                                    {NSFontAttributeName, navBar.titleFont}}));
-    const auto tabStyle = [this](const UIColor& color) {
-        return VKTSkinStyle(tabBar.backgroundColor, color,
-                            TextAttributes{{NSForegroundColorAttributeName, color}});
-    };
-    skin_proxies::setBackgroundColor(
-        UIAppearance::appearance<NavigationController::StatusBarView>(),
-        std::optional<UIColor>(navBar.backgroundColor));
-    manager->styleTabBar(tabStyle(tabBar.inactiveColor), tabStyle(tabBar.activeColor));
+    navBar.applyAppearance();
+    tabBar.applyAppearance();
     applyScreenAppearance();
 }
 
 void MobileTheme::applyScreenAppearance() const {
     using namespace skin_proxies;
-    using Color = std::optional<UIColor>;
+    placeholder.applyAppearance();
+    fab.applyAppearance();
+    lists.applyAppearance();
+    caseReview.applyAppearance();
+    drawer.applyAppearance();
 
-    PlaceholderViewController::setThemeStatusBarStyle(navBar.titleColor == UIColor::whiteColor()
-                                                          ? UIStatusBarStyle::lightContent
-                                                          : UIStatusBarStyle::darkContent);
-    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<UIView, PlaceholderViewController>(),
-                       Color(placeholder.backgroundColor));
-    UIAppearance::appearanceWhenContainedIn<UIActivityIndicatorView, PlaceholderViewController>()
-        .set<Color>(
-            "color", placeholder.spinnerColor,
-            [](UIActivityIndicatorView& view, const Color& color) { view.setColor(color); });
-
-    setProperty(UIAppearance::appearance<FABView>(), "buttonColor", Color(fab.buttonColor),
-                &FABView::setButtonColor);
-    setTintColor(UIAppearance::appearanceWhenContainedIn<UIImageView, FABView>(),
-                 Color(fab.tintColor));
-
-    auto caseTitle = UIAppearance::appearanceWhenContainedIn<CopyableLabel, UINavigationBar>();
-    setTextColor(caseTitle, Color(caseReview.headerTitleColor));
-    setFont(caseTitle, caseReview.headerMainTitleFont);
-    auto links = UIAppearance::appearance<LinkButton>();
-    setTitleColor(links, Color(caseReview.linkColor), normalState);
-    setTitleColor(links, Color(caseReview.linkDisabledColor), disabledState);
-    setTintColor(links, Color(caseReview.linkColor));
-    setTitleLabelFont(links, scaled(caseReview.linkFont));
-
-    styleDrawerActionButtons(DrawerActionButtonKind::primary, drawer.primaryButtonColor,
-                             drawer.primaryButtonTintColor, drawer.buttonFont);
-    styleDrawerActionButtons(DrawerActionButtonKind::secondary, drawer.secondaryButtonColor,
-                             drawer.secondaryButtonTintColor, drawer.buttonFont);
-    auto title = UIAppearance::appearanceWhenContainedIn<DrawerHeader::TitleLabel, DrawerHeader>();
-    setTextColor(title, Color(drawer.titleColor));
-    setFont(title, scaled(drawer.titleFont));
-    setFont(
-        UIAppearance::appearanceWhenContainedIn<DrawerHeader::SecondaryTitleLabel, DrawerHeader>(),
-        scaled(drawer.secondaryTitleFont));
-    setBackgroundColor(
-        UIAppearance::appearanceWhenContainedIn<DrawerHeader::ToggleLineView, DrawerHeader>(),
-        Color(drawer.toggleButtonColor));
-    auto close = UIAppearance::appearanceWhenContainedIn<DrawerHeader::CloseButton, DrawerHeader>();
-    setTitleColor(close, Color(drawer.closeButtonColor), normalState);
-    setTitleColor(close, Color(drawer.closeButtonHighlightedColor), highlightedState);
-    setTitleLabelFont(close, scaled(drawer.closeButtonFont, 34));
+    // The form section has the last word on the instructions.
+    auto instructions = UIAppearance::appearance<FormViewController::InstructionsView>();
+    setTextColor(instructions, OptionalColor(form.instructionsColor));
+    setFont(instructions, form.instructionsFont);
+    form.applyAppearance();
+    applyFormFieldAppearance();
 }
 
-std::optional<VKTSkinStyle> MobileTheme::Lists::swipeActionStyle(
-    const SwipeActions& actions, const VKTSkinButtonFormat::Key& key) {
+namespace {
+
+UIStatusBarStyle statusBarStyle(const UIColor& titleColor) {
+    // A white title sits on a dark bar.
+    return titleColor == UIColor::whiteColor() ? UIStatusBarStyle::lightContent
+                                               : UIStatusBarStyle::darkContent;
+}
+
+}  // namespace
+
+void MobileTheme::NavigationBar::applyAppearance() const {
+    OrvaneViewController::setThemeStatusBarStyle(statusBarStyle(titleColor));
+    VKTSkinManager::shared()->styleNavigationBar(
+        VKTSkinStyle(backgroundColor, titleColor,
+                     TextAttributes{{NSForegroundColorAttributeName, titleColor},
+                                    {NSFontAttributeName, titleFont}}));
+    skin_proxies::setBackgroundColor(
+        UIAppearance::appearance<NavigationController::StatusBarView>(),
+        std::optional<UIColor>(backgroundColor));
+}
+
+void MobileTheme::TabBar::applyAppearance() const {
+    const auto tabStyle = [this](const UIColor& color) {
+        return VKTSkinStyle(backgroundColor, color,
+                            TextAttributes{{NSForegroundColorAttributeName, color}});
+    };
+    VKTSkinManager::shared()->styleTabBar(tabStyle(inactiveColor), tabStyle(activeColor));
+}
+
+void MobileTheme::Placeholder::applyAppearance() const {
+    using namespace skin_proxies;
+    using Color = std::optional<UIColor>;
+    PlaceholderViewController::setThemeStatusBarStyle(
+        statusBarStyle(MobileTheme::current()->navBar.titleColor));
+    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<UIView, PlaceholderViewController>(),
+                       Color(backgroundColor));
+    UIAppearance::appearanceWhenContainedIn<UIActivityIndicatorView, PlaceholderViewController>()
+        .set<Color>("color", spinnerColor, [](UIActivityIndicatorView& view, const Color& color) {
+            view.setColor(color);
+        });
+}
+
+void MobileTheme::FAB::applyAppearance() const {
+    using namespace skin_proxies;
+    setProperty(UIAppearance::appearance<FABView>(), "buttonColor", OptionalColor(buttonColor),
+                &FABView::setButtonColor);
+    setTintColor(UIAppearance::appearanceWhenContainedIn<UIImageView, FABView>(),
+                 OptionalColor(tintColor));
+}
+
+void MobileTheme::Drawer::applyAppearance() const {
+    using namespace skin_proxies;
+    using Color = std::optional<UIColor>;
+    styleDrawerActionButtons(DrawerActionButtonKind::primary, primaryButtonColor,
+                             primaryButtonTintColor, buttonFont);
+    styleDrawerActionButtons(DrawerActionButtonKind::secondary, secondaryButtonColor,
+                             secondaryButtonTintColor, buttonFont);
+    auto title = UIAppearance::appearanceWhenContainedIn<DrawerHeader::TitleLabel, DrawerHeader>();
+    setTextColor(title, Color(titleColor));
+    setFont(title, scaled(titleFont));
+    setFont(
+        UIAppearance::appearanceWhenContainedIn<DrawerHeader::SecondaryTitleLabel, DrawerHeader>(),
+        scaled(secondaryTitleFont));
+    setBackgroundColor(
+        UIAppearance::appearanceWhenContainedIn<DrawerHeader::ToggleLineView, DrawerHeader>(),
+        Color(toggleButtonColor));
+    auto close = UIAppearance::appearanceWhenContainedIn<DrawerHeader::CloseButton, DrawerHeader>();
+    setTitleColor(close, Color(closeButtonColor), normalState);
+    setTitleColor(close, Color(closeButtonHighlightedColor), highlightedState);
+    setTitleLabelFont(close, scaled(closeButtonFont, 34));
+    setBackgroundColor(UIAppearance::appearanceWhenContainedIn<OrvaneViewController::RootView,
+                                                               FormViewController>(),
+                       Color(backgroundColor));
+    auto instructions = UIAppearance::appearance<FormViewController::InstructionsView>();
+    setTextColor(instructions, Color(instructionsColor));
+    setFont(instructions, scaled(instructionsFont));
+    // The shared drawer restyles itself from the new snapshot at once.
+    DrawerViewController::shared()->applyTheme();
+}
+
+void MobileTheme::applyFormFieldAppearance() const {
+    using namespace skin_proxies;
+    const auto font = scaled(formField.input.font, 44);
+    setFont(UIAppearance::appearance<FormTextField>(), font);
+    setFont(UIAppearance::appearance<FormTextArea>(), font);
+}
+
+namespace {
+
+template <class Container>
+void styleTabs(CaseTabView::Configuration configuration, const UIColor& tint,
+               const UIColor& bottomBar) {
+    using namespace skin_proxies;
+    setProperty(UIAppearance::appearanceWhenContainedIn<CaseTabView, Container>(), "configuration",
+                std::optional(std::move(configuration)), &CaseTabView::setConfiguration);
+    auto switcher = UIAppearance::appearanceWhenContainedIn<CaseTabSwitcherView, Container>();
+    setTintColor(switcher, std::optional(tint));
+    setProperty(switcher, "bottomBarColor", std::optional(bottomBar),
+                &CaseTabSwitcherView::setBottomBarColor);
+}
+
+template <class Button>
+void styleLinks(const MobileTheme::CaseReview& caseReview) {
+    using namespace skin_proxies;
+    auto links = UIAppearance::appearance<Button>();
+    setTitleColor(links, OptionalColor(caseReview.linkColor), normalState);
+    setTitleColor(links, OptionalColor(caseReview.linkDisabledColor), disabledState);
+    setTintColor(links, OptionalColor(caseReview.linkColor));
+    setTitleLabelFont(links, scaled(caseReview.linkFont));
+}
+
+template <class Container>
+void styleListTable(const MobileTheme::Lists& lists) {
+    using namespace skin_proxies;
+    auto table = UIAppearance::appearanceWhenContainedIn<UITableView, Container>();
+    setBackgroundColor(table, OptionalColor(lists.backgroundColor));
+    // Kept for readers: the stand-in's tables draw no separators.
+    table.template set<OptionalColor>("separatorColor", lists.separatorColor);
+}
+
+}  // namespace
+
+void MobileTheme::Lists::applyAppearance() const {
+    using namespace skin_proxies;
+    setTextColor(UIAppearance::appearance<DefaultListCellView::TitleLabel>(),
+                 OptionalColor(titleColor));
+    setBackgroundColor(UIAppearance::appearance<DefaultListCellView>(),
+                       OptionalColor(itemsBackgroundColor));
+    styleListTable<ListViewController>(*this);
+    styleListTable<OrvaneListController>(*this);
+}
+
+void MobileTheme::CaseReview::applyAppearance() const {
+    using namespace skin_proxies;
+    using Color = std::optional<UIColor>;
+    auto caseTitle = UIAppearance::appearanceWhenContainedIn<CopyableLabel, UINavigationBar>();
+    setTextColor(caseTitle, Color(headerTitleColor));
+    setFont(caseTitle, headerMainTitleFont);
+
+    auto header = UIAppearance::appearanceWhenContainedIn<CaseHeaderView, CaseViewController>();
+    setBackgroundColor(header, Color(headerBackgroundColor));
+    setTextColor(header, Color(headerTitleColor));
+    setProperty(header, "titleFont", scaled(headerTitleFont), &CaseHeaderView::setTitleFont);
+
+    styleTabs<CaseViewController>({tabFocusedColor, textColor, requiredFont("OpenSans-Bold", 14),
+                                   requiredFont("OpenSans-Semibold", 14), 16},
+                                  tabFocusedColor, tabBottomBarColor);
+
+    auto gadget = UIAppearance::appearance<GadgetTitleLabel::Main>();
+    setTextColor(gadget, Color(textColor));
+    setFont(gadget, scaled(gadgetLabelFont));
+    auto field = UIAppearance::appearance<GadgetTitleLabel::Field>();
+    setTextColor(field, Color(fieldLabelColor));
+    setFont(field, scaled(fieldLabelFont));
+    auto value = UIAppearance::appearance<TextValueView>();
+    setFont(value, scaled(fieldValueFont));
+    setBackgroundColor(value, Color(cardBackgroundColor));
+
+    styleLinks<LinkButton>(*this);
+    styleLinks<RecordListValueView::LinkButton>(*this);
+
+    auto tags = UIAppearance::appearanceWhenContainedIn<TagView, CaseViewController>();
+    setBackgroundColor(tags, Color(tagBackgroundColor));
+    setTextColor(tags, Color(tagTextColor));
+    setFont(tags, scaled(tagFont));
+}
+
+void MobileTheme::Form::applyAppearance() const {
+    const auto bold = requiredFont("OpenSans-Bold", 14);
+    styleTabs<FormTabbedContainerCell>(
+        {tabFocusedColor, colorWith("#050505").withAlphaComponent(0.7), bold, bold, 16},
+        tabFocusedColor, tabBottomBar);
+}
+
+std::optional<VKTSkinStyle> MobileTheme::Lists::SwipeActions::style(
+    const VKTSkinButtonFormat::Key& key) const {
     const UIColor* background = nullptr;
     if (key == VKTSkinButtonFormat::Key::primarySwipeAction)
-        background = &actions.primaryBackgroundColor;
+        background = &primaryBackgroundColor;
     else if (key == VKTSkinButtonFormat::Key::secondarySwipeAction)
-        background = &actions.secondaryBackgroundColor;
+        background = &secondaryBackgroundColor;
     else if (key == VKTSkinButtonFormat::Key::tertiarySwipeAction)
-        background = &actions.tertiaryBackgroundColor;
+        background = &tertiaryBackgroundColor;
     if (!background)
         return std::nullopt;
     return VKTSkinStyle(*background, std::nullopt,
-                        TextAttributes{{NSFontAttributeName, actions.font},
-                                       {NSForegroundColorAttributeName, actions.foregroundColor}});
+                        TextAttributes{{NSFontAttributeName, font},
+                                       {NSForegroundColorAttributeName, foregroundColor}});
 }

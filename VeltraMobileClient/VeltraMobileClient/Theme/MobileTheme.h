@@ -20,15 +20,28 @@ struct MobileTheme {
     struct NavigationBar {
         UIColor backgroundColor, titleColor;
         std::shared_ptr<UIFont> titleFont;
+
+        // Native screens' status bars, the SDK's navigation bar style and the status bar view.
+        void applyAppearance() const;
     };
     struct TabBar {
         UIColor backgroundColor, inactiveColor, activeColor;
+
+        // The SDK's tab bar styles.
+        void applyAppearance() const;
     };
     struct Placeholder {
         UIColor backgroundColor, spinnerColor;
+
+        // The placeholder screen's status bar (from the current navigation bar), background and
+        // spinner.
+        void applyAppearance() const;
     };
     struct FAB {
         UIColor buttonColor, tintColor;
+
+        // The floating action button and its icon.
+        void applyAppearance() const;
     };
     struct Avatar {
         UIColor backgroundColor, titleColor;
@@ -52,10 +65,17 @@ struct MobileTheme {
             std::shared_ptr<UIFont> font;
             UIColor foregroundColor, primaryBackgroundColor, secondaryBackgroundColor,
                 tertiaryBackgroundColor;
+
+            // The skin style of a swipe-action button key; nothing for other keys.
+            std::optional<VKTSkinStyle> style(const VKTSkinButtonFormat::Key& key) const;
         };
-        // The skin style of a swipe-action button key; nothing for other keys.
         static std::optional<VKTSkinStyle> swipeActionStyle(const SwipeActions& actions,
-                                                            const VKTSkinButtonFormat::Key& key);
+                                                            const VKTSkinButtonFormat::Key& key) {
+            return actions.style(key);
+        }
+
+        // Row titles and backgrounds, and the list tables.
+        void applyAppearance() const;
 
         std::shared_ptr<UIFont> titleFont, descriptionFont, descriptionLabelFont;
         UIColor titleColor, descriptionColor, descriptionLabelColor, backgroundColor,
@@ -77,6 +97,9 @@ struct MobileTheme {
         Font tagFont;
         UIColor backgroundColor, cardBackgroundColor;
         double cardCornerRadius = 5;
+
+        // The case screen's title, header, tabs, gadget and field titles, values, links and tags.
+        void applyAppearance() const;
     };
     struct Drawer {
         UIColor primaryButtonColor, primaryButtonTintColor, secondaryButtonColor,
@@ -89,6 +112,10 @@ struct MobileTheme {
         UIColor instructionsColor;
         Font instructionsFont;
         UIColor backgroundColor;
+
+        // The drawer's buttons and header, the form screen's root view and instructions, then
+        // the shared drawer restyles itself.
+        void applyAppearance() const;
     };
     struct Attachment {
         Font buttonTextFont;
@@ -186,6 +213,9 @@ struct MobileTheme {
         Font instructionsFont;
         UIColor instructionsColor, activityIndicatorBackgroundColor, activityIndicatorSpinnerColor,
             tabFocusedColor, tabBottomBar;
+
+        // The tabs of tabbed form containers.
+        void applyAppearance() const;
     };
     struct FormField {
         struct Input {
@@ -252,10 +282,12 @@ struct MobileTheme {
     Picker picker;
     RecordList recordList;
 
-    // Pushes the bars' values into the SDK skin manager's appearance.
+    // Every section's appearance, in order: navigation bar, tab bar, then the screens.
     void applyAppearance() const;
-    // The placeholder, floating button, case title and link, and drawer appearance proxies.
+    // The placeholder, floating button, lists, case screen, drawer and form appearance proxies.
     void applyScreenAppearance() const;
+    // The form's text inputs take the field input font.
+    void applyFormFieldAppearance() const;
 
     // The key paths every definition must resolve to a colour or a number.
     static const std::vector<std::string>& requiredColorPaths();

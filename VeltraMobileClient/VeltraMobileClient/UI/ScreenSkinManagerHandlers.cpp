@@ -5,6 +5,10 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITableView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
@@ -22,16 +26,6 @@
 using namespace skin_proxies;
 
 namespace {
-
-template <class View, class Container>
-UIAppearanceProxy<View> in() {
-    return UIAppearance::appearanceWhenContainedIn<View, Container>();
-}
-
-const VKTSkinStyle* workareaBox(const VKTSkin& skin) {
-    const auto* workarea = find(skin.containers, VKTSkinContainerFormat::Key::workarea);
-    return workarea ? &workarea->box : nullptr;
-}
 
 const VKTSkinStyle* buttonStyle(const VKTSkin& skin, const VKTSkinButtonFormat::Key& key) {
     const auto* format = find(skin.buttons, key);
@@ -67,6 +61,14 @@ void styleDrawerButton(const UIColor& background, const UIColor& title,
                                           });
     }
     setTintColor(in<UIImageView, Button>(), OptionalColor(title));
+}
+
+template <class Button>
+void styleCaseLinks(UIAppearanceProxy<Button> links) {
+    setTitleColor(links, OptionalColor(colorWith(CaseScreenSkinManagerHandler::linkColor)),
+                  normalState);
+    setTitleColor(links, OptionalColor(UIColor::blackColor()), disabledState);
+    setTitleLabelFont(links, scaled(requiredFont("OpenSans-Regular", 14)));
 }
 
 // A more-menu style's font at the standard label size.
@@ -108,6 +110,10 @@ void LayoutsSkinManagerHandler::style(const VKTSkin& skin) {
 }
 
 void OrvaneCoreSkinManagerHandler::style(const VKTSkin&) {
+    // The shared manager's skin, which is the one just applied whenever the handlers run.
+    const auto skin = VKTSkinManager::shared()->skin();
+    setBackgroundColor(in<OrvaneViewController::RootView, OrvaneViewController>(),
+                       skin ? backgroundColor(workareaBox(*skin)) : std::nullopt);
     auto webView = in<VKTWebView, WebViewController>();
     // Kept for readers: the stand-in's views have no opacity of their own.
     webView.set<bool>("opaque", false);
@@ -121,10 +127,26 @@ void CaseScreenSkinManagerHandler::style(const VKTSkin& skin) {
     setTextColor(title, textColor(headerStyle).value_or(UIColor::whiteColor()));
     setFont(title, font(headerStyle));
 
-    auto links = UIAppearance::appearance<LinkButton>();
-    setTitleColor(links, OptionalColor(colorWith(linkColor)), normalState);
-    setTitleColor(links, OptionalColor(UIColor::blackColor()), disabledState);
-    setTitleLabelFont(links, scaled(requiredFont("OpenSans-Regular", 14)));
+    auto caseHeader = in<CaseHeaderView, CaseViewController>();
+    setBackgroundColor(caseHeader, backgroundColor(headerStyle));
+    setProperty(caseHeader, "titleFont", scaled(requiredFont("OpenSans-Semibold", 18)),
+                &CaseHeaderView::setTitleFont);
+    setTextColor(caseHeader, tintColor(headerStyle).value_or(UIColor::whiteColor()));
+    setFont(UIAppearance::appearance<GadgetTitleLabel::Main>(),
+            scaled(requiredFont("OpenSans-Semibold", 16)));
+    auto field = UIAppearance::appearance<GadgetTitleLabel::Field>();
+    setFont(field, scaled(requiredFont("OpenSans-Semibold", 13)));
+    setTextColor(field, OptionalColor(UIColor::blackColor().withAlphaComponent(0.6)));
+    setFont(UIAppearance::appearance<TextValueView>(),
+            scaled(requiredFont("OpenSans-Regular", 14)));
+
+    styleCaseLinks(UIAppearance::appearance<LinkButton>());
+    styleCaseLinks(UIAppearance::appearance<RecordListValueView::LinkButton>());
+
+    auto tags = in<TagView, CaseViewController>();
+    setBackgroundColor(tags, OptionalColor(colorWith(tagBackgroundColor)));
+    setTextColor(tags, OptionalColor(colorWith(tagTextColor)));
+    setFont(tags, scaled(requiredFont("OpenSans-Bold", 12)));
 }
 
 std::shared_ptr<UIImage> DrawerSkinManagerHandler::filledImage(const UIColor& color) {
@@ -171,18 +193,18 @@ void DrawerSkinManagerHandler::style(const VKTSkin& skin) {
     setTitleColor(close, OptionalColor(colorWith(closeTitleColor)), normalState);
     setTitleColor(close, OptionalColor(lightGrayColor()), highlightedState);
     setTitleLabelFont(close, scaled(requiredFont("OpenSans-Regular", 24), 34));
+
+    setBackgroundColor(in<OrvaneViewController::RootView, FormViewController>(),
+                       OptionalColor(UIColor::whiteColor()));
+    auto instructions = UIAppearance::appearance<FormViewController::InstructionsView>();
+    setTextColor(instructions, OptionalColor(UIColor::blackColor().withAlphaComponent(0.7)));
+    setFont(instructions, scaled(requiredFont("OpenSans-Regular", 14)));
 }
 
 void MoreMenuSkinManagerHandler::style(const VKTSkin& skin) {
     const auto* menu = find(skin.menus, VKTSkinMenuFormat::Key::mobileBottomNavigation);
-    const auto styleFor = [menu](VKTSkinMenuFormat::State state) -> const VKTSkinStyle* {
-        if (!menu)
-            return nullptr;
-        const auto found = menu->primaryLevel.find(state);
-        return found == menu->primaryLevel.end() ? nullptr : &found->second;
-    };
-    const auto* inactive = styleFor(VKTSkinMenuFormat::State::inactive);
-    const auto* active = styleFor(VKTSkinMenuFormat::State::active);
+    const auto* inactive = primaryLevelStyle(menu, VKTSkinMenuFormat::State::inactive);
+    const auto* active = primaryLevelStyle(menu, VKTSkinMenuFormat::State::active);
     styleMenuRows<InactiveMoreMenuTableViewCell>(inactive, inactive);
     setBackgroundColor(in<UITableView, MoreMenuView>(), backgroundColor(inactive));
     // Active and inactive rows share the inactive background.

@@ -1,7 +1,7 @@
 #pragma once
 // The skin's styling of the engine's screens, one handler per kind of screen, each writing
 // appearance-proxy values on the classes of its screens so that views made afterwards take them.
-// The login and PIN screens have their own files.
+// The login and PIN screens have their own files, the search and list screens one together.
 
 #include <memory>
 
@@ -30,22 +30,26 @@ class LayoutsSkinManagerHandler final : public ApplicationSkinManagerStyling {
     void style(const VKTSkin& skin) override;
 };
 
-// The web screen's web view lets the screen's background show through.
+// The native screens' root views on the workarea's background; the web screen's web view lets
+// the screen's background show through.
 class OrvaneCoreSkinManagerHandler final : public ApplicationSkinManagerStyling {
   public:
     void style(const VKTSkin& skin) override;
 };
 
-// The case screen's parts that exist here: the copyable title in navigation bars and the link
-// buttons.
+// The case screen: the copyable title in navigation bars and the header from the "mobile header"
+// header style, the gadget and field titles, text values, link buttons and status tags.
 class CaseScreenSkinManagerHandler final : public ApplicationSkinManagerStyling {
   public:
     static constexpr const char* linkColor = "#0076D1";
+    static constexpr const char* tagBackgroundColor = "#E9EEF3";
+    static constexpr const char* tagTextColor = "#4C5A67";
     void style(const VKTSkin& skin) override;
 };
 
 // The bottom drawer: its two action buttons from the "strong" and "standard" button formats, and
-// its header's title, secondary title, grab line and close button.
+// its header's title, secondary title, grab line and close button; the form screen's root view
+// and instructions.
 class DrawerSkinManagerHandler final : public ApplicationSkinManagerStyling {
   public:
     static constexpr const char* primaryBackgroundFallback = "#0076D1";

@@ -32,4 +32,17 @@ std::shared_ptr<UIFont> scaled(std::shared_ptr<UIFont> font,
     return font;
 }
 
+const VKTSkinStyle* workareaBox(const VKTSkin& skin) {
+    const auto* workarea = find(skin.containers, VKTSkinContainerFormat::Key::workarea);
+    return workarea ? &workarea->box : nullptr;
+}
+
+const VKTSkinStyle* primaryLevelStyle(const VKTSkinMenuFormat* menu,
+                                      VKTSkinMenuFormat::State state) {
+    if (!menu)
+        return nullptr;
+    const auto found = menu->primaryLevel.find(state);
+    return found == menu->primaryLevel.end() ? nullptr : &found->second;
+}
+
 }  // namespace skin_proxies

@@ -104,4 +104,20 @@ void styleButton(UIAppearanceProxy<Button> proxy, const VKTSkinStyle* style) {
     setTitleColor(proxy, tintColor(style));
 }
 
+// The appearance proxy of a class inside a container class, and of all of the class.
+template <class View, class Container>
+UIAppearanceProxy<View> in() {
+    return UIAppearance::appearanceWhenContainedIn<View, Container>();
+}
+template <class View>
+UIAppearanceProxy<View> all() {
+    return UIAppearance::appearance<View>();
+}
+
+// The "workarea" container's box style, or none.
+const VKTSkinStyle* workareaBox(const VKTSkin& skin);
+// A menu's primary-level style for the state, or none.
+const VKTSkinStyle* primaryLevelStyle(const VKTSkinMenuFormat* menu,
+                                      VKTSkinMenuFormat::State state);
+
 }  // namespace skin_proxies

@@ -1,0 +1,64 @@
+#pragma once
+// The list rows and record-list parts that the skin and the theme style by class. Main thread
+// only.
+
+#include <memory>
+
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UITableView.h"
+
+class SearchBar;
+
+// The default row of a list: a title over a description.
+class DefaultListCellView : public UITableViewCell {
+  public:
+    class TitleLabel : public UILabel {
+      public:
+        std::string kind() const override { return "DefaultListCellView.TitleLabel"; }
+    };
+    class DescriptionLabel : public UILabel {
+      public:
+        std::string kind() const override { return "DefaultListCellView.DescriptionLabel"; }
+    };
+
+    explicit DefaultListCellView(std::string reuseIdentifier)
+        : UITableViewCell(Style::defaultStyle, std::move(reuseIdentifier)) {}
+    static std::shared_ptr<DefaultListCellView> make(std::string reuseIdentifier);
+    std::string kind() const override { return "DefaultListCellView"; }
+
+    const std::shared_ptr<TitleLabel>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<DescriptionLabel>& descriptionLabel() const { return descriptionLabel_; }
+
+  private:
+    std::shared_ptr<TitleLabel> titleLabel_ = std::make_shared<TitleLabel>();
+    std::shared_ptr<DescriptionLabel> descriptionLabel_ = std::make_shared<DescriptionLabel>();
+};
+
+// One value of a record in a record list; a link value shows a link button.
+class RecordListValueView : public UIView {
+  public:
+    class LinkButton : public UIButton {
+      public:
+        std::string kind() const override { return "RecordListValueView.LinkButton"; }
+    };
+
+    static std::shared_ptr<RecordListValueView> make();
+    std::string kind() const override { return "RecordListValueView"; }
+    const std::shared_ptr<LinkButton>& linkButton() const { return linkButton_; }
+
+  private:
+    std::shared_ptr<LinkButton> linkButton_;
+};
+
+// The searchable record list: its search bar wears the theme's search input.
+class RecordListView : public UIView {
+  public:
+    static std::shared_ptr<RecordListView> make();
+    std::string kind() const override { return "RecordListView"; }
+    const std::shared_ptr<SearchBar>& searchBar() const { return searchBar_; }
+    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
+
+  private:
+    std::shared_ptr<SearchBar> searchBar_;
+    std::shared_ptr<UITableView> tableView_;
+};

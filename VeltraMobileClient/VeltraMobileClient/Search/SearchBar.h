@@ -1,0 +1,72 @@
+#pragma once
+// The client's themed search bar and the search controller that owns one, and how list screens
+// put such a controller into their navigation bar. Main thread only.
+
+#include <memory>
+#include <optional>
+
+#include "Platform/UIKit/UISearchController.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/PlatformStandIns.h"
+
+class UINavigationItem;
+
+class SearchBar : public UISearchBar {
+  public:
+    static std::shared_ptr<SearchBar> make();
+    std::string kind() const override { return "SearchBar"; }
+
+    // The typed text's colour; the magnifier takes it at three quarters.
+    const std::optional<UIColor>& textColor() const { return textColor_; }
+    void setTextColor(std::optional<UIColor> color);
+    // Pill-shaped text field, once the bar is in a window.
+    bool roundsCorners() const { return roundsCorners_; }
+    void setRoundsCorners(bool rounds) { roundsCorners_ = rounds; }
+    // The text field's tint, once the bar is in a window.
+    const std::optional<UIColor>& textFieldTint() const { return textFieldTint_; }
+    void setTextFieldTint(std::optional<UIColor> color) { textFieldTint_ = std::move(color); }
+    // The text field's background follows the bar's tint.
+    void setBarTintColor(std::optional<UIColor> color) override;
+
+    void didMoveToWindow() override;
+
+  private:
+    std::optional<UIColor> textColor_;
+    bool roundsCorners_ = false;
+    std::optional<UIColor> textFieldTint_;
+};
+
+class SearchController;
+
+// Told when the search controller is presented and dismissed.
+class SearchControllerDelegate {
+  public:
+    virtual ~SearchControllerDelegate() = default;
+    virtual void willPresentSearchController(SearchController& controller) { (void)controller; }
+    virtual void didDismissSearchController(SearchController& controller) { (void)controller; }
+};
+
+// A search controller whose bar is always a `SearchBar`.
+class SearchController : public UISearchController {
+  public:
+    static std::shared_ptr<SearchController> make() { return std::make_shared<SearchController>(); }
+    SearchController() : searchBar_(SearchBar::make()) {}
+
+    const std::shared_ptr<SearchBar>& searchBar() const { return searchBar_; }
+    std::shared_ptr<SearchControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SearchControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+  private:
+    std::shared_ptr<SearchBar> searchBar_;
+    std::weak_ptr<SearchControllerDelegate> delegate_;
+};
+
+// What a list screen hands over as both the results updater and the controller's delegate.
+class SearchControllerUpdating : public UISearchResultsUpdating, public SearchControllerDelegate {};
+
+// Installs a new search controller without a results controller on the item: the content stays
+// uncovered and the bar stays when the content scrolls; an item with a title gives the bar the
+// placeholder "Search <title>".
+void setUpSearchController(UINavigationItem& item,
+                           const std::shared_ptr<SearchControllerUpdating>& updater);

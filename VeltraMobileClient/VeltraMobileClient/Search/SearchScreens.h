@@ -1,0 +1,73 @@
+#pragma once
+// The search screens, as far as the skin reaches them: the global search screen with its
+// category bar, the embedded search component and the engine's case search. Each shows its
+// results in a table view inside its own view. Main thread only.
+
+#include <memory>
+
+#include "Platform/UIKit/UIViewController.h"
+
+class CategoryBar;
+class CategoryBarControllerView;
+class SearchController;
+class UILabel;
+class UITableView;
+
+class SearchViewController : public UIViewController {
+  public:
+    static std::shared_ptr<SearchViewController> make() {
+        return std::make_shared<SearchViewController>();
+    }
+    const std::shared_ptr<CategoryBarControllerView>& categoryBarControllerView() const {
+        return categoryBarControllerView_;
+    }
+    const std::shared_ptr<CategoryBar>& categoryBar() const { return categoryBar_; }
+    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<UILabel>& messageLabel() const { return messageLabel_; }
+
+  protected:
+    void viewDidLoad() override;
+
+  private:
+    std::shared_ptr<CategoryBarControllerView> categoryBarControllerView_;
+    std::shared_ptr<CategoryBar> categoryBar_;
+    std::shared_ptr<UITableView> tableView_;
+    std::shared_ptr<UILabel> messageLabel_;
+};
+
+// The search embedded in a web page: it puts its search controller into its navigation item
+// when its view has loaded, and takes the bar's translucency from the skin's header whenever it
+// is about to appear or disappear.
+class SearchViewComponent : public UIViewController {
+  public:
+    static std::shared_ptr<SearchViewComponent> make() {
+        return std::make_shared<SearchViewComponent>();
+    }
+    SearchViewComponent();
+    const std::shared_ptr<SearchController>& searchController() const { return searchController_; }
+    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
+
+  protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+  private:
+    std::shared_ptr<SearchController> searchController_;
+    std::shared_ptr<UITableView> tableView_;
+};
+
+// The engine's case search.
+class OrvaneSearchController : public UIViewController {
+  public:
+    static std::shared_ptr<OrvaneSearchController> make() {
+        return std::make_shared<OrvaneSearchController>();
+    }
+    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
+
+  protected:
+    void viewDidLoad() override;
+
+  private:
+    std::shared_ptr<UITableView> tableView_;
+};

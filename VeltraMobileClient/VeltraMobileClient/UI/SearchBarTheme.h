@@ -1,0 +1,8 @@
+#pragma once
+// Dresses a search bar in the current theme's search input: no bar background, a pill-shaped
+// field with the input's background, border, font and text colour, and a clear button while
+// editing. Main thread only.
+
+#include "VeltraMobileClient/VeltraMobileClient/UI/PlatformStandIns.h"
+
+void applySearchTheme(UISearchBar& bar);
