@@ -109,8 +109,7 @@ void LayoutsSkinManagerHandler::style(const VKTSkin& skin) {
 
 void OrvaneCoreSkinManagerHandler::style(const VKTSkin&) {
     auto webView = in<VKTWebView, WebViewController>();
-    // Kept for readers: the stand-in's views have no opacity of their own.
-    webView.set<bool>("opaque", false);
+    setOpaque(webView, false);
     setBackgroundColor(webView, OptionalColor(UIColor::clearColor()));
 }
 
