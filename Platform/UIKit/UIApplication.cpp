@@ -96,12 +96,21 @@ void UIApplication::setStatusBarFrame(CGRect frame) {
 
 std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
     std::lock_guard lock(mutex_);
-    return windows_;
+    std::vector<std::shared_ptr<UIWindow>> alive;
+    for (const auto& weak : windows_) {
+        if (auto window = weak.lock())
+            alive.push_back(std::move(window));
+    }
+    return alive;
 }
 
 std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
     std::lock_guard lock(mutex_);
-    return keyWindow_.lock();
+    for (auto it = keyCandidates_.rbegin(); it != keyCandidates_.rend(); ++it) {
+        if (auto window = it->lock())
+            return window;
+    }
+    return nullptr;
 }
 
 UIUserInterfaceLayoutDirection UIApplication::userInterfaceLayoutDirection() const {
@@ -117,10 +126,25 @@ void UIApplication::setUserInterfaceLayoutDirection(UIUserInterfaceLayoutDirecti
 void UIApplication::makeKeyWindow(std::shared_ptr<UIWindow> window) {
     requireMainThread();
     std::lock_guard lock(mutex_);
-    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
+    const auto released = [](const std::weak_ptr<UIWindow>& weak) { return weak.expired(); };
+    std::erase_if(windows_, released);
+    std::erase_if(keyCandidates_, released);
+    const auto same = [&window](const std::weak_ptr<UIWindow>& weak) {
+        return weak.lock() == window;
+    };
+    if (std::none_of(windows_.begin(), windows_.end(), same))
         windows_.push_back(window);
-    }
-    keyWindow_ = window;
+    std::erase_if(keyCandidates_, same);
+    keyCandidates_.push_back(window);
+}
+
+void UIApplication::resignKeyWindow(const UIWindow& window) {
+    requireMainThread();
+    std::lock_guard lock(mutex_);
+    std::erase_if(keyCandidates_, [&window](const std::weak_ptr<UIWindow>& weak) {
+        const auto candidate = weak.lock();
+        return !candidate || candidate.get() == &window;
+    });
 }
 
 void UIApplication::open(const URL& url, const UserInfo& /*options*/,

@@ -72,16 +72,21 @@ class UIApplication : public UIResponder {
 
     UIApplicationState applicationState() const;
 
+    // The windows made key at some time that still exist, shown or hidden, in that order. The
+    // application does not keep a window alive.
     std::vector<std::shared_ptr<UIWindow>> windows() const;
     // The status bar's frame; zero while it is hidden. Tests set it.
     CGRect statusBarFrame() const;
     void setStatusBarFrame(CGRect frame);
+    // The window made key last that still exists and was not hidden since; null when none.
     std::shared_ptr<UIWindow> keyWindow() const;
     // Left to right unless a test or the program sets the language's direction.
     UIUserInterfaceLayoutDirection userInterfaceLayoutDirection() const;
     void setUserInterfaceLayoutDirection(UIUserInterfaceLayoutDirection direction);
     // Called by UIWindow::makeKeyAndVisible().
     void makeKeyWindow(std::shared_ptr<UIWindow> window);
+    // Called by a window that was hidden: it is no longer key.
+    void resignKeyWindow(const UIWindow& window);
 
     // Asks the system to open a URL in another application; the completion runs on a later turn
     // of the main queue with whether it opened. Nothing is launched here: the opener decides.
@@ -139,9 +144,9 @@ class UIApplication : public UIResponder {
     std::shared_ptr<UIApplicationDelegate> delegate_;
     std::shared_ptr<UIApplicationDelegate> receiver_;
     UIApplicationState state_ = UIApplicationState::inactive;
-    std::vector<std::shared_ptr<UIWindow>> windows_;
+    std::vector<std::weak_ptr<UIWindow>> windows_;
     CGRect statusBarFrame_ = CGRect::make(0, 0, 390, 47);
-    std::weak_ptr<UIWindow> keyWindow_;
+    std::vector<std::weak_ptr<UIWindow>> keyCandidates_;  // made key and not hidden, latest last
     UIUserInterfaceLayoutDirection layoutDirection_ = UIUserInterfaceLayoutDirection::leftToRight;
     std::function<bool(const URL&)> urlOpener_;
     std::vector<URL> openedURLs_;

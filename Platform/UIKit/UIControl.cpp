@@ -28,10 +28,32 @@ void UIControl::sendActions(UIControlEvent event) {
     }
 }
 
+void UIControl::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    stateDidChange();
+}
+
 void UIControl::setHighlighted(bool highlighted) {
     const bool old = std::exchange(highlighted_, highlighted);
+    stateDidChange();
     if (highlightedObservers_)
         highlightedObservers_->notify(0, old, highlighted);
+}
+
+void UIControl::setSelected(bool selected) {
+    selected_ = selected;
+    stateDidChange();
+}
+
+UIControlState UIControl::state() const {
+    auto state = UIControlState::normal;
+    if (highlighted_)
+        state = state | UIControlState::highlighted;
+    if (!enabled_)
+        state = state | UIControlState::disabled;
+    if (selected_)
+        state = state | UIControlState::selected;
+    return state;
 }
 
 ObservationToken UIControl::observeHighlighted(
@@ -41,23 +63,111 @@ ObservationToken UIControl::observeHighlighted(
     return highlightedObservers_->add(0, std::move(observer));
 }
 
+namespace {
+
+// The value stored for `state`, else the normal state's.
+template <class T>
+std::optional<T> forState(const std::map<UIControlState, T>& values, UIControlState state,
+                          const std::optional<T>& normal) {
+    if (state != UIControlState::normal) {
+        if (const auto found = values.find(state); found != values.end())
+            return found->second;
+    }
+    return normal;
+}
+
+template <class T>
+void store(std::map<UIControlState, T>& values, UIControlState state, std::optional<T> value) {
+    if (value)
+        values.insert_or_assign(state, std::move(*value));
+    else
+        values.erase(state);
+}
+
+// Images are absent as null rather than as nothing.
+std::shared_ptr<UIImage> imageForState(
+    const std::map<UIControlState, std::shared_ptr<UIImage>>& images, UIControlState state) {
+    auto found = images.find(state);
+    if (found == images.end() || !found->second)
+        found = images.find(UIControlState::normal);
+    return found == images.end() ? nullptr : found->second;
+}
+
+void storeImage(std::map<UIControlState, std::shared_ptr<UIImage>>& images, UIControlState state,
+                std::shared_ptr<UIImage> image) {
+    if (image)
+        images.insert_or_assign(state, std::move(image));
+    else
+        images.erase(state);
+}
+
+}  // namespace
+
 void UIButton::setTitle(std::optional<std::string> title) {
-    title_ = std::move(title);
-    if (titleLabel_)
-        titleLabel_->setText(title_);
+    titleForNormal_ = std::move(title);
+    showCurrentTitle();
+}
+
+std::optional<std::string> UIButton::title(UIControlState state) const {
+    return forState(titles_, state, titleForNormal_);
+}
+
+void UIButton::setTitle(std::optional<std::string> title, UIControlState state) {
+    if (state == UIControlState::normal)
+        return setTitle(std::move(title));
+    store(titles_, state, std::move(title));
+    showCurrentTitle();
 }
 
 void UIButton::setTitleColor(std::optional<UIColor> color) {
-    titleColor_ = std::move(color);
-    if (titleLabel_)
-        titleLabel_->setTextColor(titleColor_);
+    titleColorForNormal_ = std::move(color);
+    showCurrentTitle();
+}
+
+std::optional<UIColor> UIButton::titleColor(UIControlState state) const {
+    return forState(titleColors_, state, titleColorForNormal_);
+}
+
+void UIButton::setTitleColor(std::optional<UIColor> color, UIControlState state) {
+    if (state == UIControlState::normal)
+        return setTitleColor(std::move(color));
+    store(titleColors_, state, std::move(color));
+    showCurrentTitle();
+}
+
+std::shared_ptr<UIImage> UIButton::image(UIControlState state) const {
+    return imageForState(images_, state);
+}
+
+void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    storeImage(images_, state, std::move(image));
+}
+
+std::shared_ptr<UIImage> UIButton::backgroundImage(UIControlState state) const {
+    return imageForState(backgroundImages_, state);
+}
+
+void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    storeImage(backgroundImages_, state, std::move(image));
+}
+
+void UIButton::stateDidChange() {
+    const auto shown = std::exchange(shownState_, state());
+    if (title(shown) != currentTitle() || titleColor(shown) != currentTitleColor())
+        showCurrentTitle();
+}
+
+void UIButton::showCurrentTitle() {
+    if (!titleLabel_)
+        return;
+    titleLabel_->setText(currentTitle());
+    titleLabel_->setTextColor(currentTitleColor());
 }
 
 std::shared_ptr<UILabel> UIButton::titleLabel() {
     if (!titleLabel_) {
         titleLabel_ = UILabel::make();
-        titleLabel_->setText(title_);
-        titleLabel_->setTextColor(titleColor_);
+        showCurrentTitle();
         addSubview(titleLabel_);
     }
     return titleLabel_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/UIKit/ObserverList.h"
+#include "Platform/UIKit/UIControlState.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIView.h"
@@ -38,18 +39,27 @@ class UIControl : public UIView {
     void sendActions(UIControlEvent event);
 
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setEnabled(bool enabled);
     // Set while a finger is down on the control.
     bool isHighlighted() const { return highlighted_; }
     // Tells the observers of the flag on every write, with the old and the new value, as
     // key-value observation with old and new values does.
     void setHighlighted(bool highlighted);
     ObservationToken observeHighlighted(std::function<void(bool oldValue, bool newValue)> observer);
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    // The flags of the states the control is in; normal when none.
+    UIControlState state() const;
+
+  protected:
+    // Called after the enabled, highlighted or selected flag was written.
+    virtual void stateDidChange() {}
 
   private:
     std::vector<Target> targets_;
     bool enabled_ = true;
     bool highlighted_ = false;
+    bool selected_ = false;
     std::unique_ptr<ObserverList<int, bool, bool>> highlightedObservers_;  // made on first use
 };
 
@@ -107,22 +117,53 @@ class UIButton : public UIControl {
         return std::make_shared<UIButton>(frame);
     }
 
+    // Values per control state. A state without a value of its own shows the normal state's;
+    // writing nothing for a state other than normal returns it to that fall-back.
     // The title for the normal state.
-    const std::optional<std::string>& title() const { return title_; }
+    const std::optional<std::string>& title() const { return titleForNormal_; }
     virtual void setTitle(std::optional<std::string> title);
+    std::optional<std::string> title(UIControlState state) const;
+    // For the normal state this is setTitle(title).
+    void setTitle(std::optional<std::string> title, UIControlState state);
     // The title's colour for the normal state; nothing: the platform's default.
-    const std::optional<UIColor>& titleColor() const { return titleColor_; }
+    const std::optional<UIColor>& titleColor() const { return titleColorForNormal_; }
     void setTitleColor(std::optional<UIColor> color);
-    // The label that shows the title, made and added on first use; buttons that draw no title
-    // return null.
+    std::optional<UIColor> titleColor(UIControlState state) const;
+    void setTitleColor(std::optional<UIColor> color, UIControlState state);
+    std::shared_ptr<UIImage> image(UIControlState state) const;
+    void setImage(std::shared_ptr<UIImage> image, UIControlState state);
+    std::shared_ptr<UIImage> backgroundImage(UIControlState state) const;
+    void setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state);
+    // What the button shows in the state it is in.
+    std::optional<std::string> currentTitle() const { return title(state()); }
+    std::optional<UIColor> currentTitleColor() const { return titleColor(state()); }
+    std::shared_ptr<UIImage> currentImage() const { return image(state()); }
+    std::shared_ptr<UIImage> currentBackgroundImage() const { return backgroundImage(state()); }
+    // The label that shows the current title, made and added on first use; buttons that draw no
+    // title return null.
     virtual std::shared_ptr<UILabel> titleLabel();
     CGFloat cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
 
+  protected:
+    // Shows the new state's title and colour when they differ from the old state's, so that a
+    // label styled on its own keeps its look while the button's values do not change.
+    void stateDidChange() override;
+
   private:
-    std::optional<std::string> title_;
-    std::optional<UIColor> titleColor_;
+    template <class T>
+    using PerState = std::map<UIControlState, T>;
+    void showCurrentTitle();
+
+    // The normal state's title and colour apart, so that their readers get references.
+    std::optional<std::string> titleForNormal_;
+    std::optional<UIColor> titleColorForNormal_;
+    PerState<std::string> titles_;
+    PerState<UIColor> titleColors_;
+    PerState<std::shared_ptr<UIImage>> images_;
+    PerState<std::shared_ptr<UIImage>> backgroundImages_;
     std::shared_ptr<UILabel> titleLabel_;
+    UIControlState shownState_ = UIControlState::normal;
     CGFloat cornerRadius_ = 0;
 };
 

@@ -17,6 +17,13 @@ const std::shared_ptr<UINavigationBar>& UINavigationController::navigationBar() 
     return bar_;
 }
 
+bool UINavigationBar::showsBackButton() const {
+    const auto top = topItem();
+    if (!top || !backItem() || top->hidesBackButton())
+        return false;
+    return top->leftBarButtonItems().empty() || top->leftItemsSupplementBackButton();
+}
+
 void UINavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
     barHidden_ = hidden;
     navigationBar()->setHidden(hidden);
@@ -97,6 +104,10 @@ void UINavigationController::replaceStack(
         }
     }
     stack_ = std::move(controllers);
+    std::vector<std::shared_ptr<UINavigationItem>> items;
+    for (const auto& controller : stack_)
+        items.push_back(controller->navigationItem());
+    navigationBar()->setItems(std::move(items));
     if (topChanges) {
         if (previous && previous->isViewLoaded() && previous->parentViewController() == self)
             previous->view()->removeFromSuperview();

@@ -35,6 +35,9 @@ class UINavigationItem {
     void setRightBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
         right_ = std::move(items);
     }
+    // Whether the bar shows no back button while this item is on top.
+    bool hidesBackButton() const { return hidesBackButton_; }
+    void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
     bool leftItemsSupplementBackButton() const { return supplementsBack_; }
     void setLeftItemsSupplementBackButton(bool supplements) { supplementsBack_ = supplements; }
     LargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitleMode_; }
@@ -55,6 +58,7 @@ class UINavigationItem {
     std::optional<std::string> title_;
     std::vector<std::shared_ptr<UIBarButtonItem>> left_;
     std::vector<std::shared_ptr<UIBarButtonItem>> right_;
+    bool hidesBackButton_ = false;
     bool supplementsBack_ = false;
     LargeTitleDisplayMode largeTitleMode_ = LargeTitleDisplayMode::automatic;
     BackButtonDisplayMode backButtonMode_ = BackButtonDisplayMode::defaultMode;
@@ -131,6 +135,22 @@ class UINavigationBar : public UIBar {
         compact_ = std::move(appearance);
     }
 
+    // The items of the navigation stack, bottom first; a navigation controller keeps them.
+    const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<UINavigationItem>> items) {
+        items_ = std::move(items);
+    }
+    std::shared_ptr<UINavigationItem> topItem() const {
+        return items_.empty() ? nullptr : items_.back();
+    }
+    // The item below the top one, whose screen the back button returns to.
+    std::shared_ptr<UINavigationItem> backItem() const {
+        return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
+    }
+    // A back button shows when there is a back item, unless the top item hides it or its left
+    // items replace it.
+    bool showsBackButton() const;
+
   private:
     TextAttributes titleAttributes_;
     TextAttributes largeTitleAttributes_;
@@ -138,6 +158,7 @@ class UINavigationBar : public UIBar {
     std::optional<UINavigationBarAppearance> standard_;
     std::optional<UINavigationBarAppearance> scrollEdge_;
     std::optional<UINavigationBarAppearance> compact_;
+    std::vector<std::shared_ptr<UINavigationItem>> items_;
 };
 
 // An object that animates a transition between two controllers; the stand-in only records it.

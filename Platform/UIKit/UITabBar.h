@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "Platform/UIKit/NSAttributedString.h"
+#include "Platform/UIKit/UIControlState.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UINavigationController.h"
-
-enum class UIControlState { normal = 0, highlighted = 1, disabled = 2, selected = 4 };
 
 class UITabBarItem {
   public:

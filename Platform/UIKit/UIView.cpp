@@ -43,9 +43,61 @@ void UIView::setHidden(bool hidden) {
 }
 
 void UIView::setFrame(CGRect frame) {
+    const CGSize oldSize = frame_.size;
     frame_ = frame;
+    if (oldSize.width != frame.size.width || oldSize.height != frame.size.height)
+        resizeSubviews(oldSize);
     if (frameObservers_)
         frameObservers_->notify(0);
+}
+
+namespace {
+
+// One direction of an autoresizing mask: the leading margin, the length and the trailing margin
+// of a subview along a superview that changed from `oldLength` by `change`. Returns the new
+// origin and length.
+std::pair<CGFloat, CGFloat> autoresize(CGFloat origin, CGFloat length, CGFloat oldLength,
+                                       CGFloat change, bool flexibleLeading, bool flexibleSize,
+                                       bool flexibleTrailing) {
+    const int flexibleParts = int(flexibleLeading) + int(flexibleSize) + int(flexibleTrailing);
+    if (flexibleParts == 0)
+        return {origin, length};
+    const CGFloat trailing = oldLength - origin - length;
+    const CGFloat total = (flexibleLeading ? origin : 0) + (flexibleSize ? length : 0) +
+                          (flexibleTrailing ? trailing : 0);
+    const auto share = [&](CGFloat part) {
+        return total != 0 ? change * part / total : change / flexibleParts;
+    };
+    return {origin + (flexibleLeading ? share(origin) : 0),
+            std::max<CGFloat>(0, length + (flexibleSize ? share(length) : 0))};
+}
+
+}  // namespace
+
+void UIView::resizeSubviews(CGSize oldSize) {
+    const auto has = [](std::uint32_t mask, UIViewAutoresizing flag) {
+        return (mask & static_cast<std::uint32_t>(flag)) != 0;
+    };
+    // A copy: a resized subview's observers may change this view's subviews.
+    for (const auto& subview : std::vector(subviews_)) {
+        const auto mask = subview->autoresizingMask_;
+        if (!subview->translatesMask_ || mask == 0)
+            continue;
+        const CGRect old = subview->frame_;
+        const auto [x, width] = autoresize(old.origin.x, old.size.width, oldSize.width,
+                                           frame_.size.width - oldSize.width,
+                                           has(mask, UIViewAutoresizing::flexibleLeftMargin),
+                                           has(mask, UIViewAutoresizing::flexibleWidth),
+                                           has(mask, UIViewAutoresizing::flexibleRightMargin));
+        const auto [y, height] = autoresize(old.origin.y, old.size.height, oldSize.height,
+                                            frame_.size.height - oldSize.height,
+                                            has(mask, UIViewAutoresizing::flexibleTopMargin),
+                                            has(mask, UIViewAutoresizing::flexibleHeight),
+                                            has(mask, UIViewAutoresizing::flexibleBottomMargin));
+        const CGRect resized = CGRect::make(x, y, width, height);
+        if (resized != old)
+            subview->setFrame(resized);
+    }
 }
 
 ObservationToken UIView::observeFrame(std::function<void()> observer) {
@@ -100,8 +152,14 @@ const UILayoutGuide& UIView::safeAreaLayoutGuide() const {
 
 void UIView::animate(double duration, const std::function<void()>& body,
                      std::function<void(bool finished)> completion) {
+    animate(duration, 0, {}, body, std::move(completion));
+}
+
+void UIView::animate(double duration, double delay, UIViewAnimationOptions options,
+                     const std::function<void()>& body,
+                     std::function<void(bool finished)> completion) {
     auto& state = animations();
-    state.recorded.push_back({duration, false});
+    state.recorded.push_back({duration, delay, options, false});
     if (body) {
         state.running.push_back(duration);
         body();
@@ -113,15 +171,15 @@ void UIView::animate(double duration, const std::function<void()>& body,
     }
     if (state.completesOnClock) {
         const auto index = state.recorded.size() - 1;
-        DispatchQueue::main()->asyncAfter(
-            std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(duration)),
-            [index, completion = std::move(completion)] {
-                auto& current = animations();
-                if (index < current.recorded.size())
-                    current.recorded[index].completed = true;
-                if (completion)
-                    completion(true);
-            });
+        DispatchQueue::main()->asyncAfter(std::chrono::duration_cast<Clock::Duration>(
+                                              std::chrono::duration<double>(delay + duration)),
+                                          [index, completion = std::move(completion)] {
+                                              auto& current = animations();
+                                              if (index < current.recorded.size())
+                                                  current.recorded[index].completed = true;
+                                              if (completion)
+                                                  completion(true);
+                                          });
         return;
     }
     state.recorded.back().completed = true;

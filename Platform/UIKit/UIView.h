@@ -36,9 +36,25 @@ enum class UIViewAutoresizing : std::uint32_t {
     flexibleBottomMargin = 1 << 5,
 };
 
+// Options of UIView::animate: flags in the low bits, the animation curve in bits 16 to 19 (the
+// platform's curve numbers, including ones it gives no name, such as the keyboard's 7).
+struct UIViewAnimationOptions {
+    std::uint64_t rawValue = 0;
+
+    static constexpr int curveShift = 16;
+    static constexpr std::uint64_t curveMask = std::uint64_t{0xF} << curveShift;
+    static constexpr UIViewAnimationOptions withCurve(std::uint64_t curve) {
+        return {(curve << curveShift) & curveMask};
+    }
+    constexpr std::uint64_t curve() const { return (rawValue & curveMask) >> curveShift; }
+    friend constexpr bool operator==(UIViewAnimationOptions, UIViewAnimationOptions) = default;
+};
+
 // One call of UIView::animate, as recorded.
 struct UIViewAnimation {
     double duration = 0;
+    double delay = 0;
+    UIViewAnimationOptions options;
     bool completed = false;
 };
 
@@ -66,6 +82,9 @@ class UIView : public UIResponder {
     ObservationToken observeHidden(std::function<void()> observer);
     CGFloat alpha() const { return alpha_; }
     void setAlpha(CGFloat alpha) { alpha_ = alpha; }
+    // Whether the view fills its bounds with opaque content; a hint to the drawing, kept.
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
     const std::optional<std::string>& accessibilityLabel() const { return accessibilityLabel_; }
     void setAccessibilityLabel(std::optional<std::string> label) {
         accessibilityLabel_ = std::move(label);
@@ -93,6 +112,10 @@ class UIView : public UIResponder {
     void setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
         translatesMask_ = translates;
     }
+    // How the view follows its superview's size changes, while it translates the mask into
+    // constraints: a flexible part (margin or size) takes a share of the change in proportion to
+    // its length (even shares when all flexible parts are empty); a view with no flexible part in
+    // a direction keeps its distance from the top left.
     std::uint32_t autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(std::initializer_list<UIViewAutoresizing> flags);
 
@@ -108,6 +131,10 @@ class UIView : public UIResponder {
     // Records an animation: `animations` runs at once; `completion` runs at once with true, or,
     // while completions are deferred, when a test completes the pending animations.
     static void animate(double duration, const std::function<void()>& animations,
+                        std::function<void(bool finished)> completion = nullptr);
+    // The same after `delay` seconds (on the clock, when completions follow it), with options.
+    static void animate(double duration, double delay, UIViewAnimationOptions options,
+                        const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = nullptr);
     // Test driver. Deferred: completions wait for completePendingAnimations().
     static void setDefersAnimationCompletions(bool defers);
@@ -166,12 +193,15 @@ class UIView : public UIResponder {
   private:
     NSLayoutAnchor anchor(NSLayoutAttribute attribute) const { return {this, attribute, kind()}; }
     void movedToWindow(bool inWindow);
+    // Applies the autoresizing masks of the subviews after this view's size changed.
+    void resizeSubviews(CGSize oldSize);
 
     CGRect frame_;
     std::optional<UIColor> backgroundColor_;
     std::optional<UIColor> tintColor_;
     int tag_ = 0;
     bool clipsToBounds_ = false;
+    bool opaque_ = true;
     bool translatesMask_ = true;
     std::uint32_t autoresizingMask_ = 0;
     mutable std::unique_ptr<UILayoutGuide> safeArea_;

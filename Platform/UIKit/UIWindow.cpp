@@ -29,6 +29,13 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
 void UIWindow::makeKeyAndVisible() {
     setHidden(false);
     UIApplication::shared()->makeKeyWindow(std::static_pointer_cast<UIWindow>(shared_from_this()));
+    if (!hiddenObservation_.isValid()) {
+        hiddenObservation_ = observeHidden([this] {
+            // The token dies with the window, so `this` is alive here.
+            if (isHidden())
+                UIApplication::shared()->resignKeyWindow(*this);
+        });
+    }
     if (rootViewController_ && !rootViewController_->isAppeared()) {
         rootViewController_->beginAppearanceTransition(true, false);
         rootViewController_->endAppearanceTransition();

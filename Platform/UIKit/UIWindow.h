@@ -22,7 +22,8 @@ class UIWindow : public UIView {
     // Installs the controller's view as the window's content, replacing the previous one.
     void setRootViewController(std::shared_ptr<UIViewController> controller);
 
-    // Shows the window and makes it the application's key window.
+    // Shows the window and makes it the application's key window. Hidden or released, it stops
+    // being key, and the window made key before it that is still shown becomes key again.
     void makeKeyAndVisible();
     bool isKeyWindow() const;
 
@@ -37,4 +38,5 @@ class UIWindow : public UIView {
   private:
     std::shared_ptr<UIViewController> rootViewController_;
     int deliveredEventCount_ = 0;
+    ObservationToken hiddenObservation_;  // while the application counts the window as key
 };

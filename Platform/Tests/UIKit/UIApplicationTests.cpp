@@ -145,6 +145,34 @@ TEST_F(UIApplicationTest, KeyWindowIsTheLastMadeKey) {
     EXPECT_EQ(app->windows().size(), 2u);
 }
 
+TEST_F(UIApplicationTest, AHiddenOrReleasedKeyWindowGivesTheKeyBackToTheOneBefore) {
+    auto first = UIWindow::make();
+    auto second = UIWindow::make();
+    auto third = UIWindow::make();
+    first->makeKeyAndVisible();
+    second->makeKeyAndVisible();
+    third->makeKeyAndVisible();
+
+    third->setHidden(true);
+    EXPECT_EQ(app->keyWindow(), second);
+    EXPECT_FALSE(third->isKeyWindow());
+    EXPECT_EQ(app->windows().size(), 3u);  // hidden, it is still one of the windows
+
+    third->setHidden(false);  // shown again, but not made key
+    EXPECT_EQ(app->keyWindow(), second);
+
+    second.reset();
+    EXPECT_EQ(app->keyWindow(), first);
+    EXPECT_EQ(app->windows(), (std::vector<std::shared_ptr<UIWindow>>{first, third}));
+
+    third->makeKeyAndVisible();
+    EXPECT_TRUE(third->isKeyWindow());
+    first.reset();
+    third.reset();
+    EXPECT_EQ(app->keyWindow(), nullptr);
+    EXPECT_TRUE(app->windows().empty());
+}
+
 TEST_F(UIApplicationTest, EntitlementsComeFromTheFileBesideInfoPlist) {
     TemporaryDirectory bundle("bundle");
     ::setenv("VELTRA_BUNDLE", bundle.path().c_str(), 1);

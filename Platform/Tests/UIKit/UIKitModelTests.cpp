@@ -72,6 +72,32 @@ TEST_F(UIKitModel, NavigationStackRunsTheAppearanceCallbacksOfWhatComesAndGoes) 
     EXPECT_FALSE(second->navigationController());
 }
 
+TEST_F(UIKitModel, TheBarShowsABackButtonOnlyAboveTheRootAndWhenTheTopItemAllowsIt) {
+    auto first = UIViewController::make();
+    auto second = UIViewController::make();
+    auto navigation = UINavigationController::make(first);
+    const auto& bar = navigation->navigationBar();
+    EXPECT_EQ(bar->topItem(), first->navigationItem());
+    EXPECT_FALSE(bar->showsBackButton());
+
+    navigation->pushViewController(second, false);
+    EXPECT_EQ(bar->backItem(), first->navigationItem());
+    EXPECT_TRUE(bar->showsBackButton());
+
+    auto item = second->navigationItem();
+    item->setHidesBackButton(true);
+    EXPECT_FALSE(bar->showsBackButton());
+    item->setHidesBackButton(false);
+    item->setLeftBarButtonItems({UIBarButtonItem::make("Menu")});
+    EXPECT_FALSE(bar->showsBackButton());  // the left items take its place
+    item->setLeftItemsSupplementBackButton(true);
+    EXPECT_TRUE(bar->showsBackButton());
+
+    navigation->popViewController(false);
+    EXPECT_EQ(bar->items().size(), 1u);
+    EXPECT_FALSE(bar->showsBackButton());
+}
+
 TEST_F(UIKitModel, ContainedProxiesApplyAfterGeneralOnesAndOnlyInsideTheirContainer) {
     UIAppearance::appearance<UIScrollView>().set<bool>(
         "bounces", false, [](UIScrollView& view, const bool& value) { view.setBounces(value); });

@@ -242,8 +242,8 @@ TEST_F(DrawerTest, TheSheetCastsAShadowAndTakesItsColoursFromTheTheme) {
     EXPECT_EQ(drawer->bottomView()->alpha(), 0);
     EXPECT_EQ(header->primaryActionButton()->title(), std::nullopt);
     EXPECT_TRUE(header->primaryActionButton()->isHidden());
-    const auto normal = header->backButton()->image(0);
-    const auto highlighted = header->backButton()->image(1);
+    const auto normal = header->backButton()->image(UIControlState::normal);
+    const auto highlighted = header->backButton()->image(UIControlState::highlighted);
     ASSERT_TRUE(normal && highlighted);
     EXPECT_NE(normal, highlighted);
 }

@@ -102,6 +102,24 @@ TEST_F(OrvaneViewControllerTest, ThePrimaryActionIsTheFloatingButtonWhileTheScre
     EXPECT_EQ(ran, (std::vector<std::string>{"Add"}));
 }
 
+TEST_F(OrvaneViewControllerTest, AScreenPushedOverAnotherShowsNoBackButtonAndNoLargeTitle) {
+    const auto item = screen->navigationItem();
+    EXPECT_TRUE(item->hidesBackButton());
+    EXPECT_EQ(item->largeTitleDisplayMode(), UINavigationItem::LargeTitleDisplayMode::never);
+
+    auto above = std::make_shared<Screen>();
+    layout->add(above, {0});
+    auto navigation = above->navigationController();
+    ASSERT_TRUE(navigation);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    const auto& bar = navigation->navigationBar();
+    EXPECT_EQ(bar->backItem(), item);
+    EXPECT_FALSE(bar->showsBackButton());
+    // A plain screen in its place would get one.
+    navigation->setViewControllers({screen, UIViewController::make()}, false);
+    EXPECT_TRUE(bar->showsBackButton());
+}
+
 TEST_F(OrvaneViewControllerTest, AScreenOutsideANavigationStackNeverTouchesTheButton) {
     auto modal = std::make_shared<Screen>();
     modal->loadViewIfNeeded();

@@ -57,6 +57,17 @@ TEST_F(TabBarPortalLayoutTest, OneTabPerItemWithItsPlaceholderAndTheRuleInThePor
     EXPECT_TRUE(layout->portalComponent()->view()->isHidden());
 }
 
+TEST_F(TabBarPortalLayoutTest, TheEmbeddedViewsFollowTheLayoutsSize) {
+    // Both were embedded while the layout's view had no size yet.
+    const auto portal = layout->portalComponent()->view();
+    const auto tabs = layout->layoutController()->view();
+    EXPECT_EQ(portal->frame(), CGRect::make(0, 0, 390, 844));
+    EXPECT_EQ(tabs->frame(), CGRect::make(0, 0, 390, 844));
+    layout->view()->setFrame(CGRect::make(0, 0, 844, 390));
+    EXPECT_EQ(portal->frame(), CGRect::make(0, 0, 844, 390));
+    EXPECT_EQ(tabs->frame(), CGRect::make(0, 0, 844, 390));
+}
+
 TEST_F(TabBarPortalLayoutTest, TheOfflineIndicatorLiesInTheTabBarBehindItsItems) {
     const auto& indicator = layout->offlineIndicatorController();
     ASSERT_NE(indicator, nullptr);

@@ -34,7 +34,12 @@ TEST_F(KeyboardHandlerTest, ListenersHearTheCoveredHeightInOrderInsideTheKeyboar
     EXPECT_EQ(heard,
               (std::vector<std::pair<std::string, CGFloat>>{{"first", 300}, {"second", 300}}));
     ASSERT_EQ(UIView::recordedAnimations().size(), 1u);
-    EXPECT_EQ(UIView::recordedAnimations().front().duration, 0.25);
+    const auto animation = UIView::recordedAnimations().front();
+    EXPECT_EQ(animation.duration, 0.25);
+    EXPECT_EQ(animation.delay, 0);
+    // The keyboard's own curve, unnamed by the platform, moves on unchanged.
+    EXPECT_EQ(animation.options.curve(), 7u);
+    EXPECT_EQ(animation.options, UIViewAnimationOptions{std::uint64_t{7} << 16});
 }
 
 TEST_F(KeyboardHandlerTest, AKeyboardBelowTheWindowOrWithoutAFrameCoversNothing) {
@@ -50,6 +55,7 @@ TEST_F(KeyboardHandlerTest, AKeyboardBelowTheWindowOrWithoutAFrameCoversNothing)
     EXPECT_EQ(heard, (std::vector<std::pair<std::string, CGFloat>>{
                          {"only", 0}, {"only", 0}, {"only", 0}}));
     EXPECT_EQ(UIView::recordedAnimations().back().duration, 0);  // no duration: none
+    EXPECT_EQ(UIView::recordedAnimations().back().options, UIViewAnimationOptions{});
 }
 
 TEST_F(KeyboardHandlerTest, WithoutUserInfoOrListenersOrAfterReleaseNothingHappens) {

@@ -45,6 +45,13 @@ std::array<int, 4> pixel(const Image& image) {
     return {p.red, p.green, p.blue, p.alpha};
 }
 
+// A web view that loads nothing.
+class QuietWebView : public VKTWebView {
+  public:
+    using VKTWebView::VKTWebView;
+    std::shared_ptr<WKNavigation> load(const URLRequest&) override { return nullptr; }
+};
+
 class ScreenSkinManagerHandlersTest : public VeltraTest {
   protected:
     ScreenSkinManagerHandlersTest() {
@@ -193,6 +200,49 @@ TEST_F(ScreenSkinManagerHandlersTest, DrawerButtonsAndHeaderOnScreenTakeTheSkins
     drainMainQueue();
 }
 
+TEST_F(ScreenSkinManagerHandlersTest, StyledButtonsShowTheirStateValuesAndElseTheNormalOnes) {
+    DrawerSkinManagerHandler().style(*skin(R"({"buttons": {
+        "strong": {"default": {"background-color": "#222222", "color": "#EEEEEE"}}}})"));
+    auto holder = UIViewController::make();
+    auto window = show(holder);
+    auto button = std::make_shared<DrawerActionButton::Primary>();
+    button->setTitle("Submit");
+    auto header = DrawerHeader::make();
+    holder->view()->addSubview(button);
+    holder->view()->addSubview(header);
+
+    using S = UIControlState;
+    EXPECT_EQ(pixel(button->backgroundImage(S::normal)),
+              (std::array<int, 4>{0x22, 0x22, 0x22, 255}));
+    EXPECT_NEAR(pixel(button->backgroundImage(S::disabled))[3], 51, 1);
+    EXPECT_NEAR(pixel(button->backgroundImage(S::highlighted))[0], 0x22 * 0.8, 1);
+    // No selected image of its own: the normal one.
+    EXPECT_EQ(button->backgroundImage(S::selected), button->backgroundImage(S::normal));
+    EXPECT_EQ(button->titleColor(S::disabled), hex("#EEEEEE").withAlphaComponent(0.2));
+    EXPECT_EQ(button->titleColor(S::highlighted), hex("#EEEEEE"));
+
+    const auto label = button->titleLabel();
+    button->setEnabled(false);
+    EXPECT_EQ(label->textColor(), hex("#EEEEEE").withAlphaComponent(0.2));
+    EXPECT_EQ(pixel(button->currentBackgroundImage())[3],
+              pixel(button->backgroundImage(S::disabled))[3]);
+    button->setEnabled(true);
+    button->setHighlighted(true);
+    EXPECT_EQ(label->textColor(), hex("#EEEEEE"));
+    EXPECT_EQ(label->text(), "Submit");
+    EXPECT_EQ(button->currentBackgroundImage(), button->backgroundImage(S::highlighted));
+
+    // The close button has a highlighted colour; the selected state falls back to normal.
+    const auto& close = header->closeButton();
+    EXPECT_EQ(close->titleColor(S::normal), hex("#252B32"));
+    EXPECT_EQ(close->titleColor(S::highlighted), UIColor::white(2.0 / 3.0));
+    EXPECT_EQ(close->titleColor(S::selected), hex("#252B32"));
+    close->setHighlighted(true);
+    EXPECT_EQ(close->titleLabel()->textColor(), UIColor::white(2.0 / 3.0));
+    window->setRootViewController(nullptr);
+    drainMainQueue();
+}
+
 TEST_F(ScreenSkinManagerHandlersTest, MoreMenuRowsShareTheInactiveBackgroundAndUseTheLabelSize) {
     MoreMenuSkinManagerHandler handler;
     handler.style(*skin(R"({"menus": {"mobile bottom navigation": {"primary level": {
@@ -240,6 +290,20 @@ TEST_F(ScreenSkinManagerHandlersTest, CaseTitlesAndLinksAndTheWebScreensWebView)
     const auto webView = in<VKTWebView, WebViewController>();
     EXPECT_EQ(webView.get<bool>("opaque"), false);
     EXPECT_EQ(color(webView, "backgroundColor"), UIColor::clearColor());
+
+    auto web = WebViewController::make(WKWebViewConfiguration::make(), false, false, true,
+                                       [](std::shared_ptr<WKWebViewConfiguration> configuration) {
+                                           return VKTWebView::makeAs<QuietWebView>(
+                                               CGRectZero, std::move(configuration),
+                                               VKTWebView::PluginClasses{});
+                                       });
+    window->setRootViewController(web);
+    EXPECT_FALSE(web->webView()->isOpaque());
+    EXPECT_EQ(web->webView()->backgroundColor(), UIColor::clearColor());
+    auto loose = VKTWebView::makeAs<QuietWebView>(CGRectZero, WKWebViewConfiguration::make(),
+                                                  VKTWebView::PluginClasses{});
+    window->addSubview(loose);
+    EXPECT_TRUE(loose->isOpaque());  // not in a web screen
     window->setRootViewController(nullptr);
     drainMainQueue();
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Platform/UIKit/UIApplication.h"
-#include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
@@ -68,18 +67,6 @@ void DrawerActionButton::setImage(std::shared_ptr<UIImage> image, CGFloat paddin
         forcesRightToLeft_ = true;
         imageInsets_.right = padding;
     }
-}
-
-std::shared_ptr<UIImage> DrawerHeader::CloseButton::image(unsigned state) const {
-    auto found = images_.find(state);
-    return found == images_.end() ? nullptr : found->second;
-}
-
-void DrawerHeader::CloseButton::setImage(std::shared_ptr<UIImage> image, unsigned state) {
-    if (image)
-        images_.insert_or_assign(state, std::move(image));
-    else
-        images_.erase(state);
 }
 
 CGFloat DrawerHeader::TitleLabel::intrinsicHeight() const {
@@ -200,10 +187,9 @@ void DrawerHeader::setUp() {
 void DrawerHeader::setBackButtonColors(const UIColor& normal, const UIColor& highlighted) {
     constexpr CGSize arrowSize{28, 28};
     constexpr const char* arrow = "pi pi-arrow-left";
-    backButton_->setImage(imageWithVeltraIcon(arrow, arrowSize, normal),
-                          static_cast<unsigned>(UIControlState::normal));
+    backButton_->setImage(imageWithVeltraIcon(arrow, arrowSize, normal), UIControlState::normal);
     backButton_->setImage(imageWithVeltraIcon(arrow, arrowSize, highlighted),
-                          static_cast<unsigned>(UIControlState::highlighted));
+                          UIControlState::highlighted);
 }
 
 void DrawerHeader::setTitle(std::optional<std::string> title) {

@@ -103,12 +103,6 @@ class DrawerHeader : public UIView {
       public:
         using UIButton::UIButton;
         std::string kind() const override { return "DrawerHeader.CloseButton"; }
-        // The image for a control state (UIControlState's raw value); null when none is set.
-        std::shared_ptr<UIImage> image(unsigned state) const;
-        void setImage(std::shared_ptr<UIImage> image, unsigned state);
-
-      private:
-        std::map<unsigned, std::shared_ptr<UIImage>> images_;
     };
 
     struct TitleExtras {

@@ -57,6 +57,7 @@ void OrvaneViewController::loadView() {
 void OrvaneViewController::viewDidLoad() {
     VKTViewController::viewDidLoad();
     auto item = navigationItem();
+    item->setHidesBackButton(true);
     item->setLargeTitleDisplayMode(UINavigationItem::LargeTitleDisplayMode::never);
     std::weak_ptr<OrvaneViewController> weak =
         std::static_pointer_cast<OrvaneViewController>(shared_from_this());

@@ -69,13 +69,15 @@ void KeyboardHandler::handleKeyboardFrameChange(const Notification& notification
             endFrame = *frame;
     const double duration =
         number<double>(userInfo, UIKeyboard::animationDurationUserInfoKey).value_or(0);
-    // The curve would be the animation's options; the view stand-in records none.
-    (void)number<std::uint64_t>(userInfo, UIKeyboard::animationCurveUserInfoKey);
+    // The keyboard's curve number, unchanged, in the options' curve field: the keyboard uses a
+    // curve the platform gives no name, which the layout changes must follow to move with it.
+    const auto curve =
+        number<std::uint64_t>(userInfo, UIKeyboard::animationCurveUserInfoKey).value_or(0);
     const CGFloat windowHeight = currentWindowBounds().size.height;
     const CGFloat covered =
         endFrame && endFrame->origin.y < windowHeight ? endFrame->size.height : 0;
     const std::weak_ptr<KeyboardHandler> weak = weak_from_this();
-    UIView::animate(duration, [weak, covered] {
+    UIView::animate(duration, 0, UIViewAnimationOptions::withCurve(curve), [weak, covered] {
         auto self = weak.lock();
         // By index, on a copy: a listener may append another.
         for (std::size_t i = 0; self && i < self->heightChangeListeners_.size(); ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 // Follows the on-screen keyboard: on every frame change the listeners hear, in the order they
-// were added and inside an animation of the keyboard's own duration, how much of the window the
-// keyboard now covers. Main thread only.
+// were added and inside an animation of the keyboard's own duration and curve, how much of the
+// window the keyboard now covers. Main thread only.
 
 #include <functional>
 #include <memory>

@@ -115,8 +115,7 @@ void OrvaneCoreSkinManagerHandler::style(const VKTSkin&) {
     setBackgroundColor(in<OrvaneViewController::RootView, OrvaneViewController>(),
                        skin ? backgroundColor(workareaBox(*skin)) : std::nullopt);
     auto webView = in<VKTWebView, WebViewController>();
-    // Kept for readers: the stand-in's views have no opacity of their own.
-    webView.set<bool>("opaque", false);
+    setOpaque(webView, false);
     setBackgroundColor(webView, OptionalColor(UIColor::clearColor()));
 }
 

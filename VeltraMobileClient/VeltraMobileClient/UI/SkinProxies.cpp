@@ -20,6 +20,8 @@ std::string stateProperty(const std::string& name, unsigned state) {
             return name + "ForHighlightedState";
         case disabledState:
             return name + "ForDisabledState";
+        case selectedState:
+            return name + "ForSelectedState";
         default:
             return name + "ForState" + std::to_string(state);
     }

@@ -62,33 +62,43 @@ template <class View>
 void setFont(UIAppearanceProxy<View> proxy, std::shared_ptr<UIFont> font) {
     setProperty(proxy, "font", std::move(font), &View::setFont);
 }
-// The title colour for the normal state.
-template <class Button>
-void setTitleColor(UIAppearanceProxy<Button> proxy, OptionalColor color) {
-    setProperty(proxy, "titleColorForNormalState", std::move(color), &Button::setTitleColor);
+template <class View>
+void setOpaque(UIAppearanceProxy<View> proxy, bool opaque) {
+    setProperty(proxy, "opaque", opaque, &View::setOpaque);
 }
 
 // Control states, as UIControlState's raw values.
 inline constexpr unsigned normalState = 0;
 inline constexpr unsigned highlightedState = 1;
 inline constexpr unsigned disabledState = 2;
+inline constexpr unsigned selectedState = 4;
 // The property's name for a control state: "<name>For<State>State".
 std::string stateProperty(const std::string& name, unsigned state);
-// A button's title colour for a control state. The buttons here draw the normal state's colour
-// only, so the others are kept for readers.
-template <class Button>
-void setTitleColor(UIAppearanceProxy<Button> proxy, OptionalColor color, unsigned state) {
-    if (state == normalState)
-        return setTitleColor(proxy, std::move(color));
-    proxy.template set<OptionalColor>(stateProperty("titleColor", state), std::move(color));
+
+// Records a button's value for a control state under "<name>For<State>State"; a button of the
+// class takes it through `setter(value, state)`.
+template <class Button, class Value>
+void setStateProperty(UIAppearanceProxy<Button> proxy, const std::string& name, Value value,
+                      unsigned state, void (UIButton::*setter)(Value, UIControlState)) {
+    static_assert(std::is_base_of_v<UIButton, Button>);
+    proxy.template set<Value>(stateProperty(name, state), std::move(value),
+                              [setter, state](Button& button, const Value& stored) {
+                                  (button.*setter)(stored, static_cast<UIControlState>(state));
+                              });
 }
-// The image behind a button's title in a control state; kept for readers, as the buttons here
-// draw no background images.
+
+// A button's title colour for a control state.
+template <class Button>
+void setTitleColor(UIAppearanceProxy<Button> proxy, OptionalColor color,
+                   unsigned state = normalState) {
+    setStateProperty(proxy, "titleColor", std::move(color), state, &UIButton::setTitleColor);
+}
+// The image behind a button's title in a control state.
 template <class Button>
 void setBackgroundImage(UIAppearanceProxy<Button> proxy, std::shared_ptr<UIImage> image,
                         unsigned state) {
-    proxy.template set<std::shared_ptr<UIImage>>(stateProperty("backgroundImage", state),
-                                                 std::move(image));
+    setStateProperty(proxy, "backgroundImage", std::move(image), state,
+                     &UIButton::setBackgroundImage);
 }
 
 // A font as the platform's font metrics give it for a text style at the default text size:
