@@ -90,6 +90,8 @@ class UITableView : public UIScrollView {
     void setTableFooterView(std::shared_ptr<UIView> footer) { footer_ = std::move(footer); }
     UITableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
     void setSeparatorStyle(UITableViewCellSeparatorStyle style) { separatorStyle_ = style; }
+    const std::optional<UIColor>& separatorColor() const { return separatorColor_; }
+    void setSeparatorColor(std::optional<UIColor> color) { separatorColor_ = std::move(color); }
 
     // Asks the data source again for every row's cell and the delegate for their heights.
     void reloadData();
@@ -108,6 +110,7 @@ class UITableView : public UIScrollView {
     std::weak_ptr<UITableViewDataSource> dataSource_;
     std::weak_ptr<UITableViewDelegate> delegate_;
     std::shared_ptr<UIView> footer_;
+    std::optional<UIColor> separatorColor_;
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
     std::vector<std::shared_ptr<UITableViewCell>> cells_;
     std::vector<CGFloat> heights_;

@@ -7,6 +7,9 @@
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIView.h"
 
+// When a text field shows its clear button or side view.
+enum class UITextFieldViewMode { never = 0, whileEditing = 1, unlessEditing = 2, always = 3 };
+
 class UITextField : public UIView {
   public:
     using UIView::UIView;

@@ -14,7 +14,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
-#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+#include "Platform/UIKit/UIStackView.h"
 
 namespace {
 

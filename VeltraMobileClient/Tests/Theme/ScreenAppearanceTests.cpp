@@ -75,6 +75,10 @@ TEST_F(ScreenAppearanceTest, ListsPushRowTitlesBackgroundsAndBothListTables) {
     EXPECT_EQ(screen->tableView()->backgroundColor(), lists.backgroundColor);
     EXPECT_EQ(row->backgroundColor(), lists.itemsBackgroundColor);
     EXPECT_EQ(row->titleLabel()->textColor(), lists.titleColor);
+
+    auto orvaneList = OrvaneListController::make();
+    show(orvaneList);
+    EXPECT_EQ(orvaneList->tableView()->separatorColor(), lists.separatorColor);
 }
 
 TEST_F(ScreenAppearanceTest, CaseReviewStylesTheCaseScreenAndItsParts) {

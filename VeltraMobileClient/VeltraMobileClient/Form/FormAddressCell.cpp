@@ -2,7 +2,7 @@
 
 #include "Platform/UIKit/UIControl.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
-#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+#include "Platform/UIKit/UIStackView.h"
 
 namespace {
 constexpr CGFloat singleLineInset = 16;

@@ -10,7 +10,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/SkinProxies.h"
-#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+#include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "Platform/UIKit/UISearchController.h"
-#include "VeltraMobileClient/VeltraMobileClient/UI/PlatformStandIns.h"
+#include "Platform/UIKit/UISearchBar.h"
 
 class UINavigationItem;
 

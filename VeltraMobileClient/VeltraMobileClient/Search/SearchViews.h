@@ -8,8 +8,9 @@
 
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UITableView.h"
-#include "VeltraMobileClient/VeltraMobileClient/UI/PlatformStandIns.h"
+#include "Platform/UIKit/UITableViewHeaderFooterView.h"
 
 // The bar of search categories above the results.
 class CategoryBar : public UIBar {

@@ -492,8 +492,8 @@ void styleListTable(const MobileTheme::Lists& lists) {
     using namespace skin_proxies;
     auto table = UIAppearance::appearanceWhenContainedIn<UITableView, Container>();
     setBackgroundColor(table, OptionalColor(lists.backgroundColor));
-    // Kept for readers: the stand-in's tables draw no separators.
-    table.template set<OptionalColor>("separatorColor", lists.separatorColor);
+    setProperty(table, "separatorColor", OptionalColor(lists.separatorColor),
+                &UITableView::setSeparatorColor);
 }
 
 }  // namespace

@@ -3,6 +3,6 @@
 // field with the input's background, border, font and text colour, and a clear button while
 // editing. Main thread only.
 
-#include "VeltraMobileClient/VeltraMobileClient/UI/PlatformStandIns.h"
+#include "Platform/UIKit/UISearchBar.h"
 
 void applySearchTheme(UISearchBar& bar);

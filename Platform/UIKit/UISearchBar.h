@@ -1,8 +1,6 @@
 #pragma once
-// Platform views that the UIKit stand-in lacks: the search bar (its styles and colours, its
-// background images and its search text field with the side views) and the table's header and
-// footer view. Nothing is drawn. Kept in their own namespace so that a class of the stand-in
-// itself cannot be mixed up with them.
+// The search bar: its styles and colours, its background images and its search text field with
+// the side views. Nothing is drawn.
 
 #include <map>
 #include <memory>
@@ -13,10 +11,7 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITextField.h"
 
-namespace client_uikit {
-
 enum class UISearchBarStyle { defaultStyle = 0, prominent = 1, minimal = 2 };
-enum class UITextFieldViewMode { never = 0, whileEditing = 1, unlessEditing = 2, always = 3 };
 
 class UISearchTextField : public UITextField {
   public:
@@ -84,41 +79,3 @@ class UISearchBar : public UIView {
     std::shared_ptr<UIImage> backgroundImage_;
     std::map<unsigned, std::shared_ptr<UIImage>> searchFieldBackgroundImages_;
 };
-
-// A table's section header or footer: a text label over a background view.
-class UITableViewHeaderFooterView : public UIView {
-  public:
-    explicit UITableViewHeaderFooterView(std::string reuseIdentifier)
-        : reuseIdentifier_(std::move(reuseIdentifier)), textLabel_(UILabel::make()) {}
-    std::string kind() const override { return "UITableViewHeaderFooterView"; }
-    // The label joins the view once the view is held by a shared pointer.
-    template <class View>
-    static std::shared_ptr<View> adopt(std::shared_ptr<View> view) {
-        view->addSubview(view->textLabel_);
-        return view;
-    }
-
-    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-    const std::shared_ptr<UILabel>& textLabel() const { return textLabel_; }
-    const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
-    void setBackgroundView(std::shared_ptr<UIView> view) {
-        if (backgroundView_)
-            backgroundView_->removeFromSuperview();
-        backgroundView_ = std::move(view);
-        if (backgroundView_)
-            addSubview(backgroundView_);
-    }
-
-  private:
-    std::string reuseIdentifier_;
-    std::shared_ptr<UILabel> textLabel_;
-    std::shared_ptr<UIView> backgroundView_;
-};
-
-}  // namespace client_uikit
-
-using client_uikit::UISearchBar;
-using client_uikit::UISearchBarStyle;
-using client_uikit::UISearchTextField;
-using client_uikit::UITableViewHeaderFooterView;
-using client_uikit::UITextFieldViewMode;

@@ -1,4 +1,4 @@
-#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+#include "Platform/UIKit/UIStackView.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "VeltraMobileClient/VeltraMobileClient/UI/UIStackView.h"
+#include "Platform/UIKit/UIStackView.h"
 
 namespace {
 
