@@ -80,14 +80,14 @@ TEST(SearchIndexCoordinator, TheClientStoreIndexCannotSearchYet) {
     EXPECT_EQ(error->domain(), ClientStoreSearchIndex::errorDomain);
 }
 
-class LocalSearchIndexTest : public VeltraTest {
+class LocalSearchIndexIntegrationTest : public VeltraTest {
   protected:
-    LocalSearchIndexTest() {
+    LocalSearchIndexIntegrationTest() {
         server.on("GET", cachePath, [this](const LocalServer::Request&, LocalServer::Response& r) {
             r.set_content(answer, "application/json");
         });
     }
-    ~LocalSearchIndexTest() override {
+    ~LocalSearchIndexIntegrationTest() override {
         VKTVeltra::shared()->setServerURL(std::nullopt);
         VKTVeltra::shared()->setChannelId(std::nullopt);
     }
@@ -110,7 +110,7 @@ class LocalSearchIndexTest : public VeltraTest {
         std::make_shared<VKTHTTPSession>(URLSessionConfiguration::ephemeralConfiguration()));
 };
 
-TEST_F(LocalSearchIndexTest, ARefreshDownloadsTheCacheAgainAndKeepsOnlyAListOfItems) {
+TEST_F(LocalSearchIndexIntegrationTest, ARefreshDownloadsTheCacheAgainAndKeepsOnlyAListOfItems) {
     // Without a service URL nothing is sent.
     EXPECT_FALSE(refresh());
     EXPECT_EQ(server.requestCount(), 0u);

@@ -395,9 +395,9 @@ TEST_F(OfflineSyncSessionTest, IsOfflineModeEnabledFollowsTheConfiguration) {
 }
 
 // The session with the real search, document-store and analytics services of the process.
-class OfflineSyncSessionServicesTest : public OfflineSyncSessionTest {
+class OfflineSyncSessionServicesIntegrationTest : public OfflineSyncSessionTest {
   protected:
-    OfflineSyncSessionServicesTest() {
+    OfflineSyncSessionServicesIntegrationTest() {
         OfflineSyncSession::Services services;
         services.flags = [this] { return flags; };
         services.clientStore = [this] { return store; };
@@ -408,7 +408,9 @@ class OfflineSyncSessionServicesTest : public OfflineSyncSessionTest {
         services.registerWebViewComponent = [this] { ++webViewRegistrations; };
         session = OfflineSyncSession::make(std::move(services));
     }
-    ~OfflineSyncSessionServicesTest() override { VKTVeltra::shared()->setServerURL(std::nullopt); }
+    ~OfflineSyncSessionServicesIntegrationTest() override {
+        VKTVeltra::shared()->setServerURL(std::nullopt);
+    }
 
     static std::size_t localIndexCount() {
         std::size_t count = 0;
@@ -427,7 +429,8 @@ class OfflineSyncSessionServicesTest : public OfflineSyncSessionTest {
     }
 };
 
-TEST_F(OfflineSyncSessionServicesTest, WithoutAStoreTheDownloadedIndexIsRegisteredAndRefreshed) {
+TEST_F(OfflineSyncSessionServicesIntegrationTest,
+       WithoutAStoreTheDownloadedIndexIsRegisteredAndRefreshed) {
     LocalServer server;
     const std::string cachePath = "/kx/KXRestService/mobile/v1/search/cache";
     server.on("GET", cachePath, [](const LocalServer::Request&, LocalServer::Response& response) {
@@ -459,7 +462,8 @@ TEST_F(OfflineSyncSessionServicesTest, WithoutAStoreTheDownloadedIndexIsRegister
     EXPECT_TRUE(store->calls().empty());
 }
 
-TEST_F(OfflineSyncSessionServicesTest, OfflineModeRegistersTheStoresDocumentsUntilClose) {
+TEST_F(OfflineSyncSessionServicesIntegrationTest,
+       OfflineModeRegistersTheStoresDocumentsUntilClose) {
     flags = offlineMode();
     Outcome opened;
     session->open(record(opened));
@@ -486,7 +490,7 @@ TEST_F(OfflineSyncSessionServicesTest, OfflineModeRegistersTheStoresDocumentsUnt
     EXPECT_EQ(session->documentStore(), documentStore);
 }
 
-TEST_F(OfflineSyncSessionServicesTest, TheStoreStartsOnlyAfterConsentAndAnalyticsSetUp) {
+TEST_F(OfflineSyncSessionServicesIntegrationTest, TheStoreStartsOnlyAfterConsentAndAnalyticsSetUp) {
     flags = offlineMode();
     const auto& analytics = VKDAnalytics::shared();
     std::promise<void> release;
