@@ -65,13 +65,7 @@ std::optional<std::int32_t> underlyingCode(const ErrorPtr& error) {
 class OfflineSyncSessionTest : public VeltraTest {
   protected:
     OfflineSyncSessionTest() {
-        OfflineSyncSession::Services services;
-        services.flags = [this] { return flags; };
-        services.clientStore = [this] { return store; };
-        services.webAppProvider = [this] { return provider; };
-        services.webViewProxy = [this] { return proxy; };
-        services.notificationCenter = center;
-        services.presentationContext = [this] { return context; };
+        auto services = doubledScreenServices();
         services.addDocumentStore = [this](std::shared_ptr<DispatchQueue> queue) {
             documentStoreQueues.push_back(queue->label());
             auto store = std::make_shared<VKTDocumentStore>();
@@ -89,7 +83,6 @@ class OfflineSyncSessionTest : public VeltraTest {
             ++analyticsSetUps;
             completion();
         };
-        services.registerWebViewComponent = [this] { ++webViewRegistrations; };
         session = OfflineSyncSession::make(std::move(services));
     }
     ~OfflineSyncSessionTest() override {
@@ -99,6 +92,19 @@ class OfflineSyncSessionTest : public VeltraTest {
     }
 
     static OfflineSyncFlags offlineMode() { return {true, true, false}; }
+
+    // The configuration, store, page proxy and screen of the test; the other services default.
+    OfflineSyncSession::Services doubledScreenServices() {
+        OfflineSyncSession::Services services;
+        services.flags = [this] { return flags; };
+        services.clientStore = [this] { return store; };
+        services.webAppProvider = [this] { return provider; };
+        services.webViewProxy = [this] { return proxy; };
+        services.notificationCenter = center;
+        services.presentationContext = [this] { return context; };
+        services.registerWebViewComponent = [this] { ++webViewRegistrations; };
+        return services;
+    }
 
     LoginOfflineSyncSession::Completion record(Outcome& outcome) {
         return [&outcome](ErrorPtr error) {
@@ -398,15 +404,7 @@ TEST_F(OfflineSyncSessionTest, IsOfflineModeEnabledFollowsTheConfiguration) {
 class OfflineSyncSessionServicesIntegrationTest : public OfflineSyncSessionTest {
   protected:
     OfflineSyncSessionServicesIntegrationTest() {
-        OfflineSyncSession::Services services;
-        services.flags = [this] { return flags; };
-        services.clientStore = [this] { return store; };
-        services.webAppProvider = [this] { return provider; };
-        services.webViewProxy = [this] { return proxy; };
-        services.notificationCenter = center;
-        services.presentationContext = [this] { return context; };
-        services.registerWebViewComponent = [this] { ++webViewRegistrations; };
-        session = OfflineSyncSession::make(std::move(services));
+        session = OfflineSyncSession::make(doubledScreenServices());
     }
     ~OfflineSyncSessionServicesIntegrationTest() override {
         VKTVeltra::shared()->setServerURL(std::nullopt);
