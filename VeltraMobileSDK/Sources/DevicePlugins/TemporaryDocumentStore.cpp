@@ -7,15 +7,15 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
 
 namespace fs = std::filesystem;
 using Code = VKTDocumentStoreError::Code;
 
 namespace {
 
-ErrorPtr fileSystemError(const std::error_code& code) {
-    return VKTDocumentStoreError::wrapping(
-        makeError("NSPOSIXErrorDomain", code.value(), code.message()));
+ErrorPtr wrappedFileSystemError(const std::error_code& code) {
+    return VKTDocumentStoreError::wrapping(fileSystemError(code));
 }
 
 ErrorPtr noDocument(const std::string& id) {
@@ -47,15 +47,15 @@ void TemporaryDocumentStore::addDocument(fs::path fileURL,
         std::error_code error;
         fs::create_directories(folder, error);
         if (error)
-            return completion(Result<std::string>(fileSystemError(error)));
+            return completion(Result<std::string>(wrappedFileSystemError(error)));
         const auto target = folder / fileURL.filename();
         // A file of the same name added in the same second is refused, not overwritten.
         if (fs::exists(target, error))
-            return completion(
-                Result<std::string>(fileSystemError(std::make_error_code(std::errc::file_exists))));
+            return completion(Result<std::string>(
+                wrappedFileSystemError(std::make_error_code(std::errc::file_exists))));
         fs::rename(fileURL, target, error);
         if (error)
-            return completion(Result<std::string>(fileSystemError(error)));
+            return completion(Result<std::string>(wrappedFileSystemError(error)));
         auto id = self->newDocumentID(target);
         self->documentsByID_[id] = target;
         completion(Result<std::string>(std::move(id)));
@@ -83,7 +83,7 @@ void TemporaryDocumentStore::closeDocument(std::string id,
         std::error_code error;
         fs::remove(found->second, error);
         if (error)
-            return completion(Result<void>(fileSystemError(error)));
+            return completion(Result<void>(wrappedFileSystemError(error)));
         self->documentsByID_.erase(found);
         completion(Result<void>::success());
     });

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
 
 const std::shared_ptr<VKTDocumentStoreCoordinator>&
 VKTDocumentStoreCoordinator::defaultCoordinator() {
@@ -14,6 +15,32 @@ VKTDocumentStoreCoordinator::defaultCoordinator() {
     static const NoDestructor<std::shared_ptr<VKTDocumentStoreCoordinator>> coordinator(
         make({std::make_shared<TemporaryDocumentStore>()}));
     return *coordinator;
+}
+
+namespace {
+
+class CoordinatorDocumentOpener final : public VKTDocumentOpening {
+  public:
+    void openDocument(const std::string& identifier,
+                      CompletionHandler<void(Result<URL>)> completion) override {
+        VKTDocumentStoreCoordinator::defaultCoordinator()->openDocument(
+            identifier,
+            [completion = std::move(completion)](Result<std::filesystem::path> opened) mutable {
+                if (!completion)
+                    return;
+                if (!opened)
+                    return completion(Result<URL>(opened.error()));
+                completion(Result<URL>(URL::fileURL(opened.value())));
+            });
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<VKTDocumentOpening> VKTDocumentStoreCoordinator::documentOpener() {
+    static const NoDestructor<std::shared_ptr<VKTDocumentOpening>> opener(
+        std::make_shared<CoordinatorDocumentOpener>());
+    return *opener;
 }
 
 std::shared_ptr<VKTDocumentStoreCoordinator> VKTDocumentStoreCoordinator::make(Stores stores) {

@@ -16,6 +16,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStore.h"
 
 class DispatchQueue;
+class VKTDocumentOpening;
 
 class VKTDocumentStoreCoordinator final
     : public std::enable_shared_from_this<VKTDocumentStoreCoordinator> {
@@ -25,6 +26,8 @@ class VKTDocumentStoreCoordinator final
 
     // The coordinator of the process, made on first use with the temporary store alone.
     static const std::shared_ptr<VKTDocumentStoreCoordinator>& defaultCoordinator();
+    // Opens documents through the default coordinator, as a file URL.
+    static std::shared_ptr<VKTDocumentOpening> documentOpener();
     // A coordinator of its own, for tests.
     static std::shared_ptr<VKTDocumentStoreCoordinator> make(Stores stores);
 

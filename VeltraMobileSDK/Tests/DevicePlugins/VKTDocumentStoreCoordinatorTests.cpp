@@ -11,6 +11,7 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
 
 namespace {
 
@@ -202,6 +203,26 @@ TEST_F(DocumentStoreCoordinatorTest, RegistrationsByIdentityAndTheEmptyList) {
                     kept->removeAllDocuments(std::move(completion));
                 }).isSuccess());
     EXPECT_TRUE(open(kept, id.value()).isSuccess());
+}
+
+TEST_F(DocumentStoreCoordinatorTest, UnlessAnotherIsSetTheDefaultCoordinatorOpensSentDocuments) {
+    VKTDocumentOpening::setDefaultOpener(nullptr);
+    const auto id = add(VKTDocumentStoreCoordinator::defaultCoordinator(), file("sent.txt"));
+    ASSERT_TRUE(id.isSuccess());
+    const auto opener = VKTDocumentOpening::defaultOpener();
+    ASSERT_NE(opener, nullptr);
+    const auto opened = await<URL>(
+        [&](auto completion) { opener->openDocument(id.value(), std::move(completion)); });
+    ASSERT_TRUE(opened.isSuccess());
+    EXPECT_TRUE(opened.value().isFileURL());
+    EXPECT_EQ(opened.value().lastPathComponent(), "sent.txt");
+
+    const auto missing = await<URL>(
+        [&](auto completion) { opener->openDocument("veltra-doc://qx", std::move(completion)); });
+    ASSERT_FALSE(missing.isSuccess());
+    EXPECT_EQ(missing.error()->domain(), VKTDocumentOpening::documentStoreErrorDomain);
+    EXPECT_EQ(missing.error()->code(),
+              static_cast<std::int64_t>(VKTDocumentOpening::ErrorCode::notFound));
 }
 
 }  // namespace
