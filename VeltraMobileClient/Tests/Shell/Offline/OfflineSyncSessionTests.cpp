@@ -13,6 +13,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/ClientStoreSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
@@ -458,6 +459,19 @@ TEST_F(OfflineSyncSessionServicesIntegrationTest,
     ASSERT_TRUE(pumpMainQueueUntil([&] { return refreshed->downloadedItemCount() == 1; }));
     EXPECT_EQ(server.requests("GET", cachePath).size(), 1u);
     EXPECT_TRUE(store->calls().empty());
+}
+
+TEST_F(OfflineSyncSessionServicesIntegrationTest, TheClientStoreAloneSearchesOverTheStore) {
+    flags = {false, true, false};
+    Outcome opened;
+    session->open(record(opened));
+    const auto registered = SearchIndexCoordinator::shared()->registeredIndices().back();
+    const auto index = std::dynamic_pointer_cast<ClientStoreSearchIndex>(registered);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->clientStore(), store);
+    answerOpen(std::nullopt);
+    EXPECT_FALSE(opened.error);
+    EXPECT_EQ(session->documentStore(), nullptr);
 }
 
 TEST_F(OfflineSyncSessionServicesIntegrationTest,
