@@ -10,6 +10,8 @@
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -277,6 +279,46 @@ TEST_F(WebViewControllerTest, ADynamicHeightScreenGrowsWithThePage) {
     fixed->loadViewIfNeeded();
     EXPECT_EQ(fixed->webView()->scrollView()->refreshControl(), fixed->refreshControl());
     EXPECT_EQ(fixed->webViewHeight(), nullptr);
+}
+
+// An engine screen: on top of a tab's navigation stack its primary action is the floating
+// button, and its additional actions are navigation-bar buttons.
+TEST_F(WebViewControllerTest, TheWebScreenOffersTheEngineScreensButtonAndActions) {
+    registerClientBundle();
+    FABItem::shared().setEnabled(true);
+    const auto layout = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
+    layout->view()->setFrame(CGRect::make(0, 0, 390, 844));
+    layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
+    auto controller = make();
+    layout->add(controller, {0});
+    controller->loadViewIfNeeded();
+    ASSERT_NE(std::dynamic_pointer_cast<OrvaneViewController>(controller), nullptr);
+    EXPECT_EQ(controller->navigationItem()->largeTitleDisplayMode(),
+              UINavigationItem::LargeTitleDisplayMode::never);
+
+    std::vector<std::string> ran;
+    const auto action = [&](std::string title, std::optional<std::string> icon) {
+        return std::make_shared<OrvaneViewController::Action>(OrvaneViewController::Action{
+            title, std::move(icon), [&ran, title] { ran.push_back(title); }});
+    };
+    controller->updatePrimaryAction(action("Add", "pi pi-plus"));
+    controller->viewDidAppear(false);
+    ASSERT_TRUE(FABItem::shared().configuration());
+    controller->fabItemDidSelect(std::nullopt);
+    controller->updateAdditionalActions(
+        {action("Notes", std::nullopt), action("Star", "pi pi-star")});
+    const auto buttons = controller->navigationItem()->rightBarButtonItems();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0], controller->menuButton());
+    controller->handleAction(buttons[1]);
+    EXPECT_EQ(ran, (std::vector<std::string>{"Add", "Star"}));
+
+    controller->hideFloatingActionButton();
+    EXPECT_FALSE(FABItem::shared().configuration());
+    FABItem::shared().update(std::nullopt);
+    FABItem::shared().setConfiguration(std::nullopt);
+    FABItem::shared().view()->detach();
+    drainMainQueue();
 }
 
 }  // namespace

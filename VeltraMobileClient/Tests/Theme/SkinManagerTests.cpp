@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationSkinManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
@@ -78,6 +80,26 @@ TEST_F(ApplicationSkinManagerTest, StartAppliesTheCachedSkinElseTheDefaultAndRun
 
     std::ofstream(ApplicationSkinManager::cachedSkinPath()) << "[1, 2]";
     EXPECT_TRUE(ApplicationSkinManager::loadCachedSkin().empty());
+}
+
+// The SDK's default skin is looked up in the SDK's bundle; without that bundle building the skin
+// fails with the platform's file error, which is logged and leaves the skin manager as it was.
+TEST(ApplicationSkinManagerDeathTest, AMissingSDKBundleKeepsThePreviousSkinInsteadOfStopping) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Not registered in this test's own process: the SDK's bundle cannot be found.
+            if (const auto sdk = VKTVeltra::sdkBundle();
+                sdk && sdk->pathForResource("default-skin", "json"))
+                std::_Exit(2);
+            const auto skinManager = std::make_shared<VKTSkinManager>();
+            const auto styler = std::make_shared<CountingStyler>();
+            const auto manager = ApplicationSkinManager::make(skinManager, {styler},
+                                                              NotificationCenter::defaultCenter());
+            manager->applySkin(nullptr);
+            std::_Exit(!skinManager->skin() && styler->calls == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

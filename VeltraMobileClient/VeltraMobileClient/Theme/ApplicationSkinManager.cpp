@@ -10,6 +10,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/PortalMetadata.h"
@@ -109,22 +110,28 @@ PropertyList::Dictionary ApplicationSkinManager::loadSkin(const std::string& nam
 void ApplicationSkinManager::applySkin(std::shared_ptr<VKTSkin> skin) {
     if (!skin) {
         PropertyList::Dictionary dictionary;
+        // Neither attempt reports its failure, whatever was thrown (the platform's errors are no
+        // std::exception).
         try {
             dictionary = loadCachedSkin();
-        } catch (const std::exception&) {
+        } catch (...) {
             try {
                 const auto main = Bundle::main();
                 dictionary = main ? loadSkin("initial-skin", *main) : PropertyList::Dictionary{};
-            } catch (const std::exception&) {
+            } catch (...) {
             }
         }
+        // The SDK's default skin may be missing or unreadable: the previous skin then stays.
+        const auto warn = [](const std::string& description) {
+            VKTLogWarning("ApplicationSkinManager",
+                          [&] { return "Applying new skin failed with error: " + description; });
+        };
         try {
             skin = VKTSkin::defaultSkin(dictionary);
+        } catch (const Error& error) {
+            return warn(error.localizedDescription());
         } catch (const std::exception& error) {
-            VKTLogWarning("ApplicationSkinManager", [&] {
-                return std::string("Applying new skin failed with error: ") + error.what();
-            });
-            return;
+            return warn(error.what());
         }
     }
     skinManager_->apply(std::move(skin));

@@ -8,6 +8,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 
 namespace VeltraMobileSDK {
 
@@ -173,9 +174,13 @@ void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
     };
     if (auto remover = service(&Services::removeAllDocuments)) {
         remover(std::move(finish));
-    } else {
-        finish(nullptr);
+        return;
     }
+    // The stores registered with the document coordinator, as it routes a removal.
+    VKTDocumentStoreCoordinator::defaultCoordinator()->removeAllDocuments(
+        [finish = std::move(finish)](Result<void> removed) mutable {
+            finish(removed ? nullptr : removed.error());
+        });
 }
 
 }  // namespace VeltraMobileSDK

@@ -24,6 +24,7 @@ class ApplicationPlugin : public VKTApplicationPlugin {
     // Clears the authentication session's local data, the stored anonymous user included.
     static void setAuthenticationDataClearer(std::function<void()> clearer);
     // Removes every stored document and answers once, with an error or null, on any thread.
+    // Unset, the default document-store coordinator removes them.
     static void setDocumentRemover(std::function<void(UniqueFunction<void(ErrorPtr)>)> remover);
 
     // The options of the last open-URL request, with the URL under

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <future>
+
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -7,6 +11,8 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 
 namespace {
 
@@ -122,6 +128,32 @@ TEST_F(ApplicationPluginTest, ClearingWithoutStoresStillCompletes) {
     plugin->clearData([&] { completed = true; });
     ASSERT_TRUE(pumpMainQueueUntil([&] { return completed; }));
     EXPECT_TRUE(loggedLine("W:(ApplicationPlugin) Removed documents, error: nil."));
+}
+
+TEST_F(ApplicationPluginTest, ClearingRemovesTheDocumentsOfTheDefaultCoordinator) {
+    const auto source = home().root() / "qxScan.pdf";
+    std::ofstream(source) << "%PDF";
+    const auto& coordinator = VKTDocumentStoreCoordinator::defaultCoordinator();
+    std::promise<Result<std::string>> added;
+    coordinator->addDocument(
+        source, [&](Result<std::string> result) { added.set_value(std::move(result)); });
+    auto addedFuture = added.get_future();
+    ASSERT_TRUE(waitForReady(addedFuture));
+    const auto id = addedFuture.get();
+    ASSERT_TRUE(id.isSuccess());
+
+    bool completed = false;
+    plugin->clearData([&] { completed = true; });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return completed; }));
+    EXPECT_TRUE(loggedLine("W:(ApplicationPlugin) Removed documents, error: nil."));
+    EXPECT_FALSE(std::filesystem::exists(TemporaryDocumentStore::temporaryFolderURL()));
+    std::promise<bool> opened;
+    coordinator->openDocument(id.value(), [&](Result<std::filesystem::path> result) {
+        opened.set_value(result.isSuccess());
+    });
+    auto openedFuture = opened.get_future();
+    ASSERT_TRUE(waitForReady(openedFuture));
+    EXPECT_FALSE(openedFuture.get());
 }
 
 }  // namespace

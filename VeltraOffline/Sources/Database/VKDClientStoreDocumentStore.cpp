@@ -59,13 +59,6 @@ void runOn(const std::shared_ptr<DispatchQueue>& queue,
 
 }  // namespace
 
-VKDDocumentStoreError::VKDDocumentStoreError(Code code, std::string message, ErrorPtr underlying)
-    : Error(errorDomain, static_cast<std::int64_t>(code),
-            UserInfo{{NSLocalizedDescriptionKey, std::move(message)}}) {
-    if (underlying)
-        mutableUserInfo()[NSUnderlyingErrorKey] = underlying;
-}
-
 std::string VKDClientStoreDocumentID::documentName() const {
     if (token == "H") {
         std::string name;
@@ -125,6 +118,14 @@ VKDClientStoreDocumentStore::VKDClientStoreDocumentStore(
       manager_(std::move(manager)),
       daoProvider_(std::move(daoProvider)) {}
 
+VKDClientStoreDocumentStore::VKDClientStoreDocumentStore(
+    std::shared_ptr<DispatchQueue> queue, std::shared_ptr<VKDClientStoreFileSystem> manager)
+    : VKDClientStoreDocumentStore(std::move(queue), std::move(manager), nullptr) {}
+
+const std::shared_ptr<VKDDAOProvider>& VKDClientStoreDocumentStore::daoProvider() const {
+    return daoProvider_ ? daoProvider_ : VKDDAOProvider::synchronization();
+}
+
 std::string VKDClientStoreDocumentStore::addDocumentNow(const fs::path& fileURL) {
     auto name = manager_->moveToPrivateStorage(fileURL);
     return manager_->getDocumentIdFromFileReference(name);
@@ -171,8 +172,8 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
         documentName = parsed.documentName();
         std::vector<VKDSynchronizationItem> items;
         try {
-            items = daoProvider_->fileReferences(true)->getItemsWithFileReferences(parsed.parts[1],
-                                                                                   parsed.parts[2]);
+            items = daoProvider()->fileReferences(true)->getItemsWithFileReferences(
+                parsed.parts[1], parsed.parts[2]);
         } catch (...) {
             throw VKDDocumentStoreError(Code::internal, "");
         }
@@ -203,7 +204,7 @@ fs::path VKDClientStoreDocumentStore::openDocumentNow(const std::string& id) {
         documentName = parsed.documentName();
         std::vector<VKDOfflineStorageActionData> actions;
         try {
-            actions = daoProvider_->actionQueue(true)->getActions(actionId);
+            actions = daoProvider()->actionQueue(true)->getActions(actionId);
         } catch (...) {
             throw VKDDocumentStoreError(Code::internal, "");
         }

@@ -14,16 +14,13 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Result.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStore.h"
 
 class VKDClientStoreFileSystem;
 class VKDDAOProvider;
 
-class VKDDocumentStoreError : public Error {
-  public:
-    static constexpr const char* errorDomain = "VeltraOffline.VKDDocumentStoreError";
-    enum class Code : std::int32_t { notFound = 1, internal = 2 };
-    VKDDocumentStoreError(Code code, std::string message, ErrorPtr underlying = nullptr);
-};
+// The SDK's document-store errors: a notFound passes the identifier on to the next store.
+using VKDDocumentStoreError = VKTDocumentStoreError;
 
 // An identifier taken apart: its token and its decoded parts.
 struct VKDClientStoreDocumentID {
@@ -33,18 +30,22 @@ struct VKDClientStoreDocumentID {
     std::string documentName() const;
 };
 
-class VKDClientStoreDocumentStore
-    : public std::enable_shared_from_this<VKDClientStoreDocumentStore> {
+class VKDClientStoreDocumentStore final
+    : public VKTDocumentStore,
+      public std::enable_shared_from_this<VKDClientStoreDocumentStore> {
   public:
+    // Items and actions are read through the synchronisation's DAO provider, taken at first use.
+    VKDClientStoreDocumentStore(std::shared_ptr<DispatchQueue> queue,
+                                std::shared_ptr<VKDClientStoreFileSystem> manager);
     VKDClientStoreDocumentStore(std::shared_ptr<DispatchQueue> queue,
                                 std::shared_ptr<VKDClientStoreFileSystem> manager,
                                 std::shared_ptr<VKDDAOProvider> daoProvider);
 
     void addDocument(std::filesystem::path fileURL,
-                     CompletionHandler<void(Result<std::string>)> completion);
+                     CompletionHandler<void(Result<std::string>)> completion) override;
     void openDocument(std::string id,
-                      CompletionHandler<void(Result<std::filesystem::path>)> completion);
-    void closeDocument(std::string id, CompletionHandler<void(Result<void>)> completion);
+                      CompletionHandler<void(Result<std::filesystem::path>)> completion) override;
+    void closeDocument(std::string id, CompletionHandler<void(Result<void>)> completion) override;
 
     // The same work, on the calling thread; failures throw VKDDocumentStoreError.
     std::string addDocumentNow(const std::filesystem::path& fileURL);
@@ -55,6 +56,8 @@ class VKDClientStoreDocumentStore
     static VKDClientStoreDocumentID parse(const std::string& id, bool forClose);
 
   private:
+    const std::shared_ptr<VKDDAOProvider>& daoProvider() const;
+
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<VKDClientStoreFileSystem> manager_;
     std::shared_ptr<VKDDAOProvider> daoProvider_;

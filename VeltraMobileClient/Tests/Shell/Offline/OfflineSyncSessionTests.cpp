@@ -1,18 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <thread>
+#include <typeinfo>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIViewController.h"
+#include "TestSupport/BoundedWait.h"
+#include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/ClientStoreSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceHandler.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreDocumentStore.h"
+#include "VeltraOffline/Sources/Uploads/VKDAnalytics.h"
 
 namespace {
 
@@ -54,21 +66,15 @@ std::optional<std::int32_t> underlyingCode(const ErrorPtr& error) {
 class OfflineSyncSessionTest : public VeltraTest {
   protected:
     OfflineSyncSessionTest() {
-        OfflineSyncSession::Services services;
-        services.flags = [this] { return flags; };
-        services.clientStore = [this] { return store; };
-        services.webAppProvider = [this] { return provider; };
-        services.webViewProxy = [this] { return proxy; };
-        services.notificationCenter = center;
-        services.presentationContext = [this] { return context; };
+        auto services = doubledScreenServices();
         services.addDocumentStore = [this](std::shared_ptr<DispatchQueue> queue) {
             documentStoreQueues.push_back(queue->label());
-            auto store = std::make_shared<int>(static_cast<int>(documentStoreQueues.size()));
+            auto store = std::make_shared<VKTDocumentStore>();
             registeredDocumentStores.push_back(store);
-            return std::shared_ptr<void>(store);
+            return store;
         };
-        services.removeDocumentStore = [this](const std::shared_ptr<void>& store) {
-            std::erase(registeredDocumentStores, std::static_pointer_cast<int>(store));
+        services.removeDocumentStore = [this](const std::shared_ptr<VKTDocumentStore>& store) {
+            std::erase(registeredDocumentStores, store);
         };
         services.addSearchIndex = [this](bool overStore) {
             searchIndexes.push_back(overStore ? "client store" : "local");
@@ -78,7 +84,6 @@ class OfflineSyncSessionTest : public VeltraTest {
             ++analyticsSetUps;
             completion();
         };
-        services.registerWebViewComponent = [this] { ++webViewRegistrations; };
         session = OfflineSyncSession::make(std::move(services));
     }
     ~OfflineSyncSessionTest() override {
@@ -88,6 +93,19 @@ class OfflineSyncSessionTest : public VeltraTest {
     }
 
     static OfflineSyncFlags offlineMode() { return {true, true, false}; }
+
+    // The configuration, store, page proxy and screen of the test; the other services default.
+    OfflineSyncSession::Services doubledScreenServices() {
+        OfflineSyncSession::Services services;
+        services.flags = [this] { return flags; };
+        services.clientStore = [this] { return store; };
+        services.webAppProvider = [this] { return provider; };
+        services.webViewProxy = [this] { return proxy; };
+        services.notificationCenter = center;
+        services.presentationContext = [this] { return context; };
+        services.registerWebViewComponent = [this] { ++webViewRegistrations; };
+        return services;
+    }
 
     LoginOfflineSyncSession::Completion record(Outcome& outcome) {
         return [&outcome](ErrorPtr error) {
@@ -133,7 +151,7 @@ class OfflineSyncSessionTest : public VeltraTest {
     std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
     std::shared_ptr<UIViewController> context = std::make_shared<UIViewController>();
     std::vector<std::string> documentStoreQueues;
-    std::vector<std::shared_ptr<int>> registeredDocumentStores;
+    std::vector<std::shared_ptr<VKTDocumentStore>> registeredDocumentStores;
     std::vector<std::string> searchIndexes;
     int searchRefreshes = 0;
     int analyticsSetUps = 0;
@@ -381,6 +399,130 @@ TEST_F(OfflineSyncSessionTest, IsOfflineModeEnabledFollowsTheConfiguration) {
     EXPECT_FALSE(session->isOfflineModeEnabled());
     flags = offlineMode();
     EXPECT_TRUE(session->isOfflineModeEnabled());
+}
+
+// The session with the real search, document-store and analytics services of the process.
+class OfflineSyncSessionServicesIntegrationTest : public OfflineSyncSessionTest {
+  protected:
+    OfflineSyncSessionServicesIntegrationTest() {
+        session = OfflineSyncSession::make(doubledScreenServices());
+    }
+    ~OfflineSyncSessionServicesIntegrationTest() override {
+        VKTVeltra::shared()->setServerURL(std::nullopt);
+    }
+
+    static std::size_t localIndexCount() {
+        std::size_t count = 0;
+        for (const auto& index : SearchIndexCoordinator::shared()->registeredIndices())
+            count += typeid(*index) == typeid(LocalSearchIndex);
+        return count;
+    }
+    static bool isRegistered(const std::shared_ptr<VKTDocumentStore>& documentStore) {
+        const auto stores = VKTDocumentStoreCoordinator::defaultCoordinator()->stores();
+        return std::find(stores.begin(), stores.end(), documentStore) != stores.end();
+    }
+    void closeSession() {
+        bool closed = false;
+        session->stop([&] { session->close([&] { closed = true; }); });
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return closed; }));
+    }
+};
+
+TEST_F(OfflineSyncSessionServicesIntegrationTest,
+       WithoutAStoreTheDownloadedIndexIsRegisteredAndRefreshed) {
+    LocalServer server;
+    const std::string cachePath = "/kx/KXRestService/mobile/v1/search/cache";
+    server.on("GET", cachePath, [](const LocalServer::Request&, LocalServer::Response& response) {
+        response.set_content(R"([{"id": "qx1", "title": "qxCase", "description": "", )"
+                             R"("userInfo": "{}"}])",
+                             "application/json");
+    });
+    VKTVeltra::shared()->setServerURL(URL::make(server.url("/kx")));
+
+    const auto before = localIndexCount();
+    Outcome opened, started;
+    session->open(record(opened));
+    EXPECT_TRUE(opened.called);
+    EXPECT_FALSE(opened.error);
+    EXPECT_EQ(localIndexCount(), before + 1);
+    const auto registered = SearchIndexCoordinator::shared()->registeredIndices().back();
+    ASSERT_EQ(typeid(*registered), typeid(LocalSearchIndex));
+    EXPECT_EQ(std::static_pointer_cast<LocalSearchIndex>(registered)->session(),
+              VKTHTTPSession::shared());
+
+    session->start(nullptr, record(started));
+    EXPECT_TRUE(started.called);
+    EXPECT_FALSE(started.error);
+    // The first downloaded index registered in the process downloads the cache again.
+    const auto refreshed = SearchIndexCoordinator::shared()->firstIndex<LocalSearchIndex>();
+    ASSERT_NE(refreshed, nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return refreshed->downloadedItemCount() == 1; }));
+    EXPECT_EQ(server.requests("GET", cachePath).size(), 1u);
+    EXPECT_TRUE(store->calls().empty());
+}
+
+TEST_F(OfflineSyncSessionServicesIntegrationTest, TheClientStoreAloneSearchesOverTheStore) {
+    flags = {false, true, false};
+    Outcome opened;
+    session->open(record(opened));
+    const auto registered = SearchIndexCoordinator::shared()->registeredIndices().back();
+    const auto index = std::dynamic_pointer_cast<ClientStoreSearchIndex>(registered);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->clientStore(), store);
+    answerOpen(std::nullopt);
+    EXPECT_FALSE(opened.error);
+    EXPECT_EQ(session->documentStore(), nullptr);
+}
+
+TEST_F(OfflineSyncSessionServicesIntegrationTest,
+       OfflineModeRegistersTheStoresDocumentsUntilClose) {
+    flags = offlineMode();
+    Outcome opened;
+    session->open(record(opened));
+    answerOpen(std::nullopt);
+    const auto documentStore = session->documentStore();
+    ASSERT_NE(std::dynamic_pointer_cast<VKDClientStoreDocumentStore>(documentStore), nullptr);
+    EXPECT_TRUE(isRegistered(documentStore));
+
+    // An identifier of neither store passes through the client store's to the temporary one.
+    std::promise<Result<std::filesystem::path>> answer;
+    VKTDocumentStoreCoordinator::defaultCoordinator()->openDocument(
+        "clientstore://Q/qx",
+        [&](Result<std::filesystem::path> result) { answer.set_value(std::move(result)); });
+    auto future = answer.get_future();
+    ASSERT_TRUE(waitForReady(future));
+    const auto result = future.get();
+    ASSERT_FALSE(result.isSuccess());
+    EXPECT_TRUE(
+        VKTDocumentStoreError::hasCode(result.error(), VKTDocumentStoreError::Code::notFound));
+    EXPECT_EQ(result.error()->localizedDescription(), "No document with ID: clientstore://Q/qx");
+
+    closeSession();
+    EXPECT_FALSE(isRegistered(documentStore));
+    EXPECT_EQ(session->documentStore(), documentStore);
+}
+
+TEST_F(OfflineSyncSessionServicesIntegrationTest, TheStoreStartsOnlyAfterConsentAndAnalyticsSetUp) {
+    flags = offlineMode();
+    const auto& analytics = VKDAnalytics::shared();
+    std::promise<void> release;
+    analytics->analyticsQueue()->async([held = release.get_future().share()] { held.wait(); });
+
+    Outcome started;
+    session->start(nullptr, record(started));
+    EXPECT_EQ(store->count("start"), 0);
+    answerConsent(true);
+    drainMainQueue();
+    // Consent given, analytics still being set up: the store waits.
+    EXPECT_EQ(store->calls(), std::vector<std::string>{"askForUserConsent"});
+
+    release.set_value();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return store->count("start") == 1; }));
+    EXPECT_NE(analytics->sender(), nullptr);
+    EXPECT_EQ(store->calls(), (std::vector<std::string>{"askForUserConsent", "start"}));
+    status(Event::succeeded);
+    EXPECT_TRUE(started.called);
+    EXPECT_FALSE(started.error);
 }
 
 using OfflineSyncSessionDeathTest = OfflineSyncSessionTest;

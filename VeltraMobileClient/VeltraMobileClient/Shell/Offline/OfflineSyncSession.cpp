@@ -6,13 +6,21 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/ClientStoreSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreDocumentStore.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
+#include "VeltraOffline/Sources/Uploads/VKDAnalytics.h"
 
 namespace {
 
@@ -85,16 +93,33 @@ std::shared_ptr<OfflineSyncSession> OfflineSyncSession::make(Services services) 
         services.presentationContext = keyWindowTopmostController;
     if (!services.addDocumentStore)
         services.addDocumentStore = [](std::shared_ptr<DispatchQueue> queue) {
-            return std::shared_ptr<void>(std::move(queue));
+            std::shared_ptr<VKTDocumentStore> store = std::make_shared<VKDClientStoreDocumentStore>(
+                std::move(queue), VKDClientStoreFileManager::transactionalFileSystem());
+            VKTDocumentStoreCoordinator::defaultCoordinator()->add(store);
+            return store;
         };
     if (!services.removeDocumentStore)
-        services.removeDocumentStore = [](const std::shared_ptr<void>&) {};
+        services.removeDocumentStore = [](const std::shared_ptr<VKTDocumentStore>& store) {
+            VKTDocumentStoreCoordinator::defaultCoordinator()->remove(store);
+        };
     if (!services.addSearchIndex)
-        services.addSearchIndex = [](bool) {};
+        services.addSearchIndex = [clientStore = services.clientStore](bool storeInUse) {
+            std::shared_ptr<SearchIndex> index;
+            if (storeInUse)
+                index = std::make_shared<ClientStoreSearchIndex>(clientStore());
+            else
+                index = LocalSearchIndex::make(VKTHTTPSession::shared());
+            SearchIndexCoordinator::shared()->registerIndex(std::move(index));
+        };
     if (!services.refreshLocalSearchIndex)
-        services.refreshLocalSearchIndex = [] {};
+        services.refreshLocalSearchIndex = [] {
+            if (auto index = SearchIndexCoordinator::shared()->firstIndex<LocalSearchIndex>())
+                index->refresh();
+        };
     if (!services.setupAnalytics)
-        services.setupAnalytics = [](std::function<void()> completion) { completion(); };
+        services.setupAnalytics = [](std::function<void()> completion) {
+            VKDAnalytics::shared()->setupAnalytics(nullptr, std::move(completion));
+        };
     if (!services.registerWebViewComponent)
         services.registerWebViewComponent = [] {
             VKTViewComponent::registerClass<VKTWebViewComponent>("webView");

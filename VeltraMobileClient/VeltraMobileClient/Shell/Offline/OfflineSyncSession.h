@@ -19,6 +19,7 @@
 class DispatchQueue;
 class NotificationCenter;
 class UIViewController;
+class VKTDocumentStore;
 class VKTWebViewProxy;
 
 class OfflineSyncSession final : public LoginOfflineSyncSession,
@@ -35,14 +36,18 @@ class OfflineSyncSession final : public LoginOfflineSyncSession,
         // The controller to ask the consent from: the key window's topmost controller.
         std::function<std::shared_ptr<UIViewController>()> presentationContext;
         // Makes a document store over the client store's files working on `queue` and adds it
-        // to the document coordinator; answers it for the later removal.
-        std::function<std::shared_ptr<void>(std::shared_ptr<DispatchQueue> queue)> addDocumentStore;
-        std::function<void(const std::shared_ptr<void>& documentStore)> removeDocumentStore;
-        // Adds a search index: over the client store when `storeInUse`, else the server's.
+        // to the document coordinator; answers it for the later removal. By default the client
+        // store's document store, with the SDK's coordinator.
+        std::function<std::shared_ptr<VKTDocumentStore>(std::shared_ptr<DispatchQueue> queue)>
+            addDocumentStore;
+        std::function<void(const std::shared_ptr<VKTDocumentStore>& documentStore)>
+            removeDocumentStore;
+        // Registers a search index with the search coordinator: over the client store when
+        // `storeInUse`, else the one downloaded from the server.
         std::function<void(bool storeInUse)> addSearchIndex;
-        // Refreshes the server-based search index when one is registered.
+        // Refreshes the first registered downloaded search index, if there is one.
         std::function<void()> refreshLocalSearchIndex;
-        // Prepares analytics, then calls the completion.
+        // Prepares analytics with its default sender, then calls the completion.
         std::function<void(std::function<void()> completion)> setupAnalytics;
         // Registers the SDK's web-view component under "webView" again.
         std::function<void()> registerWebViewComponent;
@@ -76,7 +81,7 @@ class OfflineSyncSession final : public LoginOfflineSyncSession,
     void clientStoreDidUpdateProgress(const VKDClientStoreProgress& progress);
 
     // For tests: the document store made by the last open in offline mode.
-    const std::shared_ptr<void>& documentStore() const { return documentStore_; }
+    const std::shared_ptr<VKTDocumentStore>& documentStore() const { return documentStore_; }
     const std::shared_ptr<DispatchQueue>& offlineQueue() const { return offlineQueue_; }
 
   private:
@@ -86,7 +91,7 @@ class OfflineSyncSession final : public LoginOfflineSyncSession,
     void finishStart(ErrorPtr error);
 
     Services services_;
-    std::shared_ptr<void> documentStore_;
+    std::shared_ptr<VKTDocumentStore> documentStore_;
     std::shared_ptr<DispatchQueue> offlineQueue_;
     std::function<void(double)> startProgressHandler_;
     // Shared so that the store's answer on another thread can still reach it.

@@ -86,8 +86,7 @@ WebViewController::WebViewController(ConstructionKey, std::shared_ptr<VKTWebView
       horizontalPadding_(horizontalPadding),
       dynamicHeight_(dynamicHeight),
       refreshControlEnabled_(!dynamicHeight),
-      lazyLoad_(lazyLoad),
-      operationQueue_(VKTOperationQueue::make()) {
+      lazyLoad_(lazyLoad) {
     VKTPrecondition(webView_ != nullptr, "WebViewController needs a web view.");
     webView_->setTranslatesAutoresizingMaskIntoConstraints(false);
 }
@@ -162,8 +161,8 @@ void WebViewController::retry(const ErrorPtr& error) {
 }
 
 void WebViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
-    navigationItem()->setLargeTitleDisplayMode(UINavigationItem::LargeTitleDisplayMode::never);
+    // The base keeps large titles off and follows the floating button.
+    OrvaneViewController::viewDidLoad();
 
     std::shared_ptr<NSLayoutConstraint> vertical;
     if (dynamicHeight_) {
@@ -219,7 +218,7 @@ void WebViewController::contentSizeDidChange() {
 }
 
 void WebViewController::viewDidAppear(bool animated) {
-    UIViewController::viewDidAppear(animated);
+    OrvaneViewController::viewDidAppear(animated);
     lazyLoad_ = false;
     if (pendingUrl_) {
         const URL url = *std::exchange(pendingUrl_, std::nullopt);
@@ -241,7 +240,7 @@ void WebViewController::decidePolicyForNavigationAction(
         return;
     }
     if (VKTOpenExternalURLOperation::canOpen(*url, *VKTVeltra::shared())) {
-        operationQueue_->addOperation(std::make_shared<VKTOpenExternalURLOperation>(
+        operationQueue()->addOperation(std::make_shared<VKTOpenExternalURLOperation>(
             *url, std::static_pointer_cast<UIViewController>(shared_from_this())));
         decisionHandler(WKNavigationActionPolicy::cancel);
         return;
@@ -317,7 +316,7 @@ void WebViewController::runJavaScriptAlertPanel(const WebViewPtr&, const std::st
     auto completion = std::make_shared<PanelAnswer<>>(std::move(completionHandler), std::tuple<>());
     alert->addAction(localized("OK"), UIAlertAction::Style::defaultStyle,
                      [completion](const auto&) { (*completion)(); });
-    operationQueue_->addOperation(alert);
+    operationQueue()->addOperation(alert);
 }
 
 void WebViewController::runJavaScriptConfirmPanel(const WebViewPtr&, const std::string& message,
@@ -332,7 +331,7 @@ void WebViewController::runJavaScriptConfirmPanel(const WebViewPtr&, const std::
                      [completion](const auto&) { (*completion)(true); });
     alert->addAction(localized("Cancel"), UIAlertAction::Style::cancel,
                      [completion](const auto&) { (*completion)(false); });
-    operationQueue_->addOperation(alert);
+    operationQueue()->addOperation(alert);
 }
 
 void WebViewController::runJavaScriptTextInputPanel(
@@ -356,5 +355,5 @@ void WebViewController::runJavaScriptTextInputPanel(
                      });
     alert->addAction(localized("Cancel"), UIAlertAction::Style::cancel,
                      [completion](const auto&) { (*completion)(std::nullopt); });
-    operationQueue_->addOperation(alert);
+    operationQueue()->addOperation(alert);
 }

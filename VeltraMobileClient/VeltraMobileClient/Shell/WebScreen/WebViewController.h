@@ -1,5 +1,7 @@
 #pragma once
-// A child screen showing one server page in an SDK web view inside the native screens: it loads
+// A child screen showing one server page in an SDK web view inside the native screens. As an engine
+// screen it offers the floating action button and navigation-bar actions, and runs its operations
+// on the engine screen's queue. It loads
 // through the SDK's request rules (optionally only once first shown), offers pull to refresh,
 // can grow with the page's content, hands navigation failures to its owner with a retry action,
 // answers the page's alert, confirm and prompt panels with native alerts, opens links that leave
@@ -16,13 +18,12 @@
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIScrollView.h"
-#include "Platform/UIKit/UIViewController.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "Platform/WebKit/WKUIDelegate.h"
 #include "Platform/WebKit/WKWebViewConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 
-class VKTOperationQueue;
 class VKTWebView;
 class WebViewController;
 
@@ -62,7 +63,7 @@ class CaseChildController {
     virtual CGFloat contentHeight() const = 0;
 };
 
-class WebViewController : public UIViewController,
+class WebViewController : public OrvaneViewController,
                           public WKNavigationDelegate,
                           public WKUIDelegate,
                           public CaseChildController,
@@ -91,7 +92,6 @@ class WebViewController : public UIViewController,
 
     const std::shared_ptr<VKTWebView>& webView() const { return webView_; }
     const std::shared_ptr<UIRefreshControl>& refreshControl() const { return refreshControl_; }
-    const std::shared_ptr<VKTOperationQueue>& operationQueue() const { return operationQueue_; }
     std::shared_ptr<WebViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<WebViewControllerDelegate> delegate) {
         delegate_ = std::move(delegate);
@@ -173,5 +173,4 @@ class WebViewController : public UIViewController,
     std::optional<URL> pendingUrl_;
     std::shared_ptr<NSLayoutConstraint> webViewHeight_;
     ObservationToken heightObservation_;
-    std::shared_ptr<VKTOperationQueue> operationQueue_;
 };

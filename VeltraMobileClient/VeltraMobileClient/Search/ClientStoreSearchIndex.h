@@ -1,0 +1,32 @@
+#pragma once
+// The search index over the offline client store, used when the configuration uses the store.
+// Searching the store's full-text table is not part of this form yet: a search fails with an
+// error.
+
+#include <memory>
+#include <string>
+
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndex.h"
+
+class DispatchQueue;
+class VKDClientStore;
+
+class ClientStoreSearchIndex final : public SearchIndex {
+  public:
+    static constexpr const char* queueLabel = "com.veltra.ClientStoreSearchIndex";
+    static constexpr const char* errorDomain = "com.veltra.ClientStoreSearchIndex";
+
+    explicit ClientStoreSearchIndex(std::shared_ptr<VKDClientStore> clientStore);
+
+    const std::shared_ptr<VKDClientStore>& clientStore() const { return clientStore_; }
+    const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+
+    void find(const std::string& phrase,
+              const std::vector<std::shared_ptr<SearchCategory>>& categories,
+              Completion completion) override;
+    std::optional<PropertyList> userInfo(const SearchResult& result) override;
+
+  private:
+    std::shared_ptr<VKDClientStore> clientStore_;
+    std::shared_ptr<DispatchQueue> queue_;
+};

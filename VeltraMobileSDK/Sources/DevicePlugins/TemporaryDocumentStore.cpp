@@ -1,0 +1,99 @@
+#include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
+
+namespace fs = std::filesystem;
+using Code = VKTDocumentStoreError::Code;
+
+namespace {
+
+ErrorPtr wrappedFileSystemError(const std::error_code& code) {
+    return VKTDocumentStoreError::wrapping(fileSystemError(code));
+}
+
+ErrorPtr noDocument(const std::string& id) {
+    return std::make_shared<const VKTDocumentStoreError>(
+        Code::notFound, VKTLocalizedFormat("No document with ID: %@", {id}));
+}
+
+}  // namespace
+
+TemporaryDocumentStore::TemporaryDocumentStore() : queue_(DispatchQueue::make(queueLabel)) {}
+
+TemporaryDocumentStore::~TemporaryDocumentStore() {
+    std::error_code ignored;
+    fs::remove_all(temporaryFolderURL(), ignored);
+}
+
+fs::path TemporaryDocumentStore::temporaryFolderURL() {
+    return ApplicationHome::temporaryDirectory() / "com.veltra.VeltraMobileSDK" / "DocumentStore";
+}
+
+void TemporaryDocumentStore::addDocument(fs::path fileURL,
+                                         CompletionHandler<void(Result<std::string>)> completion) {
+    queue_->async([self = shared_from_this(), fileURL = std::move(fileURL),
+                   completion = std::move(completion)]() mutable {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+        const auto folder = temporaryFolderURL() / std::to_string(seconds);
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            return completion(Result<std::string>(wrappedFileSystemError(error)));
+        const auto target = folder / fileURL.filename();
+        // A file of the same name added in the same second is refused, not overwritten.
+        if (fs::exists(target, error))
+            return completion(Result<std::string>(
+                wrappedFileSystemError(std::make_error_code(std::errc::file_exists))));
+        fs::rename(fileURL, target, error);
+        if (error)
+            return completion(Result<std::string>(wrappedFileSystemError(error)));
+        auto id = self->newDocumentID(target);
+        self->documentsByID_[id] = target;
+        completion(Result<std::string>(std::move(id)));
+    });
+}
+
+void TemporaryDocumentStore::openDocument(std::string id,
+                                          CompletionHandler<void(Result<fs::path>)> completion) {
+    queue_->async([self = shared_from_this(), id = std::move(id),
+                   completion = std::move(completion)]() mutable {
+        const auto found = self->documentsByID_.find(id);
+        if (found == self->documentsByID_.end())
+            return completion(Result<fs::path>(noDocument(id)));
+        completion(Result<fs::path>(found->second));
+    });
+}
+
+void TemporaryDocumentStore::closeDocument(std::string id,
+                                           CompletionHandler<void(Result<void>)> completion) {
+    queue_->async([self = shared_from_this(), id = std::move(id),
+                   completion = std::move(completion)]() mutable {
+        const auto found = self->documentsByID_.find(id);
+        if (found == self->documentsByID_.end())
+            return completion(Result<void>(noDocument(id)));
+        std::error_code error;
+        fs::remove(found->second, error);
+        if (error)
+            return completion(Result<void>(wrappedFileSystemError(error)));
+        self->documentsByID_.erase(found);
+        completion(Result<void>::success());
+    });
+}
+
+void TemporaryDocumentStore::removeAllDocuments(CompletionHandler<void(Result<void>)> completion) {
+    queue_->async([self = shared_from_this(), completion = std::move(completion)]() mutable {
+        self->documentsByID_.clear();
+        std::error_code ignored;
+        fs::remove_all(temporaryFolderURL(), ignored);
+        completion(Result<void>::success());
+    });
+}
