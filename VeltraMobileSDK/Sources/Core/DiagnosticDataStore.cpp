@@ -40,6 +40,8 @@ std::string describeError(const std::exception_ptr& error) {
     }
 }
 
+constexpr std::int32_t busyTimeoutMilliseconds = 5000;
+
 }  // namespace
 
 std::shared_ptr<DiagnosticDataStore> DiagnosticDataStore::make(fs::path filePath,
@@ -75,6 +77,8 @@ void DiagnosticDataStore::reopen() {
     using Flag = VKTSQLiteConnection::OpenFlag;
     auto connection = std::make_shared<VKTSQLiteConnection>(
         filePath_, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create, Flag::noMutex});
+    // Another process of the same home may hold the lock for a moment; that is no reason to stop.
+    connection->setBusyTimeout(busyTimeoutMilliseconds);
     // Every error is written synchronously: a commit must not wait for the disk. WAL with
     // NORMAL synchronisation keeps the file sound across crashes and power loss and syncs only
     // at checkpoints.

@@ -5,6 +5,8 @@
 #include "TestSupport/TestSupport.h"
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Level = VKTDiagnosticLevel;
@@ -208,6 +210,24 @@ TEST_F(DiagnosticDataStoreTest, AFileInAFolderThatDoesNotExistYetReportsNoDeleti
     store->queue()->sync([] {});
     EXPECT_EQ(texts(readAll(*store)), (std::vector<std::string>{"first", "second"}));
     EXPECT_FALSE(loggedDeletion());
+}
+
+// Another process of the same home (a second instance, a test run beside this one) may hold the
+// file's lock for a moment: the store waits for it instead of stopping the process.
+TEST_F(DiagnosticDataStoreTest, AFileLockedByAnotherConnectionIsWaitedFor) {
+    fs::create_directories(path().parent_path());
+    using Flag = VKTSQLiteConnection::OpenFlag;
+    auto holder = std::make_shared<VKTSQLiteConnection>(
+        path(), VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create});
+    holder->exec("CREATE TABLE held(a); BEGIN EXCLUSIVE; INSERT INTO held VALUES (1);");
+    auto release = std::async(std::launch::async, [holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder->exec("COMMIT;");
+    });
+    auto store = makeStore();
+    release.get();
+    record(*store, 1, "after the lock");
+    EXPECT_EQ(texts(readAll(*store)), std::vector<std::string>{"after the lock"});
 }
 
 TEST_F(DiagnosticDataStoreTest, ADeletionIsRecoveredAlsoWhenTheFileCannotBeWatched) {
