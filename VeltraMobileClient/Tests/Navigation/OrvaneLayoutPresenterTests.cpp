@@ -184,8 +184,7 @@ TEST_F(OrvaneLayoutPresenterBuildTest, TheViewFactoryMakesTheShellAndPlacesCompo
 }
 
 // The real engine facade, built from a platform configuration and bootstrapped against the local
-// case API server. Disabled until the engine's default wiring (its stack binders) is in: without
-// it the facade cannot be built.
+// case API server.
 TEST_F(OrvaneLayoutPresenterBuildTest, TheRealEngineShowsTheChannelsTabs) {
     LocalServer server;
     server.install(std::make_shared<CaseApiServerModule>());

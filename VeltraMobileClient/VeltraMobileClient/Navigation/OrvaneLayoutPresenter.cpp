@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
@@ -14,6 +15,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 namespace {
@@ -128,6 +130,8 @@ std::shared_ptr<orvane::OrvaneApplication> OrvaneLayoutPresenter::makeApplicatio
 void OrvaneLayoutPresenter::initialize(const std::shared_ptr<OrvaneLayout>& layout) {
     VKTPrecondition(layout_.expired(), "OrvaneLayoutPresenter already initialized.");
     layout_ = layout;
+    // Previews name downloaded attachments by their path, which only this store answers.
+    DocumentStore::registerShared(*VKTDocumentStoreCoordinator::defaultCoordinator());
 }
 
 orvane::OrvaneApplication& OrvaneLayoutPresenter::application() const {
