@@ -68,6 +68,15 @@ DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath
     server_.install(deviceLogs_);
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
+    // The items the client indexes for searching without the server.
+    server_.on("GET", oauth_->servicePath() + "/mobile/v1/search/cache",
+               LocalServer::reply(200, R"([
+  {"id": "QX-1001", "categoryId": "qxOrders", "title": "Order QX-1001",
+   "description": ["Open", "Demo User"], "userInfo": "{\"qxCaseId\": \"QX-1001\"}"},
+  {"id": "QX-1002", "categoryId": "qxOrders", "title": "Order QX-1002",
+   "description": "Resolved", "userInfo": "{\"qxCaseId\": \"QX-1002\"}"}
+])",
+                                  "application/json"));
 }
 
 DemoServer::~DemoServer() = default;

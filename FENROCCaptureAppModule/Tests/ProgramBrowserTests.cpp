@@ -137,6 +137,8 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
     EXPECT_FALSE(sessionToken.empty()) << "no browser session was requested with a bearer token";
     EXPECT_TRUE(portalWithSession) << "no portal request carried the browser session";
+    // Each start refreshes the items searched without the server.
+    EXPECT_GE(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 2);
 }
 
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
@@ -86,6 +88,30 @@ class ClientRootIntegrationTest : public ClientRootServicesIntegrationTest {
     std::vector<std::shared_ptr<RecordingPortalWebView>> webViews;
     std::vector<std::string> transitions;
 };
+
+// The session's end stops the offline session, then closes it, and reports on the main thread.
+TEST(ClientRootServices, EndingTheSessionStopsThenClosesTheOfflineSession) {
+    class RecordingSession final : public LoginOfflineSyncSession {
+      public:
+        void stop(UniqueFunction<void()> completion) override {
+            calls.push_back("stop");
+            // As the real session does: from its own queue.
+            std::thread([completion = std::move(completion)]() mutable { completion(); }).join();
+        }
+        void close(UniqueFunction<void()> completion) override {
+            calls.push_back("close");
+            DispatchQueue::main()->async(std::move(completion));
+        }
+        std::vector<std::string> calls;
+    };
+    auto session = std::make_shared<RecordingSession>();
+    VKAClientRootServices services(session);
+    std::optional<bool> onMain;
+    services.stopOfflineSession([&onMain] { onMain = Thread::isMainThread(); });
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return onMain.has_value(); }));
+    EXPECT_EQ(onMain, true);
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"stop", "close"}));
+}
 
 }  // namespace
 

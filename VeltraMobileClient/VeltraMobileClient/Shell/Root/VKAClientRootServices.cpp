@@ -9,6 +9,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
 
 namespace {
@@ -90,7 +91,8 @@ class VKAClientRootServices::PINOwner final : public PINViewControllerDelegate {
 VKAClientRootServices::VKAClientRootServices(
     std::shared_ptr<LoginOfflineSyncSession> offlineSession,
     OrvaneLayoutPresenter::ApplicationMaker makeEngine)
-    : offlineSession_(std::move(offlineSession)), makeEngine_(std::move(makeEngine)) {}
+    : offlineSession_(offlineSession ? std::move(offlineSession) : OfflineSyncSession::shared()),
+      makeEngine_(std::move(makeEngine)) {}
 
 VKAClientRootServices::~VKAClientRootServices() = default;
 
@@ -183,6 +185,22 @@ void VKAClientRootServices::createLayoutPresenter(
             }
             completion(std::shared_ptr<VKALayoutPresenter>(
                 std::make_shared<EnginePresenter>(std::move(result.value()))));
+        });
+}
+
+std::optional<URL> VKAClientRootServices::offlineEntryPointURL() {
+    return VKDClientStoreBasedWebAppProvider::shared()->entryPointURL();
+}
+
+void VKAClientRootServices::stopOfflineSession(std::function<void()> completion) {
+    // A close asked for after the stop reaches the store after it; the close completes on the
+    // main thread.
+    offlineSession_->stop(
+        [session = offlineSession_, completion = std::move(completion)]() mutable {
+            session->close([completion = std::move(completion)] {
+                if (completion)
+                    completion();
+            });
         });
 }
 

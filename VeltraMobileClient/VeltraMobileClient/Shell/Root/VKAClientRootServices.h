@@ -11,8 +11,9 @@
 
 class VKAClientRootServices : public VKARootServices {
   public:
-    // Without `makeEngine` the native layout's presenter builds the engine from the current
-    // client configuration.
+    // Without `offlineSession` the login screen and the session's end use the shared offline
+    // synchronisation session; without `makeEngine` the native layout's presenter builds the
+    // engine from the current client configuration.
     explicit VKAClientRootServices(
         std::shared_ptr<LoginOfflineSyncSession> offlineSession = nullptr,
         OrvaneLayoutPresenter::ApplicationMaker makeEngine = nullptr);
@@ -31,6 +32,8 @@ class VKAClientRootServices : public VKARootServices {
     void createLayoutPresenter(
         std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) override;
     std::optional<VKARootLoginError> loginError(const ErrorPtr& sessionError) override;
+    std::optional<URL> offlineEntryPointURL() override;
+    void stopOfflineSession(std::function<void()> completion) override;
 
     // What the login screen reads of the client configuration.
     static LoginConfiguration loginConfiguration(const VKAConfiguration& configuration);
