@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIStackView.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
@@ -14,7 +15,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
-#include "Platform/UIKit/UIStackView.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
 
 #include "Platform/UIKit/UIControl.h"
-#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "Platform/UIKit/UIStackView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 namespace {
 constexpr CGFloat singleLineInset = 16;

@@ -5,12 +5,12 @@
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/SkinProxies.h"
-#include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "Platform/UIKit/UISearchController.h"
 #include "Platform/UIKit/UISearchBar.h"
+#include "Platform/UIKit/UISearchController.h"
 
 class UINavigationItem;
 
