@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include <condition_variable>
 #include <fstream>
 #include <list>
 #include <map>
@@ -12,6 +13,8 @@
 #include <unordered_map>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
@@ -180,6 +183,65 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An entry's file, readable by its owner only; false (and no file) when it cannot be written.
+bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, const Bytes& body) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(fileMagic.data(), static_cast<std::streamsize>(fileMagic.size()));
+        out.write(meta.data(), static_cast<std::streamsize>(meta.size()));
+        out.put('\n');
+        out.write(reinterpret_cast<const char*>(body.data()),
+                  static_cast<std::streamsize>(body.size()));
+        if (out)
+            out.close();
+        if (out) {
+            ::chmod(path.c_str(), 0600);
+            return true;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return false;
+}
+
+// The queue that writes the files of every cache, one at a time. A cache that reads a folder
+// for the first time waits until the writes queued for that folder are done, so that a second
+// cache on the same folder sees what the first one stored.
+class DiskWriter {
+  public:
+    static DiskWriter& shared() {
+        static NoDestructor<DiskWriter> writer;  // queued writes may run while the process exits
+        return *writer;
+    }
+
+    void write(const std::filesystem::path& directory, UniqueFunction<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            ++queued_[directory];
+        }
+        queue_->async([this, directory, work = std::move(work)]() mutable {
+            work();
+            work = nullptr;
+            std::lock_guard lock(mutex_);
+            if (--queued_[directory] == 0) {
+                queued_.erase(directory);
+                done_.notify_all();
+            }
+        });
+    }
+
+    void waitForWrites(const std::filesystem::path& directory) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return !queued_.contains(directory); });
+    }
+
+  private:
+    std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::make("URLCache disk writer");
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::map<std::filesystem::path, int> queued_;
+};
+
 }  // namespace
 
 CachedURLResponse::CachedURLResponse(URLResponsePtr response, Bytes data, UserInfo userInfo,
@@ -190,7 +252,7 @@ CachedURLResponse::CachedURLResponse(URLResponsePtr response, Bytes data, UserIn
       storagePolicy_(storagePolicy),
       date_(date.value_or(Clock::current()->date())) {}
 
-struct URLCache::State {
+struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     struct MemoryEntry {
         std::string key;
         CachedURLResponsePtr cached;
@@ -215,6 +277,18 @@ struct URLCache::State {
     std::unordered_map<std::string, DiskRecord> disk;  // by file name
     std::int64_t diskUsage = 0;
     std::uint64_t useCounter = 0;
+    // Entries whose file is queued for writing, by file name: lookups take them from here
+    // until the file is in place. A queued write whose entry is no longer here is dropped.
+    struct PendingWrite {
+        std::uint64_t sequence;
+        DiskEntry entry;
+    };
+    std::unordered_map<std::string, PendingWrite> pendingWrites;
+    std::uint64_t writeSequence = 0;
+    // Held while an entry's file is replaced or removed, so that a queued write's rename (made
+    // without `mutex`, which lookups need) and a later change of the same file keep their order.
+    // Taken after `mutex`, never before it.
+    std::mutex fileMutex;
 
     void removeFromMemory(std::string key) {
         auto found = memoryIndex.find(key);
@@ -246,6 +320,9 @@ struct URLCache::State {
         if (diskLoaded || !directory)
             return;
         diskLoaded = true;
+        // Before this cache queues any write of its own: the writes waited for belong to other
+        // caches and never need this cache's lock.
+        DiskWriter::shared().waitForWrites(*directory);
         std::error_code ec;
         std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
         for (const auto& entry : std::filesystem::directory_iterator(*directory, ec)) {
@@ -264,12 +341,21 @@ struct URLCache::State {
             disk[name].lastUse = ++useCounter;
     }
 
-    void removeFromDisk(std::string name) {
+    // Forgets the entry; its file stays until it is replaced or removed.
+    bool forgetOnDisk(const std::string& name) {
+        pendingWrites.erase(name);
         auto found = disk.find(name);
         if (found == disk.end())
-            return;
+            return false;
         diskUsage -= found->second.size;
         disk.erase(found);
+        return true;
+    }
+
+    void removeFromDisk(std::string name) {
+        if (!forgetOnDisk(name))
+            return;
+        std::lock_guard files(fileMutex);
         std::error_code ec;
         std::filesystem::remove(*directory / name, ec);
     }
@@ -283,38 +369,88 @@ struct URLCache::State {
         }
     }
 
-    void storeOnDisk(const std::string& key, const CachedURLResponse& cached,
-                     const VaryValues& vary) {
+    // With `later`, the file is written on the disk writer's queue; the entry is found in
+    // `pendingWrites` meanwhile, and the rename there replaces the old file at once.
+    void storeOnDisk(const std::string& key, const CachedURLResponsePtr& cached,
+                     const VaryValues& vary, bool later) {
         if (!directory)
             return;
         loadDisk();
         const std::string name = hashedName(key);
-        removeFromDisk(name);
-        const std::string meta = encodeMetadata(key, cached, vary);
+        const bool hadFile = forgetOnDisk(name);
+        const std::string meta = encodeMetadata(key, *cached, vary);
         const auto size =
-            static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached.data().size());
-        if (size > diskCapacity / maximumEntryShareDivisor)
-            return;
+            static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached->data().size());
         std::error_code ec;
+        if (size > diskCapacity / maximumEntryShareDivisor) {
+            std::lock_guard files(fileMutex);
+            if (hadFile)
+                std::filesystem::remove(*directory / name, ec);
+            return;
+        }
         std::filesystem::create_directories(*directory, ec);
-        const auto temporary = *directory / (name + ".tmp");
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(fileMagic.data(), static_cast<std::streamsize>(fileMagic.size()));
-            out.write(meta.data(), static_cast<std::streamsize>(meta.size()));
-            out.put('\n');
-            out.write(reinterpret_cast<const char*>(cached.data().data()),
-                      static_cast<std::streamsize>(cached.data().size()));
-            if (!out)
+        if (later) {
+            const std::uint64_t sequence = ++writeSequence;
+            pendingWrites.insert_or_assign(name,
+                                           PendingWrite{sequence, DiskEntry{cached, vary, key}});
+            DiskWriter::shared().write(
+                *directory, [state = shared_from_this(), name, sequence, meta, cached] {
+                    state->writeQueued(name, sequence, meta, cached->data());
+                });
+        } else {
+            std::lock_guard files(fileMutex);
+            const auto temporary = *directory / (name + ".tmp");
+            if (!writeEntryFile(temporary, meta, cached->data())) {
+                if (hadFile)
+                    std::filesystem::remove(*directory / name, ec);
+                return;
+            }
+            std::filesystem::rename(temporary, *directory / name, ec);
+            if (ec)
                 return (void)std::filesystem::remove(temporary, ec);
         }
-        ::chmod(temporary.c_str(), 0600);
-        std::filesystem::rename(temporary, *directory / name, ec);
-        if (ec)
-            return (void)std::filesystem::remove(temporary, ec);
         disk[name] = DiskRecord{size, ++useCounter};
         diskUsage += size;
         trimDisk();
+    }
+
+    // On the disk writer's queue: the file of a queued write, unless a later change of the
+    // entry replaced or removed it meanwhile. Lookups keep finding the entry in `pendingWrites`
+    // until the file is in place.
+    void writeQueued(const std::string& name, std::uint64_t sequence, const std::string& meta,
+                     const Bytes& body) {
+        auto isCurrent = [&] {
+            auto found = pendingWrites.find(name);
+            return found != pendingWrites.end() && found->second.sequence == sequence;
+        };
+        {
+            std::lock_guard lock(mutex);
+            if (!isCurrent())
+                return;
+        }
+        const auto temporary = *directory / (name + "." + std::to_string(sequence) + ".tmp");
+        const bool written = writeEntryFile(temporary, meta, body);
+        std::unique_lock lock(mutex);
+        std::error_code ec;
+        if (!isCurrent()) {
+            lock.unlock();
+            std::filesystem::remove(temporary, ec);
+            return;
+        }
+        if (!written)
+            return removeFromDisk(name);
+        std::unique_lock files(fileMutex);
+        lock.unlock();
+        std::filesystem::rename(temporary, *directory / name, ec);
+        files.unlock();
+        if (ec)
+            std::filesystem::remove(temporary, ec);
+        lock.lock();
+        if (!isCurrent())
+            return;
+        if (ec)
+            return removeFromDisk(name);
+        pendingWrites.erase(name);
     }
 
     std::optional<DiskEntry> readFromDisk(const std::string& key) {
@@ -325,6 +461,10 @@ struct URLCache::State {
         auto record = disk.find(name);
         if (record == disk.end())
             return std::nullopt;
+        if (auto pending = pendingWrites.find(name); pending != pendingWrites.end()) {
+            record->second.lastUse = ++useCounter;
+            return pending->second.entry;
+        }
         auto text = readFile(*directory / name);
         auto entry = text ? decodeEntry(*text) : std::nullopt;
         if (!entry || entry->key != key) {
@@ -338,7 +478,7 @@ struct URLCache::State {
 
 URLCache::URLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity,
                    std::optional<std::string> diskPath)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_shared<State>()) {
     state_->memoryCapacity = std::max<std::int64_t>(memoryCapacity, 0);
     state_->diskCapacity = std::max<std::int64_t>(diskCapacity, 0);
     if (diskPath && !diskPath->empty() && diskCapacity > 0) {
@@ -402,6 +542,15 @@ CachedURLResponsePtr URLCache::cachedResponse(const URLRequest& request) {
 }
 
 void URLCache::storeCachedResponse(CachedURLResponsePtr cachedResponse, const URLRequest& request) {
+    store(std::move(cachedResponse), request, false);
+}
+
+void URLCache::storeCachedResponseWritingLater(CachedURLResponsePtr cachedResponse,
+                                               const URLRequest& request) {
+    store(std::move(cachedResponse), request, true);
+}
+
+void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& request, bool later) {
     const std::string key = cacheKey(request);
     if (!cachedResponse || !cachedResponse->response() || key.empty())
         return;
@@ -416,7 +565,7 @@ void URLCache::storeCachedResponse(CachedURLResponsePtr cachedResponse, const UR
         return;
     }
     if (cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::allowed) {
-        state_->storeOnDisk(key, *cachedResponse, *vary);
+        state_->storeOnDisk(key, cachedResponse, *vary, later);
     } else if (state_->directory) {
         state_->loadDisk();
         state_->removeFromDisk(hashedName(key));
@@ -460,6 +609,12 @@ void URLCache::removeCachedResponses(Clock::Date since) {
     state_->loadDisk();
     std::vector<std::string> names;
     for (const auto& [name, record] : state_->disk) {
+        if (auto pending = state_->pendingWrites.find(name);
+            pending != state_->pendingWrites.end()) {
+            if (pending->second.entry.cached->date() >= since)
+                names.push_back(name);
+            continue;
+        }
         auto text = readFile(*state_->directory / name);
         auto entry = text ? decodeEntry(*text) : std::nullopt;
         if (!entry || entry->cached->date() >= since)
