@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <list>
 #include <map>
@@ -204,9 +205,12 @@ bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, 
     return false;
 }
 
-// The queue that writes the files of every cache, one at a time. A cache that reads a folder
-// for the first time waits until the writes queued for that folder are done, so that a second
-// cache on the same folder sees what the first one stored.
+// Writes the files of every cache, one at a time, on a queue of its own. Writes are taken up in
+// batches a moment after the first of them is queued: a response stored again meanwhile (the
+// same resource loaded over and over) is written once, and the loads that stored them share
+// one wake-up of the writer instead of meeting it on every store. A cache that reads a folder
+// for the first time has the writes queued for that folder done first, so that a second cache
+// on the same folder sees what the first one stored; the rest are done at exit.
 class DiskWriter {
   public:
     static DiskWriter& shared() {
@@ -215,31 +219,72 @@ class DiskWriter {
     }
 
     void write(const std::filesystem::path& directory, UniqueFunction<void()> work) {
+        bool start;
         {
             std::lock_guard lock(mutex_);
+            jobs_.push_back(Job{directory, std::move(work)});
             ++queued_[directory];
+            start = !std::exchange(draining_, true);
         }
-        queue_->async([this, directory, work = std::move(work)]() mutable {
-            work();
-            work = nullptr;
-            std::lock_guard lock(mutex_);
-            if (--queued_[directory] == 0) {
-                queued_.erase(directory);
-                done_.notify_all();
-            }
-        });
+        if (!start)
+            return;
+        static const bool flushesAtExit = [] { return std::atexit([] { shared().flush(); }); }();
+        (void)flushesAtExit;
+        queue_->async([this] { drain(); });
     }
 
+    // Has the queued writes of `directory` done now and waits for them.
     void waitForWrites(const std::filesystem::path& directory) {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return !queued_.contains(directory); });
+        hurry_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !queued_.contains(directory); });
     }
 
   private:
+    struct Job {
+        std::filesystem::path directory;
+        UniqueFunction<void()> work;
+    };
+    static constexpr auto batchDelay = std::chrono::milliseconds(50);
+
+    void flush() {
+        std::unique_lock lock(mutex_);
+        hurry_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(2), [&] { return queued_.empty(); });
+    }
+
+    // On the queue: waits a moment (real time, whatever clock the process runs on), then runs
+    // every job queued by then and by the end of the jobs.
+    void drain() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, batchDelay, [&] { return hurry_; });
+        while (!jobs_.empty()) {
+            auto jobs = std::move(jobs_);
+            jobs_.clear();
+            lock.unlock();
+            for (auto& job : jobs) {
+                job.work();
+                job.work = nullptr;  // released outside the lock
+                std::lock_guard done(mutex_);
+                if (--queued_[job.directory] == 0)
+                    queued_.erase(job.directory);
+            }
+            lock.lock();
+        }
+        draining_ = false;
+        hurry_ = false;
+        changed_.notify_all();
+    }
+
     std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::make("URLCache disk writer");
     std::mutex mutex_;
-    std::condition_variable done_;
+    std::condition_variable changed_;
+    std::vector<Job> jobs_;
     std::map<std::filesystem::path, int> queued_;
+    bool draining_ = false;
+    bool hurry_ = false;
 };
 
 }  // namespace
@@ -284,7 +329,12 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         DiskEntry entry;
     };
     std::unordered_map<std::string, PendingWrite> pendingWrites;
+    // Entries stored for writing later whose disk part the writer has not taken up yet, by key:
+    // the writer does their bookkeeping, so that the store itself costs the caller no hashing,
+    // encoding or file system call.
+    std::unordered_map<std::string, PendingWrite> pendingStores;
     std::uint64_t writeSequence = 0;
+    bool directoryMade = false;
     // Held while an entry's file is replaced or removed, so that a queued write's rename (made
     // without `mutex`, which lookups need) and a later change of the same file keep their order.
     // Taken after `mutex`, never before it.
@@ -369,16 +419,25 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
         }
     }
 
-    // With `later`, the file is written on the disk writer's queue; the entry is found in
-    // `pendingWrites` meanwhile, and the rename there replaces the old file at once.
-    void storeOnDisk(const std::string& key, const CachedURLResponsePtr& cached,
-                     const VaryValues& vary, bool later) {
-        if (!directory)
+    void makeDirectory() {
+        if (std::exchange(directoryMade, true))
             return;
+        std::error_code ec;
+        std::filesystem::create_directories(*directory, ec);
+    }
+
+    // The disk part of a store. With a `sequence` (on the disk writer's queue), the file is
+    // written by writeQueued() afterwards; the entry is found in `pendingWrites` meanwhile, and
+    // the rename there replaces the old file at once. False when no file is to be written.
+    bool storeOnDisk(const std::string& key, const CachedURLResponsePtr& cached,
+                     const VaryValues& vary, std::optional<std::uint64_t> sequence,
+                     std::string* metaOut = nullptr) {
+        if (!directory)
+            return false;
         loadDisk();
         const std::string name = hashedName(key);
         const bool hadFile = forgetOnDisk(name);
-        const std::string meta = encodeMetadata(key, *cached, vary);
+        std::string meta = encodeMetadata(key, *cached, vary);
         const auto size =
             static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached->data().size());
         std::error_code ec;
@@ -386,33 +445,71 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             std::lock_guard files(fileMutex);
             if (hadFile)
                 std::filesystem::remove(*directory / name, ec);
-            return;
+            return false;
         }
-        std::filesystem::create_directories(*directory, ec);
-        if (later) {
-            const std::uint64_t sequence = ++writeSequence;
+        makeDirectory();
+        if (sequence) {
             pendingWrites.insert_or_assign(name,
-                                           PendingWrite{sequence, DiskEntry{cached, vary, key}});
-            DiskWriter::shared().write(
-                *directory, [state = shared_from_this(), name, sequence, meta, cached] {
-                    state->writeQueued(name, sequence, meta, cached->data());
-                });
+                                           PendingWrite{*sequence, DiskEntry{cached, vary, key}});
+            *metaOut = std::move(meta);
         } else {
             std::lock_guard files(fileMutex);
             const auto temporary = *directory / (name + ".tmp");
             if (!writeEntryFile(temporary, meta, cached->data())) {
+                directoryMade = false;
                 if (hadFile)
                     std::filesystem::remove(*directory / name, ec);
-                return;
+                return false;
             }
             std::filesystem::rename(temporary, *directory / name, ec);
-            if (ec)
-                return (void)std::filesystem::remove(temporary, ec);
+            if (ec) {
+                std::filesystem::remove(temporary, ec);
+                return false;
+            }
         }
         disk[name] = DiskRecord{size, ++useCounter};
         diskUsage += size;
         trimDisk();
+        return pendingWrites.contains(name);
     }
+
+    // Memory and the queue only: the disk part follows on the disk writer's queue.
+    void storeLater(const std::string& key, const CachedURLResponsePtr& cached,
+                    const VaryValues& vary) {
+        if (!directory)
+            return;
+        // Read now, before anything of this cache is queued (see loadDisk()); the folder is
+        // made here too, never by the writer, which could make it again after it was deleted.
+        loadDisk();
+        makeDirectory();
+        const std::uint64_t sequence = ++writeSequence;
+        pendingStores.insert_or_assign(key, PendingWrite{sequence, DiskEntry{cached, vary, key}});
+        DiskWriter::shared().write(*directory, [state = shared_from_this(), key, sequence] {
+            state->storeQueued(key, sequence);
+        });
+    }
+
+    // On the disk writer's queue: the disk part of a store made with storeLater(), unless a
+    // later change of the entry replaced or removed it meanwhile.
+    void storeQueued(const std::string& key, std::uint64_t sequence) {
+        std::string meta;
+        CachedURLResponsePtr cached;
+        {
+            std::lock_guard lock(mutex);
+            auto found = pendingStores.find(key);
+            if (found == pendingStores.end() || found->second.sequence != sequence)
+                return;
+            DiskEntry entry = std::move(found->second.entry);
+            pendingStores.erase(found);
+            cached = entry.cached;
+            if (!storeOnDisk(key, cached, entry.vary, sequence, &meta))
+                return;
+        }
+        writeQueued(hashedName(key), sequence, meta, cached->data());
+    }
+
+    // Before any other change of the entry under `key`: a store still queued for it is dropped.
+    void dropPendingStore(const std::string& key) { pendingStores.erase(key); }
 
     // On the disk writer's queue: the file of a queued write, unless a later change of the
     // entry replaced or removed it meanwhile. Lookups keep finding the entry in `pendingWrites`
@@ -437,8 +534,10 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
             std::filesystem::remove(temporary, ec);
             return;
         }
-        if (!written)
+        if (!written) {
+            directoryMade = false;  // made again by the next store, should it have gone
             return removeFromDisk(name);
+        }
         std::unique_lock files(fileMutex);
         lock.unlock();
         std::filesystem::rename(temporary, *directory / name, ec);
@@ -456,6 +555,8 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     std::optional<DiskEntry> readFromDisk(const std::string& key) {
         if (!directory)
             return std::nullopt;
+        if (auto pending = pendingStores.find(key); pending != pendingStores.end())
+            return pending->second.entry;
         loadDisk();
         const std::string name = hashedName(key);
         auto record = disk.find(name);
@@ -522,6 +623,10 @@ std::optional<CachedURLResponsePtr> URLCache::responseAtHand(const URLRequest& r
         const auto& entry = *found->second;
         return varyMatches(entry.vary, request) ? entry.cached : nullptr;
     }
+    if (auto found = state_->pendingStores.find(key); found != state_->pendingStores.end()) {
+        const auto& entry = found->second.entry;
+        return varyMatches(entry.vary, request) ? entry.cached : nullptr;
+    }
     if (!state_->directory || (state_->diskLoaded && !state_->disk.contains(hashedName(key))))
         return CachedURLResponsePtr{};
     return std::nullopt;
@@ -556,6 +661,7 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
         return;
     auto vary = varyValues(*cachedResponse, request);
     std::lock_guard lock(state_->mutex);
+    state_->dropPendingStore(key);
     if (!vary || cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::notAllowed) {
         state_->removeFromMemory(key);
         if (state_->directory) {
@@ -565,7 +671,10 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
         return;
     }
     if (cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::allowed) {
-        state_->storeOnDisk(key, cachedResponse, *vary, later);
+        if (later)
+            state_->storeLater(key, cachedResponse, *vary);
+        else
+            state_->storeOnDisk(key, cachedResponse, *vary, std::nullopt);
     } else if (state_->directory) {
         state_->loadDisk();
         state_->removeFromDisk(hashedName(key));
@@ -576,6 +685,7 @@ void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& requ
 void URLCache::removeCachedResponse(const URLRequest& request) {
     const std::string key = cacheKey(request);
     std::lock_guard lock(state_->mutex);
+    state_->dropPendingStore(key);
     state_->removeFromMemory(key);
     if (state_->directory) {
         state_->loadDisk();
@@ -585,6 +695,7 @@ void URLCache::removeCachedResponse(const URLRequest& request) {
 
 void URLCache::removeAllCachedResponses() {
     std::lock_guard lock(state_->mutex);
+    state_->pendingStores.clear();
     state_->memory.clear();
     state_->memoryIndex.clear();
     state_->memoryUsage = 0;
@@ -604,6 +715,8 @@ void URLCache::removeCachedResponses(Clock::Date since) {
     }
     for (const auto& key : keys)
         state_->removeFromMemory(key);
+    std::erase_if(state_->pendingStores,
+                  [&](const auto& item) { return item.second.entry.cached->date() >= since; });
     if (!state_->directory)
         return;
     state_->loadDisk();
