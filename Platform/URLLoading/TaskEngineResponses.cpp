@@ -306,9 +306,9 @@ void postData(const TaskPtr& task, Bytes bytes, bool counted) {
     postToDelegate(*session, [session, owner, bytes = std::move(bytes), task, size,
                               counted](URLSessionDelegate* delegate) mutable {
         task->gate.run(delegate, [session, owner, bytes = std::move(bytes), task, size, counted](
-                                     URLSessionDelegate* delegate, bool cancelled) {
+                                     URLSessionDelegate* delegate, bool cancelled) mutable {
             if (!cancelled)
-                delegate->didReceiveData(session, owner, bytes);
+                delegate->didReceiveOwnedData(session, owner, std::move(bytes));
             if (counted)
                 takenIn(task, size);
         });
