@@ -1,5 +1,6 @@
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/URLLoading/BodyBlocks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -332,6 +333,8 @@ class BoundInputStream final : public BoundEnd<InputStream> {
         }
         if (wakeWriter)
             b.writable.notify_one();
+        for (auto& block : spent)
+            bodyblocks::giveBack(std::move(block));
         return static_cast<std::ptrdiff_t>(total);
     }
     bool hasBytesAvailable() const override {

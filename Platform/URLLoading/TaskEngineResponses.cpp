@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -422,8 +423,9 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
         Bytes& collected = run.pendingBody;
         if (!collected.empty() && collected.size() + length > collectedBlockSize)
             handOverReceivedBody(task);
-        if (collected.empty() && length >= largeReceiveBlock && length < collectedBlockSize)
-            collected.reserve(collectedBlockSize);
+        if (collected.empty() && length >= largeReceiveBlock && length < collectedBlockSize &&
+            collected.capacity() < collectedBlockSize)
+            collected = bodyblocks::take();
         collected.insert(collected.end(), data, data + length);
     }
     if (!run.bodyFlushScheduled) {
