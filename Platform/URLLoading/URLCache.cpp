@@ -447,12 +447,12 @@ struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
                 std::filesystem::remove(*directory / name, ec);
             return false;
         }
-        makeDirectory();
         if (sequence) {
             pendingWrites.insert_or_assign(name,
                                            PendingWrite{*sequence, DiskEntry{cached, vary, key}});
             *metaOut = std::move(meta);
         } else {
+            makeDirectory();
             std::lock_guard files(fileMutex);
             const auto temporary = *directory / (name + ".tmp");
             if (!writeEntryFile(temporary, meta, cached->data())) {

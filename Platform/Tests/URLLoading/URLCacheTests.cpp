@@ -99,6 +99,20 @@ TEST_F(URLCacheTest, AStoreWrittenLaterIsFoundAtOnce) {
     EXPECT_GT(reopened.currentDiskUsage(), 0);
 }
 
+// A folder deleted before its queued writes ran (a temporary home removed at the end of a test)
+// is not made again by them.
+TEST_F(URLCacheTest, QueuedWritesDoNotMakeADeletedFolderAgain) {
+    URLCache cache(0, 1'000'000, "Deleted");
+    cache.storeCachedResponseWritingLater(cached("https://h/1", "one"), request("https://h/1"));
+    cache.storeCachedResponseWritingLater(cached("https://h/2", "two"), request("https://h/2"));
+    const auto folder = *cache.diskDirectory();
+    std::filesystem::remove_all(folder);
+    // Has the queued writes done.
+    URLCache reopened(0, 1'000'000, "Deleted");
+    EXPECT_EQ(body(reopened.cachedResponse(request("https://h/1"))), "<none>");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 // A change made after a store that is still queued wins over it, on disk as in lookups.
 TEST_F(URLCacheTest, ALaterChangeWinsOverAQueuedWrite) {
     struct Case {
