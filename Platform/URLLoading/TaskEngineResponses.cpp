@@ -304,16 +304,20 @@ void postData(const TaskPtr& task, Bytes bytes, bool counted) {
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (counted)
         task->run.inFlight += size;
-    postToDelegate(*session, [session, owner, bytes = std::move(bytes), task, size,
-                              counted](URLSessionDelegate* delegate) mutable {
-        task->gate.run(delegate, [session, owner, bytes = std::move(bytes), task, size, counted](
-                                     URLSessionDelegate* delegate, bool cancelled) mutable {
-            if (!cancelled)
-                delegate->didReceiveOwnedData(session, owner, std::move(bytes));
-            if (counted)
-                takenIn(task, size);
-        });
-    });
+    postToDelegate(
+        *session,
+        [session, owner, bytes = std::move(bytes), task, size,
+         counted](URLSessionDelegate* delegate) mutable {
+            task->gate.run(delegate,
+                           [session, owner, bytes = std::move(bytes), task, size, counted](
+                               URLSessionDelegate* delegate, bool cancelled) mutable {
+                               if (!cancelled)
+                                   delegate->didReceiveOwnedData(session, owner, std::move(bytes));
+                               if (counted)
+                                   takenIn(task, size);
+                           });
+        },
+        counted);
 }
 
 namespace {
