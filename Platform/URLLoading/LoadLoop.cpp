@@ -120,13 +120,17 @@ CURL* LoadLoop::takeEasyHandle() {
 
 void LoadLoop::returnEasyHandle(CURL* handle) {
     assertIsCurrent();
-    // A session's share handle cannot be cleaned up while a handle still uses it, and the next
-    // transfer may belong to another session: the handle leaves it before it waits.
-    curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
-    if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
-        return curl_easy_cleanup(handle);
-    curl_easy_reset(handle);
-    idleEasyHandles_.push_back(handle);
+    // Reset once what the pass hands on has gone out: a completion does not wait for it. A
+    // session's share handle is cleaned up by a later command, so the handle has left it by then.
+    afterPass([this, handle] {
+        // The next transfer may belong to another session, and a share handle cannot be cleaned
+        // up while a handle still uses it: the handle leaves it before it waits.
+        curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
+        if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
+            return curl_easy_cleanup(handle);
+        curl_easy_reset(handle);
+        idleEasyHandles_.push_back(handle);
+    });
 }
 
 void LoadLoop::runCommands() {

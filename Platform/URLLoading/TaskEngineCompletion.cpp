@@ -211,7 +211,7 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
 
     auto owner = task->owner.lock();
     std::shared_ptr<URLSession> session = task->session;
-    auto metrics = run.metrics;
+    auto metrics = std::move(run.metrics);  // the task has ended: nothing adds to them
     postToDelegate(*session, [session, owner, task, error, body = std::move(body), location,
                               response,
                               metrics = std::move(metrics)](URLSessionDelegate* delegate) mutable {
