@@ -349,40 +349,34 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
         : BoundEnd(std::move(buffer), &BoundBuffer::writerClosed) {}
 
     std::ptrdiff_t write(const std::uint8_t* in, std::size_t maxLength) override {
-        BoundBuffer& b = *buffer_;
-        std::size_t total = 0;
-        bool wakeReader = false;
-        {
-            std::unique_lock lock(b.mutex);
-            if (!status_.isOpen())
-                return -1;
-            if (maxLength == 0)
-                return 0;
-            if (b.space() == 0 && !b.readerClosed) {
-                b.writerWants = std::min(maxLength, std::max<std::size_t>(1, b.capacity / 2));
-                b.writable.wait(lock, [&] { return b.space() >= b.writerWants || b.readerClosed; });
-                b.writerWants = 0;
-            }
-            if (b.readerClosed) {
-                status_.fail(makePOSIXError(EPIPE));
-                return -1;
-            }
-            total = std::min(maxLength, b.space());
-            if (!b.blocks.empty() && b.blocks.back().size() < BoundBuffer::smallBlock) {
+        return put(maxLength, [&](BoundBuffer& b) {
+            const std::size_t total = std::min(maxLength, b.space());
+            if (!b.blocks.empty() && b.blocks.back().size() < BoundBuffer::smallBlock)
                 b.blocks.back().insert(b.blocks.back().end(), in, in + total);
-            } else {
+            else
                 b.blocks.emplace_back(in, in + total);
-            }
-            b.count += total;
-            wakeReader = b.readerWaits;
-        }
-        if (wakeReader)
-            b.readable.notify_one();
-        return static_cast<std::ptrdiff_t>(total);
+            return total;
+        });
     }
     std::ptrdiff_t writeBlock(Bytes block) override {
+        return put(block.size(), [&](BoundBuffer& b) {
+            const std::size_t size = block.size();
+            b.blocks.push_back(std::move(block));
+            return size;
+        });
+    }
+    bool hasSpaceAvailable() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return status_.isOpen() && (buffer_->space() > 0 || buffer_->readerClosed);
+    }
+
+  private:
+    // Waits for room for `size` bytes (at least some, at most half the buffer), then lets `add`
+    // put bytes in under the lock; `add` returns how many it put.
+    template <class Add>
+    std::ptrdiff_t put(std::size_t size, Add add) {
         BoundBuffer& b = *buffer_;
-        const std::size_t size = block.size();
+        std::size_t added = 0;
         bool wakeReader = false;
         {
             std::unique_lock lock(b.mutex);
@@ -399,17 +393,13 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
                 status_.fail(makePOSIXError(EPIPE));
                 return -1;
             }
-            b.blocks.push_back(std::move(block));
-            b.count += size;
+            added = add(b);
+            b.count += added;
             wakeReader = b.readerWaits;
         }
         if (wakeReader)
             b.readable.notify_one();
-        return static_cast<std::ptrdiff_t>(size);
-    }
-    bool hasSpaceAvailable() const override {
-        std::lock_guard lock(buffer_->mutex);
-        return status_.isOpen() && (buffer_->space() > 0 || buffer_->readerClosed);
+        return static_cast<std::ptrdiff_t>(added);
     }
 };
 

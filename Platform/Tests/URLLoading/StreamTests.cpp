@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -101,20 +102,37 @@ TEST(BoundStreams, CarryBytesBetweenThreadsThroughASmallBuffer) {
     EXPECT_FALSE(input->hasBytesAvailable());
 }
 
+// By plain writes (which fill the buffer) and by whole blocks (which go in whole) alike.
 TEST(BoundStreams, WriterFailsOnceTheReaderCloses) {
-    auto [input, output] = Stream::getBoundStreams(4);
-    input->open();
-    output->open();
-    const Bytes data(10, 1);
-    EXPECT_EQ(output->write(data.data(), data.size()), 4);
-    EXPECT_FALSE(output->hasSpaceAvailable());
-    std::thread reader([input = input] { input->close(); });
-    // Blocks until the reader has closed, then fails rather than dropping the bytes silently.
-    EXPECT_EQ(output->write(data.data(), data.size()), -1);
-    reader.join();
-    EXPECT_EQ(output->streamStatus(), StreamStatus::error);
-    ASSERT_TRUE(output->streamError());
-    EXPECT_EQ(output->streamError()->code(), EPIPE);
+    using Write = std::function<std::ptrdiff_t(OutputStream&, const Bytes&)>;
+    struct Writer {
+        const char* name;
+        Write write;
+        std::ptrdiff_t firstWritten;
+    };
+    const std::vector<Writer> writers{
+        {"write",
+         [](OutputStream& out, const Bytes& data) { return out.write(data.data(), data.size()); },
+         4},
+        {"writeBlock", [](OutputStream& out, const Bytes& data) { return out.writeBlock(data); },
+         10},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        auto [input, output] = Stream::getBoundStreams(4);
+        input->open();
+        output->open();
+        const Bytes data(10, 1);
+        EXPECT_EQ(writer.write(*output, data), writer.firstWritten);
+        EXPECT_FALSE(output->hasSpaceAvailable());
+        std::thread reader([input = input] { input->close(); });
+        // Blocks until the reader has closed, then fails rather than dropping the bytes silently.
+        EXPECT_EQ(writer.write(*output, data), -1);
+        reader.join();
+        EXPECT_EQ(output->streamStatus(), StreamStatus::error);
+        ASSERT_TRUE(output->streamError());
+        EXPECT_EQ(output->streamError()->code(), EPIPE);
+    }
 }
 
 TEST(BoundStreams, ReaderSeesBufferedBytesThenTheEnd) {
@@ -167,19 +185,6 @@ TEST(BoundStreams, CarryWholeBlocksInOrderWithPlainWrites) {
     Bytes received = readAll(*input);
     writer.join();
     EXPECT_EQ(received, sent);
-}
-
-TEST(BoundStreams, ABlockToAClosedReaderFails) {
-    auto [input, output] = Stream::getBoundStreams(4);
-    input->open();
-    output->open();
-    EXPECT_EQ(output->writeBlock(Bytes(4, 1)), 4);
-    std::thread reader([input = input] { input->close(); });
-    // Blocks until the reader has closed, then fails rather than dropping the block silently.
-    EXPECT_EQ(output->writeBlock(Bytes(10, 2)), -1);
-    reader.join();
-    ASSERT_TRUE(output->streamError());
-    EXPECT_EQ(output->streamError()->code(), EPIPE);
 }
 
 // Streams without a buffer of their own take a block piece by piece.
