@@ -225,6 +225,8 @@ class DiskWriter {
             jobs_.push_back(Job{directory, std::move(work)});
             ++queued_[directory];
             start = !std::exchange(draining_, true);
+            if (start)
+                hurry_ = false;  // a wait asked for earlier found nothing left to hurry
         }
         if (!start)
             return;
