@@ -273,6 +273,7 @@ class DiskWriter {
                 if (--queued_[job.directory] == 0)
                     queued_.erase(job.directory);
             }
+            jobs.clear();  // outside the lock
             lock.lock();
         }
         draining_ = false;
