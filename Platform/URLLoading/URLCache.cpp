@@ -4,8 +4,6 @@
 
 #include <boost/json.hpp>
 
-#include <condition_variable>
-#include <cstdlib>
 #include <fstream>
 #include <list>
 #include <map>
@@ -14,11 +12,10 @@
 #include <unordered_map>
 
 #include "Platform/Foundation/ApplicationHome.h"
-#include "Platform/Foundation/Dispatch.h"
-#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
+#include "Platform/URLLoading/URLCacheDiskWriter.h"
 
 namespace {
 
@@ -204,91 +201,6 @@ bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, 
     std::filesystem::remove(path, ec);
     return false;
 }
-
-// Writes the files of every cache, one at a time, on a queue of its own. Writes are taken up in
-// batches a moment after the first of them is queued: a response stored again meanwhile (the
-// same resource loaded over and over) is written once, and the loads that stored them share
-// one wake-up of the writer instead of meeting it on every store. A cache that reads a folder
-// for the first time has the writes queued for that folder done first, so that a second cache
-// on the same folder sees what the first one stored; the rest are done at exit.
-class DiskWriter {
-  public:
-    static DiskWriter& shared() {
-        static NoDestructor<DiskWriter> writer;  // queued writes may run while the process exits
-        return *writer;
-    }
-
-    void write(const std::filesystem::path& directory, UniqueFunction<void()> work) {
-        bool start;
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(Job{directory, std::move(work)});
-            ++queued_[directory];
-            start = !std::exchange(draining_, true);
-            if (start)
-                hurry_ = false;  // a wait asked for earlier found nothing left to hurry
-        }
-        if (!start)
-            return;
-        static const bool flushesAtExit = [] { return std::atexit([] { shared().flush(); }); }();
-        (void)flushesAtExit;
-        queue_->async([this] { drain(); });
-    }
-
-    // Has the queued writes of `directory` done now and waits for them.
-    void waitForWrites(const std::filesystem::path& directory) {
-        std::unique_lock lock(mutex_);
-        hurry_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return !queued_.contains(directory); });
-    }
-
-  private:
-    struct Job {
-        std::filesystem::path directory;
-        UniqueFunction<void()> work;
-    };
-    static constexpr auto batchDelay = std::chrono::milliseconds(50);
-
-    void flush() {
-        std::unique_lock lock(mutex_);
-        hurry_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(2), [&] { return queued_.empty(); });
-    }
-
-    // On the queue: waits a moment (real time, whatever clock the process runs on), then runs
-    // every job queued by then and by the end of the jobs.
-    void drain() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, batchDelay, [&] { return hurry_; });
-        while (!jobs_.empty()) {
-            auto jobs = std::move(jobs_);
-            jobs_.clear();
-            lock.unlock();
-            for (auto& job : jobs) {
-                job.work();
-                job.work = nullptr;  // released outside the lock
-                std::lock_guard done(mutex_);
-                if (--queued_[job.directory] == 0)
-                    queued_.erase(job.directory);
-            }
-            jobs.clear();  // outside the lock
-            lock.lock();
-        }
-        draining_ = false;
-        hurry_ = false;
-        changed_.notify_all();
-    }
-
-    std::shared_ptr<DispatchQueue> queue_ = DispatchQueue::make("URLCache disk writer");
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Job> jobs_;
-    std::map<std::filesystem::path, int> queued_;
-    bool draining_ = false;
-    bool hurry_ = false;
-};
 
 }  // namespace
 
