@@ -38,7 +38,8 @@ class QueueStackScope {
 
 // One pool of threads behind every queue but the main one. It grows whenever work waits and
 // no thread is idle, so work that blocks on other work cannot starve the pool; idle threads
-// leave after a while.
+// leave after a while. The thread that went idle last is woken first: it is the likeliest to
+// find its caches warm and its processor awake, and the others can leave.
 class ThreadPool {
   public:
     static ThreadPool& shared() {
@@ -47,31 +48,47 @@ class ThreadPool {
     }
 
     void submit(UniqueFunction<void()> work) {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(work));
-        if (tasks_.size() > idle_ && threads_ < maxThreads) {
-            ++threads_;
-            std::thread([this] { workerLoop(); }).detach();
-        } else {
-            wake_.notify_one();
+        std::shared_ptr<Worker> woken;  // kept alive until notified, outside the lock
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(work));
+            if (!idle_.empty()) {
+                woken = idle_.back();
+                idle_.pop_back();
+                woken->woken = true;
+            } else if (threads_ < maxThreads) {
+                ++threads_;
+                std::thread([this] { workerLoop(); }).detach();
+            }
         }
+        // Outside the lock, so that the woken thread does not wait for it at once.
+        if (woken)
+            woken->wake.notify_one();
     }
 
   private:
     static constexpr std::size_t maxThreads = 512;
     static constexpr auto idleLifetime = std::chrono::seconds(20);
 
+    struct Worker {
+        std::condition_variable wake;
+        bool woken = false;  // guarded by the pool's mutex
+    };
+
     void workerLoop() {
+        const auto self = std::make_shared<Worker>();
         std::unique_lock lock(mutex_);
         for (;;) {
             if (tasks_.empty()) {
-                ++idle_;
-                bool woke = wake_.wait_for(lock, idleLifetime, [this] { return !tasks_.empty(); });
-                --idle_;
-                if (!woke) {
+                self->woken = false;
+                idle_.push_back(self);
+                if (!self->wake.wait_for(lock, idleLifetime, [&] { return self->woken; })) {
+                    std::erase(idle_, self);
                     --threads_;
                     return;
                 }
+                // Another thread may have taken the work meanwhile: then this one waits again.
+                continue;
             }
             auto work = std::move(tasks_.front());
             tasks_.pop_front();
@@ -83,9 +100,8 @@ class ThreadPool {
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<UniqueFunction<void()>> tasks_;
-    std::size_t idle_ = 0;
+    std::vector<std::shared_ptr<Worker>> idle_;  // in the order they went idle
     std::size_t threads_ = 0;
 };
 

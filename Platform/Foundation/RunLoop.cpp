@@ -31,8 +31,11 @@ RunLoop& RunLoop::main() {
 
 void RunLoop::wakeUp() {
     auto& state = loopState();
-    std::lock_guard lock(state.mutex);
-    ++state.wakeups;
+    {
+        std::lock_guard lock(state.mutex);
+        ++state.wakeups;
+    }
+    // Outside the lock, so that the woken thread does not wait for it at once.
     state.wake.notify_all();
 }
 

@@ -268,13 +268,20 @@ std::shared_ptr<BodySource> BodySource::fromStream(std::shared_ptr<InputStream> 
 }
 
 CurlTransfer::CurlTransfer(TransferSpec spec, TransferClient& client)
-    : spec_(std::move(spec)), client_(client), handle_(curl_easy_init()) {}
+    : spec_(std::move(spec)),
+      client_(client),
+      // Made on the loop thread by the engine; elsewhere (tests) a handle of its own.
+      handle_(LoadLoop::shared().isCurrent() ? LoadLoop::shared().takeEasyHandle()
+                                             : curl_easy_init()) {}
 
 CurlTransfer::~CurlTransfer() {
     *alive_ = false;
     if (added_)
         LoadLoop::shared().removeHandle(handle_);
-    curl_easy_cleanup(handle_);
+    if (LoadLoop::shared().isCurrent())
+        LoadLoop::shared().returnEasyHandle(handle_);
+    else
+        curl_easy_cleanup(handle_);
     curl_slist_free_all(headers_);
 }
 
@@ -304,6 +311,7 @@ ErrorPtr CurlTransfer::start() {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 64L * 1024);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -1,5 +1,7 @@
 #include "Platform/URLLoading/DelegateInvoker.h"
 
+#include <chrono>
+
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/LoadLoop.h"
 
@@ -8,16 +10,20 @@ namespace {
 // Calls run in batches, so that a busy session does not pay one operation per call, yet other
 // work on a shared queue gets its turn.
 constexpr int batchSize = 32;
+// How long a thread whose batch ended with a piece of a body waits for the next piece. A body
+// that streams brings the next one sooner; a body that ended (or pauses) costs this much spinning.
+constexpr auto pieceWait = std::chrono::microseconds(100);
 
 }  // namespace
 
 DelegateInvoker::DelegateInvoker(std::shared_ptr<OperationQueue> queue)
     : queue_(std::move(queue)) {}
 
-void DelegateInvoker::post(UniqueFunction<void()> call) {
+void DelegateInvoker::post(UniqueFunction<void()> call, bool moreFollow) {
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
+        calls_.push_back(Call{std::move(call), moreFollow});
+        queued_.store(calls_.size(), std::memory_order_release);
         if (scheduled_)
             return;
         scheduled_ = true;
@@ -53,16 +59,28 @@ void DelegateInvoker::runSome() {
         }
         ~Running() { runner = std::thread::id(); }
     };
+    bool moreFollow = false;
     for (int i = 0; i < batchSize; ++i) {
         UniqueFunction<void()> call;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (calls_.empty() && moreFollow) {
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + pieceWait;
+                while (queued_.load(std::memory_order_acquire) == 0 &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                moreFollow = false;
+                lock.lock();
+            }
             if (calls_.empty()) {
                 scheduled_ = false;
                 return;
             }
-            call = std::move(calls_.front());
+            call = std::move(calls_.front().call);
+            moreFollow = calls_.front().moreFollow;
             calls_.pop_front();
+            queued_.store(calls_.size(), std::memory_order_release);
         }
         Running running(runner_);
         call();

@@ -16,7 +16,10 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
   public:
     explicit DelegateInvoker(std::shared_ptr<OperationQueue> queue);
 
-    void post(UniqueFunction<void()> call);
+    // `moreFollow`: the call is a piece of a body still arriving. When a batch ends with such a
+    // call, the thread waits a moment for the next piece before it gives the queue up, so that a
+    // streaming body does not cost a wake-up of the delegate queue for every piece.
+    void post(UniqueFunction<void()> call, bool moreFollow = false);
     const std::shared_ptr<OperationQueue>& queue() const { return queue_; }
     // Where state that only delegate calls touch is touched: debug builds stop when anything
     // but a delegate call of this session touches it.
@@ -28,7 +31,12 @@ class DelegateInvoker : public std::enable_shared_from_this<DelegateInvoker> {
 
     std::shared_ptr<OperationQueue> queue_;
     std::mutex mutex_;
-    std::deque<UniqueFunction<void()>> calls_;
+    struct Call {
+        UniqueFunction<void()> call;
+        bool moreFollow;
+    };
+    std::deque<Call> calls_;
+    std::atomic<std::size_t> queued_{0};  // calls_.size(), read without the lock while waiting
     bool scheduled_ = false;
     std::atomic<std::thread::id> runner_{};
 };

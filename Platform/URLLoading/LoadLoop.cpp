@@ -102,6 +102,37 @@ void LoadLoop::removeHandle(CURL* handle) {
     curl_multi_remove_handle(multi_, handle);
 }
 
+namespace {
+
+// As many as transfers usually run at once; more are made when needed and cleaned up after.
+constexpr std::size_t maximumIdleEasyHandles = 16;
+
+}  // namespace
+
+CURL* LoadLoop::takeEasyHandle() {
+    assertIsCurrent();
+    if (idleEasyHandles_.empty())
+        return curl_easy_init();
+    CURL* handle = idleEasyHandles_.back();
+    idleEasyHandles_.pop_back();
+    return handle;
+}
+
+void LoadLoop::returnEasyHandle(CURL* handle) {
+    assertIsCurrent();
+    // Reset once what the pass hands on has gone out: a completion does not wait for it. A
+    // session's share handle is cleaned up by a later command, so the handle has left it by then.
+    afterPass([this, handle] {
+        // The next transfer may belong to another session, and a share handle cannot be cleaned
+        // up while a handle still uses it: the handle leaves it before it waits.
+        curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
+        if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
+            return curl_easy_cleanup(handle);
+        curl_easy_reset(handle);
+        idleEasyHandles_.push_back(handle);
+    });
+}
+
 void LoadLoop::runCommands() {
     std::vector<UniqueFunction<void()>> commands;
     {

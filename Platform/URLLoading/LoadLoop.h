@@ -47,6 +47,10 @@ class LoadLoop {
     // CURLOPT_PRIVATE is a CurlTransfer, told when the handle is done.
     void addHandle(CURL* handle);
     void removeHandle(CURL* handle);
+    // Loop thread only: an easy handle for a transfer, one that an earlier transfer gave back
+    // when there is one (reset to the defaults, its allocations kept), and the way back.
+    CURL* takeEasyHandle();
+    void returnEasyHandle(CURL* handle);
 
     // Stops the thread and waits for it; commands not run by then never run. Used at exit, before
     // the libraries curl uses tear down their state.
@@ -66,6 +70,7 @@ class LoadLoop {
     std::vector<UniqueFunction<void()>> commands_;
     std::vector<UniqueFunction<void()>> endOfPass_;  // loop thread only
     std::vector<UniqueFunction<void()>> afterPass_;  // loop thread only
+    std::vector<CURL*> idleEasyHandles_;             // loop thread only
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;
 };

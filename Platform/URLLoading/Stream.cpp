@@ -1,5 +1,6 @@
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/URLLoading/BodyBlocks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +23,17 @@ bool Stream::setProperty(std::any, const std::string&) {
 
 bool InputStream::getBuffer(const std::uint8_t**, std::size_t*) {
     return false;
+}
+
+std::ptrdiff_t OutputStream::writeBlock(Bytes block) {
+    std::size_t written = 0;
+    while (written < block.size()) {
+        const auto count = write(block.data() + written, block.size() - written);
+        if (count <= 0)
+            return -1;
+        written += static_cast<std::size_t>(count);
+    }
+    return static_cast<std::ptrdiff_t>(written);
 }
 
 ErrorPtr makePOSIXError(int code) {
@@ -204,24 +217,29 @@ class MemoryOutputStream final : public OutputStream {
     StatusKeeper status_;
 };
 
-// The buffer between the two ends of a bound pair. Each end wakes the other only when it waits,
-// and a blocked writer only once half the buffer (or all it still has to write) is free: a reader
-// and a writer that both keep up would otherwise wake each other for every block.
+// The buffer between the two ends of a bound pair: the blocks written and not yet read, so that
+// a block handed over whole is kept as it is. Each end wakes the other only when it waits, and a
+// blocked writer only once half the buffer (or all it still has to write) is free: a reader and
+// a writer that both keep up would otherwise wake each other for every block.
 struct BoundBuffer {
-    explicit BoundBuffer(std::size_t capacity) : storage(capacity) {}
+    explicit BoundBuffer(std::size_t capacity) : capacity(capacity) {}
+
+    // Small writes fill the last block up to this size instead of making a block each.
+    static constexpr std::size_t smallBlock = 16 * 1024;
 
     std::mutex mutex;
     std::condition_variable readable;
     std::condition_variable writable;
-    std::vector<std::uint8_t> storage;  // a ring
-    std::size_t start = 0;
-    std::size_t count = 0;
+    const std::size_t capacity;
+    std::deque<Bytes> blocks;  // the first one read from `offset` on
+    std::size_t offset = 0;
+    std::size_t count = 0;  // unread bytes; a whole block may take it past the capacity
     bool writerClosed = false;
     bool readerClosed = false;
     bool readerWaits = false;
     std::size_t writerWants = 0;  // room a waiting writer waits for, 0 when none waits
 
-    std::size_t space() const { return storage.size() - count; }
+    std::size_t space() const { return count >= capacity ? 0 : capacity - count; }
 };
 
 // What both ends of a bound pair share: status under the buffer's lock, and closing, which
@@ -275,6 +293,7 @@ class BoundInputStream final : public BoundEnd<InputStream> {
 
     std::ptrdiff_t read(std::uint8_t* out, std::size_t maxLength) override {
         BoundBuffer& b = *buffer_;
+        std::vector<Bytes> spent;  // blocks read out, released after the lock
         std::size_t total = 0;
         bool wakeWriter = false;
         {
@@ -297,16 +316,25 @@ class BoundInputStream final : public BoundEnd<InputStream> {
                 status_.set(StreamStatus::atEnd);
                 return 0;
             }
-            total = std::min(maxLength, b.count);
-            const std::size_t first = std::min(total, b.storage.size() - b.start);
-            std::memcpy(out, b.storage.data() + b.start, first);
-            std::memcpy(out + first, b.storage.data(), total - first);
-            b.start = (b.start + total) % b.storage.size();
+            while (total < maxLength && !b.blocks.empty()) {
+                const Bytes& front = b.blocks.front();
+                const std::size_t part = std::min(maxLength - total, front.size() - b.offset);
+                std::memcpy(out + total, front.data() + b.offset, part);
+                total += part;
+                b.offset += part;
+                if (b.offset == front.size()) {
+                    spent.push_back(std::move(b.blocks.front()));
+                    b.blocks.pop_front();
+                    b.offset = 0;
+                }
+            }
             b.count -= total;
             wakeWriter = b.writerWants > 0 && b.space() >= b.writerWants;
         }
         if (wakeWriter)
             b.writable.notify_one();
+        for (auto& block : spent)
+            bodyblocks::giveBack(std::move(block));
         return static_cast<std::ptrdiff_t>(total);
     }
     bool hasBytesAvailable() const override {
@@ -321,17 +349,43 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
         : BoundEnd(std::move(buffer), &BoundBuffer::writerClosed) {}
 
     std::ptrdiff_t write(const std::uint8_t* in, std::size_t maxLength) override {
+        return put(maxLength, [&](BoundBuffer& b) {
+            const std::size_t total = std::min(maxLength, b.space());
+            if (!b.blocks.empty() && b.blocks.back().size() < BoundBuffer::smallBlock)
+                b.blocks.back().insert(b.blocks.back().end(), in, in + total);
+            else
+                b.blocks.emplace_back(in, in + total);
+            return total;
+        });
+    }
+    std::ptrdiff_t writeBlock(Bytes block) override {
+        return put(block.size(), [&](BoundBuffer& b) {
+            const std::size_t size = block.size();
+            b.blocks.push_back(std::move(block));
+            return size;
+        });
+    }
+    bool hasSpaceAvailable() const override {
+        std::lock_guard lock(buffer_->mutex);
+        return status_.isOpen() && (buffer_->space() > 0 || buffer_->readerClosed);
+    }
+
+  private:
+    // Waits for room for `size` bytes (at least some, at most half the buffer), then lets `add`
+    // put bytes in under the lock; `add` returns how many it put.
+    template <class Add>
+    std::ptrdiff_t put(std::size_t size, Add add) {
         BoundBuffer& b = *buffer_;
-        std::size_t total = 0;
+        std::size_t added = 0;
         bool wakeReader = false;
         {
             std::unique_lock lock(b.mutex);
             if (!status_.isOpen())
                 return -1;
-            if (maxLength == 0)
+            if (size == 0)
                 return 0;
             if (b.space() == 0 && !b.readerClosed) {
-                b.writerWants = std::min(maxLength, std::max<std::size_t>(1, b.storage.size() / 2));
+                b.writerWants = std::min(size, std::max<std::size_t>(1, b.capacity / 2));
                 b.writable.wait(lock, [&] { return b.space() >= b.writerWants || b.readerClosed; });
                 b.writerWants = 0;
             }
@@ -339,21 +393,13 @@ class BoundOutputStream final : public BoundEnd<OutputStream> {
                 status_.fail(makePOSIXError(EPIPE));
                 return -1;
             }
-            total = std::min(maxLength, b.space());
-            const std::size_t end = (b.start + b.count) % b.storage.size();
-            const std::size_t first = std::min(total, b.storage.size() - end);
-            std::memcpy(b.storage.data() + end, in, first);
-            std::memcpy(b.storage.data(), in + first, total - first);
-            b.count += total;
+            added = add(b);
+            b.count += added;
             wakeReader = b.readerWaits;
         }
         if (wakeReader)
             b.readable.notify_one();
-        return static_cast<std::ptrdiff_t>(total);
-    }
-    bool hasSpaceAvailable() const override {
-        std::lock_guard lock(buffer_->mutex);
-        return status_.isOpen() && (buffer_->space() > 0 || buffer_->readerClosed);
+        return static_cast<std::ptrdiff_t>(added);
     }
 };
 

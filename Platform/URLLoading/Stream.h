@@ -81,6 +81,10 @@ class OutputStream : public Stream {
 
     // The number of bytes written (at most maxLength), -1 on failure or when not open.
     virtual std::ptrdiff_t write(const std::uint8_t* buffer, std::size_t maxLength) = 0;
+    // Writes the whole block: its size, or -1 on failure. A bound pair's output end keeps the
+    // block itself instead of copying it (it waits for room as write() does, and the block may
+    // pass the buffer's size by its own length); other streams write it piece by piece.
+    virtual std::ptrdiff_t writeBlock(Bytes block);
     virtual bool hasSpaceAvailable() const = 0;
 };
 

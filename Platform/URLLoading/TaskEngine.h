@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
 
 namespace engine::detail {
@@ -23,7 +24,7 @@ inline constexpr int maximumRedirects = 16;
 // Body bytes for the delegate are handed over in blocks of at most this size: small pieces of a
 // pass go together. Blocks of 256 KiB and 1 MiB were measured three to four times slower
 // through a stream task (the writer then waits on its reader in the middle of a block).
-inline constexpr std::size_t collectedBlockSize = 64 * 1024;
+inline constexpr std::size_t collectedBlockSize = bodyblocks::blockSize;
 // A block from the transfer at least this large says that more follow.
 inline constexpr std::size_t largeReceiveBlock = 16 * 1024;
 

@@ -88,7 +88,7 @@ void completeSuccess(const TaskPtr& task) {
         auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
         const bool ask = usesDelegateForData(*task);
         // Stored on the delegate queue before the task completes, so that a load made after the
-        // completion finds it.
+        // completion finds it; the file is written on the cache's own queue afterwards.
         postToDelegate(*task->session, [session = task->session, task, owner, proposed, cache,
                                         request, ask](URLSessionDelegate* delegate) {
             task->gate.run(delegate, [session, owner, proposed, cache, request, ask](
@@ -96,11 +96,11 @@ void completeSuccess(const TaskPtr& task) {
                 if (cancelled)
                     return;
                 if (!ask)
-                    return cache->storeCachedResponse(proposed, request);
+                    return cache->storeCachedResponseWritingLater(proposed, request);
                 delegate->willCacheResponse(
                     session, owner, proposed, [cache, request](CachedURLResponsePtr answer) {
                         if (answer)
-                            cache->storeCachedResponse(std::move(answer), request);
+                            cache->storeCachedResponseWritingLater(std::move(answer), request);
                     });
             });
         });
@@ -211,7 +211,7 @@ void finish(const TaskPtr& task, ErrorPtr error, std::optional<Bytes> body,
 
     auto owner = task->owner.lock();
     std::shared_ptr<URLSession> session = task->session;
-    auto metrics = run.metrics;
+    auto metrics = std::move(run.metrics);  // the task has ended: nothing adds to them
     postToDelegate(*session, [session, owner, task, error, body = std::move(body), location,
                               response,
                               metrics = std::move(metrics)](URLSessionDelegate* delegate) mutable {

@@ -33,7 +33,7 @@ void onNotModified(const TaskPtr& task) {
     auto cache = configurationOf(*task).urlCache();
     const URLRequest request = run.hopRequest;
     postToDelegate(*task->session, [cache, merged, request](URLSessionDelegate*) {
-        cache->storeCachedResponse(merged, request);
+        cache->storeCachedResponseWritingLater(merged, request);
     });
     deliverWhole(task, merged->response(), merged->data());
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
@@ -303,16 +304,20 @@ void postData(const TaskPtr& task, Bytes bytes, bool counted) {
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (counted)
         task->run.inFlight += size;
-    postToDelegate(*session, [session, owner, bytes = std::move(bytes), task, size,
-                              counted](URLSessionDelegate* delegate) mutable {
-        task->gate.run(delegate, [session, owner, bytes = std::move(bytes), task, size, counted](
-                                     URLSessionDelegate* delegate, bool cancelled) {
-            if (!cancelled)
-                delegate->didReceiveData(session, owner, bytes);
-            if (counted)
-                takenIn(task, size);
-        });
-    });
+    postToDelegate(
+        *session,
+        [session, owner, bytes = std::move(bytes), task, size,
+         counted](URLSessionDelegate* delegate) mutable {
+            task->gate.run(delegate,
+                           [session, owner, bytes = std::move(bytes), task, size, counted](
+                               URLSessionDelegate* delegate, bool cancelled) mutable {
+                               if (!cancelled)
+                                   delegate->didReceiveOwnedData(session, owner, std::move(bytes));
+                               if (counted)
+                                   takenIn(task, size);
+                           });
+        },
+        counted);
 }
 
 namespace {
@@ -422,8 +427,9 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
         Bytes& collected = run.pendingBody;
         if (!collected.empty() && collected.size() + length > collectedBlockSize)
             handOverReceivedBody(task);
-        if (collected.empty() && length >= largeReceiveBlock && length < collectedBlockSize)
-            collected.reserve(collectedBlockSize);
+        if (collected.empty() && length >= largeReceiveBlock && length < collectedBlockSize &&
+            collected.capacity() < collectedBlockSize)
+            collected = bodyblocks::take();
         collected.insert(collected.end(), data, data + length);
     }
     if (!run.bodyFlushScheduled) {

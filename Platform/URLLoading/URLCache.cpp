@@ -15,6 +15,7 @@
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
+#include "Platform/URLLoading/URLCacheDiskWriter.h"
 
 namespace {
 
@@ -180,6 +181,27 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// An entry's file, readable by its owner only; false (and no file) when it cannot be written.
+bool writeEntryFile(const std::filesystem::path& path, const std::string& meta, const Bytes& body) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(fileMagic.data(), static_cast<std::streamsize>(fileMagic.size()));
+        out.write(meta.data(), static_cast<std::streamsize>(meta.size()));
+        out.put('\n');
+        out.write(reinterpret_cast<const char*>(body.data()),
+                  static_cast<std::streamsize>(body.size()));
+        if (out)
+            out.close();
+        if (out) {
+            ::chmod(path.c_str(), 0600);
+            return true;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return false;
+}
+
 }  // namespace
 
 CachedURLResponse::CachedURLResponse(URLResponsePtr response, Bytes data, UserInfo userInfo,
@@ -190,7 +212,7 @@ CachedURLResponse::CachedURLResponse(URLResponsePtr response, Bytes data, UserIn
       storagePolicy_(storagePolicy),
       date_(date.value_or(Clock::current()->date())) {}
 
-struct URLCache::State {
+struct URLCache::State : std::enable_shared_from_this<URLCache::State> {
     struct MemoryEntry {
         std::string key;
         CachedURLResponsePtr cached;
@@ -215,6 +237,23 @@ struct URLCache::State {
     std::unordered_map<std::string, DiskRecord> disk;  // by file name
     std::int64_t diskUsage = 0;
     std::uint64_t useCounter = 0;
+    // Entries whose file is queued for writing, by file name: lookups take them from here
+    // until the file is in place. A queued write whose entry is no longer here is dropped.
+    struct PendingWrite {
+        std::uint64_t sequence;
+        DiskEntry entry;
+    };
+    std::unordered_map<std::string, PendingWrite> pendingWrites;
+    // Entries stored for writing later whose disk part the writer has not taken up yet, by key:
+    // the writer does their bookkeeping, so that the store itself costs the caller no hashing,
+    // encoding or file system call.
+    std::unordered_map<std::string, PendingWrite> pendingStores;
+    std::uint64_t writeSequence = 0;
+    bool directoryMade = false;
+    // Held while an entry's file is replaced or removed, so that a queued write's rename (made
+    // without `mutex`, which lookups need) and a later change of the same file keep their order.
+    // Taken after `mutex`, never before it.
+    std::mutex fileMutex;
 
     void removeFromMemory(std::string key) {
         auto found = memoryIndex.find(key);
@@ -246,6 +285,9 @@ struct URLCache::State {
         if (diskLoaded || !directory)
             return;
         diskLoaded = true;
+        // Before this cache queues any write of its own: the writes waited for belong to other
+        // caches and never need this cache's lock.
+        DiskWriter::shared().waitForWrites(*directory);
         std::error_code ec;
         std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
         for (const auto& entry : std::filesystem::directory_iterator(*directory, ec)) {
@@ -264,12 +306,21 @@ struct URLCache::State {
             disk[name].lastUse = ++useCounter;
     }
 
-    void removeFromDisk(std::string name) {
+    // Forgets the entry; its file stays until it is replaced or removed.
+    bool forgetOnDisk(const std::string& name) {
+        pendingWrites.erase(name);
         auto found = disk.find(name);
         if (found == disk.end())
-            return;
+            return false;
         diskUsage -= found->second.size;
         disk.erase(found);
+        return true;
+    }
+
+    void removeFromDisk(std::string name) {
+        if (!forgetOnDisk(name))
+            return;
+        std::lock_guard files(fileMutex);
         std::error_code ec;
         std::filesystem::remove(*directory / name, ec);
     }
@@ -283,48 +334,153 @@ struct URLCache::State {
         }
     }
 
-    void storeOnDisk(const std::string& key, const CachedURLResponse& cached,
-                     const VaryValues& vary) {
-        if (!directory)
-            return;
-        loadDisk();
-        const std::string name = hashedName(key);
-        removeFromDisk(name);
-        const std::string meta = encodeMetadata(key, cached, vary);
-        const auto size =
-            static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached.data().size());
-        if (size > diskCapacity / maximumEntryShareDivisor)
+    void makeDirectory() {
+        if (std::exchange(directoryMade, true))
             return;
         std::error_code ec;
         std::filesystem::create_directories(*directory, ec);
-        const auto temporary = *directory / (name + ".tmp");
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(fileMagic.data(), static_cast<std::streamsize>(fileMagic.size()));
-            out.write(meta.data(), static_cast<std::streamsize>(meta.size()));
-            out.put('\n');
-            out.write(reinterpret_cast<const char*>(cached.data().data()),
-                      static_cast<std::streamsize>(cached.data().size()));
-            if (!out)
-                return (void)std::filesystem::remove(temporary, ec);
+    }
+
+    // The disk part of a store. With a `sequence` (on the disk writer's queue), the file is
+    // written by writeQueued() afterwards; the entry is found in `pendingWrites` meanwhile, and
+    // the rename there replaces the old file at once. False when no file is to be written.
+    bool storeOnDisk(const std::string& key, const CachedURLResponsePtr& cached,
+                     const VaryValues& vary, std::optional<std::uint64_t> sequence,
+                     std::string* metaOut = nullptr) {
+        if (!directory)
+            return false;
+        loadDisk();
+        const std::string name = hashedName(key);
+        const bool hadFile = forgetOnDisk(name);
+        std::string meta = encodeMetadata(key, *cached, vary);
+        const auto size =
+            static_cast<std::int64_t>(fileMagic.size() + meta.size() + 1 + cached->data().size());
+        std::error_code ec;
+        if (size > diskCapacity / maximumEntryShareDivisor) {
+            std::lock_guard files(fileMutex);
+            if (hadFile)
+                std::filesystem::remove(*directory / name, ec);
+            return false;
         }
-        ::chmod(temporary.c_str(), 0600);
-        std::filesystem::rename(temporary, *directory / name, ec);
-        if (ec)
-            return (void)std::filesystem::remove(temporary, ec);
+        if (sequence) {
+            pendingWrites.insert_or_assign(name,
+                                           PendingWrite{*sequence, DiskEntry{cached, vary, key}});
+            *metaOut = std::move(meta);
+        } else {
+            makeDirectory();
+            std::lock_guard files(fileMutex);
+            const auto temporary = *directory / (name + ".tmp");
+            if (!writeEntryFile(temporary, meta, cached->data())) {
+                directoryMade = false;
+                if (hadFile)
+                    std::filesystem::remove(*directory / name, ec);
+                return false;
+            }
+            std::filesystem::rename(temporary, *directory / name, ec);
+            if (ec) {
+                std::filesystem::remove(temporary, ec);
+                return false;
+            }
+        }
         disk[name] = DiskRecord{size, ++useCounter};
         diskUsage += size;
         trimDisk();
+        return pendingWrites.contains(name);
+    }
+
+    // Memory and the queue only: the disk part follows on the disk writer's queue.
+    void storeLater(const std::string& key, const CachedURLResponsePtr& cached,
+                    const VaryValues& vary) {
+        if (!directory)
+            return;
+        // Read now, before anything of this cache is queued (see loadDisk()); the folder is
+        // made here too, never by the writer, which could make it again after it was deleted.
+        loadDisk();
+        makeDirectory();
+        const std::uint64_t sequence = ++writeSequence;
+        pendingStores.insert_or_assign(key, PendingWrite{sequence, DiskEntry{cached, vary, key}});
+        DiskWriter::shared().write(*directory, [state = shared_from_this(), key, sequence] {
+            state->storeQueued(key, sequence);
+        });
+    }
+
+    // On the disk writer's queue: the disk part of a store made with storeLater(), unless a
+    // later change of the entry replaced or removed it meanwhile.
+    void storeQueued(const std::string& key, std::uint64_t sequence) {
+        std::string meta;
+        CachedURLResponsePtr cached;
+        {
+            std::lock_guard lock(mutex);
+            auto found = pendingStores.find(key);
+            if (found == pendingStores.end() || found->second.sequence != sequence)
+                return;
+            DiskEntry entry = std::move(found->second.entry);
+            pendingStores.erase(found);
+            cached = entry.cached;
+            if (!storeOnDisk(key, cached, entry.vary, sequence, &meta))
+                return;
+        }
+        writeQueued(hashedName(key), sequence, meta, cached->data());
+    }
+
+    // Before any other change of the entry under `key`: a store still queued for it is dropped.
+    void dropPendingStore(const std::string& key) { pendingStores.erase(key); }
+
+    // On the disk writer's queue: the file of a queued write, unless a later change of the
+    // entry replaced or removed it meanwhile. Lookups keep finding the entry in `pendingWrites`
+    // until the file is in place.
+    void writeQueued(const std::string& name, std::uint64_t sequence, const std::string& meta,
+                     const Bytes& body) {
+        auto isCurrent = [&] {
+            auto found = pendingWrites.find(name);
+            return found != pendingWrites.end() && found->second.sequence == sequence;
+        };
+        {
+            std::lock_guard lock(mutex);
+            if (!isCurrent())
+                return;
+        }
+        const auto temporary = *directory / (name + "." + std::to_string(sequence) + ".tmp");
+        const bool written = writeEntryFile(temporary, meta, body);
+        std::unique_lock lock(mutex);
+        std::error_code ec;
+        if (!isCurrent()) {
+            lock.unlock();
+            std::filesystem::remove(temporary, ec);
+            return;
+        }
+        if (!written) {
+            directoryMade = false;  // made again by the next store, should it have gone
+            return removeFromDisk(name);
+        }
+        std::unique_lock files(fileMutex);
+        lock.unlock();
+        std::filesystem::rename(temporary, *directory / name, ec);
+        files.unlock();
+        if (ec)
+            std::filesystem::remove(temporary, ec);
+        lock.lock();
+        if (!isCurrent())
+            return;
+        if (ec)
+            return removeFromDisk(name);
+        pendingWrites.erase(name);
     }
 
     std::optional<DiskEntry> readFromDisk(const std::string& key) {
         if (!directory)
             return std::nullopt;
+        if (auto pending = pendingStores.find(key); pending != pendingStores.end())
+            return pending->second.entry;
         loadDisk();
         const std::string name = hashedName(key);
         auto record = disk.find(name);
         if (record == disk.end())
             return std::nullopt;
+        if (auto pending = pendingWrites.find(name); pending != pendingWrites.end()) {
+            record->second.lastUse = ++useCounter;
+            return pending->second.entry;
+        }
         auto text = readFile(*directory / name);
         auto entry = text ? decodeEntry(*text) : std::nullopt;
         if (!entry || entry->key != key) {
@@ -338,7 +494,7 @@ struct URLCache::State {
 
 URLCache::URLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity,
                    std::optional<std::string> diskPath)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_shared<State>()) {
     state_->memoryCapacity = std::max<std::int64_t>(memoryCapacity, 0);
     state_->diskCapacity = std::max<std::int64_t>(diskCapacity, 0);
     if (diskPath && !diskPath->empty() && diskCapacity > 0) {
@@ -382,6 +538,10 @@ std::optional<CachedURLResponsePtr> URLCache::responseAtHand(const URLRequest& r
         const auto& entry = *found->second;
         return varyMatches(entry.vary, request) ? entry.cached : nullptr;
     }
+    if (auto found = state_->pendingStores.find(key); found != state_->pendingStores.end()) {
+        const auto& entry = found->second.entry;
+        return varyMatches(entry.vary, request) ? entry.cached : nullptr;
+    }
     if (!state_->directory || (state_->diskLoaded && !state_->disk.contains(hashedName(key))))
         return CachedURLResponsePtr{};
     return std::nullopt;
@@ -402,11 +562,21 @@ CachedURLResponsePtr URLCache::cachedResponse(const URLRequest& request) {
 }
 
 void URLCache::storeCachedResponse(CachedURLResponsePtr cachedResponse, const URLRequest& request) {
+    store(std::move(cachedResponse), request, false);
+}
+
+void URLCache::storeCachedResponseWritingLater(CachedURLResponsePtr cachedResponse,
+                                               const URLRequest& request) {
+    store(std::move(cachedResponse), request, true);
+}
+
+void URLCache::store(CachedURLResponsePtr cachedResponse, const URLRequest& request, bool later) {
     const std::string key = cacheKey(request);
     if (!cachedResponse || !cachedResponse->response() || key.empty())
         return;
     auto vary = varyValues(*cachedResponse, request);
     std::lock_guard lock(state_->mutex);
+    state_->dropPendingStore(key);
     if (!vary || cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::notAllowed) {
         state_->removeFromMemory(key);
         if (state_->directory) {
@@ -416,7 +586,10 @@ void URLCache::storeCachedResponse(CachedURLResponsePtr cachedResponse, const UR
         return;
     }
     if (cachedResponse->storagePolicy() == CachedURLResponse::StoragePolicy::allowed) {
-        state_->storeOnDisk(key, *cachedResponse, *vary);
+        if (later)
+            state_->storeLater(key, cachedResponse, *vary);
+        else
+            state_->storeOnDisk(key, cachedResponse, *vary, std::nullopt);
     } else if (state_->directory) {
         state_->loadDisk();
         state_->removeFromDisk(hashedName(key));
@@ -427,6 +600,7 @@ void URLCache::storeCachedResponse(CachedURLResponsePtr cachedResponse, const UR
 void URLCache::removeCachedResponse(const URLRequest& request) {
     const std::string key = cacheKey(request);
     std::lock_guard lock(state_->mutex);
+    state_->dropPendingStore(key);
     state_->removeFromMemory(key);
     if (state_->directory) {
         state_->loadDisk();
@@ -436,6 +610,7 @@ void URLCache::removeCachedResponse(const URLRequest& request) {
 
 void URLCache::removeAllCachedResponses() {
     std::lock_guard lock(state_->mutex);
+    state_->pendingStores.clear();
     state_->memory.clear();
     state_->memoryIndex.clear();
     state_->memoryUsage = 0;
@@ -455,11 +630,19 @@ void URLCache::removeCachedResponses(Clock::Date since) {
     }
     for (const auto& key : keys)
         state_->removeFromMemory(key);
+    std::erase_if(state_->pendingStores,
+                  [&](const auto& item) { return item.second.entry.cached->date() >= since; });
     if (!state_->directory)
         return;
     state_->loadDisk();
     std::vector<std::string> names;
     for (const auto& [name, record] : state_->disk) {
+        if (auto pending = state_->pendingWrites.find(name);
+            pending != state_->pendingWrites.end()) {
+            if (pending->second.entry.cached->date() >= since)
+                names.push_back(name);
+            continue;
+        }
         auto text = readFile(*state_->directory / name);
         auto entry = text ? decodeEntry(*text) : std::nullopt;
         if (!entry || entry->cached->date() >= since)

@@ -66,6 +66,12 @@ class URLCache {
     virtual std::optional<CachedURLResponsePtr> responseAtHand(const URLRequest& request);
     virtual void storeCachedResponse(CachedURLResponsePtr cachedResponse,
                                      const URLRequest& request);
+    // What sessions store through: the response is found at once, as after
+    // storeCachedResponse(), but its file is written (in the same atomic way) on the cache's own
+    // queue afterwards, so that the load it came from does not wait for the disk. A later
+    // store, removal or synchronous store of the same response wins over a write still queued.
+    virtual void storeCachedResponseWritingLater(CachedURLResponsePtr cachedResponse,
+                                                 const URLRequest& request);
     virtual void removeCachedResponse(const URLRequest& request);
     virtual void removeAllCachedResponses();
     virtual void removeCachedResponses(Clock::Date since);
@@ -81,5 +87,7 @@ class URLCache {
 
   private:
     struct State;
-    std::unique_ptr<State> state_;
+    void store(CachedURLResponsePtr cachedResponse, const URLRequest& request, bool later);
+
+    std::shared_ptr<State> state_;  // shared with the writes still queued
 };

@@ -136,16 +136,19 @@ URLSession::Impl::~Impl() {
         LoadLoop::shared().post([share = share] { curl_share_cleanup(share); });
 }
 
-void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call) {
+void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call,
+                    bool moreFollow) {
     auto self = session.shared_from_this();
-    session.impl().invoker->post([self, call = std::move(call)]() mutable {
-        std::shared_ptr<URLSessionDelegate> delegate;
-        if (!self->impl().abandoned) {
-            std::lock_guard lock(self->impl().mutex);
-            delegate = self->impl().delegate;
-        }
-        call(delegate ? delegate.get() : &defaultDelegate());
-    });
+    session.impl().invoker->post(
+        [self, call = std::move(call)]() mutable {
+            std::shared_ptr<URLSessionDelegate> delegate;
+            if (!self->impl().abandoned) {
+                std::lock_guard lock(self->impl().mutex);
+                delegate = self->impl().delegate;
+            }
+            call(delegate ? delegate.get() : &defaultDelegate());
+        },
+        moreFollow);
 }
 
 void forgetPersistedTask(URLSession& session, const std::shared_ptr<TaskCore>& task) {

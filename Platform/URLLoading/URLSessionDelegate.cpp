@@ -43,6 +43,11 @@ void URLSessionDelegate::didReceiveResponse(
 
 void URLSessionDelegate::didReceiveData(const SessionPtr&, const DataTaskPtr&, const Bytes&) {}
 
+void URLSessionDelegate::didReceiveOwnedData(const SessionPtr& session, const DataTaskPtr& task,
+                                             Bytes data) {
+    didReceiveData(session, task, data);
+}
+
 void URLSessionDelegate::willCacheResponse(
     const SessionPtr&, const DataTaskPtr&, const CachedURLResponsePtr& proposedResponse,
     CompletionHandler<void(CachedURLResponsePtr)> completion) {

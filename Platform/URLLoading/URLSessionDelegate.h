@@ -84,6 +84,11 @@ class URLSessionDelegate {
         CompletionHandler<void(URLSessionResponseDisposition)> completion);
     virtual void didReceiveData(const SessionPtr& session, const DataTaskPtr& task,
                                 const Bytes& data);
+    // The same call with the bytes handed over, which is how sessions make it: a delegate that
+    // keeps or passes the bytes on moves them instead of copying. By default it calls
+    // didReceiveData() above.
+    virtual void didReceiveOwnedData(const SessionPtr& session, const DataTaskPtr& task,
+                                     Bytes data);
     // The answer is stored (nothing: not stored).
     virtual void willCacheResponse(const SessionPtr& session, const DataTaskPtr& task,
                                    const CachedURLResponsePtr& proposedResponse,

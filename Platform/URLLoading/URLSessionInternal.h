@@ -217,7 +217,9 @@ void abandon(const std::shared_ptr<TaskCore>& task);
 // Writes a background task's record (load loop thread, or before the task is shared).
 void persistTask(const std::shared_ptr<TaskCore>& task);
 // Runs a delegate call on the session's delegate queue, unless the session was abandoned.
-void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call);
+// `moreFollow`: a piece of a body that is still arriving (see DelegateInvoker::post()).
+void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call,
+                    bool moreFollow = false);
 // After a task's last event: takes it out of the session, and completes invalidation when due.
 void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& task);
 // Drops the saved record of a background task. Done before its completion is delivered, so

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -101,20 +102,37 @@ TEST(BoundStreams, CarryBytesBetweenThreadsThroughASmallBuffer) {
     EXPECT_FALSE(input->hasBytesAvailable());
 }
 
+// By plain writes (which fill the buffer) and by whole blocks (which go in whole) alike.
 TEST(BoundStreams, WriterFailsOnceTheReaderCloses) {
-    auto [input, output] = Stream::getBoundStreams(4);
-    input->open();
-    output->open();
-    const Bytes data(10, 1);
-    EXPECT_EQ(output->write(data.data(), data.size()), 4);
-    EXPECT_FALSE(output->hasSpaceAvailable());
-    std::thread reader([input = input] { input->close(); });
-    // Blocks until the reader has closed, then fails rather than dropping the bytes silently.
-    EXPECT_EQ(output->write(data.data(), data.size()), -1);
-    reader.join();
-    EXPECT_EQ(output->streamStatus(), StreamStatus::error);
-    ASSERT_TRUE(output->streamError());
-    EXPECT_EQ(output->streamError()->code(), EPIPE);
+    using Write = std::function<std::ptrdiff_t(OutputStream&, const Bytes&)>;
+    struct Writer {
+        const char* name;
+        Write write;
+        std::ptrdiff_t firstWritten;
+    };
+    const std::vector<Writer> writers{
+        {"write",
+         [](OutputStream& out, const Bytes& data) { return out.write(data.data(), data.size()); },
+         4},
+        {"writeBlock", [](OutputStream& out, const Bytes& data) { return out.writeBlock(data); },
+         10},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        auto [input, output] = Stream::getBoundStreams(4);
+        input->open();
+        output->open();
+        const Bytes data(10, 1);
+        EXPECT_EQ(writer.write(*output, data), writer.firstWritten);
+        EXPECT_FALSE(output->hasSpaceAvailable());
+        std::thread reader([input = input] { input->close(); });
+        // Blocks until the reader has closed, then fails rather than dropping the bytes silently.
+        EXPECT_EQ(writer.write(*output, data), -1);
+        reader.join();
+        EXPECT_EQ(output->streamStatus(), StreamStatus::error);
+        ASSERT_TRUE(output->streamError());
+        EXPECT_EQ(output->streamError()->code(), EPIPE);
+    }
 }
 
 TEST(BoundStreams, ReaderSeesBufferedBytesThenTheEnd) {
@@ -137,4 +155,43 @@ TEST(BoundStreams, CapTheirBuffer) {
     EXPECT_EQ(output->write(big.data(), big.size()),
               static_cast<std::ptrdiff_t>(Stream::maximumBoundBufferSize));
     input->close();
+}
+
+// Whole blocks and plain writes reach the reader in the order written, across block boundaries;
+// a block waits for room only while the buffer is full, and then goes in whole.
+TEST(BoundStreams, CarryWholeBlocksInOrderWithPlainWrites) {
+    auto [input, output] = Stream::getBoundStreams(64);
+    input->open();
+    output->open();
+    Bytes sent(50'000);
+    std::iota(sent.begin(), sent.end(), 0);
+    std::thread writer([&, output = output] {
+        std::size_t offset = 0;
+        for (std::size_t round = 0; offset < sent.size(); ++round) {
+            const std::size_t size = std::min<std::size_t>(sent.size() - offset, 1 + round * 37);
+            if (round % 2 == 0) {
+                const Bytes block(sent.begin() + static_cast<std::ptrdiff_t>(offset),
+                                  sent.begin() + static_cast<std::ptrdiff_t>(offset + size));
+                ASSERT_EQ(output->writeBlock(block), static_cast<std::ptrdiff_t>(size));
+                offset += size;
+            } else {
+                const auto count = output->write(sent.data() + offset, size);
+                ASSERT_GT(count, 0);
+                offset += static_cast<std::size_t>(count);
+            }
+        }
+        output->close();
+    });
+    Bytes received = readAll(*input);
+    writer.join();
+    EXPECT_EQ(received, sent);
+}
+
+// Streams without a buffer of their own take a block piece by piece.
+TEST(Stream, WritesABlockToMemory) {
+    auto output = OutputStream::makeToMemory();
+    output->open();
+    EXPECT_EQ(output->writeBlock(Bytes{1, 2, 3}), 3);
+    EXPECT_EQ(std::any_cast<Bytes>(output->property(NSStreamDataWrittenToMemoryStreamKey)),
+              (Bytes{1, 2, 3}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
@@ -80,6 +81,81 @@ TEST_F(URLCacheTest, KeepsTheDiskPartAcrossInstances) {
     EXPECT_EQ(http->value("ETag"), "\"1\"");
     EXPECT_EQ(body(reopened.cachedResponse(request("https://h/m"))), "<none>");
     EXPECT_EQ(reopened.diskDirectory(), ApplicationHome::cachesDirectory() / "Persisted");
+}
+
+// What a session stores is found at once, though its file is written later on the cache's own
+// queue; a second cache on the same folder finds it too.
+TEST_F(URLCacheTest, AStoreWrittenLaterIsFoundAtOnce) {
+    // No memory part: only the queued entry or its file can answer.
+    URLCache cache(0, 1'000'000, "Later");
+    cache.storeCachedResponseWritingLater(cached("https://h/l", "later"), request("https://h/l"));
+    EXPECT_EQ(body(cache.cachedResponse(request("https://h/l"))), "later");
+    // Answered from the queued entry, or left to the disk once the file is there: never "none".
+    auto atHand = cache.responseAtHand(request("https://h/l"));
+    if (atHand)
+        EXPECT_EQ(body(*atHand), "later");
+    URLCache reopened(0, 1'000'000, "Later");
+    EXPECT_EQ(body(reopened.cachedResponse(request("https://h/l"))), "later");
+    EXPECT_GT(reopened.currentDiskUsage(), 0);
+}
+
+// A folder deleted before its queued writes ran (a temporary home removed at the end of a test)
+// is not made again by them.
+TEST_F(URLCacheTest, QueuedWritesDoNotMakeADeletedFolderAgain) {
+    URLCache cache(0, 1'000'000, "Deleted");
+    cache.storeCachedResponseWritingLater(cached("https://h/1", "one"), request("https://h/1"));
+    cache.storeCachedResponseWritingLater(cached("https://h/2", "two"), request("https://h/2"));
+    const auto folder = *cache.diskDirectory();
+    std::filesystem::remove_all(folder);
+    // Has the queued writes done.
+    URLCache reopened(0, 1'000'000, "Deleted");
+    EXPECT_EQ(body(reopened.cachedResponse(request("https://h/1"))), "<none>");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A change made after a store that is still queued wins over it, on disk as in lookups.
+TEST_F(URLCacheTest, ALaterChangeWinsOverAQueuedWrite) {
+    struct Case {
+        std::string name;
+        std::function<void(URLCache&, const URLRequest&)> change;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"stored at once",
+         [](URLCache& c, const URLRequest& r) {
+             c.storeCachedResponse(cached("https://h/w", "at once"), r);
+         },
+         "at once"},
+        {"stored later again",
+         [](URLCache& c, const URLRequest& r) {
+             c.storeCachedResponseWritingLater(cached("https://h/w", "again"), r);
+         },
+         "again"},
+        {"removed", [](URLCache& c, const URLRequest& r) { c.removeCachedResponse(r); }, "<none>"},
+        {"all removed", [](URLCache& c, const URLRequest&) { c.removeAllCachedResponses(); },
+         "<none>"},
+        {"memory only",
+         [](URLCache& c, const URLRequest& r) {
+             c.storeCachedResponse(
+                 std::make_shared<const CachedURLResponse>(
+                     cached("https://h/w", "")->response(), Bytes{'m'}, UserInfo{},
+                     CachedURLResponse::StoragePolicy::allowedInMemoryOnly),
+                 r);
+         },
+         "<none>"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string folder = "Wins " + item.name;
+        const auto address = request("https://h/w");
+        URLCache cache(0, 1'000'000, folder);
+        cache.storeCachedResponseWritingLater(cached("https://h/w", "first"), address);
+        item.change(cache, address);
+        if (item.name != "memory only")
+            EXPECT_EQ(body(cache.cachedResponse(address)), item.expected);
+        URLCache reopened(0, 1'000'000, folder);
+        EXPECT_EQ(body(reopened.cachedResponse(address)), item.expected);
+    }
 }
 
 // What the loading thread may answer without a file read, and what it must leave to the disk.

@@ -181,3 +181,21 @@ TEST_F(URLSessionCacheIntegrationTest,
     EXPECT_FALSE(reopened.cachedResponse(URLRequest(url("/cached/c"))));
     EXPECT_TRUE(reopened.cachedResponse(URLRequest(url("/with-cookie"))));
 }
+
+// The file of a stored response is written after the completion, on the cache's own queue: a
+// load made right after the completion is still answered from the cache, also by a cache that
+// keeps nothing in memory, and a cache opened on the same folder finds the file.
+TEST_F(URLSessionCacheIntegrationTest, ALoadRightAfterTheCompletionFindsTheStoredResponse) {
+    cache_ = std::make_shared<URLCache>(0, 10'000'000, "DiskOnly");
+    configuration_->setURLCache(cache_);
+    session_ = makeSession(configuration_);
+    routes_->setResource("disk",
+                         {"disk body", std::nullopt, std::nullopt, "max-age=60", "text/plain"});
+    EXPECT_EQ(load("/cached/disk"), "disk body");
+    EXPECT_EQ(load("/cached/disk"), "disk body");
+    EXPECT_EQ(server_.requestCount(), 1u);
+    URLCache reopened(0, 10'000'000, "DiskOnly");
+    auto stored = reopened.cachedResponse(URLRequest(url("/cached/disk")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored->data().begin(), stored->data().end()), "disk body");
+}

@@ -55,6 +55,9 @@ class HTTPDataOutputStream final : public OutputStream {
     std::ptrdiff_t write(const std::uint8_t* buffer, std::size_t maxLength) override {
         return underlyingStream_->write(buffer, maxLength);
     }
+    std::ptrdiff_t writeBlock(Bytes block) override {
+        return underlyingStream_->writeBlock(std::move(block));
+    }
     bool hasSpaceAvailable() const override { return underlyingStream_->hasSpaceAvailable(); }
     std::any property(const std::string& key) const override {
         return underlyingStream_->property(key);

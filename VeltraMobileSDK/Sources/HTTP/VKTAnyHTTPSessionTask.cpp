@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/URLError.h"
@@ -244,6 +245,16 @@ void VKTAnyHTTPSessionTask::handle(const Bytes& data) {
     onQueue([&] { handleDataStep(data); });
 }
 
+void VKTAnyHTTPSessionTask::handle(Bytes&& data) {
+    if (kind_ != Kind::stream)
+        return handle(std::as_const(data));
+    onQueue([&] {
+        if (refuseInState("_handle(data:)", state() == State::completed))
+            return;
+        writeToStream(std::move(data));
+    });
+}
+
 void VKTAnyHTTPSessionTask::handle(const URL& fileURL) {
     onQueue([&] { handleFileURLStep(fileURL); });
 }
@@ -455,7 +466,7 @@ void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& respons
     complete(typed);
 }
 
-void VKTAnyHTTPSessionTask::writeToStream(const Bytes& data) {
+void VKTAnyHTTPSessionTask::writeToStream(Bytes data) {
     if (!dataStream_) {
         if (error()) {
             std::lock_guard lock(mutex_);
@@ -465,26 +476,21 @@ void VKTAnyHTTPSessionTask::writeToStream(const Bytes& data) {
         }
         return;
     }
-    if (streamBroken_ || cancelRequested_)
+    if (streamBroken_ || cancelRequested_ || data.empty())
         return;
     const auto& output = dataStream_->outputStream();
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const auto count = output->write(data.data() + written, data.size() - written);
-        if (count <= 0) {
-            // The reader went away or the stream failed: the rest cannot be delivered, so the
-            // exchange stops and the reader is told rather than left with a short body.
-            streamBroken_ = true;
-            ErrorPtr cause = output->streamError();
-            if (!cause)
-                cause = std::make_shared<const URLError>(URLError::cannotWriteToFile);
-            dataStream_->inputStream()->setError(wrapped(cause));
-            VKTLogWarning(description(), "Could not write the response body to its stream.");
-            underlyingTask()->cancel();
-            return;
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    // The block goes to the reader as it is, not copied.
+    if (output->writeBlock(std::move(data)) > 0)
+        return;
+    // The reader went away or the stream failed: the rest cannot be delivered, so the exchange
+    // stops and the reader is told rather than left with a short body.
+    streamBroken_ = true;
+    ErrorPtr cause = output->streamError();
+    if (!cause)
+        cause = std::make_shared<const URLError>(URLError::cannotWriteToFile);
+    dataStream_->inputStream()->setError(wrapped(cause));
+    VKTLogWarning(description(), "Could not write the response body to its stream.");
+    underlyingTask()->cancel();
 }
 
 void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {

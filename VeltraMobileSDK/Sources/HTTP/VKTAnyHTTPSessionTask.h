@@ -77,6 +77,9 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     // --- Used by the session: each runs synchronously on the task's queue.
     void handle(const PlatformResponse& response);
     void handle(const Bytes& data);
+    // The same, with the bytes handed over: a stream task passes them to its reader without a
+    // copy.
+    void handle(Bytes&& data);
     void handle(const URL& fileURL);
     void updateMetrics(const URLSessionTaskMetrics& metrics);
     void retry(const PlatformTaskPtr& newTask);
@@ -128,7 +131,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
                         const std::function<std::shared_ptr<VKTHTTPResponse>()>& makeTypedResponse);
     void finishInMemory(const HTTPErrorPtr& error);
     void handleStreamResponse(const PlatformResponse& response);
-    void writeToStream(const Bytes& data);
+    void writeToStream(Bytes data);
     void finishStream(const HTTPErrorPtr& error);
     void saveDownloadedFile(const URL& fileURL);
     void finishDownload(const HTTPErrorPtr& error);

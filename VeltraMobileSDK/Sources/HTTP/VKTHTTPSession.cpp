@@ -86,6 +86,10 @@ class VKTHTTPSession::PlatformDelegate final : public URLSessionDelegate {
         if (auto typed = session_->task(task))
             typed->handle(data);
     }
+    void didReceiveOwnedData(const SessionPtr&, const DataTaskPtr& task, Bytes data) override {
+        if (auto typed = session_->task(task))
+            typed->handle(std::move(data));
+    }
     void didFinishDownloading(const SessionPtr&, const DownloadTaskPtr& task,
                               const URL& location) override {
         if (auto typed = session_->task(task))

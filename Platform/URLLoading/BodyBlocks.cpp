@@ -1,0 +1,53 @@
+#include "Platform/URLLoading/BodyBlocks.h"
+
+#include <mutex>
+#include <vector>
+
+#include "Platform/Foundation/NoDestructor.h"
+
+namespace bodyblocks {
+
+namespace {
+
+// As many as a stream holds in flight between the loading thread and its reader (4 MiB).
+constexpr std::size_t maximumKept = 64;
+
+struct Store {
+    std::mutex mutex;
+    std::vector<Bytes> kept;
+};
+
+Store& store() {
+    static NoDestructor<Store> made;  // buffers may come back while the process exits
+    return *made;
+}
+
+}  // namespace
+
+Bytes take() {
+    {
+        auto& shared = store();
+        std::lock_guard lock(shared.mutex);
+        if (!shared.kept.empty()) {
+            Bytes block = std::move(shared.kept.back());
+            shared.kept.pop_back();
+            return block;
+        }
+    }
+    Bytes block;
+    block.reserve(blockSize);
+    return block;
+}
+
+void giveBack(Bytes block) {
+    if (block.capacity() < blockSize || block.capacity() > 2 * blockSize)
+        return;
+    block.clear();
+    auto& shared = store();
+    std::lock_guard lock(shared.mutex);
+    if (shared.kept.size() < maximumKept)
+        shared.kept.push_back(std::move(block));
+    // Otherwise released when this returns, outside the lock.
+}
+
+}  // namespace bodyblocks
