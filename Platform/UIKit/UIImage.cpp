@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "Platform/Foundation/Bundle.h"
+
 std::shared_ptr<UIImage> UIImage::make(UIImageBitmap bitmap, CGFloat scale) {
     auto image = std::make_shared<UIImage>(CGSize{static_cast<CGFloat>(bitmap.width) / scale,
                                                   static_cast<CGFloat>(bitmap.height) / scale},
@@ -27,4 +29,18 @@ std::shared_ptr<UIImage> UIImage::contentsOfFile(const std::string& path) {
     const std::string stem = std::filesystem::path(path).stem().string();
     const CGFloat scale = stem.ends_with("@3x") ? 3 : stem.ends_with("@2x") ? 2 : 1;
     return make(std::move(bitmap), scale);
+}
+
+std::shared_ptr<UIImage> UIImage::named(std::string_view name,
+                                        const std::shared_ptr<Bundle>& bundle) {
+    if (!bundle || name.empty())
+        return nullptr;
+    for (const char* suffix : {"", "@2x", "@3x"}) {
+        const auto path = bundle->pathForResource(std::string(name) + suffix, "png");
+        if (auto image = path ? contentsOfFile(*path) : nullptr) {
+            image->setName(std::string(name));
+            return image;
+        }
+    }
+    return nullptr;
 }

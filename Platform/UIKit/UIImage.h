@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -48,6 +49,8 @@ struct UIImageBitmap {
     const UIImagePixel& at(std::size_t x, std::size_t y) const { return pixels[y * width + x]; }
 };
 
+class Bundle;
+
 class UIImage {
   public:
     explicit UIImage(CGSize size = {}, CGFloat scale = 1) : size_(size), scale_(scale) {}
@@ -59,6 +62,10 @@ class UIImage {
     // The pixels of a PNG file, at the scale its name gives ("@2x", "@3x"; else 1). Null when the
     // file cannot be read or decoded.
     static std::shared_ptr<UIImage> contentsOfFile(const std::string& path);
+    // The image of the name among the bundle's resources ("<name>.png", else its "@2x" and "@3x"
+    // files), named after it; null when the bundle is null or has no such image.
+    static std::shared_ptr<UIImage> named(std::string_view name,
+                                          const std::shared_ptr<Bundle>& bundle);
 
     CGSize size() const { return size_; }
     CGFloat scale() const { return scale_; }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -331,4 +332,37 @@ std::string UIView::treeDescription() const {
     };
     describe(*this, 0, describe);
     return text;
+}
+
+std::vector<std::shared_ptr<NSLayoutConstraint>> UIView::constraints() const {
+    const UIView& view = *this;
+    // Each view of the subtree with the child of `view` it lies under (the view itself for it).
+    std::map<const void*, const UIView*> branches{{&view, &view}};
+    std::vector<std::pair<const UIView*, const UIView*>> pending;
+    for (const auto& child : view.subviews())
+        pending.emplace_back(child.get(), child.get());
+    while (!pending.empty()) {
+        const auto [current, branch] = pending.back();
+        pending.pop_back();
+        branches[current] = branch;
+        for (const auto& child : current->subviews())
+            pending.emplace_back(child.get(), branch);
+    }
+    std::vector<std::shared_ptr<NSLayoutConstraint>> held;
+    for (const auto& constraint : NSLayoutConstraint::activeConstraints()) {
+        const auto first = branches.find(constraint->firstItem());
+        if (first == branches.end())
+            continue;
+        if (!constraint->secondItem()) {
+            if (first->second == &view)
+                held.push_back(constraint);
+            continue;
+        }
+        const auto second = branches.find(constraint->secondItem());
+        if (second == branches.end())
+            continue;
+        if (first->second != second->second || first->second == &view)
+            held.push_back(constraint);
+    }
+    return held;
 }

@@ -149,6 +149,9 @@ class UIView : public UIResponder {
 
     std::shared_ptr<UIView> superview() const { return superview_.lock(); }
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+    // The active constraints this view holds: those between itself or its descendants whose
+    // nearest common ancestor is this view.
+    std::vector<std::shared_ptr<NSLayoutConstraint>> constraints() const;
     // Moves the view from its current superview, if any, to the end of this one's subviews.
     void addSubview(std::shared_ptr<UIView> view);
     // Deactivates the constraints that name this view.

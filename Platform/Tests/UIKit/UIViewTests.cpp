@@ -125,4 +125,33 @@ TEST_F(UIViewTest, ViewsAreOpaqueUntilToldOtherwise) {
     EXPECT_FALSE(view->isOpaque());
 }
 
+// A constraint belongs to the nearest common ancestor of its views; one on a single view belongs
+// to that view.
+TEST_F(UIViewTest, AViewHoldsTheConstraintsWhoseNearestCommonAncestorItIs) {
+    auto root = UIView::make();
+    auto left = UIView::make();
+    auto right = UIView::make();
+    auto inner = UIView::make();
+    root->addSubview(left);
+    root->addSubview(right);
+    left->addSubview(inner);
+    auto rootToLeft = left->topAnchor().constraintEqualTo(root->topAnchor());
+    auto leftToRight = left->topAnchor().constraintEqualTo(right->topAnchor());
+    auto innerToLeft = inner->topAnchor().constraintEqualTo(left->topAnchor());
+    auto innerToRight = inner->topAnchor().constraintEqualTo(right->topAnchor());
+    auto rootToRoot = root->topAnchor().constraintEqualTo(root->widthAnchor());
+    auto stranger = UIView::make();
+    auto outside = left->topAnchor().constraintEqualTo(stranger->topAnchor());
+    NSLayoutConstraint::activate(
+        {rootToLeft, leftToRight, innerToLeft, innerToRight, rootToRoot, outside});
+    using Constraints = std::vector<std::shared_ptr<NSLayoutConstraint>>;
+    EXPECT_EQ(root->constraints(),
+              (Constraints{rootToLeft, leftToRight, innerToRight, rootToRoot}));
+    EXPECT_EQ(left->constraints(), Constraints{innerToLeft});
+    EXPECT_TRUE(right->constraints().empty());
+    NSLayoutConstraint::deactivate(root->constraints());
+    NSLayoutConstraint::deactivate(left->constraints());
+    NSLayoutConstraint::deactivate({outside});
+}
+
 }  // namespace

@@ -1,7 +1,5 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 
-#include <map>
-
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -17,40 +15,6 @@ namespace {
 
 constexpr CGFloat horizontalInset = 16;
 constexpr CGFloat verticalInset = 8;
-
-// The active constraints the platform installs on `view`: those whose items are the view or its
-// descendants and whose nearest common ancestor is the view itself.
-std::vector<std::shared_ptr<NSLayoutConstraint>> heldConstraints(const UIView& view) {
-    // Each view of the subtree with the child of `view` it lies under (the view itself for it).
-    std::map<const void*, const UIView*> branches{{&view, &view}};
-    std::vector<std::pair<const UIView*, const UIView*>> pending;
-    for (const auto& child : view.subviews())
-        pending.emplace_back(child.get(), child.get());
-    while (!pending.empty()) {
-        const auto [current, branch] = pending.back();
-        pending.pop_back();
-        branches[current] = branch;
-        for (const auto& child : current->subviews())
-            pending.emplace_back(child.get(), branch);
-    }
-    std::vector<std::shared_ptr<NSLayoutConstraint>> held;
-    for (const auto& constraint : NSLayoutConstraint::activeConstraints()) {
-        const auto first = branches.find(constraint->firstItem());
-        if (first == branches.end())
-            continue;
-        if (!constraint->secondItem()) {
-            if (first->second == &view)
-                held.push_back(constraint);
-            continue;
-        }
-        const auto second = branches.find(constraint->secondItem());
-        if (second == branches.end())
-            continue;
-        if (first->second != second->second || first->second == &view)
-            held.push_back(constraint);
-    }
-    return held;
-}
 
 }  // namespace
 
@@ -133,7 +97,7 @@ void FormContainerCell::render() {
 void FormContainerCell::removeArrangedViews() {
     for (const auto& view : stackView_->arrangedSubviews()) {
         stackView_->removeArrangedSubview(view);
-        NSLayoutConstraint::deactivate(heldConstraints(*view));
+        NSLayoutConstraint::deactivate(view->constraints());
         view->removeFromSuperview();
     }
 }
@@ -198,7 +162,7 @@ std::shared_ptr<UIView> FormContainerCell::makeTitledHeaderView(
 void FormContainerCell::makeInfoIcon(UIView& header) {
     const auto theme = MobileTheme::current();
     const auto& field = theme->formField;
-    auto image = imageNamed(field.infoIconName, resourceBundle());
+    auto image = UIImage::named(field.infoIconName, resourceBundle());
     if (image)
         image = imageWithTint(image, field.input.textColor);
     auto imageView = UIImageView::make();

@@ -15,12 +15,7 @@ constexpr std::array<std::pair<VKTErrorIcon, std::string_view>, 4> iconNames{{
 }};
 
 std::shared_ptr<UIImage> sdkImage(std::string_view name) {
-    auto bundle = VKTVeltra::sdkBundle();
-    auto path = bundle ? bundle->pathForResource(name, "png") : std::nullopt;
-    auto image = path ? UIImage::contentsOfFile(*path) : nullptr;
-    if (image)
-        image->setName(std::string(name));
-    return image;
+    return UIImage::named(name, VKTVeltra::sdkBundle());
 }
 
 }  // namespace
