@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,21 @@ class TimeReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            seconds[run.run_name.function_name] =
+            const auto& name = run.run_name.function_name;
+            // With repetitions, the median stands for the benchmark: a single run can be a
+            // neighbour's burst.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate ? !median : medians_.contains(name))
+                continue;
+            if (median)
+                medians_.insert(name);
+            seconds[name] =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
     // By function name; absent for a benchmark that did not run.
     std::map<std::string, double> seconds;
+
+  private:
+    std::set<std::string> medians_;
 };

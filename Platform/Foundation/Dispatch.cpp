@@ -108,7 +108,9 @@ class ThreadPool {
 }  // namespace
 
 bool Thread::isMainThread() {
-    return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
+    // Asked on every hand-off; the answer never changes for a thread.
+    thread_local const bool isMain = static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
+    return isMain;
 }
 
 // MARK: - DispatchWorkItem

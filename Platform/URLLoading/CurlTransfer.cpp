@@ -300,11 +300,15 @@ ErrorPtr CurlTransfer::start() {
 
     CURL* h = handle_;
     curl_easy_setopt(h, CURLOPT_PRIVATE, this);
-    // Credentials in the URL answer challenges; curl must not send them unasked.
-    URLComponents components(*request.url());
-    components.setPercentEncodedUser(std::nullopt);
-    components.setPercentEncodedPassword(std::nullopt);
-    const auto target = components.string();
+    // Credentials in the URL answer challenges; curl must not send them unasked. Without an
+    // "@" the URL has none, and its text goes as it is.
+    std::optional<std::string> target = request.url()->absoluteString();
+    if (target->find('@') != std::string::npos) {
+        URLComponents components(*request.url());
+        components.setPercentEncodedUser(std::nullopt);
+        components.setPercentEncodedPassword(std::nullopt);
+        target = components.string();
+    }
     if (!target)
         return URLError::make(URLError::badURL, request.url());
     curl_easy_setopt(h, CURLOPT_URL, target->c_str());

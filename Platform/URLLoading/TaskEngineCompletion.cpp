@@ -81,7 +81,7 @@ void completeSuccess(const TaskPtr& task) {
                                 ? CachedURLResponse::StoragePolicy::allowedInMemoryOnly
                                 : CachedURLResponse::StoragePolicy::allowed;
         auto proposed =
-            std::make_shared<const CachedURLResponse>(cachepolicy::withoutCookies(*run.hopResponse),
+            std::make_shared<const CachedURLResponse>(cachepolicy::withoutCookies(run.hopResponse),
                                                       std::move(run.cacheBody), UserInfo{}, policy);
         run.cacheBody.clear();
         const URLRequest request = run.hopRequest;

@@ -173,7 +173,7 @@ void start(const TaskPtr& task) {
         return serveFile(task, *url);
     if (scheme != "http" && scheme != "https")
         return finish(task, URLError::make(URLError::unsupportedURL, url));
-    if (!url->host() || url->host()->empty())
+    if (const auto host = url->host(); !host || host->empty())
         return finish(task, URLError::make(URLError::badURL, url));
     run.bodySource = bodyFor(task, *task->originalRequest, true);
     if (task->resumeInfo)

@@ -147,13 +147,18 @@ bool setsCookies(const std::string& name) {
 
 }  // namespace
 
-std::shared_ptr<const HTTPURLResponse> withoutCookies(const HTTPURLResponse& response) {
+std::shared_ptr<const HTTPURLResponse> withoutCookies(
+    const std::shared_ptr<const HTTPURLResponse>& response) {
+    const auto& all = response->headerLines();
+    if (std::none_of(all.begin(), all.end(),
+                     [](const auto& line) { return setsCookies(line.first); }))
+        return response;
     HTTPURLResponse::HeaderLines lines;
-    for (const auto& line : response.headerLines()) {
+    for (const auto& line : all) {
         if (!setsCookies(line.first))
             lines.push_back(line);
     }
-    return HTTPURLResponse::make(*response.url(), response.statusCode(), response.httpVersion(),
+    return HTTPURLResponse::make(*response->url(), response->statusCode(), response->httpVersion(),
                                  std::move(lines));
 }
 

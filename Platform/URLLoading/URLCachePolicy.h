@@ -34,8 +34,9 @@ Decision decide(const URLRequest& request, const CachedURLResponse& cached, Cloc
 HTTPHeaderFields conditionalHeaders(const CachedURLResponse& cached);
 
 // The response as it may be kept: without the cookies it set (secrets, and not to be set again
-// by a copy).
-std::shared_ptr<const HTTPURLResponse> withoutCookies(const HTTPURLResponse& response);
+// by a copy). The response itself when it set none.
+std::shared_ptr<const HTTPURLResponse> withoutCookies(
+    const std::shared_ptr<const HTTPURLResponse>& response);
 
 // The stored response brought up to date by a 304: its header fields replaced by those the 304
 // sends (except the ones that describe the body), its body kept, aged from now.
