@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "ApplicationPluginTestSupport.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -63,7 +64,13 @@ class VKTApplicationDelegateRouterTest : public VeltraTest {
     }
     template <class Plugin>
     Plugin& plugin() {
-        return *VKTApplicationPluginManager::shared()->plugin<Plugin>();
+        // The manager is made once per process, from the bundle of that moment.
+        auto found = VKTApplicationPluginManager::shared()->plugin<Plugin>();
+        if (!found)
+            throw std::logic_error(
+                "the plug-in manager was made without this test's bundle: run "
+                "the test in a process of its own");
+        return *found;
     }
     static std::vector<std::string> log() { return CallbackLog::shared().take(); }
 

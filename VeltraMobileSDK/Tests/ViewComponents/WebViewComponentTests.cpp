@@ -136,6 +136,7 @@ TEST_F(WebViewComponentTest, NavigationDecisionsFollowTheTable) {
     }
     drainMainQueue();
     EXPECT_FALSE(component->activityIndicator()->isAnimating());
+    ASSERT_FALSE(UIApplication::shared()->openedURLs().empty());
     EXPECT_EQ(UIApplication::shared()->openedURLs().back().absoluteString(),
               "https://other.example/doc");
 }
