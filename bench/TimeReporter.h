@@ -24,10 +24,16 @@ class TimeReporter : public benchmark::ConsoleReporter {
                 medians_.insert(name);
             seconds[name] =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            auto& values = counters[name];
+            values.clear();
+            for (const auto& [counter, value] : run.counters)
+                values[counter] = value.value;
         }
     }
     // By function name; absent for a benchmark that did not run.
     std::map<std::string, double> seconds;
+    // The user counters of the same row, by function name.
+    std::map<std::string, std::map<std::string, double>> counters;
 
   private:
     std::set<std::string> medians_;

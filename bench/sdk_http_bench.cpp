@@ -1,15 +1,17 @@
 // The HTTP client against the transport under it, measured in the same run on TestSupport's
 // loopback server: (a) small GETs one after another through VKTHTTPSession beside the same GETs
-// through one reused libcurl handle; (b) 1,000 small GETs with 50 in flight at a time beside
-// libcurl's multi interface doing the same with 50 handles; (c) a 200 MB body read through a
-// stream task beside libcurl reading it raw. The client's callers wait on the main queue, as an
-// application's do. Each case prints the ratio to its raw transport; the URL session under the
-// client is measured too, to show which layer the time goes to.
+// through one reused libcurl handle, each way in a benchmark of its own and the three ways in
+// turns of 50 requests in one (the goal's ratio, steadier on a shared host); (b) 1,000 small GETs
+// with 50 in flight at a time beside libcurl's multi interface doing the same with 50 handles; (c)
+// a 200 MB body read through a stream task beside libcurl reading it raw. The client's callers wait
+// on the main queue, as an application's do. Each case prints the ratio to its raw transport; the
+// URL session under the client is measured too, to show which layer the time goes to.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -86,50 +88,34 @@ std::shared_ptr<VKTHTTPRequest> smallRequest() {
     return std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, 30);
 }
 
-void BM_SmallGETsThroughTheHTTPSession(benchmark::State& state) {
-    MainQueueLatch latch;
-    std::atomic<bool> failed{false};
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < smallRequests; ++i) {
-            session()
-                ->send<VKTHTTPResponse>(smallRequest(),
-                                        [&](Result<std::shared_ptr<VKTHTTPResponse>> result) {
-                                            if (!result)
-                                                failed = true;
-                                            latch.arrive();
-                                        })
-                ->resume();
-            latch.wait(state);
-        }
-    }
-    if (failed)
-        state.SkipWithError("a request failed");
-    state.SetItemsProcessed(state.iterations() * smallRequests);
+// One small GET each way, the caller waiting as above; false when it failed.
+bool getThroughTheHTTPSession(MainQueueLatch& latch, benchmark::State& state) {
+    bool succeeded = false;
+    session()
+        ->send<VKTHTTPResponse>(smallRequest(),
+                                [&](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+                                    succeeded = static_cast<bool>(result);
+                                    latch.arrive();
+                                })
+        ->resume();
+    latch.wait(state);
+    return succeeded;
 }
 
-// The same GETs through the URL session under the HTTP session: what the transport stand-in
-// itself costs.
-void BM_SmallGETsThroughTheURLSession(benchmark::State& state) {
-    const URL url = *URL::make(server().url("/small"));
-    static auto platform = URLSession::make(configuration());
-    MainQueueLatch latch;
-    std::atomic<bool> failed{false};
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < smallRequests; ++i) {
-            platform
-                ->dataTask(URLRequest(url),
-                           [&](std::optional<Bytes>, URLResponsePtr, ErrorPtr error) {
-                               if (error)
-                                   failed = true;
-                               latch.arrive();
-                           })
-                ->resume();
-            latch.wait(state);
-        }
-    }
-    if (failed)
-        state.SkipWithError("a request failed");
-    state.SetItemsProcessed(state.iterations() * smallRequests);
+// The URL session under the HTTP session: what the transport stand-in itself costs.
+bool getThroughTheURLSession(MainQueueLatch& latch, benchmark::State& state) {
+    static const URL url = *URL::make(server().url("/small"));
+    static const auto platform = URLSession::make(configuration());
+    bool succeeded = false;
+    platform
+        ->dataTask(URLRequest(url),
+                   [&](std::optional<Bytes>, URLResponsePtr, ErrorPtr error) {
+                       succeeded = !error;
+                       latch.arrive();
+                   })
+        ->resume();
+    latch.wait(state);
+    return succeeded;
 }
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void* total) {
@@ -137,23 +123,93 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void* total) {
     return size * count;
 }
 
+// One easy handle reused for every request, on the caller's thread.
+class RawLibcurl {
+  public:
+    RawLibcurl() : handle_(curl_easy_init()), url_(server().url("/small")) {
+        curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, discard);
+        // The same request as the session sends: it accepts every encoding libcurl can decode.
+        curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &received_);
+    }
+    ~RawLibcurl() { curl_easy_cleanup(handle_); }
+    RawLibcurl(const RawLibcurl&) = delete;
+    RawLibcurl& operator=(const RawLibcurl&) = delete;
+
+    bool get() { return curl_easy_perform(handle_) == CURLE_OK; }
+
+  private:
+    CURL* handle_;
+    std::string url_;
+    std::size_t received_ = 0;
+};
+
+void BM_SmallGETsThroughTheHTTPSession(benchmark::State& state) {
+    MainQueueLatch latch;
+    bool failed = false;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < smallRequests; ++i)
+            failed |= !getThroughTheHTTPSession(latch, state);
+    }
+    if (failed)
+        state.SkipWithError("a request failed");
+    state.SetItemsProcessed(state.iterations() * smallRequests);
+}
+
+void BM_SmallGETsThroughTheURLSession(benchmark::State& state) {
+    MainQueueLatch latch;
+    bool failed = false;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < smallRequests; ++i)
+            failed |= !getThroughTheURLSession(latch, state);
+    }
+    if (failed)
+        state.SkipWithError("a request failed");
+    state.SetItemsProcessed(state.iterations() * smallRequests);
+}
+
 void BM_SmallGETsThroughRawLibcurl(benchmark::State& state) {
-    const std::string url = server().url("/small");
-    CURL* handle = curl_easy_init();
-    std::size_t received = 0;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
-    // The same request as the session sends: it accepts every encoding libcurl can decode.
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+    RawLibcurl raw;
     for (auto _ : state) {
         for (std::size_t i = 0; i < smallRequests; ++i) {
-            if (curl_easy_perform(handle) != CURLE_OK)
+            if (!raw.get())
                 state.SkipWithError("a request failed");
         }
     }
-    curl_easy_cleanup(handle);
     state.SetItemsProcessed(state.iterations() * smallRequests);
+}
+
+// The three ways in turns of 50 requests, 1,000 requests each: a change in the host's speed
+// during the run (a virtual machine's neighbours) reaches all three alike, so their ratios hold
+// better than those of the three benchmarks above, which run one after another. Counters: each
+// way's time per request.
+void BM_SmallGETsInTurns(benchmark::State& state) {
+    constexpr std::size_t turn = 50;
+    using Seconds = std::chrono::duration<double>;
+    MainQueueLatch latch;
+    RawLibcurl raw;
+    bool failed = false;
+    Seconds spent[3]{};
+    for (auto _ : state) {
+        for (std::size_t done = 0; done < smallRequests; done += turn) {
+            for (int way = 0; way < 3; ++way) {
+                const auto start = std::chrono::steady_clock::now();
+                for (std::size_t i = 0; i < turn; ++i) {
+                    failed |= !(way == 0   ? getThroughTheHTTPSession(latch, state)
+                                : way == 1 ? getThroughTheURLSession(latch, state)
+                                           : raw.get());
+                }
+                spent[way] += std::chrono::steady_clock::now() - start;
+            }
+        }
+    }
+    if (failed)
+        state.SkipWithError("a request failed");
+    const double requests = static_cast<double>(state.iterations() * smallRequests);
+    state.counters["session_us"] = spent[0].count() / requests * 1e6;
+    state.counters["url_session_us"] = spent[1].count() / requests * 1e6;
+    state.counters["raw_us"] = spent[2].count() / requests * 1e6;
 }
 
 // Keeps `concurrency` GETs in flight until `concurrentRequests` have been answered; each answer
@@ -291,6 +347,7 @@ void BM_StreamedBodyThroughRawLibcurl(benchmark::State& state) {
 BENCHMARK(BM_SmallGETsThroughTheHTTPSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallGETsThroughTheURLSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallGETsThroughRawLibcurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallGETsInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConcurrentGETsThroughTheHTTPSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConcurrentGETsThroughRawLibcurlMulti)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StreamedBodyThroughAStreamTask)
@@ -325,12 +382,23 @@ int main(int argc, char** argv) {
     const double rawStream = time("BM_StreamedBodyThroughRawLibcurl");
     if (session > 0 && raw > 0) {
         std::printf(
-            "\n%zu small GETs: HTTP session %.1f ms, raw libcurl %.1f ms (ratio %.2f, "
-            "goal at most 1.5)\n",
+            "\n%zu small GETs, one way after the other: HTTP session %.1f ms, raw libcurl %.1f ms "
+            "(ratio %.2f)\n",
             smallRequests, session * 1000, raw * 1000, session / raw);
         if (platform > 0)
             std::printf("  of which the URL session under it: %.1f ms (ratio %.2f)\n",
                         platform * 1000, platform / raw);
+    }
+    if (auto turns = reporter.counters.find("BM_SmallGETsInTurns");
+        turns != reporter.counters.end() && turns->second["raw_us"] > 0) {
+        auto& perRequest = turns->second;
+        const double rawTime = perRequest["raw_us"];
+        std::printf(
+            "%zu small GETs each, in turns of 50: HTTP session %.0f us, raw libcurl %.0f us a "
+            "request (ratio %.2f, goal at most 1.5); the URL session under it %.0f us (ratio "
+            "%.2f)\n",
+            smallRequests, perRequest["session_us"], rawTime, perRequest["session_us"] / rawTime,
+            perRequest["url_session_us"], perRequest["url_session_us"] / rawTime);
     }
     if (concurrent > 0 && rawMulti > 0) {
         std::printf(
