@@ -1,7 +1,9 @@
 #include "Platform/Foundation/URL.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <memory>
 
 #include <boost/url.hpp>
 
@@ -64,9 +66,43 @@ bool isUTF8(std::string_view text) {
     return true;
 }
 
-urls::url_view parsed(const std::string& string) {
-    // Every URL was checked when it was made.
-    return urls::parse_uri_reference(string).value();
+// A URL keeps only its text, and each accessor takes it apart again. A request reads the same
+// few URLs many times over on one thread, so each thread keeps its last few parses; a parse
+// handed out stays valid after the thread has moved on.
+class RecentParses {
+  public:
+    static std::shared_ptr<const urls::url> of(std::string_view text) {
+        // At a thread's end (static destructors run after the main thread's list is gone) every
+        // call parses anew.
+        if (ended_)
+            return parse(text);
+        thread_local RecentParses recent;
+        for (const auto& entry : recent.entries_) {
+            if (entry && entry->buffer() == text)
+                return entry;
+        }
+        auto made = parse(text);
+        recent.entries_[recent.next_] = made;
+        recent.next_ = (recent.next_ + 1) % recent.entries_.size();
+        return made;
+    }
+
+  private:
+    RecentParses() = default;
+    ~RecentParses() { ended_ = true; }
+
+    static std::shared_ptr<const urls::url> parse(std::string_view text) {
+        // Every URL was checked when it was made.
+        return std::make_shared<const urls::url>(urls::parse_uri_reference(text).value());
+    }
+
+    static inline thread_local bool ended_ = false;
+    std::array<std::shared_ptr<const urls::url>, 4> entries_;
+    std::size_t next_ = 0;
+};
+
+std::shared_ptr<const urls::url> parsed(std::string_view string) {
+    return RecentParses::of(string);
 }
 
 std::optional<std::string> decoded(const std::optional<std::string>& encoded) {
@@ -204,12 +240,12 @@ std::string removingDotSegments(std::string_view input) {
 // The URL's text with its path replaced. (Boost 1.81's set_encoded_path turns "/" into "/./".)
 std::string replacingPath(const std::string& string, std::string_view path) {
     const auto view = parsed(string);
-    const auto oldPath = view.encoded_path();
-    const auto start = static_cast<std::size_t>(oldPath.data() - view.buffer().data());
+    const auto oldPath = view->encoded_path();
+    const auto start = static_cast<std::size_t>(oldPath.data() - view->buffer().data());
     std::string prefix = string.substr(0, start);
-    if (!view.has_authority() && path.starts_with("//")) {
+    if (!view->has_authority() && path.starts_with("//")) {
         prefix += "/.";
-    } else if (!view.has_scheme() && !view.has_authority() &&
+    } else if (!view->has_scheme() && !view->has_authority() &&
                path.substr(0, path.find('/')).find(':') != std::string_view::npos) {
         prefix += "./";
     }
@@ -218,9 +254,9 @@ std::string replacingPath(const std::string& string, std::string_view path) {
 
 std::string withoutDotSegments(const std::string& string) {
     const auto view = parsed(string);
-    if (!view.has_scheme() && !view.is_path_absolute())
+    if (!view->has_scheme() && !view->is_path_absolute())
         return string;
-    return replacingPath(string, removingDotSegments(view.encoded_path()));
+    return replacingPath(string, removingDotSegments(view->encoded_path()));
 }
 
 }  // namespace
@@ -308,11 +344,11 @@ std::optional<URL> URL::make(std::string_view string, const URL& base) {
     auto reference = urls::parse_uri_reference(string);
     if (!reference)
         return std::nullopt;
-    const urls::url_view baseView = parsed(base.string_);
-    if (!baseView.has_scheme())
+    const auto baseView = parsed(base.string_);
+    if (!baseView->has_scheme())
         return std::nullopt;
     urls::url resolved;
-    if (!urls::resolve(baseView, *reference, resolved))
+    if (!urls::resolve(*baseView, *reference, resolved))
         return std::nullopt;
     return make(withoutDotSegments(std::string(resolved.buffer())));
 }
@@ -331,41 +367,42 @@ bool URL::isFileURL() const {
 }
 
 bool URL::hasDirectoryPath() const {
-    const auto path = parsed(string_).encoded_path();
+    const auto view = parsed(string_);
+    const auto path = view->encoded_path();
     return !path.empty() && path.back() == '/';
 }
 
 std::optional<std::string> URL::scheme() const {
     const auto view = parsed(string_);
-    if (!view.has_scheme())
+    if (!view->has_scheme())
         return std::nullopt;
-    return std::string(view.scheme());
+    return std::string(view->scheme());
 }
 
 std::optional<std::string> URL::host() const {
     const auto view = parsed(string_);
     // A file URL's empty host is no host.
-    if (!view.has_authority() || view.encoded_host_address().empty())
+    if (!view->has_authority() || view->encoded_host_address().empty())
         return std::nullopt;
-    return decodedOrRaw(view.encoded_host_address());
+    return decodedOrRaw(view->encoded_host_address());
 }
 
 std::optional<int> URL::port() const {
-    return portOf(parsed(string_));
+    return portOf(*parsed(string_));
 }
 
 std::optional<std::string> URL::user() const {
     const auto view = parsed(string_);
-    if (!view.has_userinfo())
+    if (!view->has_userinfo())
         return std::nullopt;
-    return decodedOrRaw(view.encoded_user());
+    return decodedOrRaw(view->encoded_user());
 }
 
 std::optional<std::string> URL::password() const {
     const auto view = parsed(string_);
-    if (!view.has_password())
+    if (!view->has_password())
         return std::nullopt;
-    return decodedOrRaw(view.encoded_password());
+    return decodedOrRaw(view->encoded_password());
 }
 
 std::string URL::path() const {
@@ -373,21 +410,21 @@ std::string URL::path() const {
 }
 
 std::string URL::percentEncodedPath() const {
-    return std::string(parsed(string_).encoded_path());
+    return std::string(parsed(string_)->encoded_path());
 }
 
 std::optional<std::string> URL::query() const {
     const auto view = parsed(string_);
-    if (!view.has_query())
+    if (!view->has_query())
         return std::nullopt;
-    return std::string(view.encoded_query());
+    return std::string(view->encoded_query());
 }
 
 std::optional<std::string> URL::fragment() const {
     const auto view = parsed(string_);
-    if (!view.has_fragment())
+    if (!view->has_fragment())
         return std::nullopt;
-    return std::string(view.encoded_fragment());
+    return std::string(view->encoded_fragment());
 }
 
 std::vector<std::string> URL::pathComponents() const {
@@ -427,10 +464,10 @@ URL URL::withPercentEncodedPath(std::string_view path) const {
 
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
     const auto view = parsed(string_);
-    std::string path(view.encoded_path());
+    std::string path(view->encoded_path());
     while (component.starts_with('/'))
         component.remove_prefix(1);
-    if (path.empty() ? view.has_authority() : path.back() != '/')
+    if (path.empty() ? view->has_authority() : path.back() != '/')
         path += '/';
     path += addingPercentEncoding(component, URLCharacterSet::urlPathAllowed());
     if (isDirectory && path.back() != '/')
@@ -485,7 +522,8 @@ URLComponents::URLComponents(const URL& url) : URLComponents(*make(url.absoluteS
 std::optional<URLComponents> URLComponents::make(std::string_view string) {
     if (!URL::make(string))
         return std::nullopt;
-    const auto view = urls::parse_uri_reference(string).value();
+    const auto parse = parsed(string);
+    const urls::url_view view = *parse;
     URLComponents components;
     if (view.has_scheme())
         components.scheme_ = std::string(view.scheme());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
 #include "Platform/URLLoading/URLError.h"
@@ -421,14 +423,21 @@ TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
     EXPECT_EQ(evaluateText("document.cookie"), "session=abc");
     run("document.cookie = 'page=1; path=/'");
 
-    std::optional<std::vector<HTTPCookiePtr>> cookies;
-    store->httpCookieStore()->getAllCookies(
-        [&](std::vector<HTTPCookiePtr> all) { cookies = std::move(all); });
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return cookies.has_value(); }));
+    // The page's write reaches the browser's cookie store a moment after the script returns:
+    // ask again until it is there.
+    const std::set<std::string> expected{"session=abc@app.test", "page=1@app.test"};
     std::set<std::string> names;
-    for (const auto& c : *cookies)
-        names.insert(c->name() + "=" + c->value() + "@" + c->domain());
-    EXPECT_EQ(names, (std::set<std::string>{"session=abc@app.test", "page=1@app.test"}));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (names != expected && std::chrono::steady_clock::now() < giveUp) {
+        std::optional<std::vector<HTTPCookiePtr>> cookies;
+        store->httpCookieStore()->getAllCookies(
+            [&](std::vector<HTTPCookiePtr> all) { cookies = std::move(all); });
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return cookies.has_value(); }));
+        names.clear();
+        for (const auto& c : *cookies)
+            names.insert(c->name() + "=" + c->value() + "@" + c->domain());
+    }
+    EXPECT_EQ(names, expected);
 
     bool removed = false;
     store->removeData(WKWebsiteDataStore::allWebsiteDataTypes(), Clock::Date{},
