@@ -11,10 +11,9 @@
 
 namespace {
 
-// httplib's serving threads wait out the keep-alive time-out (seconds) on a connection that a
-// client keeps open. Shutting down the accepted connections of our port lets them return at
-// once, so a client that outlives the server cannot slow the test down.
-void shutDownAcceptedConnections(int port) {
+// Calls `visit(fd, connected)` for each socket of this process bound to 127.0.0.1:`port`.
+template <class Visit>
+void forEachSocketOnPort(int port, Visit visit) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
         const std::string name = entry.path().filename().string();
@@ -32,11 +31,28 @@ void shutDownAcceptedConnections(int port) {
         }
         sockaddr_in peer{};
         length = sizeof peer;
-        // Only connected sockets have a peer; the listening socket is already closed.
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-            ::shutdown(fd, SHUT_RDWR);
-        }
+        // Only connected sockets have a peer.
+        visit(fd, ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0);
     }
+}
+
+// httplib's serving threads wait out the keep-alive time-out (seconds) on a connection that a
+// client keeps open. Shutting down the accepted connections of our port lets them return at
+// once, so a client that outlives the server cannot slow the test down.
+void shutDownAcceptedConnections(int port) {
+    forEachSocketOnPort(port, [](int fd, bool connected) {
+        if (connected)
+            ::shutdown(fd, SHUT_RDWR);
+    });
+}
+
+// httplib listens with a backlog of five: a client that opens tens of connections at once would
+// have some of them dropped and retried by TCP a second or three later.
+void widenListenBacklog(int port) {
+    forEachSocketOnPort(port, [](int fd, bool connected) {
+        if (!connected)
+            ::listen(fd, SOMAXCONN);
+    });
 }
 
 }  // namespace
@@ -80,6 +96,7 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(sc
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0)
         throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");
+    widenListenBacklog(port_);
     thread_ = std::thread([this] {
         server_->listen_after_bind();
         finished_ = true;

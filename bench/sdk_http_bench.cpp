@@ -36,8 +36,10 @@ constexpr auto patience = std::chrono::seconds(60);
 
 LocalServer& server() {
     static auto* instance = [] {
-        // A serving thread per connection in flight, so that no connection waits for a thread.
-        auto* made = new LocalServer(LocalServer::Scheme::http, concurrency + 8);
+        // A serving thread per connection, so that no connection waits for a thread: the
+        // connections of one benchmark stay open (and keep their threads) for the server's
+        // keep-alive time while the next benchmark opens its own.
+        auto* made = new LocalServer(LocalServer::Scheme::http, 4 * concurrency);
         made->on("GET", "/small",
                  LocalServer::reply(200, R"({"qyID":42,"qyLabel":"case"})", "application/json"));
         made->on("GET", "/large", [](const LocalServer::Request&, LocalServer::Response& response) {
@@ -180,10 +182,10 @@ void BM_SmallGETsThroughRawLibcurl(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * smallRequests);
 }
 
-// The three ways in turns of 50 requests, 1,000 requests each: a change in the host's speed
-// during the run (a virtual machine's neighbours) reaches all three alike, so their ratios hold
-// better than those of the three benchmarks above, which run one after another. Counters: each
-// way's time per request.
+// The three ways in turns of 50 requests, 1,000 requests each, in rotating order: a change in the
+// host's speed during the run (a virtual machine's neighbours) reaches all three alike, so their
+// ratios hold better than those of the three benchmarks above, which run one after another.
+// Counters: each way's time per request.
 void BM_SmallGETsInTurns(benchmark::State& state) {
     constexpr std::size_t turn = 50;
     using Seconds = std::chrono::duration<double>;
@@ -193,7 +195,9 @@ void BM_SmallGETsInTurns(benchmark::State& state) {
     Seconds spent[3]{};
     for (auto _ : state) {
         for (std::size_t done = 0; done < smallRequests; done += turn) {
-            for (int way = 0; way < 3; ++way) {
+            // Each turn starts with another way, so that no way always follows the same one.
+            for (int step = 0; step < 3; ++step) {
+                const auto way = static_cast<int>((done / turn + step) % 3);
                 const auto start = std::chrono::steady_clock::now();
                 for (std::size_t i = 0; i < turn; ++i) {
                     failed |= !(way == 0   ? getThroughTheHTTPSession(latch, state)
@@ -291,57 +295,89 @@ void BM_ConcurrentGETsThroughRawLibcurlMulti(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * concurrentRequests);
 }
 
-void BM_StreamedBodyThroughAStreamTask(benchmark::State& state) {
-    const URL url = *URL::make(server().url("/large"));
+// The whole body read through a stream task; the bytes read.
+std::size_t readThroughAStreamTask(MainQueueLatch& latch, benchmark::State& state) {
+    static const URL url = *URL::make(server().url("/large"));
     std::vector<std::uint8_t> buffer(streamChunk);
+    std::shared_ptr<InputStream> stream;
+    auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, 30);
+    session()
+        ->stream<VKTBodyStreamResponse>(request,
+                                        [&](Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
+                                            if (result)
+                                                stream = result.value()->bodyStream();
+                                            latch.arrive();
+                                        })
+        ->resume();
+    latch.wait(state);
+    if (!stream)
+        return 0;
+    stream->open();
+    std::size_t total = 0;
+    while (true) {
+        const auto count = stream->read(buffer.data(), buffer.size());
+        if (count <= 0)
+            break;
+        total += static_cast<std::size_t>(count);
+    }
+    stream->close();
+    return total;
+}
+
+// The whole body read by libcurl into nothing; the bytes read.
+std::size_t readThroughRawLibcurl() {
+    static const std::string url = server().url("/large");
+    CURL* handle = curl_easy_init();
+    std::size_t total = 0;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+    // The same request as the session sends: it accepts every encoding libcurl can decode.
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &total);
+    const bool done = curl_easy_perform(handle) == CURLE_OK;
+    curl_easy_cleanup(handle);
+    return done ? total : 0;
+}
+
+void BM_StreamedBodyThroughAStreamTask(benchmark::State& state) {
     MainQueueLatch latch;
     for (auto _ : state) {
-        std::shared_ptr<InputStream> stream;
-        auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, 30);
-        session()
-            ->stream<VKTBodyStreamResponse>(
-                request,
-                [&](Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
-                    if (result)
-                        stream = result.value()->bodyStream();
-                    latch.arrive();
-                })
-            ->resume();
-        latch.wait(state);
-        if (!stream) {
-            state.SkipWithError("no stream");
-            break;
-        }
-        stream->open();
-        std::size_t total = 0;
-        while (true) {
-            const auto count = stream->read(buffer.data(), buffer.size());
-            if (count <= 0)
-                break;
-            total += static_cast<std::size_t>(count);
-        }
-        stream->close();
-        if (total != streamedBytes)
+        if (readThroughAStreamTask(latch, state) != streamedBytes)
             state.SkipWithError("short body");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(streamedBytes));
 }
 
 void BM_StreamedBodyThroughRawLibcurl(benchmark::State& state) {
-    const std::string url = server().url("/large");
     for (auto _ : state) {
-        CURL* handle = curl_easy_init();
-        std::size_t total = 0;
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
-        // The same request as the session sends: it accepts every encoding libcurl can decode.
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &total);
-        if (curl_easy_perform(handle) != CURLE_OK || total != streamedBytes)
+        if (readThroughRawLibcurl() != streamedBytes)
             state.SkipWithError("transfer failed");
-        curl_easy_cleanup(handle);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(streamedBytes));
+}
+
+// Both ways in turns, one body each per iteration and each way first every other time, for the
+// same reason as the small GETs in turns. Counters: each way's rate in MB/s.
+void BM_StreamedBodyInTurns(benchmark::State& state) {
+    using Seconds = std::chrono::duration<double>;
+    MainQueueLatch latch;
+    Seconds spent[2]{};
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        for (int step = 0; step < 2; ++step) {
+            const auto way = static_cast<int>((round + step) % 2);
+            const auto start = std::chrono::steady_clock::now();
+            const std::size_t read =
+                way == 0 ? readThroughAStreamTask(latch, state) : readThroughRawLibcurl();
+            spent[way] += std::chrono::steady_clock::now() - start;
+            if (read != streamedBytes)
+                state.SkipWithError("short body");
+        }
+        ++round;
+    }
+    const double megabytes = static_cast<double>(state.iterations() * streamedBytes) / 1e6;
+    state.counters["stream_MBps"] = megabytes / spent[0].count();
+    state.counters["raw_MBps"] = megabytes / spent[1].count();
 }
 
 BENCHMARK(BM_SmallGETsThroughTheHTTPSession)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -358,6 +394,7 @@ BENCHMARK(BM_StreamedBodyThroughRawLibcurl)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(BM_StreamedBodyInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
@@ -409,9 +446,17 @@ int main(int argc, char** argv) {
     }
     if (streamed > 0 && rawStream > 0) {
         std::printf(
-            "200 MB body: stream task %.0f MB/s, raw libcurl %.0f MB/s (rate ratio %.2f, "
-            "goal at least 0.8)\n",
+            "200 MB body, one way after the other: stream task %.0f MB/s, raw libcurl %.0f MB/s "
+            "(rate ratio %.2f)\n",
             streamedBytes / streamed / 1e6, streamedBytes / rawStream / 1e6, rawStream / streamed);
+    }
+    if (auto turns = reporter.counters.find("BM_StreamedBodyInTurns");
+        turns != reporter.counters.end() && turns->second["raw_MBps"] > 0) {
+        auto& rates = turns->second;
+        std::printf(
+            "200 MB body, in turns: stream task %.0f MB/s, raw libcurl %.0f MB/s (rate ratio "
+            "%.2f, goal at least 0.8)\n",
+            rates["stream_MBps"], rates["raw_MBps"], rates["stream_MBps"] / rates["raw_MBps"]);
     }
     benchmark::Shutdown();
     curl_global_cleanup();
