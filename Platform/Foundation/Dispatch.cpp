@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Dispatch.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -58,7 +59,12 @@ class ThreadPool {
                 woken->woken = true;
             } else if (threads_ < maxThreads) {
                 ++threads_;
-                std::thread([this] { workerLoop(); }).detach();
+                std::thread([this] {
+                    // A new thread takes its creator's name (the loading thread's, say), which
+                    // would mislead profiles.
+                    pthread_setname_np(pthread_self(), "Dispatch pool");
+                    workerLoop();
+                }).detach();
             }
         }
         // Outside the lock, so that the woken thread does not wait for it at once.
