@@ -125,54 +125,59 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void* total) {
     return size * count;
 }
 
-// One easy handle reused for every request, on the caller's thread.
+// An easy handle for `url` whose body is counted into `received` and dropped.
+CURL* rawHandle(const std::string& url, std::size_t* received) {
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+    // The same request as the session sends: it accepts every encoding libcurl can decode.
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, received);
+    return handle;
+}
+
+// One easy handle reused for every request to `path`, on the caller's thread.
 class RawLibcurl {
   public:
-    RawLibcurl() : handle_(curl_easy_init()), url_(server().url("/small")) {
-        curl_easy_setopt(handle_, CURLOPT_URL, url_.c_str());
-        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, discard);
-        // The same request as the session sends: it accepts every encoding libcurl can decode.
-        curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &received_);
-    }
+    explicit RawLibcurl(const char* path)
+        : url_(server().url(path)), handle_(rawHandle(url_, &received_)) {}
     ~RawLibcurl() { curl_easy_cleanup(handle_); }
     RawLibcurl(const RawLibcurl&) = delete;
     RawLibcurl& operator=(const RawLibcurl&) = delete;
 
     bool get() { return curl_easy_perform(handle_) == CURLE_OK; }
+    // Body bytes received so far.
+    std::size_t received() const { return received_; }
 
   private:
-    CURL* handle_;
     std::string url_;
     std::size_t received_ = 0;
+    CURL* handle_;
 };
 
-void BM_SmallGETsThroughTheHTTPSession(benchmark::State& state) {
+// 1,000 small GETs one after another through `get`, a caller waiting on the main queue.
+void smallGETs(benchmark::State& state, bool (*get)(MainQueueLatch&, benchmark::State&)) {
     MainQueueLatch latch;
     bool failed = false;
     for (auto _ : state) {
         for (std::size_t i = 0; i < smallRequests; ++i)
-            failed |= !getThroughTheHTTPSession(latch, state);
+            failed |= !get(latch, state);
     }
     if (failed)
         state.SkipWithError("a request failed");
     state.SetItemsProcessed(state.iterations() * smallRequests);
+}
+
+void BM_SmallGETsThroughTheHTTPSession(benchmark::State& state) {
+    smallGETs(state, getThroughTheHTTPSession);
 }
 
 void BM_SmallGETsThroughTheURLSession(benchmark::State& state) {
-    MainQueueLatch latch;
-    bool failed = false;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < smallRequests; ++i)
-            failed |= !getThroughTheURLSession(latch, state);
-    }
-    if (failed)
-        state.SkipWithError("a request failed");
-    state.SetItemsProcessed(state.iterations() * smallRequests);
+    smallGETs(state, getThroughTheURLSession);
 }
 
 void BM_SmallGETsThroughRawLibcurl(benchmark::State& state) {
-    RawLibcurl raw;
+    RawLibcurl raw("/small");
     for (auto _ : state) {
         for (std::size_t i = 0; i < smallRequests; ++i) {
             if (!raw.get())
@@ -190,7 +195,7 @@ void BM_SmallGETsInTurns(benchmark::State& state) {
     constexpr std::size_t turn = 50;
     using Seconds = std::chrono::duration<double>;
     MainQueueLatch latch;
-    RawLibcurl raw;
+    RawLibcurl raw("/small");
     bool failed = false;
     Seconds spent[3]{};
     for (auto _ : state) {
@@ -253,14 +258,8 @@ void BM_ConcurrentGETsThroughRawLibcurlMulti(benchmark::State& state) {
     CURLM* multi = curl_multi_init();
     std::vector<CURL*> handles(concurrency);
     std::size_t received = 0;
-    for (auto& handle : handles) {
-        handle = curl_easy_init();
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
-        // The same request as the session sends: it accepts every encoding libcurl can decode.
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
-    }
+    for (auto& handle : handles)
+        handle = rawHandle(url, &received);
     for (auto _ : state) {
         std::size_t started = 0;
         std::size_t answered = 0;
@@ -324,19 +323,10 @@ std::size_t readThroughAStreamTask(MainQueueLatch& latch, benchmark::State& stat
     return total;
 }
 
-// The whole body read by libcurl into nothing; the bytes read.
+// The whole body read by libcurl, on a new connection, into nothing; the bytes read.
 std::size_t readThroughRawLibcurl() {
-    static const std::string url = server().url("/large");
-    CURL* handle = curl_easy_init();
-    std::size_t total = 0;
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
-    // The same request as the session sends: it accepts every encoding libcurl can decode.
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &total);
-    const bool done = curl_easy_perform(handle) == CURLE_OK;
-    curl_easy_cleanup(handle);
-    return done ? total : 0;
+    RawLibcurl raw("/large");
+    return raw.get() ? raw.received() : 0;
 }
 
 void BM_StreamedBodyThroughAStreamTask(benchmark::State& state) {

@@ -427,7 +427,7 @@ TEST_F(WebKitBrowserTest, CookiesAreSharedWithThePageAndRemovable) {
     // ask again until it is there.
     const std::set<std::string> expected{"session=abc@app.test", "page=1@app.test"};
     std::set<std::string> names;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + kTestWaitLimit;
     while (names != expected && std::chrono::steady_clock::now() < giveUp) {
         std::optional<std::vector<HTTPCookiePtr>> cookies;
         store->httpCookieStore()->getAllCookies(
