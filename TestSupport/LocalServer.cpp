@@ -75,6 +75,9 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(sc
         throw std::runtime_error("LocalServer: cannot set up the server");
     // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
     server_->set_tcp_nodelay(true);
+    // A connection serves as many requests as a production server lets it (nginx's default);
+    // httplib's own limit of five made every fifth request of a client open a new connection.
+    server_->set_keep_alive_max_count(1000);
     if (servingThreads > 0) {
         server_->new_task_queue = [servingThreads] {
             return new httplib::ThreadPool(servingThreads);

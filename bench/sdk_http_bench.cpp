@@ -1,7 +1,8 @@
 // The HTTP client against the transport under it, measured in the same run on TestSupport's
 // loopback server: (a) small GETs one after another through VKTHTTPSession beside the same GETs
-// through one reused libcurl handle, each way in a benchmark of its own and the three ways in
-// turns of 50 requests in one (the goal's ratio, steadier on a shared host); (b) 1,000 small GETs
+// through one reused libcurl handle, each way in a benchmark of its own and, with the same raw
+// handle carried across the session's three thread hand-offs (the least those cost), in turns of
+// 50 requests in one (the goal's ratio, steadier on a shared host); (b) 1,000 small GETs
 // with 50 in flight at a time beside libcurl's multi interface doing the same with 50 handles; (c)
 // a 200 MB body read through a stream task beside libcurl reading it raw. The client's callers wait
 // on the main queue, as an application's do. Each case prints the ratio to its raw transport; the
@@ -12,9 +13,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -40,8 +45,12 @@ LocalServer& server() {
         // connections of one benchmark stay open (and keep their threads) for the server's
         // keep-alive time while the next benchmark opens its own.
         auto* made = new LocalServer(LocalServer::Scheme::http, 4 * concurrency);
+        // With a charset the server sends the body as it is (httplib compresses an exact
+        // "application/json" only), as servers do below their compression threshold: compressing
+        // 30 bytes with brotli took the server longer than the whole raw request otherwise.
         made->on("GET", "/small",
-                 LocalServer::reply(200, R"({"qyID":42,"qyLabel":"case"})", "application/json"));
+                 LocalServer::reply(200, R"({"qyID":42,"qyLabel":"case"})",
+                                    "application/json; charset=utf-8"));
         made->on("GET", "/large", [](const LocalServer::Request&, LocalServer::Response& response) {
             const auto chunk = std::make_shared<std::string>(streamChunk, 'x');
             response.set_content_provider(
@@ -155,6 +164,73 @@ class RawLibcurl {
     CURL* handle_;
 };
 
+// A thread that runs the work handed to it, one piece at a time, waiting on a condition variable
+// in between: the plainest hand-off there is.
+class HandOffThread {
+  public:
+    HandOffThread() : thread_([this] { run(); }) {}
+    ~HandOffThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    HandOffThread(const HandOffThread&) = delete;
+    HandOffThread& operator=(const HandOffThread&) = delete;
+
+    void hand(std::function<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            work_ = std::move(work);
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || work_; });
+            if (stopping_)
+                return;
+            auto work = std::exchange(work_, nullptr);
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> work_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: starts once the rest is made
+};
+
+// The reused raw handle carried the way the session carries a request: the caller hands it to a
+// loading thread, which hands the answer to a delegate thread, which tells the caller through the
+// main queue. Nothing runs but libcurl and the three hand-offs, so this is the least that the
+// session's threading costs on this host, whatever the code around it does.
+class HandedOffRawLibcurl {
+  public:
+    bool get(MainQueueLatch& latch, benchmark::State& state) {
+        bool succeeded = false;
+        loading_.hand([&] {
+            succeeded = raw_.get();
+            delegate_.hand([&] { latch.arrive(); });
+        });
+        latch.wait(state);
+        return succeeded;
+    }
+
+  private:
+    RawLibcurl raw_{"/small"};
+    HandOffThread loading_;
+    HandOffThread delegate_;
+};
+
 // 1,000 small GETs one after another through `get`, a caller waiting on the main queue.
 void smallGETs(benchmark::State& state, bool (*get)(MainQueueLatch&, benchmark::State&)) {
     MainQueueLatch latch;
@@ -187,27 +263,40 @@ void BM_SmallGETsThroughRawLibcurl(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * smallRequests);
 }
 
-// The three ways in turns of 50 requests, 1,000 requests each, in rotating order: a change in the
-// host's speed during the run (a virtual machine's neighbours) reaches all three alike, so their
-// ratios hold better than those of the three benchmarks above, which run one after another.
-// Counters: each way's time per request.
+// The ways in turns of 50 requests, 1,000 requests each, in rotating order: a change in the
+// host's speed during the run (a virtual machine's neighbours) reaches all alike, so their ratios
+// hold better than those of the benchmarks above, which run one after another. Counters: each
+// way's time per request.
 void BM_SmallGETsInTurns(benchmark::State& state) {
     constexpr std::size_t turn = 50;
+    constexpr int ways = 4;
     using Seconds = std::chrono::duration<double>;
     MainQueueLatch latch;
     RawLibcurl raw("/small");
+    HandedOffRawLibcurl handedOff;
     bool failed = false;
-    Seconds spent[3]{};
+    Seconds spent[ways]{};
     for (auto _ : state) {
         for (std::size_t done = 0; done < smallRequests; done += turn) {
             // Each turn starts with another way, so that no way always follows the same one.
-            for (int step = 0; step < 3; ++step) {
-                const auto way = static_cast<int>((done / turn + step) % 3);
+            for (int step = 0; step < ways; ++step) {
+                const auto way = static_cast<int>((done / turn + step) % ways);
                 const auto start = std::chrono::steady_clock::now();
                 for (std::size_t i = 0; i < turn; ++i) {
-                    failed |= !(way == 0   ? getThroughTheHTTPSession(latch, state)
-                                : way == 1 ? getThroughTheURLSession(latch, state)
-                                           : raw.get());
+                    switch (way) {
+                        case 0:
+                            failed |= !getThroughTheHTTPSession(latch, state);
+                            break;
+                        case 1:
+                            failed |= !getThroughTheURLSession(latch, state);
+                            break;
+                        case 2:
+                            failed |= !raw.get();
+                            break;
+                        default:
+                            failed |= !handedOff.get(latch, state);
+                            break;
+                    }
                 }
                 spent[way] += std::chrono::steady_clock::now() - start;
             }
@@ -219,6 +308,7 @@ void BM_SmallGETsInTurns(benchmark::State& state) {
     state.counters["session_us"] = spent[0].count() / requests * 1e6;
     state.counters["url_session_us"] = spent[1].count() / requests * 1e6;
     state.counters["raw_us"] = spent[2].count() / requests * 1e6;
+    state.counters["handed_off_raw_us"] = spent[3].count() / requests * 1e6;
 }
 
 // Keeps `concurrency` GETs in flight until `concurrentRequests` have been answered; each answer
@@ -426,6 +516,10 @@ int main(int argc, char** argv) {
             "%.2f)\n",
             smallRequests, perRequest["session_us"], rawTime, perRequest["session_us"] / rawTime,
             perRequest["url_session_us"], perRequest["url_session_us"] / rawTime);
+        std::printf(
+            "  raw libcurl handed from the caller to a loading thread to a delegate thread and "
+            "back, as the session does: %.0f us (ratio %.2f)\n",
+            perRequest["handed_off_raw_us"], perRequest["handed_off_raw_us"] / rawTime);
     }
     if (concurrent > 0 && rawMulti > 0) {
         std::printf(
