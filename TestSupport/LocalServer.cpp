@@ -1,58 +1,66 @@
 #include "TestSupport/LocalServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <charconv>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 namespace {
 
-// Calls `visit(fd, connected)` for each socket of this process bound to 127.0.0.1:`port`.
-template <class Visit>
-void forEachSocketOnPort(int port, Visit visit) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        const std::string name = entry.path().filename().string();
-        int fd = -1;
-        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{})
-            continue;
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
-            continue;
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != port) {
+// The inodes of this network namespace's IPv4 TCP sockets whose local port is `port` and that
+// are connected (established, or closed by the peer and not yet by us).
+std::set<std::string> connectedSocketInodes(int port) {
+    std::set<std::string> inodes;
+    std::ifstream table("/proc/self/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode)) {
             continue;
         }
-        sockaddr_in peer{};
-        length = sizeof peer;
-        // Only connected sockets have a peer.
-        visit(fd, ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0);
+        const auto colon = local.find(':');
+        unsigned localPort = 0;
+        if (colon == std::string::npos ||
+            std::from_chars(local.data() + colon + 1, local.data() + local.size(), localPort, 16)
+                    .ec != std::errc{} ||
+            static_cast<int>(localPort) != port) {
+            continue;
+        }
+        if (state == "01" || state == "08")  // ESTABLISHED, CLOSE_WAIT
+            inodes.insert(inode);
     }
+    return inodes;
 }
 
 // httplib's serving threads wait out the keep-alive time-out (seconds) on a connection that a
 // client keeps open. Shutting down the accepted connections of our port lets them return at
-// once, so a client that outlives the server cannot slow the test down.
+// once, so a client that outlives the server cannot slow the test down. The descriptors are
+// found by their sockets' inodes, read from /proc: no other thread's descriptor is touched.
 void shutDownAcceptedConnections(int port) {
-    forEachSocketOnPort(port, [](int fd, bool connected) {
-        if (connected)
+    const auto inodes = connectedSocketInodes(port);
+    if (inodes.empty())
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        // "socket:[12345]"
+        if (ec || !target.starts_with("socket:[") || !target.ends_with(']') ||
+            !inodes.contains(target.substr(8, target.size() - 9))) {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc{})
             ::shutdown(fd, SHUT_RDWR);
-    });
-}
-
-// httplib listens with a backlog of five: a client that opens tens of connections at once would
-// have some of them dropped and retried by TCP a second or three later.
-void widenListenBacklog(int port) {
-    forEachSocketOnPort(port, [](int fd, bool connected) {
-        if (!connected)
-            ::listen(fd, SOMAXCONN);
-    });
+    }
 }
 
 }  // namespace
@@ -96,10 +104,18 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(sc
     server_->Delete(".*", serve);
     server_->Options(".*", serve);
 
+    // httplib listens with a backlog of five: a client that opens tens of connections at once
+    // would have some of them dropped and retried by TCP a second or three later. The listening
+    // socket is seen here when made, and listens again with the system's backlog once bound.
+    int listening = -1;
+    server_->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0)
+    if (port_ <= 0 || listening < 0)
         throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");
-    widenListenBacklog(port_);
+    ::listen(listening, SOMAXCONN);
     thread_ = std::thread([this] {
         server_->listen_after_bind();
         finished_ = true;
