@@ -113,6 +113,7 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(sc
         listening = socket;
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
+    server_->set_socket_options(httplib::default_socket_options);  // `listening` is local
     if (port_ <= 0 || listening < 0)
         throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");
     ::listen(listening, SOMAXCONN);
