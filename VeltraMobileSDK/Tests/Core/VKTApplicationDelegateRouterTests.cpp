@@ -252,6 +252,7 @@ TEST_F(VKTApplicationDelegateRouterTest, SettingTheSameDelegateAgainChangesNothi
     app->setDelegate(delegate);
     app->setDelegate(delegate);
     EXPECT_EQ(delegate->nextResponder(), VKTApplicationPluginManager::shared());
+    ASSERT_FALSE(VKTApplicationPluginManager::shared()->plugins().empty());
     EXPECT_EQ(delegate->lastResponderInChain(),
               VKTApplicationPluginManager::shared()->plugins().back());
     app->callbackReceiver()->applicationDidBecomeActive(*app);
