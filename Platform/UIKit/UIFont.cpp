@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/UTF8.h"
 
 namespace {
 
@@ -94,27 +95,6 @@ std::optional<std::string> fontFileNamed(std::string_view name) {
     return found;
 }
 
-// Decodes one UTF-8 character; nothing for malformed input.
-std::optional<char32_t> nextCodePoint(std::string_view& text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length == 0 || static_cast<int>(text.size()) < length)
-        return std::nullopt;
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next >> 6) != 0x2)
-            return std::nullopt;
-        value = (value << 6) | (next & 0x3F);
-    }
-    text.remove_prefix(length);
-    return value;
-}
-
 // A FreeType face of a font file, sized so that one unit is one point (none for size 0); closed
 // with the object.
 class OpenFace {
@@ -153,7 +133,7 @@ class OpenFace {
             return std::nullopt;
         std::vector<unsigned> found;
         while (!text.empty()) {
-            auto codePoint = nextCodePoint(text);
+            auto codePoint = decodeUTF8(text);
             const FT_UInt index = codePoint ? FT_Get_Char_Index(face_, *codePoint) : 0;
             if (index == 0)
                 return std::nullopt;

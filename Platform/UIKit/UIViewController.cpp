@@ -38,6 +38,27 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
         view_->setOwningResponder(weak_from_this());
 }
 
+void UIViewController::layOutRootView() {
+    viewWillLayoutSubviews();
+    layoutContainerViews();
+    view_->layoutSubviews();
+    viewDidLayoutSubviews();
+}
+
+void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
+    additionalSafeAreaInsets_ = insets;
+    if (view_)
+        view_->setNeedsLayout();
+}
+
+void UIViewController::setContainerCoveredInsets(UIEdgeInsets insets) {
+    if (containerCoveredInsets_ == insets)
+        return;
+    containerCoveredInsets_ = insets;
+    if (view_)
+        view_->setNeedsLayout();
+}
+
 std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
     if (!navigationItem_)
         navigationItem_ = std::make_shared<UINavigationItem>();
