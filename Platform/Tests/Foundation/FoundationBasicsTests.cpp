@@ -117,6 +117,40 @@ TEST(ErrorTest, DescribesItselfFromUserInfoOrDomainAndCode) {
     EXPECT_EQ(outer.stringForKey("missing"), "");
 }
 
+// An error that escapes is a std::exception that says what it was, also through a subclass's own
+// description and through copies.
+TEST(ErrorTest, IsAStdExceptionWhoseWhatIsItsDescription) {
+    class Refusal : public Error {
+      public:
+        Refusal() : Error("com.veltra.tests", 7) {}
+        std::string localizedDescription() const override { return "Refused by the qx server."; }
+    };
+    try {
+        throw Refusal();
+    } catch (const std::exception& caught) {
+        EXPECT_STREQ(caught.what(), "Refused by the qx server.");
+    }
+    const Error described("com.veltra.tests", 1, {{NSLocalizedDescriptionKey, std::string("One.")}});
+    Error copy = described;
+    EXPECT_STREQ(described.what(), "One.");
+    EXPECT_STREQ(copy.what(), "One.");
+    copy = Error("com.veltra.tests", 2);
+    EXPECT_STREQ(copy.what(), "The operation couldn't be completed. (com.veltra.tests error 2.)");
+}
+
+TEST(ErrorDeathTest, AnEscapedErrorNamesItsDescription) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            try {
+                throw Error("com.veltra.tests", 3, {{NSLocalizedDescriptionKey, std::string("Lost.")}});
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        "what\\(\\): +Lost\\.");
+}
+
 TEST(PreconditionDeathTest, NamesTheMessageFileAndLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
