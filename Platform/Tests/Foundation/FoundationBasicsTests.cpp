@@ -25,8 +25,9 @@ TEST(CompletionHandlerTest, RunsOnceAndCarriesMoveOnlyCaptures) {
 }
 
 TEST(CompletionHandlerDeathTest, CallingTwiceOrNeverStopsInDebugBuilds) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "exactly-once is checked in debug builds";
+#if !VELTRA_DCHECK_IS_ON()
+    GTEST_SKIP()
+        << "exactly-once is checked only where debug checks are on (VELTRA_DCHECK_ALWAYS_ON)";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -67,8 +68,9 @@ TEST(CompletionHandlerTest, AnEmptyHandlerMayBeDroppedAndADroppableOneRunsAtMost
 }
 
 TEST(CompletionHandlerDeathTest, ADroppableHandlerCalledTwiceStopsInDebugBuilds) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "at-most-once is checked in debug builds";
+#if !VELTRA_DCHECK_IS_ON()
+    GTEST_SKIP()
+        << "at-most-once is checked only where debug checks are on (VELTRA_DCHECK_ALWAYS_ON)";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
