@@ -101,6 +101,11 @@ void AuthenticateInWebViewSkyrampOperation::execute() {
     });
 }
 
+AuthenticateInWebViewSkyrampOperation::~AuthenticateInWebViewSkyrampOperation() {
+    if (webViewController_ && !Thread::isMainThread())
+        DispatchQueue::main()->async([controller = std::move(webViewController_)] {});
+}
+
 void AuthenticateInWebViewSkyrampOperation::present() {
     if (isCancelled() || isFinished())
         return;
