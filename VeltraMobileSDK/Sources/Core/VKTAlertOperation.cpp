@@ -149,18 +149,45 @@ void VKTAlertOperation::execute() {
             operation->addAction(VKTLocalizedString("OK"), UIAlertAction::Style::defaultStyle);
         }
         presenter->present(operation->alertController_, true);
+        // The platform refuses to present on a controller that already presents one.
+        if (!operation->alertController_->presentingViewController()) {
+            operation->complete();
+            return;
+        }
+        operation->watchPresentation();
     });
+}
+
+void VKTAlertOperation::watchPresentation() {
+    std::weak_ptr<VKTAlertOperation> weakSelf = alertSelf();
+    auto token = alertController_->observe(
+        UIViewController::ObservedKey::presentingViewController, [weakSelf] {
+            auto operation = weakSelf.lock();
+            if (!operation || operation->alertController_->presentingViewController())
+                return;
+            // A tap completes the alert in its action's handler, which runs right after this
+            // notification; anything else took the alert down without an answer.
+            DispatchQueue::main()->async([operation] {
+                if (operation->isExecuting())
+                    operation->complete();
+            });
+        });
+    std::lock_guard lock(mutex_);
+    presentationObservation_ = std::move(token);
 }
 
 void VKTAlertOperation::complete() {
     ObservationToken observation;
+    ObservationToken presentation;
     UniqueFunction<void()> completion;
     {
         std::lock_guard lock(mutex_);
         observation = std::move(contextParentObservation_);
+        presentation = std::move(presentationObservation_);
         completion = std::move(completionHandler_);
     }
     observation.invalidate();
+    presentation.invalidate();
     if (completion)
         completion();
     finish();

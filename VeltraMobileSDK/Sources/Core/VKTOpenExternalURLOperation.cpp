@@ -70,8 +70,20 @@ bool VKTOpenExternalURLOperation::presentMailComposer(
     VKTLogInfo(description(), "Presenting mail composer.");
     composer->setMailComposeDelegate(
         std::static_pointer_cast<MFMailComposeViewControllerDelegate>(openSelf()));
-    opened_ = true;
     presenter->present(composer, true);
+    // The platform refuses to present on a controller that already presents one.
+    if (!composer->presentingViewController())
+        return false;
+    opened_ = true;
+    std::weak_ptr<VKTOpenExternalURLOperation> weakSelf = openSelf();
+    std::weak_ptr<MFMailComposeViewController> weakComposer = composer;
+    composerObservation_ = composer->observe(
+        UIViewController::ObservedKey::presentingViewController, [weakSelf, weakComposer] {
+            auto operation = weakSelf.lock();
+            auto composer = weakComposer.lock();
+            if (operation && (!composer || !composer->presentingViewController()))
+                operation->finish();
+        });
     return true;
 }
 
