@@ -7,16 +7,19 @@
 #include <cerrno>  // program_invocation_short_name
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <mutex>
 
 #include <date/date.h>
 #include <fmt/format.h>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/DiagnosticConsole.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 
 namespace fs = std::filesystem;
 
@@ -55,24 +58,42 @@ std::string iso8601Date(Clock::Date date) {
     return date::format("%F %T", date::floor<std::chrono::milliseconds>(date)) + "Z";
 }
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (auto& c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
 std::string mainBundleIdentifier() {
     auto bundle = Bundle::main();
     return bundle ? bundle->bundleIdentifier().value_or("") : "";
 }
 
+// The shared object, never destroyed: messages may still be written while the process exits. A
+// reset for tests starts a new slot; earlier ones stay valid for callers that still hold them.
+struct SharedSlots {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<VKTDiagnostics>> slots;
+    std::atomic<const std::shared_ptr<VKTDiagnostics>*> current{nullptr};
+};
+
+SharedSlots& sharedSlots() {
+    static NoDestructor<SharedSlots> slots;
+    return *slots;
+}
+
 }  // namespace
 
 const std::shared_ptr<VKTDiagnostics>& VKTDiagnostics::shared() {
-    // Never destroyed: messages may still be written while the process exits.
-    static const NoDestructor<std::shared_ptr<VKTDiagnostics>> instance(make(defaultStorePath()));
-    return *instance;
+    auto& shared = sharedSlots();
+    if (const auto* slot = shared.current.load(std::memory_order_acquire))
+        return *slot;
+    std::lock_guard lock(shared.mutex);
+    if (const auto* slot = shared.current.load(std::memory_order_relaxed))
+        return *slot;
+    const auto& slot = shared.slots.emplace_back(make(defaultStorePath()));
+    shared.current.store(&slot, std::memory_order_release);
+    return slot;
+}
+
+void resetSharedDiagnosticsForTesting() {
+    auto& shared = sharedSlots();
+    std::lock_guard lock(shared.mutex);
+    shared.current.store(nullptr, std::memory_order_release);
 }
 
 fs::path VKTDiagnostics::defaultStorePath() {
@@ -197,7 +218,8 @@ std::string VKTDiagnostics::formatLine(const DiagnosticMessage& message,
                                message.description());
         case VKTDiagnosticFormat::iso8601:
             return fmt::format("{} {}/{}: \"{}\"", iso8601Date(message.timestamp),
-                               upper(describe(message.level)), message.tag, message.text);
+                               asciiUppercase(std::string(describe(message.level))), message.tag,
+                               message.text);
     }
     return {};
 }

@@ -1,0 +1,7 @@
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
+
+void resetSDKProcessStateForTesting() {
+    resetUserAgentForTesting();
+    resetSharedApplicationPluginManagerForTesting();
+    resetSharedDiagnosticsForTesting();
+}
