@@ -5,6 +5,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/SkyrampSupport.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -102,8 +103,7 @@ void AuthenticateInWebViewSkyrampOperation::execute() {
 }
 
 AuthenticateInWebViewSkyrampOperation::~AuthenticateInWebViewSkyrampOperation() {
-    if (webViewController_ && !Thread::isMainThread())
-        DispatchQueue::main()->async([controller = std::move(webViewController_)] {});
+    releaseOnMainThread(std::move(webViewController_));
 }
 
 void AuthenticateInWebViewSkyrampOperation::present() {

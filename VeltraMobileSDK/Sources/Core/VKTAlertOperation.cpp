@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
@@ -49,7 +50,11 @@ VKTAlertOperation::VKTAlertOperation(std::optional<std::string> title,
     addCondition(std::make_shared<VKTMutuallyExclusive<UIViewController>>());
 }
 
-VKTAlertOperation::~VKTAlertOperation() = default;
+VKTAlertOperation::~VKTAlertOperation() {
+    // The queue that ran it may release it on any thread.
+    releaseOnMainThread(std::move(alertController_), std::move(presentationContext_),
+                        std::move(contextParentObservation_), std::move(presentationObservation_));
+}
 
 std::optional<std::string> VKTAlertOperation::title() const {
     VKTPreconditionIsMainThread();

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
@@ -40,6 +41,11 @@ VKTOpenExternalURLOperation::VKTOpenExternalURLOperation(
     const URL& url, const std::shared_ptr<UIViewController>& context)
     : url_(removingActionQueryItems(url)), context_(context) {
     addCondition(std::make_shared<VKTMutuallyExclusive<UIViewController>>());
+}
+
+VKTOpenExternalURLOperation::~VKTOpenExternalURLOperation() {
+    // The composer's observation belongs to the main thread; the queue may release us anywhere.
+    releaseOnMainThread(std::move(composerObservation_));
 }
 
 void VKTOpenExternalURLOperation::execute() {

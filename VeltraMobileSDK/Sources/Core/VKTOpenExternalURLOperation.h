@@ -20,6 +20,7 @@ class VKTOpenExternalURLOperation : public VKTOperation,
     // The URL is kept without its client action query items; the context is held weakly.
     VKTOpenExternalURLOperation(const URL& url,
                                 const std::shared_ptr<UIViewController>& context = nullptr);
+    ~VKTOpenExternalURLOperation() override;
 
     const URL& url() const { return url_; }
     // Set before the operation runs; true at first.
