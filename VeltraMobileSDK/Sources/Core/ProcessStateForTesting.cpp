@@ -4,4 +4,7 @@ void resetSDKProcessStateForTesting() {
     resetUserAgentForTesting();
     resetSharedApplicationPluginManagerForTesting();
     resetSharedDiagnosticsForTesting();
+    resetSharedVeltraForTesting();
+    resetSharedWebViewProxyForTesting();
+    resetDefaultAuthenticationSessionForTesting();
 }

@@ -7,7 +7,6 @@
 #include <cerrno>  // program_invocation_short_name
 #include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <mutex>
 
 #include <date/date.h>
@@ -63,37 +62,20 @@ std::string mainBundleIdentifier() {
     return bundle ? bundle->bundleIdentifier().value_or("") : "";
 }
 
-// The shared object, never destroyed: messages may still be written while the process exits. A
-// reset for tests starts a new slot; earlier ones stay valid for callers that still hold them.
-struct SharedSlots {
-    std::mutex mutex;
-    std::deque<std::shared_ptr<VKTDiagnostics>> slots;
-    std::atomic<const std::shared_ptr<VKTDiagnostics>*> current{nullptr};
-};
-
-SharedSlots& sharedSlots() {
-    static NoDestructor<SharedSlots> slots;
-    return *slots;
+// Never destroyed: messages may still be written while the process exits.
+ResettableShared<VKTDiagnostics>& sharedInstance() {
+    static NoDestructor<ResettableShared<VKTDiagnostics>> instance;
+    return *instance;
 }
 
 }  // namespace
 
 const std::shared_ptr<VKTDiagnostics>& VKTDiagnostics::shared() {
-    auto& shared = sharedSlots();
-    if (const auto* slot = shared.current.load(std::memory_order_acquire))
-        return *slot;
-    std::lock_guard lock(shared.mutex);
-    if (const auto* slot = shared.current.load(std::memory_order_relaxed))
-        return *slot;
-    const auto& slot = shared.slots.emplace_back(make(defaultStorePath()));
-    shared.current.store(&slot, std::memory_order_release);
-    return slot;
+    return sharedInstance().get([] { return make(defaultStorePath()); });
 }
 
 void resetSharedDiagnosticsForTesting() {
-    auto& shared = sharedSlots();
-    std::lock_guard lock(shared.mutex);
-    shared.current.store(nullptr, std::memory_order_release);
+    sharedInstance().reset();
 }
 
 fs::path VKTDiagnostics::defaultStorePath() {
