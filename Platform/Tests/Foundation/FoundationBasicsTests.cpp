@@ -132,7 +132,8 @@ TEST(ErrorTest, IsAStdExceptionWhoseWhatIsItsDescription) {
     } catch (const std::exception& caught) {
         EXPECT_STREQ(caught.what(), "Refused by the qx server.");
     }
-    const Error described("com.veltra.tests", 1, {{NSLocalizedDescriptionKey, std::string("One.")}});
+    const Error described("com.veltra.tests", 1,
+                          {{NSLocalizedDescriptionKey, std::string("One.")}});
     Error copy = described;
     EXPECT_STREQ(described.what(), "One.");
     EXPECT_STREQ(copy.what(), "One.");
@@ -145,7 +146,8 @@ TEST(ErrorDeathTest, AnEscapedErrorNamesItsDescription) {
     EXPECT_DEATH(
         {
             try {
-                throw Error("com.veltra.tests", 3, {{NSLocalizedDescriptionKey, std::string("Lost.")}});
+                throw Error("com.veltra.tests", 3,
+                            {{NSLocalizedDescriptionKey, std::string("Lost.")}});
             } catch (...) {
                 std::terminate();
             }

@@ -178,8 +178,8 @@ TEST(UTF8, TellsWellFormedTextFromEveryKindOfBadSequence) {
         {"", true},
         {"plain ASCII", true},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},  // 2-, 3- and 4-byte forms
-        {"\xF4\x8F\xBF\xBF", true},                              // U+10FFFF
-        {"\xC3", false},                                           // cut short
+        {"\xF4\x8F\xBF\xBF", true},                           // U+10FFFF
+        {"\xC3", false},                                      // cut short
         {"\xE2\x82", false},
         {"\x80", false},              // a continuation byte alone
         {"\xC3\x28", false},          // a lead byte without its continuation
