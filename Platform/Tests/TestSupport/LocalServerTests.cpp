@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "TestSupport/LocalServer.h"
 
 namespace {
@@ -177,19 +178,18 @@ TEST(LocalServerIntegrationTest, StopsPromptlyWhileClientsHoldConnections) {
     httplib::Client client("127.0.0.1", server->port());
     client.set_keep_alive(true);
     ASSERT_TRUE(client.Get("/"));
-    int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
+    const FileDescriptor silent(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(silent);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(server->port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::connect(silent.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
     // httplib alone would wait out its 5-second keep-alive time-out here.
     auto started = std::chrono::steady_clock::now();
     server.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    ::close(silent);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
@@ -31,23 +32,6 @@ constexpr std::size_t chunkSize = 1 << 20;
 [[noreturn]] void failErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-// Owns a file descriptor.
-class File {
-  public:
-    explicit File(int fd) : fd_(fd) {}
-    ~File() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, off_t offset,
               const fs::path& path) {
@@ -110,7 +94,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
 }
 
 void createWithBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!file)
         fail(Code::createFileError, "Unable to create file at given path " + path.string() + ".");
     ::fchmod(file.get(), 0600);
@@ -197,7 +181,7 @@ void VKDClientStoreFileSystem::writeBytes(const std::vector<std::uint8_t>& bytes
     if (fs::is_directory(status))
         fail(Code::fileIsDirectoryError,
              "Trying to write to file at path " + path.string() + " which is directory.");
-    File file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!file)
         failErrno("Opening " + path.string());
     writeAll(file.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset), path);
@@ -255,7 +239,7 @@ std::vector<std::uint8_t> VKDClientStoreFileSystem::fileData(const std::string& 
     if (fs::is_directory(status))
         fail(Code::fileIsDirectoryError,
              "Trying to get file at path " + path.string() + " which is directory.");
-    File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file)
         failErrno("Opening " + path.string());
     std::vector<std::uint8_t> bytes;
@@ -375,10 +359,10 @@ fs::path VKDClientStoreFileSystem::createFilePart(const std::string& name,
         fail(Code::fileNotExistsError,
              "Trying to get file at path " + source.string() + " which does not exist.");
     cleanFilePart(name);
-    File output(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!output)
         fail(Code::createFileError, "Unable to create file at given path " + target.string() + ".");
-    File input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input)
         fail(Code::cannotCreatePartFileError,
              "Cannot open input stream at path " + source.string());
