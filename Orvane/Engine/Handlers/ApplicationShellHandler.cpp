@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "ApplicationShellHandler";
+constexpr const char* kShellHandlerTag = "ApplicationShellHandler";
 
 class FunctionClickable final : public Clickable {
   public:
@@ -162,7 +162,8 @@ void ApplicationShellHandler::openCase(Host& host, const ApplicationShellTaskOpe
         return;
     }
     Logger::companion().warn(
-        kTag, "Unsupported actionName when handling ApplicationShellTask: " + task.actionName);
+        kShellHandlerTag,
+        "Unsupported actionName when handling ApplicationShellTask: " + task.actionName);
     host.state()->setLoading(false);
 }
 
