@@ -12,7 +12,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "ApplicationShellHandler";
+constexpr const char* kShellHandlerTag = "ApplicationShellHandler";
 
 // The handler is one for the process: its download table is the handler thread's alone.
 void checkOnHandlerThread() {
@@ -171,7 +171,8 @@ void ApplicationShellHandler::openCase(Host& host, const ApplicationShellTaskOpe
         return;
     }
     Logger::companion().warn(
-        kTag, "Unsupported actionName when handling ApplicationShellTask: " + task.actionName);
+        kShellHandlerTag,
+        "Unsupported actionName when handling ApplicationShellTask: " + task.actionName);
     host.state()->setLoading(false);
 }
 

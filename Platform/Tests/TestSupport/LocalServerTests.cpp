@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "TestSupport/BoundedWait.h"
 #include "TestSupport/LocalServer.h"
 
 namespace {
@@ -171,8 +172,11 @@ TEST(LocalServerIntegrationTest, HttpsIsRefusedWithoutTheAuthority) {
     EXPECT_EQ(response.error(), httplib::Error::SSLServerVerification);
 }
 
-TEST(LocalServerIntegrationTest, StopsPromptlyWhileClientsHoldConnections) {
-    auto server = std::make_unique<LocalServer>();
+TEST(LocalServerIntegrationTest, StopsWhileClientsHoldConnections) {
+    // Its serving threads would wait for a kept-alive connection's next request for longer than
+    // any test waits: the server stops only by shutting its clients' connections down.
+    auto server =
+        std::make_unique<LocalServer>(LocalServer::Scheme::http, 0, std::chrono::hours{1});
     server->on("GET", "/", LocalServer::reply(200, "x"));
     // One client keeps its connection alive after a request, another never sends one.
     httplib::Client client("127.0.0.1", server->port());
@@ -186,10 +190,12 @@ TEST(LocalServerIntegrationTest, StopsPromptlyWhileClientsHoldConnections) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(silent.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    // httplib alone would wait out its 5-second keep-alive time-out here.
-    auto started = std::chrono::steady_clock::now();
-    server.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    auto stopped = std::async(std::launch::async, [&server] { server.reset(); });
+    if (!waitForReady(stopped)) {
+        // Let the serving threads go, so that the failure does not hang the run.
+        client.stop();
+        ::shutdown(silent.get(), SHUT_RDWR);
+    }
 }
 
 }  // namespace
