@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* logTag = "veltra";
+constexpr const char* captureLogTag = "veltra";
 
 // The web views a person would see, in drawing order.
 void visibleWebViews(const std::shared_ptr<UIView>& view,
@@ -30,12 +30,12 @@ void visibleWebViews(const std::shared_ptr<UIView>& view,
 
 void write(const std::filesystem::path& path, std::string_view bytes, std::string_view what) {
     if (writeFileAtomically(path, bytes) != 0) {
-        VKTLogError(logTag, [&] {
+        VKTLogError(captureLogTag, [&] {
             return "Cannot write the " + std::string(what) + " " + path.string() + ".";
         });
         return;
     }
-    VKTLogInfo(logTag, [&] {
+    VKTLogInfo(captureLogTag, [&] {
         return "Wrote the " + std::string(what) + " " + path.string() + " (" +
                std::to_string(bytes.size()) + " bytes).";
     });
@@ -52,7 +52,7 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
     const auto home = ApplicationHome::root();
     auto window = UIApplication::shared()->keyWindow();
     if (!window) {
-        VKTLogWarning(logTag, "No window is visible: nothing to capture.");
+        VKTLogWarning(captureLogTag, "No window is visible: nothing to capture.");
         if (done)
             done();
         return;
@@ -77,7 +77,7 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
         const auto png = UIGraphicsImageRenderer(pending->window->bounds().size, {0, true})
                              .pngData(*pending->window);
         if (png.empty())
-            VKTLogError(logTag, "Cannot draw the window: it has no area.");
+            VKTLogError(captureLogTag, "Cannot draw the window: it has no area.");
         else
             write(pending->path,
                   std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
@@ -88,7 +88,7 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
     for (const auto& webView : webViews) {
         webView->updateDisplayedSnapshot([finish](ErrorPtr error) {
             if (error) {
-                VKTLogError(logTag, [&] {
+                VKTLogError(captureLogTag, [&] {
                     return "Cannot take a picture of a page: " + error->localizedDescription();
                 });
             }

@@ -1,11 +1,15 @@
 #pragma once
-// UTF-8: appending and decoding characters, and converting UTF-16 counts and indices (the units
-// in which attributed strings and the engine count text) to and from UTF-8 text.
+// UTF-8: appending and decoding characters, telling well-formed text, and converting UTF-16
+// counts and indices (the units in which attributed strings count text) to UTF-8 offsets.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short.
+bool isValidUTF8(std::string_view text);
 
 inline void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {

@@ -76,6 +76,9 @@ struct CALayer {
     // Drawn stretched over the bounds, above the background (a web view's page, for one).
     std::shared_ptr<const UIImage> contents;
     std::vector<CAShapeLayer> shapeSublayers;
+    // The layer shows only where the mask's path is filled (a fill colour) or stroked (a stroke
+    // colour and line width); its colours matter only as present or absent.
+    std::optional<CAShapeLayer> mask;
 
     void addAnimation(CABasicAnimation animation, const std::string& key) {
         animations.insert_or_assign(key, std::move(animation));

@@ -18,7 +18,7 @@ using cassowary::Relation;
 
 namespace {
 
-const OSLog& layoutLog() {
+const OSLog& constraintsLog() {
     static const OSLog log("UIKit", "LayoutConstraints");
     return log;
 }
@@ -603,7 +603,7 @@ void LayoutEngine::report(const Wanted& wanted,
         }
     }
     os_log_with_type(
-        layoutLog(), OSLogType::error,
+        constraintsLog(), OSLogType::error,
         fmt::format("Unable to satisfy the required constraint {}: it conflicts with {}. The "
                     "constraint is left out until it changes.",
                     describe(wanted.owner, wanted.tag, wanted.source),

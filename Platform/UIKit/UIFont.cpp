@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -67,6 +68,24 @@ FontFiles& fontFiles() {
     return *files;
 }
 
+// Where scripts/setup's font packages put their faces.
+constexpr std::string_view packagedFontFolders[] = {"/usr/share/fonts/truetype/open-sans/",
+                                                    "/usr/share/fonts/truetype/dejavu/"};
+
+// Of the files that hold a face, the one text is drawn with: a packaged face before any other the
+// machine has (another version of the same face draws differently), then the first by path, so
+// that the choice depends neither on fontconfig's order nor on the machine's other fonts.
+bool drawnBefore(std::string_view file, std::string_view other) {
+    const auto packaged = [](std::string_view path) {
+        return std::ranges::any_of(packagedFontFolders, [path](std::string_view folder) {
+            return path.starts_with(folder);
+        });
+    };
+    if (packaged(file) != packaged(other))
+        return packaged(file);
+    return file < other;
+}
+
 // The file of the font whose PostScript name is `name`, as fontconfig knows it; cached.
 std::optional<std::string> fontFileNamed(std::string_view name) {
     auto& files = fontFiles();
@@ -81,10 +100,13 @@ std::optional<std::string> fontFileNamed(std::string_view name) {
                            reinterpret_cast<const FcChar8*>(text.c_str()));
         FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_POSTSCRIPT_NAME, nullptr);
         if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-            for (int i = 0; i < set->nfont && !found; ++i) {
+            for (int i = 0; i < set->nfont; ++i) {
                 FcChar8* file = nullptr;
-                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-                    found = reinterpret_cast<const char*>(file);
+                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                    continue;
+                const std::string_view path = reinterpret_cast<const char*>(file);
+                if (!found || drawnBefore(path, *found))
+                    found = std::string(path);
             }
             FcFontSetDestroy(set);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void UITabBarController::loadView() {
 
 void UITabBarController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers) {
+    veltra::dcheckOnMainThread();
     // Only the selected controller's view is shown: the one shown until now leaves unless it
     // is selected again below.
     if (auto shown = selectedViewController();
@@ -80,6 +82,7 @@ bool UITabBarController::tapItem(std::size_t index) {
 }
 
 void UITabBarController::setSelectedIndex(std::size_t index) {
+    veltra::dcheckOnMainThread();
     if (index >= controllers_.size())
         return;
     auto previous = selectedViewController();

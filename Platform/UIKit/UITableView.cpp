@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITableViewHeaderFooterView.h"
 
@@ -47,6 +48,7 @@ void UITableView::setRowHeight(CGFloat height) {
 }
 
 void UITableView::reloadData() {
+    veltra::dcheckOnMainThread();
     ++reloads_;
     for (const auto& section : sections_) {
         if (section.header)
@@ -177,6 +179,7 @@ std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::sepa
 }
 
 void UITableView::tapRowAt(IndexPath path) {
+    veltra::dcheckOnMainThread();
     if (path.section >= sections_.size() || path.row >= sections_[path.section].cells.size())
         return;
     for (std::size_t section = 0; section < sections_.size(); ++section) {

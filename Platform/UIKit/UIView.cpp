@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/LayoutEngine.h"
 #include "Platform/UIKit/ObserverList.h"
@@ -30,6 +31,7 @@ struct Animations {
 
 // Main thread only, as every view.
 Animations& animations() {
+    veltra::dcheckOnMainThread();
     static NoDestructor<Animations> state;
     return *state;
 }
@@ -49,6 +51,7 @@ UIView::~UIView() {
 }
 
 void UIView::setHidden(bool hidden) {
+    veltra::dcheckOnMainThread();
     const bool changed = hidden_ != hidden;
     hidden_ = hidden;
     if (changed) {
@@ -66,6 +69,7 @@ void UIView::setAlpha(CGFloat alpha) {
 }
 
 void UIView::setFrame(CGRect frame) {
+    veltra::dcheckOnMainThread();
     const CGSize oldSize = frame_.size;
     const bool moved = frame != frame_;
     frame_ = frame;
@@ -315,7 +319,7 @@ namespace {
 // otherwise never end.
 constexpr int maximumLayoutPasses = 12;
 
-const OSLog& layoutLog() {
+const OSLog& layoutPassLog() {
     static const OSLog log("UIKit", "Layout");
     return log;
 }
@@ -340,7 +344,7 @@ void UIView::layoutIfNeeded() {
         if (!start->layoutTree())
             return;
     }
-    os_log_with_type(layoutLog(), OSLogType::error,
+    os_log_with_type(layoutPassLog(), OSLogType::error,
                      fmt::format("The layout of {} did not settle after {} passes; it stays as the "
                                  "last pass left it.",
                                  kind(), maximumLayoutPasses));
@@ -430,6 +434,7 @@ void UIView::animate(double duration, double delay, UIViewAnimationOptions optio
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    veltra::dcheckOnMainThread();
     if (!recognizer)
         return;
     if (auto previous = recognizer->view(); previous && previous.get() != this)
@@ -486,6 +491,8 @@ void UIView::movedToWindow(bool inWindow) {
     if (inWindow)
         UIAppearance::apply(*this);
     didMoveToWindow();
+    if (auto controller = owningViewController())
+        controller->rootViewDidMoveToWindow(inWindow);
     for (const auto& subview : std::vector(subviews_))
         subview->movedToWindow(inWindow);
 }
@@ -495,6 +502,7 @@ void UIView::addSubview(std::shared_ptr<UIView> view) {
 }
 
 void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
+    veltra::dcheckOnMainThread();
     veltra::precondition(view != nullptr && view.get() != this, "A view cannot contain itself");
     veltra::precondition(!isDescendant(*view), "A view cannot contain one of its ancestors");
     if (view->superview().get() == this) {
@@ -534,6 +542,7 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::removeFromSuperview() {
+    veltra::dcheckOnMainThread();
     auto parent = superview_.lock();
     if (!parent)
         return;

@@ -205,7 +205,8 @@ class UIView : public UIResponder {
     void insertSubview(std::shared_ptr<UIView> view, std::size_t index);
     void bringSubviewToFront(const std::shared_ptr<UIView>& view);
     void sendSubviewToBack(const std::shared_ptr<UIView>& view);
-    // Deactivates the constraints that name this view.
+    // Deactivates the constraints between this view's subtree and views outside it; those within
+    // the subtree stay, as on the platform.
     void removeFromSuperview();
     // Attached recognizers, in the order they were added; one recognizer belongs to one view.
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
@@ -217,6 +218,8 @@ class UIView : public UIResponder {
     virtual void didAddSubview(const std::shared_ptr<UIView>& subview) { (void)subview; }
     // Called when the view joined or left a window, after the appearance proxies were applied.
     virtual void didMoveToWindow() {}
+    // Called before the view is drawn: a view that draws by hand updates its layer here.
+    virtual void draw(CGRect rect) { (void)rect; }
     // Places the subviews; the default gives the subviews that the layout engine places their
     // solved frames, so overrides call it first.
     virtual void layoutSubviews();

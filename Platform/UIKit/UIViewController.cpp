@@ -45,6 +45,20 @@ void UIViewController::layOutRootView() {
     viewDidLayoutSubviews();
 }
 
+void UIViewController::rootViewDidMoveToWindow(bool inWindow) {
+    const auto parent = parentViewController();
+    if (!parent)
+        return;
+    // A transition under way belongs to the container that started it.
+    if (inWindow && appearance_ == Appearance::disappeared && parent->isAppeared()) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    } else if (!inWindow && appearance_ == Appearance::appeared) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
 void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
     additionalSafeAreaInsets_ = insets;
     if (view_)

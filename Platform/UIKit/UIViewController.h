@@ -76,6 +76,10 @@ class UIViewController : public UIResponder {
         view()->setNeedsLayout();
         view()->layoutIfNeeded();
     }
+    // Called when the root view joins or leaves a window: a child controller of a parent that is
+    // on screen appears and disappears with its view, as the platform forwards appearance. Roots
+    // and presented controllers are shown by their window and presenter instead.
+    void rootViewDidMoveToWindow(bool inWindow);
     // Called by the layout pass when the root view lays out: the will-layout callback, the
     // container's own placing of its children and bars, the view's layoutSubviews, the
     // did-layout callback.

@@ -282,42 +282,68 @@ void drawActivityIndicator(cairo_t* cr, const UIActivityIndicatorView& view, CGR
     cairo_restore(cr);
 }
 
-void drawShapeLayer(cairo_t* cr, const CAShapeLayer& shape, const UIView& view) {
+// Traces the shape's path (for a stroke, the part from strokeStart to strokeEnd of an oval) with
+// its rotation, and sets its line width and cap.
+void traceShape(cairo_t* cr, const CAShapeLayer& shape, bool stroke) {
     const CGRect r = shape.path.rect;
-    cairo_save(cr);
+    const double cx = r.origin.x + r.size.width / 2, cy = r.origin.y + r.size.height / 2;
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
     if (shape.rotation != 0) {
-        cairo_translate(cr, r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+        cairo_translate(cr, cx, cy);
         cairo_rotate(cr, shape.rotation);
-        cairo_translate(cr, -(r.origin.x + r.size.width / 2), -(r.origin.y + r.size.height / 2));
+        cairo_translate(cr, -cx, -cy);
     }
+    const double start = std::clamp<double>(shape.strokeStart, 0, 1);
+    const double end = std::clamp<double>(shape.strokeEnd, 0, 1);
+    if (stroke && shape.path.shape == CGPath::Shape::oval && r.size.width > 0 &&
+        r.size.height > 0) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, r.size.width / 2, r.size.height / 2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 2 * std::numbers::pi * start, 2 * std::numbers::pi * end);
+        cairo_restore(cr);
+    } else {
+        pathOf(cr, shape.path);
+    }
+    // The path is fixed in user space; the pen is not turned with it.
+    cairo_set_matrix(cr, &saved);
+    cairo_set_line_width(cr, shape.lineWidth);
+    cairo_set_line_cap(cr, shape.roundLineCap ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+bool strokes(const CAShapeLayer& shape) {
+    return shape.strokeColor && shape.lineWidth > 0 && shape.strokeEnd > shape.strokeStart;
+}
+
+void drawShapeLayer(cairo_t* cr, const CAShapeLayer& shape, const UIView& view) {
     if (shape.fillColor) {
         if (const auto color = rgba(*shape.fillColor, view, "shape fill colour")) {
-            pathOf(cr, shape.path);
+            traceShape(cr, shape, false);
             setSource(cr, *color);
             cairo_fill(cr);
         }
     }
-    const double start = std::clamp<double>(shape.strokeStart, 0, 1);
-    const double end = std::clamp<double>(shape.strokeEnd, 0, 1);
-    if (shape.strokeColor && shape.lineWidth > 0 && end > start) {
+    if (strokes(shape)) {
         if (const auto color = rgba(*shape.strokeColor, view, "shape stroke colour")) {
-            if (shape.path.shape == CGPath::Shape::oval && r.size.width > 0 && r.size.height > 0) {
-                cairo_save(cr);
-                cairo_translate(cr, r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
-                cairo_scale(cr, r.size.width / 2, r.size.height / 2);
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, 0, 0, 1, 2 * std::numbers::pi * start, 2 * std::numbers::pi * end);
-                cairo_restore(cr);
-            } else {
-                pathOf(cr, shape.path);
-            }
-            cairo_set_line_width(cr, shape.lineWidth);
-            cairo_set_line_cap(cr, shape.roundLineCap ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+            traceShape(cr, shape, true);
             setSource(cr, *color);
             cairo_stroke(cr);
         }
     }
-    cairo_restore(cr);
+}
+
+// Paints the layer's drawing (the current source) only where the mask shape is filled or stroked.
+void paintThroughMask(cairo_t* cr, const CAShapeLayer& mask) {
+    if (mask.fillColor) {
+        traceShape(cr, mask, false);
+        cairo_fill(cr);
+    }
+    if (strokes(mask)) {
+        traceShape(cr, mask, true);
+        cairo_stroke(cr);
+    }
 }
 
 void drawButton(cairo_t* cr, const UIButton& button, CGRect bounds) {
@@ -554,6 +580,7 @@ CGFloat cornerRadiusOf(const UIView& view) {
 void drawView(cairo_t* cr, UIView& view) {
     if (view.isHidden())
         return;
+    view.draw(view.bounds());
     double alpha = view.alpha();
     if (!std::isfinite(alpha)) {
         reportOnce(
@@ -578,6 +605,8 @@ void drawView(cairo_t* cr, UIView& view) {
     if (group)
         cairo_push_group(cr);
     drawShadow(cr, view, bounds, radius);
+    if (layer.mask)
+        cairo_push_group(cr);
     const bool clips = view.clipsToBounds() || layer.masksToBounds;
     cairo_save(cr);
     if (clips) {
@@ -621,6 +650,10 @@ void drawView(cairo_t* cr, UIView& view) {
             setSource(cr, *color);
             cairo_stroke(cr);
         }
+    }
+    if (layer.mask) {
+        cairo_pop_group_to_source(cr);
+        paintThroughMask(cr, *layer.mask);
     }
     if (group) {
         cairo_pop_group_to_source(cr);

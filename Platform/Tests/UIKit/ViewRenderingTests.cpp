@@ -155,6 +155,18 @@ TEST(ViewRendering, PaintsBackgroundsCornersAlphaClippingAndHiddenViews) {
     EXPECT_EQ(pixelAt(*image, 60, 90).alpha, 0);  // clipped, and the hidden view not drawn
 }
 
+TEST(ViewRendering, AMaskShowsTheLayerOnlyWhereItsShapeIs) {
+    // A ring: the view's background seen through a stroked oval.
+    auto ring = UIView::make(CGRect::make(0, 0, 40, 40));
+    ring->setBackgroundColor(UIColor::rgba(0, 0, 1));
+    ring->layer().mask = CAShapeLayer{CGPath::oval(CGRect::make(5, 5, 30, 30)), std::nullopt,
+                                      UIColor::blackColor(), 6};
+    const auto image = render(*ring);
+    EXPECT_EQ(pixelAt(*image, 20, 20).alpha, 0);                        // the hole
+    EXPECT_EQ(pixelAt(*image, 1, 1).alpha, 0);                          // outside
+    EXPECT_EQ(pixelAt(*image, 20, 5), (UIImagePixel{0, 0, 255, 255}));  // on the ring
+}
+
 TEST(ViewRendering, DecodesPNGAndJPEGAndTintsTemplates) {
     const auto jpeg = UIImage::contentsOfFile(
         (TestPictures::sourceRoot() / pictures / "two-colours.jpg").string());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
@@ -46,6 +47,7 @@ std::shared_ptr<WKUIDelegate> ChromiumPage::uiDelegate() const {
 
 void ChromiumPage::send(const std::string& sessionId, const std::string& method,
                         json::object params, DevToolsConnection::ReplyHandler handler) {
+    veltra::dcheckOnMainThread();
     if (!connection_) {
         if (handler)
             handler(nullptr, makeWKError(WKErrorCode::unknown));
@@ -170,6 +172,7 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
 }
 
 void ChromiumPage::whenReady(UniqueFunction<void()> work) {
+    veltra::dcheckOnMainThread();
     ensureStarted();
     if (failed_)
         return;

@@ -44,7 +44,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using appearance_test::skin;
 
 const std::filesystem::path pictures = "VeltraMobileClient/Tests/UI/Pictures";
 constexpr CGFloat screenWidth = 390, screenHeight = 844;
@@ -111,7 +110,7 @@ class ScreenLayoutTest : public VeltraTest {
     }
 
     void styleMobileScreens(const char* json) {
-        const auto styled = skin(json);
+        const auto styled = appearance_test::skin(json);
         LoginScreenSkinManagerHandler().style(*styled);
         PINScreenSkinManagerHandler().style(*styled);
     }
@@ -196,8 +195,8 @@ class TabBarScreenTest : public ScreenLayoutTest {
 TEST_F(TabBarScreenTest, TabBarLayoutWithItsMoreMenu) {
     // The status bar's backdrop takes the skin's header colour: a skin of the test's own.
     const auto previousSkin = VKTSkinManager::shared()->skin();
-    VKTSkinManager::shared()->apply(
-        skin(R"({"containers": {"mobile header": {"header": {"background-color": "#1B2654"}}}})"));
+    VKTSkinManager::shared()->apply(appearance_test::skin(
+        R"({"containers": {"mobile header": {"header": {"background-color": "#1B2654"}}}})"));
     // Shown before its tabs are set, as an owner may: the layout pass must cope.
     show(controller);
     controller->setTabs(makeTabs(7));
