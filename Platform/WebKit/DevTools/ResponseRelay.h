@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "Platform/Foundation/URL.h"
 #include "Platform/URLLoading/HTTPHeaderFields.h"
 
+class InputStream;
+class OutputStream;
 template <class T>
 class NoDestructor;
 
@@ -39,6 +42,10 @@ class ResponseRelay {
         virtual void fail() = 0;
         // Nobody wants the answer any more: its address is forgotten and its connection closed.
         virtual void cancel() = 0;
+        // The status, fields and length of an exchange's answer (see openExchange), known only
+        // once the request went out; pieces pushed before wait for it.
+        virtual void respond(int status, HeaderLines headers,
+                             std::optional<std::uint64_t> length) = 0;
     };
 
     // The endpoint of this process, listening from its first use.
@@ -47,10 +54,18 @@ class ResponseRelay {
     std::uint16_t port() const { return port_; }
     // Whether `url` is one of this endpoint's addresses.
     bool serves(const URL& url) const;
-    // A new answer with the given status and fields, which must not frame the body;
-    // `passedOn` hears, on the relay's thread, of each piece's bytes once they went to the browser.
-    std::shared_ptr<Body> open(int status, HeaderLines headers,
+    // A new answer with the given status and fields, which must not frame the body; a body of
+    // known `length` goes with it (a media player needs it), any other in chunks. `passedOn`
+    // hears, on the relay's thread, of each piece's bytes once they went to the browser.
+    std::shared_ptr<Body> open(int status, HeaderLines headers, std::optional<std::uint64_t> length,
                                std::function<void(std::size_t)> passedOn);
+    // An exchange whose request the browser sends here with its body, so that the page sees
+    // the body go out (a script's upload progress) as its reader takes it: the body goes into
+    // `upload`, the writing end of a bounded stream whose reading end is `uploadReader`. The
+    // answer follows through respond() and push().
+    std::shared_ptr<Body> openExchange(std::shared_ptr<OutputStream> upload,
+                                       std::shared_ptr<InputStream> uploadReader,
+                                       std::function<void(std::size_t)> passedOn);
 
     ResponseRelay(const ResponseRelay&) = delete;
     ResponseRelay& operator=(const ResponseRelay&) = delete;
