@@ -141,9 +141,12 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
         if (auto destination = fetchDestination(type, frameId == targetId_))
             request.setValue(*destination, "Sec-Fetch-Dest");
     }
-    // The handler attaches the cookies it keeps only where the browser would send its own.
-    request.setHTTPShouldHandleCookies(
-        CredentialsMarker::shared().takeFrom(request, type, connection_));
+    // A handler attaches the cookies it keeps only where the browser would send its own. (A
+    // request the browser loads itself needs no marker, and its host is given none.)
+    if (configuration_->urlSchemeHandler(schemeOf(request.url()))) {
+        request.setHTTPShouldHandleCookies(
+            CredentialsMarker::shared().takeFrom(request, type, connection_));
+    }
     if (isEventStreamRequest(request) && text(params, "redirectedRequestId").empty()) {
         auto found = eventStreamIds_.find(eventStreamKey(session.id, frameId, *request.url()));
         if (found != eventStreamIds_.end()) {

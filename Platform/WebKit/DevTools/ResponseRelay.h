@@ -3,8 +3,11 @@
 // the browser can only be given a response whole, so a paused request whose body is still coming
 // is continued to a one-time address here (the page does not see the rewritten address), which
 // answers with the task's status and fields and then relays each piece of data as it is pushed.
-// The browser is told at launch to count this endpoint as public, so that a page reaches it as it
-// would reach its own server, without local-network access.
+// A request with a large body may be continued here before its answer (an exchange), so that the
+// browser sends the body as a network upload. The browser checks the answer against the address
+// the page asked for, not this one, so the fields pass as the page's server sent them. It is told
+// at launch to count this endpoint as public, so that a page reaches it as it would reach its own
+// server, without local-network access.
 
 #include <cstddef>
 #include <cstdint>
