@@ -5,7 +5,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
-#include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
@@ -80,8 +80,7 @@ bool CredentialsMarker::isMarker(std::string_view cookieName) {
 
 bool CredentialsMarker::takeFrom(URLRequest& request, std::string_view resourceType,
                                  const std::shared_ptr<DevToolsConnection>& connection) {
-    veltra::precondition(Thread::isMainThread(),
-                         "the credentials marker is used on the main thread");
+    veltra::dcheckOnMainThread();
     const bool carried = removeMarkers(request);
     auto origin = request.url() ? URLOrigin::of(*request.url()) : std::nullopt;
     if (!origin)
@@ -124,8 +123,7 @@ void CredentialsMarker::mark(const Key& key,
 }
 
 void CredentialsMarker::forgetAll() {
-    veltra::precondition(Thread::isMainThread(),
-                         "the credentials marker is used on the main thread");
+    veltra::dcheckOnMainThread();
     ++generation_;
     marked_.clear();
     marking_.clear();
