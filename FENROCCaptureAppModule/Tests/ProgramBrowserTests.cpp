@@ -6,10 +6,14 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
+#include "Platform/UIKit/UIImage.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace {
@@ -33,6 +37,30 @@ struct RecordedRequest {
     std::string authorization;
     std::string cookie;
 };
+
+// The frame in window coordinates of the last web view in the tree dump ("  WKWebView (x, y,
+// w, h) ..."), adding up the frames of the lines above it; nothing when there is none.
+std::optional<CGRect> webViewFrame(const std::string& tree) {
+    std::vector<CGPoint> origins;  // by depth
+    std::optional<CGRect> found;
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);) {
+        const auto indent = line.find_first_not_of(' ');
+        const auto open = line.find(" (");
+        if (indent == std::string::npos || open == std::string::npos)
+            continue;
+        double x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str() + open, " (%lf, %lf, %lf, %lf)", &x, &y, &w, &h) != 4)
+            continue;
+        const std::size_t depth = indent / 2;
+        origins.resize(depth + 1);
+        const CGPoint parent = depth > 0 ? origins[depth - 1] : CGPoint{};
+        origins[depth] = {parent.x + x, parent.y + y};
+        if (line.substr(indent, open - indent).find("WebView") != std::string::npos)
+            found = CGRect{origins[depth], {w, h}};
+    }
+    return found;
+}
 
 std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
     std::vector<RecordedRequest> requests;
@@ -98,12 +126,37 @@ class ProgramBrowserTest : public ::testing::Test {
         EXPECT_EQ(process.wait(stopLimit), 0);
     }
 
-    // The screenshot is a PNG of some size: a blank or cut image would be far smaller.
+    // The screenshot is the whole window at the screen's scale, with the portal's page drawn in
+    // the web view's frame: that area is not one colour.
     void expectScreenshot() const {
         const auto png = readFile(home() / "veltra-screenshot.png");
         EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-        EXPECT_GT(png.size(), 2000u);
-        EXPECT_NE(readFile(home() / "veltra-view-tree.txt").find("WebView"), std::string::npos);
+        const auto tree = readFile(home() / "veltra-view-tree.txt");
+        EXPECT_EQ(tree.find("NO-AREA"), std::string::npos) << tree;
+        const auto frame = webViewFrame(tree);
+        ASSERT_TRUE(frame) << tree;
+        EXPECT_GT(frame->size.width, 0);
+        EXPECT_GT(frame->size.height, 0);
+        const auto image =
+            UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+        ASSERT_TRUE(image);
+        const auto& bitmap = *image->bitmap();
+        EXPECT_EQ(bitmap.width, 780u);
+        EXPECT_EQ(bitmap.height, 1688u);
+        std::set<std::uint32_t> colours;
+        for (std::size_t y = std::size_t(frame->origin.y * 2);
+             y < std::min<std::size_t>(bitmap.height,
+                                       std::size_t(2 * (frame->origin.y + frame->size.height)));
+             y += 3) {
+            for (std::size_t x = std::size_t(frame->origin.x * 2);
+                 x < std::min<std::size_t>(bitmap.width,
+                                           std::size_t(2 * (frame->origin.x + frame->size.width)));
+                 x += 3) {
+                const auto& p = bitmap.at(x, y);
+                colours.insert(std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | p.blue);
+            }
+        }
+        EXPECT_GT(colours.size(), 4u) << "the web view's area is blank";
         std::filesystem::remove(home() / "veltra-screenshot.png");
     }
 

@@ -1,6 +1,9 @@
 #pragma once
-// UTF-8: appending a Unicode scalar value, and telling well-formed text.
+// UTF-8: appending and decoding characters, telling well-formed text, and converting UTF-16
+// counts and indices (the units in which attributed strings count text) to UTF-8 offsets.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,4 +27,57 @@ inline void appendUTF8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// Decodes the first character of `text` and removes it; nothing (text unchanged) for malformed
+// UTF-8.
+inline std::optional<char32_t> decodeUTF8(std::string_view& text) {
+    if (text.empty())
+        return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text.front());
+    const int length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
+    if (length == 0 || static_cast<int>(text.size()) < length)
+        return std::nullopt;
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next >> 6) != 0x2)
+            return std::nullopt;
+        value = (value << 6) | (next & 0x3F);
+    }
+    text.remove_prefix(length);
+    return value;
+}
+
+// The text's length in UTF-16 code units (a malformed byte counts as one unit).
+inline std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    while (!text.empty()) {
+        const auto c = decodeUTF8(text);
+        if (!c)
+            text.remove_prefix(1);
+        units += c && *c >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+// The byte offset in UTF-8 text of a UTF-16 index (clamped to the end; an index inside a
+// surrogate pair gives the character's start).
+inline std::size_t utf8OffsetOfUTF16Index(std::string_view text, std::size_t index) {
+    const std::size_t size = text.size();
+    std::size_t units = 0;
+    while (!text.empty()) {
+        std::string_view rest = text;
+        const auto c = decodeUTF8(rest);
+        const std::size_t width = c && *c >= 0x10000 ? 2 : 1;
+        if (units + width > index)
+            break;
+        units += width;
+        text = c ? rest : text.substr(1);
+    }
+    return size - text.size();
 }

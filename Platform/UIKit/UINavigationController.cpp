@@ -28,6 +28,22 @@ bool UINavigationBar::showsBackButton() const {
 void UINavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
     barHidden_ = hidden;
     navigationBar()->setHidden(hidden);
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void UINavigationController::layoutContainerViews() {
+    const CGRect bounds = view()->bounds();
+    const CGFloat top = view()->safeAreaInsets().top;
+    const auto& bar = navigationBar();
+    if (bar->translatesAutoresizingMaskIntoConstraints())
+        bar->setFrame(CGRect::make(0, top, bounds.size.width, barHeight));
+    const auto child = topViewController();
+    if (!child || !child->isViewLoaded())
+        return;
+    if (child->view()->translatesAutoresizingMaskIntoConstraints())
+        child->view()->setFrame(bounds);
+    child->setContainerCoveredInsets({barHidden_ ? 0 : bar->frame().origin.y + barHeight, 0, 0, 0});
 }
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller,
@@ -115,8 +131,9 @@ void UINavigationController::replaceStack(
     if (topChanges) {
         if (previous && previous->isViewLoaded() && previous->parentViewController() == self)
             previous->view()->removeFromSuperview();
+        // Below the bar and whatever the controller added to its view.
         if (next)
-            view()->addSubview(next->view());
+            view()->insertSubview(next->view(), 0);
     }
     for (const auto& controller : added)
         controller->didMove(self);

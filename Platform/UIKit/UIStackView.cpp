@@ -27,10 +27,12 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std
         auto arranged = weak.lock();
         return !arranged || arranged == view || arranged->superview().get() != this;
     });
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (view->superview().get() != this)
         addSubview(view);
     index = std::min(index, arranged_.size());
     arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    setNeedsLayout();
 }
 
 void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {
@@ -39,4 +41,25 @@ void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {
         auto arranged = weak.lock();
         return !arranged || arranged == view;
     });
+    setNeedsLayout();
+}
+
+void UIStackView::setAxis(UILayoutConstraintAxis axis) {
+    axis_ = axis;
+    setNeedsLayout();
+}
+
+void UIStackView::setDistribution(UIStackViewDistribution distribution) {
+    distribution_ = distribution;
+    setNeedsLayout();
+}
+
+void UIStackView::setAlignment(UIStackViewAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsLayout();
+}
+
+void UIStackView::setSpacing(CGFloat spacing) {
+    spacing_ = spacing;
+    setNeedsLayout();
 }

@@ -1,6 +1,8 @@
 #include "Platform/UIKit/UIWindow.h"
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIViewController.h"
 
 namespace {
@@ -72,4 +74,46 @@ bool UIWindow::isKeyWindow() const {
 
 std::shared_ptr<UIWindow> UIWindow::window() {
     return std::static_pointer_cast<UIWindow>(shared_from_this());
+}
+
+UIEdgeInsets UIWindow::safeAreaInsets() const {
+    const UIEdgeInsets screen = UIScreen::safeAreaInsets();
+    const CGRect bounds = UIScreen::mainScreenBounds();
+    const CGRect frame = this->frame();
+    return {
+        std::max<CGFloat>(0, bounds.origin.y + screen.top - frame.origin.y),
+        std::max<CGFloat>(0, bounds.origin.x + screen.left - frame.origin.x),
+        std::max<CGFloat>(0, frame.origin.y + frame.size.height -
+                                 (bounds.origin.y + bounds.size.height - screen.bottom)),
+        std::max<CGFloat>(0, frame.origin.x + frame.size.width -
+                                 (bounds.origin.x + bounds.size.width - screen.right)),
+    };
+}
+
+ObservationToken UIWindow::observeChanges(std::function<void()> observer) {
+    ++changeObserverCount_;
+    auto token = changeObservers_.add(0, std::move(observer));
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    // Counted so that windows nobody watches schedule nothing.
+    return ObservationToken([weak, token = std::make_shared<ObservationToken>(std::move(token))] {
+        token->invalidate();
+        if (auto window = std::static_pointer_cast<UIWindow>(weak.lock()))
+            --window->changeObserverCount_;
+    });
+}
+
+void UIWindow::scheduleChangeNotification() {
+    if (changeScheduled_ || changeObserverCount_ == 0)
+        return;
+    changeScheduled_ = true;
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    DispatchQueue::main()->async([weak] {
+        auto window = std::static_pointer_cast<UIWindow>(weak.lock());
+        if (!window)
+            return;
+        // Changes the layout itself makes belong to this notification.
+        window->layoutIfNeeded();
+        window->changeScheduled_ = false;
+        window->changeObservers_.notify(0);
+    });
 }

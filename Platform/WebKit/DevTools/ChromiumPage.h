@@ -196,6 +196,7 @@ class ChromiumPage final : public WebPage,
     void evaluateJavaScript(const std::string& script,
                             WKWebView::EvaluationHandler completionHandler) override;
     void takeSnapshot(WKWebView::SnapshotHandler completionHandler) override;
+    void setViewport(std::optional<CGSize> size, CGFloat scale) override;
     void setUserAgent(const std::optional<std::string>& userAgent) override;
     void terminateContentProcess() override;
     std::optional<URL> url() const override { return url_; }
@@ -254,6 +255,7 @@ class ChromiumPage final : public WebPage,
                        DevToolsConnection::ReplyHandler replied = nullptr);
     json::array fetchPatterns() const;
     std::string effectiveUserAgent() const;
+    json::object viewportParameters() const;
 
     void onRequestPaused(Session& session, const json::object& params);
     void withRequestBody(const std::string& sessionId, const json::object& params,
@@ -343,6 +345,8 @@ class ChromiumPage final : public WebPage,
     std::optional<NavigationState> current_;
     std::optional<URL> url_;
     std::optional<std::string> userAgent_;
+    std::optional<CGSize> viewportSize_;
+    CGFloat viewportScale_ = 1;
     std::map<std::uint64_t, WKWebView::EvaluationHandler> evaluations_;
     std::uint64_t nextEvaluation_ = 1;
     std::uint64_t userScriptGeneration_ = 0;

@@ -99,16 +99,56 @@ void LoginViewController::loadView() {
     messageLabel_->setAccessibilityIdentifier("vka_login_message");
     logoImageView_->setAccessibilityIdentifier("LaunchLogo");
     progressBar_->setHidden(true);
-    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
-             logoImageView_, loginButton_, errorLabel_, messageLabel_, activityIndicator_,
-             progressBar_})
-        root->addSubview(view);
+    layOutInterface(*root);
     std::weak_ptr<UIResponder> weak = weak_from_this();
     loginButton_->addTarget(weak, "login:", UIControlEvent::touchUpInside, [weak](UIControl&) {
         if (auto self = std::static_pointer_cast<LoginViewController>(weak.lock()))
             self->login();
     });
     setView(root);
+}
+
+void LoginViewController::layOutInterface(UIView& root) {
+    // The interface document's layout: the logo in the upper part, the spinner and the progress
+    // bar in the middle, the texts above the button, the button above the bottom safe area.
+    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
+             logoImageView_, loginButton_, errorLabel_, messageLabel_, activityIndicator_,
+             progressBar_}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root.addSubview(view);
+    }
+    logoImageView_->setContentMode(UIViewContentMode::scaleAspectFit);
+    for (const auto& label :
+         std::initializer_list<std::shared_ptr<UILabel>>{errorLabel_, messageLabel_}) {
+        label->setNumberOfLines(0);
+        label->setTextAlignment(NSTextAlignment::center);
+    }
+    const auto& safe = root.safeAreaLayoutGuide();
+    std::vector<std::shared_ptr<NSLayoutConstraint>> constraints = {
+        logoImageView_->centerXAnchor().constraintEqualTo(root.centerXAnchor()),
+        logoImageView_->topAnchor().constraintEqualTo(safe.topAnchor(), 96),
+        logoImageView_->widthAnchor().constraintEqualToConstant(220),
+        logoImageView_->heightAnchor().constraintEqualToConstant(110),
+        activityIndicator_->centerXAnchor().constraintEqualTo(root.centerXAnchor()),
+        activityIndicator_->centerYAnchor().constraintEqualTo(root.centerYAnchor(), 40),
+        progressBar_->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 48),
+        progressBar_->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), -48),
+        progressBar_->centerYAnchor().constraintEqualTo(root.centerYAnchor(), 40),
+        progressBar_->heightAnchor().constraintEqualToConstant(4),
+        loginButton_->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 24),
+        loginButton_->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), -24),
+        loginButton_->heightAnchor().constraintEqualToConstant(50),
+        loginButton_->bottomAnchor().constraintEqualTo(safe.bottomAnchor(), -32),
+    };
+    for (const auto& label :
+         std::initializer_list<std::shared_ptr<UILabel>>{errorLabel_, messageLabel_}) {
+        constraints.push_back(label->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 24));
+        constraints.push_back(
+            label->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), -24));
+        constraints.push_back(
+            label->bottomAnchor().constraintEqualTo(loginButton_->topAnchor(), -20));
+    }
+    NSLayoutConstraint::activate(constraints);
 }
 
 void LoginViewController::viewDidLoad() {

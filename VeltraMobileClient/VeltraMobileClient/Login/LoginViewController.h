@@ -137,6 +137,8 @@ class LoginViewController final : public UIViewController {
     void viewDidAppear(bool animated) override;
 
   private:
+    // Places the outlets as the screen's interface document does.
+    void layOutInterface(UIView& root);
     std::shared_ptr<LoginViewController> self();
     void setState(State state);
     void transition(State from, State to);

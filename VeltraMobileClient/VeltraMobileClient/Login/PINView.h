@@ -77,8 +77,16 @@ class PINNumPadFunctionButton final : public PINNumPadButton {
 
 class PINNumPadView final : public UIView {
   public:
+    // The pad's size: four rows of three 75-point keys with gaps between them.
+    static constexpr CGFloat key = 75;
+    static constexpr CGFloat gap = 18;
+    static constexpr CGFloat width = 3 * key + 2 * gap;
+    static constexpr CGFloat height = 4 * key + 3 * gap;
+
     static std::shared_ptr<PINNumPadView> make();
     std::string kind() const override { return "PINNumPadView"; }
+    // Places the keys in their grid.
+    void layoutSubviews() override;
 
     void setDelegate(std::weak_ptr<PINNumPadViewDelegate> delegate) {
         delegate_ = std::move(delegate);

@@ -76,6 +76,22 @@ void PINViewController::loadView() {
     pinView_ = PINView::make();
     root->addSubview(backgroundImageView_);
     root->addSubview(pinView_);
+    // The interface document's layout: the background fills the screen, the PIN view its safe
+    // area.
+    backgroundImageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    backgroundImageView_->setContentMode(UIViewContentMode::scaleAspectFill);
+    pinView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const auto& safe = root->safeAreaLayoutGuide();
+    NSLayoutConstraint::activate({
+        backgroundImageView_->topAnchor().constraintEqualTo(root->topAnchor()),
+        backgroundImageView_->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        backgroundImageView_->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        backgroundImageView_->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        pinView_->topAnchor().constraintEqualTo(safe.topAnchor()),
+        pinView_->bottomAnchor().constraintEqualTo(safe.bottomAnchor()),
+        pinView_->leadingAnchor().constraintEqualTo(safe.leadingAnchor()),
+        pinView_->trailingAnchor().constraintEqualTo(safe.trailingAnchor()),
+    });
     setView(root);
 }
 

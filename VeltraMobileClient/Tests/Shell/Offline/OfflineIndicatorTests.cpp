@@ -298,6 +298,9 @@ TEST_F(OfflineIndicatorTest, TheTabBarSlidesOutAndBackWithTwoOrMoreItems) {
     UIScreen::setMainScreenBounds(CGRect{{0, 0}, {400, 800}});
     auto first = std::make_shared<UIViewController>();
     tabBarController->setViewControllers({first});
+    // Laid out once, as the platform does after the bar is shown; the frames below are the
+    // test's own from then on.
+    tabBarController->view()->layoutIfNeeded();
     const auto& tabBar = tabBarController->tabBar();
     tabBar->setFrame(CGRect{{0, 750}, {400, 50}});
     first->view()->setFrame(CGRect{{0, 0}, {400, 750}});
