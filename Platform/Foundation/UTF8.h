@@ -1,7 +1,9 @@
 #pragma once
-// Appends the UTF-8 form of a Unicode scalar value.
+// UTF-8: appending a Unicode scalar value, decoding one sequence, checking a whole text.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 inline void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -20,3 +22,11 @@ inline void appendUTF8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (whose first byte is not
+// ASCII) and its code point; 0 when it is not well formed (overlong forms, surrogates and values
+// above U+10FFFF are not).
+std::size_t decodeUTF8(std::string_view text, char32_t& code);
+
+// Whether the whole text is well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
