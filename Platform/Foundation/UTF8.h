@@ -28,5 +28,6 @@ inline void appendUTF8(std::string& out, char32_t c) {
 // above U+10FFFF are not).
 std::size_t decodeUTF8(std::string_view text, char32_t& code);
 
-// Whether the whole text is well-formed UTF-8.
+// Whether the whole text is well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates,
+// nothing above U+10FFFF, no sequence cut short.
 bool isValidUTF8(std::string_view text);

@@ -18,7 +18,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
-#include "VeltraMobileSDK/Tests/WebView/StaticPageHandler.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ class NotificationsWebViewPluginBrowserTest : public NotificationsTest {
         ASSERT_TRUE(pumpMainQueueUntil([&] { return center->completedResponseCount() > before; }));
     }
 
-    std::shared_ptr<StaticPageHandler> page =
-        std::make_shared<StaticPageHandler>(pageURL, "<html><body>portal</body></html>");
+    std::shared_ptr<InMemoryPages> page =
+        std::make_shared<InMemoryPages>(pageURL, "<html><body>portal</body></html>");
     std::vector<LoadedView> views;
 };
 

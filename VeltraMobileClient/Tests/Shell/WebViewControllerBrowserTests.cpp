@@ -13,7 +13,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
-#include "VeltraMobileSDK/Tests/WebView/StaticPageHandler.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ class WebViewControllerBrowserTest : public VeltraTest {
         VKTVeltra::shared()->setServerURL(std::nullopt);
     }
 
-    std::shared_ptr<StaticPageHandler> page =
-        std::make_shared<StaticPageHandler>(pageURL, "<html><body><h1>qx page</h1></body></html>");
+    std::shared_ptr<InMemoryPages> page =
+        std::make_shared<InMemoryPages>(pageURL, "<html><body><h1>qx page</h1></body></html>");
 };
 
 TEST_F(WebViewControllerBrowserTest, RefreshReloadsTheShownPageWithoutAskingTheEngine) {
@@ -62,7 +62,7 @@ TEST_F(WebViewControllerBrowserTest, RefreshReloadsTheShownPageWithoutAskingTheE
     controller->load(*URL::make(pageURL));
     ASSERT_TRUE(waitForScript(*controller->webView(),
                               "document.querySelector('h1')?.textContent === 'qx page'"));
-    EXPECT_EQ(page->loads, 1);
+    EXPECT_EQ(page->served, 1);
     EXPECT_EQ(controller->webView()->url()->absoluteString(), pageURL);
     EXPECT_EQ(owner->failures, 0);
 
@@ -71,7 +71,7 @@ TEST_F(WebViewControllerBrowserTest, RefreshReloadsTheShownPageWithoutAskingTheE
     owner->asked = 0;
     controller->refresh();
     EXPECT_TRUE(controller->activityIndicator()->isAnimating());
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return page->loads == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return page->served == 2; }, std::chrono::seconds(20)));
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !controller->activityIndicator()->isAnimating(); },
                                    std::chrono::seconds(20)));
     EXPECT_EQ(owner->asked, 0);

@@ -28,7 +28,7 @@ namespace {
 // The session queue owns the task table and the browser-session task: debug builds check that
 // every touch runs there.
 void checkOnSessionQueue(const DispatchQueue& queue) {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
     dispatchPreconditionOnQueue(queue);
 #else
     (void)queue;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -47,21 +48,21 @@ long peakResidentKilobytes() {
 class AnyMethodServer {
   public:
     AnyMethodServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 16);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_.get(), 16);
+        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
     ~AnyMethodServer() {
-        ::shutdown(listener_, SHUT_RDWR);
+        ::shutdown(listener_.get(), SHUT_RDWR);
         thread_.join();
-        ::close(listener_);
+        listener_.reset();
         std::vector<std::thread> connections;
         {
             std::lock_guard lock(mutex_);
@@ -92,16 +93,16 @@ window.send = function (key, method) {
   private:
     void serve() {
         for (;;) {
-            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 return;
             std::lock_guard lock(mutex_);
             open_.insert(connection);
             connections_.emplace_back([this, connection] {
+                const FileDescriptor owned(connection);
                 answer(connection);
                 std::lock_guard lock(mutex_);
                 open_.erase(connection);
-                ::close(connection);
             });
         }
     }
@@ -171,7 +172,7 @@ window.send = function (key, method) {
         }
     }
 
-    int listener_ = -1;
+    FileDescriptor listener_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;

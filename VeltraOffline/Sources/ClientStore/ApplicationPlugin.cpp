@@ -20,7 +20,7 @@ namespace VeltraOffline {
 
 namespace {
 
-constexpr const char* logTag = "VeltraOffline.ApplicationPlugin";
+constexpr const char* pluginLogTag = "VeltraOffline.ApplicationPlugin";
 
 using HandlerTable = std::map<std::string, CompletionHandler<void()>>;
 
@@ -53,7 +53,7 @@ void removeFolders(const std::vector<fs::path>& folders) {
             continue;
         fs::remove_all(folder, error);
         if (error) {
-            VKTLogWarning(logTag, [&] {
+            VKTLogWarning(pluginLogTag, [&] {
                 return "Clearing data failed with error: " + error.message() + ".";
             });
             return;
@@ -108,13 +108,13 @@ void ApplicationPlugin::applicationHandleEventsForBackgroundURLSession(
         completion();
         return;
     }
-    VKTLogInfo(logTag, [&] { return "Handling events for background session " + identifier; });
+    VKTLogInfo(pluginLogTag, [&] { return "Handling events for background session " + identifier; });
     // Kept open until the system takes the time back.
     VKDBackgroundTaskExecutor().begin();
     try {
         VKDClientStoreService::shared()->restore(VKDRestoreData{*type});
     } catch (...) {
-        VKTLogWarning(logTag, [&] {
+        VKTLogWarning(pluginLogTag, [&] {
             return "Failed to restore VKDClientStoreService in background: " +
                    VKDDescribe(std::current_exception());
         });

@@ -3,7 +3,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
 namespace {
-constexpr const char* logTag = "VKDBackgroundTaskExecutor";
+constexpr const char* executorLogTag = "VKDBackgroundTaskExecutor";
 }
 
 VKDBackgroundTaskExecutor::VKDBackgroundTaskExecutor() : state_(std::make_shared<State>()) {}
@@ -12,7 +12,7 @@ void VKDBackgroundTaskExecutor::begin(std::function<void()> expirationHandler) {
     std::unique_lock lock(state_->mutex);
     if (state_->id != UIBackgroundTaskInvalid) {
         lock.unlock();
-        VKTLogDebug(logTag, "Background task has already been started");
+        VKTLogDebug(executorLogTag, "Background task has already been started");
         return;
     }
     state_->id = UIApplication::shared()->beginBackgroundTask(
@@ -24,9 +24,9 @@ void VKDBackgroundTaskExecutor::begin(std::function<void()> expirationHandler) {
     const bool started = state_->id != UIBackgroundTaskInvalid;
     lock.unlock();
     if (started)
-        VKTLogDebug(logTag, "Started background task");
+        VKTLogDebug(executorLogTag, "Started background task");
     else
-        VKTLogWarning(logTag, "Could not start background task");
+        VKTLogWarning(executorLogTag, "Could not start background task");
 }
 
 void VKDBackgroundTaskExecutor::end() {
@@ -42,7 +42,7 @@ void VKDBackgroundTaskExecutor::State::end() {
     if (ended == UIBackgroundTaskInvalid)
         return;
     UIApplication::shared()->endBackgroundTask(ended);
-    VKTLogDebug(logTag, "Finished background task");
+    VKTLogDebug(executorLogTag, "Finished background task");
 }
 
 UIBackgroundTaskIdentifier VKDBackgroundTaskExecutor::id() const {

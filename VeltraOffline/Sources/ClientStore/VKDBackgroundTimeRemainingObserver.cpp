@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKDBackgroundTimeRemainingObserver";
+constexpr const char* timeObserverLogTag = "VKDBackgroundTimeRemainingObserver";
 
 Clock::Duration seconds(double value) {
     return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(value));
@@ -82,7 +82,7 @@ void VKDBackgroundTimeRemainingObserver::startObserving() {
 void VKDBackgroundTimeRemainingObserver::observe() {
     backgroundTask_.begin();
     auto stop = [this](const char* reason) {
-        VKTLogDebug(logTag, reason);
+        VKTLogDebug(timeObserverLogTag, reason);
         backgroundTask_.end();
     };
     if (timer_ && !timer_->isCancelled())
@@ -97,7 +97,7 @@ void VKDBackgroundTimeRemainingObserver::observe() {
     if (remaining < minTimeRemaining_)
         return stop("No need to observe. backgroundTimeRemaining is less than minTimeRemaining.");
     const double interval = remaining - minTimeRemaining_;
-    VKTLogDebug(logTag,
+    VKTLogDebug(timeObserverLogTag,
                 [&] { return "Scheduling timer with timeInterval: " + std::to_string(interval); });
     std::weak_ptr<VKDBackgroundTimeRemainingObserver> weak = weak_from_this();
     timer_ = DispatchQueue::main()->asyncAfter(seconds(interval), [weak] {

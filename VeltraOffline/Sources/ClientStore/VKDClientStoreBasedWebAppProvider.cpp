@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKDClientStoreBasedWebAppProvider";
+constexpr const char* webAppLogTag = "VKDClientStoreBasedWebAppProvider";
 
 ErrorPtr resourceError(const std::string& message) {
     return std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(message, 0));
@@ -114,7 +114,7 @@ class VKDClientStoreBasedWebAppProvider::WebResourceHandler final
 
     void stop(const std::shared_ptr<VKTWebView>&,
               const std::shared_ptr<VKTWebResourceTask>& task) override {
-        VKTLogDebug(logTag, [&] { return "Stopping " + task->description(); });
+        VKTLogDebug(webAppLogTag, [&] { return "Stopping " + task->description(); });
     }
 
   private:
@@ -211,7 +211,7 @@ VKDClientStoreBasedWebAppProvider::VKDClientStoreBasedWebAppProvider(
       fileSystem_(std::move(fileSystem)) {}
 
 VKDClientStoreBasedWebAppProvider::~VKDClientStoreBasedWebAppProvider() {
-    VKTLogVerbose(logTag, "Deinitializing");
+    VKTLogVerbose(webAppLogTag, "Deinitializing");
 }
 
 void VKDClientStoreBasedWebAppProvider::loadCache() {
@@ -222,13 +222,13 @@ void VKDClientStoreBasedWebAppProvider::loadCache() {
             return;
         self->queue_->sync([&] {
             if (!result) {
-                VKTLogError(logTag, [&] {
+                VKTLogError(webAppLogTag, [&] {
                     return "Can't load resources. Reason: " +
                            result.error()->localizedDescription();
                 });
                 return;
             }
-            VKTLogDebug(logTag, [&] {
+            VKTLogDebug(webAppLogTag, [&] {
                 return "Loaded " + std::to_string(result.value().size()) + " offline resources";
             });
             self->cache_ = std::move(result.value());
@@ -245,7 +245,7 @@ std::optional<VKDOfflineResource> VKDClientStoreBasedWebAppProvider::search(
 URLRequest VKDClientStoreBasedWebAppProvider::entryPointURL() const {
     auto portal = VKTVeltra::shared()->webURL();
     if (!portal) {
-        VKTLogError(logTag, "Cannot load portal. The URL to Veltra instance is not configured.");
+        VKTLogError(webAppLogTag, "Cannot load portal. The URL to Veltra instance is not configured.");
         return URLRequest(URL::make("about:blank"), URLRequest::CachePolicy::useProtocolCachePolicy,
                           60);
     }

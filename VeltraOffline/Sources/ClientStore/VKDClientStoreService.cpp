@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKDClientStoreService";
+constexpr const char* serviceLogTag = "VKDClientStoreService";
 
 // The session-end request: a GET of the log-off service with the web view's cookies.
 class LogoutRequest final : public VKTHTTPRequest {
@@ -62,7 +62,7 @@ std::string oneDecimal(double value) {
 }
 
 void logSending(VKDClientStoreEvent event) {
-    VKTLogDebug(logTag, [&] { return "Sending " + std::string(description(event)) + " event."; });
+    VKTLogDebug(serviceLogTag, [&] { return "Sending " + std::string(description(event)) + " event."; });
 }
 
 ErrorPtr clientStoreError(const std::string& message, VKDClientStoreErrorCode code) {
@@ -265,7 +265,7 @@ void VKDClientStoreService::handleStatus(const VKDClientStoreStatusPtr& status) 
             break;
         case VKDClientStoreEvent::undefined:
         case VKDClientStoreEvent::started:
-            VKTLogWarning(logTag, [&] {
+            VKTLogWarning(serviceLogTag, [&] {
                 return "Event " + std::string(description(status->event())) +
                        " will not be processed. Only Succeeded and Failed events are handled from "
                        "Synchronization processes.";
@@ -277,7 +277,7 @@ void VKDClientStoreService::handleStatus(const VKDClientStoreStatusPtr& status) 
 }
 
 void VKDClientStoreService::handleProgress(const VKDClientStoreProgress& progress) const {
-    VKTLogDebug(logTag, [&] {
+    VKTLogDebug(serviceLogTag, [&] {
         return "Sending progress event with phase " + std::string(description(progress.phase)) +
                " value " + oneDecimal(progress.value);
     });
@@ -322,12 +322,12 @@ void VKDClientStoreService::handleFailed(const VKDClientStoreStatusPtr& status) 
     if (error) {
         setBusy(error->errorCode() == VKDClientStoreErrorCode::alreadyStarted);
     } else {
-        VKTLogError(logTag,
+        VKTLogError(serviceLogTag,
                     "The error hasn't been passed to failure event due to missing value from "
                     "notification dictionary.");
         setBusy(false);
     }
-    VKTLogWarning(logTag, [&] {
+    VKTLogWarning(serviceLogTag, [&] {
         return "Sending failed event, code: " + (error ? errorDescription(*error) : "nil") + ", " +
                (error ? error->localizedDescription() : "nil");
     });
@@ -375,7 +375,7 @@ void VKDClientStoreService::logout() {
         return;
     const auto serviceURL = VKTVeltra::shared()->serviceURL();
     if (!serviceURL) {
-        VKTLogWarning(logTag, "Cannot create LogoutRequest when `serviceURL` is nil.");
+        VKTLogWarning(serviceLogTag, "Cannot create LogoutRequest when `serviceURL` is nil.");
     } else {
         const auto cookies =
             VKTWebViewProxy::shared()->httpSession()->configuration()->httpCookieStorage();
@@ -428,7 +428,7 @@ void VKDClientStoreService::clearActions(ErrorCompletion completion) {
         self->offlineStorage_->clearActions([self, completion](Result<void> result) {
             self->queue_->async([self, completion, error = result ? nullptr : result.error()] {
                 self->setBusy(false);
-                VKTLogDebug(logTag, "Sending actonsCleared event.");
+                VKTLogDebug(serviceLogTag, "Sending actonsCleared event.");
                 postVKDNotification(std::make_shared<VKDClientStoreDidClearActionsNotification>());
                 completion(error);
             });
@@ -456,7 +456,7 @@ void VKDClientStoreService::notifyActionAdded(
             completion(std::nullopt, result.error());
         return;
     }
-    VKTLogDebug(logTag, "Sending actionAdded event.");
+    VKTLogDebug(serviceLogTag, "Sending actionAdded event.");
     postVKDNotification(std::make_shared<VKDClientStoreDidAddActionNotification>());
     if (completion)
         completion(static_cast<std::uint64_t>(result.value()), nullptr);
@@ -466,7 +466,7 @@ void VKDClientStoreService::notifyActionsAdded(std::size_t count, ErrorPtr error
                                                ErrorCompletion completion) {
     if (!error) {
         for (std::size_t i = 0; i < count; ++i) {
-            VKTLogDebug(logTag, "Sending actionAdded event.");
+            VKTLogDebug(serviceLogTag, "Sending actionAdded event.");
             postVKDNotification(std::make_shared<VKDClientStoreDidAddActionNotification>());
         }
     }
@@ -497,7 +497,7 @@ void VKDClientStoreService::notifyActionsAdded(
         ids.push_back(*id);
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        VKTLogDebug(logTag, "Sending actionAdded event.");
+        VKTLogDebug(serviceLogTag, "Sending actionAdded event.");
         postVKDNotification(std::make_shared<VKDClientStoreDidAddActionNotification>());
     }
     completion(std::move(ids));
@@ -505,7 +505,7 @@ void VKDClientStoreService::notifyActionsAdded(
 
 void VKDClientStoreService::notifyActionRemoved(ErrorPtr error, ErrorCompletion completion) {
     if (!error) {
-        VKTLogDebug(logTag, "Sending actionRemoved event.");
+        VKTLogDebug(serviceLogTag, "Sending actionRemoved event.");
         postVKDNotification(std::make_shared<VKDClientStoreDidRemoveActionNotification>());
     }
     if (completion)

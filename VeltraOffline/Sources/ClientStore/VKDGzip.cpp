@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKDClientStoreCompressionGZIP";
+constexpr const char* gzipLogTag = "VKDClientStoreCompressionGZIP";
 // A 32 KiB window with a gzip header and trailer.
 constexpr int gzipWindowBits = 31;
 constexpr int memoryLevel = 9;
@@ -32,14 +32,14 @@ std::size_t sequenceLength(std::uint8_t lead) {
 
 std::optional<std::vector<std::uint8_t>> VKDGzipped(std::span<const std::uint8_t> input) {
     if (input.empty()) {
-        VKTLogError(logTag, "Cannot compress, input is empty");
+        VKTLogError(gzipLogTag, "Cannot compress, input is empty");
         return std::nullopt;
     }
     z_stream stream{};
     int result = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindowBits,
                               memoryLevel, Z_DEFAULT_STRATEGY);
     if (result != Z_OK) {
-        VKTLogError(logTag, [&] {
+        VKTLogError(gzipLogTag, [&] {
             return "Cannot compress, deflateInit2_ returned " + std::to_string(result);
         });
         return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<std::vector<std::uint8_t>> VKDGzipped(std::span<const std::uint8_t
         stream.avail_out = static_cast<uInt>(output.size() - produced);
     }
     if (result != Z_STREAM_END) {
-        VKTLogError(logTag,
+        VKTLogError(gzipLogTag,
                     [&] { return "Cannot compress, deflate returned " + std::to_string(result); });
         deflateEnd(&stream);
         return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<std::vector<std::uint8_t>> VKDGzipped(std::span<const std::uint8_t
     output.resize(stream.total_out);
     result = deflateEnd(&stream);
     if (result != Z_OK) {
-        VKTLogError(logTag, [&] {
+        VKTLogError(gzipLogTag, [&] {
             return "Cannot compress, deflateEnd returned " + std::to_string(result);
         });
         return std::nullopt;

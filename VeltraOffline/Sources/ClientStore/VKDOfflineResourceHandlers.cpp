@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKDResourceHandler";
+constexpr const char* resourceLogTag = "VKDResourceHandler";
 
 std::optional<std::string> firstQueryValue(const URL& url, std::string_view name) {
     auto components = URLComponents::make(url.absoluteString());
@@ -94,7 +94,7 @@ void VKDHarnessResourceHandler::load(const URL& url, Completion completion) {
             });
         });
     if (done->wait(Clock::deadlineAfter(readLimit)) == DispatchTimeoutResult::timedOut)
-        VKTLogError(logTag, [&] { return "Reading harness " + *handle + " took too long."; });
+        VKTLogError(resourceLogTag, [&] { return "Reading harness " + *handle + " took too long."; });
     std::optional<VKDOfflineResource> resource;
     {
         std::lock_guard lock(outcome->mutex);
@@ -123,18 +123,18 @@ void VKDLocaleResourceHandler::load(const URL&, Completion completion) {
                                  result = std::move(result)] {
                 std::string locale = defaultLocale;
                 if (!result) {
-                    VKTLogDebug(logTag, [] {
+                    VKTLogDebug(resourceLogTag, [] {
                         return std::string(
                                    "System page NOT FOUND. Not able to read "
                                    "localizationSet to default - ") +
                                defaultLocale + ".";
                     });
                 } else if (auto found = operatorLocaleOf(result.value())) {
-                    VKTLogDebug(logTag,
+                    VKTLogDebug(resourceLogTag,
                                 [&] { return "Localization FOUND. Set to " + *found + "."; });
                     locale = asciiLowercase(*found);
                 } else {
-                    VKTLogDebug(logTag, [] {
+                    VKTLogDebug(resourceLogTag, [] {
                         return std::string("Localization set to default - ") + defaultLocale + ".";
                     });
                 }

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
@@ -153,6 +154,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {
+    veltra::dcheckOnQueue(*queue_);
     registerInPool();
     if (!connection_)
         connection_ = open(false);
@@ -160,6 +162,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::readOnlyConnection() {
+    veltra::dcheckOnQueue(*queue_);
     registerInPool();
     // A read-only connection needs the file and its schema, which the read-write one makes.
     connection();
@@ -169,12 +172,14 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::readOnlyConnection() {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::separateReadOnlyConnection() {
+    veltra::dcheckOnQueue(*queue_);
     registerInPool();
     connection();
     return open(true);
 }
 
 void VKDDatabaseProvider::closeConnections() {
+    veltra::dcheckOnQueue(*queue_);
     readOnlyConnection_.reset();
     connection_.reset();
     isInPool_ = false;

@@ -46,7 +46,7 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
     static std::filesystem::path storeDirectory();
     static std::filesystem::path databasePath();
 
-    // Both are called on queue() only (VKDDAOProvider does that).
+    // Called on queue() only (VKDDAOProvider does that); checked where debug checks are on.
     std::shared_ptr<VKTSQLiteConnection> connection();
     std::shared_ptr<VKTSQLiteConnection> readOnlyConnection();
     // A read-only connection of its own for a statement handed out to a caller, which steps it

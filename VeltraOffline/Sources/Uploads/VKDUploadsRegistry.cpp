@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKDUploadsRegistry";
+constexpr const char* registryLogTag = "VKDUploadsRegistry";
 
 const std::vector<VKDDataUploadInfoStatus> pendingStatuses{VKDDataUploadInfoStatus::paused,
                                                            VKDDataUploadInfoStatus::staged,
@@ -96,13 +96,13 @@ std::int64_t VKDUploadsRegistry::pendingCount() {
     try {
         pending = daoProvider_->uploads()->getUploads(pendingStatuses);
     } catch (...) {
-        VKTLogDebug(logTag, "No pending uploads found (uploads in status: pausedstagedstarted)");
+        VKTLogDebug(registryLogTag, "No pending uploads found (uploads in status: pausedstagedstarted)");
         return 0;
     }
     std::map<std::string, int> byStatus;
     for (const auto& upload : pending)
         ++byStatus[VKDDataUploadInfoStatusText(upload.status)];
-    VKTLogDebug(logTag, [&] {
+    VKTLogDebug(registryLogTag, [&] {
         std::string text = "Number of pending uploads " + std::to_string(pending.size());
         if (!pending.empty()) {
             text += ". Stats: ";

@@ -15,7 +15,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
-#include "VeltraMobileSDK/Tests/WebView/StaticPageHandler.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreBasedWebAppProvider.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreWebViewPlugin.h"
@@ -92,7 +92,7 @@ class ClientStoreBrowserTest : public VeltraTest {
 }  // namespace
 
 TEST_F(ClientStoreBrowserTest, ThePageWritesItemsWithActionsAsOneList) {
-    serve(std::make_shared<StaticPageHandler>(pageURL, "<html><body>store</body></html>"));
+    serve(std::make_shared<InMemoryPages>(pageURL, "<html><body>store</body></html>"));
     auto& view = *open(URLRequest(URL::make(pageURL)));
     const auto first = storedFile("qxphoto1.jpg", "first");
     const auto second = storedFile("qxphoto2.jpg", "second");
@@ -144,7 +144,7 @@ TEST_F(ClientStoreBrowserTest, ThePageWritesItemsWithActionsAsOneList) {
 }
 
 TEST_F(ClientStoreBrowserTest, ArgumentsAndStatesThePageGetsRefused) {
-    serve(std::make_shared<StaticPageHandler>(pageURL, "<html><body>store</body></html>"));
+    serve(std::make_shared<InMemoryPages>(pageURL, "<html><body>store</body></html>"));
     auto& view = *open(URLRequest(URL::make(pageURL)));
     const std::string store = "window.vkt.plugins.clientstore.";
     ASSERT_EQ(settle(view, store + "writeItems([{type: 'a/b', handle: 'x y', content: 'c'}])"),

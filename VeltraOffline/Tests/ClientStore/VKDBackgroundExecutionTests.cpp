@@ -80,8 +80,9 @@ TEST_F(VKDBackgroundExecutionTest, TheHandlerRunsShortlyBeforeTheBackgroundTimeE
         application.enterBackground();
         EXPECT_TRUE(observer->isBelowMinTimeRemaining() == (c.remaining < 5));
         clock().advance(100ms);
-        if (c.scheduled)
+        if (c.scheduled) {
             ASSERT_TRUE(pumpMainQueueUntil([&] { return observer->isObserving(); }));
+        }
         drainMainQueue();
         EXPECT_EQ(observer->isObserving(), c.scheduled);
         // The observation keeps a background task open only while it waits.
@@ -91,8 +92,9 @@ TEST_F(VKDBackgroundExecutionTest, TheHandlerRunsShortlyBeforeTheBackgroundTimeE
         EXPECT_EQ(calls, 0);
         clock().advance(1s);
         drainMainQueue();
-        if (c.scheduled)
+        if (c.scheduled) {
             EXPECT_TRUE(pumpMainQueueUntil([&] { return calls == 1; }));
+        }
         application.enterForeground();
         drainMainQueue();
         EXPECT_FALSE(observer->isObserving());
