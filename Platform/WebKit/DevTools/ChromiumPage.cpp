@@ -448,6 +448,7 @@ void ChromiumPage::close() {
             continue;
         record->done = true;
         WKURLSchemeTaskAccess::markStopped(*record->task);
+        record->abandonRedirects();
         record->handler->stop(nullptr, record->task);
     }
     owner_ = nullptr;

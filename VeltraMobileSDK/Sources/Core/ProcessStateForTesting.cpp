@@ -7,4 +7,5 @@ void resetSDKProcessStateForTesting() {
     resetSharedVeltraForTesting();
     resetSharedWebViewProxyForTesting();
     resetDefaultAuthenticationSessionForTesting();
+    resetSharedSkinManagerForTesting();
 }

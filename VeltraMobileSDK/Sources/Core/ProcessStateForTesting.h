@@ -49,5 +49,8 @@ void resetSharedWebViewProxyForTesting();
 // The default authentication session (its tokens and state; made again from the keychain).
 void resetDefaultAuthenticationSessionForTesting();
 
+// The applied skin (the client's screens read their colours and status bar style from it).
+void resetSharedSkinManagerForTesting();
+
 // All of the above.
 void resetSDKProcessStateForTesting();

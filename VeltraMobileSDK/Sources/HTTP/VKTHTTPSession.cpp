@@ -56,6 +56,11 @@ class VKTHTTPSession::PlatformDelegate final : public URLSessionDelegate {
         const SessionPtr&, const TaskPtr& task, const std::shared_ptr<const HTTPURLResponse>&,
         URLRequest newRequest,
         CompletionHandler<void(std::optional<URLRequest>)> completion) override {
+        // A caller that follows redirects itself gets the redirect as its answer.
+        if (auto typed = session_->task(task); typed && !typed->anyRequest()->followsRedirects()) {
+            completion(std::nullopt);
+            return;
+        }
         completion(session_->redirectedRequest(*task, std::move(newRequest)));
     }
     void didReceiveTaskChallenge(const SessionPtr&, const TaskPtr& task,

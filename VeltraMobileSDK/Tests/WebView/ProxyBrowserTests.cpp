@@ -181,34 +181,6 @@ window.send = function (key, method) {
     std::vector<std::thread> connections_;
 };
 
-class ProxyBrowserTest : public ProxyIntegrationTest {
-  protected:
-    ProxyBrowserTest() { webView->setNavigationDelegate(navigation); }
-
-    // Loads a page of the server and waits until its navigation ended; true when it finished.
-    bool loadAndWait(const std::string& path) {
-        return ::loadAndWait(*webView, URLRequest(URL::make(url(path))), *navigation);
-    }
-    std::optional<std::string> evaluateText(const std::string& script) {
-        return ::evaluateText(*webView, script);
-    }
-    bool waitForScript(const std::string& condition) {
-        return ::waitForScript(*webView, condition);
-    }
-    // Runs the page's XHR helper and waits for "<status>:<body>".
-    std::string fetchInPage(const std::string& key, const std::string& path) {
-        evaluateText("fetchInto('" + key + "', '" + path + "'); 'sent'");
-        if (!waitForScript("window.results['" + key + "'] !== undefined"))
-            return "<none>";
-        return evaluateText("window.results['" + key + "']").value_or("<none>");
-    }
-    void forgetBrowserSession() {
-        proxy->httpSession()->configuration()->httpCookieStorage()->removeAllCookies();
-    }
-
-    std::shared_ptr<NavigationLog> navigation = std::make_shared<NavigationLog>();
-};
-
 TEST_F(ProxyBrowserTest, ThePortalLoadsWithEveryRequestServedNatively) {
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
     EXPECT_EQ(navigation->events, (Events{"start", "commit", "finish"}));
@@ -435,19 +407,23 @@ TEST_F(ProxyBrowserTest, A200MegabyteBodyReachesThePageWithoutBeingHeldWhole) {
     }
 }
 
-TEST_F(ProxyBrowserTest, StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
+// Browsers normalise DELETE, GET, HEAD, OPTIONS, POST and PUT only: "patch" reaches the server in
+// lower case, as from Chromium itself.
+TEST_F(ProxyBrowserTest, TheSixNormalisedMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
     AnyMethodServer dav;
     navigation->clear();
     ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(dav.url("/dav.html"))), *navigation));
     evaluateText(
-        "send('patch', 'patch'); send('propfind', 'PROPFIND'); send('del', 'delete');"
-        " 'sent'");
+        "send('patch', 'patch'); send('upperPatch', 'PATCH'); send('propfind', 'PROPFIND');"
+        " send('del', 'delete'); send('put', 'pUt'); 'sent'");
     ASSERT_TRUE(
-        waitForScript("window.results.patch && window.results.propfind"
-                      " && window.results.del"));
-    EXPECT_EQ(evaluateText("window.results.patch"), "PATCH /dav");
+        waitForScript("window.results.patch && window.results.upperPatch"
+                      " && window.results.propfind && window.results.del && window.results.put"));
+    EXPECT_EQ(evaluateText("window.results.patch"), "patch /dav");
+    EXPECT_EQ(evaluateText("window.results.upperPatch"), "PATCH /dav");
     EXPECT_EQ(evaluateText("window.results.propfind"), "PROPFIND /dav");
     EXPECT_EQ(evaluateText("window.results.del"), "DELETE /dav");
+    EXPECT_EQ(evaluateText("window.results.put"), "PUT /dav");
 }
 
 TEST_F(ProxyBrowserTest, AWebSocketToThePagesOwnServerConnects) {
