@@ -108,7 +108,8 @@ void ApplicationPlugin::applicationHandleEventsForBackgroundURLSession(
         completion();
         return;
     }
-    VKTLogInfo(pluginLogTag, [&] { return "Handling events for background session " + identifier; });
+    VKTLogInfo(pluginLogTag,
+               [&] { return "Handling events for background session " + identifier; });
     // Kept open until the system takes the time back.
     VKDBackgroundTaskExecutor().begin();
     try {

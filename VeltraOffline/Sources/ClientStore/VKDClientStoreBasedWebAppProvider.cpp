@@ -245,7 +245,8 @@ std::optional<VKDOfflineResource> VKDClientStoreBasedWebAppProvider::search(
 URLRequest VKDClientStoreBasedWebAppProvider::entryPointURL() const {
     auto portal = VKTVeltra::shared()->webURL();
     if (!portal) {
-        VKTLogError(webAppLogTag, "Cannot load portal. The URL to Veltra instance is not configured.");
+        VKTLogError(webAppLogTag,
+                    "Cannot load portal. The URL to Veltra instance is not configured.");
         return URLRequest(URL::make("about:blank"), URLRequest::CachePolicy::useProtocolCachePolicy,
                           60);
     }

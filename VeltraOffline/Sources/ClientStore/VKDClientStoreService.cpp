@@ -62,7 +62,8 @@ std::string oneDecimal(double value) {
 }
 
 void logSending(VKDClientStoreEvent event) {
-    VKTLogDebug(serviceLogTag, [&] { return "Sending " + std::string(description(event)) + " event."; });
+    VKTLogDebug(serviceLogTag,
+                [&] { return "Sending " + std::string(description(event)) + " event."; });
 }
 
 ErrorPtr clientStoreError(const std::string& message, VKDClientStoreErrorCode code) {

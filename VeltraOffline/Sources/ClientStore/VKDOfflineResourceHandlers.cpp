@@ -94,7 +94,8 @@ void VKDHarnessResourceHandler::load(const URL& url, Completion completion) {
             });
         });
     if (done->wait(Clock::deadlineAfter(readLimit)) == DispatchTimeoutResult::timedOut)
-        VKTLogError(resourceLogTag, [&] { return "Reading harness " + *handle + " took too long."; });
+        VKTLogError(resourceLogTag,
+                    [&] { return "Reading harness " + *handle + " took too long."; });
     std::optional<VKDOfflineResource> resource;
     {
         std::lock_guard lock(outcome->mutex);

@@ -3,10 +3,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
+#include "Platform/Foundation/ASCII.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
@@ -21,11 +21,8 @@ constexpr std::array<std::string_view, 6> readingPragmas{
 bool isReadingPragma(const char* name) {
     if (!name)
         return false;
-    std::string lower(name);
-    for (auto& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (auto pragma : readingPragmas) {
-        if (lower == pragma)
+        if (equalsIgnoringASCIICase(name, pragma))
             return true;
     }
     return false;

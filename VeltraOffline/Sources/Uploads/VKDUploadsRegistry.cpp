@@ -96,7 +96,8 @@ std::int64_t VKDUploadsRegistry::pendingCount() {
     try {
         pending = daoProvider_->uploads()->getUploads(pendingStatuses);
     } catch (...) {
-        VKTLogDebug(registryLogTag, "No pending uploads found (uploads in status: pausedstagedstarted)");
+        VKTLogDebug(registryLogTag,
+                    "No pending uploads found (uploads in status: pausedstagedstarted)");
         return 0;
     }
     std::map<std::string, int> byStatus;
