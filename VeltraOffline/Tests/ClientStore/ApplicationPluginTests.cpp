@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"
@@ -17,6 +18,12 @@ using VeltraOffline::ApplicationPlugin;
 
 class ApplicationPluginTest : public VeltraTest {
   protected:
+    // A restored upload leaves the shared service busy: free it for the tests that follow.
+    ~ApplicationPluginTest() override {
+        VKDClientStoreService::shared()->stop();
+        EXPECT_TRUE(pumpMainQueueUntil([] { return !VKDClientStoreService::shared()->busy(); }));
+    }
+
     // Delivers the events of a background session; the count of its completion's calls.
     std::shared_ptr<int> deliver(const std::string& identifier) {
         auto calls = std::make_shared<int>(0);
