@@ -25,6 +25,46 @@ namespace {
 constexpr const char* logTag = "Startup";
 constexpr const char* headingScript =
     "(function () { var h = document.querySelector('h1'); return h ? h.textContent : ''; })()";
+// The page's status line, once the page says it is ready (its own calls answered); else empty.
+constexpr const char* statusScript =
+    "(function () { var s = document.getElementById('qx-status');"
+    " return window.qxPortalReady === true && s ? s.textContent : ''; })()";
+// How often and how long the program asks, on the one clock.
+constexpr auto statusPollInterval = std::chrono::milliseconds(100);
+constexpr int statusPollLimit = 100;
+
+std::string textOf(const Result<WKWebView::JavaScriptResult>& result) {
+    if (result && result.value()) {
+        if (const auto* text = result.value()->stringValue())
+            return *text;
+    }
+    return {};
+}
+
+// Logs the page's status line when it is ready (a page without one is ready at once), then its
+// heading, then captures what is on screen.
+void logPortal(std::weak_ptr<WKWebView> weakView, int attempt) {
+    auto webView = weakView.lock();
+    if (!webView)
+        return ProgramCapture::capture();
+    webView->evaluateJavaScript(statusScript, [weakView, attempt](auto result) {
+        const auto status = textOf(result);
+        if (status.empty() && attempt < statusPollLimit) {
+            DispatchQueue::main()->asyncAfter(
+                statusPollInterval, [weakView, attempt] { logPortal(weakView, attempt + 1); });
+            return;
+        }
+        if (!status.empty())
+            VKTLogInfo(logTag, [&] { return "Portal status: " + status; });
+        auto view = weakView.lock();
+        if (!view)
+            return ProgramCapture::capture();
+        view->evaluateJavaScript(headingScript, [](auto heading) {
+            VKTLogInfo(logTag, [&] { return "Portal heading: " + textOf(heading); });
+            ProgramCapture::capture();
+        });
+    });
+}
 
 [[maybe_unused]] const bool registered = [] {
     UIApplicationDelegateClasses::shared().registerClass<ProgramApplicationDelegate>(
@@ -222,13 +262,5 @@ void ProgramApplicationDelegate::portalDidLoad() {
     const auto& webView = portal ? portal->portalComponent()->webView() : nullptr;
     if (!webView)
         return ProgramCapture::capture();
-    webView->evaluateJavaScript(headingScript, [](Result<WKWebView::JavaScriptResult> result) {
-        std::string heading;
-        if (result && result.value()) {
-            if (const auto* text = result.value()->stringValue())
-                heading = *text;
-        }
-        VKTLogInfo(logTag, [&] { return "Portal heading: " + heading; });
-        ProgramCapture::capture();
-    });
+    logPortal(webView, 0);
 }

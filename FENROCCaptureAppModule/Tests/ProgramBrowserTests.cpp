@@ -165,10 +165,12 @@ class ProgramBrowserTest : public ::testing::Test {
 
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
     auto server = startServer();
+    // The demo bundle turns the client store on: the page asks it for its item types.
     runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.",
                  "Launch arguments: ", "--qx-passed-through", " application plugins.",
                  "Login state initial -> waitingForAuthentication",
                  "Login state waitingForAuthentication -> complete", "Root state initial -> app",
+                 "Portal status: Signed in. The client store holds 0 item types.",
                  "Portal heading: Demo Portal"},
                 {"--disable-animations", "--qx-passed-through"});
     // The login screen finds the keychain's session and finishes without a sign-in (the
@@ -191,8 +193,8 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
     EXPECT_FALSE(sessionToken.empty()) << "no browser session was requested with a bearer token";
     EXPECT_TRUE(portalWithSession) << "no portal request carried the browser session";
-    // Each start refreshes the items searched without the server.
-    EXPECT_GE(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 2);
+    // The store's search index replaces the downloaded one.
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 0);
 }
 
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
@@ -202,6 +204,10 @@ TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     ASSERT_NE(configuration.find(anonymous), std::string::npos);
     configuration.replace(configuration.find(anonymous), anonymous.size(),
                           "\"anonymousAccess\": false");
+    // Without the client store, searches go to the items downloaded from the server.
+    const std::string store = R"("offline": { "clientStore": { "enabled": true } },)";
+    ASSERT_NE(configuration.find(store), std::string::npos);
+    configuration.erase(configuration.find(store), store.size());
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
     const std::map<std::string, std::string> user{{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}};
 
@@ -219,6 +225,8 @@ TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     const auto requests = readRecord(record());
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/oauth2/v1/authorize/login"), 2);
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 0);
+    // Each start refreshes the items searched without the server.
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 2);
 }
 
 // The native layout: the UI engine builds from the configuration, shows the demo application's

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Bundle.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -345,6 +347,21 @@ std::shared_ptr<Bundle> Bundle::withIdentifier(std::string_view identifier) {
             return bundle;
     }
     return nullptr;
+}
+
+std::shared_ptr<Bundle> Bundle::ofLibrary(const void* addressInLibrary,
+                                          std::string_view framework) {
+    const std::string folder = std::string(framework) + ".framework";
+    Dl_info info{};
+    if (dladdr(addressInLibrary, &info) != 0 && info.dli_fname) {
+        std::error_code ec;
+        const auto library = fs::weakly_canonical(fs::path(info.dli_fname), ec);
+        if (!ec) {
+            if (auto bundle = make(library.parent_path() / folder))
+                return bundle;
+        }
+    }
+    return make(main()->privateFrameworksPath() / folder);
 }
 
 std::optional<std::string> Bundle::bundleIdentifier() const {

@@ -29,28 +29,27 @@ inline void appendUTF8(std::string& out, char32_t c) {
     }
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `text` (whose first byte is not
+// ASCII) and its code point; 0 when it is not well formed (overlong forms, surrogates and values
+// above U+10FFFF are not).
+std::size_t decodeUTF8(std::string_view text, char32_t& code);
+
 // Decodes the first character of `text` and removes it; nothing (text unchanged) for malformed
 // UTF-8.
 inline std::optional<char32_t> decodeUTF8(std::string_view& text) {
     if (text.empty())
         return std::nullopt;
     const auto lead = static_cast<unsigned char>(text.front());
-    const int length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    if (length == 0 || static_cast<int>(text.size()) < length)
-        return std::nullopt;
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next >> 6) != 0x2)
-            return std::nullopt;
-        value = (value << 6) | (next & 0x3F);
+    if (lead < 0x80) {
+        text.remove_prefix(1);
+        return lead;
     }
+    char32_t code = 0;
+    const std::size_t length = decodeUTF8(text, code);
+    if (length == 0)
+        return std::nullopt;
     text.remove_prefix(length);
-    return value;
+    return code;
 }
 
 // The text's length in UTF-16 code units (a malformed byte counts as one unit).

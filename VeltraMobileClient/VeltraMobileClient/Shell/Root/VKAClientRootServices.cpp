@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
@@ -11,6 +12,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreBasedWebAppProvider.h"
 
 namespace {
 
@@ -189,7 +191,16 @@ void VKAClientRootServices::createLayoutPresenter(
 }
 
 std::optional<URL> VKAClientRootServices::offlineEntryPointURL() {
-    return VKDClientStoreBasedWebAppProvider::shared()->entryPointURL();
+    return VKDClientStoreBasedWebAppProvider::shared()->entryPointURL().url();
+}
+
+void VKAClientRootServices::hasQueuedOfflineActions(std::function<void(bool)> completion) {
+    // A count that cannot be read counts as queued actions: the user is warned rather than not.
+    VKDClientStore::shared()->getQueuedActionsCount(
+        {}, [completion = std::move(completion)](std::optional<std::uint64_t> count, ErrorPtr) {
+            DispatchQueue::main()->async(
+                [completion, queued = !count || *count > 0] { completion(queued); });
+        });
 }
 
 void VKAClientRootServices::stopOfflineSession(std::function<void()> completion) {

@@ -34,6 +34,8 @@ class VKAClientRootServices : public VKARootServices {
     std::optional<VKARootLoginError> loginError(const ErrorPtr& sessionError) override;
     std::optional<URL> offlineEntryPointURL() override;
     void stopOfflineSession(std::function<void()> completion) override;
+    // Counts the client store's queued actions.
+    void hasQueuedOfflineActions(std::function<void(bool)> completion) override;
 
     // What the login screen reads of the client configuration.
     static LoginConfiguration loginConfiguration(const VKAConfiguration& configuration);

@@ -1,9 +1,7 @@
-#include "VeltraOffline/Sources/Database/ClientStoreDBSchema.h"
+-- The base schema of a new client-store database: every table that is not made at run time.
+-- offline_storage has a unique index beside its primary key so that a duplicate staged item is
+-- reported with the unique-index result (2067) that the duplicate report looks for.
 
-// offline_storage has a unique index beside its primary key so that a duplicate staged item is
-// reported with the unique-index result (2067) that the duplicate report looks for.
-std::string_view ClientStoreDBSchema() {
-    return R"sql(
 CREATE TABLE offline_storage (
     type VARCHAR(100) NOT NULL,
     handle VARCHAR(200) NOT NULL,
@@ -88,5 +86,3 @@ CREATE TABLE uploads (
 );
 
 CREATE TABLE search_configuration_stage (data TEXT NOT NULL);
-)sql";
-}
