@@ -11,8 +11,10 @@
 #include <deque>
 #include <mutex>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/URLLoading/ContentDecoder.h"
 #include "Platform/URLLoading/CurlErrors.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
@@ -380,9 +382,14 @@ ErrorPtr CurlTransfer::start() {
     // A body is what the caller says it is; curl would call it a form.
     if (reader_ && !request.value("Content-Type"))
         headers_ = curl_slist_append(headers_, "Content-Type:");
+    // Decoded here rather than by curl, which would hold a paused body's decoded bytes whole.
+    if (spec_.decodeContent) {
+        headers_ = curl_slist_append(
+            headers_,
+            ("Accept-Encoding: " + acceptEncoding.value_or(ContentDecoder::acceptedCodings))
+                .c_str());
+    }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_);
-    if (spec_.decodeContent)
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, acceptEncoding ? acceptEncoding->c_str() : "");
 
     if (spec_.credential) {
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, spec_.credential->curlAuthScheme);
@@ -418,9 +425,38 @@ void CurlTransfer::handleDone(CURLcode result) {
 }
 
 ErrorPtr CurlTransfer::errorFor(CURLcode result) const {
-    // curl refuses a header block larger than it holds as if memory had run out: the fault is
-    // the server's answer.
-    if (result == CURLE_OUT_OF_MEMORY && !receivedFinalHeaders_)
+    if (failure_) {
+        UserInfo userInfo = failure_->userInfo();
+        if (const auto& url = spec_.request.url()) {
+            userInfo.try_emplace(NSURLErrorFailingURLErrorKey, *url);
+            userInfo.try_emplace(NSURLErrorFailingURLStringErrorKey, url->absoluteString());
+        }
+        return std::make_shared<const URLError>(static_cast<URLError::Code>(failure_->code()),
+                                                std::move(userInfo));
+    }
+    // curl refuses to build a request larger than it holds (1 MiB, a Cookie header of a full
+    // jar can come near) as if memory had run out: nothing was sent, and the request is at fault.
+    if (result == CURLE_OUT_OF_MEMORY) {
+        long requestSize = 0;
+        curl_easy_getinfo(handle_, CURLINFO_REQUEST_SIZE, &requestSize);
+        if (requestSize == 0) {
+            return URLError::make(
+                URLError::dataLengthExceedsMaximum, spec_.request.url(),
+                {{NSLocalizedDescriptionKey,
+                  std::string("The request's header fields are too large to be sent.")}});
+        }
+    }
+    // Faults of the server's answer that curl reports as something else: a header line larger
+    // than it holds (as if memory had run out), a body framed by broken chunks (as a failed
+    // receive), a status line that is not HTTP (as HTTP/0.9, which it refuses to speak).
+    const bool sentRequest = [&] {
+        curl_off_t pretransfer = 0;
+        return curl_easy_getinfo(handle_, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+               pretransfer > 0;
+    }();
+    if ((result == CURLE_OUT_OF_MEMORY && !receivedFinalHeaders_) ||
+        (result == CURLE_RECV_ERROR && std::strstr(errorBuffer_, "chunked-encod") != nullptr) ||
+        (result == CURLE_UNSUPPORTED_PROTOCOL && sentRequest))
         result = CURLE_WEIRD_SERVER_REPLY;
     if (result == CURLE_ABORTED_BY_CALLBACK && reader_ && reader_->error()) {
         return URLError::make(URLError::requestBodyStreamExhausted, spec_.request.url(),
@@ -513,6 +549,7 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     if (line.starts_with("HTTP/")) {
         self.lines_.clear();
         self.statusCode_ = 0;
+        self.headerBlockSize_ = 0;
         const auto space = line.find(' ');
         self.httpVersion_ = std::string(line.substr(0, space));
         if (space != std::string_view::npos) {
@@ -523,27 +560,88 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
                 status = status * 10 + (rest[i] - '0');
             self.statusCode_ = status;
         }
+    }
+    self.headerBlockSize_ += length;
+    if (self.headerBlockSize_ > maximumHeaderBlockSize) {
+        self.failure_ = URLError::make(
+            URLError::badServerResponse, std::nullopt,
+            {{"NSDebugDescription", std::string("The response's header fields are larger "
+                                                "than 256 KiB.")}});
+        return 0;
+    }
+    if (line.starts_with("HTTP/")) {
+        // The status line: taken above.
     } else if (line.empty()) {
-        const bool final = self.statusCode_ >= 200;
-        self.receivedFinalHeaders_ = self.receivedFinalHeaders_ || final;
-        auto lines = std::move(self.lines_);
-        self.lines_.clear();
-        if (final && !self.client_.transferDidReceiveHeaders(self.statusCode_, self.httpVersion_,
-                                                             std::move(lines)))
+        if (self.statusCode_ >= 200 && !self.finishHeaderBlock())
             return 0;
+        self.lines_.clear();
     } else if ((line.front() == ' ' || line.front() == '\t') && !self.lines_.empty()) {
         self.lines_.back().second.append(" ").append(http::trim(line));
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         self.lines_.emplace_back(std::string(http::trim(line.substr(0, colon))),
                                  std::string(http::trim(line.substr(colon + 1))));
     }
-    self.client_.transferDidMakeProgress(self.bodyBytesSent_);
     return length;
+}
+
+namespace {
+
+// The one length that every Content-Length value names (RFC 9112 section 6.3: a list of equal
+// values counts as one); false when they differ or one is not a length.
+bool contentLengthsAgree(const HTTPURLResponse::HeaderLines& lines) {
+    std::optional<std::string_view> length;
+    for (const auto& [name, value] : lines) {
+        if (!equalsIgnoringCase(name, "Content-Length"))
+            continue;
+        std::string_view rest = value;
+        while (true) {
+            const auto comma = rest.find(',');
+            const std::string_view element = http::trim(rest.substr(0, comma));
+            if (element.empty() || !std::all_of(element.begin(), element.end(),
+                                                [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            if (length && *length != element)
+                return false;
+            length = element;
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CurlTransfer::finishHeaderBlock() {
+    receivedFinalHeaders_ = true;
+    if (!contentLengthsAgree(lines_)) {
+        failure_ = URLError::make(
+            URLError::badServerResponse, std::nullopt,
+            {{"NSDebugDescription", std::string("The response has conflicting Content-Length "
+                                                "values.")}});
+        return false;
+    }
+    heldLength_ = 0;
+    skip_ = 0;
+    decoder_.reset();
+    if (spec_.decodeContent) {
+        std::vector<std::string> codings;
+        for (const auto& [name, value] : lines_) {
+            if (equalsIgnoringCase(name, "Content-Encoding"))
+                codings.push_back(value);
+        }
+        if (!codings.empty())
+            decoder_ = ContentDecoder::make(codings);
+    }
+    return client_.transferDidReceiveHeaders(statusCode_, httpVersion_, std::move(lines_));
 }
 
 std::size_t CurlTransfer::onWrite(char* data, std::size_t size, std::size_t count, void* context) {
     auto& self = *static_cast<CurlTransfer*>(context);
     const std::size_t length = size * count;
+    if (self.decoder_)
+        return self.writeDecoded(reinterpret_cast<const std::uint8_t*>(data), length);
     switch (
         self.client_.transferDidReceiveData(reinterpret_cast<const std::uint8_t*>(data), length)) {
         case TransferClient::DataResult::accepted:
@@ -554,6 +652,54 @@ std::size_t CurlTransfer::onWrite(char* data, std::size_t size, std::size_t coun
             return 0;
     }
     return 0;
+}
+
+std::size_t CurlTransfer::writeDecoded(const std::uint8_t* data, std::size_t length) {
+    // Decoded blocks as large as curl's own pieces of a body.
+    constexpr std::size_t blockSize = 16 * 1024;
+    if (decoded_.empty())
+        decoded_.resize(blockSize);
+    std::span<const std::uint8_t> input(data, length);
+    input = input.subspan(std::min(skip_, length));
+    const std::size_t skipped = length - input.size();
+    skip_ = 0;
+    if (heldLength_ > 0) {
+        switch (client_.transferDidReceiveData(decoded_.data(), heldLength_)) {
+            case TransferClient::DataResult::accepted:
+                heldLength_ = 0;
+                break;
+            case TransferClient::DataResult::pause:
+                skip_ = skipped;
+                return CURL_WRITEFUNC_PAUSE;
+            case TransferClient::DataResult::abort:
+                return 0;
+        }
+    }
+    decoder_->supply(input);
+    while (true) {
+        auto made = decoder_->read(decoded_.data(), decoded_.size());
+        if (!made) {
+            failure_ = made.error();
+            return 0;
+        }
+        if (made.value() == 0)
+            break;
+        switch (client_.transferDidReceiveData(decoded_.data(), made.value())) {
+            case TransferClient::DataResult::accepted:
+                continue;
+            case TransferClient::DataResult::pause:
+                // Decoding stops here: curl keeps the piece, the rest of it waits undecoded.
+                heldLength_ = made.value();
+                skip_ = length - decoder_->pendingInput();
+                decoder_->supply({});
+                return CURL_WRITEFUNC_PAUSE;
+            case TransferClient::DataResult::abort:
+                decoder_->supply({});
+                return 0;
+        }
+    }
+    decoder_->supply({});
+    return length;
 }
 
 std::size_t CurlTransfer::onRead(char* buffer, std::size_t size, std::size_t count, void* context) {

@@ -2,7 +2,10 @@
 // One request and its response on a curl easy handle, driven by the load loop: the request as
 // composed by the session (curl adds no cookies, follows no redirects and answers no
 // challenge of its own accord), the body read from a body reader, the response handed to a
-// client header block by header block and chunk by chunk. Loop thread only. Internal.
+// client header block by header block and chunk by chunk, its content codings decoded here
+// (not by curl), so that a paused transfer holds at most one decoded block. Header blocks
+// larger than a browser takes, and conflicting Content-Length values, end the transfer as a
+// bad server response. Loop thread only. Internal.
 
 #include <curl/curl.h>
 
@@ -21,6 +24,7 @@
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSessionTaskMetrics.h"
 
+class ContentDecoder;
 class InputStream;
 
 // Reads one hop's request body. Loop thread only, except what a stream pump does.
@@ -70,9 +74,10 @@ class TransferClient {
     // A complete header block of a final (non-1xx) response; false aborts the transfer.
     virtual bool transferDidReceiveHeaders(int statusCode, std::string httpVersion,
                                            HeaderLines lines) = 0;
-    // Pausing leaves the bytes with curl until receiving is resumed.
+    // Decoded body bytes. Pausing keeps them until receiving is resumed, when they come again.
     virtual DataResult transferDidReceiveData(const std::uint8_t* data, std::size_t length) = 0;
-    // Bytes moved in either direction, or a connection made.
+    // Body bytes moved in either direction. Header lines and interim (1xx) answers are not
+    // progress: a server that trickles them must not keep a request alive.
     virtual void transferDidMakeProgress(std::int64_t totalBodyBytesSent) = 0;
     // Last call; the transfer may be destroyed from here.
     virtual void transferDidComplete(CURLcode result) = 0;
@@ -92,13 +97,17 @@ struct TransferSpec {
     URLRequest request;
     std::shared_ptr<BodySource> body;
     std::vector<std::filesystem::path> additionalCertificateAuthorities;
-    // Let curl ask for and decode compressed bodies.
+    // Ask for compressed bodies (ContentDecoder::acceptedCodings unless the request names its
+    // own Accept-Encoding) and decode them.
     bool decodeContent = true;
     std::optional<TransferCredential> credential;
 };
 
 class CurlTransfer {
   public:
+    // A header block (status line and fields) larger than this is refused, as browsers do.
+    static constexpr std::size_t maximumHeaderBlockSize = 256 * 1024;
+
     CurlTransfer(TransferSpec spec, TransferClient& client);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
@@ -127,6 +136,10 @@ class CurlTransfer {
                           curl_off_t uploadTotal, curl_off_t uploaded);
     static CURLcode onSSLContext(CURL* handle, void* context, void* self);
     void applyPause();
+    // The end of a final header block: checks it and hands it to the client; false aborts.
+    bool finishHeaderBlock();
+    // A body piece through the decoder; returns what onWrite() returns to curl.
+    std::size_t writeDecoded(const std::uint8_t* data, std::size_t length);
 
     TransferSpec spec_;
     TransferClient& client_;
@@ -144,7 +157,18 @@ class CurlTransfer {
     std::string httpVersion_;
     HTTPURLResponse::HeaderLines lines_;
     std::int64_t bodyBytesSent_ = 0;
+    std::size_t headerBlockSize_ = 0;
     bool receivedFinalHeaders_ = false;
     std::int64_t lastProgress_ = -1;
+    // Why the transfer was ended from here (a refused header block, a body that does not
+    // decode); reported instead of curl's result.
+    ErrorPtr failure_;
+
+    // Decoding. A piece that the client paused at comes again from curl whole: `skip_` of its
+    // bytes were taken in already, and the decoded block refused is held until then.
+    std::unique_ptr<ContentDecoder> decoder_;
+    std::vector<std::uint8_t> decoded_;
+    std::size_t heldLength_ = 0;
+    std::size_t skip_ = 0;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
