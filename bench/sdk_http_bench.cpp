@@ -158,13 +158,36 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void* total) {
     return size * count;
 }
 
-// An easy handle for `url` whose body is counted into `received` and dropped.
+// The header fields the HTTP session sends with a small GET, as the server received them (the
+// host and connection fields aside, which libcurl writes itself).
+curl_slist* sessionHeaderFields() {
+    static curl_slist* const fields = [] {
+        MainQueueLatch latch;
+        session()
+            ->send<VKTHTTPResponse>(
+                smallRequest(), [&](Result<std::shared_ptr<VKTHTTPResponse>>) { latch.arrive(); })
+            ->resume();
+        latch.wait();
+        curl_slist* list = nullptr;
+        const auto sent = server().lastRequest();
+        for (const auto& [name, value] : sent ? sent->headers : httplib::Headers{}) {
+            if (name == "Host" || name == "Connection" || name.starts_with("REMOTE_") ||
+                name.starts_with("LOCAL_"))
+                continue;
+            list = curl_slist_append(list, (name + ": " + value).c_str());
+        }
+        return list;
+    }();
+    return fields;
+}
+
+// An easy handle for `url` whose body is counted into `received` and dropped. It sends the same
+// request as the session: the same header fields, the same encodings accepted.
 CURL* rawHandle(const std::string& url, std::size_t* received) {
     CURL* handle = curl_easy_init();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
-    // The same request as the session sends: it accepts every encoding libcurl can decode.
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, sessionHeaderFields());
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, received);
     return handle;
 }

@@ -245,15 +245,6 @@ bool isToken(std::string_view text) {
     });
 }
 
-// Header values come from callers: line breaks and NULs must never split a field.
-std::string safeHeaderValue(std::string_view value) {
-    std::string result;
-    result.reserve(value.size());
-    for (char c : value)
-        result.push_back(c == '\r' || c == '\n' || c == '\0' ? ' ' : c);
-    return result;
-}
-
 }  // namespace
 
 std::shared_ptr<BodySource> BodySource::fromData(Bytes data) {
@@ -269,27 +260,124 @@ std::shared_ptr<BodySource> BodySource::fromStream(std::shared_ptr<InputStream> 
     return std::make_shared<StreamSource>(std::move(stream), length);
 }
 
+namespace {
+
+// Whether the environment names a proxy for curl to use; read once, as curl would read it for
+// every transfer.
+bool environmentNamesProxy() {
+    static const bool names = [] {
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+            if (const char* value = std::getenv(name); value && *value)
+                return true;
+        }
+        return false;
+    }();
+    return names;
+}
+
+// The options that stay the same for every transfer, set once on a new easy handle.
+void setConstantOptions(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 64L * 1024);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    if (!environmentNamesProxy()) {
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+    }
+}
+
+}  // namespace
+
 CurlTransfer::CurlTransfer(TransferSpec spec, TransferClient& client)
-    : spec_(std::move(spec)),
-      client_(client),
-      // Made on the loop thread by the engine; elsewhere (tests) a handle of its own.
-      handle_(LoadLoop::shared().isCurrent() ? LoadLoop::shared().takeEasyHandle()
-                                             : curl_easy_init()) {}
+    : spec_(std::move(spec)), client_(client) {
+    // Made on the loop thread by the engine, from the handles earlier transfers gave back;
+    // elsewhere (tests) a handle of its own.
+    bool reused = false;
+    handle_ = LoadLoop::shared().isCurrent() ? LoadLoop::shared().takeEasyHandle(&reused)
+                                             : curl_easy_init();
+    if (!reused)
+        setConstantOptions(handle_);
+}
 
 CurlTransfer::~CurlTransfer() {
-    *alive_ = false;
+    if (alive_)
+        *alive_ = false;
     if (added_)
         LoadLoop::shared().removeHandle(handle_);
     if (LoadLoop::shared().isCurrent())
         LoadLoop::shared().returnEasyHandle(handle_);
     else
         curl_easy_cleanup(handle_);
-    curl_slist_free_all(headers_);
+}
+
+void CurlHeaderLines::add(std::string_view name, std::string_view value, bool empty) {
+    offsets.push_back(text.size());
+    text.append(name).append(empty ? ";" : ": ");
+    // Header values come from callers: line breaks and NULs must never split a field.
+    const std::size_t start = text.size();
+    text.append(value);
+    for (auto c = text.begin() + static_cast<std::ptrdiff_t>(start); c != text.end(); ++c) {
+        if (static_cast<unsigned char>(*c) <= '\r' && (*c == '\r' || *c == '\n' || *c == '\0'))
+            *c = ' ';
+    }
+    text.push_back('\0');
+}
+
+CurlHeaderLines CurlHeaderLines::of(const URLRequest& request, bool hasBody, bool decodeContent) {
+    CurlHeaderLines lines;
+    lines.text.reserve(512);
+    lines.offsets.reserve(request.allHTTPHeaderFields().size() + 3);
+    const std::string* acceptEncoding = nullptr;
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        if (!isToken(name))
+            continue;
+        if (decodeContent && equalsIgnoringCase(name, "Accept-Encoding")) {
+            acceptEncoding = &value;
+            continue;
+        }
+        lines.add(name, value, value.empty());
+    }
+    if (hasBody) {
+        // A 100-continue round trip only delays bodies.
+        if (!request.valueIfPresent("Expect"))
+            lines.add("Expect", "", true);
+        // A body is what the caller says it is; curl would call it a form.
+        if (!request.valueIfPresent("Content-Type"))
+            lines.add("Content-Type", "", true);
+    }
+    // Decoded here rather than by curl, which would hold a paused body's decoded bytes whole.
+    if (decodeContent) {
+        lines.add("Accept-Encoding",
+                  acceptEncoding ? *acceptEncoding : ContentDecoder::acceptedCodings, false);
+    }
+    return lines;
+}
+
+curl_slist* CurlTransfer::linkHeaderLines() {
+    if (!spec_.headerLines)
+        spec_.headerLines =
+            CurlHeaderLines::of(spec_.request, reader_ != nullptr, spec_.decodeContent);
+    // The text no longer moves: the nodes point into it, as curl reads them.
+    const auto& lines = *spec_.headerLines;
+    headerNodes_.resize(lines.offsets.size());
+    for (std::size_t i = 0; i < headerNodes_.size(); ++i) {
+        headerNodes_[i].data = const_cast<char*>(lines.text.data() + lines.offsets[i]);
+        headerNodes_[i].next = i + 1 < headerNodes_.size() ? &headerNodes_[i + 1] : nullptr;
+    }
+    return headerNodes_.empty() ? nullptr : headerNodes_.data();
 }
 
 ErrorPtr CurlTransfer::start() {
     const URLRequest& request = spec_.request;
-    const std::string method = request.httpMethod();
+    const std::string& method = request.httpMethod();
     if (!request.url() || !isToken(method))
         return URLError::make(URLError::badURL, request.url());
 
@@ -301,49 +389,47 @@ ErrorPtr CurlTransfer::start() {
     }
 
     CURL* h = handle_;
+    // A reused handle keeps the options of its last transfer: every option that varies is set
+    // here, whether this transfer needs it or not.
     curl_easy_setopt(h, CURLOPT_PRIVATE, this);
     // Credentials in the URL answer challenges; curl must not send them unasked. Without an
     // "@" the URL has none, and its text goes as it is.
-    std::optional<std::string> target = request.url()->absoluteString();
-    if (target->find('@') != std::string::npos) {
+    const std::string& text = request.url()->absoluteString();
+    if (text.find('@') == std::string::npos) {
+        curl_easy_setopt(h, CURLOPT_URL, text.c_str());
+    } else {
         URLComponents components(*request.url());
         components.setPercentEncodedUser(std::nullopt);
         components.setPercentEncodedPassword(std::nullopt);
-        target = components.string();
+        const auto target = components.string();
+        if (!target)
+            return URLError::make(URLError::badURL, request.url());
+        curl_easy_setopt(h, CURLOPT_URL, target->c_str());
     }
-    if (!target)
-        return URLError::make(URLError::badURL, request.url());
-    curl_easy_setopt(h, CURLOPT_URL, target->c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 64L * 1024);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!spec_.additionalCertificateAuthorities.empty()) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::onSSLContext);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
-    }
-    if (spec_.share)
-        curl_easy_setopt(h, CURLOPT_SHARE, spec_.share);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    const bool extraAuthorities = !spec_.additionalCertificateAuthorities.empty();
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION,
+                     extraAuthorities ? &CurlTransfer::onSSLContext : nullptr);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, extraAuthorities ? this : nullptr);
+    curl_easy_setopt(h, CURLOPT_SHARE, spec_.share);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    // Progress tells of bytes sent; a received body is seen as it is written.
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, reader_ ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
 
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, reader_ ? &CurlTransfer::onRead : nullptr);
+    curl_easy_setopt(h, CURLOPT_READDATA, reader_ ? this : nullptr);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, reader_ ? &CurlTransfer::onSeek : nullptr);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, reader_ ? this : nullptr);
     if (reader_) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &CurlTransfer::onRead);
-        curl_easy_setopt(h, CURLOPT_READDATA, this);
-        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &CurlTransfer::onSeek);
-        curl_easy_setopt(h, CURLOPT_SEEKDATA, this);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(reader_->length().value_or(-1)));
+        alive_ = std::make_shared<bool>(true);
         reader_->setReadableHandler([alive = std::weak_ptr<bool>(alive_), self = this] {
             auto flag = alive.lock();
             if (!flag || !*flag)
@@ -360,41 +446,22 @@ ErrorPtr CurlTransfer::start() {
     } else if (method == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, "");
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
     } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    std::optional<std::string> acceptEncoding;
-    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-        if (!isToken(name))
-            continue;
-        if (spec_.decodeContent && equalsIgnoringCase(name, "Accept-Encoding")) {
-            acceptEncoding = safeHeaderValue(value);
-            continue;
-        }
-        const std::string line = value.empty() ? name + ";" : name + ": " + safeHeaderValue(value);
-        headers_ = curl_slist_append(headers_, line.c_str());
-    }
-    // A 100-continue round trip only delays bodies.
-    if (!request.value("Expect"))
-        headers_ = curl_slist_append(headers_, "Expect:");
-    // A body is what the caller says it is; curl would call it a form.
-    if (reader_ && !request.value("Content-Type"))
-        headers_ = curl_slist_append(headers_, "Content-Type:");
-    // Decoded here rather than by curl, which would hold a paused body's decoded bytes whole.
-    if (spec_.decodeContent) {
-        headers_ = curl_slist_append(
-            headers_,
-            ("Accept-Encoding: " + acceptEncoding.value_or(ContentDecoder::acceptedCodings))
-                .c_str());
-    }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, linkHeaderLines());
 
     if (spec_.credential) {
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, spec_.credential->curlAuthScheme);
         curl_easy_setopt(h, CURLOPT_USERNAME, spec_.credential->user.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, spec_.credential->password.c_str());
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(h, CURLOPT_PASSWORD, nullptr);
     }
 
     LoadLoop::shared().addHandle(h);
@@ -548,6 +615,8 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         self.lines_.clear();
+        // Room for the fields of most answers at once, rather than in steps.
+        self.lines_.reserve(16);
         self.statusCode_ = 0;
         self.headerBlockSize_ = 0;
         const auto space = line.find(' ');

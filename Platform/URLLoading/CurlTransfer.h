@@ -83,6 +83,18 @@ class TransferClient {
     virtual void transferDidComplete(CURLcode result) = 0;
 };
 
+// A request's header lines as curl sends them, in one text: made by whoever composes the
+// request, on any thread, and linked into curl's list by the transfer.
+struct CurlHeaderLines {
+    std::string text;                  // each line ends with a NUL
+    std::vector<std::size_t> offsets;  // where each line starts
+
+    // The lines of `request` (its own fields, sanitised; an empty "Expect" and "Content-Type"
+    // for a body; the Accept-Encoding of what is decoded, when decoding).
+    static CurlHeaderLines of(const URLRequest& request, bool hasBody, bool decodeContent);
+    void add(std::string_view name, std::string_view value, bool empty);
+};
+
 struct TransferCredential {
     long curlAuthScheme;  // CURLAUTH_*
     std::string user;
@@ -100,6 +112,9 @@ struct TransferSpec {
     // Ask for compressed bodies (ContentDecoder::acceptedCodings unless the request names its
     // own Accept-Encoding) and decode them.
     bool decodeContent = true;
+    // The request's header lines when made already (CurlHeaderLines::of with this request,
+    // body and decoding).
+    std::optional<CurlHeaderLines> headerLines;
     std::optional<TransferCredential> credential;
 };
 
@@ -127,7 +142,7 @@ class CurlTransfer {
     // From the load loop.
     void handleDone(CURLcode result);
 
-  private:
+    // curl's callbacks.
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self);
@@ -135,6 +150,10 @@ class CurlTransfer {
     static int onProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
                           curl_off_t uploadTotal, curl_off_t uploaded);
     static CURLcode onSSLContext(CURL* handle, void* context, void* self);
+
+  private:
+    // curl reads the header lines through nodes of our own, into the lines' one text.
+    curl_slist* linkHeaderLines();
     void applyPause();
     // The end of a final header block: checks it and hands it to the client; false aborts.
     bool finishHeaderBlock();
@@ -144,13 +163,14 @@ class CurlTransfer {
     TransferSpec spec_;
     TransferClient& client_;
     CURL* handle_;
-    curl_slist* headers_ = nullptr;
+    std::vector<curl_slist> headerNodes_;
     std::unique_ptr<BodyReader> reader_;
     bool added_ = false;
     bool pausedReceive_ = false;
     bool pausedSend_ = false;
     bool sendBlocked_ = false;  // the body reader would block
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // For a body reader's readable handler, which may outlive the transfer.
+    std::shared_ptr<bool> alive_;
 
     // The header block being read.
     int statusCode_ = 0;

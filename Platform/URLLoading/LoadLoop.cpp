@@ -84,11 +84,11 @@ void LoadLoop::atEndOfPass(UniqueFunction<void()> work) {
 
 void LoadLoop::runAfterPass() {
     // Work may add more work for this pass.
-    auto runAll = [](std::vector<UniqueFunction<void()>>& list) {
-        auto work = std::move(list);
-        list.clear();
-        for (auto& item : work)
+    auto runAll = [this](std::vector<UniqueFunction<void()>>& list) {
+        running_.swap(list);
+        for (auto& item : running_)
             item();
+        running_.clear();
     };
     while (!endOfPass_.empty() || !afterPass_.empty()) {
         while (!endOfPass_.empty())
@@ -109,9 +109,10 @@ constexpr std::size_t maximumIdleEasyHandles = 16;
 
 }  // namespace
 
-CURL* LoadLoop::takeEasyHandle() {
+CURL* LoadLoop::takeEasyHandle(bool* reused) {
     assertIsCurrent();
-    if (idleEasyHandles_.empty())
+    *reused = !idleEasyHandles_.empty();
+    if (!*reused)
         return curl_easy_init();
     CURL* handle = idleEasyHandles_.back();
     idleEasyHandles_.pop_back();
@@ -120,29 +121,27 @@ CURL* LoadLoop::takeEasyHandle() {
 
 void LoadLoop::returnEasyHandle(CURL* handle) {
     assertIsCurrent();
-    // Reset once what the pass hands on has gone out: a completion does not wait for it. A
-    // session's share handle is cleaned up by a later command, so the handle has left it by then.
-    afterPass([this, handle] {
-        // The next transfer may belong to another session, and a share handle cannot be cleaned
-        // up while a handle still uses it: the handle leaves it before it waits.
-        curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
-        if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
-            return curl_easy_cleanup(handle);
-        curl_easy_reset(handle);
-        idleEasyHandles_.push_back(handle);
-    });
+    // The next transfer may belong to another session, and a share handle cannot be cleaned up
+    // while a handle still uses it: the handle leaves it before it waits. A session's share
+    // handle is cleaned up by a later command, so the handle has left it by then. The handle
+    // keeps its options: the next transfer sets every option that varies.
+    curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
+    if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
+        return curl_easy_cleanup(handle);
+    idleEasyHandles_.push_back(handle);
 }
 
 void LoadLoop::runCommands() {
-    std::vector<UniqueFunction<void()>> commands;
     {
         std::lock_guard lock(mutex_);
         if (stopped_)
             return;
-        commands.swap(commands_);
+        running_.swap(commands_);
     }
-    for (auto& command : commands)
+    for (auto& command : running_)
         command();
+    // Destroyed here, outside the lock.
+    running_.clear();
 }
 
 void LoadLoop::dispatchFinishedTransfers() {

@@ -48,8 +48,9 @@ class LoadLoop {
     void addHandle(CURL* handle);
     void removeHandle(CURL* handle);
     // Loop thread only: an easy handle for a transfer, one that an earlier transfer gave back
-    // when there is one (reset to the defaults, its allocations kept), and the way back.
-    CURL* takeEasyHandle();
+    // when there is one (`reused`: with that transfer's options and allocations), and the way
+    // back.
+    CURL* takeEasyHandle(bool* reused);
     void returnEasyHandle(CURL* handle);
 
     // Stops the thread and waits for it; commands not run by then never run. Used at exit, before
@@ -68,9 +69,12 @@ class LoadLoop {
     std::thread::id threadId_;
     std::mutex mutex_;
     std::vector<UniqueFunction<void()>> commands_;
-    std::vector<UniqueFunction<void()>> endOfPass_;  // loop thread only
-    std::vector<UniqueFunction<void()>> afterPass_;  // loop thread only
-    std::vector<CURL*> idleEasyHandles_;             // loop thread only
+    // Loop thread only. The lists trade places with `running_` as they run, so that none gives
+    // up its room.
+    std::vector<UniqueFunction<void()>> running_;
+    std::vector<UniqueFunction<void()>> endOfPass_;
+    std::vector<UniqueFunction<void()>> afterPass_;
+    std::vector<CURL*> idleEasyHandles_;  // loop thread only
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;
 };
