@@ -300,10 +300,13 @@ CurlTransfer::CurlTransfer(TransferSpec spec, TransferClient& client)
     : spec_(std::move(spec)), client_(client) {
     // Made on the loop thread by the engine, from the handles earlier transfers gave back;
     // elsewhere (tests) a handle of its own.
-    bool reused = false;
-    handle_ = LoadLoop::shared().isCurrent() ? LoadLoop::shared().takeEasyHandle(&reused)
-                                             : curl_easy_init();
-    if (!reused)
+    const auto taken = LoadLoop::shared().isCurrent()
+                           ? LoadLoop::shared().takeEasyHandle()
+                           : LoadLoop::EasyHandle{curl_easy_init(), std::nullopt};
+    handle_ = taken.handle;
+    if (taken.leftOver)
+        previousLeftOver_ = *taken.leftOver;
+    else
         setConstantOptions(handle_);
 }
 
@@ -313,7 +316,8 @@ CurlTransfer::~CurlTransfer() {
     if (added_)
         LoadLoop::shared().removeHandle(handle_);
     if (LoadLoop::shared().isCurrent())
-        LoadLoop::shared().returnEasyHandle(handle_);
+        LoadLoop::shared().returnEasyHandle(handle_,
+                                            leftOver_ | (optionsApplied_ ? 0u : previousLeftOver_));
     else
         curl_easy_cleanup(handle_);
 }
@@ -367,12 +371,17 @@ curl_slist* CurlTransfer::linkHeaderLines() {
             CurlHeaderLines::of(spec_.request, reader_ != nullptr, spec_.decodeContent);
     // The text no longer moves: the nodes point into it, as curl reads them.
     const auto& lines = *spec_.headerLines;
-    headerNodes_.resize(lines.offsets.size());
-    for (std::size_t i = 0; i < headerNodes_.size(); ++i) {
-        headerNodes_[i].data = const_cast<char*>(lines.text.data() + lines.offsets[i]);
-        headerNodes_[i].next = i + 1 < headerNodes_.size() ? &headerNodes_[i + 1] : nullptr;
+    const std::size_t count = lines.offsets.size();
+    curl_slist* nodes = headerNodes_.data();
+    if (count > headerNodes_.size()) {
+        moreHeaderNodes_.resize(count);
+        nodes = moreHeaderNodes_.data();
     }
-    return headerNodes_.empty() ? nullptr : headerNodes_.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        nodes[i].data = const_cast<char*>(lines.text.data() + lines.offsets[i]);
+        nodes[i].next = i + 1 < count ? &nodes[i + 1] : nullptr;
+    }
+    return count == 0 ? nullptr : nodes;
 }
 
 ErrorPtr CurlTransfer::start() {
@@ -389,8 +398,9 @@ ErrorPtr CurlTransfer::start() {
     }
 
     CURL* h = handle_;
-    // A reused handle keeps the options of its last transfer: every option that varies is set
-    // here, whether this transfer needs it or not.
+    // A reused handle keeps the options of its last transfer: those that vary with every
+    // transfer are set here, and the others are set back to curl's defaults when the last
+    // transfer left them otherwise (a plain GET leaves nothing to undo).
     curl_easy_setopt(h, CURLOPT_PRIVATE, this);
     // Credentials in the URL answer challenges; curl must not send them unasked. Without an
     // "@" the URL has none, and its text goes as it is.
@@ -407,24 +417,33 @@ ErrorPtr CurlTransfer::start() {
         curl_easy_setopt(h, CURLOPT_URL, target->c_str());
     }
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
-    const bool extraAuthorities = !spec_.additionalCertificateAuthorities.empty();
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION,
-                     extraAuthorities ? &CurlTransfer::onSSLContext : nullptr);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, extraAuthorities ? this : nullptr);
     curl_easy_setopt(h, CURLOPT_SHARE, spec_.share);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    // Progress tells of bytes sent; a received body is seen as it is written.
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, reader_ ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
 
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
-    curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, reader_ ? &CurlTransfer::onRead : nullptr);
-    curl_easy_setopt(h, CURLOPT_READDATA, reader_ ? this : nullptr);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, reader_ ? &CurlTransfer::onSeek : nullptr);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, reader_ ? this : nullptr);
+    if (!spec_.additionalCertificateAuthorities.empty()) {
+        leftOver_ |= certificateAuthorities;
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::onSSLContext);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
+    } else if (previousLeftOver_ & certificateAuthorities) {
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, nullptr);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, nullptr);
+    }
+
+    if (reader_ || method != "GET")
+        leftOver_ |= methodOrBody;
+    if ((leftOver_ | previousLeftOver_) & methodOrBody) {
+        // Progress tells of bytes sent; a received body is seen as it is written.
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, reader_ ? 0L : 1L);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, reader_ ? this : nullptr);
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, reader_ ? &CurlTransfer::onRead : nullptr);
+        curl_easy_setopt(h, CURLOPT_READDATA, reader_ ? this : nullptr);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, reader_ ? &CurlTransfer::onSeek : nullptr);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, reader_ ? this : nullptr);
+    }
     if (reader_) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -440,7 +459,8 @@ ErrorPtr CurlTransfer::start() {
         if (method != "POST")
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        if (previousLeftOver_ & methodOrBody)
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (method == "POST") {
@@ -455,14 +475,16 @@ ErrorPtr CurlTransfer::start() {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, linkHeaderLines());
 
     if (spec_.credential) {
+        leftOver_ |= credential;
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, spec_.credential->curlAuthScheme);
         curl_easy_setopt(h, CURLOPT_USERNAME, spec_.credential->user.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, spec_.credential->password.c_str());
-    } else {
+    } else if (previousLeftOver_ & credential) {
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         curl_easy_setopt(h, CURLOPT_USERNAME, nullptr);
         curl_easy_setopt(h, CURLOPT_PASSWORD, nullptr);
     }
+    optionsApplied_ = true;
 
     LoadLoop::shared().addHandle(h);
     added_ = true;

@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -162,8 +163,21 @@ class CurlTransfer {
 
     TransferSpec spec_;
     TransferClient& client_;
+    // Options a transfer may leave set away from curl's defaults: what the next transfer on the
+    // handle must undo when it does not set them itself.
+    enum LeftOver : unsigned {
+        methodOrBody = 1,
+        credential = 2,
+        certificateAuthorities = 4,
+    };
     CURL* handle_;
-    std::vector<curl_slist> headerNodes_;
+    unsigned previousLeftOver_ = 0;
+    unsigned leftOver_ = 0;
+    // Whether start() got past undoing the previous transfer's options.
+    bool optionsApplied_ = false;
+    // The usual few header lines link through nodes held here, more through `moreHeaderNodes_`.
+    std::array<curl_slist, 16> headerNodes_{};
+    std::vector<curl_slist> moreHeaderNodes_;
     std::unique_ptr<BodyReader> reader_;
     bool added_ = false;
     bool pausedReceive_ = false;

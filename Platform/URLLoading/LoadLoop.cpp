@@ -104,31 +104,32 @@ void LoadLoop::removeHandle(CURL* handle) {
 
 namespace {
 
-// As many as transfers usually run at once; more are made when needed and cleaned up after.
-constexpr std::size_t maximumIdleEasyHandles = 16;
+// As many as transfers run at once in a busy process (50 requests in flight, a page's
+// resources); more are made when needed and cleaned up after. An idle handle keeps its buffers
+// (64 KiB to receive into), and making one costs more than a small transfer.
+constexpr std::size_t maximumIdleEasyHandles = 64;
 
 }  // namespace
 
-CURL* LoadLoop::takeEasyHandle(bool* reused) {
+LoadLoop::EasyHandle LoadLoop::takeEasyHandle() {
     assertIsCurrent();
-    *reused = !idleEasyHandles_.empty();
-    if (!*reused)
-        return curl_easy_init();
-    CURL* handle = idleEasyHandles_.back();
+    if (idleEasyHandles_.empty())
+        return {curl_easy_init(), std::nullopt};
+    const EasyHandle idle = idleEasyHandles_.back();
     idleEasyHandles_.pop_back();
-    return handle;
+    return idle;
 }
 
-void LoadLoop::returnEasyHandle(CURL* handle) {
+void LoadLoop::returnEasyHandle(CURL* handle, unsigned leftOver) {
     assertIsCurrent();
     // The next transfer may belong to another session, and a share handle cannot be cleaned up
     // while a handle still uses it: the handle leaves it before it waits. A session's share
     // handle is cleaned up by a later command, so the handle has left it by then. The handle
-    // keeps its options: the next transfer sets every option that varies.
+    // keeps its options: the next transfer sets those that vary, and undoes what `leftOver` says.
     curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
     if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
         return curl_easy_cleanup(handle);
-    idleEasyHandles_.push_back(handle);
+    idleEasyHandles_.push_back({handle, leftOver});
 }
 
 void LoadLoop::runCommands() {

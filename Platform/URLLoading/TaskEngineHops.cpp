@@ -151,7 +151,9 @@ void startTransfer(const TaskPtr& task) {
     spec.decodeContent = task->kind != TaskKind::download;
     spec.credential = run.credential;
     spec.headerLines = std::exchange(run.headerLines, std::nullopt);
-    run.client = std::make_unique<HopClient>(task);
+    // One client serves every hop of the task: it finds the task's current state.
+    if (!run.client)
+        run.client = std::make_unique<HopClient>(task);
     run.transfer = std::make_unique<CurlTransfer>(std::move(spec), *run.client);
     run.hopRecorded = false;
     run.hopFetchStart = Clock::current()->date();
@@ -255,7 +257,6 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
     RunState& run = task->run;
     ++run.generation;
     run.transfer.reset();
-    run.client.reset();
     releaseSlot(*task);
     run.mode = RunState::Mode::none;
     run.hold = RunState::Hold::none;

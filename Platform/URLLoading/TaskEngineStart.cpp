@@ -156,12 +156,13 @@ void start(const TaskPtr& task, std::optional<PreparedStart> prepared) {
     assertOnLoadLoop();
     RunState& run = task->run;
     run.phase = RunState::Phase::running;
-    run.metrics.taskInterval.start = Clock::current()->date();
+    const auto clock = Clock::current();
+    run.metrics.taskInterval.start = clock->date();
     const double resource = configurationOf(*task).timeoutIntervalForResource();
+    run.lastActivity = clock->now();
     run.resourceDeadline =
-        Clock::current()->now() +
+        run.lastActivity +
         seconds(resource > 0 ? resource : std::numeric_limits<double>::infinity());
-    noteActivity(task);
     const auto& url = task->originalRequest ? task->originalRequest->url() : std::nullopt;
     if (task->madeAfterInvalidation)
         return finish(task, URLError::make(URLError::cancelled, url));
@@ -183,6 +184,14 @@ void start(const TaskPtr& task, std::optional<PreparedStart> prepared) {
     if (!url)
         return finish(task, URLError::make(URLError::badURL, std::nullopt));
     run.hopRequest = *task->originalRequest;
+    if (prepared) {
+        // The resuming thread checked the URL and asked the cache already.
+        run.bodySource = bodyFor(task, *task->originalRequest, true);
+        if (prepared->cacheChoice)
+            return applyCacheChoice(task, std::move(*prepared->cacheChoice),
+                                    std::move(prepared->hop));
+        return sendHop(task, *task->originalRequest, std::move(prepared->hop));
+    }
     const std::string scheme = lowerScheme(*url);
     if (scheme == "file" && task->kind != TaskKind::upload)
         return serveFile(task, *url);
@@ -194,11 +203,8 @@ void start(const TaskPtr& task, std::optional<PreparedStart> prepared) {
     if (task->resumeInfo)
         prepareResume(task);
     persistTask(task);
-    std::optional<HopPreparation> hop = prepared ? std::move(prepared->hop) : std::nullopt;
     if (!consultsCache(*task, *task->originalRequest))
-        return sendHop(task, *task->originalRequest, std::move(hop));
-    if (prepared && prepared->cacheChoice)
-        return applyCacheChoice(task, std::move(*prepared->cacheChoice), std::move(hop));
+        return sendHop(task, *task->originalRequest);
 
     run.awaitingDecision = true;
     armTimer(task);

@@ -75,6 +75,7 @@ struct RunState {
     CachedURLResponsePtr cached;
     bool conditional = false;
     bool storeCandidate = false;
+    std::int64_t cacheBodyLimit = 0;  // the largest body the cache keeps, read at the response
     Bytes cacheBody;
 
     // Downloads.
