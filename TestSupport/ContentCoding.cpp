@@ -4,18 +4,20 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
-
-namespace contentcoding {
 
 namespace {
 
-// Deflates what `next` hands out (empty when done) with zlib's `windowBits` choosing the wrapper.
+// Deflates what `next` hands out (empty when done); zlib's `windowBits` chooses the wrapper:
+// gzip (31), the zlib format that HTTP calls "deflate" (15), or none (-15).
 template <class Next>
-std::string deflateAll(int level, int windowBits, Next&& next) {
+std::string deflateAll(int windowBits, Next&& next) {
     z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::string out;
     std::vector<unsigned char> buffer(256 * 1024);
@@ -37,60 +39,58 @@ std::string deflateAll(int level, int windowBits, Next&& next) {
     return out;
 }
 
-std::string deflateBody(std::string_view body, int windowBits) {
+std::string deflated(std::string_view body, int windowBits) {
     bool given = false;
-    return deflateAll(Z_BEST_COMPRESSION, windowBits, [&]() -> std::string_view {
-        if (given)
-            return {};
-        given = true;
-        return body.empty() ? std::string_view() : body;
+    return deflateAll(windowBits, [&]() -> std::string_view {
+        return std::exchange(given, true) ? std::string_view() : body;
     });
+}
+
+std::string brotli(std::string_view body) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(body.size());
+    std::string out(size, '\0');
+    if (!BrotliEncoderCompress(BROTLI_MIN_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                               body.size(), reinterpret_cast<const std::uint8_t*>(body.data()),
+                               &size, reinterpret_cast<std::uint8_t*>(out.data())))
+        throw std::runtime_error("BrotliEncoderCompress failed");
+    out.resize(size);
+    return out;
+}
+
+std::string zstandard(std::string_view body) {
+    std::string out(ZSTD_compressBound(body.size()), '\0');
+    const std::size_t size = ZSTD_compress(out.data(), out.size(), body.data(), body.size(), 1);
+    if (ZSTD_isError(size))
+        throw std::runtime_error("ZSTD_compress failed");
+    out.resize(size);
+    return out;
 }
 
 }  // namespace
 
-std::string encode(std::string_view body, std::string_view coding) {
+std::string encodeContent(std::string_view coding, std::string_view body) {
     if (coding == "gzip")
-        return deflateBody(body, 16 + MAX_WBITS);
+        return deflated(body, 16 + MAX_WBITS);
     if (coding == "deflate")
-        return deflateBody(body, MAX_WBITS);
+        return deflated(body, MAX_WBITS);
     if (coding == "deflate-raw")
-        return deflateBody(body, -MAX_WBITS);
-    if (coding == "br") {
-        std::string out(BrotliEncoderMaxCompressedSize(body.size()) + 64, '\0');
-        std::size_t size = out.size();
-        if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                   BROTLI_MODE_GENERIC, body.size(),
-                                   reinterpret_cast<const std::uint8_t*>(body.data()), &size,
-                                   reinterpret_cast<std::uint8_t*>(out.data())))
-            throw std::runtime_error("BrotliEncoderCompress failed");
-        out.resize(size);
-        return out;
-    }
-    if (coding == "zstd") {
-        std::string out(ZSTD_compressBound(body.size()), '\0');
-        const std::size_t size = ZSTD_compress(out.data(), out.size(), body.data(), body.size(), 3);
-        if (ZSTD_isError(size))
-            throw std::runtime_error("ZSTD_compress failed");
-        out.resize(size);
-        return out;
-    }
-    throw std::invalid_argument("unknown content coding " + std::string(coding));
+        return deflated(body, -MAX_WBITS);
+    if (coding == "br")
+        return brotli(body);
+    if (coding == "zstd")
+        return zstandard(body);
+    throw std::invalid_argument("unknown content coding: " + std::string(coding));
 }
 
 std::string gzipOfZeros(std::size_t size, int layers) {
     static const std::string zeros(1024 * 1024, '\0');
     std::size_t left = size;
-    // The fastest level expands as far (zeros compress alike at every level) in a fraction of
-    // the time.
-    std::string coded = deflateAll(Z_BEST_SPEED, 16 + MAX_WBITS, [&]() -> std::string_view {
+    std::string coded = deflateAll(16 + MAX_WBITS, [&]() -> std::string_view {
         const std::size_t piece = std::min(left, zeros.size());
         left -= piece;
         return std::string_view(zeros).substr(0, piece);
     });
     for (int layer = 1; layer < layers; ++layer)
-        coded = encode(coded, "gzip");
+        coded = encodeContent("gzip", coded);
     return coded;
 }
-
-}  // namespace contentcoding

@@ -1,18 +1,15 @@
 #pragma once
-// Content codings as servers apply them, for tests of clients that decode them: gzip, deflate
-// (zlib-wrapped, and the raw form some servers send), br and zstd, and gzip bombs (a body of
-// zeros that expands a thousandfold) made without ever holding the expanded body.
+// Bodies in the content codings an HTTP client may accept ("gzip", "deflate", "br", "zstd"), made
+// by the codings' own libraries, for servers that answer with a coded body; and gzip bombs (a
+// body of zeros that expands a thousandfold) made without ever holding the expanded body.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace contentcoding {
+// `body` in `coding`, or in "deflate-raw" (a deflate stream without the zlib wrapper that some
+// servers send as "deflate"); throws std::invalid_argument for a coding it does not know.
+std::string encodeContent(std::string_view coding, std::string_view body);
 
-// `body` in the coding named as in Content-Encoding ("gzip", "deflate", "br", "zstd"), or
-// "deflate-raw" for a deflate stream without its zlib wrapper. Throws for another name.
-std::string encode(std::string_view body, std::string_view coding);
 // The gzip coding of `size` zero bytes, applied `layers` times over ("gzip, gzip, ...").
 std::string gzipOfZeros(std::size_t size, int layers = 1);
-
-}  // namespace contentcoding

@@ -183,7 +183,7 @@ TEST_F(URLSessionHostileServerIntegrationTest, BodiesAreDecodedInEveryCodingTheS
         SCOPED_TRACE(c.contentEncoding + " from " + c.applied.back());
         std::string coded = body;
         for (const auto& coding : c.applied)
-            coded = contentcoding::encode(coded, coding);
+            coded = encodeContent(coding, coded);
         server_.on("GET", "/coded", [&](const LocalServer::Request&, LocalServer::Response& r) {
             r.set_header("Content-Encoding", c.contentEncoding);
             r.set_content(coded, "application/octet-stream");
@@ -197,10 +197,10 @@ TEST_F(URLSessionHostileServerIntegrationTest, BodiesAreDecodedInEveryCodingTheS
 }
 
 TEST_F(URLSessionHostileServerIntegrationTest, BodiesThatDoNotDecodeFailClearly) {
-    const std::string gzip = contentcoding::encode("hello", "gzip");
+    const std::string gzip = encodeContent("gzip", "hello");
     std::string stacked = "hello";
     for (int i = 0; i < 6; ++i)
-        stacked = contentcoding::encode(stacked, "gzip");
+        stacked = encodeContent("gzip", stacked);
     struct Case {
         std::string name;
         std::string contentEncoding;
@@ -233,7 +233,7 @@ TEST_F(URLSessionHostileServerIntegrationTest, BodiesThatDoNotDecodeFailClearly)
 
 TEST_F(URLSessionHostileServerIntegrationTest, ABombPastTheMaximumBodySizeFailsWithThatError) {
     // 256 MiB of zeros, gzip-coded three times over: a few kilobytes on the wire.
-    const std::string bomb = contentcoding::gzipOfZeros(std::size_t{256} << 20, 3);
+    const std::string bomb = gzipOfZeros(std::size_t{256} << 20, 3);
     server_.on("GET", "/bomb", [&](const LocalServer::Request&, LocalServer::Response& r) {
         r.set_header("Content-Encoding", "gzip, gzip, gzip");
         r.set_content(bomb, "application/octet-stream");

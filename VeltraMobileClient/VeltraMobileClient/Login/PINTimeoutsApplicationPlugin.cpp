@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
@@ -67,6 +68,7 @@ void PINTimeoutsApplicationPlugin::configurationDidChange() {
 }
 
 void PINTimeoutsApplicationPlugin::startTimeouts() {
+    veltra::dcheckOnMainThread();
     if (!(loginTimeout_ > 0) && !(inactivityTimeout_ > 0))
         return;
     isEnabled_ = true;
@@ -88,6 +90,7 @@ void PINTimeoutsApplicationPlugin::scheduleTimer(double seconds) {
 }
 
 void PINTimeoutsApplicationPlugin::cancelTimer() {
+    veltra::dcheckOnMainThread();
     if (timer_)
         timer_->cancel();
     timer_.reset();
@@ -127,6 +130,7 @@ void PINTimeoutsApplicationPlugin::applicationWillEnterForeground(UIApplication&
 }
 
 void PINTimeoutsApplicationPlugin::timeoutPassed() {
+    veltra::dcheckOnMainThread();
     unlockStartTime_.reset();
     inactivityStartTime_.reset();
     isEnabled_ = false;

@@ -78,7 +78,7 @@ class HTTPBadAnswersIntegrationTest : public HTTPSessionIntegrationTest {};
 
 TEST_F(HTTPBadAnswersIntegrationTest, ACompressedBombStreamsInBoundedMemoryBesideAnotherSession) {
     constexpr std::size_t expanded = std::size_t{512} << 20;
-    const std::string bomb = contentcoding::gzipOfZeros(expanded);
+    const std::string bomb = gzipOfZeros(expanded);
     server_.on("GET", "/bomb", [&](const LocalServer::Request&, LocalServer::Response& r) {
         r.set_header("Content-Encoding", "gzip");
         r.set_content(bomb, "application/octet-stream");
@@ -114,7 +114,7 @@ TEST_F(HTTPBadAnswersIntegrationTest, ACompressedBombStreamsInBoundedMemoryBesid
 
 TEST_F(HTTPBadAnswersIntegrationTest, ATripleCodedBombFailsWithTheBodySizeError) {
     // 256 MiB of zeros, gzip-coded three times over: a few kilobytes on the wire.
-    const std::string bomb = contentcoding::gzipOfZeros(std::size_t{256} << 20, 3);
+    const std::string bomb = gzipOfZeros(std::size_t{256} << 20, 3);
     server_.on("GET", "/bomb", [&](const LocalServer::Request&, LocalServer::Response& r) {
         r.set_header("Content-Encoding", "gzip, gzip, gzip");
         r.set_content(bomb, "application/octet-stream");

@@ -17,7 +17,7 @@ VKT_REGISTER_APPLICATION_PLUGIN(DiagnosticsTransferAppPlugin, "DiagnosticsTransf
 
 namespace {
 
-std::mutex providerMutex;
+std::mutex diagnosticsProviderMutex;
 std::function<std::optional<std::string>()>& lastKnownUserProvider() {
     static std::function<std::optional<std::string>()> provider;
     return provider;
@@ -27,7 +27,7 @@ std::function<std::optional<std::string>()>& lastKnownUserProvider() {
 
 void DiagnosticsTransferAppPlugin::setLastKnownUserProvider(
     std::function<std::optional<std::string>()> provider) {
-    std::lock_guard lock(providerMutex);
+    std::lock_guard lock(diagnosticsProviderMutex);
     lastKnownUserProvider() = std::move(provider);
 }
 
@@ -51,7 +51,7 @@ DiagnosticsTransferAppPlugin::DiagnosticsTransferAppPlugin(Dependencies dependen
         d.diagnostics = VKTDiagnostics::shared();
     if (!d.lastKnownUser)
         d.lastKnownUser = [] {
-            std::lock_guard lock(providerMutex);
+            std::lock_guard lock(diagnosticsProviderMutex);
             const auto& provider = lastKnownUserProvider();
             return provider ? provider() : std::nullopt;
         };
