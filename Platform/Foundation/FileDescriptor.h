@@ -47,3 +47,6 @@ class FileDescriptor {
 [[nodiscard]] inline bool writeAll(int fd, std::string_view bytes) {
     return writeAll(fd, bytes.data(), bytes.size());
 }
+// The same for a socket, without the SIGPIPE that a peer gone away would raise: false once the
+// peer is gone.
+bool sendAll(int socket, std::string_view bytes);

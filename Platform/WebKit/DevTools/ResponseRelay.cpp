@@ -49,18 +49,6 @@ std::string reasonPhrase(int status) {
     return found == phrases.end() ? std::string() : found->second;
 }
 
-bool sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
-
 std::string randomToken() {
     static std::mutex mutex;
     static std::random_device device;

@@ -12,6 +12,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/HTTPDataStream.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTFileResponse.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTMultiPartRequest.h"
 
 namespace {
@@ -89,10 +90,11 @@ VKTAnyHTTPSessionTask::HTTPErrorPtr VKTAnyHTTPSessionTask::error() const {
     std::lock_guard lock(mutex_);
     if (error_)
         return error_;
-    if (!urlResponse_)
+    // A success has no error to make: its body is neither read nor copied.
+    if (!urlResponse_ || urlResponse_->statusCode() < 400)
         return nullptr;
-    auto error = VKTHTTPError::make(*urlResponse_, accumulatedData_);
-    return error ? std::make_shared<const VKTHTTPError>(std::move(*error)) : nullptr;
+    auto error = VKTHTTPError::make(*urlResponse_, std::span<const std::uint8_t>(accumulatedData_));
+    return std::make_shared<const VKTHTTPError>(std::move(*error));
 }
 
 URLSessionTaskMetrics VKTAnyHTTPSessionTask::metrics() const {
@@ -282,6 +284,14 @@ void VKTAnyHTTPSessionTask::handleResponseStep(const PlatformResponse& response)
     {
         std::lock_guard lock(mutex_);
         urlResponse_ = response;
+        // The body comes in blocks: room for an announced length within the request's bound
+        // spares regrowing, which would hold the body twice for a moment.
+        const auto expected = response->expectedContentLength();
+        const auto bound =
+            request_ ? request_->maximumBodySize().value_or(VKTHTTPSession::defaultMaximumBodySize)
+                     : VKTHTTPSession::defaultMaximumBodySize;
+        if ((kind_ == Kind::data || kind_ == Kind::upload) && expected > 0 && expected <= bound)
+            accumulatedData_.reserve(static_cast<std::size_t>(expected));
     }
     if (kind_ == Kind::stream)
         handleStreamResponse(response);
