@@ -246,8 +246,8 @@ TEST_F(TabBarScreenTest, OfflineIndicatorSitsDirectlyAboveTheTabBar) {
     center->post(OfflineIndicatorViewController::portalConfigurationNotification, nullptr,
                  PortalMetadata::userInfo(pageDictionary(boost::json::serialize(metadata))));
     monitor->event = VKTNetworkStatusChangeEvent::offline;
-    FakeClientStore::postStatus(*center, {VKDClientStoreEvent::started, std::nullopt});
-    FakeClientStore::postStatus(*center, {VKDClientStoreEvent::stopped, std::nullopt});
+    FakeClientStore::postStatus(*center, FakeClientStore::status(VKDClientStoreEvent::started));
+    FakeClientStore::postStatus(*center, FakeClientStore::status(VKDClientStoreEvent::stopped));
     drainMainQueue();
     ASSERT_EQ(indicator->indicatorView()->state(), OfflineIndicatorState::offline);
     window->layoutIfNeeded();
