@@ -1,6 +1,9 @@
 #include "TestSupport/LocalServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <fstream>
@@ -70,7 +73,23 @@ std::string RecordedRequest::header(const std::string& name) const {
     return found == headers.end() ? std::string{} : found->second;
 }
 
-LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(scheme) {
+int LocalServer::unusedPort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0)
+        throw std::runtime_error("LocalServer: cannot make a socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(socket);
+    if (!bound)
+        throw std::runtime_error("LocalServer: cannot find a free port");
+    return ntohs(address.sin_port);
+}
+
+LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads, int port) : scheme_(scheme) {
     if (scheme == Scheme::https) {
         directory_.emplace("local-server");
         certificates_.emplace(directory_->path());
@@ -112,7 +131,10 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(sc
         httplib::default_socket_options(socket);
         listening = socket;
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        port_ = server_->bind_to_any_port("127.0.0.1");
     server_->set_socket_options(httplib::default_socket_options);  // `listening` is local
     if (port_ <= 0 || listening < 0)
         throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");
