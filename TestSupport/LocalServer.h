@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -50,9 +51,11 @@ class LocalServer {
     using Handler = std::function<void(const Request&, Response&)>;
 
     // Listening when the constructor returns; an https server makes its own certificate authority.
-    // `servingThreads` (0: httplib's default) bounds the connections served at once. `port` 0
-    // takes any free port; another port that is taken throws.
+    // `servingThreads` (0: httplib's default) bounds the connections served at once;
+    // `keepAliveTimeout` is how long a serving thread waits for a kept-alive connection's next
+    // request. `port` 0 takes any free port; another port that is taken throws.
     explicit LocalServer(Scheme scheme = Scheme::http, std::size_t servingThreads = 0,
+                         std::chrono::seconds keepAliveTimeout = std::chrono::seconds{5},
                          int port = 0);
     // Stops accepting, waits for the serving threads and releases the port.
     ~LocalServer();

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* logTag = "veltra";
+constexpr const char* captureLogTag = "veltra";
 
 // The web view a person would look at: the last visible one in drawing order.
 std::shared_ptr<WKWebView> visibleWebView(const std::shared_ptr<UIView>& view) {
@@ -28,12 +28,12 @@ std::shared_ptr<WKWebView> visibleWebView(const std::shared_ptr<UIView>& view) {
 
 void write(const std::filesystem::path& path, std::string_view bytes, std::string_view what) {
     if (writeFileAtomically(path, bytes) != 0) {
-        VKTLogError(logTag, [&] {
+        VKTLogError(captureLogTag, [&] {
             return "Cannot write the " + std::string(what) + " " + path.string() + ".";
         });
         return;
     }
-    VKTLogInfo(logTag, [&] {
+    VKTLogInfo(captureLogTag, [&] {
         return "Wrote the " + std::string(what) + " " + path.string() + " (" +
                std::to_string(bytes.size()) + " bytes).";
     });
@@ -50,7 +50,7 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
     const auto home = ApplicationHome::root();
     auto window = UIApplication::shared()->keyWindow();
     if (!window) {
-        VKTLogWarning(logTag, "No window is visible: nothing to capture.");
+        VKTLogWarning(captureLogTag, "No window is visible: nothing to capture.");
         if (done)
             done();
         return;
@@ -58,7 +58,7 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
     write(home / viewTreeFileName, window->treeDescription(), "view tree");
     auto webView = visibleWebView(window);
     if (!webView) {
-        VKTLogInfo(logTag, "No web view is visible: no screenshot.");
+        VKTLogInfo(captureLogTag, "No web view is visible: no screenshot.");
         if (done)
             done();
         return;
@@ -70,7 +70,7 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
             write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                   "screenshot");
         } else {
-            VKTLogError(logTag, [&] {
+            VKTLogError(captureLogTag, [&] {
                 return "Cannot take a screenshot: " + image.error()->localizedDescription();
             });
         }

@@ -103,8 +103,9 @@ class ProgramBrowserTest : public ::testing::Test {
 
     static void stop(ProgramProcess& process, const char* lastWords = nullptr) {
         process.signal(SIGTERM);
-        if (lastWords)
+        if (lastWords) {
             EXPECT_TRUE(process.waitForOutput(lastWords, stopLimit));
+        }
         EXPECT_EQ(process.wait(stopLimit), 0);
     }
 

@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-using Kind = PageInstruction::Kind;
+using InstructionKind = PageInstruction::Kind;
 using Instructions = std::vector<PageInstruction>;
 using MutablePage = std::shared_ptr<MutableSerializablePage>;
 
@@ -111,7 +111,7 @@ void addTableInstructions(Instructions& instructions, const FormField::TableSele
         if (contains(selected, index))
             ++position;
         else
-            instructions.push_back({Kind::Delete, position, target, nullptr});
+            instructions.push_back({InstructionKind::Delete, position, target, nullptr});
     }
     for (std::int32_t index : selected) {
         if (contains(initial, index))
@@ -125,7 +125,7 @@ void addTableInstructions(Instructions& instructions, const FormField::TableSele
             }
             record->set(key, ids->second[static_cast<std::size_t>(index)]);
         }
-        instructions.push_back({Kind::Insert, position, target, record->asPage()});
+        instructions.push_back({InstructionKind::Insert, position, target, record->asPage()});
         ++position;
     }
 }
@@ -156,7 +156,8 @@ void addListInstructions(Instructions& instructions, const FormField& list,
     };
     for (std::size_t d = initial.size(); d-- > 0;) {
         if (!kept(initial[d]))
-            instructions.push_back({Kind::Delete, static_cast<std::int32_t>(d), target, nullptr});
+            instructions.push_back(
+                {InstructionKind::Delete, static_cast<std::int32_t>(d), target, nullptr});
     }
     for (std::size_t r = 0; r < records.rows.size(); ++r) {
         const auto& row = records.rows[r];
@@ -176,9 +177,9 @@ void addListInstructions(Instructions& instructions, const FormField& list,
         }
         const auto position = static_cast<std::int32_t>(r);
         if (!kept(row.id))
-            instructions.push_back({Kind::Insert, position, target, content->asPage()});
+            instructions.push_back({InstructionKind::Insert, position, target, content->asPage()});
         else if (!content->isEmpty())
-            instructions.push_back({Kind::Update, position, target, content->asPage()});
+            instructions.push_back({InstructionKind::Update, position, target, content->asPage()});
         const auto childContext = [&](const FormField& nested) {
             return target + "[" + std::to_string(r) + "]." +
                    join(rowPath(list.name, nested.name), 0, ".");

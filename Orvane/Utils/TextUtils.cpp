@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane {
 namespace {
@@ -53,9 +54,7 @@ std::optional<std::string> decodeEntity(std::string_view entity) {
         appendUTF8(decoded, unit);
         return decoded;
     }
-    std::string lower(entity);
-    for (char& c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = asciiLowercase(entity);
     for (const auto& [name, value] : kPredefinedEntities) {
         if (name == lower)
             return std::string(value);

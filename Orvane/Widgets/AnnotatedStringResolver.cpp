@@ -10,9 +10,9 @@ namespace orvane::widgets {
 
 namespace {
 
-constexpr std::string_view kTag = "AnnotatedStringVisitorDelegate";
-constexpr std::string_view kCaseInfoContent = "caseInfo.content";
-constexpr std::string_view kCaseInfoContentPrefix = "caseInfo.content.";
+constexpr std::string_view kResolverTag = "AnnotatedStringVisitorDelegate";
+constexpr std::string_view kCaseInfoPath = "caseInfo.content";
+constexpr std::string_view kCaseInfoPathPrefix = "caseInfo.content.";
 constexpr std::string_view kUnsupportedParameter = "Unsupported annotation in datapage parameter: ";
 
 std::string_view withoutLeadingDot(std::string_view text) {
@@ -165,14 +165,14 @@ std::string AnnotatedStringResult::toString() const {
 }
 
 std::vector<PageRef> listSource(const VisitorData& data, std::string_view path) {
-    if (path == kCaseInfoContent)
+    if (path == kCaseInfoPath)
         return {};
     OptionalPageElement element;
-    if (path.starts_with(kCaseInfoContentPrefix)) {
+    if (path.starts_with(kCaseInfoPathPrefix)) {
         const PageRef& content = data.caseInfo().content;
         if (!content)
             return {};
-        element = walkPath(content, path.substr(kCaseInfoContentPrefix.size()));
+        element = walkPath(content, path.substr(kCaseInfoPathPrefix.size()));
     } else {
         element = walkPath(dataAsPage(data), path);
     }
@@ -196,7 +196,7 @@ std::string getDataPageSuffix(const SerializablePage& datasource, const VisitorD
                 path.remove_prefix(4);
             std::optional<std::string> text = scalarText(walkPath(data.currentPage(), path));
             if (!text)
-                data.logMessage(LogLevel::Warning, kTag,
+                data.logMessage(LogLevel::Warning, kResolverTag,
                                 "Referenced datapage parameter property is null");
             value = text.value_or("");
         } else if (value.starts_with("@")) {
@@ -291,7 +291,7 @@ AnnotatedStringResult AnnotatedStringResolver::visit(const views::UserReferenceV
         userPage && *userPage ? (*userPage)->get("UserName") : nullptr;
     if (const std::string* name = userName ? userName->string() : nullptr)
         return KeyValue{*id, *name};
-    data_.logMessage(LogLevel::Warning, kTag,
+    data_.logMessage(LogLevel::Warning, kResolverTag,
                      fmt::format("User reference '{}' cannot be resolved to username", *id));
     return KeyValue{*id, *id};
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -14,12 +15,6 @@ namespace {
 
 // A page script that never reaches the callback must not loop forever.
 constexpr int maximumSteps = 40;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string decodedEntities(std::string text) {
     static const std::pair<const char*, const char*> entities[] = {
@@ -33,7 +28,7 @@ std::string decodedEntities(std::string text) {
 
 // The value of `name` in the attribute text of one tag.
 std::optional<std::string> attribute(const std::string& tag, const std::string& name) {
-    const std::string lower = lowercased(tag);
+    const std::string lower = asciiLowercase(tag);
     for (auto at = lower.find(name + "="); at != std::string::npos;
          at = lower.find(name + "=", at + 1)) {
         if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1])))
@@ -75,7 +70,7 @@ class RedirectRefusingDelegate : public URLSessionDelegate {
 }  // namespace
 
 std::optional<HTMLForm> HTMLForm::first(const std::string& html, const URL& pageURL) {
-    const std::string lower = lowercased(html);
+    const std::string lower = asciiLowercase(html);
     const auto formStart = lower.find("<form");
     if (formStart == std::string::npos)
         return std::nullopt;
@@ -90,7 +85,7 @@ std::optional<HTMLForm> HTMLForm::first(const std::string& html, const URL& page
         return std::nullopt;
     HTMLForm form(*resolved);
     form.method =
-        lowercased(attribute(formTag, "method").value_or("get")) == "post" ? "POST" : "GET";
+        asciiLowercase(attribute(formTag, "method").value_or("get")) == "post" ? "POST" : "GET";
     const auto end = formEnd == std::string::npos ? lower.size() : formEnd;
     for (auto at = lower.find("<input", formTagEnd); at != std::string::npos && at < end;
          at = lower.find("<input", at + 1)) {
@@ -100,7 +95,7 @@ std::optional<HTMLForm> HTMLForm::first(const std::string& html, const URL& page
         const std::string tag = html.substr(at, tagEnd - at);
         if (auto name = attribute(tag, "name")) {
             form.inputs.push_back({*name, attribute(tag, "value").value_or("")});
-            form.inputTypes.push_back(lowercased(attribute(tag, "type").value_or("text")));
+            form.inputTypes.push_back(asciiLowercase(attribute(tag, "type").value_or("text")));
         }
     }
     return form;
@@ -126,7 +121,7 @@ std::optional<HTMLForm::LoginFields> HTMLForm::loginFields() const {
 }
 
 std::string ScriptedWebPage::summary() const {
-    const std::string lower = lowercased(body);
+    const std::string lower = asciiLowercase(body);
     const auto title = lower.find("<title>");
     const auto titleEnd = title == std::string::npos ? title : lower.find("</title>", title);
     std::string text;
@@ -234,7 +229,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
     Visit(std::shared_ptr<ScriptedWebBrowser> browser, std::string callbackScheme,
           std::shared_ptr<HTTPCookieStorage> jar, Completion completion)
         : browser_(std::move(browser)),
-          callbackScheme_(lowercased(std::move(callbackScheme))),
+          callbackScheme_(asciiLowercase(std::move(callbackScheme))),
           completion_(std::move(completion)) {
         auto configuration = URLSessionConfiguration::ephemeralConfiguration();
         configuration->setHTTPCookieStorage(std::move(jar));
@@ -246,7 +241,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
             return;
         const auto& url = *request.url();
         browser_->record(url);
-        if (lowercased(url.scheme().value_or("")) == callbackScheme_)
+        if (asciiLowercase(url.scheme().value_or("")) == callbackScheme_)
             return end(url, nullptr);
         if (step > maximumSteps)
             return end(std::nullopt,

@@ -309,7 +309,18 @@ std::shared_ptr<Bundle> Bundle::make(const fs::path& path) {
 std::vector<std::shared_ptr<Bundle>> Bundle::allBundles() {
     auto mainBundle = main();
     std::vector<std::shared_ptr<Bundle>> bundles{mainBundle};
+    // A registered folder that was removed since (a test's temporary bundle) is no bundle any
+    // more; it is released after the lock.
+    std::vector<std::shared_ptr<Bundle>> removed;
     std::lock_guard lock(registryMutex);
+    for (auto it = registered.begin(); it != registered.end();) {
+        if (isDirectory((*it)->bundlePath())) {
+            ++it;
+        } else {
+            removed.push_back(std::move(*it));
+            it = registered.erase(it);
+        }
+    }
     for (const auto& bundle : registered) {
         if (bundle->bundlePath() != mainBundle->bundlePath())
             bundles.push_back(bundle);

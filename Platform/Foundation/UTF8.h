@@ -1,7 +1,12 @@
 #pragma once
-// Appends the UTF-8 form of a Unicode scalar value.
+// UTF-8: appending a Unicode scalar value, and telling well-formed text.
 
 #include <string>
+#include <string_view>
+
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short.
+bool isValidUTF8(std::string_view text);
 
 inline void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {

@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 namespace {
 
 // Main thread only, as every layout call.
 std::vector<std::shared_ptr<NSLayoutConstraint>>& active() {
+    veltra::dcheckOnMainThread();
     static NoDestructor<std::vector<std::shared_ptr<NSLayoutConstraint>>> constraints;
     return *constraints;
 }

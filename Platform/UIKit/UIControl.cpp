@@ -4,18 +4,22 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/SequenceChecker.h"
+
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
                           std::function<void(UIControl&)> perform) {
     targets_.push_back({std::move(target), std::move(action), event, std::move(perform)});
 }
 
 void UIControl::removeTarget(const void* target, UIControlEvent event) {
+    veltra::dcheckOnMainThread();
     std::erase_if(targets_, [&](const Target& entry) {
         return entry.event == event && entry.target.lock().get() == target;
     });
 }
 
 void UIControl::sendActions(UIControlEvent event) {
+    veltra::dcheckOnMainThread();
     if (!enabled_)
         return;
     // A copy: an action may add or remove targets.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 void UINavigationController::loadView() {
     setView(UIView::make());
@@ -40,6 +41,7 @@ void UINavigationController::pushViewController(std::shared_ptr<UIViewController
 }
 
 std::shared_ptr<UIViewController> UINavigationController::popViewController(bool animated) {
+    veltra::dcheckOnMainThread();
     if (stack_.size() < 2)
         return nullptr;
     auto leaving = stack_.back();
@@ -61,6 +63,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToView
 
 void UINavigationController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool animated) {
+    veltra::dcheckOnMainThread();
     for (const auto& controller : controllers)
         veltra::precondition(controller != nullptr, "Cannot show a null controller");
     const bool isPush = controllers.size() > stack_.size();
@@ -72,6 +75,7 @@ void UINavigationController::setViewControllers(
 void UINavigationController::replaceStack(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool animated,
     UINavigationControllerOperation operation) {
+    veltra::dcheckOnMainThread();
     auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
     auto previous = topViewController();
     auto next = controllers.empty() ? nullptr : controllers.back();

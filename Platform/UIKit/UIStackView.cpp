@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/SequenceChecker.h"
+
 std::vector<std::shared_ptr<UIView>> UIStackView::arrangedSubviews() const {
     std::vector<std::shared_ptr<UIView>> views;
     for (const auto& weak : arranged_) {
@@ -17,6 +19,7 @@ void UIStackView::addArrangedSubview(const std::shared_ptr<UIView>& view) {
 }
 
 void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std::size_t index) {
+    veltra::dcheckOnMainThread();
     if (!view)
         return;
     // Entries of views that left the stack are dropped first, so the index counts live ones.
@@ -31,6 +34,7 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std
 }
 
 void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {
+    veltra::dcheckOnMainThread();
     std::erase_if(arranged_, [&view](const std::weak_ptr<UIView>& weak) {
         auto arranged = weak.lock();
         return !arranged || arranged == view;

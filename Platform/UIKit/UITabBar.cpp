@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void UITabBarController::loadView() {
 
 void UITabBarController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers) {
+    veltra::dcheckOnMainThread();
     for (const auto& old : controllers_)
         old->removeFromParent();
     controllers_ = std::move(controllers);
@@ -77,6 +79,7 @@ bool UITabBarController::tapItem(std::size_t index) {
 }
 
 void UITabBarController::setSelectedIndex(std::size_t index) {
+    veltra::dcheckOnMainThread();
     if (index >= controllers_.size())
         return;
     auto previous = selectedViewController();

@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UITableView.h"
 
+#include "Platform/Foundation/SequenceChecker.h"
+
 UITableViewCell::UITableViewCell(Style, std::string reuseIdentifier)
     : reuseIdentifier_(std::move(reuseIdentifier)), contentView_(UIView::make()) {}
 
@@ -14,6 +16,7 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::str
 }
 
 void UITableView::reloadData() {
+    veltra::dcheckOnMainThread();
     ++reloads_;
     for (const auto& cell : cells_)
         cell->removeFromSuperview();
@@ -34,6 +37,7 @@ void UITableView::reloadData() {
 }
 
 void UITableView::tapRow(std::size_t row) {
+    veltra::dcheckOnMainThread();
     if (row >= cells_.size())
         return;
     for (std::size_t index = 0; index < cells_.size(); ++index) {

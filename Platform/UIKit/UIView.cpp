@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -26,6 +27,7 @@ struct Animations {
 
 // Main thread only, as every view.
 Animations& animations() {
+    veltra::dcheckOnMainThread();
     static NoDestructor<Animations> state;
     return *state;
 }
@@ -39,12 +41,14 @@ UIView::~UIView() {
 }
 
 void UIView::setHidden(bool hidden) {
+    veltra::dcheckOnMainThread();
     hidden_ = hidden;
     if (hiddenObservers_)
         hiddenObservers_->notify(0);
 }
 
 void UIView::setFrame(CGRect frame) {
+    veltra::dcheckOnMainThread();
     const CGSize oldSize = frame_.size;
     frame_ = frame;
     if (oldSize.width != frame.size.width || oldSize.height != frame.size.height)
@@ -195,6 +199,7 @@ void UIView::animate(double duration, double delay, UIViewAnimationOptions optio
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    veltra::dcheckOnMainThread();
     if (!recognizer)
         return;
     if (auto previous = recognizer->view(); previous && previous.get() != this)
@@ -264,6 +269,7 @@ void UIView::movedToWindow(bool inWindow) {
 }
 
 void UIView::addSubview(std::shared_ptr<UIView> view) {
+    veltra::dcheckOnMainThread();
     veltra::precondition(view != nullptr && view.get() != this, "A view cannot contain itself");
     veltra::precondition(!isDescendant(*view), "A view cannot contain one of its ancestors");
     const bool wasInWindow = view->window() != nullptr;
@@ -278,6 +284,7 @@ void UIView::addSubview(std::shared_ptr<UIView> view) {
 }
 
 void UIView::removeFromSuperview() {
+    veltra::dcheckOnMainThread();
     auto parent = superview_.lock();
     if (!parent)
         return;

@@ -3,6 +3,24 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIViewController.h"
 
+namespace {
+
+// Dismisses, without animation, what the controller or one of its children presents, unless it
+// is `kept` (a presented controller that becomes the root itself).
+void dismissPresentations(UIViewController& controller, const UIViewController* kept) {
+    if (auto presented = controller.presentedViewController(); presented && presented.get() != kept)
+        controller.dismiss(false);
+    for (const auto& child : controller.children())
+        dismissPresentations(*child, kept);
+}
+
+}  // namespace
+
+UIWindow::~UIWindow() {
+    if (rootViewController_)
+        dismissPresentations(*rootViewController_, nullptr);
+}
+
 void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
     if (rootViewController_ == controller)
         return;
@@ -14,7 +32,9 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
         if (visible)
             rootViewController_->endAppearanceTransition();
     }
-    rootViewController_ = std::move(controller);
+    auto previous = std::exchange(rootViewController_, std::move(controller));
+    if (previous)
+        dismissPresentations(*previous, rootViewController_.get());
     if (rootViewController_) {
         auto view = rootViewController_->view();
         view->setFrame(bounds());

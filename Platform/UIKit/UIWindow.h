@@ -15,11 +15,14 @@ class UIWindow : public UIView {
     static std::shared_ptr<UIWindow> make(CGRect frame = CGRectZero) {
         return std::make_shared<UIWindow>(frame);
     }
+    // What the root and its children present leaves with the window: it is dismissed.
+    ~UIWindow() override;
 
     virtual std::shared_ptr<UIViewController> rootViewController() const {
         return rootViewController_;
     }
-    // Installs the controller's view as the window's content, replacing the previous one.
+    // Installs the controller's view as the window's content, replacing the previous one. What
+    // the previous root and its children present leaves the window with them: it is dismissed.
     void setRootViewController(std::shared_ptr<UIViewController> controller);
 
     // Shows the window and makes it the application's key window. Hidden or released, it stops

@@ -359,6 +359,13 @@ ErrorPtr CurlTransfer::start() {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, "");
+    } else if (equalsIgnoringCase(method, "PUT") || equalsIgnoringCase(method, "PATCH")) {
+        // An empty body still says so ("Content-Length: 0"), as browsers send it: servers may
+        // refuse a PUT that announces none.
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, "");
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else {
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }

@@ -60,7 +60,7 @@ void LoadLoop::stop() {
 }
 
 void assertOnLoadLoop(std::source_location where) {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
     LoadLoop::shared().assertIsCurrent(where);
 #else
     (void)where;

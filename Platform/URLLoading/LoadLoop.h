@@ -35,7 +35,7 @@ class LoadLoop {
     // Where state that the loop thread owns is touched: debug builds stop when another thread
     // touches it.
     void assertIsCurrent(std::source_location where = std::source_location::current()) const {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
         veltra::precondition(isCurrent(), "load loop state touched off the load loop thread",
                              where);
 #else

@@ -208,8 +208,11 @@ TEST_F(HttpClientIntegrationTest, ARefusedConnectionIsARequestFailureOfTheURLDom
         test::awaitTask(client()->executeText(HttpRequest("GET", *URL::make(refused))));
         ADD_FAILURE() << "the call succeeded";
     } catch (const HttpRequestFailure& failure) {
-        ASSERT_TRUE(failure.origin());
-        EXPECT_EQ(failure.origin()->domain(), NSURLErrorDomain);
+        // Read through a reference of our own: the thread that threw may release the exception
+        // last, and the exception's own count lives where ThreadSanitizer cannot see it.
+        const auto origin = failure.origin();
+        ASSERT_TRUE(origin);
+        EXPECT_EQ(origin->domain(), NSURLErrorDomain);
     }
 }
 

@@ -1,6 +1,7 @@
 // Start-up of a page, its sessions and user content, and the routing of its protocol events.
 
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
@@ -43,6 +44,7 @@ std::shared_ptr<WKUIDelegate> ChromiumPage::uiDelegate() const {
 
 void ChromiumPage::send(const std::string& sessionId, const std::string& method,
                         json::object params, DevToolsConnection::ReplyHandler handler) {
+    veltra::dcheckOnMainThread();
     if (!connection_) {
         if (handler)
             handler(nullptr, makeWKError(WKErrorCode::unknown));
@@ -167,6 +169,7 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
 }
 
 void ChromiumPage::whenReady(UniqueFunction<void()> work) {
+    veltra::dcheckOnMainThread();
     ensureStarted();
     if (failed_)
         return;
@@ -445,6 +448,7 @@ void ChromiumPage::close() {
             continue;
         record->done = true;
         WKURLSchemeTaskAccess::markStopped(*record->task);
+        record->abandonRedirects();
         record->handler->stop(nullptr, record->task);
     }
     owner_ = nullptr;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
@@ -74,6 +75,7 @@ void PINTimeoutsApplicationPlugin::copyTimeouts() {
 }
 
 void PINTimeoutsApplicationPlugin::startTimeouts() {
+    veltra::dcheckOnMainThread();
     if (!(loginTimeout_ > 0) && !(inactivityTimeout_ > 0))
         return;
     isEnabled_ = true;
@@ -95,6 +97,7 @@ void PINTimeoutsApplicationPlugin::scheduleTimer(double seconds) {
 }
 
 void PINTimeoutsApplicationPlugin::cancelTimer() {
+    veltra::dcheckOnMainThread();
     if (timer_)
         timer_->cancel();
     timer_.reset();
@@ -134,6 +137,7 @@ void PINTimeoutsApplicationPlugin::applicationWillEnterForeground(UIApplication&
 }
 
 void PINTimeoutsApplicationPlugin::timeoutPassed() {
+    veltra::dcheckOnMainThread();
     unlockStartTime_.reset();
     inactivityStartTime_.reset();
     isEnabled_ = false;

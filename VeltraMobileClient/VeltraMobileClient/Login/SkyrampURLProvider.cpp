@@ -2,6 +2,7 @@
 
 #include "Platform/AVFoundation/QRCodeSource.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/URLInputViewModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
@@ -132,6 +133,7 @@ void SkyrampURLProvider::showManualEntry(const std::shared_ptr<UIViewController>
 }
 
 void SkyrampURLProvider::apply(const URL& runtimeURL) {
+    veltra::dcheckOnMainThread();
     const auto serviceURL = URL::make(runtimeURL.absoluteString() + "/zt");
     VKTVeltra::shared()->setRuntimeURL(runtimeURL);
     VKTVeltra::shared()->setServiceURL(serviceURL);

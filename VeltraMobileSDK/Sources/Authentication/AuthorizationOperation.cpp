@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTDataAdditions.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
@@ -30,14 +31,8 @@ std::vector<URLQueryItem> queryItems(const URL& url) {
     return URLComponents(url).queryItems().value_or(std::vector<URLQueryItem>{});
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isWebURL(const URL& url) {
-    const auto scheme = lowercased(url.scheme().value_or(""));
+    const auto scheme = asciiLowercase(url.scheme().value_or(""));
     return (scheme == "http" || scheme == "https") && url.host().has_value();
 }
 
@@ -55,7 +50,7 @@ VKTAuthenticationErrorPtr oauthError(const std::string& errorCode,
                                      const std::vector<URLQueryItem>& items) {
     const std::string description =
         serverDescription(items).value_or(VKTLocalizedString(unknownError));
-    const std::string code = lowercased(errorCode);
+    const std::string code = asciiLowercase(errorCode);
     const auto misconfigured = [&](std::optional<std::string> message, const char* warning) {
         if (warning)
             VKTLogWarning("AuthorizationResponse", [&] { return warning + description; });

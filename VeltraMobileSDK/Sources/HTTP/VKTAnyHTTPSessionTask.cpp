@@ -442,7 +442,9 @@ void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& respons
                       "Streams will not be created due to error identified on early stage.");
         return;
     }
-    const auto expected = response->expectedContentLength();
+    // Sized by what the reader gets: a content-coded body may be much longer than announced.
+    const auto expected =
+        decodedBodyLength(response->expectedContentLength(), response->value("Content-Encoding"));
     const std::size_t bufferSize =
         expected < 1 ? defaultStreamBufferSize
                      : std::min(static_cast<std::size_t>(expected), maximumStreamBufferSize);

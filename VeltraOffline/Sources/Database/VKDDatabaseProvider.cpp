@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
@@ -142,6 +143,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {
+    veltra::dcheckOnQueue(*queue_);
     registerInPool();
     if (!connection_)
         connection_ = open(false);
@@ -149,6 +151,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::readOnlyConnection() {
+    veltra::dcheckOnQueue(*queue_);
     registerInPool();
     if (!readOnlyConnection_)
         readOnlyConnection_ = open(true);
@@ -156,6 +159,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::readOnlyConnection() {
 }
 
 void VKDDatabaseProvider::closeConnections() {
+    veltra::dcheckOnQueue(*queue_);
     readOnlyConnection_.reset();
     connection_.reset();
     isInPool_ = false;

@@ -44,7 +44,7 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
     static std::filesystem::path storeDirectory();
     static std::filesystem::path databasePath();
 
-    // Both are called on queue() only (VKDDAOProvider does that).
+    // Called on queue() only (VKDDAOProvider does that); checked where debug checks are on.
     std::shared_ptr<VKTSQLiteConnection> connection();
     std::shared_ptr<VKTSQLiteConnection> readOnlyConnection();
     void closeConnections();

@@ -1,0 +1,11 @@
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
+
+void resetSDKProcessStateForTesting() {
+    resetUserAgentForTesting();
+    resetSharedApplicationPluginManagerForTesting();
+    resetSharedDiagnosticsForTesting();
+    resetSharedVeltraForTesting();
+    resetSharedWebViewProxyForTesting();
+    resetDefaultAuthenticationSessionForTesting();
+    resetSharedSkinManagerForTesting();
+}
