@@ -1,8 +1,11 @@
 #include "TestSupport/LocalServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <fstream>
@@ -78,8 +81,25 @@ std::string RecordedRequest::header(const std::string& name) const {
     return found == headers.end() ? std::string{} : found->second;
 }
 
+int LocalServer::unusedPort() {
+    const FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
+    if (!socket)
+        throw std::runtime_error("LocalServer: cannot make a socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound =
+        ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (!bound)
+        throw std::runtime_error("LocalServer: cannot find a free port");
+    // Closed on return: nobody listens there.
+    return ntohs(address.sin_port);
+}
+
 LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
-                         std::chrono::seconds keepAliveTimeout)
+                         std::chrono::seconds keepAliveTimeout, int port)
     : scheme_(scheme) {
     if (scheme == Scheme::https) {
         directory_.emplace("local-server");
@@ -123,7 +143,10 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
         httplib::default_socket_options(socket);
         listening = socket;
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        port_ = server_->bind_to_any_port("127.0.0.1");
     server_->set_socket_options(httplib::default_socket_options);  // `listening` is local
     if (port_ <= 0 || listening < 0)
         throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");

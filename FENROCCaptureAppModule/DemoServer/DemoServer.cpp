@@ -44,7 +44,9 @@ std::string fontBytes() {
 
 }  // namespace
 
-DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
+DemoServer::DemoServer(int port)
+    : server_(LocalServer::Scheme::http, 0, std::chrono::seconds{5}, port),
+      oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
     oauth_->setClient({clientID, std::nullopt});
     oauth_->addUser(username, password, R"({"sub":"qx-demo","name":"Demo User","qxUnit":"Demo"})");
     server_.install(oauth_);

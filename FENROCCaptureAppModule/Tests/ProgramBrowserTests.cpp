@@ -80,12 +80,23 @@ class ProgramBrowserTest : public ::testing::Test {
     std::filesystem::path bundle() const { return directory_.path() / "bundle"; }
     std::filesystem::path record() const { return directory_.path() / "record.jsonl"; }
 
-    std::unique_ptr<ProgramProcess> startServer() {
-        auto server = std::make_unique<ProgramProcess>(
-            VELTRA_DEMO_SERVER_PATH,
-            std::vector<std::string>{"--bundle", bundle().string(), "--record", record().string()});
+    std::unique_ptr<ProgramProcess> startServer(std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments{"--bundle", bundle().string(), "--record",
+                                           record().string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        auto server = std::make_unique<ProgramProcess>(VELTRA_DEMO_SERVER_PATH, arguments);
         EXPECT_TRUE(server->waitForOutput("http://127.0.0.1:", startLimit));
         return server;
+    }
+
+    // The demo bundle signing in with OAuth instead of anonymously.
+    void useOAuth() {
+        auto configuration = readFile(bundle() / "configuration.json");
+        const std::string anonymous = "\"anonymousAccess\": true";
+        ASSERT_NE(configuration.find(anonymous), std::string::npos);
+        configuration.replace(configuration.find(anonymous), anonymous.size(),
+                              "\"anonymousAccess\": false");
+        std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
     }
 
     std::unique_ptr<ProgramProcess> startProgram(
@@ -166,8 +177,8 @@ class ProgramBrowserTest : public ::testing::Test {
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
     auto server = startServer();
     // The demo bundle turns the client store on: the page asks it for its item types.
-    runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.",
-                 "Launch arguments: ", "--qx-passed-through", " application plugins.",
+    runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.", "Launch arguments: ",
+                 "--qx-passed-through", "application plugins: VeltraMobileSDK.ApplicationPlugin, ",
                  "Login state initial -> waitingForAuthentication",
                  "Login state waitingForAuthentication -> complete", "Root state initial -> app",
                  "Portal status: Signed in. The client store holds 0 item types.",
@@ -199,12 +210,9 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
 
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     auto server = startServer();
-    auto configuration = readFile(bundle() / "configuration.json");
-    const std::string anonymous = "\"anonymousAccess\": true";
-    ASSERT_NE(configuration.find(anonymous), std::string::npos);
-    configuration.replace(configuration.find(anonymous), anonymous.size(),
-                          "\"anonymousAccess\": false");
+    useOAuth();
     // Without the client store, searches go to the items downloaded from the server.
+    auto configuration = readFile(bundle() / "configuration.json");
     const std::string store = R"("offline": { "clientStore": { "enabled": true } },)";
     ASSERT_NE(configuration.find(store), std::string::npos);
     configuration.erase(configuration.find(store), store.size());
@@ -239,6 +247,11 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     configuration.replace(configuration.find(legacy), legacy.size(),
                           R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
                              "channelId": "mobile")");
+    // The engine's models reach the terminal at the debug level.
+    const std::string infoLevel = R"("log": { "logLevel": "info" })";
+    ASSERT_NE(configuration.find(infoLevel), std::string::npos);
+    configuration.replace(configuration.find(infoLevel), infoLevel.size(),
+                          R"("log": { "logLevel": "debug" })");
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
 
     auto program = startProgram();
@@ -263,19 +276,74 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     }
 }
 
-TEST_F(ProgramBrowserTest, BrokenConfigurationIsLoggedAndShowsNoWindow) {
+// A person fixes the file: the line names it and where it stops being JSON, and the run ends
+// with a status that says it failed.
+TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
     std::filesystem::create_directories(bundle());
     std::filesystem::copy_file(std::filesystem::path(VELTRA_DEMO_BUNDLE_SOURCE) / "Info.plist",
                                bundle() / "Info.plist");
-    std::ofstream(bundle() / "configuration.json") << R"({"applicationURL": null})";
+    std::ofstream(bundle() / "configuration.json")
+        << "{\n  \"applicationURL\": \"x\"\n  \"log\": {}\n}";
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Cannot load configuration, error: ", startLimit));
-    // Asked for a screenshot, the program finds nothing to show.
-    program->signal(SIGUSR1);
-    EXPECT_TRUE(program->waitForOutput("No window is visible", stopLimit));
+    EXPECT_EQ(program->wait(startLimit), 1);
+    const auto log = program->output();
+    EXPECT_NE(
+        log.find("Cannot load configuration, error: " + (bundle() / "configuration.json").string() +
+                 ": The given data was not valid JSON: "),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("at line 3, column 3."), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(home() / "veltra-screenshot.png"));
-    stop(*program);
+}
+
+// A home the client cannot make or write ends the run with one line that names the folder and
+// the reason. (A file where the home's folder should be: refused even to a user who may write
+// anywhere.)
+TEST_F(ProgramBrowserTest, AnUnusableHomeIsReportedOnceWithoutAnAbort) {
+    std::ofstream(directory_.path() / "plain-file") << "not a folder";
+    const auto unusable = directory_.path() / "plain-file" / "home";
+    auto program = std::make_unique<ProgramProcess>(
+        VELTRA_PROGRAM_PATH, std::vector<std::string>{"--bundle", bundle().string()},
+        std::map<std::string, std::string>{{"VELTRA_HOME", unusable.string()}, {"DISPLAY", ""}});
+    EXPECT_EQ(program->wait(startLimit), 1);
+    EXPECT_EQ(program->output(), "veltra: the application home cannot be used: " +
+                                     unusable.string() + ": Not a directory\n");
+}
+
+// The unattended sign-in types the password once: a refused one ends the sign-in with the
+// reason instead of submitting the form again and again.
+TEST_F(ProgramBrowserTest, AWrongPasswordIsTypedOnceAndReportedAsRefused) {
+    auto server = startServer();
+    useOAuth();
+    auto program = startProgram({}, {{"VELTRA_SIGN_IN", "qx-demo:not-the-password"}});
+    ASSERT_TRUE(program->waitForOutput("The server refused the user name or password.", startLimit))
+        << program->output();
+    EXPECT_TRUE(
+        program->waitForOutput("Login state waitingForAuthentication -> initial", startLimit));
+    stop(*program, "Application will terminate.");
+    EXPECT_EQ(program->output().find("Login cancelled by user"), std::string::npos);
+    stop(*server);
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/oauth2/v1/authorize/login"), 1);
+}
+
+// Each demo server of a restart may listen on another port: the session of the first one is
+// not used against the second, whose user signs in afresh.
+TEST_F(ProgramBrowserTest, ARestartAgainstAServerOnAnotherPortSignsInAfresh) {
+    auto first = startServer();
+    runToPortal({"Root state initial -> app", "Portal heading: Demo Portal"});
+    stop(*first);
+    std::filesystem::remove(record());
+
+    auto second = startServer();
+    const auto log = runToPortal({"Root state initial -> app", "Portal heading: Demo Portal"});
+    EXPECT_NE(log.find("The stored session belongs to http://127.0.0.1:"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Signed in from the keychain."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not connect to the server"), std::string::npos) << log;
+    stop(*second);
+    // The second server's own sign-in.
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
 }
 
 }  // namespace

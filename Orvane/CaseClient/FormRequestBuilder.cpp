@@ -43,24 +43,13 @@ std::int32_t parseIndex(std::string_view digits) {
     return value;
 }
 
-// "name[index]" as its name and index; none for another form.
-std::optional<std::pair<std::string, std::int32_t>> resolveArray(std::string_view part) {
-    if (part.size() < 3 || part.back() != ']')
-        return std::nullopt;
-    const std::size_t open = part.rfind('[');
-    if (open == std::string_view::npos || open + 2 > part.size() - 1)
-        return std::nullopt;
-    const std::string_view digits = part.substr(open + 1, part.size() - open - 2);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::pair(std::string(part.substr(0, open)), parseIndex(digits));
-}
-
 bool contains(const std::vector<std::int32_t>& list, std::int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // The page at row `index` of the list at `name`, made (with empty pages before it) when missing.
+// Fields may name the rows in any order, so one missing row before the index is padded; an index
+// further out names no row the form shows and is refused rather than padded to.
 MutablePage rowPage(MutableSerializablePage& page, const std::string& name, std::int32_t index) {
     const SerializablePageElement* entry = page.get(name);
     if (!entry) {
@@ -71,6 +60,10 @@ MutablePage rowPage(MutableSerializablePage& page, const std::string& name, std:
     }
     const auto list = page.getList(name);
     const auto position = static_cast<std::size_t>(index);
+    if (position > list->size() + 1)
+        throw IllegalArgumentException("Cannot set the row " + std::to_string(index) + " of \"" +
+                                       name + "\": the list has " + std::to_string(list->size()) +
+                                       " rows");
     while (list->size() <= position)
         list->add(SerializablePageElement(MutableSerializablePage::make()));
     const OptionalPageElement& element = list->get(position);
@@ -298,7 +291,7 @@ void setFieldValue(MutableSerializablePage& page, const std::vector<std::string>
     }
     const std::vector<std::string> rest(path.begin() + 1, path.end());
     if (const auto array = resolveArray(path.front())) {
-        setFieldValue(*rowPage(page, array->first, array->second), rest, field);
+        setFieldValue(*rowPage(page, std::string(array->name), array->index), rest, field);
     } else {
         setFieldValue(*childPage(page, path.front()), rest, field);
     }

@@ -184,4 +184,23 @@ std::string crc32(std::string_view text) {
     return fmt::format("{:x}", value);
 }
 
+std::optional<IndexedSegment> resolveArray(std::string_view segment) {
+    // The last "[digits]" of the segment.
+    for (std::size_t open = segment.rfind('['); open != std::string_view::npos;
+         open = open == 0 ? std::string_view::npos : segment.rfind('[', open - 1)) {
+        std::size_t close = segment.find(']', open);
+        if (close == std::string_view::npos || close == open + 1)
+            continue;
+        std::string_view digits = segment.substr(open + 1, close - open - 1);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        std::int32_t index = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (ec != std::errc() || end != digits.data() + digits.size())
+            throw NumberFormatException(fmt::format("For input string: \"{}\"", digits));
+        return IndexedSegment{segment.substr(0, open), index};
+    }
+    return std::nullopt;
+}
+
 }  // namespace orvane

@@ -1,7 +1,5 @@
 #include "Orvane/Widgets/AnnotatedStringResolver.h"
 
-#include <zlib.h>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -207,9 +205,7 @@ std::string getDataPageSuffix(const SerializablePage& datasource, const VisitorD
         texts.push_back(value.empty() ? "null" : value);
     }
     std::string joined = fmt::format("{}", fmt::join(texts, "~^|^~"));
-    uLong crc =
-        crc32(0L, reinterpret_cast<const Bytef*>(joined.data()), static_cast<uInt>(joined.size()));
-    return fmt::format("_{:x}", crc);
+    return "_" + crc32(joined);
 }
 
 std::optional<std::vector<PageRef>> dataPageRows(const VisitorData& data, std::string_view name,

@@ -22,6 +22,7 @@
 namespace {
 
 struct Animations {
+    bool enabled = true;
     bool defersCompletions = false;
     bool completesOnClock = false;
     std::vector<UIViewAnimation> recorded;
@@ -405,17 +406,22 @@ void UIView::animate(double duration, double delay, UIViewAnimationOptions optio
                      const std::function<void()>& body,
                      std::function<void(bool finished)> completion) {
     auto& state = animations();
+    if (!state.enabled) {
+        // The changes take effect at once and the completion hears of it at once.
+        duration = 0;
+        delay = 0;
+    }
     state.recorded.push_back({duration, delay, options, false});
     if (body) {
         state.running.push_back(duration);
         body();
         animations().running.pop_back();
     }
-    if (state.defersCompletions) {
+    if (state.defersCompletions && state.enabled) {
         state.pending.emplace_back(state.recorded.size() - 1, std::move(completion));
         return;
     }
-    if (state.completesOnClock) {
+    if (state.completesOnClock && state.enabled) {
         const auto index = state.recorded.size() - 1;
         DispatchQueue::main()->asyncAfter(std::chrono::duration_cast<Clock::Duration>(
                                               std::chrono::duration<double>(delay + duration)),
@@ -456,6 +462,14 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
 std::optional<double> UIView::inheritedAnimationDuration() {
     const auto& running = animations().running;
     return running.empty() ? std::nullopt : std::optional<double>(running.back());
+}
+
+void UIView::setAnimationsEnabled(bool enabled) {
+    animations().enabled = enabled;
+}
+
+bool UIView::areAnimationsEnabled() {
+    return animations().enabled;
 }
 
 void UIView::setDefersAnimationCompletions(bool defers) {

@@ -182,6 +182,9 @@ class UIView : public UIResponder {
     static void animate(double duration, double delay, UIViewAnimationOptions options,
                         const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = nullptr);
+    // Off, every animation takes no time: its changes and its completion happen at once.
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
     // Test driver. Deferred: completions wait for completePendingAnimations().
     static void setDefersAnimationCompletions(bool defers);
     // While an animation block runs, its duration (the inner one when blocks nest); else none.

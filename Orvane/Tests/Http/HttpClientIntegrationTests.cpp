@@ -70,6 +70,16 @@ TEST_F(HttpClientIntegrationTest, EveryRequestCarriesTheDefaultHeadersAndTheBear
     }
 }
 
+// Without a host token the request's own Authorization goes out as it was set.
+TEST_F(HttpClientIntegrationTest, WithoutATokenTheRequestsOwnAuthorizationStays) {
+    server.on("GET", "/data", LocalServer::reply(200, "{}", "application/json"));
+    helper->setHasToken(false);
+    HttpRequest request = get("/data");
+    request.headers.insert_or_assign("Authorization", "Basic cXg6cXg=");
+    EXPECT_EQ(test::awaitTask(client()->executeText(request)).status, 200);
+    EXPECT_EQ(server.lastRequest()->header("Authorization"), "Basic cXg6cXg=");
+}
+
 TEST_F(HttpClientIntegrationTest, AFailureStatusFailsTheCallWithItsResponse) {
     server.on("GET", "/missing", LocalServer::reply(404, "{\"localizedValue\":\"gone\"}"));
     server.on("GET", "/broken", LocalServer::reply(502, "down"));

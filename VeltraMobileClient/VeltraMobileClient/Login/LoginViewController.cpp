@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
@@ -82,6 +83,15 @@ std::shared_ptr<LoginViewController> LoginViewController::self() {
     return std::static_pointer_cast<LoginViewController>(shared_from_this());
 }
 
+void LoginButton::stateDidChange() {
+    UIButton::stateDidChange();
+    // Each flag sets the alpha when it changes; the later change wins.
+    if (isHighlighted() != std::exchange(wasHighlighted_, isHighlighted()))
+        setAlpha(isHighlighted() ? 0.8 : 1.0);
+    if (isEnabled() != std::exchange(wasEnabled_, isEnabled()))
+        setAlpha(isEnabled() ? 1.0 : 0.5);
+}
+
 void LoginViewController::setError(std::optional<LoginError> error) {
     error_ = std::move(error);
     updateLoginStatus();
@@ -159,6 +169,8 @@ void LoginViewController::viewDidLoad() {
         loginButton_->setTintColor(contrast);
         loginButton_->setBackgroundColor(UIColor::clearColor());
     }
+    // The application's logo, an asset of the application bundle.
+    logoImageView_->setImage(UIImage::named("LaunchLogo", Bundle::main()));
 }
 
 void LoginViewController::updateLoginStatus() {

@@ -4,6 +4,23 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
+void PINNumPadButton::stateDidChange() {
+    UIButton::stateDidChange();
+    if (isHighlighted() == std::exchange(wasHighlighted_, isHighlighted()))
+        return;
+    if (isHighlighted()) {
+        setBackgroundColor(tintColor());
+        return;
+    }
+    // The fade lets the next key take a touch at once and starts from where the colour is.
+    constexpr UIViewAnimationOptions allowUserInteractionFromCurrentState{(1u << 1) | (1u << 2)};
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    UIView::animate(touchFadeDuration, 0, allowUserInteractionFromCurrentState, [weak] {
+        if (auto button = std::static_pointer_cast<PINNumPadButton>(weak.lock()))
+            button->setBackgroundColor(UIColor::clearColor());
+    });
+}
+
 namespace {
 
 constexpr std::string_view circle = "\u25CF";

@@ -45,10 +45,20 @@ class PINNumPadViewDelegate {
     virtual void clearTapped(PINNumPadView&) = 0;
 };
 
+// A key of the pad: its background takes the tint colour while a finger is down and fades back
+// to clear in 0.3 seconds when it lifts.
 class PINNumPadButton : public UIButton {
   public:
+    static constexpr double touchFadeDuration = 0.3;
+
     using UIButton::UIButton;
     std::string kind() const override { return "PINNumPadButton"; }
+
+  protected:
+    void stateDidChange() override;
+
+  private:
+    bool wasHighlighted_ = false;
 };
 
 class PINNumPadNumericButton final : public PINNumPadButton {

@@ -7,6 +7,8 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UITouch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/TabBarComponents.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -278,6 +280,11 @@ void FABView::tap(CGPoint point) {
     touchesBegan({touch});
     touch->setPhase(UITouchPhase::ended);
     touchesEnded({touch});
+}
+
+bool FABItem::isCenteredByConfiguration() {
+    const auto configuration = VKAConfigurationManager::defaultManager()->configuration();
+    return configuration && configuration->layout() && configuration->layout()->fab.centered;
 }
 
 FABItem& FABItem::shared() {

@@ -145,8 +145,20 @@ std::shared_ptr<AuthorizationRequest> AuthorizationRequest::make(
     return request;
 }
 
-Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL) {
+Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL,
+                                                          const std::string& expectedState) {
     const auto items = queryItems(callbackURL);
+    // Nothing of a redirect is believed, not even its error, before it proves that it answers
+    // this request. Neither state is logged or shown: the expected one guards the login.
+    const auto state = firstValue(items, "state");
+    if (!state)
+        return ErrorPtr(makeLocalizedAuthenticationError(
+            ErrorCode::authorizationFailed,
+            "Authorization server did not return state parameter."));
+    if (*state != expectedState)
+        return ErrorPtr(makeLocalizedAuthenticationError(
+            ErrorCode::authorizationFailed,
+            "The state parameter does not match the one of the request."));
     const auto error = firstValue(items, "error");
     if (error && *error == "reset_password") {
         // Only a web page may be opened for the password change.
@@ -163,11 +175,6 @@ Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL
         return ErrorPtr(makeLocalizedAuthenticationError(
             ErrorCode::authorizationFailed,
             "Authorization server did not return authorization code."));
-    const auto state = firstValue(items, "state");
-    if (!state)
-        return ErrorPtr(makeLocalizedAuthenticationError(
-            ErrorCode::authorizationFailed,
-            "Authorization server did not return state parameter."));
     return AuthorizationResponse{Code{*code, *state}};
 }
 
@@ -203,7 +210,7 @@ void AuthorizationOperation::execute() {
 void AuthorizationOperation::evaluate(std::optional<URL> callbackURL, ErrorPtr error) {
     if (!callbackURL)
         return finishWithWebLoginError(error);
-    auto response = AuthorizationResponse::read(*callbackURL);
+    auto response = AuthorizationResponse::read(*callbackURL, state_);
     if (!response)
         return finishWithWebLoginError(response.error());
     if (const auto* change =
@@ -215,12 +222,6 @@ void AuthorizationOperation::evaluate(std::optional<URL> callbackURL, ErrorPtr e
         return finish();
     }
     const auto& code = std::get<AuthorizationResponse::Code>(response.value().value);
-    if (code.state != state_) {
-        const std::string message = "The state parameter '" + code.state + "' does not match '" +
-                                    state_ + "' from request.";
-        return finishWithWebLoginError(
-            makeLocalizedAuthenticationError(ErrorCode::authorizationFailed, message));
-    }
     {
         std::lock_guard lock(resultMutex_);
         authorizationCode_ = code.code;

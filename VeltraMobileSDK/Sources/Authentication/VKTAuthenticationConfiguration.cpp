@@ -96,6 +96,9 @@ boost::json::value VKTAuthenticationConfiguration::encode() const {
     json["_exchangeTokenClientSecret"] = exchangeTokenClientSecret_;
     json["_exchangeTokenEndpointURL"] = exchangeTokenEndpointURL_.absoluteString();
     put(json, "_exchangeTokenRevocationEndpointURL", exchangeTokenRevocationEndpointURL_);
+    if (issuer_)
+        json["_issuer"] = *issuer_;
+    put(json, "_jwksURL", jwksURL_);
     return json;
 }
 
@@ -119,6 +122,8 @@ std::shared_ptr<VKTAuthenticationConfiguration> VKTAuthenticationConfiguration::
     configuration->exchangeTokenClientSecret_ = requiredString(json, "_exchangeTokenClientSecret");
     configuration->exchangeTokenRevocationEndpointURL_ =
         optionalURL(json, "_exchangeTokenRevocationEndpointURL");
+    configuration->issuer_ = optionalString(json, "_issuer");
+    configuration->jwksURL_ = optionalURL(json, "_jwksURL");
     configuration->frozen_ = frozen->get_bool();
     return configuration;
 }

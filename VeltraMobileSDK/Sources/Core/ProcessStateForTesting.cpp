@@ -8,4 +8,5 @@ void resetSDKProcessStateForTesting() {
     resetSharedWebViewProxyForTesting();
     resetDefaultAuthenticationSessionForTesting();
     resetSharedSkinManagerForTesting();
+    resetWebViewPluginClassesForTesting();
 }

@@ -52,5 +52,8 @@ void resetDefaultAuthenticationSessionForTesting();
 // The applied skin (the client's screens read their colours and status bar style from it).
 void resetSharedSkinManagerForTesting();
 
+// The web view plug-in classes that application plug-ins register at launch.
+void resetWebViewPluginClassesForTesting();
+
 // All of the above.
 void resetSDKProcessStateForTesting();

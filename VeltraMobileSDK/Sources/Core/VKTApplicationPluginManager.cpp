@@ -125,17 +125,23 @@ VKTApplicationPluginManager::VKTApplicationPluginManager(std::vector<std::string
 }
 
 void VKTApplicationPluginManager::loadPlugins() {
+    std::string loaded;
     for (const auto& name : classes_) {
         VKTLogDebug(description(), [&] { return "Loading " + name; });
         auto plugin = PluginRegistry::shared().create(name);
-        if (!plugin)
+        if (!plugin) {
+            VKTLogWarning(description(), [&] {
+                return "No application plugin class is named " + name + ": it is left out.";
+            });
             continue;
+        }
         if (!plugins_.empty())
             plugins_.back()->setNextResponder(plugin);
         plugins_.push_back(std::move(plugin));
+        loaded += (loaded.empty() ? ": " : ", ") + name;
     }
     VKTLogInfo(description(), [&] {
-        return "Loaded " + std::to_string(plugins_.size()) + " application plugins.";
+        return "Loaded " + std::to_string(plugins_.size()) + " application plugins" + loaded + ".";
     });
 }
 

@@ -81,11 +81,13 @@ void resetSharedDiagnosticsForTesting() {
 fs::path VKTDiagnostics::defaultStorePath() {
     auto caches = ApplicationHome::cachesDirectory();
     std::error_code error;
-    if (!fs::is_directory(caches, error)) {
-        veltra::fatalError(
-            fmt::format("VKTDiagnostics: Failed to obtain the data store path. {}",
-                        error ? error.message()
-                              : "The caches folder " + caches.string() + " cannot be created."));
+    // Made again to learn why it is missing: the first attempt keeps no reason.
+    fs::create_directories(caches, error);
+    if (error || !fs::is_directory(caches, error)) {
+        veltra::fatalError(fmt::format(
+            "VKTDiagnostics: Failed to obtain the data store path. The caches folder {} cannot "
+            "be created: {}",
+            caches.string(), error ? error.message() : "it is not a folder"));
     }
     return caches / "com.veltra.VeltraMobileSDK/Diagnostics/DataStore.db";
 }

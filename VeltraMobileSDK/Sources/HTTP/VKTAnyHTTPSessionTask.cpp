@@ -378,8 +378,13 @@ void VKTAnyHTTPSessionTask::setStoredError(HTTPErrorPtr error) {
 }
 
 void VKTAnyHTTPSessionTask::complete(Result<std::shared_ptr<VKTHTTPResponse>> result) {
-    if (!takeCompletionHandler(std::move(result)))
+    // A task sent without a handler (a log-off's fire-and-forget requests) completes quietly;
+    // only a second completion is a fault.
+    if (completed_.exchange(true)) {
         VKTLogWarning(description(), "Tried to invoke completion handler more than once.");
+        return;
+    }
+    takeCompletionHandler(std::move(result));
 }
 
 void VKTAnyHTTPSessionTask::completeWithFailure(const HTTPErrorPtr& error) {

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
@@ -34,6 +35,14 @@ Registry& registry() {
     static Registry state;
     return state;
 }
+
+}  // namespace
+
+void resetWebViewPluginClassesForTesting() {
+    registry() = Registry{};
+}
+
+namespace {
 
 std::atomic<bool>& registeringURLSchemeHandler() {
     static std::atomic<bool> flag{false};
