@@ -22,8 +22,14 @@ URLRequest::Fields& URLRequest::edit() {
     } else if (fields_.use_count() > 1) {
         fields_ = std::make_shared<Fields>(*fields_);
     } else {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer does not model fences: a copy needs no ordering with the last other
+        // owner's reads.
+        fields_ = std::make_shared<Fields>(*fields_);
+#else
         // The last other owner let go on another thread: its reads come before these writes.
         std::atomic_thread_fence(std::memory_order_acquire);
+#endif
     }
     return *fields_;
 }
