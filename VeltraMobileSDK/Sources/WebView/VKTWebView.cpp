@@ -36,14 +36,6 @@ Registry& registry() {
     return state;
 }
 
-}  // namespace
-
-void resetWebViewPluginClassesForTesting() {
-    registry() = Registry{};
-}
-
-namespace {
-
 std::atomic<bool>& registeringURLSchemeHandler() {
     static std::atomic<bool> flag{false};
     return flag;
@@ -55,6 +47,10 @@ const std::shared_ptr<VKTOperationQueue>& loadQueue() {
 }
 
 }  // namespace
+
+void resetWebViewPluginClassesForTesting() {
+    registry() = Registry{};
+}
 
 void VKTWebView::registerPluginClass(const VKTWebViewPluginClass& pluginClass) {
     VKTPreconditionIsMainThread();
