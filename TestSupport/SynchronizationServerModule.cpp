@@ -24,7 +24,53 @@ std::vector<std::string> SynchronizationServerModule::logoffCookies() const {
     return logoffCookies_;
 }
 
+void SynchronizationServerModule::enqueueAnswer(Answer answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+}
+
+std::string SynchronizationServerModule::synchronizationPath() const {
+    return servicePath_ + "/offlinehttp/DataSync/qzSynchronizationService";
+}
+
+std::vector<SynchronizationServerModule::RecordedRequest>
+SynchronizationServerModule::synchronizationRequests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
 void SynchronizationServerModule::install(LocalServer& server) {
+    server.on("POST", synchronizationPath(),
+              [this](const LocalServer::Request& request, LocalServer::Response& response) {
+                  Answer answer{500, {}, "No synchronization answer scripted.", 0};
+                  {
+                      std::lock_guard lock(mutex_);
+                      RecordedRequest recorded;
+                      for (const auto& [name, value] : request.headers)
+                          recorded.headers[name] = value;
+                      recorded.body = request.body;
+                      recorded.contentEncoding = request.get_header_value("Content-Encoding");
+                      requests_.push_back(std::move(recorded));
+                      if (!answers_.empty()) {
+                          answer = std::move(answers_.front());
+                          answers_.pop_front();
+                      }
+                  }
+                  response.status = answer.status;
+                  for (const auto& [name, value] : answer.headers)
+                      response.set_header(name, value);
+                  // Not a JSON or text type: the answer goes out uncompressed.
+                  constexpr const char* type = "application/octet-stream";
+                  if (answer.chunkSize == 0)
+                      return response.set_content(answer.body, type);
+                  auto body = std::make_shared<std::string>(std::move(answer.body));
+                  response.set_content_provider(
+                      body->size(), type,
+                      [body, chunk = answer.chunkSize](std::size_t offset, std::size_t length,
+                                                       httplib::DataSink& sink) {
+                          return sink.write(body->data() + offset, std::min(length, chunk));
+                      });
+              });
     server.on("GET", preliminaryDataPath(),
               [this](const LocalServer::Request&, LocalServer::Response& response) {
                   std::lock_guard lock(mutex_);

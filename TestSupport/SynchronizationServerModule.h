@@ -5,8 +5,15 @@
 //                                                                    scripted JSON answer
 //   GET <service>/offlinehttp/DataSync/qzLogoffService               the session's end: records
 //                                                                    the Cookie header
-// The synchronisation stream and the binary uploads join it with their clients.
+//   POST <service>/offlinehttp/DataSync/qzSynchronizationService     the synchronisation: records
+//                                                                    each request (headers and
+//                                                                    inflated JSON body) and
+//                                                                    answers the scripted streams
+//                                                                    in order
+// The binary uploads join it with their client.
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +36,27 @@ class SynchronizationServerModule : public LocalServerModule {
     // The Cookie header of each log-off request, in order (empty when it had none).
     std::vector<std::string> logoffCookies() const;
 
+    // One answer of the synchronisation service: a status, header fields and a body (a
+    // SynchronizationStream text). The body goes out as it is, in pieces of `chunkSize` bytes
+    // when that is set (a slow server for stop()).
+    struct Answer {
+        int status = 200;
+        std::map<std::string, std::string> headers;
+        std::string body;
+        std::size_t chunkSize = 0;
+    };
+    // One recorded synchronisation request.
+    struct RecordedRequest {
+        std::map<std::string, std::string> headers;
+        // The JSON text; the server inflates a gzip body before it is recorded.
+        std::string body;
+        std::string contentEncoding;
+    };
+    // Answers the next request; without a queued answer the service answers 500.
+    void enqueueAnswer(Answer answer);
+    std::string synchronizationPath() const;
+    std::vector<RecordedRequest> synchronizationRequests() const;
+
     void install(LocalServer& server) override;
 
   private:
@@ -38,4 +66,6 @@ class SynchronizationServerModule : public LocalServerModule {
     int preliminaryDataStatus_ = 200;
     std::size_t preliminaryDataRequests_ = 0;
     std::vector<std::string> logoffCookies_;
+    std::deque<Answer> answers_;
+    std::vector<RecordedRequest> requests_;
 };

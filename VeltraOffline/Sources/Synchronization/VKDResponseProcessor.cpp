@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* tag = "VKDResponseProcessor";
+constexpr const char* processorTag = "VKDResponseProcessor";
 
 // A failure that ends the processing after what was received so far has been applied.
 struct ReadFailure {
@@ -53,7 +53,7 @@ VKDResponseProcessingResult VKDResponseProcessor::process(VKDBufferedResponseRea
                 return {};
             const auto size = reader.readSize('{', false);
             if (!size) {
-                VKTLogDebug(tag, "Reading response completed.");
+                VKTLogDebug(processorTag, "Reading response completed.");
                 break;
             }
             if (*size == 0)
@@ -70,7 +70,7 @@ VKDResponseProcessingResult VKDResponseProcessor::process(VKDBufferedResponseRea
         error = VKDErrorFromException(std::current_exception());
     }
     if (error) {
-        VKTLogError(tag, [&] {
+        VKTLogError(processorTag, [&] {
             return std::string("Processing synchronization response finished with errors: " +
                                error->localizedDescription());
         });
@@ -97,7 +97,7 @@ bool VKDResponseProcessor::shouldProcessInitialPart() {
 void VKDResponseProcessor::itemCompleted() {
     auto& info = context_->syncInfo;
     ++info.completedItemNumber;
-    VKTLogInfo(tag, [&] {
+    VKTLogInfo(processorTag, [&] {
         return std::string(
             "Increasing number of processed items to: " + std::to_string(info.completedItemNumber) +
             ", expected: " + std::to_string(info.expectedItemNumber) + ".");
@@ -109,7 +109,7 @@ void VKDResponseProcessor::itemCompleted() {
 void VKDResponseProcessor::applyBatchCUD(const VKDBatchCUDCommand& command,
                                          VKDBufferedResponseReader& reader) {
     auto& context = *context_;
-    VKTLogInfo(tag, [&] {
+    VKTLogInfo(processorTag, [&] {
         return std::string("Started reading CUD operations for " + command.tableName + ".");
     });
     VKDCustomTableInfoPtr table = context.daoProvider->schemaInfo(false)->getTableInfo(
@@ -130,7 +130,7 @@ void VKDResponseProcessor::applyBatchCUD(const VKDBatchCUDCommand& command,
             context.syncStorage->softTableTransaction(*table, chunk.operations,
                                                       context.tablesTemporaryState);
             received += chunk.operations.size();
-            VKTLogDebug(tag, [&] {
+            VKTLogDebug(processorTag, [&] {
                 return std::string("Processed " + std::to_string(received) +
                                    " CUD operations for " + command.tableName + " table.");
             });
@@ -143,13 +143,13 @@ void VKDResponseProcessor::applyBatchCUD(const VKDBatchCUDCommand& command,
             break;
     }
     context.daoProvider->customTables(false)->upsertMetadata(command.metadata);
-    VKTLogDebug(tag, [&] {
+    VKTLogDebug(processorTag, [&] {
         return std::string("Processed " + command.tableName + ". Applied " +
                            std::to_string(received) +
                            " CUD operations: " + std::to_string(upserts) + " upserts, " +
                            std::to_string(deletes) + " deletes.");
     });
-    VKTLogInfo(tag, [&] {
+    VKTLogInfo(processorTag, [&] {
         return std::string("Finished reading CUD operations for " + command.tableName + ".");
     });
 }
@@ -159,7 +159,7 @@ VKDResponseProcessor::Outcome VKDResponseProcessor::apply(VKDResponsePart& part,
     auto& context = *context_;
     auto& info = context.syncInfo;
     const auto type = responsePartType(part);
-    VKTLogInfo(tag,
+    VKTLogInfo(processorTag,
                [&] { return std::string("Executing operation " + std::string(rawValue(type))); });
     auto delegate = delegate_.lock();
     auto noteFirstPart = [&] {
@@ -286,7 +286,7 @@ VKDResponseProcessingResult VKDResponseProcessor::finalCheck() const {
         return {nullptr, true};
     const auto expected = context.syncInfo.expectedItemNumber;
     const auto completed = context.syncInfo.completedItemNumber;
-    VKTLogInfo(tag, [&] {
+    VKTLogInfo(processorTag, [&] {
         return std::string("Finished processing " + std::to_string(completed) +
                            " items, expected: " + std::to_string(expected) + ".");
     });

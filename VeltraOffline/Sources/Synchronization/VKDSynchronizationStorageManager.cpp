@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* tag = "VKDSynchronizationStorageManager";
+constexpr const char* storageTag = "VKDSynchronizationStorageManager";
 
 std::set<std::string> without(std::set<std::string> names, const std::set<std::string>& gone) {
     for (const auto& name : gone)
@@ -41,7 +41,7 @@ void inFileTransaction(VKDClientStoreStorageManager& manager, const char* what,
         work();
         manager.endTransaction(false);
     } catch (...) {
-        VKTLogError(tag, [&] {
+        VKTLogError(storageTag, [&] {
             return std::string(what) + " failed. " + VKDDescribe(std::current_exception());
         });
         try {
@@ -143,7 +143,7 @@ std::vector<std::string> VKDSynchronizationStorageManager::liveSourceTables() {
 void VKDSynchronizationStorageManager::reportAffectedItems(VKDSynchronizationReporter& reporter,
                                                            bool isFullSync) {
     if (reporter.reportChangesForTypes.empty()) {
-        VKTLogDebug(tag, "No types provided. Not reporting affected items.");
+        VKTLogDebug(storageTag, "No types provided. Not reporting affected items.");
         return;
     }
     // The read-only connection sees what the item batches committed, not this transaction.
@@ -248,7 +248,7 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
                     duplicates.log();
                     found = !duplicates.duplicatedItems().empty();
                 } catch (const std::exception& error) {
-                    VKTLogWarning(tag, [&] {
+                    VKTLogWarning(storageTag, [&] {
                         return std::string(std::string("Analytics failed: ") + error.what());
                     });
                 }
@@ -270,7 +270,7 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
     });
     if (!queueEmpty) {
         rejectSoftTransactions();
-        VKTLogDebug(tag, "Action queue is not empty. Restarting synchronization.");
+        VKTLogDebug(storageTag, "Action queue is not empty. Restarting synchronization.");
         return;
     }
     fileSystem->apply();
@@ -278,11 +278,11 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
         VKDItemHandles::sharedInstance()->removeHandles(deleted);
         VKDItemHandles::sharedInstance()->addHandles(moved);
     }
-    VKTLogDebug(tag, "Finished applying soft transactions.");
+    VKTLogDebug(storageTag, "Finished applying soft transactions.");
 }
 
 void VKDSynchronizationStorageManager::rejectSoftTransactions() {
-    VKTLogDebug(tag, "Rejecting soft transactions started.");
+    VKTLogDebug(storageTag, "Rejecting soft transactions started.");
     auto fileSystem = VKDClientStoreFileManager::transactionalFileSystem();
     inFileTransaction(*this, "Rejecting soft transactions", *fileSystem, [&] {
         const bool isFullSync = daoProvider()->synchronizationInfo()->getType() == 1;
@@ -320,7 +320,7 @@ void VKDSynchronizationStorageManager::rejectSoftTransactions() {
     try {
         fileSystem->apply();
     } catch (...) {
-        VKTLogError(tag, [&] {
+        VKTLogError(storageTag, [&] {
             return std::string(
                 "Cannot apply file system transaction. Files will be removed on next "
                 "application start. " +

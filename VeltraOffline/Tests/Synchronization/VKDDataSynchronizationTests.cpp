@@ -1,0 +1,203 @@
+// Runs of the client store service against a local server playing the synchronisation service.
+
+#include <boost/json/parse.hpp>
+
+#include <future>
+
+#include "TestSupport/LocalServer.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/SynchronizationServerModule.h"
+#include "TestSupport/SynchronizationStream.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
+#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+
+namespace json = boost::json;
+
+namespace {
+
+using S = SynchronizationStream;
+constexpr const char* servicePath = "/kx/KXRestService";
+
+class VKDDataSynchronizationTest : public ClientStoreServiceTest {
+  protected:
+    VKDDataSynchronizationTest() {
+        server.install(module);
+        service = makeService({});
+        VKDClientStoreNiceConfiguration nice;
+        nice.setServiceURL(URL::make(server.url(servicePath)));
+        service->setConfiguration(nice.configuration());
+    }
+
+    // One run of the service to its end.
+    VKDClientStoreStatusPtr run() {
+        std::promise<VKDClientStoreStatusPtr> ended;
+        service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
+        auto future = ended.get_future();
+        // The SDK's session reads its user agent on the main queue.
+        EXPECT_TRUE(pumpMainQueueUntil(
+            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        return future.get();
+    }
+    VKDClientStoreErrorCode failure(const VKDClientStoreStatusPtr& status) {
+        EXPECT_EQ(status->event(), VKDClientStoreEvent::failed);
+        return status->lastError() ? status->lastError()->errorCode()
+                                   : VKDClientStoreErrorCode::internalError;
+    }
+    std::string content(const std::string& handle) {
+        auto statement = daoProvider->connection(false)->prepare(
+            "SELECT content FROM offline_storage WHERE handle = ? AND softflag = 0");
+        statement->bind(handle, 1);
+        return statement->step() ? statement->column<std::optional<std::string>>(0).value_or("")
+                                 : "<none>";
+    }
+
+    std::shared_ptr<SynchronizationServerModule> module =
+        std::make_shared<SynchronizationServerModule>(servicePath);
+    LocalServer server;
+};
+
+}  // namespace
+
+TEST_F(VKDDataSynchronizationTest, AFullThenADeltaSyncFillTheStoreThroughTheService) {
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().fullSync(4, 1700)
+             .item("qxCase", "C-1", "one")
+             .item("qxCase", "C-2", "two")
+             .createTable("qxCases", {R"({"name":"qxId","type":"number","isKey":true})"})
+             .batchCUD("qxCases", S::upsert({"-7"}))
+             .text(),
+         0});
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_TRUE(status->wasFullSync());
+    EXPECT_EQ(content("C-1"), "one");
+    EXPECT_EQ(count("SELECT qxId FROM qxCases"), -7);
+    EXPECT_EQ(count("SELECT smartStamp FROM synchronizationinfo WHERE id = 0"), 1700);
+
+    auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& first = requests[0];
+    EXPECT_EQ(first.contentEncoding, "gzip");
+    EXPECT_EQ(first.headers.at("Veltra-DataSync-Protocol-Version"), "5");
+    EXPECT_EQ(first.headers.at("Veltra-Skip-Stream"), "true");
+    EXPECT_EQ(first.headers.at("Content-Type"), "application/json");
+    EXPECT_EQ(first.headers.at("Veltra-Installation-Id").size(), 32u);
+    EXPECT_EQ(first.headers.at("Veltra-Synchronization-Id").size(), 16u);
+    EXPECT_EQ(first.headers.count("Veltra-Actions-Only"), 0u);
+    EXPECT_EQ(first.body, R"({"clientStoreContent":{"knownToServer":[],"new":[]},"actions":[]})");
+
+    // The delta knows what the store holds and the stamp of the full synchronisation.
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().deltaSync(2).item("qxCase", "C-3", "three").removeItem("qxCase", "C-1").text(),
+         0});
+    status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_FALSE(status->wasFullSync());
+    EXPECT_EQ(content("C-1"), "<none>");
+    EXPECT_EQ(content("C-2"), "two");
+    EXPECT_EQ(content("C-3"), "three");
+    requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    SCOPED_TRACE(requests[1].body);
+    auto body = json::parse(requests[1].body).as_object();
+    ASSERT_TRUE(body.contains("accessGroupVersionTimestamp"));
+    ASSERT_TRUE(body.contains("customTablesMetadata"));
+    EXPECT_EQ(json::serialize(body.at("clientStoreContent")),
+              R"({"knownToServer":["siip-C-1","siip-C-2"],"new":[]})");
+    EXPECT_EQ(body.at("accessGroupVersionTimestamp").as_int64(), 1700);
+    EXPECT_EQ(json::serialize(body.at("customTablesMetadata")),
+              R"({"qxCases":{"ctip":"{\"qxTable\":\"qxCases\"}"}})")
+        << requests[1].body;
+}
+
+TEST_F(VKDDataSynchronizationTest, ACutResponseKeepsItsStagedItemsAndTheNextRunContinuesIt) {
+    auto cut =
+        S().fullSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", "0123456789").text();
+    cut.resize(cut.size() - 4);
+    module->enqueueAnswer({200, {}, cut, 0});
+    EXPECT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    EXPECT_EQ(content("C-1"), "<none>");
+
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().item("qxCase", "C-2", "6789", {{"seek", "6"}, {"dataLength", "4"}}).text(),
+         0});
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(content("C-1"), "one");
+    EXPECT_EQ(content("C-2"), "0123456789");
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, R"({"numberOfItemsCompleted":1,"numberOfCharactersSaved":6})");
+    EXPECT_EQ(requests[1].headers.at("Veltra-Synchronization-Id"),
+              requests[0].headers.at("Veltra-Synchronization-Id"));
+}
+
+TEST_F(VKDDataSynchronizationTest, StatusesAreJudgedAndOnlyANetworkFailureKeepsStagedRows) {
+    struct Case {
+        const char* name;
+        SynchronizationServerModule::Answer answer;
+        VKDClientStoreErrorCode code;
+    } cases[] = {
+        {"400 needing protocol 6",
+         {400, {{"veltra-datasync-protocol-version", "6"}}, "", 0},
+         VKDClientStoreErrorCode::protocolVersionTooHigh},
+        {"400 needing protocol 5",
+         {400, {{"Veltra-DataSync-Protocol-Version", "5"}}, "", 0},
+         VKDClientStoreErrorCode::serverFailure},
+        {"201", {201, {}, S().deltaSync(0).text(), 0}, VKDClientStoreErrorCode::serverFailure},
+        {"504", {504, {}, "", 0}, VKDClientStoreErrorCode::networkFailure},
+        {"401", {401, {}, "", 0}, VKDClientStoreErrorCode::authenticationError},
+        {"403", {403, {}, "", 0}, VKDClientStoreErrorCode::insufficientPermissions},
+        {"500", {500, {}, "", 0}, VKDClientStoreErrorCode::serverFailure},
+        {"server failure command",
+         {200,
+          {},
+          S().part(S::header({{"responsePartType", "handleServerFailureCommand"},
+                              {"errorMessage", "qxBroken"}}))
+              .text(),
+          0},
+         VKDClientStoreErrorCode::serverFailure},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->enqueueAnswer(std::move(c.answer));
+        EXPECT_EQ(failure(run()), c.code);
+    }
+    // A staged item survives a network failure only.
+    module->enqueueAnswer({200, {}, S().deltaSync(2).item("qxCase", "C-1", "one").text(), 0});
+    EXPECT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE softflag = 2"), 1);
+    module->enqueueAnswer({500, {}, "", 0});
+    EXPECT_EQ(failure(run()), VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+}
+
+TEST(VKDSynchronizationRequestTest, HTTPErrorsOfFourHundredAndMoreAreJudgedLikeAnswers) {
+    auto code = [](const ErrorPtr& error) {
+        return std::dynamic_pointer_cast<const VKDClientStoreError>(error)->errorCode();
+    };
+    auto http = [](int status, std::map<std::string, std::string> headers) {
+        UserInfo info{{NSLocalizedDescriptionKey, std::string("failed")},
+                      {VKTHTTPError::headerFieldsKey, headers}};
+        return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode{status}, info);
+    };
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(
+                  http(400, {{"VELTRA-DATASYNC-PROTOCOL-VERSION", "12"}}))),
+              VKDClientStoreErrorCode::protocolVersionTooHigh);
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(400, {{"x", "6"}}))),
+              VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(504, {}))),
+              VKDClientStoreErrorCode::networkFailure);
+    EXPECT_EQ(
+        code(VKDJudgeSynchronizationStatus(400, {{"Veltra-DataSync-Protocol-Version", "6a"}})),
+        VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(VKDJudgeSynchronizationStatus(200, {}), nullptr);
+}
