@@ -529,7 +529,8 @@ void VKDDataSynchronization::succeedChunkSending(const VKDProcessContext& contex
         return;
     const auto sent = numberOfChunks() + 1;
     setNumberOfChunks(sent);
-    VKTLogDebug(engineTag, [&] { return "Number of sent request chunks: " + std::to_string(sent); });
+    VKTLogDebug(engineTag,
+                [&] { return "Number of sent request chunks: " + std::to_string(sent); });
     try {
         const auto forwarding = fileForwarding_.lock();
         const auto remaining =

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "Platform/Foundation/ASCII.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDSQLText.h"
@@ -132,7 +133,7 @@ VKDResponsePartType VKDResponsePartFactory::responsePartType(const json::object&
     VKTLogVerbose("VKDResponsePartFactory", [&] {
         // The case name: the raw value with a lower-case first letter.
         std::string name(rawValue(*type));
-        name.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(name.front())));
+        name.front() = asciiLower(name.front());
         return "Retrieving " + name + " response part type";
     });
     return *type;
