@@ -29,6 +29,28 @@ void SynchronizationServerModule::enqueueAnswer(Answer answer) {
     answers_.push_back(std::move(answer));
 }
 
+void SynchronizationServerModule::setStandingAnswer(std::optional<Answer> answer) {
+    std::lock_guard lock(mutex_);
+    standingAnswer_ = std::move(answer);
+}
+
+SynchronizationServerModule::~SynchronizationServerModule() {
+    releaseHeldAnswers();
+}
+
+std::size_t SynchronizationServerModule::heldAnswers() const {
+    std::lock_guard lock(mutex_);
+    return heldAnswers_;
+}
+
+void SynchronizationServerModule::releaseHeldAnswers() {
+    {
+        std::lock_guard lock(mutex_);
+        holdsReleased_ = true;
+    }
+    released_.notify_all();
+}
+
 std::string SynchronizationServerModule::synchronizationPath() const {
     return servicePath_ + "/offlinehttp/DataSync/qzSynchronizationService";
 }
@@ -54,6 +76,8 @@ void SynchronizationServerModule::install(LocalServer& server) {
                       if (!answers_.empty()) {
                           answer = std::move(answers_.front());
                           answers_.pop_front();
+                      } else if (standingAnswer_) {
+                          answer = *standingAnswer_;
                       }
                   }
                   response.status = answer.status;
@@ -61,14 +85,25 @@ void SynchronizationServerModule::install(LocalServer& server) {
                       response.set_header(name, value);
                   // Not a JSON or text type: the answer goes out uncompressed.
                   constexpr const char* type = "application/octet-stream";
-                  if (answer.chunkSize == 0)
+                  if (answer.chunkSize == 0 && !answer.holdAfter)
                       return response.set_content(answer.body, type);
                   auto body = std::make_shared<std::string>(std::move(answer.body));
+                  const auto chunk = answer.chunkSize ? answer.chunkSize : body->size();
+                  const auto hold = answer.holdAfter.value_or(body->size() + 1);
                   response.set_content_provider(
                       body->size(), type,
-                      [body, chunk = answer.chunkSize](std::size_t offset, std::size_t length,
-                                                       httplib::DataSink& sink) {
-                          return sink.write(body->data() + offset, std::min(length, chunk));
+                      [this, body, chunk, hold](std::size_t offset, std::size_t length,
+                                                httplib::DataSink& sink) {
+                          if (offset == hold) {
+                              std::unique_lock lock(mutex_);
+                              ++heldAnswers_;
+                              released_.wait(lock, [&] { return holdsReleased_; });
+                              --heldAnswers_;
+                          }
+                          auto count = std::min(length, chunk);
+                          if (offset < hold)
+                              count = std::min(count, hold - offset);
+                          return sink.write(body->data() + offset, count);
                       });
               });
     server.on("GET", preliminaryDataPath(),

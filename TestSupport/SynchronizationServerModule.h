@@ -12,9 +12,11 @@
 //                                                                    in order
 // The binary uploads join it with their client.
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ class SynchronizationServerModule : public LocalServerModule {
         std::map<std::string, std::string> headers;
         std::string body;
         std::size_t chunkSize = 0;
+        // When set, the body stops after this many bytes until releaseHeldAnswers() (a server
+        // in the middle of a long answer).
+        std::optional<std::size_t> holdAfter;
     };
     // One recorded synchronisation request.
     struct RecordedRequest {
@@ -52,8 +57,15 @@ class SynchronizationServerModule : public LocalServerModule {
         std::string body;
         std::string contentEncoding;
     };
-    // Answers the next request; without a queued answer the service answers 500.
+    // Answers the next request; without a queued answer the standing one goes out, and without
+    // that the service answers 500.
     void enqueueAnswer(Answer answer);
+    void setStandingAnswer(std::optional<Answer> answer);
+    // The answers that have stopped at their hold and wait.
+    std::size_t heldAnswers() const;
+    // Lets every held answer (and every later one) go on; the destructor does too.
+    void releaseHeldAnswers();
+    ~SynchronizationServerModule() override;
     std::string synchronizationPath() const;
     std::vector<RecordedRequest> synchronizationRequests() const;
 
@@ -67,5 +79,9 @@ class SynchronizationServerModule : public LocalServerModule {
     std::size_t preliminaryDataRequests_ = 0;
     std::vector<std::string> logoffCookies_;
     std::deque<Answer> answers_;
+    std::optional<Answer> standingAnswer_;
+    std::condition_variable released_;
+    bool holdsReleased_ = false;
+    std::size_t heldAnswers_ = 0;
     std::vector<RecordedRequest> requests_;
 };

@@ -454,6 +454,10 @@ void VKDDataSynchronization::finishSynchronization(Generation generation) {
         task_.reset();
     }
     setNumberOfChunks(0);
+    VKTLogInfo(engineTag, [&] {
+        return std::string("Synchronization succeeded") +
+               (reporter_.wasFullSync ? " (full synchronization)." : ".");
+    });
     reportProgress(VKDClientStoreProgressPhase::undefined, 100);
     reportStatus(VKDClientStoreEvent::succeeded, nullptr);
 }
@@ -480,6 +484,11 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) 
         } catch (const std::exception&) {
         }
         setNumberOfChunks(0);
+    } else {
+        VKTLogInfo(engineTag, [&] {
+            return "Synchronization interrupted; the next run continues it. " +
+                   converted->localizedDescription();
+        });
     }
     reportStatus(VKDClientStoreEvent::failed, converted);
 }

@@ -46,6 +46,7 @@ VKDResponseProcessor::VKDResponseProcessor(std::shared_ptr<VKDProcessContext> co
 
 VKDResponseProcessingResult VKDResponseProcessor::process(VKDBufferedResponseReader& reader,
                                                           const std::function<bool()>& cancelled) {
+    cancelled_ = cancelled;
     ErrorPtr error;
     try {
         for (;;) {
@@ -118,6 +119,8 @@ void VKDResponseProcessor::applyBatchCUD(const VKDBatchCUDCommand& command,
     std::uint64_t upserts = 0, deletes = 0, received = 0;
     for (;;) {
         auto chunk = records.readChunk();
+        if (chunk.error && cancelled_ && cancelled_())
+            throw ReadFailure{chunk.error};
         if (!chunk.operations.empty()) {
             for (std::size_t i = 0; i < chunk.operations.size(); ++i) {
                 auto& operation = chunk.operations[i];
@@ -237,7 +240,8 @@ VKDResponseProcessor::Outcome VKDResponseProcessor::apply(VKDResponsePart& part,
             const auto& command = std::get<VKDSynchronizationItemCommand>(part);
             VKDProcessItem::checkAnnouncedSize(command);
             auto [content, readError] = reader.readAllowingPartial(command.dataLength);
-            if (!content)
+            // A stream cut by a stop leaves its part unapplied: the run no longer owns the store.
+            if (!content || (readError && cancelled_ && cancelled_()))
                 throw ReadFailure{readError};
             bool partial = false;
             if (command.isBinary())

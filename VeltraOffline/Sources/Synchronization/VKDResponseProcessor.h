@@ -4,6 +4,7 @@
 // commands (schedule, reset, server failure) act on the run. At the end the counters are checked.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Platform/Foundation/Error.h"
@@ -61,4 +62,5 @@ class VKDResponseProcessor {
     std::shared_ptr<VKDProcessContext> context_;
     std::weak_ptr<VKDResponseProcessorDelegate> delegate_;
     bool firstResponsePartReceived_ = false;
+    std::function<bool()> cancelled_;
 };

@@ -10,6 +10,8 @@
 #include "TestSupport/SynchronizationStream.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
+#include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
 #include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
 
@@ -30,10 +32,14 @@ class VKDDataSynchronizationTest : public ClientStoreServiceTest {
         service->setConfiguration(nice.configuration());
     }
 
-    // One run of the service to its end.
-    VKDClientStoreStatusPtr run() {
+    ~VKDDataSynchronizationTest() override { module->releaseHeldAnswers(); }
+
+    // One run of the service to its end; `during` runs once the run has started.
+    VKDClientStoreStatusPtr run(const std::function<void()>& during = {}) {
         std::promise<VKDClientStoreStatusPtr> ended;
         service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
+        if (during)
+            during();
         auto future = ended.get_future();
         // The SDK's session reads its user agent on the main queue.
         EXPECT_TRUE(pumpMainQueueUntil(
@@ -200,4 +206,91 @@ TEST(VKDSynchronizationRequestTest, HTTPErrorsOfFourHundredAndMoreAreJudgedLikeA
         code(VKDJudgeSynchronizationStatus(400, {{"Veltra-DataSync-Protocol-Version", "6a"}})),
         VKDClientStoreErrorCode::serverFailure);
     EXPECT_EQ(VKDJudgeSynchronizationStatus(200, {}), nullptr);
+}
+
+TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTheNextRunContinues) {
+    const std::string large(200'000, 'x');
+    const auto stream =
+        S().fullSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", large).text();
+    SynchronizationServerModule::Answer held{200, {}, stream, 0};
+    held.holdAfter = stream.size() - large.size() / 2;
+    module->enqueueAnswer(std::move(held));
+    const auto status = run([&] {
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return module->heldAnswers() == 1 &&
+                   count(
+                       "SELECT count(*) FROM sqlite_master WHERE name = "
+                       "'offline_storage_temporary'") == 1 &&
+                   count("SELECT count(*) FROM offline_storage_temporary") == 1;
+        }));
+        // The stream is cut, not waited for: the stop returns while the server still holds it.
+        service->stop();
+    });
+    EXPECT_EQ(status->event(), VKDClientStoreEvent::stopped);
+    EXPECT_EQ(module->heldAnswers(), 1u);
+    EXPECT_EQ(service->dataSynchronization()->state(), VKDSynchronizationState::idle);
+    module->releaseHeldAnswers();
+
+    // Nothing was rejected: the next run continues after the first item.
+    module->enqueueAnswer({200, {}, S().item("qxCase", "C-2", "two").text(), 0});
+    const auto next = run();
+    ASSERT_EQ(next->event(), VKDClientStoreEvent::succeeded) << messageOf(next->lastError());
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, R"({"numberOfItemsCompleted":1})");
+    EXPECT_EQ(content("C-1"), "one");
+    EXPECT_EQ(content("C-2"), "two");
+}
+
+TEST_F(VKDDataSynchronizationTest, QueuedActionsGoInChunksBeforeTheDataIsReplicated) {
+    auto queue = daoProvider->actionQueue(false);
+    for (int i = 0; i < 25; ++i)
+        queue->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":)" + std::to_string(i) + "}", false,
+                      false, false);
+    service->dataSynchronization()->setMaxNumberOfActionsPerRequest(10);
+    std::mutex mutex;
+    std::vector<double> progress;
+    auto observation =
+        addVKDObserver<VKDClientStoreDidUpdateProgressNotification>([&](const auto& notification) {
+            std::lock_guard lock(mutex);
+            progress.push_back(notification.progress().value);
+        });
+    for (int chunk = 0; chunk < 3; ++chunk)
+        module->enqueueAnswer({200, {}, S().schedule(0).text(), 0});
+    module->enqueueAnswer({200, {}, S().deltaSync(1).item("qxCase", "C-1", "one").text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    const std::size_t actions[] = {10, 10, 5};
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(requests[chunk].headers.count("Veltra-Actions-Only"), 1u);
+        const auto body = json::parse(requests[chunk].body).as_object();
+        EXPECT_FALSE(body.contains("clientStoreContent"));
+        EXPECT_EQ(body.at("actions").as_array().size(), actions[chunk]);
+    }
+    // The schedule of each chunk rejected its run: the data comes with a new forwarding request.
+    EXPECT_EQ(requests[3].headers.count("Veltra-Actions-Only"), 0u);
+    EXPECT_EQ(requests[3].body,
+              R"({"clientStoreContent":{"knownToServer":[],"new":[]},"actions":[]})");
+    EXPECT_EQ(queue->getActionsCount({}), 0);
+    EXPECT_EQ(content("C-1"), "one");
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 34);
+    EXPECT_EQ(progress.back(), 100);
+}
+
+TEST_F(VKDDataSynchronizationTest, AnActionThatIsNotJSONFailsTheRequestAndStaysQueued) {
+    daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxUpdate"})", "[1]", false, false,
+                                            false);
+    const auto status = run();
+    EXPECT_EQ(failure(status), VKDClientStoreErrorCode::internalError);
+    EXPECT_EQ(messageOf(status->lastError()),
+              "Building request has failed: Invalid queued action 1: its data is not a JSON "
+              "object.");
+    EXPECT_TRUE(module->synchronizationRequests().empty());
+    EXPECT_EQ(count("SELECT count(*) FROM queue WHERE forwarded = 0"), 1);
 }
