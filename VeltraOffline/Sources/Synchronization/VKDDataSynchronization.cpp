@@ -121,6 +121,11 @@ void VKDDataSynchronization::setFileForwarding(
     fileForwarding_ = std::move(fileForwarding);
 }
 
+std::shared_ptr<const VKDFileForwarding> VKDDataSynchronization::fileForwarding() const {
+    std::lock_guard lock(mutex_);
+    return fileForwarding_.lock();
+}
+
 void VKDDataSynchronization::setClientStoreStatusHandler(VKDClientStoreStatusHandler handler) {
     std::lock_guard lock(mutex_);
     statusHandler_ = std::move(handler);
@@ -170,7 +175,7 @@ void VKDDataSynchronization::start() {
             self->lastProgressValue_ = 0;
             generation = ++self->generation_;
         }
-        if (!self->configuration() || self->fileForwarding_.expired())
+        if (!self->configuration() || !self->fileForwarding())
             return self->fail(clientStoreError("Synchronization not configured",
                                                VKDClientStoreErrorCode::notConfigured),
                               generation);
@@ -256,7 +261,7 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
         const bool hasRun = info.synchronizationId && !info.synchronizationId->empty();
         bool continues = false;
         if (hasRun) {
-            auto forwarding = fileForwarding_.lock();
+            auto forwarding = fileForwarding();
             try {
                 continues = forwarding && daoProvider_->actionQueue(true)->getUnlockedActionsCount(
                                               forwarding->forwardingState().boolValue, false) == 0;
@@ -294,7 +299,7 @@ void VKDDataSynchronization::newSynchronization(VKDSynchronizationInfo info,
                                                 Generation generation) {
     VKTLogInfo(engineTag, "New synchronization.");
     setState(VKDSynchronizationState::forwarding);
-    auto forwarding = fileForwarding_.lock();
+    auto forwarding = fileForwarding();
     if (!forwarding)
         return fail(clientStoreError("File forwarding not configured",
                                      VKDClientStoreErrorCode::notConfigured),
@@ -407,7 +412,7 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
     context->daoProvider = daoProvider_;
     context->syncStorage = storageManager_;
     context->actionQueue = actionQueue_;
-    context->fileForwarding = fileForwarding_.lock();
+    context->fileForwarding = fileForwarding();
     context->fileSystem = VKDClientStoreFileManager::fileSystem();
     context->actionsOnly = actionsOnly;
     context->hasChannelId = hasChannelId();
@@ -541,7 +546,7 @@ void VKDDataSynchronization::succeedChunkSending(const VKDProcessContext& contex
     VKTLogDebug(engineTag,
                 [&] { return "Number of sent request chunks: " + std::to_string(sent); });
     try {
-        const auto forwarding = fileForwarding_.lock();
+        const auto forwarding = fileForwarding();
         const auto remaining =
             static_cast<double>(daoProvider_->actionQueue(true)->getUnlockedActionsCount(
                 forwarding && forwarding->forwardingState().boolValue, std::nullopt));

@@ -51,6 +51,7 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     // The session that carries the requests (the SDK's shared one unless set).
     void setHTTPSession(std::shared_ptr<VKTHTTPSession> session);
     void setFileForwarding(std::weak_ptr<const VKDFileForwarding> fileForwarding);
+    std::shared_ptr<const VKDFileForwarding> fileForwarding() const;
 
     void setClientStoreStatusHandler(VKDClientStoreStatusHandler handler);
     void setClientStoreProgressHandler(VKDClientStoreProgressHandler handler);
