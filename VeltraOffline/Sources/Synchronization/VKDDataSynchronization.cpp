@@ -79,8 +79,8 @@ VKDDataSynchronization::VKDDataSynchronization(
       actionQueue_(std::make_shared<VKDActionQueue>(daoProvider_)),
       storageManager_(std::make_shared<VKDSynchronizationStorageManager>(daoProvider_)),
       queue_(DispatchQueue::make("com.veltra.VKDDataSynchronization")),
-      processingQueue_(DispatchQueue::make("com.veltra.VeltraOffline.VKDProcessResponseOperation")),
-      session_(VKTHTTPSession::shared()) {}
+      processingQueue_(
+          DispatchQueue::make("com.veltra.VeltraOffline.VKDProcessResponseOperation")) {}
 
 VKDDataSynchronization::~VKDDataSynchronization() {
     std::lock_guard lock(mutex_);
@@ -368,6 +368,10 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
         std::lock_guard lock(mutex_);
         session = session_;
     }
+    // The SDK's session is taken when the first request goes out, never earlier: making it
+    // fixes the SDK's settings of that moment.
+    if (!session)
+        session = VKTHTTPSession::shared();
     auto task = session->stream<VKTBodyStreamResponse>(
         request,
         [weak = weak_from_this(), info = data.synchronizationInfo, actionsOnly = data.actionsOnly,
