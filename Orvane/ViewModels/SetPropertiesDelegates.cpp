@@ -1,5 +1,6 @@
 #include "Orvane/ViewModels/SetPropertiesDelegates.h"
 
+#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/ViewModels/StateCopies.h"
 
 namespace orvane::view {
@@ -95,7 +96,13 @@ void FieldSetPropertiesViewModelDelegate::setProperties(WidgetViewModel& viewMod
     if (!field)
         throw IllegalStateException("A field delegate serves field states only");
     showIfBecomingVisible(viewModel, values, field->visible, true);
-    update(copyField(*state, fieldChange(values, *field)));
+    const FieldChange change = fieldChange(values, *field);
+    const bool errorCleared = change.error && !(*change.error == field->error);
+    update(copyField(*state, change));
+    // The containers above show the field's errors: a cleared one leaves them too.
+    if (errorCleared && viewModel.parentId())
+        viewModel.hostViewModel()->onIntent(std::make_shared<widgethost::PropagateErrorToParent>(
+            *viewModel.parentId(), viewModel.id(), *change.error));
 }
 
 void MultiRecordListWidgetSetPropertiesViewModelDelegate::setProperties(WidgetViewModel& viewModel,

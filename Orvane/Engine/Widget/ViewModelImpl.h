@@ -83,8 +83,14 @@ class ViewModelImpl : public virtual ViewModel,
 
     std::shared_ptr<Subscriber> onChanged(std::function<void(const ViewStatePtr&)> callback) final {
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        auto guarded = [cancelled, callback = std::move(callback)](const ViewStatePtr& state) {
-            if (!cancelled->load())
+        // A stop cancels the collection only when its run next resumes: a state delivered in
+        // between is dropped here, and the restarted collection delivers the current one.
+        std::weak_ptr<const Lifecycle2> lifecycle = lifecycle_.get();
+        auto guarded = [cancelled, lifecycle,
+                        callback = std::move(callback)](const ViewStatePtr& state) {
+            auto current = lifecycle.lock();
+            if (!cancelled->load() && current &&
+                current->currentState() == Lifecycle2::State::STARTED)
                 callback(state);
         };
         return std::make_shared<SubscriberImpl>(

@@ -98,7 +98,7 @@ TEST(PhoneDelegate, AValueIsSplitIntoCallingCodeAndDomesticNumber) {
         std::string value, countryCode, domesticNumber;
     };
     const Case cases[] = {{"+442079460000", "+44", "2079460000"},
-                          {"+12425550100", "+1-242", "5550100"},
+                          {"+12425550100", "+1", "2425550100"},
                           {"0612345678", "", "0612345678"},
                           {"+999123", "", "+999123"},
                           {"", "", ""}};

@@ -49,7 +49,8 @@ class ChoicesTest : public testing::Test {
     const WidgetTree& labelled(std::string_view label) {
         for (const WidgetTree* found : flatten(*root())) {
             const auto* labeled = view::stateAs<view::LabeledWidgetState>(found->state.get());
-            if (labeled && labeled->label == label)
+            const auto* list = view::stateAs<view::ListViewState>(found->state.get());
+            if ((labeled && labeled->label == label) || (list && list->label == label))
                 return *found;
         }
         ADD_FAILURE() << "no widget labelled " << label;
@@ -114,10 +115,11 @@ TEST_F(ChoicesTest, OptionSourcesDecideTypeOptionsAndPaging) {
 
     const WidgetTree& part = labelled("Part");
     EXPECT_EQ(field(part, "initialLabel"), "Nut");
-    EXPECT_NE(internal(part, "selectable")
-                  .find("DataSourceKeys(identifier=qyPartID, primary=qyPartName, "
-                        "secondary=[qyMaker, qyPartID])"),
-              std::string::npos);
+    EXPECT_NE(
+        internal(part, "selectable")
+            .find("DataSourceKeys(identifierValueKey=qyPartID, primaryDisplayValueKey=qyPartName, "
+                  "secondaryDisplayValueKeys=[qyMaker, qyPartID])"),
+        std::string::npos);
     EXPECT_NE(internal(part, "dataSourceDefinition")
                   .find("fieldsToSelect=[qyPartName, qyMaker, qyPartID], "
                         "fieldsForDynamicFiltering=[qyPartID, qyPartName]"),
@@ -136,9 +138,10 @@ TEST_F(ChoicesTest, NamedSourcesNeedKeyAndPrimaryColumns) {
     // No columns at all: empty key and primary fields.
     WidgetTreeRef bare = visitElement(
         R"({"type": "Dropdown", "config": {"value": "@P .qyPart", "datasource": "D_qyParts"}})");
-    EXPECT_NE(
-        internal(*bare, "selectable").find("DataSourceKeys(identifier=, primary=, secondary=[])"),
-        std::string::npos);
+    EXPECT_NE(internal(*bare, "selectable")
+                  .find("DataSourceKeys(identifierValueKey=, primaryDisplayValueKey=, "
+                        "secondaryDisplayValueKeys=[])"),
+              std::string::npos);
 }
 
 TEST_F(ChoicesTest, EmptySourcesAndBadParameters) {
@@ -197,8 +200,9 @@ TEST_F(ChoicesTest, ReadOnlyDataReferenceHandsDownReadOnlyAndParameters) {
     EXPECT_EQ(field(plate, "readOnly"), "true");
     const WidgetTree& maker = *(*vehicle.children)[1];
     EXPECT_NE(internal(maker, "dataSourceDefinition")
-                  .find("parameters=[Referenced(model=qyVehicle.qyModel, default=Roadster, "
-                        "declarative=true), Static(tenant=env:qyTenant), Static(limit=5)]"),
+                  .find("parameters=[Referenced(name=model, path=qyVehicle.qyModel, "
+                        "defaultValue=Roadster, isDeclarative=true), Static(name=tenant, "
+                        "value=env:qyTenant), Static(name=limit, value=5)]"),
               std::string::npos)
         << internal(maker, "dataSourceDefinition");
 }
@@ -260,7 +264,7 @@ TEST_F(ChoicesTest, TableSelectionsReadOnlyRowsOrEditableSource) {
     EXPECT_EQ(field(filter, "value"), "");
     EXPECT_NE(internal(editable, "dataSourceDefinition")
                   .find("fieldsToSelect=[qyPartID, qyPartName], fieldsForDynamicFiltering=[], "
-                        "staticFilter=T1"),
+                        "staticFilter=Filter(logic=T1, "),
               std::string::npos)
         << internal(editable, "dataSourceDefinition");
 
