@@ -88,10 +88,20 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "main { padding: 24px; font-size: 18px; }\n",
             "text/css");
     } else if (path == webPath() + "/portal.js") {
+        // The status line tells what the client store answers the page, when it has one.
         response.set_content(
             "document.addEventListener('DOMContentLoaded', function () {\n"
-            "  document.getElementById('qx-status').textContent = 'Signed in.';\n"
-            "  window.qxPortalReady = true;\n"
+            "  var status = document.getElementById('qx-status');\n"
+            "  var plugins = window.vkt && window.vkt.plugins;\n"
+            "  var store = plugins && plugins.clientstore;\n"
+            "  function ready(text) { status.textContent = text; window.qxPortalReady = true; }\n"
+            "  if (!store) { ready('Signed in.'); return; }\n"
+            "  store.getItemTypes().then(function (types) {\n"
+            "    ready('Signed in. The client store holds ' + types.length + ' item types.');\n"
+            "  }, function (error) {\n"
+            "    ready('Signed in. The client store answered ' + error.name + ': ' +\n"
+            "          error.message);\n"
+            "  });\n"
             "});\n",
             "application/javascript");
     } else {

@@ -12,6 +12,7 @@
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
+#include "TestSupport/SynchronizationServerModule.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ std::string fontBytes() {
 
 }  // namespace
 
-DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
+DemoServer::DemoServer(int port)
+    : server_(LocalServer::Scheme::http, 0, std::chrono::seconds{5}, port),
+      oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
     oauth_->setClient({clientID, std::nullopt});
     oauth_->addUser(username, password, R"({"sub":"qx-demo","name":"Demo User","qxUnit":"Demo"})");
     server_.install(oauth_);
@@ -66,6 +69,8 @@ DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath
     deviceLogs_ = std::make_shared<DeviceLogServerModule>(oauth_->servicePath());
     deviceLogs_->setCheckAnswer(R"({"logLevel": "ERROR"})");
     server_.install(deviceLogs_);
+    // The client store's offline services: its preliminary data and the session's end.
+    server_.install(std::make_shared<SynchronizationServerModule>(oauth_->servicePath()));
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
     // The items the client indexes for searching without the server.

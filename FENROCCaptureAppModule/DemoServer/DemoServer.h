@@ -20,7 +20,8 @@ class DemoServer {
     static constexpr const char* username = "qx-demo";
     static constexpr const char* password = "qx-demo-password";
 
-    DemoServer();
+    // On `port`, or on any free port for 0; a port that is taken throws.
+    explicit DemoServer(int port = 0);
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;

@@ -1,13 +1,16 @@
 // veltra-demo-server: serves what the client needs on a loopback port until SIGINT or SIGTERM.
 //
-//   veltra-demo-server [--bundle DIR] [--url-file FILE] [--record FILE]
+//   veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] [--record FILE]
 //
+// Without --port it takes any free port. A client run keeps its session for the server it signed
+// in to, so a fixed port lets it sign in again after a restart of the demo.
 // Prints the application URL on standard output (and writes it to --url-file), writes the sample
 // bundle pointing at itself into --bundle, and on the way out writes every request it served to
 // --record, one JSON object a line.
 
 #include <signal.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,7 @@
 namespace {
 
 struct Options {
+    int port = 0;
     std::optional<std::filesystem::path> bundle;
     std::optional<std::filesystem::path> urlFile;
     std::optional<std::filesystem::path> record;
@@ -33,7 +37,14 @@ std::optional<Options> parse(int argc, char** argv) {
         if (i + 1 >= argc)
             return std::nullopt;
         const std::filesystem::path value = argv[++i];
-        if (argument == "--bundle") {
+        if (argument == "--port") {
+            const std::string text = value.string();
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), options.port);
+            if (error != std::errc() || end != text.data() + text.size() || options.port <= 0 ||
+                options.port > 65535)
+                return std::nullopt;
+        } else if (argument == "--bundle") {
             options.bundle = value;
         } else if (argument == "--url-file") {
             options.urlFile = value;
@@ -65,7 +76,8 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
-        std::cerr << "usage: veltra-demo-server [--bundle DIR] [--url-file FILE] [--record FILE]\n";
+        std::cerr << "usage: veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] "
+                     "[--record FILE]\n";
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait() below receives them.
@@ -75,7 +87,15 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    DemoServer demo;
+    std::optional<DemoServer> made;
+    try {
+        made.emplace(options->port);
+    } catch (const std::exception&) {
+        std::cerr << "veltra-demo-server: cannot listen on 127.0.0.1:" << options->port
+                  << " (another program uses the port)\n";
+        return 1;
+    }
+    DemoServer& demo = *made;
     const std::string url = demo.applicationURL();
     if (options->bundle) {
         try {

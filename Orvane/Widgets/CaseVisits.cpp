@@ -16,7 +16,7 @@ namespace {
 
 using namespace views;
 
-constexpr std::string_view kTreeTag = "WidgetTreeFactory";
+constexpr std::string_view kCaseTreeTag = "WidgetTreeFactory";
 
 using Tab = view::CaseViewState::Tab;
 
@@ -72,7 +72,7 @@ std::optional<std::string> WidgetVisitor::caseUrl() {
 
 WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
     const CaseInfo& info = data().caseInfo();
-    data().logMessage(LogLevel::Debug, kTreeTag,
+    data().logMessage(LogLevel::Debug, kCaseTreeTag,
                       "Visiting CaseView for case with id: " + info.id.value_or("null"));
     view::IdRef id = nextId();
     std::vector<WidgetTreeRef> children =
@@ -123,7 +123,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
 
 WidgetTreeRef WidgetVisitor::visit(const views::MobileDetailsPage& element) {
     const CaseInfo& info = data().caseInfo();
-    data().logMessage(LogLevel::Debug, kTreeTag,
+    data().logMessage(LogLevel::Debug, kCaseTreeTag,
                       "Visiting MobileDetailsPage for case with id: " + info.id.value_or("null"));
     view::IdRef id = nextId();
     PropagatedProperties inner;
@@ -302,12 +302,12 @@ WidgetTreeRef WidgetVisitor::visit(const views::DeferLoad& element) {
         PropagatedProperties{}, [&] { return reference.accept<WidgetTreeRef>(*child); });
     std::vector<WidgetTreeRef> children;
     if (content->state->kind() == view::WidgetKind::Unsupported) {
-        data().logMessage(LogLevel::Debug, kTreeTag,
+        data().logMessage(LogLevel::Debug, kCaseTreeTag,
                           "No view found for DeferLoad '" + config.name +
                               "', it will be loaded later from server.");
     } else {
         data().logMessage(
-            LogLevel::Debug, kTreeTag,
+            LogLevel::Debug, kCaseTreeTag,
             "Found view for DeferLoad '" + config.name + "', it will be rendered right away.");
         children.push_back(content);
     }

@@ -7,6 +7,8 @@
 
 #include <boost/url.hpp>
 
+#include "Platform/Foundation/UTF8.h"
+
 namespace urls = boost::urls;
 
 namespace {
@@ -26,44 +28,6 @@ const URLCharacterSet& queryItemNameAllowed() {
 const URLCharacterSet& queryItemValueAllowed() {
     static const URLCharacterSet set = URLCharacterSet::urlQueryAllowed().removing("&+#");
     return set;
-}
-
-bool isUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < minimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // A URL keeps only its text, and each accessor takes it apart again. A request reads the same
@@ -324,7 +288,7 @@ std::string addingPercentEncoding(std::string_view text, const URLCharacterSet& 
 
 std::optional<std::string> removingPercentEncoding(std::string_view text) {
     auto bytes = percentDecodedBytes(text);
-    if (!bytes || !isUTF8(*bytes))
+    if (!bytes || !isValidUTF8(*bytes))
         return std::nullopt;
     return bytes;
 }
@@ -344,7 +308,7 @@ std::optional<URL> URL::make(std::string_view string, const URL& base) {
     auto reference = urls::parse_uri_reference(string);
     if (!reference)
         return std::nullopt;
-    const auto baseView = parsed(base.string_);
+    const auto baseView = parsed(*base.string_);
     if (!baseView->has_scheme())
         return std::nullopt;
     urls::url resolved;
@@ -367,20 +331,20 @@ bool URL::isFileURL() const {
 }
 
 bool URL::hasDirectoryPath() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     const auto path = view->encoded_path();
     return !path.empty() && path.back() == '/';
 }
 
 std::optional<std::string> URL::scheme() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_scheme())
         return std::nullopt;
     return std::string(view->scheme());
 }
 
 std::optional<std::string> URL::host() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     // A file URL's empty host is no host.
     if (!view->has_authority() || view->encoded_host_address().empty())
         return std::nullopt;
@@ -388,18 +352,18 @@ std::optional<std::string> URL::host() const {
 }
 
 std::optional<int> URL::port() const {
-    return portOf(*parsed(string_));
+    return portOf(*parsed(*string_));
 }
 
 std::optional<std::string> URL::user() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_userinfo())
         return std::nullopt;
     return decodedOrRaw(view->encoded_user());
 }
 
 std::optional<std::string> URL::password() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_password())
         return std::nullopt;
     return decodedOrRaw(view->encoded_password());
@@ -410,18 +374,18 @@ std::string URL::path() const {
 }
 
 std::string URL::percentEncodedPath() const {
-    return std::string(parsed(string_)->encoded_path());
+    return std::string(parsed(*string_)->encoded_path());
 }
 
 std::optional<std::string> URL::query() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_query())
         return std::nullopt;
     return std::string(view->encoded_query());
 }
 
 std::optional<std::string> URL::fragment() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_fragment())
         return std::nullopt;
     return std::string(view->encoded_fragment());
@@ -459,11 +423,11 @@ std::string URL::pathExtension() const {
 }
 
 URL URL::withPercentEncodedPath(std::string_view path) const {
-    return URL(replacingPath(string_, path));
+    return URL(replacingPath(*string_, path));
 }
 
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     std::string path(view->encoded_path());
     while (component.starts_with('/'))
         component.remove_prefix(1);
@@ -512,7 +476,7 @@ URL URL::deletingPathExtension() const {
 }
 
 URL URL::standardized() const {
-    return URL(withoutDotSegments(string_));
+    return URL(withoutDotSegments(*string_));
 }
 
 // MARK: - URLComponents

@@ -14,7 +14,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "ScreenContext";
+constexpr const char* kScreenContextTag = "ScreenContext";
 
 std::shared_ptr<ApplicationShellServiceBase> shellOf(const Context& context) {
     auto shell = std::dynamic_pointer_cast<ApplicationShellServiceBase>(context.applicationShell());
@@ -227,7 +227,7 @@ void ScreenContextImpl::setRemoteValidationError(const FormModelReady& form,
         marked = true;
     }
     if (!marked)
-        Logger::companion().warn(kTag, "Validation failed for " + fieldName +
+        Logger::companion().warn(kScreenContextTag, "Validation failed for " + fieldName +
                                            ", which the form "
                                            "does not show: " +
                                            message);

@@ -13,6 +13,7 @@
 #include "Orvane/WidgetModel/DeferredLoading.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
+#include "Orvane/Utils/PageStringifier.h"
 
 // Screens and their identity.
 template <class S, class E, class T>
@@ -183,6 +184,7 @@ using OrvaneSearchViewState = orvane::view::SearchViewState;
 using OrvaneSearchViewStateFilters = orvane::view::SearchViewState::Filters;
 using OrvaneSearchViewStateResult = orvane::view::SearchViewState::Result;
 using OrvaneSearchViewStateResultValue = orvane::view::SearchViewState::Result::Value;
+using OrvanePageStringifier = orvane::PageStringifier;
 
 // Top-level operations, as class operations of their file's facade.
 struct OrvaneViewModelKt {

@@ -221,7 +221,7 @@ TEST(WidgetIds, CounterStartsAtOneAndIsSharedByChildVisitors) {
     EXPECT_EQ(second.as<view::WidgetId>()->hostId().id(), environment.hostId);
 }
 
-class VisitorDataTest : public testing::Test {
+class VisitorDataTest : public ::testing::Test {
   protected:
     VisitorData data{loadResponse("case_form.json")};
 };
