@@ -135,7 +135,9 @@ std::vector<WidgetPtr> RecordListWidget::selectedRecords() const {
 }
 
 bool RecordListWidget::areColumnsSupported() const {
-    const RecordListSubState& recordList = viewModel()->internalState().requireRecordList();
+    // Reads through the const view, which any thread may take; only changes belong to main.
+    const WidgetViewModel& model = *viewModel();
+    const RecordListSubState& recordList = model.internalState().requireRecordList();
     for (const views::ElementRef& column : widgets::columns(recordList.columns)) {
         if (dynamic_cast<const views::Unknown*>(column.get()))
             return false;

@@ -209,6 +209,9 @@ class EngineWiringIntegration : public VeltraTest {
         std::string document = CaseApiServerModule::fixture("case.json");
         replaceAll(document, "\"ratio\": 1.50, \"big\": 1E+2}, \"children\": []",
                    "\"ratio\": 1.50, \"big\": 1E+2}, \"children\": " + children);
+        // The case goes on with its review, whose fields the server places in the case's content.
+        replaceAll(document, "ASSIGN-WORKLIST O-1001!NEXT", "ASSIGN-WORKLIST O-1001!REVIEW_FLOW");
+        replaceAll(document, "\"context\": null", "\"context\": \"caseInfo.content\"");
         CaseApiServerModule::Answer created{201,
                                             document,
                                             {{"Content-Type", "application/json"},

@@ -115,8 +115,7 @@ TEST_F(ContainerWithList, ArgumentsNameFieldsBehindTheExpressionsContextPath) {
     EXPECT_EQ(forArgument(root, *nested, "X").next(), nullptr);  // named "X", not "R.X"
 }
 
-// Disabled until its tree is changed on the main queue: it trips the main-thread check.
-TEST_F(ContainerWithList, DISABLED_ColumnsAreSupportedUnlessOneIsOfAnUnknownKind) {
+TEST_F(ContainerWithList, ColumnsAreSupportedUnlessOneIsOfAnUnknownKind) {
     auto list = std::static_pointer_cast<RecordListWidget>(r);
     EXPECT_TRUE(list->areColumnsSupported());
     auto unknown = std::make_shared<views::Unknown>();

@@ -250,7 +250,9 @@ TEST_F(ChoicesTest, TableSelectionsReadOnlyRowsOrEditableSource) {
     ASSERT_EQ(readOnly.children->size(), 2u);
     EXPECT_EQ((*readOnly.children)[1]->children->size(), 2u);  // a row region per row
     EXPECT_EQ(internal(readOnly, "dataSourceDefinition"), "<absent>");
-    EXPECT_EQ(field(readOnly, "selectedRecords"), field(readOnly, "value"));
+    // The value is the selection's ids joined with ", ", nothing around them.
+    EXPECT_EQ(field(readOnly, "selectedRecords"), "[23, 26]");
+    EXPECT_EQ(field(readOnly, "value"), "23, 26");
 
     const WidgetTree& editable = labelled("Chosen part");
     EXPECT_EQ(field(editable, "multiselect"), "false");
