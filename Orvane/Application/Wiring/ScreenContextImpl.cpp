@@ -227,10 +227,9 @@ void ScreenContextImpl::setRemoteValidationError(const FormModelReady& form,
         marked = true;
     }
     if (!marked)
-        Logger::companion().warn(kScreenContextTag, "Validation failed for " + fieldName +
-                                           ", which the form "
-                                           "does not show: " +
-                                           message);
+        Logger::companion().warn(
+            kScreenContextTag,
+            "Validation failed for " + fieldName + ", which the form does not show: " + message);
 }
 
 }  // namespace orvane

@@ -10,10 +10,10 @@
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
 #include "Orvane/Engine/Widget/View.h"
+#include "Orvane/Utils/PageStringifier.h"
 #include "Orvane/WidgetModel/DeferredLoading.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
-#include "Orvane/Utils/PageStringifier.h"
 
 // Screens and their identity.
 template <class S, class E, class T>

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "Orvane/Engine/ApplicationTasks.h"
@@ -35,9 +37,14 @@ class Intent {
     virtual std::int32_t hashCode() const;
     virtual std::string toString() const { return name(); }
 
+    // Delegates ask an intent for many kinds in turn. A final kind is answered by its exact type,
+    // one comparison instead of a failed cast's walk up every base.
     template <class Kind>
     const Kind* as() const {
-        return dynamic_cast<const Kind*>(this);
+        if constexpr (std::is_final_v<Kind>)
+            return typeid(*this) == typeid(Kind) ? static_cast<const Kind*>(this) : nullptr;
+        else
+            return dynamic_cast<const Kind*>(this);
     }
 };
 
