@@ -364,8 +364,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
     ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
     const auto screen = ScreenDriver::fromHome(home());
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}).status, 200)
-        << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}).status, 200) << program->output();
 
     // Refused: each with its status and reason, and nothing typed.
     EXPECT_EQ(screen->get("/", std::nullopt).status, 403);
