@@ -123,7 +123,7 @@ class SearchEmptyCell : public SearchLabelCell {
     static std::shared_ptr<SearchEmptyCell> make();
     std::string kind() const override { return "SearchEmptyCell"; }
     const std::shared_ptr<UILabel>& label() const { return label_; }
-    bool isUserInteractionEnabled() const { return false; }
+    bool isUserInteractionEnabled() const override { return false; }
 
   protected:
     UILabel& textLabel() override { return *label_; }

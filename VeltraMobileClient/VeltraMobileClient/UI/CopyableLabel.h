@@ -16,8 +16,8 @@ class CopyableLabel : public UILabel, public UIGestureRecognizerDelegate {
     static std::shared_ptr<CopyableLabel> make(std::optional<std::string> text);
     std::string kind() const override { return "CopyableLabel"; }
 
-    bool isUserInteractionEnabled() const { return true; }
-    bool canBecomeFirstResponder() const { return true; }
+    bool isUserInteractionEnabled() const override { return true; }
+    bool canBecomeFirstResponder() const override { return true; }
     bool isFirstResponder() const { return firstResponder_; }
     // Of the edit actions only Copy.
     bool canPerformAction(const std::string& selector) const { return selector == "copy:"; }

@@ -41,12 +41,9 @@ class OfflineIndicatorButton final : public UIButton {
     const OfflineIndicatorTitle& attributedTitle() const { return attributedTitle_; }
     // For the normal state; the plain title follows it.
     void setAttributedTitle(OfflineIndicatorTitle title);
-    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
-    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
 
   private:
     OfflineIndicatorTitle attributedTitle_;
-    bool userInteractionEnabled_ = true;
 };
 
 class OfflineIndicatorView final : public UIView {
