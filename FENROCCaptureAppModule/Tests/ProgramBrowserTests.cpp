@@ -348,6 +348,61 @@ TEST_F(ProgramBrowserTest, ARestartAgainstAServerOnAnotherPortSignsInAfresh) {
     EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
 }
 
+// A person signs in on the screen: "Get started" shows the server's login page in a sheet over
+// the login screen, where the user name and password are typed; the sheet goes and the portal
+// comes. "Cancel" on a second sheet ends that sign-in as the person's, the login screen stays.
+TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
+    auto server = startServer();
+    useOAuth();
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
+    const auto screen = ScreenDriver::fromHome(home());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Get started"}}, 30).status, 200) << program->output();
+
+    // Closed by the person: no sign-in, the login screen waits again.
+    ASSERT_EQ(screen->tapText("Get started").status, 200);
+    ASSERT_EQ(screen->wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
+        << program->output();
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
+    ASSERT_EQ(
+        screen
+            ->command(
+                {{"action", "wait"}, {"id", "veltra_web_authentication_sheet"}, {"gone", true}})
+            .status,
+        200);
+    ASSERT_TRUE(
+        program->waitForOutput("Login state waitingForAuthentication -> initial", startLimit))
+        << program->output();
+
+    const auto loginButton = screen->wait({{"id", "vka_login_button"}}, 30);
+    ASSERT_EQ(loginButton.status, 200) << program->output();
+    ASSERT_EQ(screen->tap({{"id", "vka_login_button"}}).status, 200);
+    // The bar names the page once it has loaded.
+    ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->type("qx-demo").status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->type("qx-demo-password").status, 200);
+    EXPECT_EQ(screen->key("return").status, 200);
+    EXPECT_EQ(screen
+                  ->command({{"action", "wait"},
+                             {"id", "veltra_web_authentication_sheet"},
+                             {"gone", true},
+                             {"seconds", 30}})
+                  .status,
+              200)
+        << program->output();
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    EXPECT_NE(program->output().find("Login state waitingForAuthentication -> complete"),
+              std::string::npos);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/oauth2/v1/authorize/login"), 1);
+}
+
 // A person on the screen's page, through its command channel: defines the application PIN by
 // tapping it twice, leaves the app in the background past the inactivity time-out (the device
 // sleeps), finds the PIN screen on return and unlocks it after one wrong PIN. Requests without
