@@ -80,12 +80,16 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
     const std::string path = request.path;
     if (path == webPath() || path == webPath() + "/" || path == webPath() + "/index.html") {
         response.set_content(portalPage(), "text/html; charset=utf-8");
+    } else if (path == webPath() + "/cases") {
+        response.set_content(casesPage(), "text/html; charset=utf-8");
     } else if (path == webPath() + "/portal.css") {
         response.set_content(
             "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
             "header { background: #1b2654; color: #fff; padding: 24px; }\n"
             "h1 { margin: 0; font-size: 32px; }\n"
-            "main { padding: 24px; font-size: 18px; }\n",
+            "main { padding: 24px; font-size: 18px; }\n"
+            ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
+            "             background: #e07b00; text-decoration: none; text-align: center; }\n",
             "text/css");
     } else if (path == webPath() + "/portal.js") {
         // The status line tells what the client store answers the page, when it has one.
@@ -136,5 +140,18 @@ std::string DemoPortalModule::portalPage() const {
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
            "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n"
-           "<p>The portal of the demo server.</p></main>\n</body></html>\n";
+           "<p>The portal of the demo server.</p>\n"
+           "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +
+           web + "/cases\">Open cases</a></p></main>\n</body></html>\n";
+}
+
+std::string DemoPortalModule::casesPage() const {
+    const std::string web = webPath();
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Open cases</title>\n<link rel=\"stylesheet\" href=\"" +
+           web +
+           "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Open cases</h1>"
+           "</header>\n<main><p>Order QX-1001 is open.</p>\n<p><a href=\"" +
+           web + "\">Back to the portal</a></p></main>\n</body></html>\n";
 }

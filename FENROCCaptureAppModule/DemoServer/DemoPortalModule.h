@@ -25,6 +25,8 @@ class DemoPortalModule : public LocalServerModule {
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
     std::string portalPage() const;
+    // The page the portal's one link leads to.
+    std::string casesPage() const;
 
   private:
     void serveSession(const LocalServer::Request& request, LocalServer::Response& response);

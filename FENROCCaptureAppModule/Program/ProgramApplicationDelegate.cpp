@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
+#include "Platform/AuthenticationServices/ChromiumWebBrowser.h"
 #include "Platform/AuthenticationServices/ScriptedWebBrowser.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -86,9 +87,11 @@ void logPortal(std::weak_ptr<WKWebView> weakView, int attempt) {
     return true;
 }();
 
-// An unattended OAuth sign-in: "<user>:<password>" in $VELTRA_SIGN_IN fills the login form in a
-// browser without a window instead of the person's browser. Whether it applies.
+// The OAuth sign-in page shows as a sheet on the screen, where the person signs in. An unattended
+// sign-in instead: "<user>:<password>" in $VELTRA_SIGN_IN fills the login form in a browser
+// without a window. Whether that applies.
 bool useScriptedBrowserWhenAsked() {
+    ASWebAuthenticationSession::setBrowser(ChromiumWebBrowser::inSheets());
     const char* credentials = std::getenv("VELTRA_SIGN_IN");
     if (!credentials)
         return false;
@@ -133,8 +136,8 @@ class ProgramRootServices final : public VKAClientRootServices {
             if (press && !screen->error())
                 return screen->login();
             VKTLogInfo(logTag,
-                       "The login screen waits for a sign-in. Without a screen, set "
-                       "VELTRA_SIGN_IN=<user>:<password> and start again to sign in unattended.");
+                       "The login screen waits for a sign-in on the screen. To sign in "
+                       "unattended, set VELTRA_SIGN_IN=<user>:<password> and start again.");
         });
         return screen;
     }

@@ -31,11 +31,15 @@ body { font: 14px sans-serif; margin: 16px; display: flex; gap: 24px; background
 const token = TOKEN, scale = SCALE;
 const screen = document.getElementById("screen"), status = document.getElementById("status");
 const query = "?token=" + encodeURIComponent(token);
+// One command at a time, in the order of the input: a finger lifts after it landed.
+let pending = Promise.resolve();
 function send(command) {
-  return fetch("/command" + query, { method: "POST", body: JSON.stringify(command),
-                                     headers: { "Content-Type": "application/json" } })
-    .then(r => r.json().then(body => { status.textContent = r.ok ? "" : body.error || ""; }))
-    .catch(e => { status.textContent = String(e); });
+  pending = pending.then(() =>
+    fetch("/command" + query, { method: "POST", body: JSON.stringify(command),
+                                headers: { "Content-Type": "application/json" } })
+      .then(r => r.json().then(body => { status.textContent = r.ok ? "" : body.error || ""; }))
+      .catch(e => { status.textContent = String(e); }));
+  return pending;
 }
 function load(n) { screen.src = "/frame.png" + query + "&n=" + n; }
 screen.onload = () => { screen.style.width = (screen.naturalWidth / scale) + "px"; };

@@ -14,8 +14,13 @@
 
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UITouch.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Platform/WebKit/WKWebView.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/WebViewDriver.h"
 
 namespace {
 
@@ -346,6 +351,211 @@ TEST_F(ProgramBrowserTest, ARestartAgainstAServerOnAnotherPortSignsInAfresh) {
     stop(*second);
     // The second server's own sign-in.
     EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
+}
+
+// A person signs in on the screen: "Get started" shows the server's login page in a sheet over
+// the login screen, where the user name and password are typed; the sheet goes and the portal
+// comes. "Cancel" on a second sheet ends that sign-in as the person's, the login screen stays.
+TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
+    auto server = startServer();
+    useOAuth();
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
+    const auto screen = ScreenDriver::fromHome(home());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Get started"}}, 30).status, 200) << program->output();
+
+    // Closed by the person: no sign-in, the login screen waits again.
+    ASSERT_EQ(screen->tapText("Get started").status, 200);
+    ASSERT_EQ(screen->wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
+        << program->output();
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_cancel"}}).status, 200);
+    ASSERT_EQ(
+        screen
+            ->command(
+                {{"action", "wait"}, {"id", "veltra_web_authentication_sheet"}, {"gone", true}})
+            .status,
+        200);
+    ASSERT_TRUE(
+        program->waitForOutput("Login state waitingForAuthentication -> initial", startLimit))
+        << program->output();
+
+    const auto loginButton = screen->wait({{"id", "vka_login_button"}}, 30);
+    ASSERT_EQ(loginButton.status, 200) << program->output();
+    ASSERT_EQ(screen->tap({{"id", "vka_login_button"}}).status, 200);
+    // The bar names the page once it has loaded.
+    ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
+    ASSERT_EQ(screen->tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->type("qx-demo").status, 200);
+    EXPECT_EQ(screen->key("tab").status, 200);
+    EXPECT_EQ(screen->type("qx-demo-password").status, 200);
+    EXPECT_EQ(screen->key("return").status, 200);
+    EXPECT_EQ(screen
+                  ->command({{"action", "wait"},
+                             {"id", "veltra_web_authentication_sheet"},
+                             {"gone", true},
+                             {"seconds", 30}})
+                  .status,
+              200)
+        << program->output();
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    EXPECT_NE(program->output().find("Login state waitingForAuthentication -> complete"),
+              std::string::npos);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/oauth2/v1/authorize/login"), 1);
+}
+
+// The screen's own page in a browser (a web view of the test's headless Chromium), used as a
+// person does: clicks on the picture, keys typed on it. The test only watches through the command
+// channel (where views are, whether the sheet went); everything it does goes through the page.
+class ScreenPage {
+  public:
+    explicit ScreenPage(const std::string& url)
+        : window_(UIWindow::make(CGRect::make(0, 0, 900, 1000))), webView_(WKWebView::make()) {
+        webView_->setFrame(window_->bounds());
+        window_->addSubview(webView_);
+        window_->layoutIfNeeded();
+        webView_->setNavigationDelegate(log_);
+        loaded_ =
+            loadAndWait(*webView_, URLRequest(*URL::make(url)), *log_) &&
+            waitForScript(*webView_, "document.getElementById('screen').naturalWidth > 0", 60s);
+    }
+    bool loaded() const { return loaded_; }
+
+    // Where the window's point (in points) is on the page.
+    CGPoint onPage(CGPoint window) {
+        const auto box = evaluateText(*webView_,
+                                      "(() => { const b = document.getElementById('screen')"
+                                      ".getBoundingClientRect(); return b.left + ',' + b.top + "
+                                      "',' + b.width; })()")
+                             .value_or("0,0,0");
+        double left = 0, top = 0, width = 0;
+        std::sscanf(box.c_str(), "%lf,%lf,%lf", &left, &top, &width);
+        const double scale = width / 390;  // the picture shows the 390-point window
+        return {left + window.x * scale, top + window.y * scale};
+    }
+    // A click on the page at `at` (page coordinates).
+    void click(CGPoint at) {
+        auto touch = std::make_shared<UITouch>();
+        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
+            touch->setPhase(phase);
+            touch->setLocationInWindow(at);
+            window_->sendEvent(UIEvent{{touch}});
+        }
+    }
+    void clickWindow(CGPoint window) { click(onPage(window)); }
+    // Keys pressed on the focused picture, one by one.
+    void press(const std::string& keys) {
+        for (const char key : keys)
+            webView_->pressKey(std::string(1, key));
+    }
+    void pressNamed(const std::string& key) { webView_->pressKey(key); }
+    // What the page says about the last command.
+    std::string status() {
+        return evaluateText(*webView_, "document.getElementById('status').textContent")
+            .value_or("<nothing>");
+    }
+
+    // The page as the browser shows it now.
+    std::shared_ptr<UIImage> picture() {
+        std::optional<Result<std::vector<std::uint8_t>>> png;
+        webView_->takeSnapshot([&](auto result) { png = std::move(result); });
+        if (!pumpMainQueueUntil([&] { return png.has_value(); }, 20s) || !*png)
+            return nullptr;
+        return UIImage::imageWithData(png->value());
+    }
+
+    // The middle of the largest patch of `colour` in the picture, in page coordinates.
+    std::optional<CGPoint> find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        const auto image = picture();
+        if (!image)
+            return std::nullopt;
+        const auto& bitmap = *image->bitmap();
+        const double scale = double(bitmap.width) / window_->bounds().size.width;
+        double sumX = 0, sumY = 0;
+        std::size_t count = 0;
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
+        for (std::size_t y = 0; y < bitmap.height; ++y)
+            for (std::size_t x = 0; x < bitmap.width; ++x) {
+                const auto& p = bitmap.at(x, y);
+                if (near(p.red, red) && near(p.green, green) && near(p.blue, blue)) {
+                    sumX += double(x);
+                    sumY += double(y);
+                    ++count;
+                }
+            }
+        // A patch a finger can hit, not a few blended pixels.
+        if (count < std::size_t(200 * scale * scale))
+            return std::nullopt;
+        return CGPoint{sumX / double(count) / scale, sumY / double(count) / scale};
+    }
+    std::optional<CGPoint> waitFor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        std::optional<CGPoint> found;
+        pumpMainQueueUntil([&] { return (found = find(red, green, blue)).has_value(); }, 60s);
+        return found;
+    }
+
+  private:
+    std::shared_ptr<UIWindow> window_;
+    std::shared_ptr<WKWebView> webView_;
+    std::shared_ptr<NavigationLog> log_ = std::make_shared<NavigationLog>();
+    bool loaded_ = false;
+};
+
+// The middle of the frame in a command's answer ("frame": [x, y, w, h]).
+CGPoint middleOf(const ScreenDriver::Answer& answer) {
+    const auto& frame = answer.json().at("frame").as_array();
+    return {frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
+            frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
+}
+
+// In a real browser on the screen's page: "Get started" on the picture, the user and password
+// typed into the login page in the sheet, then the portal with its link in the picture.
+TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePortal) {
+    auto server = startServer();
+    useOAuth();
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
+    const auto screen = ScreenDriver::fromHome(home());
+    ASSERT_TRUE(screen);
+    const auto url = readFile(home() / "screen-url");
+    ScreenPage page(url.substr(0, url.find('\n')));
+    ASSERT_TRUE(page.loaded());
+
+    const auto getStarted = screen->wait({{"text", "Get started"}}, 30);
+    ASSERT_EQ(getStarted.status, 200) << program->output();
+    // A page that has only just been drawn may miss a click, as a person finds: once more then.
+    ScreenDriver::Answer sheetPage;
+    for (int click = 0; click < 3 && sheetPage.status != 200; ++click) {
+        page.clickWindow(middleOf(getStarted));
+        sheetPage = screen->wait({{"id", "veltra_web_authentication_page"}}, 20);
+    }
+    ASSERT_EQ(sheetPage.status, 200) << page.status() << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
+    page.clickWindow(middleOf(sheetPage));
+    page.pressNamed("Tab");
+    page.press("qx-demo");
+    page.pressNamed("Tab");
+    page.press("qx-demo-password");
+    page.pressNamed("Enter");
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    EXPECT_EQ(
+        screen
+            ->command(
+                {{"action", "wait"}, {"id", "veltra_web_authentication_sheet"}, {"gone", true}})
+            .status,
+        200);
+
+    // The portal's header (#1b2654) and its button (#e07b00) in the picture.
+    ASSERT_TRUE(page.waitFor(0x1b, 0x26, 0x54)) << "no portal in the picture";
+    EXPECT_TRUE(page.waitFor(0xe0, 0x7b, 0x00)) << "no link in the picture";
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 // A person on the screen's page, through its command channel: defines the application PIN by

@@ -1,5 +1,7 @@
 #include "Platform/AuthenticationServices/ChromiumWebBrowser.h"
 
+#include "Platform/AuthenticationServices/WebAuthenticationSheet.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -18,10 +20,20 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     Visit(std::string callbackScheme, Completion completion)
         : callbackScheme_(asciiLowercase(callbackScheme)), completion_(std::move(completion)) {}
 
-    void show(const URL& url) {
+    void show(const URL& url, bool inSheet) {
         webView_ = WKWebView::make();
         webView_->configuration()->setWebsiteDataStore(WKWebsiteDataStore::defaultDataStore());
         webView_->setNavigationDelegate(weak_from_this());
+        if (inSheet) {
+            auto sheet =
+                std::make_shared<WebAuthenticationSheet>(webView_, [weak = weak_from_this()] {
+                    if (auto self = weak.lock())
+                        self->close();
+                });
+            sheet->setTitleText(url.host().value_or(""));
+            if (sheet->presentInKeyWindow())
+                sheet_ = std::move(sheet);
+        }
         webView_->load(URLRequest(url));
     }
     const std::shared_ptr<WKWebView>& webView() const { return webView_; }
@@ -45,6 +57,22 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         end(*url, nullptr);
     }
 
+    // The sheet's bar names the page a person is on, as a browser's does.
+    void didFinishNavigation(const WebViewPtr& webView, const NavigationPtr&) override {
+        if (!sheet_ || !webView)
+            return;
+        const auto host = webView->url() ? webView->url()->host().value_or("") : std::string();
+        webView->evaluateJavaScript(
+            "document.title", [weak = std::weak_ptr(sheet_), host](auto result) {
+                auto sheet = weak.lock();
+                if (!sheet)
+                    return;
+                const std::string* title =
+                    result && result.value() ? result.value()->stringValue() : nullptr;
+                sheet->setTitleText(title && !title->empty() ? *title : host);
+            });
+    }
+
   private:
     // Main thread; the first end counts.
     void end(std::optional<URL> url, ErrorPtr error) {
@@ -59,6 +87,8 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
             webView->setNavigationDelegate({});
             webView->stopLoading();
         }
+        if (auto sheet = std::move(sheet_))
+            sheet->dismiss(true);
         completion(std::move(url), std::move(error));
     }
 
@@ -66,7 +96,14 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
     std::mutex mutex_;
     Completion completion_;
     std::shared_ptr<WKWebView> webView_;
+    std::shared_ptr<WebAuthenticationSheet> sheet_;
 };
+
+std::shared_ptr<ChromiumWebBrowser> ChromiumWebBrowser::inSheets() {
+    auto browser = std::make_shared<ChromiumWebBrowser>(false);
+    browser->sheets_ = true;
+    return browser;
+}
 
 ChromiumWebBrowser::ChromiumWebBrowser(bool windowWhenDisplayPresent) {
     const auto present = [](const char* name) {
@@ -81,7 +118,7 @@ std::shared_ptr<ASWebAuthenticationVisit> ChromiumWebBrowser::open(
     const URL& url, const std::string& callbackScheme, bool /*ephemeral*/, Completion completion) {
     veltra::precondition(Thread::isMainThread(), "ChromiumWebBrowser::open off the main thread");
     auto visit = std::make_shared<Visit>(callbackScheme, std::move(completion));
-    visit->show(url);
+    visit->show(url, sheets_);
     current_ = visit;
     return visit;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A browser for a person running the program: each visit shows its page in a web view, a page
-// of the process's Chromium (in a window when the process has a display, else headless), and
-// ends at the first navigation to the callback scheme, which the page never loads, or when the
-// visit is closed. Ephemeral visits share the browser's cookies: the browser has one profile.
+// of the process's Chromium, and ends at the first navigation to the callback scheme, which the
+// page never loads, or when the visit is closed. The page is either a sheet over the key window
+// (WebAuthenticationSheet), where the person signs in on the application's screen, or a page of
+// its own (in Chromium's window when the process has a display, else unseen). Ephemeral visits
+// share the browser's cookies: the browser has one profile.
 
 #include <memory>
 
@@ -16,6 +18,8 @@ class ChromiumWebBrowser : public ASWebAuthenticationBrowser,
     // `windowWhenDisplayPresent` asks for a window when DISPLAY or WAYLAND_DISPLAY is set; it
     // counts only before the process's browser has started.
     explicit ChromiumWebBrowser(bool windowWhenDisplayPresent = true);
+    // Visits shown as sheets over the key window; a page of its own while there is none.
+    static std::shared_ptr<ChromiumWebBrowser> inSheets();
 
     // Main thread.
     std::shared_ptr<ASWebAuthenticationVisit> open(const URL& url,
@@ -27,4 +31,5 @@ class ChromiumWebBrowser : public ASWebAuthenticationBrowser,
   private:
     class Visit;
     std::weak_ptr<Visit> current_;
+    bool sheets_ = false;
 };

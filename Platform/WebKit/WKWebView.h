@@ -115,7 +115,7 @@ class WKWebView : public UIView, public UIKeyInput {
     bool hasText() const override { return true; }
     void insertText(const std::string& text) override;
     void deleteBackward() override;
-    // "Enter", "Backspace" or "Tab"; others are ignored.
+    // "Enter", "Backspace", "Tab" or one printable ASCII character; others are ignored.
     void pressKey(const std::string& key);
     // The mouse wheel over a point of the view scrolls the page by `delta` points.
     void scrollPage(CGPoint at, CGPoint delta);

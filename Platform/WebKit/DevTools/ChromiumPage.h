@@ -244,6 +244,9 @@ class ChromiumPage final : public WebPage,
 
     template <class F>
     DevToolsConnection::ReplyHandler onMain(F f);
+    // Input for the main frame, the page brought to the front first when another one took input
+    // last.
+    void sendInput(const std::string& method, json::object params);
     void send(const std::string& sessionId, const std::string& method, json::object params = {},
               DevToolsConnection::ReplyHandler handler = nullptr);
 

@@ -1,0 +1,100 @@
+#include "Platform/AuthenticationServices/WebAuthenticationSheet.h"
+
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Platform/WebKit/WKWebView.h"
+
+namespace {
+
+constexpr CGFloat sideMargin = 16;
+constexpr CGFloat cancelWidth = 72;
+// A page sheet leaves a strip of the window above it.
+constexpr CGFloat sheetTopGap = 10;
+
+}  // namespace
+
+// The bar on top and the page filling the rest.
+class WebAuthenticationSheet::SheetView final : public UIView {
+  public:
+    SheetView(std::shared_ptr<UIView> bar, std::shared_ptr<WKWebView> page)
+        : bar_(std::move(bar)), page_(std::move(page)) {}
+
+    std::string kind() const override { return "WebAuthenticationSheet"; }
+
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        const CGSize size = bounds().size;
+        bar_->setFrame(CGRect::make(0, 0, size.width, barHeight));
+        const CGFloat width = size.width - 2 * sideMargin;
+        for (const auto& part : bar_->subviews()) {
+            if (part->accessibilityIdentifier() == cancelIdentifier)
+                part->setFrame(CGRect::make(sideMargin / 2, 0, cancelWidth, barHeight));
+            else
+                part->setFrame(CGRect::make(sideMargin + cancelWidth, 0,
+                                            std::max<CGFloat>(0, width - 2 * cancelWidth),
+                                            barHeight));
+        }
+        page_->setFrame(
+            CGRect::make(0, barHeight, size.width, std::max<CGFloat>(0, size.height - barHeight)));
+    }
+
+  private:
+    std::shared_ptr<UIView> bar_;
+    std::shared_ptr<WKWebView> page_;
+};
+
+WebAuthenticationSheet::WebAuthenticationSheet(std::shared_ptr<WKWebView> webView,
+                                               std::function<void()> cancel)
+    : webView_(std::move(webView)), cancel_(std::move(cancel)) {
+    setModalPresentationStyle(UIModalPresentationStyle::pageSheet);
+}
+
+void WebAuthenticationSheet::loadView() {
+    auto bar = UIView::make();
+    bar->setBackgroundColor(UIColor::white(0.97));
+    auto cancel = UIButton::make();
+    cancel->setTitle("Cancel");
+    cancel->setTitleColor(UIColor::rgba(0, 0.48, 1));
+    cancel->setAccessibilityIdentifier(cancelIdentifier);
+    std::weak_ptr<WebAuthenticationSheet> weak =
+        std::static_pointer_cast<WebAuthenticationSheet>(shared_from_this());
+    cancel->addTarget(weak, "cancel", UIControlEvent::touchUpInside, [weak](UIControl&) {
+        if (auto self = weak.lock(); self && self->cancel_)
+            self->cancel_();
+    });
+    bar->addSubview(cancel);
+    title_ = UILabel::make();
+    title_->setFont(UIFont::systemFont(15, UIFontWeight::semibold));
+    title_->setTextAlignment(NSTextAlignment::center);
+    bar->addSubview(title_);
+
+    auto view = std::make_shared<SheetView>(bar, webView_);
+    view->setAccessibilityIdentifier(sheetIdentifier);
+    view->setBackgroundColor(UIColor::whiteColor());
+    view->addSubview(bar);
+    webView_->setAccessibilityIdentifier(pageIdentifier);
+    view->addSubview(webView_);
+    setView(view);
+}
+
+void WebAuthenticationSheet::setTitleText(const std::string& text) {
+    loadViewIfNeeded();
+    title_->setText(text);
+}
+
+bool WebAuthenticationSheet::presentInKeyWindow() {
+    auto window = UIApplication::shared()->keyWindow();
+    auto presenter = window ? window->rootViewController() : nullptr;
+    if (!presenter)
+        return false;
+    while (auto presented = presenter->presentedViewController())
+        presenter = presented;
+    const CGRect bounds = window->bounds();
+    const CGFloat top = window->safeAreaInsets().top + sheetTopGap;
+    view()->setFrame(CGRect::make(bounds.origin.x, bounds.origin.y + top, bounds.size.width,
+                                  std::max<CGFloat>(0, bounds.size.height - top)));
+    presenter->present(std::static_pointer_cast<UIViewController>(shared_from_this()), true);
+    return presentingViewController() != nullptr;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The sheet a sign-in page is shown in over the application's window, as the platform shows it:
+// a bar with "Cancel" and the page's title above the page itself. The person types into the page;
+// "Cancel" ends the sign-in as closed.
+
+#include <functional>
+#include <memory>
+
+#include "Platform/UIKit/UIViewController.h"
+
+class UIButton;
+class UILabel;
+class WKWebView;
+
+class WebAuthenticationSheet : public UIViewController {
+  public:
+    static constexpr const char* sheetIdentifier = "veltra_web_authentication_sheet";
+    static constexpr const char* cancelIdentifier = "veltra_web_authentication_cancel";
+    static constexpr const char* pageIdentifier = "veltra_web_authentication_page";
+    static constexpr CGFloat barHeight = 44;
+
+    WebAuthenticationSheet(std::shared_ptr<WKWebView> webView, std::function<void()> cancel);
+
+    // Presents the sheet over the front controller of the key window; false when no window with
+    // a root controller is there to present it from. Main thread.
+    bool presentInKeyWindow();
+
+    // What the bar says: the page's title, or its host while it loads.
+    void setTitleText(const std::string& text);
+
+    void loadView() override;
+
+  private:
+    class SheetView;
+    std::shared_ptr<WKWebView> webView_;
+    std::shared_ptr<UILabel> title_;
+    std::function<void()> cancel_;
+};
