@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Platform/Foundation/UTF8.h"
+
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -45,37 +47,6 @@ bool appendASCIIEscape(std::string& out, unsigned char byte) {
     }
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text` (whose first byte is not
-// ASCII) and its code point; 0 when it is not well formed.
-std::size_t decodeUTF8(std::string_view text, char32_t& code) {
-    const auto byte = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        length = 2;
-        code = byte & 0x1F;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        length = 3;
-        code = byte & 0x0F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        length = 4;
-        code = byte & 0x07;
-    } else {
-        return 0;
-    }
-    if (length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 }  // namespace
 
 void appendJSONString(std::string& out, std::string_view text, JSONStringEscaping escaping) {
@@ -101,7 +72,7 @@ void appendJSONString(std::string& out, std::string_view text, JSONStringEscapin
             continue;
         }
         char32_t code = 0;
-        const std::size_t length = decodeUTF8(text.substr(i), code);
+        const std::size_t length = decodeUTF8Sequence(text.substr(i), code);
         if (length != 0 && code != 0x2028 && code != 0x2029) {
             i += length;
             continue;
