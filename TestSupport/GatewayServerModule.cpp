@@ -67,8 +67,8 @@ std::optional<GatewayServerModule::TransactionQuery> parseQuery(const std::strin
     XML_SetUserData(parser, &parse);
     XML_SetElementHandler(parser, &QueryParse::start, &QueryParse::end);
     XML_SetCharacterDataHandler(parser, &QueryParse::characters);
-    const bool ok = XML_Parse(parser, body.data(), static_cast<int>(body.size()), 1) ==
-                    XML_STATUS_OK;
+    const bool ok =
+        XML_Parse(parser, body.data(), static_cast<int>(body.size()), 1) == XML_STATUS_OK;
     if (!ok)
         problem = XML_ErrorString(XML_GetErrorCode(parser));
     XML_ParserFree(parser);
@@ -128,8 +128,7 @@ void GatewayServerModule::setQueryAnswer(QueryAnswer answer) {
     queryAnswer_ = answer;
 }
 
-std::vector<GatewayServerModule::TransactionQuery> GatewayServerModule::transactionQueries()
-    const {
+std::vector<GatewayServerModule::TransactionQuery> GatewayServerModule::transactionQueries() const {
     std::lock_guard lock(mutex_);
     return queries_;
 }
@@ -149,8 +148,8 @@ void GatewayServerModule::install(LocalServer& server) {
     server.on("POST", healthPath, [this](const auto& request, auto& response) {
         boost::json::error_code error;
         const auto body = boost::json::parse(request.body, error);
-        const auto* type = !error && body.is_object() ? body.get_object().if_contains("type")
-                                                      : nullptr;
+        const auto* type =
+            !error && body.is_object() ? body.get_object().if_contains("type") : nullptr;
         if (!type || !type->is_int64() || type->get_int64() != 25) {
             response.status = 400;
             return;
@@ -236,7 +235,8 @@ void GatewayServerModule::report(const LocalServer::Request& request,
     }
     std::string problem;
     auto query = parseQuery(request.body, problem);
-    if (!query || query->elementOrder.empty() || query->elementOrder.front() != "TransactionQuery") {
+    if (!query || query->elementOrder.empty() ||
+        query->elementOrder.front() != "TransactionQuery") {
         xmlReply(response, 400, "<Error>" + xmlEscaped(problem) + "</Error>");
         return;
     }

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Initialises the SDK with a copy of the shared configuration. On the initialisation queue.
 void initializeWithSharedConfiguration() {
     dispatchPreconditionOnQueue(*ConnectToDevice::initializationQueue());
@@ -21,7 +20,8 @@ void initializeWithSharedConfiguration() {
     if (PaymentDeviceSDK::shared().initialize(configuration, error)) {
         HALDEN_LOG_INFO("SDK initialization in progress!");
     } else {
-        HALDEN_LOG_ERROR("Error while connecting to Torvik device: " + HaldenCCProcessing_Device::errorText(error));
+        HALDEN_LOG_ERROR("Error while connecting to Torvik device: " +
+                         HaldenCCProcessing_Device::errorText(error));
     }
 }
 
@@ -76,7 +76,8 @@ void ConnectToDevice::setDeviceSpecificFlags() {
     const auto defaults = UserDefaults::standard();
     const auto value = defaults->stringForKey(mostRecentlySelectedSegueKey);
     if (!value) {
-        defaults->registerDefaults({{mostRecentlySelectedSegueKey, std::string("healthCheckSegue")}});
+        defaults->registerDefaults(
+            {{mostRecentlySelectedSegueKey, std::string("healthCheckSegue")}});
         defaults->synchronize();
     }
     HALDEN_LOG_INFO("mostRecentlySelectedSegue: " + value.value_or("nil"));
@@ -111,7 +112,8 @@ bool ConnectToDevice::deinitializeSDK() {
     if (done) {
         HALDEN_LOG_INFO("Device deinitialized successfully!");
     } else {
-        HALDEN_LOG_ERROR("Error while deinitializing the device: " + HaldenCCProcessing_Device::errorText(error));
+        HALDEN_LOG_ERROR("Error while deinitializing the device: " +
+                         HaldenCCProcessing_Device::errorText(error));
     }
     HALDEN_LOG_EXIT();
     return done;
@@ -123,7 +125,8 @@ void ConnectToDevice::CloseSession() {
     if (sharedQelm_)
         sharedQelm_->closeSession(error);
     if (error)
-        HALDEN_LOG_ERROR("Error closing session. Error - " + HaldenCCProcessing_Device::errorText(error));
+        HALDEN_LOG_ERROR("Error closing session. Error - " +
+                         HaldenCCProcessing_Device::errorText(error));
     HALDEN_LOG_EXIT();
 }
 
@@ -171,21 +174,22 @@ void ConnectToDevice::initializeDevice() {
 
 void ConnectToDevice::handleInitializationError(const ErrorPtr& error) {
     HALDEN_LOG_ENTER();
-    HALDEN_LOG_ERROR("Handling initialization error: " + HaldenCCProcessing_Device::errorText(error));
+    HALDEN_LOG_ERROR("Handling initialization error: " +
+                     HaldenCCProcessing_Device::errorText(error));
     HALDEN_LOG_EXIT();
 }
 
 void ConnectToDevice::showSdkErrorAlert(const ErrorPtr& error) {
     HALDEN_LOG_ENTER();
-    HALDEN_LOG_ERROR("In ConnectToDevice - Error " + HaldenCCProcessing_Device::errorText(error) + "d");
+    HALDEN_LOG_ERROR("In ConnectToDevice - Error " + HaldenCCProcessing_Device::errorText(error) +
+                     "d");
     HALDEN_LOG_EXIT();
 }
 
 std::string ConnectToDevice::getTitle(std::int64_t statusCode) {
-    static constexpr const char* titles[] = {"Updating Firmware", "Updating Files",
-                                             "Configuring P2PE",  "Configuring EMV",
-                                             "Configuring Device", "Setting Clock",
-                                             "Rebooting Device"};
+    static constexpr const char* titles[] = {
+        "Updating Firmware",  "Updating Files", "Configuring P2PE", "Configuring EMV",
+        "Configuring Device", "Setting Clock",  "Rebooting Device"};
     if (statusCode < 0 || statusCode >= static_cast<std::int64_t>(std::size(titles)))
         return {};
     return titles[statusCode];
@@ -238,8 +242,8 @@ void ConnectToDevice::onInitializationProgress(int statusCode, double progress,
     DispatchQueue::main()->async([statusCode, progress, description = reader.description] {
         char percent[32];
         std::snprintf(percent, sizeof percent, "%.01f", progress);
-        const std::string text = getTitle(statusCode) + " : Current progress at " + percent +
-                                 "%.\n\n" + description;
+        const std::string text =
+            getTitle(statusCode) + " : Current progress at " + percent + "%.\n\n" + description;
         HALDEN_LOG_INFO("Inside ConnectToDevice - deviceInitializationInProgress " + text + "d ");
     });
     HALDEN_LOG_EXIT();
@@ -272,7 +276,7 @@ void ConnectToDevice::onDeviceSetupError(const ErrorPtr& error,
                                          const std::string& deviceDescription,
                                          const std::string& address) {
     HALDEN_LOG_ENTER();
-    HALDEN_LOG_INFO(" Device setup error. Description : " + deviceDescription +
-                    " Address: " + address + ", Error:" + HaldenCCProcessing_Device::errorText(error));
+    HALDEN_LOG_INFO(" Device setup error. Description : " + deviceDescription + " Address: " +
+                    address + ", Error:" + HaldenCCProcessing_Device::errorText(error));
     HALDEN_LOG_EXIT();
 }

@@ -6,7 +6,8 @@
 // request. Its further operations are the configuration setup (ConnectToDeviceConfiguration.cpp),
 // the card authorisation (ConnectToDeviceAuthorization.cpp) and the gateway query
 // (ConnectToDeviceGateway.cpp). Each page plug-in and the application plug-in have their own
-// controller; after a reader error one schedule for all of them re-initialises (ReaderRetrySchedule).
+// controller; after a reader error one schedule for all of them re-initialises
+// (ReaderRetrySchedule).
 
 #include <atomic>
 #include <cstdint>

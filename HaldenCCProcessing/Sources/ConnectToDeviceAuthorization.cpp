@@ -4,8 +4,8 @@
 
 #include <boost/json.hpp>
 
-#include "HaldenCCProcessing/Sources/ConnectToDevice.h"
 #include "HaldenCCProcessing/Sources/AuthorizationResponseJSON.h"
+#include "HaldenCCProcessing/Sources/ConnectToDevice.h"
 #include "HaldenCCProcessing/Sources/HaldenLog.h"
 #include "HaldenCCProcessing/Sources/TavrixConfig.h"
 #include "Platform/Foundation/PrettyJSON.h"
@@ -47,7 +47,8 @@ void ConnectToDevice::sendAuthorizationRequest(std::string referenceNumber,
             std::lock_guard lock(self->initializationLock_);
             const auto configuration = TavrixConfig::sharedTavrixConfig().qelmConfiguration();
             if (!self->sharedQelm_->initialize(configuration, error)) {
-                HALDEN_LOG_ERROR("Error initializing SDK: " + HaldenCCProcessing_Device::errorText(error));
+                HALDEN_LOG_ERROR("Error initializing SDK: " +
+                                 HaldenCCProcessing_Device::errorText(error));
                 if (completion)
                     completion(std::nullopt, error);
                 return;

@@ -17,10 +17,9 @@ namespace {
 
 namespace json = boost::json;
 
-constexpr const char* requiredKeys[] = {"acceptorId",      "accountId",
-                                        "accountToken",    "applicationId",
-                                        "applicationName", "applicationVersion",
-                                        "ProcessedTransactionURL"};
+constexpr const char* requiredKeys[] = {
+    "acceptorId",      "accountId",          "accountToken",           "applicationId",
+    "applicationName", "applicationVersion", "ProcessedTransactionURL"};
 constexpr const char* requiredKeyList =
     "ProcessedTransactionURL, acceptorId, accountId, accountToken, applicationId, "
     "applicationName, and applicationVersion";
@@ -159,125 +158,125 @@ int ConnectToDevice::currencyCodeFromString(const json::value* value) {
 }
 
 void ConnectToDevice::setupTavrixConfigItems(std::string text, SetupCompletion completion) {
-    DispatchQueue::global()->async([self = shared_from_this(), text = std::move(text),
-                                    completion = std::move(completion)] {
-        HALDEN_LOG_ENTER();
-        auto finish = [&](bool success, ErrorPtr error) {
-            if (completion)
-                completion(success, std::move(error));
-        };
-        json::error_code parseError;
-        const json::value parsed = json::parse(text, parseError);
-        if (parseError) {
-            auto error = std::make_shared<CocoaError>(
-                CocoaError::propertyListReadCorrupt,
-                "The data couldn't be read because it isn't in the correct format.");
-            HALDEN_LOG_ERROR("Failed to parse JSON: " + error->localizedDescription());
-            finish(false, error);
-            HALDEN_LOG_EXIT();
-            return;
-        }
-        // Anything but an object lacks every key.
-        const json::object* object = parsed.if_object();
-        for (const char* key : requiredKeys) {
-            if (!object || !object->contains(key)) {
-                const std::string message =
-                    std::string("Configuration must be specified: ") + requiredKeyList;
-                HALDEN_LOG_ERROR(message);
-                finish(false, makeError(404, message));
+    DispatchQueue::global()->async(
+        [self = shared_from_this(), text = std::move(text), completion = std::move(completion)] {
+            HALDEN_LOG_ENTER();
+            auto finish = [&](bool success, ErrorPtr error) {
+                if (completion)
+                    completion(success, std::move(error));
+            };
+            json::error_code parseError;
+            const json::value parsed = json::parse(text, parseError);
+            if (parseError) {
+                auto error = std::make_shared<CocoaError>(
+                    CocoaError::propertyListReadCorrupt,
+                    "The data couldn't be read because it isn't in the correct format.");
+                HALDEN_LOG_ERROR("Failed to parse JSON: " + error->localizedDescription());
+                finish(false, error);
                 HALDEN_LOG_EXIT();
                 return;
             }
-        }
-        auto member = [&](const char* key) { return object->if_contains(key); };
-
-        auto& shared = TavrixConfig::sharedTavrixConfig();
-        const auto previous = shared.qelmConfiguration();
-        HALDEN_LOG_INFO("idlePrompt: " + previous.application.idlePrompt);
-
-        // A fresh configuration from the SDK's defaults: keys the page left out take them.
-        PaymentDeviceConfiguration configuration;
-        auto& application = configuration.application;
-        application.mode = applicationModeFromString(member("mode"));
-        if (application.mode == PaymentDeviceConfiguration::modeProduction) {
-            HALDEN_LOG_INFO("Setting mode: QELMApplicationModeProduction (" +
-                            std::to_string(application.mode) + ")");
-        } else {
-            HALDEN_LOG_INFO("Setting mode: QELMApplicationModeTestCertification (" +
-                            std::to_string(application.mode) + ")");
-        }
-        application.idlePrompt = optionalText(member("idlePrompt")).value_or("");
-        application.idleImageName = optionalText(member("idleImageName"));
-
-        auto& device = configuration.device;
-        device.deviceType = deviceTypeFromString(member("deviceType"));
-        device.isKeyedEntryAllowed = boolValue(member("isKeyedEntryAllowed"), true);
-        device.isContactlessEntryAllowed = boolValue(member("isContactlessEntryAllowed"), true);
-        device.terminalId = optionalText(member("terminalId")).value_or("001");
-        device.terminalType = terminalTypeFromString(member("terminalType"));
-        if (device.terminalType == 0)
-            device.terminalType = 1;
-
-        auto& host = configuration.host;
-        host.acceptorId = textValue(*member("acceptorId"));
-        host.accountId = textValue(*member("accountId"));
-        host.accountToken = textValue(*member("accountToken"));
-        host.applicationId = textValue(*member("applicationId"));
-        host.applicationName = textValue(*member("applicationName"));
-        host.applicationVersion = textValue(*member("applicationVersion"));
-
-        auto& transaction = configuration.transaction;
-        transaction.isGiftCardAllowed = boolValue(member("isGiftCardAllowed"), false);
-        transaction.currencyCode = currencyCodeFromString(member("currencyCode"));
-        switch (transaction.currencyCode) {
-            case 124:
-                HALDEN_LOG_INFO("Setting currencyCode: QELMCurrencyCodeCad (124)");
-                break;
-            case 484:
-                HALDEN_LOG_INFO("Setting currencyCode: QELMCurrencyCodeMxn (484)");
-                break;
-            default:
-                HALDEN_LOG_INFO("Setting currencyCode: QELMCurrencyCodeUsd (840)");
-                break;
-        }
-        transaction.marketCode = 6;
-        transaction.arePartialApprovalsAllowed =
-            boolValue(member("arePartialApprovalsAllowed"), true);
-        transaction.areDuplicateTransactionsAllowed =
-            boolValue(member("areDuplicateTransactionsAllowed"), true);
-        transaction.isCashbackAllowed = boolValue(member("isCashbackAllowed"), false);
-        transaction.quickChipEnabled = boolValue(member("quickChipEnabled"), true);
-        transaction.isDebitAllowed = boolValue(member("isDebitAllowed"), true);
-        transaction.isEmvAllowed = boolValue(member("isEmvAllowed"), true);
-        transaction.shouldConfirmConvenienceAmount =
-            boolValue(member("shouldConfirmConvenienceAmount"), false);
-
-        auto& storeAndForward = configuration.storeAndForward;
-        storeAndForward.transactionStoringMode =
-            storingModeFromString(member("transactionStoringMode"));
-        storeAndForward.isStoringTransactionsAllowed =
-            boolValue(member("isStoringTransactionsAllowed"), true);
-        storeAndForward.shouldTransactionsBeAutomaticallyForwarded =
-            boolValue(member("shouldTransactionsBeAutomaticallyForwarded"), true);
-        storeAndForward.numberOfDaysToRetainProcessedTransactions =
-            intValue(member("numberOfDaysToRetainProcessedTransactions"));
-        if (storeAndForward.numberOfDaysToRetainProcessedTransactions == 0)
-            storeAndForward.numberOfDaysToRetainProcessedTransactions = 10;
-
-        // Whole, under the lock: an initialisation copies either the old or the new one.
-        shared.setQelmConfiguration(std::move(configuration));
-        self->setProcessedTransactionURL(textValue(*member("ProcessedTransactionURL")));
-
-        if (completion) {
-            if (!self->isDeviceConnected()) {
-                DispatchQueue::main()->asyncAfter(std::chrono::seconds(5), [self] {
-                    HALDEN_LOG_INFO("initializing the connection again");
-                    self->initializeSDK();
-                });
+            // Anything but an object lacks every key.
+            const json::object* object = parsed.if_object();
+            for (const char* key : requiredKeys) {
+                if (!object || !object->contains(key)) {
+                    const std::string message =
+                        std::string("Configuration must be specified: ") + requiredKeyList;
+                    HALDEN_LOG_ERROR(message);
+                    finish(false, makeError(404, message));
+                    HALDEN_LOG_EXIT();
+                    return;
+                }
             }
-            HALDEN_LOG_INFO("completion");
-        }
-        finish(true, nullptr);
-        HALDEN_LOG_EXIT();
-    });
+            auto member = [&](const char* key) { return object->if_contains(key); };
+
+            auto& shared = TavrixConfig::sharedTavrixConfig();
+            const auto previous = shared.qelmConfiguration();
+            HALDEN_LOG_INFO("idlePrompt: " + previous.application.idlePrompt);
+
+            // A fresh configuration from the SDK's defaults: keys the page left out take them.
+            PaymentDeviceConfiguration configuration;
+            auto& application = configuration.application;
+            application.mode = applicationModeFromString(member("mode"));
+            if (application.mode == PaymentDeviceConfiguration::modeProduction) {
+                HALDEN_LOG_INFO("Setting mode: QELMApplicationModeProduction (" +
+                                std::to_string(application.mode) + ")");
+            } else {
+                HALDEN_LOG_INFO("Setting mode: QELMApplicationModeTestCertification (" +
+                                std::to_string(application.mode) + ")");
+            }
+            application.idlePrompt = optionalText(member("idlePrompt")).value_or("");
+            application.idleImageName = optionalText(member("idleImageName"));
+
+            auto& device = configuration.device;
+            device.deviceType = deviceTypeFromString(member("deviceType"));
+            device.isKeyedEntryAllowed = boolValue(member("isKeyedEntryAllowed"), true);
+            device.isContactlessEntryAllowed = boolValue(member("isContactlessEntryAllowed"), true);
+            device.terminalId = optionalText(member("terminalId")).value_or("001");
+            device.terminalType = terminalTypeFromString(member("terminalType"));
+            if (device.terminalType == 0)
+                device.terminalType = 1;
+
+            auto& host = configuration.host;
+            host.acceptorId = textValue(*member("acceptorId"));
+            host.accountId = textValue(*member("accountId"));
+            host.accountToken = textValue(*member("accountToken"));
+            host.applicationId = textValue(*member("applicationId"));
+            host.applicationName = textValue(*member("applicationName"));
+            host.applicationVersion = textValue(*member("applicationVersion"));
+
+            auto& transaction = configuration.transaction;
+            transaction.isGiftCardAllowed = boolValue(member("isGiftCardAllowed"), false);
+            transaction.currencyCode = currencyCodeFromString(member("currencyCode"));
+            switch (transaction.currencyCode) {
+                case 124:
+                    HALDEN_LOG_INFO("Setting currencyCode: QELMCurrencyCodeCad (124)");
+                    break;
+                case 484:
+                    HALDEN_LOG_INFO("Setting currencyCode: QELMCurrencyCodeMxn (484)");
+                    break;
+                default:
+                    HALDEN_LOG_INFO("Setting currencyCode: QELMCurrencyCodeUsd (840)");
+                    break;
+            }
+            transaction.marketCode = 6;
+            transaction.arePartialApprovalsAllowed =
+                boolValue(member("arePartialApprovalsAllowed"), true);
+            transaction.areDuplicateTransactionsAllowed =
+                boolValue(member("areDuplicateTransactionsAllowed"), true);
+            transaction.isCashbackAllowed = boolValue(member("isCashbackAllowed"), false);
+            transaction.quickChipEnabled = boolValue(member("quickChipEnabled"), true);
+            transaction.isDebitAllowed = boolValue(member("isDebitAllowed"), true);
+            transaction.isEmvAllowed = boolValue(member("isEmvAllowed"), true);
+            transaction.shouldConfirmConvenienceAmount =
+                boolValue(member("shouldConfirmConvenienceAmount"), false);
+
+            auto& storeAndForward = configuration.storeAndForward;
+            storeAndForward.transactionStoringMode =
+                storingModeFromString(member("transactionStoringMode"));
+            storeAndForward.isStoringTransactionsAllowed =
+                boolValue(member("isStoringTransactionsAllowed"), true);
+            storeAndForward.shouldTransactionsBeAutomaticallyForwarded =
+                boolValue(member("shouldTransactionsBeAutomaticallyForwarded"), true);
+            storeAndForward.numberOfDaysToRetainProcessedTransactions =
+                intValue(member("numberOfDaysToRetainProcessedTransactions"));
+            if (storeAndForward.numberOfDaysToRetainProcessedTransactions == 0)
+                storeAndForward.numberOfDaysToRetainProcessedTransactions = 10;
+
+            // Whole, under the lock: an initialisation copies either the old or the new one.
+            shared.setQelmConfiguration(std::move(configuration));
+            self->setProcessedTransactionURL(textValue(*member("ProcessedTransactionURL")));
+
+            if (completion) {
+                if (!self->isDeviceConnected()) {
+                    DispatchQueue::main()->asyncAfter(std::chrono::seconds(5), [self] {
+                        HALDEN_LOG_INFO("initializing the connection again");
+                        self->initializeSDK();
+                    });
+                }
+                HALDEN_LOG_INFO("completion");
+            }
+            finish(true, nullptr);
+            HALDEN_LOG_EXIT();
+        });
 }

@@ -48,10 +48,11 @@ void ConnectToDevice::sendTransactionQueryRequestWithReferenceNumber(std::string
     HALDEN_LOG_INFO("Inside sendTransactionQueryRequest-1");
     const auto host = TavrixConfig::sharedTavrixConfig().qelmConfiguration().host;
     auto report = [completion](std::optional<std::string> text, ErrorPtr error) {
-        DispatchQueue::main()->async([completion, text = std::move(text), error = std::move(error)] {
-            if (completion)
-                completion(text, error);
-        });
+        DispatchQueue::main()->async(
+            [completion, text = std::move(text), error = std::move(error)] {
+                if (completion)
+                    completion(text, error);
+            });
     };
     DispatchQueue::global()->async([self = shared_from_this(), host,
                                     referenceNumber = std::move(referenceNumber), report] {
@@ -62,8 +63,9 @@ void ConnectToDevice::sendTransactionQueryRequestWithReferenceNumber(std::string
             !url->host() || url->host()->empty()) {
             HALDEN_LOG_ERROR("Invalid ProcessedTransactionURL in Veltra FENROAPISettings URL: " +
                              urlText);
-            report(std::nullopt,
-                   makeError(1011, "Invalid ProcessedTransactionURL in Veltra FENROAPISettings URL"));
+            report(
+                std::nullopt,
+                makeError(1011, "Invalid ProcessedTransactionURL in Veltra FENROAPISettings URL"));
             return;
         }
         HALDEN_LOG_INFO("Using processedTransactionURL: " + url->absoluteString());
@@ -80,27 +82,27 @@ void ConnectToDevice::sendTransactionQueryRequestWithReferenceNumber(std::string
         request.setValue("text/xml", "Content-Type");
         request.setValue("text/xml", "Accept");
         request.setHTTPBody(Bytes(document.begin(), document.end()));
-        auto task = URLSession::shared()->dataTask(
-            request, [report](std::optional<Bytes> data, URLResponsePtr, ErrorPtr error) {
-                if (error) {
-                    HALDEN_LOG_ERROR("Inside sendTransactionQueryRequest-5 " +
-                                     error->localizedDescription());
-                    report(std::nullopt, error);
-                    HALDEN_LOG_EXIT();
-                    return;
-                }
-                std::string body = data ? std::string(data->begin(), data->end()) : std::string();
-                if (!isValidUTF8(body)) {
-                    // An answer the page cannot be given as text still answers the page.
-                    HALDEN_LOG_ERROR("Inside sendTransactionQueryRequest-6 the answer is not UTF-8");
-                    report(std::nullopt,
-                           makeError(1003, "The gateway's answer is not UTF-8 text."));
-                    return;
-                }
-                HALDEN_LOG_INFO("Inside sendTransactionQueryRequest-6 (" +
-                                std::to_string(body.size()) + " bytes)");
-                report(std::move(body), nullptr);
-            });
+        auto task = URLSession::shared()->dataTask(request, [report](std::optional<Bytes> data,
+                                                                     URLResponsePtr,
+                                                                     ErrorPtr error) {
+            if (error) {
+                HALDEN_LOG_ERROR("Inside sendTransactionQueryRequest-5 " +
+                                 error->localizedDescription());
+                report(std::nullopt, error);
+                HALDEN_LOG_EXIT();
+                return;
+            }
+            std::string body = data ? std::string(data->begin(), data->end()) : std::string();
+            if (!isValidUTF8(body)) {
+                // An answer the page cannot be given as text still answers the page.
+                HALDEN_LOG_ERROR("Inside sendTransactionQueryRequest-6 the answer is not UTF-8");
+                report(std::nullopt, makeError(1003, "The gateway's answer is not UTF-8 text."));
+                return;
+            }
+            HALDEN_LOG_INFO("Inside sendTransactionQueryRequest-6 (" + std::to_string(body.size()) +
+                            " bytes)");
+            report(std::move(body), nullptr);
+        });
         HALDEN_LOG_EXIT();
         task->resume();
     });

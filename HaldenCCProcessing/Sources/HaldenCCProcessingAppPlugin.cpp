@@ -19,8 +19,7 @@ constexpr const char* readTavrixLogName = "readTavrixLog()";
 
 }  // namespace
 
-HaldenCCProcessingAppPlugin::HaldenCCProcessingAppPlugin()
-    : objcObject_(ConnectToDevice::make()) {}
+HaldenCCProcessingAppPlugin::HaldenCCProcessingAppPlugin() : objcObject_(ConnectToDevice::make()) {}
 
 HaldenCCProcessingAppPlugin::~HaldenCCProcessingAppPlugin() {
     VKTLogInfo("deinit.. observer is removed.");
@@ -71,8 +70,8 @@ void HaldenCCProcessingAppPlugin::readTavrixLog() {
         tavrixLogReadHandle_->setReadabilityHandler(nullptr);
     tavrixLogReadHandle_ = FileHandle::forReadingAtPath(newest);
     if (tavrixLogReadHandle_ && tavrixLogReadHandle_->seekToEndOfFile()) {
-        relay_ = std::make_shared<TavrixLogRelay>(
-            [](std::string_view line) { logTavrixEntry(line); });
+        relay_ =
+            std::make_shared<TavrixLogRelay>([](std::string_view line) { logTavrixEntry(line); });
         tavrixLogReadHandle_->setReadabilityHandler(
             [relay = relay_](FileHandle& handle) { relay->consume(handle.availableData()); });
     }

@@ -36,11 +36,9 @@ std::string responseSummary(const std::string& text) {
     const auto* object = !error ? value.if_object() : nullptr;
     auto member = [&](const char* key) {
         const auto* found = object ? object->if_contains(key) : nullptr;
-        return found && found->is_string() ? std::string(found->get_string())
-                                           : std::string("?");
+        return found && found->is_string() ? std::string(found->get_string()) : std::string("?");
     };
-    return "transactionStatus " + member("transactionStatus") + ", uniqueID " +
-           member("uniqueID");
+    return "transactionStatus " + member("transactionStatus") + ", uniqueID " + member("uniqueID");
 }
 
 // A failed stored-transaction query: logged, and answered with the text of an empty list.
@@ -171,22 +169,21 @@ void HaldenCCProcessingWebViewPlugin::setupConfigItems(const VKTJSValue& configu
     // The text carries the account token: it is never logged.
     LogInfo("setupConfigItems-1: ", setupConfigItemsName);
     LogInfo("setupConfigItems-3", setupConfigItemsName);
-    objcObject_->setupTavrixConfigItems(
-        std::move(text), [promise](bool success, ErrorPtr error) {
-            std::string result;
-            if (success) {
-                LogInfo("Configuration setup successfully.", setupConfigItemsName);
-                result = "Successfully setup the configItems";
-            } else {
-                const std::string description =
-                    error ? error->localizedDescription() : std::string("Unknown error");
-                LogError("Failed to set up configuration: " + description, setupConfigItemsName);
-                result = "Failed to setup the configuration items " + description;
-            }
-            LogInfo("setupConfigItems-4", setupConfigItemsName);
-            DispatchQueue::main()->async(
-                [promise, result = std::move(result)] { promise->resolve(VKTJSValue(result)); });
-        });
+    objcObject_->setupTavrixConfigItems(std::move(text), [promise](bool success, ErrorPtr error) {
+        std::string result;
+        if (success) {
+            LogInfo("Configuration setup successfully.", setupConfigItemsName);
+            result = "Successfully setup the configItems";
+        } else {
+            const std::string description =
+                error ? error->localizedDescription() : std::string("Unknown error");
+            LogError("Failed to set up configuration: " + description, setupConfigItemsName);
+            result = "Failed to setup the configuration items " + description;
+        }
+        LogInfo("setupConfigItems-4", setupConfigItemsName);
+        DispatchQueue::main()->async(
+            [promise, result = std::move(result)] { promise->resolve(VKTJSValue(result)); });
+    });
     LogExit("", setupConfigItemsName);
 }
 

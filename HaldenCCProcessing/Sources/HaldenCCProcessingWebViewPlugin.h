@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "HaldenCCProcessing/Sources/ConnectToDevice.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewPlugin.h"
@@ -18,6 +19,11 @@ class HaldenCCProcessingWebViewPlugin : public VKTWebViewPlugin {
 
     static const VKTJSExport& exportTable();
     const VKTJSExport* jsExport() const override { return &exportTable(); }
+    // The bridge names the instance "halden"; payment pages call it by its class name.
+    std::vector<VKTWebViewPluginScript> customScripts() const override {
+        return {VKTWebViewPluginScript::withSource(
+            "window.vkt.plugins.Halden = window.vkt.plugins.halden;")};
+    }
 
     void initializeSDK(std::shared_ptr<VKTJSPromise> promise);
     void IsDevConnected(std::shared_ptr<VKTJSPromise> promise);

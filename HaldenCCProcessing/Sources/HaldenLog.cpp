@@ -111,8 +111,7 @@ std::string pluginLayerText(std::string_view marker, std::string_view message,
 
 }  // namespace
 
-void LogEnter(std::string_view message, std::string_view functionName,
-              std::source_location where) {
+void LogEnter(std::string_view message, std::string_view functionName, std::source_location where) {
     const auto text = pluginLayerText(" >> ", message, functionName, where);
     VKTLogDebug(Log::SWIFT_TAG, [&] { return text; });
 }
@@ -127,8 +126,7 @@ void LogExit(std::string_view message, std::string_view functionName, std::sourc
     VKTLogDebug(Log::SWIFT_TAG, [&] { return text; });
 }
 
-void LogError(std::string_view message, std::string_view functionName,
-              std::source_location where) {
+void LogError(std::string_view message, std::string_view functionName, std::source_location where) {
     const auto text = pluginLayerText("    ", message, functionName, where);
     VKTLogError(Log::SWIFT_TAG, [&] { return text; });
 }

@@ -66,19 +66,21 @@ void LogWarning(std::string_view message, std::string_view functionName,
 
 // The object layer's statements: the message is an expression of text, evaluated only when the
 // level lets the line through.
-#define HALDEN_OBJC_LOG(level, kind, text)                                                \
-    do {                                                                                  \
-        if (VKTDiagnostics::shared()->unsafeLevel() >= (level))                           \
-            ::HaldenCCProcessing_Device::writeObjectLayerLine(                            \
-                (level), (kind), std::source_location::current(), std::string(text));     \
+#define HALDEN_OBJC_LOG(level, kind, text)                                            \
+    do {                                                                              \
+        if (VKTDiagnostics::shared()->unsafeLevel() >= (level))                       \
+            ::HaldenCCProcessing_Device::writeObjectLayerLine(                        \
+                (level), (kind), std::source_location::current(), std::string(text)); \
     } while (false)
-#define HALDEN_LOG_INFO(text)                                                             \
-    HALDEN_OBJC_LOG(VKTDiagnosticLevel::info,                                             \
+#define HALDEN_LOG_INFO(text)                 \
+    HALDEN_OBJC_LOG(VKTDiagnosticLevel::info, \
                     ::HaldenCCProcessing_Device::ObjectLayerLine::message, text)
-#define HALDEN_LOG_ERROR(text)                                                            \
-    HALDEN_OBJC_LOG(VKTDiagnosticLevel::error,                                            \
+#define HALDEN_LOG_ERROR(text)                 \
+    HALDEN_OBJC_LOG(VKTDiagnosticLevel::error, \
                     ::HaldenCCProcessing_Device::ObjectLayerLine::message, text)
-#define HALDEN_LOG_ENTER() \
-    HALDEN_OBJC_LOG(VKTDiagnosticLevel::info, ::HaldenCCProcessing_Device::ObjectLayerLine::enter, "")
-#define HALDEN_LOG_EXIT() \
-    HALDEN_OBJC_LOG(VKTDiagnosticLevel::info, ::HaldenCCProcessing_Device::ObjectLayerLine::exit, "")
+#define HALDEN_LOG_ENTER()                                                                         \
+    HALDEN_OBJC_LOG(VKTDiagnosticLevel::info, ::HaldenCCProcessing_Device::ObjectLayerLine::enter, \
+                    "")
+#define HALDEN_LOG_EXIT()                                                                         \
+    HALDEN_OBJC_LOG(VKTDiagnosticLevel::info, ::HaldenCCProcessing_Device::ObjectLayerLine::exit, \
+                    "")

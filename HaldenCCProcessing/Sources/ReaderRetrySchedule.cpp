@@ -33,12 +33,13 @@ void ReaderRetrySchedule::onError(const ErrorPtr& error) {
     const std::int64_t attempt = count + 1;
     DispatchQueue::global()->async([attempt] {
         const double delay = std::pow(2.0, static_cast<double>(attempt));
+        // The deadline is taken before the line announces it.
+        const auto deadline = Clock::deadlineAfter(
+            std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(delay)));
         char text[64];
         std::snprintf(text, sizeof text, "Retrying connection in %.0f seconds.", delay);
         HALDEN_LOG_INFO(text);
-        DispatchQueue::main()->asyncAfter(
-            std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(delay)),
-            [] { ConnectToDevice::initializeSharedSDK(); });
+        DispatchQueue::main()->asyncAfter(deadline, [] { ConnectToDevice::initializeSharedSDK(); });
     });
     HALDEN_LOG_EXIT();
 }

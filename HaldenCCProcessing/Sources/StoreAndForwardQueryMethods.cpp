@@ -55,36 +55,36 @@ void StoreAndForwardQueryMethods::getStoredTransactionByTpid(std::string tpId,
         HALDEN_LOG_INFO("sharedQelm is nil, initializing...");
         sharedQelm_ = &PaymentDeviceSDK::shared();
     }
-    DispatchQueue::global()->async([self = shared_from_this(), tpId = std::move(tpId),
-                                    completion = std::move(completion)] {
-        std::optional<std::string> text;
-        ErrorPtr error;
-        // A failing store answers like the list query: an error, never an escaped exception.
-        try {
-            ErrorPtr sdkError;
-            const auto record = self->sharedQelm_->storedTransaction(tpId, sdkError);
-            if (record) {
-                text = self->convertRecordToJsonString(*record);
-                HALDEN_LOG_INFO("Successfully retrieved and converted record. " +
-                                record->sdkTransactionId);
-                error = sdkError;
-            } else if (!sdkError) {
-                HALDEN_LOG_ERROR("No record found for TpId " + tpId);
-                error = queryError(404, "No record found for TpId: " + tpId);
-            } else {
-                HALDEN_LOG_ERROR("Error in getStoredTransactionByTpid " +
-                                 sdkError->localizedDescription());
-                error = sdkError;
+    DispatchQueue::global()->async(
+        [self = shared_from_this(), tpId = std::move(tpId), completion = std::move(completion)] {
+            std::optional<std::string> text;
+            ErrorPtr error;
+            // A failing store answers like the list query: an error, never an escaped exception.
+            try {
+                ErrorPtr sdkError;
+                const auto record = self->sharedQelm_->storedTransaction(tpId, sdkError);
+                if (record) {
+                    text = self->convertRecordToJsonString(*record);
+                    HALDEN_LOG_INFO("Successfully retrieved and converted record. " +
+                                    record->sdkTransactionId);
+                    error = sdkError;
+                } else if (!sdkError) {
+                    HALDEN_LOG_ERROR("No record found for TpId " + tpId);
+                    error = queryError(404, "No record found for TpId: " + tpId);
+                } else {
+                    HALDEN_LOG_ERROR("Error in getStoredTransactionByTpid " +
+                                     sdkError->localizedDescription());
+                    error = sdkError;
+                }
+            } catch (const ReaderSdkException& exception) {
+                HALDEN_LOG_ERROR("Error: " + exception.reason());
+                error = queryError(500, exception.reason());
             }
-        } catch (const ReaderSdkException& exception) {
-            HALDEN_LOG_ERROR("Error: " + exception.reason());
-            error = queryError(500, exception.reason());
-        }
-        DispatchQueue::main()->async([completion, text = std::move(text), error] {
-            if (completion)
-                completion(text, error);
+            DispatchQueue::main()->async([completion, text = std::move(text), error] {
+                if (completion)
+                    completion(text, error);
+            });
         });
-    });
     HALDEN_LOG_EXIT();
 }
 

@@ -75,8 +75,8 @@ std::vector<StoredTransactionRecord> PaymentDeviceSDK::storedTransactions(ErrorP
     return SimulatedReader::shared().storedTransactions(error);
 }
 
-std::optional<StoredTransactionRecord> PaymentDeviceSDK::storedTransaction(
-    const std::string& tpId, ErrorPtr& error) {
+std::optional<StoredTransactionRecord> PaymentDeviceSDK::storedTransaction(const std::string& tpId,
+                                                                           ErrorPtr& error) {
     return SimulatedReader::shared().storedTransaction(tpId, error);
 }
 

@@ -2,9 +2,15 @@
 
 #include "Platform/PaymentDevice/SimulatedReader.h"
 
-TestCard PaymentDeviceSimulator::visaTestCard() {
-    return {"4111111111111111", "B4111111111111111^QXCARD/TEST^2812101", "737", "12", "28",
-            "QX Test Card", "Visa", ""};
+TestCard TestCard::visa() {
+    return {"4111111111111111",
+            "B4111111111111111^QXCARD/TEST^2812101",
+            "737",
+            "12",
+            "28",
+            "QX Test Card",
+            "Visa",
+            ""};
 }
 
 void PaymentDeviceSimulator::reset() {
@@ -86,4 +92,8 @@ std::vector<AuthorizationRequest> PaymentDeviceSimulator::authorizationRequests(
 
 std::vector<PaymentDeviceSimulator::HealthCheck> PaymentDeviceSimulator::healthChecks() {
     return SimulatedReader::shared().healthChecks();
+}
+
+int PaymentDeviceSimulator::transactionsWaitingForCard() {
+    return SimulatedReader::shared().transactionsWaitingForCard();
 }

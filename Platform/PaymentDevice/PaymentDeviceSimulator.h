@@ -29,20 +29,23 @@ struct TestCard {
     std::string brand;
     // Empty: a credit card without PIN; else a debit card when debit is allowed.
     std::string pin;
+
+    // A card whose number passes the Luhn check, read without PIN.
+    static TestCard visa();
 };
 
 struct ReaderScript {
     enum class Connection { connects, fails, setupFails };
     enum class Card {
-        presented,     // the card is read, then the gateway decides
-        none,          // no card until the read times out
-        disconnects,   // the reader goes away while the card is read
+        presented,    // the card is read, then the gateway decides
+        none,         // no card until the read times out
+        disconnects,  // the reader goes away while the card is read
     };
 
     bool acceptsInitialization = true;
     Clock::Duration connectionDelay = std::chrono::seconds(2);
     Connection connection = Connection::connects;
-    TestCard card;
+    TestCard card = TestCard::visa();
     Card cardPresentation = Card::presented;
     Clock::Duration cardReadTimeout = std::chrono::seconds(30);
     Clock::Duration gatewayTimeout = std::chrono::seconds(30);
@@ -53,9 +56,6 @@ struct ReaderScript {
 
 class PaymentDeviceSimulator {
   public:
-    // A test card whose number passes the Luhn check.
-    static TestCard visaTestCard();
-
     // Deinitialised, an empty store, the default script, no gateway, the log started afresh in
     // the current application home (<caches>/TavrixSDK/Logs). Delegates stay registered.
     static void reset();
@@ -69,6 +69,9 @@ class PaymentDeviceSimulator {
     // Asked (GET) before each authorisation, when set: {"card": "presented"|"none"|"disconnects"}
     // replaces the script's card presentation.
     static void setScriptURL(std::optional<URL> url);
+
+    // Authorisations waiting for a card (the script presents none) right now.
+    static int transactionsWaitingForCard();
 
     // The reader goes away now: a transaction in progress fails, delegates hear it.
     static void disconnect();

@@ -104,8 +104,8 @@ void ReaderLog::appendBytes(std::string_view bytes) {
 }
 
 void ReaderLog::appendLocked(std::string_view bytes) {
-    FileDescriptor fd(::open(fileAt(index_).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                             0600));
+    FileDescriptor fd(
+        ::open(fileAt(index_).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (fd && !bytes.empty())
         fd.writeAll(bytes);
 }

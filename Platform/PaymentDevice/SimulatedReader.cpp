@@ -53,8 +53,7 @@ void SimulatedReader::notify(std::uint64_t generation,
     });
 }
 
-bool SimulatedReader::initialize(const PaymentDeviceConfiguration& configuration,
-                                 ErrorPtr& error) {
+bool SimulatedReader::initialize(const PaymentDeviceConfiguration& configuration, ErrorPtr& error) {
     std::uint64_t generation = 0;
     ReaderScript script;
     {
@@ -69,6 +68,7 @@ bool SimulatedReader::initialize(const PaymentDeviceConfiguration& configuration
         configuration_ = configuration;
         initialized_ = true;
         connected_ = false;
+        connecting_ = true;
         generation = ++generation_;
         script = script_;
     }
@@ -87,19 +87,31 @@ bool SimulatedReader::initialize(const PaymentDeviceConfiguration& configuration
 
 void SimulatedReader::connectionDidSettle(std::uint64_t generation) {
     ReaderScript script;
+    std::vector<std::shared_ptr<Transaction>> waiting;
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_)
             return;
         script = script_;
         connected_ = script.connection == ReaderScript::Connection::connects;
+        connecting_ = false;
+        waiting.swap(awaitingConnection_);
+    }
+    for (const auto& transaction : waiting) {
+        if (connected_)
+            begin(transaction);
+        else
+            fail(transaction,
+                 std::make_shared<PaymentDeviceError>(PaymentDeviceError::readerNotConnected,
+                                                      "No reader is connected."));
     }
     const ReaderInfo reader = script.reader;
     switch (script.connection) {
         case ReaderScript::Connection::connects:
             log_.write("INFO ", "Reader connected: " + reader.model + " " + reader.serialNumber);
-            notify(generation,
-                   [reader](PaymentDeviceDelegate& delegate) { delegate.onReaderConnected(reader); });
+            notify(generation, [reader](PaymentDeviceDelegate& delegate) {
+                delegate.onReaderConnected(reader);
+            });
             notify(generation, [reader](PaymentDeviceDelegate& delegate) {
                 delegate.onDeviceSetupCompleted(reader, reader.description, readerAddress);
             });
@@ -108,7 +120,8 @@ void SimulatedReader::connectionDidSettle(std::uint64_t generation) {
             log_.write("ERROR", "The reader could not connect.");
             ErrorPtr error = std::make_shared<PaymentDeviceError>(PaymentDeviceError::readerFailure,
                                                                   "The reader could not connect.");
-            notify(generation, [error](PaymentDeviceDelegate& delegate) { delegate.onError(error); });
+            notify(generation,
+                   [error](PaymentDeviceDelegate& delegate) { delegate.onError(error); });
             return;
         }
         case ReaderScript::Connection::setupFails: {
@@ -150,6 +163,8 @@ bool SimulatedReader::deinitialize(ErrorPtr& error) {
         }
         initialized_ = false;
         connected_ = false;
+        connecting_ = false;
+        awaitingConnection_.clear();
         ++generation_;
         for (auto& [id, transaction] : pending_)
             pending.push_back(std::move(transaction));
@@ -181,6 +196,8 @@ void SimulatedReader::disconnect() {
         std::lock_guard lock(mutex_);
         wasConnected = connected_;
         connected_ = false;
+        connecting_ = false;
+        awaitingConnection_.clear();
         generation = generation_;
         for (auto& [id, transaction] : pending_)
             pending.push_back(std::move(transaction));
@@ -199,6 +216,8 @@ void SimulatedReader::emitError(ErrorPtr error) {
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
+        if (!initialized_)
+            return;  // an ended reader reports nothing
         generation = generation_;
     }
     log_.write("ERROR", "Reader error: " + error->localizedDescription());
@@ -210,6 +229,8 @@ void SimulatedReader::emitProgress(int statusCode, double progress) {
     ReaderInfo reader;
     {
         std::lock_guard lock(mutex_);
+        if (!initialized_)
+            return;
         generation = generation_;
         reader = script_.reader;
     }
@@ -223,6 +244,8 @@ void SimulatedReader::emitStep(std::string step, double progress) {
     ReaderInfo reader;
     {
         std::lock_guard lock(mutex_);
+        if (!initialized_)
+            return;
         generation = generation_;
         reader = script_.reader;
     }
@@ -239,14 +262,14 @@ void SimulatedReader::authorize(const AuthorizationRequest& request,
     transaction->completion = std::move(completion);
     transaction->failure = std::move(failure);
     ErrorPtr refusal;
-    std::optional<URL> scriptURL;
+    bool waitsForConnection = false;
     {
         std::lock_guard lock(mutex_);
         authorizationRequests_.push_back(request);
         if (!initialized_) {
             refusal = std::make_shared<PaymentDeviceError>(PaymentDeviceError::notInitialized,
                                                            "The SDK is not initialized.");
-        } else if (!connected_) {
+        } else if (!connected_ && !connecting_) {
             refusal = std::make_shared<PaymentDeviceError>(PaymentDeviceError::readerNotConnected,
                                                            "No reader is connected.");
         } else {
@@ -256,12 +279,25 @@ void SimulatedReader::authorize(const AuthorizationRequest& request,
             transaction->script = script_;
             transaction->origin = gatewayOriginLocked(configuration_->application.mode);
             pending_[transaction->id] = transaction;
-            scriptURL = scriptURL_;
+            // A reader still connecting reads the card once it is there.
+            waitsForConnection = !connected_;
+            if (waitsForConnection)
+                awaitingConnection_.push_back(transaction);
         }
     }
     if (refusal)
         return fail(transaction, std::move(refusal));
     log_.write("INFO ", "Authorization " + transaction->sdkTransactionId + " started.");
+    if (!waitsForConnection)
+        begin(transaction);
+}
+
+void SimulatedReader::begin(const std::shared_ptr<Transaction>& transaction) {
+    std::optional<URL> scriptURL;
+    {
+        std::lock_guard lock(mutex_);
+        scriptURL = scriptURL_;
+    }
     if (!scriptURL) {
         queue_->async([this, transaction] {
             continueWithCard(transaction, transaction->script.cardPresentation);
@@ -281,10 +317,12 @@ void SimulatedReader::continueWithCard(const std::shared_ptr<Transaction>& trans
         case ReaderScript::Card::none:
             log_.write("INFO ", "Waiting for a card.");
             queue_->asyncAfter(transaction->script.cardReadTimeout, [this, transaction] {
+                --waitingForCard_;
                 fail(transaction, std::make_shared<PaymentDeviceError>(
                                       PaymentDeviceError::cardReadTimedOut,
                                       "No card was presented before the time-out."));
             });
+            ++waitingForCard_;
             return;
         case ReaderScript::Card::disconnects:
             disconnect();
@@ -304,9 +342,8 @@ void SimulatedReader::succeed(const std::shared_ptr<Transaction>& transaction,
         std::lock_guard lock(mutex_);
         pending_.erase(transaction->id);
     }
-    queue_->async([transaction, response = std::move(response)] {
-        transaction->completion(response);
-    });
+    queue_->async(
+        [transaction, response = std::move(response)] { transaction->completion(response); });
 }
 
 void SimulatedReader::fail(const std::shared_ptr<Transaction>& transaction, ErrorPtr error) {
@@ -377,6 +414,8 @@ void SimulatedReader::reset() {
         std::lock_guard lock(mutex_);
         initialized_ = false;
         connected_ = false;
+        connecting_ = false;
+        awaitingConnection_.clear();
         ++generation_;
         configuration_.reset();
         for (auto& [id, transaction] : pending_)

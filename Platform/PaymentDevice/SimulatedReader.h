@@ -47,6 +47,7 @@ class SimulatedReader {
     void setGatewayOrigins(std::optional<URL> test, std::optional<URL> production);
     void setScriptURL(std::optional<URL> url);
     void disconnect();
+    int transactionsWaitingForCard() const { return waitingForCard_.load(); }
     void emitError(ErrorPtr error);
     void emitProgress(int statusCode, double progress);
     void emitStep(std::string step, double progress);
@@ -90,9 +91,10 @@ class SimulatedReader {
     };
 
     // Calls `call` for every live delegate, on the queue, unless the reader of `generation` ended.
-    void notify(std::uint64_t generation,
-                std::function<void(PaymentDeviceDelegate&)> call);
+    void notify(std::uint64_t generation, std::function<void(PaymentDeviceDelegate&)> call);
     void connectionDidSettle(std::uint64_t generation);
+    // Reads the card (asking the demo's script first, when set).
+    void begin(const std::shared_ptr<Transaction>& transaction);
     void continueWithCard(const std::shared_ptr<Transaction>& transaction,
                           ReaderScript::Card presentation);
     void sendToGateway(const std::shared_ptr<Transaction>& transaction);
@@ -119,6 +121,7 @@ class SimulatedReader {
 
     std::shared_ptr<DispatchQueue> queue_;
     ReaderLog log_;
+    std::atomic<int> waitingForCard_{0};
 
     mutable std::mutex mutex_;
     std::vector<std::weak_ptr<PaymentDeviceDelegate>> delegates_;
@@ -128,6 +131,8 @@ class SimulatedReader {
     std::optional<URL> scriptURL_;
     bool initialized_ = false;
     bool connected_ = false;
+    bool connecting_ = false;
+    std::vector<std::shared_ptr<Transaction>> awaitingConnection_;
     std::uint64_t generation_ = 0;
     std::optional<PaymentDeviceConfiguration> configuration_;
     std::map<std::uint64_t, std::shared_ptr<Transaction>> pending_;

@@ -72,10 +72,10 @@ void SimulatedReader::sendToGateway(const std::shared_ptr<Transaction>& transact
         {"card", {{"token", cardToken()}, {"brand", transaction->script.card.brand}}}};
     transaction->gatewayBody = boost::json::serialize(body);
     if (!transaction->origin) {
-        return gatewayDidAnswer(transaction, std::nullopt,
-                                std::make_shared<PaymentDeviceError>(
-                                    PaymentDeviceError::gatewayUnreachable,
-                                    "No https gateway is configured for this mode."));
+        return gatewayDidAnswer(
+            transaction, std::nullopt,
+            std::make_shared<PaymentDeviceError>(PaymentDeviceError::gatewayUnreachable,
+                                                 "No https gateway is configured for this mode."));
     }
     postToGateway(*transaction->origin, authorizationPath, transaction->gatewayBody,
                   transaction->script.gatewayTimeout,
@@ -102,13 +102,14 @@ void SimulatedReader::gatewayDidAnswer(const std::shared_ptr<Transaction>& trans
         return succeed(transaction, makeResponse(*transaction, answer));
     }
     if (!transaction->configuration.storeAndForward.isStoringTransactionsAllowed) {
-        return fail(transaction, std::make_shared<PaymentDeviceError>(
-                                     PaymentDeviceError::gatewayUnreachable,
-                                     "The gateway cannot be reached.", error));
+        return fail(transaction,
+                    std::make_shared<PaymentDeviceError>(PaymentDeviceError::gatewayUnreachable,
+                                                         "The gateway cannot be reached.", error));
     }
     {
         std::lock_guard lock(mutex_);
-        store_.push_back({{transaction->sdkTransactionId, std::nullopt, std::nullopt}, transaction,
+        store_.push_back({{transaction->sdkTransactionId, std::nullopt, std::nullopt},
+                          transaction,
                           std::nullopt});
     }
     log_.write("WARN ", "Gateway unreachable: " + transaction->sdkTransactionId + " stored.");
@@ -135,8 +136,7 @@ AuthorizationResponse SimulatedReader::makeResponse(
     response.transactionDateTime = Clock::current()->date();
     response.sdkTransactionId = transaction.sdkTransactionId;
     response.card = AuthorizationResponse::Card{maskedNumber(card.number), card.brand,
-                                                card.holderName, card.expiryMonth,
-                                                card.expiryYear};
+                                                card.holderName, card.expiryMonth, card.expiryYear};
     if (answer)
         response.host = AuthorizationResponse::Host{answer->transactionId, answer->approvalNumber};
     return response;
@@ -233,7 +233,8 @@ void SimulatedReader::forward(std::function<void()> completion) {
                               }
                           }
                           if (answer)
-                              log_.write("INFO ", "Forwarded " + transaction->sdkTransactionId + ".");
+                              log_.write("INFO ",
+                                         "Forwarded " + transaction->sdkTransactionId + ".");
                           done();
                       });
     }
@@ -287,17 +288,16 @@ void SimulatedReader::sendHealthCheck(bool testCertification, const GatewayReque
         });
         return;
     }
-    boost::json::object body{
-        {"type", request.type},
-        {"credentials",
-         {{"accountId", request.credentials.accountId},
-          {"accountToken", request.credentials.accountToken},
-          {"acceptorId", request.credentials.acceptorId}}},
-        {"application",
-         {{"applicationId", request.application.applicationId},
-          {"applicationName", request.application.applicationName},
-          {"applicationVersion", request.application.applicationVersion}}},
-        {"automaticReversal", automaticReversal}};
+    boost::json::object body{{"type", request.type},
+                             {"credentials",
+                              {{"accountId", request.credentials.accountId},
+                               {"accountToken", request.credentials.accountToken},
+                               {"acceptorId", request.credentials.acceptorId}}},
+                             {"application",
+                              {{"applicationId", request.application.applicationId},
+                               {"applicationName", request.application.applicationName},
+                               {"applicationVersion", request.application.applicationVersion}}},
+                             {"automaticReversal", automaticReversal}};
     postToGateway(*origin, healthCheckPath, boost::json::serialize(body),
                   std::chrono::milliseconds(timeoutMilliseconds),
                   [completion = std::move(completion), failure = std::move(failure)](
@@ -322,7 +322,8 @@ void SimulatedReader::fetchCardPresentation(
             std::optional<ReaderScript::Card> card;
             if (!error && data) {
                 boost::json::error_code parseError;
-                auto value = boost::json::parse(std::string(data->begin(), data->end()), parseError);
+                auto value =
+                    boost::json::parse(std::string(data->begin(), data->end()), parseError);
                 const auto* object = !parseError ? value.if_object() : nullptr;
                 const auto text = object ? stringMember(*object, "card") : std::nullopt;
                 if (text == "presented")

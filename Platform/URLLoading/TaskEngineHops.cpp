@@ -144,8 +144,7 @@ void startTransfer(const TaskPtr& task) {
     spec.share = sessionOf(*task).share;
     spec.request = run.sentRequest;
     spec.body = run.bodySource;
-    spec.additionalCertificateAuthorities =
-        configurationOf(*task).trustedCertificateAuthorities();
+    spec.additionalCertificateAuthorities = configurationOf(*task).trustedCertificateAuthorities();
     spec.decodeContent = task->kind != TaskKind::download;
     spec.credential = run.credential;
     run.client = std::make_unique<HopClient>(task);
