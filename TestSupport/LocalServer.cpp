@@ -1,6 +1,11 @@
 #include "TestSupport/LocalServer.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <fstream>
@@ -8,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "Platform/Foundation/FileDescriptor.h"
 
 namespace {
 
@@ -43,23 +50,27 @@ std::set<std::string> connectedSocketInodes(int port) {
 // httplib's serving threads wait out the keep-alive time-out (seconds) on a connection that a
 // client keeps open. Shutting down the accepted connections of our port lets them return at
 // once, so a client that outlives the server cannot slow the test down. The descriptors are
-// found by their sockets' inodes, read from /proc: no other thread's descriptor is touched.
+// found by their sockets' inodes, read from /proc. A serving thread may close a descriptor after
+// it was listed, and another thread open a new one under the same number: each is duplicated
+// first and shut down only if the duplicate still refers to one of our sockets, so no other
+// thread's descriptor is ever touched.
 void shutDownAcceptedConnections(int port) {
     const auto inodes = connectedSocketInodes(port);
     if (inodes.empty())
         return;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-        // "socket:[12345]"
-        if (ec || !target.starts_with("socket:[") || !target.ends_with(']') ||
-            !inodes.contains(target.substr(8, target.size() - 9))) {
+        const std::string name = entry.path().filename().string();
+        int listed = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), listed).ec != std::errc{})
+            continue;
+        const FileDescriptor fd(::fcntl(listed, F_DUPFD_CLOEXEC, 0));
+        struct stat status {};
+        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
+            !inodes.contains(std::to_string(status.st_ino))) {
             continue;
         }
-        const std::string name = entry.path().filename().string();
-        int fd = -1;
-        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc{})
-            ::shutdown(fd, SHUT_RDWR);
+        ::shutdown(fd.get(), SHUT_RDWR);
     }
 }
 
@@ -70,7 +81,26 @@ std::string RecordedRequest::header(const std::string& name) const {
     return found == headers.end() ? std::string{} : found->second;
 }
 
-LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(scheme) {
+int LocalServer::unusedPort() {
+    const FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
+    if (!socket)
+        throw std::runtime_error("LocalServer: cannot make a socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound =
+        ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (!bound)
+        throw std::runtime_error("LocalServer: cannot find a free port");
+    // Closed on return: nobody listens there.
+    return ntohs(address.sin_port);
+}
+
+LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
+                         std::chrono::seconds keepAliveTimeout, int port)
+    : scheme_(scheme) {
     if (scheme == Scheme::https) {
         directory_.emplace("local-server");
         certificates_.emplace(directory_->path());
@@ -86,6 +116,7 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(sc
     // A connection serves as many requests as a production server lets it (nginx's default);
     // httplib's own limit of five made every fifth request of a client open a new connection.
     server_->set_keep_alive_max_count(1000);
+    server_->set_keep_alive_timeout(keepAliveTimeout.count());
     if (servingThreads > 0) {
         server_->new_task_queue = [servingThreads] {
             return new httplib::ThreadPool(servingThreads);
@@ -112,7 +143,10 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads) : scheme_(sc
         httplib::default_socket_options(socket);
         listening = socket;
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        port_ = server_->bind_to_any_port("127.0.0.1");
     server_->set_socket_options(httplib::default_socket_options);  // `listening` is local
     if (port_ <= 0 || listening < 0)
         throw std::runtime_error("LocalServer: cannot bind 127.0.0.1");

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -50,8 +51,12 @@ class LocalServer {
     using Handler = std::function<void(const Request&, Response&)>;
 
     // Listening when the constructor returns; an https server makes its own certificate authority.
-    // `servingThreads` (0: httplib's default) bounds the connections served at once.
-    explicit LocalServer(Scheme scheme = Scheme::http, std::size_t servingThreads = 0);
+    // `servingThreads` (0: httplib's default) bounds the connections served at once;
+    // `keepAliveTimeout` is how long a serving thread waits for a kept-alive connection's next
+    // request. `port` 0 takes any free port; another port that is taken throws.
+    explicit LocalServer(Scheme scheme = Scheme::http, std::size_t servingThreads = 0,
+                         std::chrono::seconds keepAliveTimeout = std::chrono::seconds{5},
+                         int port = 0);
     // Stops accepting, waits for the serving threads and releases the port.
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;
@@ -72,6 +77,9 @@ class LocalServer {
     // GET handler. Requests without a handler get 404. Safe to call while serving.
     void on(const std::string& method, const std::string& path, Handler handler);
     void install(std::shared_ptr<LocalServerModule> module);
+
+    // A loopback port nobody listens on (bound and released): connecting to it is refused.
+    static int unusedPort();
 
     // A handler that always answers with `status`, `body` and `contentType`.
     static Handler reply(int status, std::string body, std::string contentType = "text/plain");

@@ -1,8 +1,18 @@
 #include "TestSupport/OAuthServerModule.h"
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/JSONString.h"
 
 namespace {
 
@@ -31,6 +41,50 @@ std::string base64URL(const unsigned char* data, std::size_t size) {
         text += alphabet[(v >> 6) & 63];
     }
     return text;
+}
+
+std::string base64URL(const std::string& text) {
+    return base64URL(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+constexpr const char* signingKeyID = "qx-key-1";
+
+// The process's signing keys, made once: RSA key generation is slow.
+EVP_PKEY* signingKey(bool own) {
+    static EVP_PKEY* const ownKey = EVP_RSA_gen(2048);
+    static EVP_PKEY* const foreignKey = EVP_RSA_gen(2048);
+    return own ? ownKey : foreignKey;
+}
+
+std::string bigNumberParameter(EVP_PKEY* key, const char* name) {
+    BIGNUM* number = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &number) != 1)
+        return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(BN_num_bytes(number)));
+    BN_bn2bin(number, bytes.data());
+    BN_free(number);
+    return base64URL(bytes.data(), bytes.size());
+}
+
+std::string rs256(EVP_PKEY* key, const std::string& input) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    EVP_MD_CTX_free);
+    std::size_t length = 0;
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
+        EVP_DigestSign(context.get(), nullptr, &length,
+                       reinterpret_cast<const unsigned char*>(input.data()), input.size()) != 1)
+        return {};
+    std::vector<unsigned char> signature(length);
+    if (EVP_DigestSign(context.get(), signature.data(), &length,
+                       reinterpret_cast<const unsigned char*>(input.data()), input.size()) != 1)
+        return {};
+    return base64URL(signature.data(), length);
+}
+
+std::int64_t secondsSinceEpoch() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               Clock::current()->date().time_since_epoch())
+        .count();
 }
 
 std::string s256(const std::string& verifier) {
@@ -122,6 +176,7 @@ void OAuthServerModule::install(LocalServer& server) {
     server.on("POST", service + "/mobile/v1/nologin/operator",
               bind(&OAuthServerModule::anonymousOperator));
     server.on("GET", service + "/api/v1/items/*", bind(&OAuthServerModule::resource));
+    server.on("GET", keySetPath(), bind(&OAuthServerModule::keySet));
     server.on("GET", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", webPath() + "/*", bind(&OAuthServerModule::logoff));
@@ -167,6 +222,16 @@ void OAuthServerModule::setIssuesIDTokens(bool issue) {
     issuesIDTokens_ = issue;
 }
 
+void OAuthServerModule::setIDTokenSigning(Signing signing) {
+    std::lock_guard lock(mutex_);
+    signing_ = signing;
+}
+
+void OAuthServerModule::setNextIDTokenClaims(std::map<std::string, std::string> claims) {
+    std::lock_guard lock(mutex_);
+    nextIDTokenClaims_ = std::move(claims);
+}
+
 void OAuthServerModule::expireAccessTokens() {
     std::lock_guard lock(mutex_);
     accessTokens_.clear();
@@ -176,6 +241,16 @@ void OAuthServerModule::setRefusesRefresh(bool refuse, bool inHeader) {
     std::lock_guard lock(mutex_);
     refusesRefresh_ = refuse;
     refusalInHeader_ = inHeader;
+}
+
+void OAuthServerModule::setGrantedScope(std::optional<std::string> scope) {
+    std::lock_guard lock(mutex_);
+    grantedScope_ = std::move(scope);
+}
+
+void OAuthServerModule::setOmitsRefreshTokensOnRefresh(bool omits) {
+    std::lock_guard lock(mutex_);
+    omitsRefreshTokens_ = omits;
 }
 
 void OAuthServerModule::forgetAnonymousOperators() {
@@ -237,16 +312,40 @@ std::string OAuthServerModule::issueTokens(const std::string& subject, bool refr
         json += R"(,"refresh_token":")" + refreshToken + "\"";
     }
     if (idToken && issuesIDTokens_) {
-        const std::string payload =
-            R"({"sub":")" + subject + R"(","iss":"local","n":)" + std::to_string(n) + "}";
-        const std::string token =
-            "eyJhbGciOiJub25lIn0." +
-            base64URL(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) +
-            ".c2ln";
+        const std::string token = signedIDToken(subject, n);
         idTokens_[token] = subject;
         json += R"(,"id_token":")" + token + "\"";
     }
     return json + "}";
+}
+
+std::string OAuthServerModule::signedIDToken(const std::string& subject, int serial) {
+    const auto now = secondsSinceEpoch();
+    std::map<std::string, std::string> claims{
+        {"iss", jsonString(issuer())},   {"sub", jsonString(subject)},
+        {"aud", jsonString(client_.id)}, {"azp", jsonString(client_.id)},
+        {"iat", std::to_string(now)},    {"exp", std::to_string(now + 300)},
+        {"n", std::to_string(serial)},
+    };
+    for (auto& [name, raw] : std::exchange(nextIDTokenClaims_, {}))
+        claims[name] = std::move(raw);
+    std::string payload = "{";
+    for (const auto& [name, raw] : claims)
+        payload += (payload.size() > 1 ? "," : "") + jsonString(name) + ":" + raw;
+    payload += "}";
+    const std::string input =
+        base64URL(std::string(R"({"alg":"RS256","typ":"JWT","kid":")") + signingKeyID + "\"}") +
+        "." + base64URL(payload);
+    return input + "." + rs256(signingKey(signing_ == Signing::own), input);
+}
+
+void OAuthServerModule::keySet(const Request&, Response& response) {
+    EVP_PKEY* key = signingKey(true);
+    response.set_content(std::string(R"({"keys":[{"kty":"RSA","use":"sig","alg":"RS256","kid":")") +
+                             signingKeyID + R"(","n":")" +
+                             bigNumberParameter(key, OSSL_PKEY_PARAM_RSA_N) + R"(","e":")" +
+                             bigNumberParameter(key, OSSL_PKEY_PARAM_RSA_E) + "\"}]}",
+                         "application/json");
 }
 
 std::optional<OAuthServerModule::Grant> OAuthServerModule::bearer(const Request& request) const {
@@ -293,11 +392,12 @@ std::string OAuthServerModule::loginPage(const Form& query, const std::string& m
 std::string OAuthServerModule::redirectAfterLogin(const Form& query, const std::string& username) {
     const std::string redirect = value(query, "redirect_uri");
     std::lock_guard lock(mutex_);
+    const std::string state = wrongState_ ? "forged-state" : value(query, "state");
     if (authorizationError_) {
         std::vector<std::pair<std::string, std::string>> items{{"error", *authorizationError_}};
         if (authorizationErrorDescription_)
             items.emplace_back("error_description", *authorizationErrorDescription_);
-        items.emplace_back("state", value(query, "state"));
+        items.emplace_back("state", state);
         authorizationError_.reset();
         return withQuery(redirect, items);
     }
@@ -306,11 +406,11 @@ std::string OAuthServerModule::redirectAfterLogin(const Form& query, const std::
         return withQuery(redirect, {{"error", "reset_password"},
                                     {"change_password_url",
                                      baseURL_ + serverPath_ + "/changePassword?redirect_uri=" +
-                                         httplib::detail::encode_query_param(redirect)}});
+                                         httplib::detail::encode_query_param(redirect)},
+                                    {"state", state}});
     }
     const std::string code = "code-" + std::to_string(++serial_);
     codes_[code] = {value(query, "code_challenge"), redirect, value(query, "client_id"), username};
-    const std::string state = wrongState_ ? "forged-state" : value(query, "state");
     return withQuery(redirect, {{"code", code}, {"state", state}});
 }
 
@@ -422,7 +522,18 @@ void OAuthServerModule::token(const Request& request, Response& response) {
         if (refusesRefresh_ || found == refreshTokens_.end() || revoked_.count(found->first))
             return invalidGrant(response, "The refresh token is no longer valid.",
                                 refusalInHeader_);
+        if (const auto scope = form.find("scope");
+            grantedScope_ && scope != form.end() && scope->second != *grantedScope_) {
+            response.status = 400;
+            response.set_content(oauthError("invalid_scope", "More than the granted scope."),
+                                 "application/json");
+            return;
+        }
         const std::string subject = found->second;
+        if (omitsRefreshTokens_) {
+            response.set_content(issueTokens(subject, false, true), "application/json");
+            return;
+        }
         refreshTokens_.erase(found);  // rotation: a refresh token serves once
         response.set_content(issueTokens(subject, true, true), "application/json");
         return;

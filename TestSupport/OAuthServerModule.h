@@ -49,10 +49,25 @@ class OAuthServerModule : public LocalServerModule {
     void setReturnsWrongState(bool wrong);
     // Token answers without an ID token.
     void setIssuesIDTokens(bool issue);
+    // ID tokens are RS256-signed with the key the key set publishes; `foreign` signs them with a
+    // key it does not publish (under the same key identifier).
+    enum class Signing { own, foreign };
+    void setIDTokenSigning(Signing signing);
+    // The next ID token issued carries these claims (raw JSON values) instead of its own.
+    void setNextIDTokenClaims(std::map<std::string, std::string> claims);
+    // The "iss" of the ID tokens: the server's URL with the server path.
+    std::string issuer() const { return baseURL_ + serverPath_; }
+    // The JSON Web Key Set of the ID tokens' key.
+    std::string keySetPath() const { return servicePath() + "/oauth2/v1/keys"; }
     // Every access token issued so far stops working (resources and user info answer 401).
     void expireAccessTokens();
     // Refresh grants are refused with invalid_grant (in the body, or in WWW-Authenticate).
     void setRefusesRefresh(bool refuse, bool inHeader = false);
+    // The scope the provider granted: a refresh asking for any other scope is refused with
+    // invalid_scope (one asking for none keeps the granted scope).
+    void setGrantedScope(std::optional<std::string> scope);
+    // Refresh answers leave the refresh token out (it stays good, as RFC 6749 section 6 allows).
+    void setOmitsRefreshTokensOnRefresh(bool omits);
     // Anonymous operators already handed out are forgotten (password grant: invalid_grant).
     void forgetAnonymousOperators();
 
@@ -90,10 +105,13 @@ class OAuthServerModule : public LocalServerModule {
     void passwordChange(const LocalServer::Request& request, LocalServer::Response& response);
     void logoff(const LocalServer::Request& request, LocalServer::Response& response);
     void resource(const LocalServer::Request& request, LocalServer::Response& response);
+    void keySet(const LocalServer::Request& request, LocalServer::Response& response);
 
     void record(const std::string& event, std::map<std::string, std::string> form = {});
     // Issues tokens for `subject`; the caller holds the lock.
     std::string issueTokens(const std::string& subject, bool refresh, bool idToken);
+    // A signed ID token for `subject`; the caller holds the lock.
+    std::string signedIDToken(const std::string& subject, int serial);
     std::optional<Grant> bearer(const LocalServer::Request& request) const;
     std::string loginPage(const std::map<std::string, std::string>& query,
                           const std::string& message) const;
@@ -121,7 +139,11 @@ class OAuthServerModule : public LocalServerModule {
     bool requiresPasswordChange_ = false;
     bool wrongState_ = false;
     bool issuesIDTokens_ = true;
+    Signing signing_ = Signing::own;
+    std::map<std::string, std::string> nextIDTokenClaims_;
     bool refusesRefresh_ = false;
+    std::optional<std::string> grantedScope_;
+    bool omitsRefreshTokens_ = false;
     bool refusalInHeader_ = false;
     int verified_ = 0;
     int serial_ = 0;

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Foundation/FileDescriptor.h"
+
 extern char** environ;
 
 namespace {
@@ -95,15 +97,14 @@ int TestProcess::wait(std::chrono::milliseconds limit, std::source_location wher
 
 bool TestProcess::exitsWithin(std::chrono::milliseconds limit) const {
     // A pidfd becomes readable when the child ends, so poll() bounds the wait without sleeping.
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (pidfd < 0)
+    const FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    if (!pidfd)
         throw std::system_error(errno, std::generic_category(), "pidfd_open");
-    pollfd entry{pidfd, POLLIN, 0};
+    pollfd entry{pidfd.get(), POLLIN, 0};
     int ready;
     do {
         ready = ::poll(&entry, 1, static_cast<int>(limit.count()));
     } while (ready < 0 && errno == EINTR);
-    ::close(pidfd);
     return ready > 0;
 }
 

@@ -38,3 +38,14 @@ class TimeReporter : public benchmark::ConsoleReporter {
   private:
     std::set<std::string> medians_;
 };
+
+// Runs the benchmarks the command line selects, reporting to `reporter`; false when an argument
+// is unknown.
+inline bool runBenchmarks(int argc, char** argv, TimeReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}

@@ -19,6 +19,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 #include "VeltraMobileSDK/Tests/WebView/FixturePlugin.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 #include "bench/TimeReporter.h"
 
 namespace {
@@ -26,37 +27,6 @@ namespace {
 constexpr int callsPerIteration = 100;
 const std::string serverURL = "https://server.example";
 const std::string pageURL = serverURL + "/app/index.html";
-
-// Answers the one page from memory, in front of the proxy's own handlers.
-class PageHandler : public VKTWebResourceHandler {
-  public:
-    std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const override {
-        return delegate_.lock();
-    }
-    void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) override {
-        delegate_ = std::move(delegate);
-    }
-    bool canLoad(const std::shared_ptr<VKTWebView>&,
-                 const std::shared_ptr<VKTWebResourceTask>& task) override {
-        return task->request().url() && task->request().url()->absoluteString() == pageURL;
-    }
-    void start(const std::shared_ptr<VKTWebView>&,
-               const std::shared_ptr<VKTWebResourceTask>& task) override {
-        const URL url = *task->request().url();
-        task->didReceiveResponse(HTTPURLResponse::make(
-            url, 200, "HTTP/1.1", HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
-        const std::string html = "<html><body>bridge bench</body></html>";
-        task->didReceiveData(Bytes(html.begin(), html.end()));
-        task->didFinish();
-        if (auto delegate = delegate_.lock())
-            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
-    }
-    void stop(const std::shared_ptr<VKTWebView>&,
-              const std::shared_ptr<VKTWebResourceTask>&) override {}
-
-  private:
-    std::weak_ptr<VKTWebResourceHandlerDelegate> delegate_;
-};
 
 class LoadWaiter : public WKNavigationDelegate {
   public:
@@ -84,7 +54,8 @@ bool pumpUntil(Predicate done) {
 }
 
 struct Fixture {
-    std::shared_ptr<PageHandler> handler = std::make_shared<PageHandler>();
+    std::shared_ptr<InMemoryPages> handler =
+        std::make_shared<InMemoryPages>(pageURL, "<html><body>bridge bench</body></html>");
     std::shared_ptr<LoadWaiter> waiter = std::make_shared<LoadWaiter>();
     std::shared_ptr<VKTWebView> webView;
     std::shared_ptr<FixturePlugin> plugin;

@@ -7,15 +7,27 @@
 // a 200 MB body read through a stream task beside libcurl reading it raw. The client's callers wait
 // on the main queue, as an application's do. Each case prints the ratio to its raw transport; the
 // URL session under the client is measured too, to show which layer the time goes to.
+//
+// After the timings it prints what a small GET costs the thread that runs the transfers: heap
+// allocations (counted by the program's own malloc) and, when valgrind is installed,
+// instructions (the program runs itself under callgrind, collecting on that thread only), for the
+// session and for raw libcurl multi, one request in flight and 50.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fmt/format.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,12 +35,19 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/URLLoading/LoadLoop.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "bench/AllocationCounting.h"
 #include "bench/TimeReporter.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VELTRA_HAVE_CALLGRIND 1
+#endif
 
 namespace {
 
@@ -84,10 +103,15 @@ class MainQueueLatch {
     void arrive() {
         DispatchQueue::main()->async([this] { done_ = true; });
     }
-    void wait(benchmark::State& state) {
-        if (!pumpMainQueueUntil([this] { return done_; }, patience))
-            state.SkipWithError("no answer in time");
+    // False when no answer came in time.
+    bool wait() {
+        const bool arrived = pumpMainQueueUntil([this] { return done_; }, patience);
         done_ = false;
+        return arrived;
+    }
+    void wait(benchmark::State& state) {
+        if (!wait())
+            state.SkipWithError("no answer in time");
     }
 
   private:
@@ -134,13 +158,36 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void* total) {
     return size * count;
 }
 
-// An easy handle for `url` whose body is counted into `received` and dropped.
+// The header fields the HTTP session sends with a small GET, as the server received them (the
+// host and connection fields aside, which libcurl writes itself).
+curl_slist* sessionHeaderFields() {
+    static curl_slist* const fields = [] {
+        MainQueueLatch latch;
+        session()
+            ->send<VKTHTTPResponse>(
+                smallRequest(), [&](Result<std::shared_ptr<VKTHTTPResponse>>) { latch.arrive(); })
+            ->resume();
+        latch.wait();
+        curl_slist* list = nullptr;
+        const auto sent = server().lastRequest();
+        for (const auto& [name, value] : sent ? sent->headers : httplib::Headers{}) {
+            if (name == "Host" || name == "Connection" || name.starts_with("REMOTE_") ||
+                name.starts_with("LOCAL_"))
+                continue;
+            list = curl_slist_append(list, (name + ": " + value).c_str());
+        }
+        return list;
+    }();
+    return fields;
+}
+
+// An easy handle for `url` whose body is counted into `received` and dropped. It sends the same
+// request as the session: the same header fields, the same encodings accepted.
 CURL* rawHandle(const std::string& url, std::size_t* received) {
     CURL* handle = curl_easy_init();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
-    // The same request as the session sends: it accepts every encoding libcurl can decode.
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, sessionHeaderFields());
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, received);
     return handle;
 }
@@ -311,76 +358,103 @@ void BM_SmallGETsInTurns(benchmark::State& state) {
     state.counters["handed_off_raw_us"] = spent[3].count() / requests * 1e6;
 }
 
-// Keeps `concurrency` GETs in flight until `concurrentRequests` have been answered; each answer
-// starts the next request from the thread it arrives on.
+// Keeps `inFlight` GETs going through the HTTP session until `count` have been answered; each
+// answer starts the next request from the thread it arrives on. False when one failed.
+bool concurrentGETsThroughTheHTTPSession(MainQueueLatch& latch, std::size_t count, int inFlight) {
+    std::atomic<bool> failed{false};
+    std::atomic<std::size_t> started{0};
+    std::atomic<std::size_t> answered{0};
+    std::function<void()> startOne = [&] {
+        if (started.fetch_add(1) >= count)
+            return;
+        session()
+            ->send<VKTHTTPResponse>(smallRequest(),
+                                    [&](Result<std::shared_ptr<VKTHTTPResponse>> result) {
+                                        if (!result)
+                                            failed = true;
+                                        if (answered.fetch_add(1) + 1 == count)
+                                            latch.arrive();
+                                        else
+                                            startOne();
+                                    })
+            ->resume();
+    };
+    for (int i = 0; i < inFlight; ++i)
+        startOne();
+    return latch.wait() && !failed;
+}
+
 void BM_ConcurrentGETsThroughTheHTTPSession(benchmark::State& state) {
     MainQueueLatch latch;
-    std::atomic<bool> failed{false};
     for (auto _ : state) {
-        std::atomic<std::size_t> started{0};
-        std::atomic<std::size_t> answered{0};
-        std::function<void()> startOne = [&] {
-            if (started.fetch_add(1) >= concurrentRequests)
-                return;
-            session()
-                ->send<VKTHTTPResponse>(smallRequest(),
-                                        [&](Result<std::shared_ptr<VKTHTTPResponse>> result) {
-                                            if (!result)
-                                                failed = true;
-                                            if (answered.fetch_add(1) + 1 == concurrentRequests)
-                                                latch.arrive();
-                                            else
-                                                startOne();
-                                        })
-                ->resume();
-        };
-        for (int i = 0; i < concurrency; ++i)
-            startOne();
-        latch.wait(state);
+        if (!concurrentGETsThroughTheHTTPSession(latch, concurrentRequests, concurrency))
+            state.SkipWithError("a request failed");
     }
-    if (failed)
-        state.SkipWithError("a request failed");
     state.SetItemsProcessed(state.iterations() * concurrentRequests);
 }
 
-void BM_ConcurrentGETsThroughRawLibcurlMulti(benchmark::State& state) {
-    const std::string url = server().url("/small");
-    CURLM* multi = curl_multi_init();
-    std::vector<CURL*> handles(concurrency);
-    std::size_t received = 0;
-    for (auto& handle : handles)
-        handle = rawHandle(url, &received);
-    for (auto _ : state) {
+// libcurl's multi interface on the caller's thread with a handle per request in flight, each
+// handle reused for the next request once its answer is in.
+class RawMulti {
+  public:
+    explicit RawMulti(int inFlight) : multi_(curl_multi_init()), handles_(inFlight) {
+        const std::string url = server().url("/small");
+        for (auto& handle : handles_)
+            handle = rawHandle(url, &received_);
+    }
+    ~RawMulti() {
+        for (auto* handle : handles_)
+            curl_easy_cleanup(handle);
+        curl_multi_cleanup(multi_);
+    }
+    RawMulti(const RawMulti&) = delete;
+    RawMulti& operator=(const RawMulti&) = delete;
+
+    // `count` GETs; false when one failed.
+    bool get(std::size_t count) {
+        bool succeeded = true;
         std::size_t started = 0;
         std::size_t answered = 0;
-        for (auto* handle : handles) {
-            curl_multi_add_handle(multi, handle);
+        for (auto* handle : handles_) {
+            if (started == count)
+                break;
+            curl_multi_add_handle(multi_, handle);
             ++started;
         }
-        while (answered < concurrentRequests) {
+        while (answered < count) {
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl_multi_perform(multi_, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
                 if (message->msg != CURLMSG_DONE)
                     continue;
-                if (message->data.result != CURLE_OK)
-                    state.SkipWithError("a request failed");
+                succeeded &= message->data.result == CURLE_OK;
                 CURL* handle = message->easy_handle;
-                curl_multi_remove_handle(multi, handle);
+                curl_multi_remove_handle(multi_, handle);
                 ++answered;
-                if (started < concurrentRequests) {
-                    curl_multi_add_handle(multi, handle);
+                if (started < count) {
+                    curl_multi_add_handle(multi_, handle);
                     ++started;
                 }
             }
-            if (answered < concurrentRequests)
-                curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+            if (answered < count)
+                curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
         }
+        return succeeded;
     }
-    for (auto* handle : handles)
-        curl_easy_cleanup(handle);
-    curl_multi_cleanup(multi);
+
+  private:
+    CURLM* multi_;
+    std::vector<CURL*> handles_;
+    std::size_t received_ = 0;
+};
+
+void BM_ConcurrentGETsThroughRawLibcurlMulti(benchmark::State& state) {
+    RawMulti raw(concurrency);
+    for (auto _ : state) {
+        if (!raw.get(concurrentRequests))
+            state.SkipWithError("a request failed");
+    }
     state.SetItemsProcessed(state.iterations() * concurrentRequests);
 }
 
@@ -476,6 +550,125 @@ BENCHMARK(BM_StreamedBodyThroughRawLibcurl)
     ->Iterations(3);
 BENCHMARK(BM_StreamedBodyInTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// --- What a small GET costs the thread that runs the transfers: the session's loading thread,
+// raw multi's caller.
+
+enum class Way { session, rawMulti };
+
+constexpr std::size_t warmUpRequests = 100;
+constexpr std::size_t countedRequests = 200;
+constexpr const char* countInstructionsFlag = "--count-instructions=";
+
+// Runs `work` on the loading thread and waits for it.
+void onLoadingThread(const std::function<void()>& work) {
+    std::promise<void> done;
+    LoadLoop::shared().post([&] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+// `count` small GETs `way`, `inFlight` at a time, after a warm-up; `around` runs on the thread
+// that runs the transfers just before and just after them. False when a request failed.
+bool runCounted(Way way, int inFlight, std::size_t count, const std::function<void()>& around) {
+    if (way == Way::session) {
+        MainQueueLatch latch;
+        if (!concurrentGETsThroughTheHTTPSession(latch, warmUpRequests, inFlight))
+            return false;
+        onLoadingThread(around);
+        const bool succeeded = concurrentGETsThroughTheHTTPSession(latch, count, inFlight);
+        onLoadingThread(around);
+        return succeeded;
+    }
+    RawMulti raw(inFlight);
+    if (!raw.get(warmUpRequests))
+        return false;
+    around();
+    const bool succeeded = raw.get(count);
+    around();
+    return succeeded;
+}
+
+// Heap allocations per request on that thread; negative when a request failed.
+double allocationsPerRequest(Way way, int inFlight) {
+    constexpr std::size_t count = 1000;
+    std::uint64_t marks[2]{};
+    int mark = 0;
+    const bool succeeded = runCounted(way, inFlight, count,
+                                      [&] { marks[mark++] = allocationcounting::onThisThread(); });
+    return succeeded ? static_cast<double>(marks[1] - marks[0]) / count : -1;
+}
+
+// Instructions per request on that thread, counted by callgrind in a run of this program under
+// it; negative when valgrind is missing or the run failed.
+double instructionsPerRequest(const char* self, Way way, int inFlight) {
+#ifdef VELTRA_HAVE_CALLGRIND
+    if (std::system("valgrind --version >/dev/null 2>&1") != 0)
+        return -1;
+    const auto output = std::filesystem::temp_directory_path() /
+                        ("sdk_http_bench.callgrind." + std::to_string(::getpid()));
+    const std::string command = fmt::format(
+        "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file={} {} {}{}:{} "
+        ">/dev/null 2>&1",
+        output.string(), self, countInstructionsFlag, way == Way::session ? "session" : "raw",
+        inFlight);
+    const bool ran = std::system(command.c_str()) == 0;
+    std::ifstream in(output);
+    std::string line;
+    double instructions = -1;
+    while (ran && std::getline(in, line)) {
+        if (line.starts_with("summary:"))
+            instructions = std::stod(line.substr(8)) / countedRequests;
+    }
+    std::error_code ec;
+    std::filesystem::remove(output, ec);
+    return instructions;
+#else
+    (void)self, (void)way, (void)inFlight;
+    return -1;
+#endif
+}
+
+// The child's side of instructionsPerRequest(): `argument` is "<way>:<in flight>".
+int countInstructions(std::string_view argument) {
+#ifdef VELTRA_HAVE_CALLGRIND
+    const auto colon = argument.find(':');
+    const Way way = argument.substr(0, colon) == "session" ? Way::session : Way::rawMulti;
+    const int inFlight = std::stoi(std::string(argument.substr(colon + 1)));
+    return runCounted(way, inFlight, countedRequests, [] { CALLGRIND_TOGGLE_COLLECT; }) ? 0 : 1;
+#else
+    (void)argument;
+    return 1;
+#endif
+}
+
+void printPerRequestCosts(const char* self) {
+    std::printf(
+        "\nPer small GET, on the thread that runs the transfers (the session's loading "
+        "thread, raw multi's caller):\n");
+    for (const int inFlight : {1, concurrency}) {
+        const double sessionAllocations = allocationsPerRequest(Way::session, inFlight);
+        const double rawAllocations = allocationsPerRequest(Way::rawMulti, inFlight);
+        const double sessionInstructions = instructionsPerRequest(self, Way::session, inFlight);
+        const double rawInstructions = instructionsPerRequest(self, Way::rawMulti, inFlight);
+        std::printf(
+            "  %2d in flight: heap allocations: session %.1f, raw multi %.1f (goal: "
+            "session at most 20)\n",
+            inFlight, sessionAllocations, rawAllocations);
+        if (sessionInstructions > 0 && rawInstructions > 0) {
+            std::printf(
+                "                instructions (callgrind): session %.0f, raw multi %.0f "
+                "(ratio %.2f, goal at most 1.3)\n",
+                sessionInstructions, rawInstructions, sessionInstructions / rawInstructions);
+        } else {
+            std::printf(
+                "                instructions: not counted (valgrind missing, or a run "
+                "failed)\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -483,6 +676,17 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     // Built on the main thread before the first request asks for it.
     (void)VKTVeltra::shared()->userAgent();
+    bool countsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with(countInstructionsFlag))
+            return countInstructions(argument.substr(std::strlen(countInstructionsFlag)));
+        countsOnly |= argument == "--counts-only";
+    }
+    if (countsOnly) {
+        printPerRequestCosts(argv[0]);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -510,21 +714,22 @@ int main(int argc, char** argv) {
         turns != reporter.counters.end() && turns->second["raw_us"] > 0) {
         auto& perRequest = turns->second;
         const double rawTime = perRequest["raw_us"];
+        const double handedOff = perRequest["handed_off_raw_us"];
         std::printf(
             "%zu small GETs each, in turns of 50: HTTP session %.0f us, raw libcurl %.0f us a "
-            "request (ratio %.2f, goal at most 1.5); the URL session under it %.0f us (ratio "
-            "%.2f)\n",
+            "request (ratio %.2f); the URL session under it %.0f us (ratio %.2f)\n",
             smallRequests, perRequest["session_us"], rawTime, perRequest["session_us"] / rawTime,
             perRequest["url_session_us"], perRequest["url_session_us"] / rawTime);
         std::printf(
             "  raw libcurl handed from the caller to a loading thread to a delegate thread and "
-            "back, as the session does: %.0f us (ratio %.2f)\n",
-            perRequest["handed_off_raw_us"], perRequest["handed_off_raw_us"] / rawTime);
+            "back, as the session does: %.0f us (ratio %.2f); the session against it: ratio "
+            "%.2f (goal at most 1.3)\n",
+            handedOff, handedOff / rawTime, perRequest["session_us"] / handedOff);
     }
     if (concurrent > 0 && rawMulti > 0) {
         std::printf(
             "%zu GETs, %d in flight: HTTP session %.0f/s, raw libcurl multi %.0f/s "
-            "(throughput ratio %.2f, goal at least 0.8)\n",
+            "(throughput ratio %.2f)\n",
             concurrentRequests, concurrency, concurrentRequests / concurrent,
             concurrentRequests / rawMulti, rawMulti / concurrent);
     }
@@ -542,6 +747,7 @@ int main(int argc, char** argv) {
             "%.2f, goal at least 0.8)\n",
             rates["stream_MBps"], rates["raw_MBps"], rates["stream_MBps"] / rates["raw_MBps"]);
     }
+    printPerRequestCosts(argv[0]);
     benchmark::Shutdown();
     curl_global_cleanup();
     return 0;

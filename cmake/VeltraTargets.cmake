@@ -41,6 +41,23 @@ function(veltra_layering_check)
   target_link_libraries(${ARG_TARGET}LayeringCheck PRIVATE ${ARG_TARGET})
 endfunction()
 
+# veltra_unity_opt_out(TARGET [SOURCES file...]): compiles the listed sources of TARGET (paths
+# relative to the calling folder), or without SOURCES all of its sources, each on its own instead
+# of in the unity build's batches. For a file whose file-local names cannot be made unique, or
+# that needs the preprocessor state of a translation unit of its own.
+function(veltra_unity_opt_out target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  if(ARG_SOURCES)
+    set_source_files_properties(${ARG_SOURCES} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  else()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  endif()
+endfunction()
+
 # veltra_library(NAME TYPE <SHARED|STATIC> SOURCES_DIRS dir... [LINK libs...])
 # Gathers every .cpp below the given folders (tests excluded). The library may include its own
 # folder and the folders of the libraries in LINK (PRIVATE_LINK is for outside libraries).
@@ -73,7 +90,6 @@ set(VELTRA_TEST_TIMEOUT_browser 180)
 function(veltra_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/fuzz/")  # fuzz targets build with their own options
   if(NOT sources)
     return()
   endif()

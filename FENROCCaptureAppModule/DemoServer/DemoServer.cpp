@@ -7,11 +7,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
+#include "TestSupport/SynchronizationServerModule.h"
 
 namespace {
 
@@ -43,19 +45,26 @@ std::string fontBytes() {
 
 }  // namespace
 
-DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
+DemoServer::DemoServer(int port, bool payments)
+    : server_(LocalServer::Scheme::http, 0, std::chrono::seconds{5}, port),
+      oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
     oauth_->setClient({clientID, std::nullopt});
     oauth_->addUser(username, password, R"({"sub":"qx-demo","name":"Demo User","qxUnit":"Demo"})");
     server_.install(oauth_);
     std::weak_ptr<OAuthServerModule> oauth = oauth_;
-    server_.install(
-        std::make_shared<DemoPortalModule>(serverPath, [oauth](const std::string& token) {
-            auto module = oauth.lock();
-            if (!module)
-                return false;
-            const auto issued = module->issuedAccessTokens();
-            return std::find(issued.begin(), issued.end(), token) != issued.end();
-        }));
+    auto portal = std::make_shared<DemoPortalModule>(serverPath, [oauth](const std::string& token) {
+        auto module = oauth.lock();
+        if (!module)
+            return false;
+        const auto issued = module->issuedAccessTokens();
+        return std::find(issued.begin(), issued.end(), token) != issued.end();
+    });
+    if (payments) {
+        payment_ = std::make_shared<DemoPaymentModule>(serverPath);
+        server_.install(payment_);
+        portal->setPaymentConfiguration(payment_->configurationJSON());
+    }
+    server_.install(portal);
     server_.install(
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp"));
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
@@ -66,6 +75,8 @@ DemoServer::DemoServer() : oauth_(std::make_shared<OAuthServerModule>(serverPath
     deviceLogs_ = std::make_shared<DeviceLogServerModule>(oauth_->servicePath());
     deviceLogs_->setCheckAnswer(R"({"logLevel": "ERROR"})");
     server_.install(deviceLogs_);
+    // The client store's offline services: its preliminary data and the session's end.
+    server_.install(std::make_shared<SynchronizationServerModule>(oauth_->servicePath()));
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
     // The items the client indexes for searching without the server.
@@ -100,6 +111,10 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
         }
         writeFile(target / entry.path().filename(), text);
     }
+}
+
+std::string DemoServer::paymentEnvironment() const {
+    return payment_ ? payment_->environment(server_.baseURL()) : std::string();
 }
 
 std::string DemoServer::requestLog() const {

@@ -1,13 +1,19 @@
 // veltra-demo-server: serves what the client needs on a loopback port until SIGINT or SIGTERM.
 //
-//   veltra-demo-server [--bundle DIR] [--url-file FILE] [--record FILE]
+//   veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] [--record FILE]
+//                      [--payment-env FILE]
 //
+// Without --port it takes any free port. A client run keeps its session for the server it signed
+// in to, so a fixed port lets it sign in again after a restart of the demo.
 // Prints the application URL on standard output (and writes it to --url-file), writes the sample
 // bundle pointing at itself into --bundle, and on the way out writes every request it served to
-// --record, one JSON object a line.
+// --record, one JSON object a line. With --payment-env the portal takes a demo card payment, and
+// FILE receives the client's environment for it (gateways, reader script, authority to trust),
+// one NAME='value' a line for a shell to read.
 
 #include <signal.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +27,11 @@
 namespace {
 
 struct Options {
+    int port = 0;
     std::optional<std::filesystem::path> bundle;
     std::optional<std::filesystem::path> urlFile;
     std::optional<std::filesystem::path> record;
+    std::optional<std::filesystem::path> paymentEnvironment;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -33,12 +41,21 @@ std::optional<Options> parse(int argc, char** argv) {
         if (i + 1 >= argc)
             return std::nullopt;
         const std::filesystem::path value = argv[++i];
-        if (argument == "--bundle") {
+        if (argument == "--port") {
+            const std::string text = value.string();
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), options.port);
+            if (error != std::errc() || end != text.data() + text.size() || options.port <= 0 ||
+                options.port > 65535)
+                return std::nullopt;
+        } else if (argument == "--bundle") {
             options.bundle = value;
         } else if (argument == "--url-file") {
             options.urlFile = value;
         } else if (argument == "--record") {
             options.record = value;
+        } else if (argument == "--payment-env") {
+            options.paymentEnvironment = value;
         } else {
             return std::nullopt;
         }
@@ -65,7 +82,8 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
-        std::cerr << "usage: veltra-demo-server [--bundle DIR] [--url-file FILE] [--record FILE]\n";
+        std::cerr << "usage: veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] "
+                     "[--record FILE] [--payment-env FILE]\n";
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait() below receives them.
@@ -75,7 +93,15 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    DemoServer demo;
+    std::optional<DemoServer> made;
+    try {
+        made.emplace(options->port, options->paymentEnvironment.has_value());
+    } catch (const std::exception&) {
+        std::cerr << "veltra-demo-server: cannot listen on 127.0.0.1:" << options->port
+                  << " (another program uses the port)\n";
+        return 1;
+    }
+    DemoServer& demo = *made;
     const std::string url = demo.applicationURL();
     if (options->bundle) {
         try {
@@ -84,6 +110,12 @@ int main(int argc, char** argv) {
             std::cerr << "veltra-demo-server: " << error.what() << '\n';
             return 1;
         }
+    }
+    if (options->paymentEnvironment &&
+        !writeAtomically(*options->paymentEnvironment, demo.paymentEnvironment())) {
+        std::cerr << "veltra-demo-server: cannot write " << options->paymentEnvironment->string()
+                  << '\n';
+        return 1;
     }
     // The bundle is complete before the URL announces the server.
     if (options->urlFile && !writeAtomically(*options->urlFile, url + "\n")) {

@@ -1,5 +1,7 @@
 #include "FENROCCaptureAppModule/Program/ProgramApplicationDelegate.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -25,6 +27,68 @@ namespace {
 constexpr const char* logTag = "Startup";
 constexpr const char* headingScript =
     "(function () { var h = document.querySelector('h1'); return h ? h.textContent : ''; })()";
+// The page's status line, once the page says it is ready (its own calls answered); else empty.
+constexpr const char* statusScript =
+    "(function () { var s = document.getElementById('qx-status');"
+    " return window.qxPortalReady === true && s ? s.textContent : ''; })()";
+// The page's payment line once its payment ended; "-" for a page that takes none.
+constexpr const char* paymentScript =
+    "(function () { var p = document.getElementById('qx-payment');"
+    " if (!p) return '-'; return window.qxPaymentDone === true ? p.textContent : ''; })()";
+// How often and how long the program asks, on the one clock.
+constexpr auto statusPollInterval = std::chrono::milliseconds(100);
+constexpr int statusPollLimit = 100;
+
+std::string textOf(const Result<WKWebView::JavaScriptResult>& result) {
+    if (result && result.value()) {
+        if (const auto* text = result.value()->stringValue())
+            return *text;
+    }
+    return {};
+}
+
+// Logs the page's payment line once its payment ended, then captures what is on screen.
+void logPayment(std::weak_ptr<WKWebView> weakView, int attempt) {
+    auto webView = weakView.lock();
+    if (!webView)
+        return ProgramCapture::capture();
+    webView->evaluateJavaScript(paymentScript, [weakView, attempt](auto result) {
+        const auto payment = textOf(result);
+        if (payment.empty() && attempt < statusPollLimit) {
+            DispatchQueue::main()->asyncAfter(
+                statusPollInterval, [weakView, attempt] { logPayment(weakView, attempt + 1); });
+            return;
+        }
+        if (!payment.empty() && payment != "-")
+            VKTLogInfo(logTag, [&] { return "Portal payment: " + payment; });
+        ProgramCapture::capture();
+    });
+}
+
+// Logs the page's status line when it is ready (a page without one is ready at once), then its
+// heading and its payment, then captures what is on screen.
+void logPortal(std::weak_ptr<WKWebView> weakView, int attempt) {
+    auto webView = weakView.lock();
+    if (!webView)
+        return ProgramCapture::capture();
+    webView->evaluateJavaScript(statusScript, [weakView, attempt](auto result) {
+        const auto status = textOf(result);
+        if (status.empty() && attempt < statusPollLimit) {
+            DispatchQueue::main()->asyncAfter(
+                statusPollInterval, [weakView, attempt] { logPortal(weakView, attempt + 1); });
+            return;
+        }
+        if (!status.empty())
+            VKTLogInfo(logTag, [&] { return "Portal status: " + status; });
+        auto view = weakView.lock();
+        if (!view)
+            return ProgramCapture::capture();
+        view->evaluateJavaScript(headingScript, [weakView](auto heading) {
+            VKTLogInfo(logTag, [&] { return "Portal heading: " + textOf(heading); });
+            logPayment(weakView, 0);
+        });
+    });
+}
 
 [[maybe_unused]] const bool registered = [] {
     UIApplicationDelegateClasses::shared().registerClass<ProgramApplicationDelegate>(
@@ -52,9 +116,8 @@ bool useScriptedBrowserWhenAsked() {
         VKTLogError(logTag, "VELTRA_SIGN_IN is not \"<user>:<password>\": ignored.");
         return false;
     }
-    ASWebAuthenticationSession::setBrowser(
-        std::make_shared<ScriptedWebBrowser>(ScriptedWebBrowser::fillingForms(
-            {{"username", text.substr(0, colon)}, {"password", text.substr(colon + 1)}})));
+    ASWebAuthenticationSession::setBrowser(std::make_shared<ScriptedWebBrowser>(
+        ScriptedWebBrowser::signingIn(text.substr(0, colon), text.substr(colon + 1))));
     return true;
 }
 
@@ -78,15 +141,19 @@ class ProgramRootServices final : public VKAClientRootServices {
                        std::string(describe(to));
             });
         });
-        if (std::exchange(pressLoginButton_, false)) {
-            // Once the screen has appeared and has not started a sign-in of its own.
-            DispatchQueue::main()->async([weak = std::weak_ptr<LoginViewController>(login)] {
-                auto screen = weak.lock();
-                if (screen && screen->state() == LoginViewController::State::initial &&
-                    !screen->error())
-                    screen->login();
-            });
-        }
+        // Once the screen has appeared and has not started a sign-in of its own: the person (or
+        // VELTRA_SIGN_IN) is what it waits for.
+        DispatchQueue::main()->async([weak = std::weak_ptr<LoginViewController>(login),
+                                      press = std::exchange(pressLoginButton_, false)] {
+            auto screen = weak.lock();
+            if (!screen || screen->state() != LoginViewController::State::initial)
+                return;
+            if (press && !screen->error())
+                return screen->login();
+            VKTLogInfo(logTag,
+                       "The login screen waits for a sign-in. Without a screen, set "
+                       "VELTRA_SIGN_IN=<user>:<password> and start again to sign in unattended.");
+        });
         return screen;
     }
 
@@ -173,6 +240,16 @@ UIApplicationDelegateMethods ProgramApplicationDelegate::implementedMethods() co
            UIApplicationDelegateMethods{UIApplicationDelegateMethod::willTerminate};
 }
 
+bool ProgramApplicationDelegate::applicationDidFinishLaunching(UIApplication& application,
+                                                               const LaunchOptions& options) {
+    VKAApplicationDelegate::applicationDidFinishLaunching(application, options);
+    if (!window()) {
+        VKTLogError(logTag, "There is no usable configuration.json: the client ends.");
+        UIApplicationExit(1);
+    }
+    return true;
+}
+
 void ProgramApplicationDelegate::applicationWillTerminate(UIApplication&) {
     VKTLogInfo(logTag, "Application will terminate.");
 }
@@ -197,6 +274,8 @@ void ProgramApplicationDelegate::rootDidChange(const VKARootViewController& root
                                                const VKARootViewController::State& to) {
     VKTLogInfo(logTag,
                [&] { return "Root state " + describeForLog(from) + " -> " + describeForLog(to); });
+    if (std::holds_alternative<VKARootViewController::Locked>(to))
+        VKTLogInfo(logTag, "The application is locked: the PIN screen waits for the PIN.");
     if (!std::holds_alternative<VKARootViewController::App>(to))
         return;
     auto portal = portalLayout(root);
@@ -217,18 +296,14 @@ void ProgramApplicationDelegate::rootDidChange(const VKARootViewController& root
 }
 
 void ProgramApplicationDelegate::portalDidLoad() {
+    VKTLogInfo(logTag, [] {
+        return "The portal is on screen. kill -USR1 " + std::to_string(::getpid()) +
+               " writes a screenshot and the view tree; Ctrl-C ends the client.";
+    });
     auto root = rootViewController();
     auto portal = root ? portalLayout(*root) : nullptr;
     const auto& webView = portal ? portal->portalComponent()->webView() : nullptr;
     if (!webView)
         return ProgramCapture::capture();
-    webView->evaluateJavaScript(headingScript, [](Result<WKWebView::JavaScriptResult> result) {
-        std::string heading;
-        if (result && result.value()) {
-            if (const auto* text = result.value()->stringValue())
-                heading = *text;
-        }
-        VKTLogInfo(logTag, [&] { return "Portal heading: " + heading; });
-        ProgramCapture::capture();
-    });
+    logPortal(webView, 0);
 }

@@ -23,6 +23,9 @@ class ProgramApplicationDelegate : public VKAApplicationDelegate {
     ~ProgramApplicationDelegate() override;
 
     UIApplicationDelegateMethods implementedMethods() const override;
+    // Without a configuration there is nothing to show: the run ends with exit status 1.
+    bool applicationDidFinishLaunching(UIApplication& application,
+                                       const LaunchOptions& options) override;
     void applicationWillTerminate(UIApplication& application) override;
 
   protected:

@@ -1,8 +1,9 @@
 #pragma once
-// What a person would see, written into the application home for a program without a screen:
-// the visible web view as a PNG ("veltra-screenshot.png", through the browser) and the key
-// window's native view tree as text ("veltra-view-tree.txt"). Written when asked (the
-// screenshot notification, which SIGUSR1 posts) and when the start-up reaches the application.
+// What a person would see, written into the application home for a program without a screen: the
+// key window drawn whole as a PNG ("veltra-screenshot.png": native views and, inside their frames,
+// the pages of the visible web views as the browser last drew them) and the window's laid-out
+// view tree as text ("veltra-view-tree.txt"). Written when asked (the screenshot notification,
+// which SIGUSR1 posts) and when the start-up reaches the application.
 
 #include <filesystem>
 #include <memory>

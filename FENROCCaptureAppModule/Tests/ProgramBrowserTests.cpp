@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <httplib.h>
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
+#include "Platform/UIKit/UIImage.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace {
@@ -34,6 +39,30 @@ struct RecordedRequest {
     std::string cookie;
 };
 
+// The frame in window coordinates of the last web view in the tree dump ("  WKWebView (x, y,
+// w, h) ..."), adding up the frames of the lines above it; nothing when there is none.
+std::optional<CGRect> webViewFrame(const std::string& tree) {
+    std::vector<CGPoint> origins;  // by depth
+    std::optional<CGRect> found;
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);) {
+        const auto indent = line.find_first_not_of(' ');
+        const auto open = line.find(" (");
+        if (indent == std::string::npos || open == std::string::npos)
+            continue;
+        double x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(line.c_str() + open, " (%lf, %lf, %lf, %lf)", &x, &y, &w, &h) != 4)
+            continue;
+        const std::size_t depth = indent / 2;
+        origins.resize(depth + 1);
+        const CGPoint parent = depth > 0 ? origins[depth - 1] : CGPoint{};
+        origins[depth] = {parent.x + x, parent.y + y};
+        if (line.substr(indent, open - indent).find("WebView") != std::string::npos)
+            found = CGRect{origins[depth], {w, h}};
+    }
+    return found;
+}
+
 std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
     std::vector<RecordedRequest> requests;
     std::istringstream lines(readFile(path));
@@ -52,12 +81,23 @@ class ProgramBrowserTest : public ::testing::Test {
     std::filesystem::path bundle() const { return directory_.path() / "bundle"; }
     std::filesystem::path record() const { return directory_.path() / "record.jsonl"; }
 
-    std::unique_ptr<ProgramProcess> startServer() {
-        auto server = std::make_unique<ProgramProcess>(
-            VELTRA_DEMO_SERVER_PATH,
-            std::vector<std::string>{"--bundle", bundle().string(), "--record", record().string()});
+    std::unique_ptr<ProgramProcess> startServer(std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments{"--bundle", bundle().string(), "--record",
+                                           record().string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        auto server = std::make_unique<ProgramProcess>(VELTRA_DEMO_SERVER_PATH, arguments);
         EXPECT_TRUE(server->waitForOutput("http://127.0.0.1:", startLimit));
         return server;
+    }
+
+    // The demo bundle signing in with OAuth instead of anonymously.
+    void useOAuth() {
+        auto configuration = readFile(bundle() / "configuration.json");
+        const std::string anonymous = "\"anonymousAccess\": true";
+        ASSERT_NE(configuration.find(anonymous), std::string::npos);
+        configuration.replace(configuration.find(anonymous), anonymous.size(),
+                              "\"anonymousAccess\": false");
+        std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
     }
 
     std::unique_ptr<ProgramProcess> startProgram(
@@ -92,17 +132,43 @@ class ProgramBrowserTest : public ::testing::Test {
 
     static void stop(ProgramProcess& process, const char* lastWords = nullptr) {
         process.signal(SIGTERM);
-        if (lastWords)
+        if (lastWords) {
             EXPECT_TRUE(process.waitForOutput(lastWords, stopLimit));
+        }
         EXPECT_EQ(process.wait(stopLimit), 0);
     }
 
-    // The screenshot is a PNG of some size: a blank or cut image would be far smaller.
+    // The screenshot is the whole window at the screen's scale, with the portal's page drawn in
+    // the web view's frame: that area is not one colour.
     void expectScreenshot() const {
         const auto png = readFile(home() / "veltra-screenshot.png");
         EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-        EXPECT_GT(png.size(), 2000u);
-        EXPECT_NE(readFile(home() / "veltra-view-tree.txt").find("WebView"), std::string::npos);
+        const auto tree = readFile(home() / "veltra-view-tree.txt");
+        EXPECT_EQ(tree.find("NO-AREA"), std::string::npos) << tree;
+        const auto frame = webViewFrame(tree);
+        ASSERT_TRUE(frame) << tree;
+        EXPECT_GT(frame->size.width, 0);
+        EXPECT_GT(frame->size.height, 0);
+        const auto image =
+            UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+        ASSERT_TRUE(image);
+        const auto& bitmap = *image->bitmap();
+        EXPECT_EQ(bitmap.width, 780u);
+        EXPECT_EQ(bitmap.height, 1688u);
+        std::set<std::uint32_t> colours;
+        for (std::size_t y = std::size_t(frame->origin.y * 2);
+             y < std::min<std::size_t>(bitmap.height,
+                                       std::size_t(2 * (frame->origin.y + frame->size.height)));
+             y += 3) {
+            for (std::size_t x = std::size_t(frame->origin.x * 2);
+                 x < std::min<std::size_t>(bitmap.width,
+                                           std::size_t(2 * (frame->origin.x + frame->size.width)));
+                 x += 3) {
+                const auto& p = bitmap.at(x, y);
+                colours.insert(std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | p.blue);
+            }
+        }
+        EXPECT_GT(colours.size(), 4u) << "the web view's area is blank";
         std::filesystem::remove(home() / "veltra-screenshot.png");
     }
 
@@ -111,10 +177,12 @@ class ProgramBrowserTest : public ::testing::Test {
 
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
     auto server = startServer();
-    runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.",
-                 "Launch arguments: ", "--qx-passed-through", " application plugins.",
+    // The demo bundle turns the client store on: the page asks it for its item types.
+    runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.", "Launch arguments: ",
+                 "--qx-passed-through", "application plugins: VeltraMobileSDK.ApplicationPlugin, ",
                  "Login state initial -> waitingForAuthentication",
                  "Login state waitingForAuthentication -> complete", "Root state initial -> app",
+                 "Portal status: Signed in. The client store holds 0 item types.",
                  "Portal heading: Demo Portal"},
                 {"--disable-animations", "--qx-passed-through"});
     // The login screen finds the keychain's session and finishes without a sign-in (the
@@ -137,17 +205,58 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
     EXPECT_FALSE(sessionToken.empty()) << "no browser session was requested with a bearer token";
     EXPECT_TRUE(portalWithSession) << "no portal request carried the browser session";
-    // Each start refreshes the items searched without the server.
-    EXPECT_GE(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 2);
+    // The store's search index replaces the downloaded one.
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 0);
+}
+
+// The environment file the demo server writes for card payments: NAME='value' lines.
+std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path) {
+    std::map<std::string, std::string> environment;
+    std::istringstream lines(readFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find("='");
+        if (equals != std::string::npos && line.ends_with('\''))
+            environment[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
+    }
+    return environment;
+}
+
+TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwitch) {
+    const auto environmentFile = directory_.path() / "payment.env";
+    auto server = startServer({"--payment-env", environmentFile.string()});
+    const auto environment = readEnvironment(environmentFile);
+    ASSERT_EQ(environment.size(), 4u) << readFile(environmentFile);
+
+    const auto approved =
+        runToPortal({"Portal heading: Demo Portal", "Portal payment: Payment QX-DEMO-1: Approved"},
+                    {}, environment);
+    // The demo's scenario switch: the next payment meets a declining gateway.
+    const auto output = server->output();
+    const auto origin =
+        output.substr(output.find("http://"), output.find("/kxweb") - output.find("http://"));
+    httplib::Client demo(origin);
+    const auto switched = demo.Post("/kxweb/payment/scenario", "decline", "text/plain");
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->status, 204);
+    const auto declined =
+        runToPortal({"Portal payment: Payment QX-DEMO-1: Declined"}, {}, environment);
+
+    // The card and the account token stay out of the client's log.
+    for (const auto& log : {approved, declined}) {
+        EXPECT_EQ(log.find("4111111111111111"), std::string::npos);
+        EXPECT_EQ(log.find("qx-demo-account-token"), std::string::npos);
+    }
+    stop(*server);
 }
 
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     auto server = startServer();
+    useOAuth();
+    // Without the client store, searches go to the items downloaded from the server.
     auto configuration = readFile(bundle() / "configuration.json");
-    const std::string anonymous = "\"anonymousAccess\": true";
-    ASSERT_NE(configuration.find(anonymous), std::string::npos);
-    configuration.replace(configuration.find(anonymous), anonymous.size(),
-                          "\"anonymousAccess\": false");
+    const std::string store = R"("offline": { "clientStore": { "enabled": true } },)";
+    ASSERT_NE(configuration.find(store), std::string::npos);
+    configuration.erase(configuration.find(store), store.size());
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
     const std::map<std::string, std::string> user{{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}};
 
@@ -165,6 +274,8 @@ TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     const auto requests = readRecord(record());
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/oauth2/v1/authorize/login"), 2);
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/nologin/operator"), 0);
+    // Each start refreshes the items searched without the server.
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 2);
 }
 
 // The native layout: the UI engine builds from the configuration, shows the demo application's
@@ -177,6 +288,11 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     configuration.replace(configuration.find(legacy), legacy.size(),
                           R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
                              "channelId": "mobile")");
+    // The engine's models reach the terminal at the debug level.
+    const std::string infoLevel = R"("log": { "logLevel": "info" })";
+    ASSERT_NE(configuration.find(infoLevel), std::string::npos);
+    configuration.replace(configuration.find(infoLevel), infoLevel.size(),
+                          R"("log": { "logLevel": "debug" })");
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
 
     auto program = startProgram();
@@ -201,19 +317,74 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     }
 }
 
-TEST_F(ProgramBrowserTest, BrokenConfigurationIsLoggedAndShowsNoWindow) {
+// A person fixes the file: the line names it and where it stops being JSON, and the run ends
+// with a status that says it failed.
+TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
     std::filesystem::create_directories(bundle());
     std::filesystem::copy_file(std::filesystem::path(VELTRA_DEMO_BUNDLE_SOURCE) / "Info.plist",
                                bundle() / "Info.plist");
-    std::ofstream(bundle() / "configuration.json") << R"({"applicationURL": null})";
+    std::ofstream(bundle() / "configuration.json")
+        << "{\n  \"applicationURL\": \"x\"\n  \"log\": {}\n}";
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Cannot load configuration, error: ", startLimit));
-    // Asked for a screenshot, the program finds nothing to show.
-    program->signal(SIGUSR1);
-    EXPECT_TRUE(program->waitForOutput("No window is visible", stopLimit));
+    EXPECT_EQ(program->wait(startLimit), 1);
+    const auto log = program->output();
+    EXPECT_NE(
+        log.find("Cannot load configuration, error: " + (bundle() / "configuration.json").string() +
+                 ": The given data was not valid JSON: "),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("at line 3, column 3."), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(home() / "veltra-screenshot.png"));
-    stop(*program);
+}
+
+// A home the client cannot make or write ends the run with one line that names the folder and
+// the reason. (A file where the home's folder should be: refused even to a user who may write
+// anywhere.)
+TEST_F(ProgramBrowserTest, AnUnusableHomeIsReportedOnceWithoutAnAbort) {
+    std::ofstream(directory_.path() / "plain-file") << "not a folder";
+    const auto unusable = directory_.path() / "plain-file" / "home";
+    auto program = std::make_unique<ProgramProcess>(
+        VELTRA_PROGRAM_PATH, std::vector<std::string>{"--bundle", bundle().string()},
+        std::map<std::string, std::string>{{"VELTRA_HOME", unusable.string()}, {"DISPLAY", ""}});
+    EXPECT_EQ(program->wait(startLimit), 1);
+    EXPECT_EQ(program->output(), "veltra: the application home cannot be used: " +
+                                     unusable.string() + ": Not a directory\n");
+}
+
+// The unattended sign-in types the password once: a refused one ends the sign-in with the
+// reason instead of submitting the form again and again.
+TEST_F(ProgramBrowserTest, AWrongPasswordIsTypedOnceAndReportedAsRefused) {
+    auto server = startServer();
+    useOAuth();
+    auto program = startProgram({}, {{"VELTRA_SIGN_IN", "qx-demo:not-the-password"}});
+    ASSERT_TRUE(program->waitForOutput("The server refused the user name or password.", startLimit))
+        << program->output();
+    EXPECT_TRUE(
+        program->waitForOutput("Login state waitingForAuthentication -> initial", startLimit));
+    stop(*program, "Application will terminate.");
+    EXPECT_EQ(program->output().find("Login cancelled by user"), std::string::npos);
+    stop(*server);
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/oauth2/v1/authorize/login"), 1);
+}
+
+// Each demo server of a restart may listen on another port: the session of the first one is
+// not used against the second, whose user signs in afresh.
+TEST_F(ProgramBrowserTest, ARestartAgainstAServerOnAnotherPortSignsInAfresh) {
+    auto first = startServer();
+    runToPortal({"Root state initial -> app", "Portal heading: Demo Portal"});
+    stop(*first);
+    std::filesystem::remove(record());
+
+    auto second = startServer();
+    const auto log = runToPortal({"Root state initial -> app", "Portal heading: Demo Portal"});
+    EXPECT_NE(log.find("The stored session belongs to http://127.0.0.1:"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Signed in from the keychain."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not connect to the server"), std::string::npos) << log;
+    stop(*second);
+    // The second server's own sign-in.
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
 }
 
 }  // namespace

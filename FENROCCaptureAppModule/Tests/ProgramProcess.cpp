@@ -68,8 +68,8 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
         ::posix_spawn(&pid_, argv.front().c_str(), &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(fds[1]);
-    readFd_ = fds[0];
+    FileDescriptor(fds[1]).reset();  // the program's end
+    readFd_.reset(fds[0]);
     if (error != 0) {
         ADD_FAILURE() << "cannot start " << executable << ": " << error;
         pid_ = -1;
@@ -78,7 +78,7 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
     reader_ = std::thread([this] {
         char buffer[4096];
         for (;;) {
-            const ssize_t count = ::read(readFd_, buffer, sizeof buffer);
+            const ssize_t count = ::read(readFd_.get(), buffer, sizeof buffer);
             if (count < 0 && errno == EINTR)
                 continue;
             std::lock_guard lock(mutex_);
@@ -113,8 +113,6 @@ ProgramProcess::~ProgramProcess() {
     // Helpers the program started may hold the pipe a little longer; they go with it.
     if (reader_.joinable())
         reader_.join();
-    if (readFd_ >= 0)
-        ::close(readFd_);
 }
 
 bool ProgramProcess::waitForOutput(const std::string& text, std::chrono::milliseconds limit,

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/FileDescriptor.h"
+
 class ProgramProcess {
   public:
     ProgramProcess(const std::filesystem::path& executable,
@@ -39,7 +41,7 @@ class ProgramProcess {
 
   private:
     pid_t pid_ = -1;
-    int readFd_ = -1;
+    FileDescriptor readFd_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::string output_;

@@ -10,6 +10,7 @@
 
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
@@ -187,13 +188,6 @@ std::optional<std::string> stringEntry(const OrderedMap<std::string, std::string
                                        std::string_view name) {
     const std::string* value = payload.get(name);
     return value ? std::optional<std::string>(*value) : std::nullopt;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 }  // namespace
@@ -435,7 +429,7 @@ std::optional<RoutedTask> task(const std::shared_ptr<const RoutingInfo>& routing
 std::optional<URL> semanticUrlForOpenWorkByHandle(const RoutingInfo& routingInfo, const URL& appUrl,
                                                   const std::string& caseId) {
     for (const auto& [pattern, route] : routingInfo.routes) {
-        if (!equalsIgnoringCase(route.routeKey, "openWorkByHandle"))
+        if (!equalsIgnoringASCIICase(route.routeKey, "openWorkByHandle"))
             continue;
         const SerializablePageElement* workIdElement = route.payload->get("workID");
         const std::string token = workIdElement && workIdElement->string()

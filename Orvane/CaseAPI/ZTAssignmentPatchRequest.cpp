@@ -6,11 +6,11 @@ namespace orvane {
 
 namespace {
 
-using Attachment = ZTAssignmentPatchRequest::Attachment;
+using PatchAttachment = ZTAssignmentPatchRequest::Attachment;
 using Pages = ListOf<SerializablePageSerializer>;
 
-Attachment attachmentFromPage(const SerializablePage& page) {
-    if (page.getString("type") != Attachment::kType) {
+PatchAttachment attachmentFromPage(const SerializablePage& page) {
+    if (page.getString("type") != PatchAttachment::kType) {
         throw SerializationException("Unexpected attachment type");
     }
     std::string fieldName = page.getString("attachmentFieldName");
@@ -19,10 +19,10 @@ Attachment attachmentFromPage(const SerializablePage& page) {
         if (page.containsKey("qzInsKey")) {
             qzInsKey = page.getString("qzInsKey");
         }
-        return Attachment::Delete{std::move(fieldName), std::move(qzInsKey)};
+        return PatchAttachment::Delete{std::move(fieldName), std::move(qzInsKey)};
     }
     std::string category = page.containsKey("category") ? page.getString("category") : "";
-    return Attachment::Set{std::move(fieldName), std::move(category), page.getString("ID")};
+    return PatchAttachment::Set{std::move(fieldName), std::move(category), page.getString("ID")};
 }
 
 // The content of a JSON primitive: a string without quotes, a number's or literal's text.
@@ -36,12 +36,12 @@ std::string primitiveContent(const JsonElement& element, std::string_view member
 
 }  // namespace
 
-const std::string& Attachment::attachmentFieldName() const {
+const std::string& PatchAttachment::attachmentFieldName() const {
     return std::visit(
         [](const auto& kind) -> const std::string& { return kind.attachmentFieldName; }, kind_);
 }
 
-PageRef Attachment::toPage() const {
+PageRef PatchAttachment::toPage() const {
     auto page = MutableSerializablePage::make();
     page->set("type", std::string(kType));
     page->set("attachmentFieldName", attachmentFieldName());
@@ -58,11 +58,11 @@ PageRef Attachment::toPage() const {
     return page->asPage();
 }
 
-std::int32_t Attachment::hashCode() const {
+std::int32_t PatchAttachment::hashCode() const {
     return std::visit([](const auto& kind) { return rec::hashCode(kind); }, kind_);
 }
 
-std::string Attachment::toString() const {
+std::string PatchAttachment::toString() const {
     return std::visit([](const auto& kind) { return rec::toString(kind); }, kind_);
 }
 
@@ -101,7 +101,7 @@ ZTAssignmentPatchRequest ZTAssignmentPatchRequest::Serializer::decode(const Json
         request.content = SerializablePageSerializer::decode(*content);
     }
     if (const auto* attachments = object.find("attachments")) {
-        std::vector<Attachment> operations;
+        std::vector<PatchAttachment> operations;
         for (const PageRef& page : Pages::decode(*attachments)) {
             operations.push_back(attachmentFromPage(*page));
         }

@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-using Kind = PageInstruction::Kind;
+using InstructionKind = PageInstruction::Kind;
 using Instructions = std::vector<PageInstruction>;
 using MutablePage = std::shared_ptr<MutableSerializablePage>;
 
@@ -43,24 +43,13 @@ std::int32_t parseIndex(std::string_view digits) {
     return value;
 }
 
-// "name[index]" as its name and index; none for another form.
-std::optional<std::pair<std::string, std::int32_t>> resolveArray(std::string_view part) {
-    if (part.size() < 3 || part.back() != ']')
-        return std::nullopt;
-    const std::size_t open = part.rfind('[');
-    if (open == std::string_view::npos || open + 2 > part.size() - 1)
-        return std::nullopt;
-    const std::string_view digits = part.substr(open + 1, part.size() - open - 2);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::pair(std::string(part.substr(0, open)), parseIndex(digits));
-}
-
 bool contains(const std::vector<std::int32_t>& list, std::int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // The page at row `index` of the list at `name`, made (with empty pages before it) when missing.
+// Fields may name the rows in any order, so one missing row before the index is padded; an index
+// further out names no row the form shows and is refused rather than padded to.
 MutablePage rowPage(MutableSerializablePage& page, const std::string& name, std::int32_t index) {
     const SerializablePageElement* entry = page.get(name);
     if (!entry) {
@@ -71,6 +60,10 @@ MutablePage rowPage(MutableSerializablePage& page, const std::string& name, std:
     }
     const auto list = page.getList(name);
     const auto position = static_cast<std::size_t>(index);
+    if (position > list->size() + 1)
+        throw IllegalArgumentException("Cannot set the row " + std::to_string(index) + " of \"" +
+                                       name + "\": the list has " + std::to_string(list->size()) +
+                                       " rows");
     while (list->size() <= position)
         list->add(SerializablePageElement(MutableSerializablePage::make()));
     const OptionalPageElement& element = list->get(position);
@@ -118,7 +111,7 @@ void addTableInstructions(Instructions& instructions, const FormField::TableSele
         if (contains(selected, index))
             ++position;
         else
-            instructions.push_back({Kind::Delete, position, target, nullptr});
+            instructions.push_back({InstructionKind::Delete, position, target, nullptr});
     }
     for (std::int32_t index : selected) {
         if (contains(initial, index))
@@ -132,7 +125,7 @@ void addTableInstructions(Instructions& instructions, const FormField::TableSele
             }
             record->set(key, ids->second[static_cast<std::size_t>(index)]);
         }
-        instructions.push_back({Kind::Insert, position, target, record->asPage()});
+        instructions.push_back({InstructionKind::Insert, position, target, record->asPage()});
         ++position;
     }
 }
@@ -163,7 +156,8 @@ void addListInstructions(Instructions& instructions, const FormField& list,
     };
     for (std::size_t d = initial.size(); d-- > 0;) {
         if (!kept(initial[d]))
-            instructions.push_back({Kind::Delete, static_cast<std::int32_t>(d), target, nullptr});
+            instructions.push_back(
+                {InstructionKind::Delete, static_cast<std::int32_t>(d), target, nullptr});
     }
     for (std::size_t r = 0; r < records.rows.size(); ++r) {
         const auto& row = records.rows[r];
@@ -183,9 +177,9 @@ void addListInstructions(Instructions& instructions, const FormField& list,
         }
         const auto position = static_cast<std::int32_t>(r);
         if (!kept(row.id))
-            instructions.push_back({Kind::Insert, position, target, content->asPage()});
+            instructions.push_back({InstructionKind::Insert, position, target, content->asPage()});
         else if (!content->isEmpty())
-            instructions.push_back({Kind::Update, position, target, content->asPage()});
+            instructions.push_back({InstructionKind::Update, position, target, content->asPage()});
         const auto childContext = [&](const FormField& nested) {
             return target + "[" + std::to_string(r) + "]." +
                    join(rowPath(list.name, nested.name), 0, ".");
@@ -297,7 +291,7 @@ void setFieldValue(MutableSerializablePage& page, const std::vector<std::string>
     }
     const std::vector<std::string> rest(path.begin() + 1, path.end());
     if (const auto array = resolveArray(path.front())) {
-        setFieldValue(*rowPage(page, array->first, array->second), rest, field);
+        setFieldValue(*rowPage(page, std::string(array->name), array->index), rest, field);
     } else {
         setFieldValue(*childPage(page, path.front()), rest, field);
     }

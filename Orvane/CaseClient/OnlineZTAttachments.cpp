@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "OnlineZTAttachmentsWithId";
+constexpr const char* kAttachmentsTag = "OnlineZTAttachmentsWithId";
 // A text answer is read whole; a larger one fails the download.
 constexpr std::size_t kMaximumTextBody = 32 * 1024 * 1024;
 
@@ -55,7 +55,7 @@ std::uint32_t fnv1a(std::string_view text) {
 Task<DownloadResponse> download(std::shared_ptr<const HttpClient> client,
                                 std::shared_ptr<const FileManager> fileManager, URL url,
                                 std::string id, ProgressCallback onProgress) {
-    Logger::companion().debug(kTag, "Downloading file");
+    Logger::companion().debug(kAttachmentsTag, "Downloading file");
     const TaskContext context = co_await currentContext();
     const std::stop_token stop = context.stopToken;
     std::exception_ptr error;
@@ -95,12 +95,12 @@ Task<DownloadResponse> download(std::shared_ptr<const HttpClient> client,
     try {
         std::rethrow_exception(error);
     } catch (const HttpResponseException& failure) {
-        Logger::companion().error(kTag, "Call to /attachments endpoint failed");
-        Logger::companion().error(kTag, failure.response()->body);
+        Logger::companion().error(kAttachmentsTag, "Call to /attachments endpoint failed");
+        Logger::companion().error(kAttachmentsTag, failure.response()->body);
         co_return HttpFailure(failure.status());
     } catch (const std::exception&) {
         const InternalFailure internal = toFailure(error);
-        Logger::companion().error(kTag, "Internal error during call to /attachments");
+        Logger::companion().error(kAttachmentsTag, "Internal error during call to /attachments");
         co_return internal;
     }
 }

@@ -10,15 +10,11 @@
 namespace orvane::kernel {
 
 namespace {
-std::uint32_t u(std::int32_t v) {
-    return static_cast<std::uint32_t>(v);
-}
-
 // A map hashes as the sum of its entries' key hash xor value hash.
 std::int32_t ruleParamsHash(const RuleParams& params) {
     std::uint32_t h = 0;
     for (const auto& [name, reference] : params) {
-        h += u(unifiedHashCode(name)) ^ (reference ? u(reference->hashCode()) : 0);
+        h += hashBits(unifiedHashCode(name)) ^ (reference ? hashBits(reference->hashCode()) : 0);
     }
     return static_cast<std::int32_t>(h);
 }
@@ -76,10 +72,10 @@ bool AutoPopulateStrategyParams::equals(const CalculationStrategyParams& other) 
 }
 
 std::int32_t AutoPopulateStrategyParams::hashCode() const {
-    std::uint32_t h = u(unifiedHashCode(propertyName_));
-    h = 31 * h + u(unifiedHashCode(ruleName_));
-    h = 31 * h + u(ruleParamsHash(*ruleParams_));
-    h = 31 * h + u(ruleParamsType_->hashCode());
+    std::uint32_t h = hashBits(unifiedHashCode(propertyName_));
+    h = 31 * h + hashBits(unifiedHashCode(ruleName_));
+    h = 31 * h + hashBits(ruleParamsHash(*ruleParams_));
+    h = 31 * h + hashBits(ruleParamsType_->hashCode());
     return static_cast<std::int32_t>(h);
 }
 
@@ -171,12 +167,12 @@ bool AutoPopulate::equals(const YType& other) const {
 }
 
 std::int32_t AutoPopulate::hashCode() const {
-    std::uint32_t h = u(valueType_->hashCode());
-    h = 31 * h + u(params_->hashCode());
-    h = 31 * h + u(unifiedHashCode(propertyName_));
+    std::uint32_t h = hashBits(valueType_->hashCode());
+    h = 31 * h + hashBits(params_->hashCode());
+    h = 31 * h + hashBits(unifiedHashCode(propertyName_));
     // An enumeration entry hashes as its ordinal, fixed for the entry.
     h = 31 * h + static_cast<std::uint32_t>(loadStrategy_);
-    h = 31 * h + (namespace_ ? u(unifiedHashCode(*namespace_)) : 0);
+    h = 31 * h + (namespace_ ? hashBits(unifiedHashCode(*namespace_)) : 0);
     return static_cast<std::int32_t>(h);
 }
 

@@ -11,10 +11,6 @@
 namespace orvane::kernel {
 
 namespace {
-std::uint32_t u(std::int32_t v) {
-    return static_cast<std::uint32_t>(v);
-}
-
 constexpr std::string_view kModifierNames[] = {"ABSTRACT", "CONCRETE", "TRAIT"};
 constexpr std::string_view kAccessNames[] = {"READ_WRITE", "READ_ONLY", "INTERNAL"};
 }  // namespace
@@ -96,17 +92,17 @@ bool PropertyDefinition::equals(const FieldDefinition& other) const {
 }
 
 std::int32_t PropertyDefinition::hashCode() const {
-    std::uint32_t h = u(definedOnOrdinal_);
-    h = 31 * h + u(identifier_.hashCode());
-    h = 31 * h + u(type_->hashCode());
+    std::uint32_t h = hashBits(definedOnOrdinal_);
+    h = 31 * h + hashBits(identifier_.hashCode());
+    h = 31 * h + hashBits(type_->hashCode());
     h = 31 * h + static_cast<std::uint32_t>(accessModifier_) + 1;
-    h = 31 * h + u(offset_);
-    h = 31 * h + (constraint_ ? u(constraint_->hashCode()) : 0);
-    h = 31 * h + (expression_ ? u(expression_->hashCode()) : 0);
-    h = 31 * h + u(declaredOnOrdinal_);
+    h = 31 * h + hashBits(offset_);
+    h = 31 * h + (constraint_ ? hashBits(constraint_->hashCode()) : 0);
+    h = 31 * h + (expression_ ? hashBits(expression_->hashCode()) : 0);
+    h = 31 * h + hashBits(declaredOnOrdinal_);
     std::uint32_t attributes = 0;
     for (const auto& [k, v] : attributes_->map()) {
-        attributes += u(unifiedHashCode(k) ^ v.hashCode());
+        attributes += hashBits(unifiedHashCode(k) ^ v.hashCode());
     }
     h = 31 * h + attributes;
     return static_cast<std::int32_t>(h);

@@ -4,19 +4,14 @@
 
 namespace orvane::kernel {
 
-namespace {
-std::uint32_t u(std::int32_t v) {
-    return static_cast<std::uint32_t>(v);
-}
-}  // namespace
-
 bool LocalVariable::equals(const FieldDefinition& other) const {
     auto* o = dynamic_cast<const LocalVariable*>(&other);
     return o && o->name_ == name_ && o->type_->equals(*type_) && o->position_ == position_;
 }
 std::int32_t LocalVariable::hashCode() const {
     return static_cast<std::int32_t>(
-        (31u * u(unifiedHashCode(name_)) + u(type_->hashCode())) * 31u + u(position_));
+        (31u * hashBits(unifiedHashCode(name_)) + hashBits(type_->hashCode())) * 31u +
+        hashBits(position_));
 }
 std::string LocalVariable::toString() const {
     return "LocalVariable(name=" + name_ + ", type=" + type_->toString() +
@@ -84,11 +79,11 @@ bool YSymbolTable::equals(const YType& other) const {
 std::int32_t YSymbolTable::hashCode() const {
     std::uint32_t symbols = 0;
     for (const auto& [name, variable] : symbols_) {
-        symbols += u(unifiedHashCode(name) ^ variable->hashCode());
+        symbols += hashBits(unifiedHashCode(name) ^ variable->hashCode());
     }
     std::uint32_t maxes = 1;
     for (std::int32_t m : maxes_) {
-        maxes = 31 * maxes + u(m);
+        maxes = 31 * maxes + hashBits(m);
     }
     return static_cast<std::int32_t>(31u * symbols + maxes);
 }
@@ -220,7 +215,7 @@ bool ParameterPage::equals(const KernelObject& other) const {
 std::int32_t ParameterPage::hashCode() const {
     std::uint32_t h = 0;
     for (const Entry& e : entries_) {
-        h += u(e.first->hashCode() ^ e.second.hashCode());
+        h += hashBits(e.first->hashCode() ^ e.second.hashCode());
     }
     return static_cast<std::int32_t>(h);
 }

@@ -10,4 +10,9 @@ namespace orvane {
 // The text is UTF-8; a malformed sequence counts as U+FFFD.
 std::int32_t unifiedHashCode(std::string_view text);
 
+// A hash code's bits as unsigned, for combining hashes in wrapping arithmetic (31 * h + part).
+inline std::uint32_t hashBits(std::int32_t hash) {
+    return static_cast<std::uint32_t>(hash);
+}
+
 }  // namespace orvane

@@ -9,10 +9,6 @@
 namespace orvane::kernel {
 
 namespace {
-std::uint32_t u(std::int32_t v) {
-    return static_cast<std::uint32_t>(v);
-}
-
 class LengthValueReferenceVisitor final : public ValueReferenceVisitor {
   public:
     std::int32_t length = 0;
@@ -118,7 +114,8 @@ bool IndirectValueReference::equals(const ValueReference& other) const {
     return this == &other || (o && ValueReference::equals(other) && o->next_->equals(*next_));
 }
 std::int32_t IndirectValueReference::hashCode() const {
-    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 31 + u(next_->hashCode()));
+    return static_cast<std::int32_t>(hashBits(ValueReference::hashCode()) * 31 +
+                                     hashBits(next_->hashCode()));
 }
 
 DirectIndexedValueReference::DirectIndexedValueReference(std::string name, Value index,
@@ -134,7 +131,8 @@ bool DirectIndexedValueReference::equals(const ValueReference& other) const {
     return this == &other || (o && ValueReference::equals(other) && o->index_ == index_);
 }
 std::int32_t DirectIndexedValueReference::hashCode() const {
-    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 31 + u(index_.hashCode()));
+    return static_cast<std::int32_t>(hashBits(ValueReference::hashCode()) * 31 +
+                                     hashBits(index_.hashCode()));
 }
 
 IndirectIndexedValueReference::IndirectIndexedValueReference(std::string name, Value index,
@@ -154,8 +152,9 @@ bool IndirectIndexedValueReference::equals(const ValueReference& other) const {
            (o && ValueReference::equals(other) && o->index_ == index_ && o->next_->equals(*next_));
 }
 std::int32_t IndirectIndexedValueReference::hashCode() const {
-    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 961 +
-                                     u(index_.hashCode()) * 31 + u(next_->hashCode()));
+    return static_cast<std::int32_t>(hashBits(ValueReference::hashCode()) * 961 +
+                                     hashBits(index_.hashCode()) * 31 +
+                                     hashBits(next_->hashCode()));
 }
 
 UnevaluatedIndexValueReference::UnevaluatedIndexValueReference(
@@ -173,9 +172,9 @@ bool UnevaluatedIndexValueReference::equals(const ValueReference& other) const {
             o->name_ == name_ && o->format_ == format_);
 }
 std::int32_t UnevaluatedIndexValueReference::hashCode() const {
-    std::uint32_t h = u(indexedReference_->hashCode());
-    h = 31 * h + (namespace_ ? u(unifiedHashCode(*namespace_)) : 0);
-    h = 31 * h + u(unifiedHashCode(name_));
+    std::uint32_t h = hashBits(indexedReference_->hashCode());
+    h = 31 * h + (namespace_ ? hashBits(unifiedHashCode(*namespace_)) : 0);
+    h = 31 * h + hashBits(unifiedHashCode(name_));
     h = 31 * h + static_cast<std::uint32_t>(format_) + 1;
     return static_cast<std::int32_t>(h);
 }
@@ -185,8 +184,8 @@ bool FixedValueReference::equals(const ValueReference& other) const {
     return this == &other || (o && o->value_ == value_ && o->namespace_ == namespace_);
 }
 std::int32_t FixedValueReference::hashCode() const {
-    return static_cast<std::int32_t>(u(value_.hashCode()) * 31 +
-                                     (namespace_ ? u(unifiedHashCode(*namespace_)) : 0));
+    return static_cast<std::int32_t>(hashBits(value_.hashCode()) * 31 +
+                                     (namespace_ ? hashBits(unifiedHashCode(*namespace_)) : 0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,8 +203,8 @@ bool FieldDefinitionValueReference::equals(const ValueReference& other) const {
                       fieldDefinition_));
 }
 std::int32_t FieldDefinitionValueReference::hashCode() const {
-    return static_cast<std::int32_t>(u(ValueReference::hashCode()) * 31 +
-                                     u(hashOf(fieldDefinition_)));
+    return static_cast<std::int32_t>(hashBits(ValueReference::hashCode()) * 31 +
+                                     hashBits(hashOf(fieldDefinition_)));
 }
 
 IndirectFieldDefinitionValueReference::IndirectFieldDefinitionValueReference(
@@ -220,8 +219,8 @@ bool IndirectFieldDefinitionValueReference::equals(const ValueReference& other) 
                               sameField(o->fieldDefinition_, fieldDefinition_));
 }
 std::int32_t IndirectFieldDefinitionValueReference::hashCode() const {
-    return static_cast<std::int32_t>(u(IndirectValueReference::hashCode()) * 31 +
-                                     u(hashOf(fieldDefinition_)));
+    return static_cast<std::int32_t>(hashBits(IndirectValueReference::hashCode()) * 31 +
+                                     hashBits(hashOf(fieldDefinition_)));
 }
 
 DirectIndexedFieldDefinitionValueReference::DirectIndexedFieldDefinitionValueReference(
@@ -237,8 +236,9 @@ bool DirectIndexedFieldDefinitionValueReference::equals(const ValueReference& ot
             sameField(o->fieldDefinition_, fieldDefinition_) && o->index() == index());
 }
 std::int32_t DirectIndexedFieldDefinitionValueReference::hashCode() const {
-    return static_cast<std::int32_t>(u(DirectIndexedValueReference::hashCode()) * 961 +
-                                     u(hashOf(fieldDefinition_)) * 31 + u(index().hashCode()));
+    return static_cast<std::int32_t>(hashBits(DirectIndexedValueReference::hashCode()) * 961 +
+                                     hashBits(hashOf(fieldDefinition_)) * 31 +
+                                     hashBits(index().hashCode()));
 }
 
 IndirectIndexedFieldDefinitionValueReference::IndirectIndexedFieldDefinitionValueReference(
@@ -254,9 +254,9 @@ bool IndirectIndexedFieldDefinitionValueReference::equals(const ValueReference& 
                               o->index() == index() && o->next()->equals(*next()));
 }
 std::int32_t IndirectIndexedFieldDefinitionValueReference::hashCode() const {
-    const std::uint32_t h = u(IndirectIndexedValueReference::hashCode()) * 961 +
-                            u(hashOf(fieldDefinition_)) * 31 + u(index().hashCode());
-    return static_cast<std::int32_t>(h * 31 + u(next()->hashCode()));
+    const std::uint32_t h = hashBits(IndirectIndexedValueReference::hashCode()) * 961 +
+                            hashBits(hashOf(fieldDefinition_)) * 31 + hashBits(index().hashCode());
+    return static_cast<std::int32_t>(h * 31 + hashBits(next()->hashCode()));
 }
 
 FieldPtr getField(const ValueReference& reference, const YRecordType& recordType) {

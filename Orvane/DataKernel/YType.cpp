@@ -11,10 +11,6 @@
 namespace orvane::kernel {
 
 namespace {
-std::uint32_t u(std::int32_t v) {
-    return static_cast<std::uint32_t>(v);
-}
-
 std::string listText(const auto& items) {
     std::string out = "[";
     bool first = true;
@@ -31,7 +27,7 @@ std::string listText(const auto& items) {
 std::int32_t listHash(const auto& items) {
     std::uint32_t h = 1;
     for (const auto& item : items) {
-        h = 31 * h + u(item->hashCode());
+        h = 31 * h + hashBits(item->hashCode());
     }
     return static_cast<std::int32_t>(h);
 }
@@ -231,7 +227,8 @@ bool YTypeVariable::equals(const YType& other) const {
 }
 
 std::int32_t YTypeVariable::hashCode() const {
-    return static_cast<std::int32_t>(31u * u(unifiedHashCode(name_)) + u(bound_->hashCode()));
+    return static_cast<std::int32_t>(31u * hashBits(unifiedHashCode(name_)) +
+                                     hashBits(bound_->hashCode()));
 }
 
 std::string YTypeVariable::toString() const {
@@ -267,8 +264,9 @@ bool YFunctionType::equals(const YType& other) const {
 }
 
 std::int32_t YFunctionType::hashCode() const {
-    return static_cast<std::int32_t>(961u * u(listHash(typeParameters_)) +
-                                     31u * u(returnType_->hashCode()) + u(listHash(parameters_)));
+    return static_cast<std::int32_t>(961u * hashBits(listHash(typeParameters_)) +
+                                     31u * hashBits(returnType_->hashCode()) +
+                                     hashBits(listHash(parameters_)));
 }
 
 std::string YFunctionType::toString() const {
@@ -287,9 +285,9 @@ bool YAnonymousType::equals(const YType& other) const {
 }
 
 std::int32_t YAnonymousType::hashCode() const {
-    std::uint32_t h = u(type_.hashCode());
+    std::uint32_t h = hashBits(type_.hashCode());
     h = 31 * h + static_cast<std::uint32_t>(width_) + 1;
-    h = 31 * h + (scope_ ? u(scope_->hashCode()) : 0);
+    h = 31 * h + (scope_ ? hashBits(scope_->hashCode()) : 0);
     return static_cast<std::int32_t>(h);
 }
 

@@ -6,11 +6,11 @@
 namespace orvane {
 namespace {
 
+// Without a token the request keeps whatever Authorization it carries (a caller's own, or the
+// first attempt's on a retry).
 void authorize(AuthorizationHelper& helper, HttpRequest& request) {
     if (auto token = helper.getAccessToken())
         request.headers.insert_or_assign("Authorization", "Bearer " + *token);
-    else
-        request.headers.erase("Authorization");
 }
 
 // A failed response's body read to look for the expiry text.

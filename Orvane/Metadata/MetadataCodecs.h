@@ -14,10 +14,11 @@
 
 #include "Orvane/Metadata/AnnotatedString.h"
 #include "Orvane/Model/Record.h"
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane::views {
 
-bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+using ::equalsIgnoringASCIICase;
 
 // A text from any JSON primitive but null: 12 reads "12", true reads "true".
 struct LenientString {

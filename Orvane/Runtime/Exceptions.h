@@ -13,7 +13,7 @@ namespace orvane {
 
 inline constexpr const char* kOrvaneErrorDomain = "orvane";
 
-class Throwable : public std::exception, public Error {
+class Throwable : public Error {
   public:
     static constexpr const char* kName = "Throwable";
 

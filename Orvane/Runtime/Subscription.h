@@ -15,7 +15,7 @@ class SubscriptionNode {
 };
 }  // namespace detail
 
-class Subscription {
+class [[nodiscard]] Subscription {
   public:
     Subscription() = default;
     explicit Subscription(std::shared_ptr<detail::SubscriptionNode> node)

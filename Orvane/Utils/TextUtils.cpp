@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/ASCII.h"
 
 namespace orvane {
 namespace {
@@ -53,9 +54,7 @@ std::optional<std::string> decodeEntity(std::string_view entity) {
         appendUTF8(decoded, unit);
         return decoded;
     }
-    std::string lower(entity);
-    for (char& c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = asciiLowercase(entity);
     for (const auto& [name, value] : kPredefinedEntities) {
         if (name == lower)
             return std::string(value);
@@ -183,6 +182,25 @@ std::string crc32(std::string_view text) {
     const uLong value = ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(text.data()),
                                 static_cast<uInt>(text.size()));
     return fmt::format("{:x}", value);
+}
+
+std::optional<IndexedSegment> resolveArray(std::string_view segment) {
+    // The last "[digits]" of the segment.
+    for (std::size_t open = segment.rfind('['); open != std::string_view::npos;
+         open = open == 0 ? std::string_view::npos : segment.rfind('[', open - 1)) {
+        std::size_t close = segment.find(']', open);
+        if (close == std::string_view::npos || close == open + 1)
+            continue;
+        std::string_view digits = segment.substr(open + 1, close - open - 1);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        std::int32_t index = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (ec != std::errc() || end != digits.data() + digits.size())
+            throw NumberFormatException(fmt::format("For input string: \"{}\"", digits));
+        return IndexedSegment{segment.substr(0, open), index};
+    }
+    return std::nullopt;
 }
 
 }  // namespace orvane

@@ -2,11 +2,22 @@
 // Text helpers shared by the engine: HTML character references in server messages, script string
 // escaping, strict Booleans, required texts and property-reference prefixes.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvane {
+
+// A "name[index]" property reference split: the last "[digits]" of the text and what comes before
+// it (A[1].B[2] is A[1].B and 2; text after the bracket is ignored, as Items[3]x gives Items
+// and 3).
+struct IndexedSegment {
+    std::string_view name;
+    std::int32_t index = 0;
+};
+// Nothing without a "[digits]"; NumberFormatException for an index beyond a signed 32-bit integer.
+std::optional<IndexedSegment> resolveArray(std::string_view text);
 
 // The text with its HTML character references ("&amp;", "&#39;", "&#x2F;", at most six characters
 // between "&" and ";") decoded. Unknown names and references that do not decode stay as written.

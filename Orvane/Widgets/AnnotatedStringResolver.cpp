@@ -1,7 +1,5 @@
 #include "Orvane/Widgets/AnnotatedStringResolver.h"
 
-#include <zlib.h>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -12,9 +10,9 @@ namespace orvane::widgets {
 
 namespace {
 
-constexpr std::string_view kTag = "AnnotatedStringVisitorDelegate";
-constexpr std::string_view kCaseInfoContent = "caseInfo.content";
-constexpr std::string_view kCaseInfoContentPrefix = "caseInfo.content.";
+constexpr std::string_view kResolverTag = "AnnotatedStringVisitorDelegate";
+constexpr std::string_view kCaseInfoPath = "caseInfo.content";
+constexpr std::string_view kCaseInfoPathPrefix = "caseInfo.content.";
 constexpr std::string_view kUnsupportedParameter = "Unsupported annotation in datapage parameter: ";
 
 std::string_view withoutLeadingDot(std::string_view text) {
@@ -167,14 +165,14 @@ std::string AnnotatedStringResult::toString() const {
 }
 
 std::vector<PageRef> listSource(const VisitorData& data, std::string_view path) {
-    if (path == kCaseInfoContent)
+    if (path == kCaseInfoPath)
         return {};
     OptionalPageElement element;
-    if (path.starts_with(kCaseInfoContentPrefix)) {
+    if (path.starts_with(kCaseInfoPathPrefix)) {
         const PageRef& content = data.caseInfo().content;
         if (!content)
             return {};
-        element = walkPath(content, path.substr(kCaseInfoContentPrefix.size()));
+        element = walkPath(content, path.substr(kCaseInfoPathPrefix.size()));
     } else {
         element = walkPath(dataAsPage(data), path);
     }
@@ -198,7 +196,7 @@ std::string getDataPageSuffix(const SerializablePage& datasource, const VisitorD
                 path.remove_prefix(4);
             std::optional<std::string> text = scalarText(walkPath(data.currentPage(), path));
             if (!text)
-                data.logMessage(LogLevel::Warning, kTag,
+                data.logMessage(LogLevel::Warning, kResolverTag,
                                 "Referenced datapage parameter property is null");
             value = text.value_or("");
         } else if (value.starts_with("@")) {
@@ -207,9 +205,7 @@ std::string getDataPageSuffix(const SerializablePage& datasource, const VisitorD
         texts.push_back(value.empty() ? "null" : value);
     }
     std::string joined = fmt::format("{}", fmt::join(texts, "~^|^~"));
-    uLong crc =
-        crc32(0L, reinterpret_cast<const Bytef*>(joined.data()), static_cast<uInt>(joined.size()));
-    return fmt::format("_{:x}", crc);
+    return "_" + crc32(joined);
 }
 
 std::optional<std::vector<PageRef>> dataPageRows(const VisitorData& data, std::string_view name,
@@ -295,7 +291,7 @@ AnnotatedStringResult AnnotatedStringResolver::visit(const views::UserReferenceV
         userPage && *userPage ? (*userPage)->get("UserName") : nullptr;
     if (const std::string* name = userName ? userName->string() : nullptr)
         return KeyValue{*id, *name};
-    data_.logMessage(LogLevel::Warning, kTag,
+    data_.logMessage(LogLevel::Warning, kResolverTag,
                      fmt::format("User reference '{}' cannot be resolved to username", *id));
     return KeyValue{*id, *id};
 }

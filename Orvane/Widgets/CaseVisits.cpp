@@ -14,7 +14,7 @@ namespace {
 
 using namespace views;
 
-constexpr std::string_view kTreeTag = "WidgetTreeFactory";
+constexpr std::string_view kCaseTreeTag = "WidgetTreeFactory";
 
 bool namedWith(const WidgetTree& tree, std::string_view name) {
     return tree.state.name && equalsIgnoringASCIICase(*tree.state.name, name);
@@ -83,7 +83,7 @@ std::optional<std::string> WidgetVisitor::caseUrl() {
 
 WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
     const CaseInfo& info = data().caseInfo();
-    data().logMessage(LogLevel::Debug, kTreeTag,
+    data().logMessage(LogLevel::Debug, kCaseTreeTag,
                       "Visiting CaseView for case with id: " + info.id.value_or("null"));
     WidgetId id = nextId();
     std::vector<WidgetTreeRef> children =
@@ -134,7 +134,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
 
 WidgetTreeRef WidgetVisitor::visit(const views::MobileDetailsPage& element) {
     const CaseInfo& info = data().caseInfo();
-    data().logMessage(LogLevel::Debug, kTreeTag,
+    data().logMessage(LogLevel::Debug, kCaseTreeTag,
                       "Visiting MobileDetailsPage for case with id: " + info.id.value_or("null"));
     WidgetId id = nextId();
     PropagatedProperties inner;
@@ -325,12 +325,12 @@ WidgetTreeRef WidgetVisitor::visit(const views::DeferLoad& element) {
         PropagatedProperties{}, [&] { return reference.accept<WidgetTreeRef>(*child); });
     std::vector<WidgetTreeRef> children;
     if (content->state.kind == "UnsupportedState") {
-        data().logMessage(LogLevel::Debug, kTreeTag,
+        data().logMessage(LogLevel::Debug, kCaseTreeTag,
                           "No view found for DeferLoad '" + config.name +
                               "', it will be loaded later from server.");
     } else {
         data().logMessage(
-            LogLevel::Debug, kTreeTag,
+            LogLevel::Debug, kCaseTreeTag,
             "Found view for DeferLoad '" + config.name + "', it will be rendered right away.");
         children.push_back(content);
     }

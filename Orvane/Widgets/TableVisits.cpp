@@ -17,7 +17,7 @@ namespace {
 
 using namespace views;
 
-constexpr std::string_view kTreeTag = "WidgetTreeFactory";
+constexpr std::string_view kTableTreeTag = "WidgetTreeFactory";
 
 bool readOnlyMode(const std::optional<std::string>& renderMode) {
     return renderMode && equalsIgnoringASCIICase(*renderMode, "readonly");
@@ -196,7 +196,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::ScalarList& element) {
                 childElement = fromJson<ViewElementSerializer>(json);
             } catch (const Throwable&) {
                 data().logMessage(
-                    LogLevel::Warning, kTreeTag,
+                    LogLevel::Warning, kTableTreeTag,
                     "Unexpected component type passed to ScalarList configuration: " + typeText);
                 continue;
             }

@@ -10,7 +10,7 @@ namespace orvane::widgets {
 
 namespace {
 
-constexpr std::string_view kTag = "ViewElementGenerator";
+constexpr std::string_view kGeneratorTag = "ViewElementGenerator";
 
 JsonElement text(std::string value) {
     return JsonElement::fromString(std::move(value));
@@ -85,7 +85,7 @@ std::optional<views::ElementRef> ViewElementGenerator::generate(std::string_view
     try {
         return views::fromJson<views::ViewElementSerializer>(json);
     } catch (const Throwable&) {
-        data_.logMessage(LogLevel::Warning, kTag,
+        data_.logMessage(LogLevel::Warning, kGeneratorTag,
                          fmt::format("Unable to create a ViewElement from a field '{}': {}", name,
                                      rec::toString(*field)));
         return std::nullopt;

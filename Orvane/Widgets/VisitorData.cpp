@@ -6,6 +6,7 @@
 
 #include "Orvane/Model/Json.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Orvane/Utils/PageAccessors.h"
 #include "Platform/Foundation/ASCII.h"
 
 namespace orvane::widgets {
@@ -52,25 +53,6 @@ std::string Property::toString() const {
                        whenCondition.value_or("null"));
 }
 
-std::optional<IndexedSegment> resolveArray(std::string_view segment) {
-    // The last "[digits]" of the segment.
-    for (std::size_t open = segment.rfind('['); open != std::string_view::npos;
-         open = open == 0 ? std::string_view::npos : segment.rfind('[', open - 1)) {
-        std::size_t close = segment.find(']', open);
-        if (close == std::string_view::npos || close == open + 1)
-            continue;
-        std::string_view digits = segment.substr(open + 1, close - open - 1);
-        if (digits.find_first_not_of("0123456789") != std::string_view::npos)
-            continue;
-        std::int32_t index = 0;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-        if (ec != std::errc() || end != digits.data() + digits.size())
-            throw NumberFormatException(fmt::format("For input string: \"{}\"", digits));
-        return IndexedSegment{segment.substr(0, open), index};
-    }
-    return std::nullopt;
-}
-
 OptionalPageElement walkPath(const PageRef& start, std::string_view path) {
     PageRef page = start;
     for (;;) {
@@ -107,11 +89,7 @@ PageRef pageAt(const PageRef& start, std::string_view path) {
 }  // namespace
 
 std::optional<std::string> scalarText(const OptionalPageElement& element) {
-    if (!element || !element->isPrimitive())
-        return std::nullopt;
-    if (const double* d = element->doubleValue())
-        return doubleToText(*d);
-    return element->toStr();
+    return element ? asStringValue(*element) : std::nullopt;
 }
 
 std::optional<std::string> getClassIdByReference(const PageRef& page, std::string_view reference) {

@@ -15,6 +15,7 @@
 
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Model/SerializablePage.h"
+#include "Orvane/Utils/TextUtils.h"
 #include "Orvane/Widgets/Expression.h"
 
 namespace orvane::widgets {
@@ -55,13 +56,10 @@ struct PropagatedProperties {
     bool operator==(const PropagatedProperties&) const = default;
 };
 
-// A "[digits]" index in a path segment: the last one, and the name before it. An index beyond a
-// signed 32-bit integer is a NumberFormatException.
-struct IndexedSegment {
-    std::string_view name;
-    std::int32_t index = 0;
-};
-std::optional<IndexedSegment> resolveArray(std::string_view segment);
+// A "[digits]" index in a path segment: the last one, and the name before it (one helper for the
+// whole engine).
+using orvane::IndexedSegment;
+using orvane::resolveArray;
 
 // Walks a "."-separated path from a page: every segment but the last steps into a page (an
 // indexed segment into a list row; a row outside the list reaches nothing), and the last is

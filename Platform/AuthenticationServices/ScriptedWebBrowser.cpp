@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -14,12 +15,6 @@ namespace {
 
 // A page script that never reaches the callback must not loop forever.
 constexpr int maximumSteps = 40;
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string decodedEntities(std::string text) {
     static const std::pair<const char*, const char*> entities[] = {
@@ -33,7 +28,7 @@ std::string decodedEntities(std::string text) {
 
 // The value of `name` in the attribute text of one tag.
 std::optional<std::string> attribute(const std::string& tag, const std::string& name) {
-    const std::string lower = lowercased(tag);
+    const std::string lower = asciiLowercase(tag);
     for (auto at = lower.find(name + "="); at != std::string::npos;
          at = lower.find(name + "=", at + 1)) {
         if (at > 0 && !std::isspace(static_cast<unsigned char>(lower[at - 1])))
@@ -75,7 +70,7 @@ class RedirectRefusingDelegate : public URLSessionDelegate {
 }  // namespace
 
 std::optional<HTMLForm> HTMLForm::first(const std::string& html, const URL& pageURL) {
-    const std::string lower = lowercased(html);
+    const std::string lower = asciiLowercase(html);
     const auto formStart = lower.find("<form");
     if (formStart == std::string::npos)
         return std::nullopt;
@@ -90,7 +85,7 @@ std::optional<HTMLForm> HTMLForm::first(const std::string& html, const URL& page
         return std::nullopt;
     HTMLForm form(*resolved);
     form.method =
-        lowercased(attribute(formTag, "method").value_or("get")) == "post" ? "POST" : "GET";
+        asciiLowercase(attribute(formTag, "method").value_or("get")) == "post" ? "POST" : "GET";
     const auto end = formEnd == std::string::npos ? lower.size() : formEnd;
     for (auto at = lower.find("<input", formTagEnd); at != std::string::npos && at < end;
          at = lower.find("<input", at + 1)) {
@@ -98,14 +93,78 @@ std::optional<HTMLForm> HTMLForm::first(const std::string& html, const URL& page
         if (tagEnd == std::string::npos)
             break;
         const std::string tag = html.substr(at, tagEnd - at);
-        if (auto name = attribute(tag, "name"))
+        if (auto name = attribute(tag, "name")) {
             form.inputs.push_back({*name, attribute(tag, "value").value_or("")});
+            form.inputTypes.push_back(asciiLowercase(attribute(tag, "type").value_or("text")));
+        }
     }
     return form;
 }
 
+std::optional<HTMLForm::LoginFields> HTMLForm::loginFields() const {
+    std::optional<std::size_t> password;
+    for (std::size_t i = 0; i < inputTypes.size(); ++i) {
+        if (inputTypes[i] != "password")
+            continue;
+        if (password)
+            return std::nullopt;  // a form to change or confirm a password
+        password = i;
+    }
+    if (!password)
+        return std::nullopt;
+    for (std::size_t i = *password; i-- > 0;) {
+        const auto& type = inputTypes[i];
+        if (type == "text" || type == "email")
+            return LoginFields{inputs[i].name, inputs[*password].name};
+    }
+    return std::nullopt;
+}
+
+std::string ScriptedWebPage::summary() const {
+    const std::string lower = asciiLowercase(body);
+    const auto title = lower.find("<title>");
+    const auto titleEnd = title == std::string::npos ? title : lower.find("</title>", title);
+    std::string text;
+    if (titleEnd != std::string::npos) {
+        text = body.substr(title + 7, titleEnd - title - 7);
+    } else {
+        bool inTag = false;
+        for (const char c : body) {
+            if (c == '<')
+                inTag = true;
+            else if (c == '>')
+                inTag = false;
+            else if (!inTag)
+                text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        }
+    }
+    std::string collapsed;
+    for (const char c : decodedEntities(text)) {
+        if (c == ' ' && (collapsed.empty() || collapsed.back() == ' '))
+            continue;
+        collapsed += c;
+    }
+    while (!collapsed.empty() && collapsed.back() == ' ')
+        collapsed.pop_back();
+    constexpr std::size_t maximumLength = 160;
+    if (collapsed.size() > maximumLength)
+        collapsed = collapsed.substr(0, maximumLength) + "...";
+    return collapsed.empty() ? "an empty page" : collapsed;
+}
+
+ScriptedWebAction ScriptedWebAction::failAt(const ScriptedWebPage& page) {
+    if (page.statusCode >= 400)
+        return fail("The sign-in page answered " + std::to_string(page.statusCode) + ": " +
+                    page.summary());
+    return fail("The sign-in stopped at a page without a form: " + page.summary());
+}
+
 ScriptedWebAction HTMLForm::submitted(const std::map<std::string, std::string>& values) const {
-    ScriptedWebAction action{ScriptedWebAction::Kind::submit, this->action, method, inputs};
+    ScriptedWebAction action;
+    action.kind = ScriptedWebAction::Kind::submit;
+    action.url = this->action;
+    action.method = method;
+    action.form = inputs;
     for (const auto& [name, value] : values) {
         auto found = std::find_if(action.form.begin(), action.form.end(),
                                   [&](const URLQueryItem& item) { return item.name == name; });
@@ -121,7 +180,24 @@ ScriptedWebBrowser::Script ScriptedWebBrowser::fillingForms(
     std::map<std::string, std::string> values) {
     return [values = std::move(values)](const ScriptedWebPage& page) {
         const auto form = HTMLForm::first(page.body, page.url);
-        return form ? form->submitted(values) : ScriptedWebAction::close();
+        return form ? form->submitted(values) : ScriptedWebAction::failAt(page);
+    };
+}
+
+ScriptedWebBrowser::Script ScriptedWebBrowser::signingIn(std::string username,
+                                                         std::string password) {
+    return [username = std::move(username),
+            password = std::move(password)](const ScriptedWebPage& page) {
+        const auto form = HTMLForm::first(page.body, page.url);
+        if (!form)
+            return ScriptedWebAction::failAt(page);
+        const auto fields = form->loginFields();
+        if (!fields)
+            return form->submitted({});
+        const auto& sent = page.submittedForms;
+        if (std::find(sent.begin(), sent.end(), form->action) != sent.end())
+            return ScriptedWebAction::fail(refusedMessage);
+        return form->submitted({{fields->username, username}, {fields->password, password}});
     };
 }
 
@@ -153,7 +229,7 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
     Visit(std::shared_ptr<ScriptedWebBrowser> browser, std::string callbackScheme,
           std::shared_ptr<HTTPCookieStorage> jar, Completion completion)
         : browser_(std::move(browser)),
-          callbackScheme_(lowercased(std::move(callbackScheme))),
+          callbackScheme_(asciiLowercase(std::move(callbackScheme))),
           completion_(std::move(completion)) {
         auto configuration = URLSessionConfiguration::ephemeralConfiguration();
         configuration->setHTTPCookieStorage(std::move(jar));
@@ -165,10 +241,11 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
             return;
         const auto& url = *request.url();
         browser_->record(url);
-        if (lowercased(url.scheme().value_or("")) == callbackScheme_)
+        if (asciiLowercase(url.scheme().value_or("")) == callbackScheme_)
             return end(url, nullptr);
         if (step > maximumSteps)
-            return end(std::nullopt, makeError("ScriptedWebBrowser", 1, "Too many page steps."));
+            return end(std::nullopt,
+                       makeError(ScriptedWebBrowser::errorDomain, 1, "Too many page steps."));
         auto self = shared_from_this();
         auto task = session_->dataTask(
             request,
@@ -188,23 +265,30 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
                   ErrorPtr error, int step) {
         const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
         if (error || !http)
-            return end(std::nullopt,
-                       error ? error : makeError("ScriptedWebBrowser", 2, "Not an HTTP answer."));
+            return end(std::nullopt, error ? error
+                                           : makeError(ScriptedWebBrowser::errorDomain, 2,
+                                                       "Not an HTTP answer."));
         if (http->statusCode() >= 300 && http->statusCode() < 400) {
             const auto location = http->value("Location");
             const auto target = location ? URL::make(*location, url) : std::nullopt;
             if (!target)
-                return end(std::nullopt, makeError("ScriptedWebBrowser", 3, "Bad redirect."));
+                return end(std::nullopt,
+                           makeError(ScriptedWebBrowser::errorDomain, 3, "Bad redirect."));
             return load(URLRequest(*target), step + 1);
         }
         const std::string text = body ? std::string(body->begin(), body->end()) : std::string();
-        const auto action = browser_->script()(ScriptedWebPage{url, http->statusCode(), text});
+        const auto action =
+            browser_->script()(ScriptedWebPage{url, http->statusCode(), text, submittedForms_});
         switch (action.kind) {
             case ScriptedWebAction::Kind::close:
                 return close();
+            case ScriptedWebAction::Kind::fail:
+                return end(std::nullopt,
+                           makeError(ScriptedWebBrowser::errorDomain, 4, action.message));
             case ScriptedWebAction::Kind::navigate:
                 return load(URLRequest(*action.url), step + 1);
             case ScriptedWebAction::Kind::submit: {
+                submittedForms_.push_back(*action.url);
                 const std::string form = encodedForm(action.form);
                 if (action.method == "GET") {
                     URLComponents components(*action.url);
@@ -239,6 +323,8 @@ class ScriptedWebBrowser::Visit : public ASWebAuthenticationVisit,
     std::atomic<bool> done_{false};
     std::mutex mutex_;
     Completion completion_;
+    // Only the URL session's delegate thread touches it, one page at a time.
+    std::vector<URL> submittedForms_;
 };
 
 std::shared_ptr<ASWebAuthenticationVisit> ScriptedWebBrowser::open(

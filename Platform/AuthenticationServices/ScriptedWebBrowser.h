@@ -2,7 +2,8 @@
 // A browser without a window for tests and unattended runs: it loads pages over HTTP, follows
 // redirects itself with a cookie jar (one kept across visits, a fresh one for each ephemeral
 // visit) and lets a script answer each page, by default by filling in and submitting the page's
-// first form. It stops at the first URL whose scheme is the callback scheme.
+// first form. It stops at the first URL whose scheme is the callback scheme, or with an error
+// that says what the page it stopped at showed.
 
 #include <functional>
 #include <map>
@@ -19,18 +20,38 @@ struct ScriptedWebPage {
     URL url;
     int statusCode = 0;
     std::string body;
+    // The actions of the forms this visit submitted before reaching the page, in order.
+    std::vector<URL> submittedForms;
+
+    // The page's title, else the start of its text, for messages about it.
+    std::string summary() const;
 };
 
 // What the script does with a page.
 struct ScriptedWebAction {
-    enum class Kind { submit, navigate, close };
+    enum class Kind { submit, navigate, close, fail };
     Kind kind = Kind::close;
     std::optional<URL> url;  // for submit and navigate
     std::string method = "GET";
     std::vector<URLQueryItem> form;
+    std::string message;  // for fail
 
     static ScriptedWebAction close() { return {}; }
-    static ScriptedWebAction navigate(URL url) { return {Kind::navigate, std::move(url)}; }
+    static ScriptedWebAction navigate(URL url) {
+        ScriptedWebAction action;
+        action.kind = Kind::navigate;
+        action.url = std::move(url);
+        return action;
+    }
+    // The visit ends with an error (ScriptedWebBrowser::errorDomain) carrying `message`.
+    static ScriptedWebAction fail(std::string message) {
+        ScriptedWebAction action;
+        action.kind = Kind::fail;
+        action.message = std::move(message);
+        return action;
+    }
+    // A page that is no step of a sign-in (an error page, a page without a form) as what it is.
+    static ScriptedWebAction failAt(const ScriptedWebPage& page);
 };
 
 // The first <form> of an HTML page: its resolved action, method and named inputs in order.
@@ -40,10 +61,19 @@ struct HTMLForm {
     URL action;
     std::string method = "GET";
     std::vector<URLQueryItem> inputs;
+    // The "type" of each input, lower case ("text" when it names none).
+    std::vector<std::string> inputTypes;
 
     static std::optional<HTMLForm> first(const std::string& html, const URL& pageURL);
     // The form's action with its inputs, those named in `values` replaced (or added).
     ScriptedWebAction submitted(const std::map<std::string, std::string>& values) const;
+    // A login form's two fields by their role: the one password input and the text input before
+    // it. Nothing for a form with no or several password inputs, or no text input before it.
+    struct LoginFields {
+        std::string username;
+        std::string password;
+    };
+    std::optional<LoginFields> loginFields() const;
 };
 
 class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
@@ -51,8 +81,17 @@ class ScriptedWebBrowser : public ASWebAuthenticationBrowser,
   public:
     using Script = std::function<ScriptedWebAction(const ScriptedWebPage&)>;
 
-    // Answers a page with its first form, filled with `values`; a page without form closes.
+    static constexpr const char* errorDomain = "ScriptedWebBrowser";
+    static constexpr const char* refusedMessage = "The server refused the user name or password.";
+
+    // Answers a page with its first form, filled with `values`; a page without a form ends the
+    // visit with an error that says what the page showed.
     static Script fillingForms(std::map<std::string, std::string> values);
+    // Signs in as a person would: fills the login form's user name and password fields, found by
+    // their type and role, and submits it; other forms go as they are. A login form that comes
+    // back after it was submitted ends the visit with refusedMessage: the same user name and
+    // password would only be refused again.
+    static Script signingIn(std::string username, std::string password);
 
     explicit ScriptedWebBrowser(Script script);
 

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/ApplicationHome.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -57,4 +60,19 @@ fs::path ApplicationHome::preferencesDirectory() {
 }
 fs::path ApplicationHome::temporaryDirectory() {
     return ensure(root() / "tmp");
+}
+
+std::optional<ApplicationHome::Problem> ApplicationHome::check() {
+    const fs::path home = root();
+    for (const fs::path& folder :
+         {home, home / "Documents", home / "Library" / "Application Support",
+          home / "Library" / "Caches", home / "Library" / "Preferences", home / "tmp"}) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            return Problem{folder, error};
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return Problem{folder, std::error_code(errno, std::generic_category())};
+    }
+    return std::nullopt;
 }

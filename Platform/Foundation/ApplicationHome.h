@@ -3,6 +3,8 @@
 // Its root is $VELTRA_HOME, else $XDG_DATA_HOME/veltra, else ~/.local/share/veltra.
 
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 class ApplicationHome {
   public:
@@ -17,4 +19,13 @@ class ApplicationHome {
     static std::filesystem::path cachesDirectory();
     static std::filesystem::path preferencesDirectory();
     static std::filesystem::path temporaryDirectory();
+
+    // Why the application cannot keep its files: the first folder that cannot be made or
+    // written, and the reason (permission denied, read-only file system, ...).
+    struct Problem {
+        std::filesystem::path folder;
+        std::error_code error;
+    };
+    // Makes every folder; nothing when all of them can be written.
+    static std::optional<Problem> check();
 };

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Bundle.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -309,7 +311,18 @@ std::shared_ptr<Bundle> Bundle::make(const fs::path& path) {
 std::vector<std::shared_ptr<Bundle>> Bundle::allBundles() {
     auto mainBundle = main();
     std::vector<std::shared_ptr<Bundle>> bundles{mainBundle};
+    // A registered folder that was removed since (a test's temporary bundle) is no bundle any
+    // more; it is released after the lock.
+    std::vector<std::shared_ptr<Bundle>> removed;
     std::lock_guard lock(registryMutex);
+    for (auto it = registered.begin(); it != registered.end();) {
+        if (isDirectory((*it)->bundlePath())) {
+            ++it;
+        } else {
+            removed.push_back(std::move(*it));
+            it = registered.erase(it);
+        }
+    }
     for (const auto& bundle : registered) {
         if (bundle->bundlePath() != mainBundle->bundlePath())
             bundles.push_back(bundle);
@@ -334,6 +347,21 @@ std::shared_ptr<Bundle> Bundle::withIdentifier(std::string_view identifier) {
             return bundle;
     }
     return nullptr;
+}
+
+std::shared_ptr<Bundle> Bundle::ofLibrary(const void* addressInLibrary,
+                                          std::string_view framework) {
+    const std::string folder = std::string(framework) + ".framework";
+    Dl_info info{};
+    if (dladdr(addressInLibrary, &info) != 0 && info.dli_fname) {
+        std::error_code ec;
+        const auto library = fs::weakly_canonical(fs::path(info.dli_fname), ec);
+        if (!ec) {
+            if (auto bundle = make(library.parent_path() / folder))
+                return bundle;
+        }
+    }
+    return make(main()->privateFrameworksPath() / folder);
 }
 
 std::optional<std::string> Bundle::bundleIdentifier() const {

@@ -27,6 +27,11 @@ class Bundle {
     // For libraries that ship a bundle of their own; registering a folder twice keeps one.
     static void registerBundle(std::shared_ptr<Bundle> bundle);
     static std::shared_ptr<Bundle> withIdentifier(std::string_view identifier);
+    // The resource bundle a shared library ships beside itself: "<framework>.framework" in the
+    // folder of the library that holds `addressInLibrary`, else in the main bundle's Frameworks
+    // folder. Null when neither exists.
+    static std::shared_ptr<Bundle> ofLibrary(const void* addressInLibrary,
+                                             std::string_view framework);
 
     const std::filesystem::path& bundlePath() const { return path_; }
     URL bundleURL() const { return URL::fileURL(path_, true); }

@@ -51,7 +51,7 @@ class OnceFunction<policy, R(Args...)> {
     explicit operator bool() const { return static_cast<bool>(function_); }
 
     R operator()(Args... args) {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
         veltra::precondition(
             static_cast<bool>(function_),
             policy == CompletionPolicy::exactlyOnce
@@ -67,7 +67,7 @@ class OnceFunction<policy, R(Args...)> {
 
   private:
     void checkCalled() const {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
         if constexpr (policy == CompletionPolicy::exactlyOnce)
             veltra::precondition(!function_, "CompletionHandler destroyed without being called");
 #endif

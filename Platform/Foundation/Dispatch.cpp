@@ -222,7 +222,11 @@ DispatchQueue* DispatchQueue::current() {
 }
 
 bool DispatchQueue::isCurrent() const {
-    return std::find(currentQueues.begin(), currentQueues.end(), this) != currentQueues.end();
+    return isCurrent(this);
+}
+
+bool DispatchQueue::isCurrent(const DispatchQueue* queue) {
+    return std::find(currentQueues.begin(), currentQueues.end(), queue) != currentQueues.end();
 }
 
 void dispatchPreconditionOnQueue(const DispatchQueue& queue) {

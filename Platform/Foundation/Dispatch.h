@@ -62,6 +62,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
     bool isSerial() const { return attributes_ == Attributes::serial; }
     // True when the calling thread is running work of this queue, also through a sync from it.
     bool isCurrent() const;
+    // The same for the queue at an address that may be gone: the address is compared, never read.
+    static bool isCurrent(const DispatchQueue* queue);
 
     void async(UniqueFunction<void()> work);
     void async(std::shared_ptr<DispatchWorkItem> item);

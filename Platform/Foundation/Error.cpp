@@ -5,6 +5,35 @@
 Error::Error(std::string domain, std::int64_t code, UserInfo userInfo)
     : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)) {}
 
+// A copy makes its own what() text: a subclass's description may differ from the original's.
+Error::Error(const Error& other)
+    : std::exception(other),
+      domain_(other.domain_),
+      code_(other.code_),
+      userInfo_(other.userInfo_) {}
+
+Error& Error::operator=(const Error& other) {
+    if (this != &other) {
+        domain_ = other.domain_;
+        code_ = other.code_;
+        userInfo_ = other.userInfo_;
+        std::lock_guard lock(whatMutex_);
+        what_.reset();
+    }
+    return *this;
+}
+
+const char* Error::what() const noexcept {
+    try {
+        std::lock_guard lock(whatMutex_);
+        if (!what_)
+            what_ = localizedDescription();
+        return what_->c_str();
+    } catch (...) {
+        return "Error";
+    }
+}
+
 std::string Error::localizedDescription() const {
     std::string text = stringForKey(NSLocalizedDescriptionKey);
     if (!text.empty())

@@ -1,11 +1,15 @@
 #pragma once
 // The one error value of the system: a domain, an integer code and user info. Each specified
-// error type derives from it; asynchronous failures travel as ErrorPtr.
+// error type derives from it; asynchronous failures travel as ErrorPtr. A thrown one is a
+// std::exception whose what() is its description, so that one that escapes says what it was.
 
 #include <any>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 // User info values are of any type; texts are std::string, nested errors ErrorPtr.
@@ -15,10 +19,12 @@ inline constexpr const char* NSLocalizedDescriptionKey = "NSLocalizedDescription
 inline constexpr const char* NSLocalizedFailureReasonErrorKey = "NSLocalizedFailureReason";
 inline constexpr const char* NSUnderlyingErrorKey = "NSUnderlyingError";
 
-class Error {
+class Error : public std::exception {
   public:
     Error(std::string domain, std::int64_t code, UserInfo userInfo = {});
-    virtual ~Error() = default;
+    Error(const Error& other);
+    Error& operator=(const Error& other);
+    ~Error() override = default;
 
     const std::string& domain() const { return domain_; }
     std::int64_t code() const { return code_; }
@@ -26,6 +32,8 @@ class Error {
 
     // The text under NSLocalizedDescriptionKey, else a generic text naming domain and code.
     virtual std::string localizedDescription() const;
+    // localizedDescription(), made at the first call and kept with the error.
+    const char* what() const noexcept override;
 
     // A string entry of the user info, or empty when absent or not a string.
     std::string stringForKey(const std::string& key) const;
@@ -38,6 +46,9 @@ class Error {
     std::string domain_;
     std::int64_t code_;
     UserInfo userInfo_;
+    // what()'s text, made at the first call: errors are shared between threads.
+    mutable std::mutex whatMutex_;
+    mutable std::optional<std::string> what_;
 };
 
 using ErrorPtr = std::shared_ptr<const Error>;

@@ -29,11 +29,13 @@ class FileDescriptor {
     void reset(int fd = -1);
     // Closes the held descriptor and reports whether close(2) succeeded (errno says why not):
     // written data may only fail to reach the file at this point.
-    bool close();
+    [[nodiscard]] bool close();
 
     // writeAll() on the held descriptor.
-    bool writeAll(const void* data, std::size_t size) const;
-    bool writeAll(std::string_view bytes) const { return writeAll(bytes.data(), bytes.size()); }
+    [[nodiscard]] bool writeAll(const void* data, std::size_t size) const;
+    [[nodiscard]] bool writeAll(std::string_view bytes) const {
+        return writeAll(bytes.data(), bytes.size());
+    }
 
   private:
     int fd_ = -1;
@@ -41,7 +43,10 @@ class FileDescriptor {
 
 // Writes all `size` bytes, retrying interrupted and short writes. False with errno set when the
 // descriptor refuses them (a write of nothing counts as a failure, EIO).
-bool writeAll(int fd, const void* data, std::size_t size);
-inline bool writeAll(int fd, std::string_view bytes) {
+[[nodiscard]] bool writeAll(int fd, const void* data, std::size_t size);
+[[nodiscard]] inline bool writeAll(int fd, std::string_view bytes) {
     return writeAll(fd, bytes.data(), bytes.size());
 }
+// The same for a socket, without the SIGPIPE that a peer gone away would raise: false once the
+// peer is gone.
+bool sendAll(int socket, std::string_view bytes);

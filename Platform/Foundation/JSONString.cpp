@@ -72,7 +72,7 @@ void appendJSONString(std::string& out, std::string_view text, JSONStringEscapin
             continue;
         }
         char32_t code = 0;
-        const std::size_t length = decodeUTF8Sequence(text.substr(i), code);
+        const std::size_t length = decodeUTF8(text.substr(i), code);
         if (length != 0 && code != 0x2028 && code != 0x2029) {
             i += length;
             continue;

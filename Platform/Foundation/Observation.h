@@ -6,7 +6,7 @@
 
 #include "Platform/Foundation/UniqueFunction.h"
 
-class ObservationToken {
+class [[nodiscard]] ObservationToken {
   public:
     ObservationToken() = default;
     explicit ObservationToken(UniqueFunction<void()> cancel) : cancel_(std::move(cancel)) {}

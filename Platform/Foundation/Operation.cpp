@@ -248,10 +248,7 @@ void Operation::announceReadinessChange() {
 
 // MARK: - BlockOperation
 
-BlockOperation::BlockOperation(UniqueFunction<void()> block) {
-    if (block)
-        blocks_.push_back(std::move(block));
-}
+BlockOperation::BlockOperation(UniqueFunction<void()> block) : first_(std::move(block)) {}
 
 void BlockOperation::addExecutionBlock(UniqueFunction<void()> block) {
     veltra::precondition(!isExecuting() && !isFinished(),
@@ -263,13 +260,17 @@ void BlockOperation::addExecutionBlock(UniqueFunction<void()> block) {
 }
 
 void BlockOperation::main() {
+    UniqueFunction<void()> first;
     std::vector<UniqueFunction<void()>> blocks;
     {
         std::lock_guard lock(mutex_);
+        first = std::move(first_);
         blocks.swap(blocks_);
     }
     // Each block is released once it ran, so that what it captured does not live as long as
     // the operation.
+    if (first)
+        std::exchange(first, nullptr)();
     for (auto& block : blocks) {
         std::exchange(block, nullptr)();
     }

@@ -94,6 +94,8 @@ class BlockOperation : public Operation {
     void main() override;
 
   private:
+    // The block it was made with (the usual only one), then the added ones.
+    UniqueFunction<void()> first_;
     std::vector<UniqueFunction<void()>> blocks_;
     std::mutex mutex_;
 };

@@ -286,6 +286,10 @@ std::shared_ptr<OperationQueue> OperationQueue::current() {
 }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
+    enqueue(std::move(operation), true);
+}
+
+void OperationQueue::enqueue(std::shared_ptr<Operation> operation, bool observed) {
     veltra::precondition(operation != nullptr, "Cannot add a null operation to a queue.");
     veltra::precondition(!operation->isExecuting(),
                          "The operation is executing and cannot be enqueued.");
@@ -303,14 +307,14 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
         if (!state_->keepAlive)
             state_->keepAlive = state_;
     }
-    auto token = operation->observeState(
-        [weakState = std::weak_ptr(state_), sequence](Operation&, Operation::StateChange change) {
+    if (observed) {
+        auto token = operation->observeState([weakState = std::weak_ptr(state_), sequence](
+                                                 Operation&, Operation::StateChange change) {
             if (change != Operation::StateChange::did)
                 return;
             if (auto state = weakState.lock())
                 state->noteChange(sequence);
         });
-    {
         std::lock_guard lock(state_->mutex);
         auto found = state_->entries.find(sequence);
         // Otherwise already released: the token ends here, outside the lock.
@@ -333,7 +337,9 @@ void OperationQueue::addOperations(std::vector<std::shared_ptr<Operation>> opera
 }
 
 void OperationQueue::addOperation(UniqueFunction<void()> block) {
-    addOperation(std::make_shared<BlockOperation>(std::move(block)));
+    // Nobody else holds this operation, and it finishes within its start: every pass looks at an
+    // operation it started once the start returns, so no observer need tell of its end.
+    enqueue(std::make_shared<BlockOperation>(std::move(block)), false);
 }
 
 std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {

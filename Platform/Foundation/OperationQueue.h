@@ -56,6 +56,10 @@ class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
     void setUnderlyingQueue(std::shared_ptr<DispatchQueue> queue);
 
   private:
+    // `observed`: the queue hears of the operation's state changes (an operation of its own that
+    // finishes within its start needs no observer).
+    void enqueue(std::shared_ptr<Operation> operation, bool observed);
+
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -308,7 +308,7 @@ std::optional<URL> URL::make(std::string_view string, const URL& base) {
     auto reference = urls::parse_uri_reference(string);
     if (!reference)
         return std::nullopt;
-    const auto baseView = parsed(base.string_);
+    const auto baseView = parsed(*base.string_);
     if (!baseView->has_scheme())
         return std::nullopt;
     urls::url resolved;
@@ -331,20 +331,20 @@ bool URL::isFileURL() const {
 }
 
 bool URL::hasDirectoryPath() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     const auto path = view->encoded_path();
     return !path.empty() && path.back() == '/';
 }
 
 std::optional<std::string> URL::scheme() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_scheme())
         return std::nullopt;
     return std::string(view->scheme());
 }
 
 std::optional<std::string> URL::host() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     // A file URL's empty host is no host.
     if (!view->has_authority() || view->encoded_host_address().empty())
         return std::nullopt;
@@ -352,18 +352,18 @@ std::optional<std::string> URL::host() const {
 }
 
 std::optional<int> URL::port() const {
-    return portOf(*parsed(string_));
+    return portOf(*parsed(*string_));
 }
 
 std::optional<std::string> URL::user() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_userinfo())
         return std::nullopt;
     return decodedOrRaw(view->encoded_user());
 }
 
 std::optional<std::string> URL::password() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_password())
         return std::nullopt;
     return decodedOrRaw(view->encoded_password());
@@ -374,18 +374,18 @@ std::string URL::path() const {
 }
 
 std::string URL::percentEncodedPath() const {
-    return std::string(parsed(string_)->encoded_path());
+    return std::string(parsed(*string_)->encoded_path());
 }
 
 std::optional<std::string> URL::query() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_query())
         return std::nullopt;
     return std::string(view->encoded_query());
 }
 
 std::optional<std::string> URL::fragment() const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     if (!view->has_fragment())
         return std::nullopt;
     return std::string(view->encoded_fragment());
@@ -423,11 +423,11 @@ std::string URL::pathExtension() const {
 }
 
 URL URL::withPercentEncodedPath(std::string_view path) const {
-    return URL(replacingPath(string_, path));
+    return URL(replacingPath(*string_, path));
 }
 
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
-    const auto view = parsed(string_);
+    const auto view = parsed(*string_);
     std::string path(view->encoded_path());
     while (component.starts_with('/'))
         component.remove_prefix(1);
@@ -476,7 +476,7 @@ URL URL::deletingPathExtension() const {
 }
 
 URL URL::standardized() const {
-    return URL(withoutDotSegments(string_));
+    return URL(withoutDotSegments(*string_));
 }
 
 // MARK: - URLComponents

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +55,11 @@ class URL {
     // directories end in "/".
     static URL fileURL(const std::filesystem::path& path, bool isDirectory = false);
 
-    const std::string& absoluteString() const { return string_; }
+    // Copies share the text; a moved-from URL keeps it too (there is no empty URL).
+    URL(const URL&) = default;
+    URL& operator=(const URL&) = default;
+
+    const std::string& absoluteString() const { return *string_; }
     bool isFileURL() const;
     bool hasDirectoryPath() const;
 
@@ -87,13 +92,21 @@ class URL {
     // Removes "." and ".." segments.
     URL standardized() const;
 
-    auto operator<=>(const URL&) const = default;
+    std::strong_ordering operator<=>(const URL& other) const {
+        return string_ == other.string_ ? std::strong_ordering::equal : *string_ <=> *other.string_;
+    }
+    bool operator==(const URL& other) const {
+        return string_ == other.string_ || *string_ == *other.string_;
+    }
 
   private:
-    explicit URL(std::string string) : string_(std::move(string)) {}
+    explicit URL(std::string string)
+        : string_(std::make_shared<const std::string>(std::move(string))) {}
     URL withPercentEncodedPath(std::string_view path) const;
 
-    std::string string_;
+    // Shared by the copies: a URL never changes, and loading copies it into every request,
+    // response and error it makes.
+    std::shared_ptr<const std::string> string_;
 };
 
 template <>

@@ -30,9 +30,11 @@ std::optional<URLOrigin> URLOrigin::of(const URL& url) {
 }
 
 std::string URLOrigin::text() const {
-    std::string text = scheme + "://" + host;
+    std::string text;
+    text.reserve(scheme.size() + host.size() + 9);
+    text.append(scheme).append("://").append(host);
     if (port)
-        text += ":" + std::to_string(*port);
+        text.append(":").append(std::to_string(*port));
     return text;
 }
 

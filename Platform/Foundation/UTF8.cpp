@@ -3,7 +3,7 @@
 namespace {
 
 // The length a lead byte announces; 0 for a byte that cannot start a sequence.
-std::size_t announcedLength(unsigned char lead) {
+std::size_t announcedUTF8Length(unsigned char lead) {
     if (lead < 0x80)
         return 1;
     if (lead >= 0xC2 && lead <= 0xDF)
@@ -17,19 +17,23 @@ std::size_t announcedLength(unsigned char lead) {
 
 }  // namespace
 
-std::size_t decodeUTF8Sequence(std::string_view text, char32_t& code) {
-    if (text.empty())
+std::size_t decodeUTF8(std::string_view text, char32_t& code) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        length = 2;
+        code = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        length = 3;
+        code = byte & 0x0F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        length = 4;
+        code = byte & 0x07;
+    } else {
         return 0;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = announcedLength(lead);
-    if (length == 0 || length > text.size())
-        return 0;
-    if (length == 1) {
-        code = lead;
-        return 1;
     }
-    static constexpr unsigned char leadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-    code = lead & leadMask[length];
+    if (length > text.size())
+        return 0;
     for (std::size_t k = 1; k < length; ++k) {
         const auto next = static_cast<unsigned char>(text[k]);
         if ((next & 0xC0) != 0x80)
@@ -43,17 +47,17 @@ std::size_t decodeUTF8Sequence(std::string_view text, char32_t& code) {
 }
 
 bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    char32_t code = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
             continue;
         }
-        const std::size_t length = decodeUTF8Sequence(text.substr(i), code);
+        char32_t code = 0;
+        const auto length = decodeUTF8(text.substr(at), code);
         if (length == 0)
             return false;
-        i += length;
+        at += length;
     }
     return true;
 }
@@ -65,7 +69,7 @@ std::size_t incompleteUTF8SuffixLength(std::string_view text) {
         const auto byte = static_cast<unsigned char>(text[text.size() - back]);
         if ((byte & 0xC0) == 0x80)
             continue;  // a continuation byte: look further back for its lead
-        const std::size_t length = announcedLength(byte);
+        const std::size_t length = announcedUTF8Length(byte);
         if (length <= back)
             return 0;
         // The bytes so far must be a valid start: decoding them padded with continuation
@@ -76,7 +80,7 @@ std::size_t incompleteUTF8SuffixLength(std::string_view text) {
         for (unsigned char fill = 0x80; fill <= 0xBF; fill += 0x3F) {
             for (std::size_t k = back; k < length; ++k)
                 padded[k] = static_cast<char>(fill);
-            if (decodeUTF8Sequence(padded, code) == length)
+            if (decodeUTF8(padded, code) == length)
                 return back;
         }
         return 0;
@@ -94,7 +98,7 @@ void appendRepairedUTF8(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t length = decodeUTF8Sequence(text.substr(i), code);
+        const std::size_t length = decodeUTF8(text.substr(i), code);
         if (length != 0) {
             i += length;
             continue;

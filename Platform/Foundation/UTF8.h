@@ -1,10 +1,23 @@
 #pragma once
-// UTF-8: appending a scalar value, decoding one sequence, checking a text, and repairing a text
-// (or the complete part of a stream's chunk) without dropping what is not well formed.
+// UTF-8: appending and decoding characters, telling well-formed text, repairing a text (or the
+// complete part of a stream's chunk) without dropping what is not well formed, and converting
+// UTF-16 counts and indices (the units in which attributed strings count text) to UTF-8 offsets.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF, no
+// sequence cut short.
+bool isValidUTF8(std::string_view text);
+
+// How many bytes at the end of `text` (0 to 3) begin a sequence that the next bytes of a stream
+// may complete: a reader keeps them for the next chunk instead of judging them now.
+std::size_t incompleteUTF8SuffixLength(std::string_view text);
+
+// Appends `text` with each byte that starts no well-formed sequence replaced by U+FFFD.
+void appendRepairedUTF8(std::string& out, std::string_view text);
 
 inline void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -24,16 +37,54 @@ inline void appendUTF8(std::string& out, char32_t c) {
     }
 }
 
-// The length of the well-formed sequence at the start of `text` and its scalar value; 0 when
-// the text is empty or does not start with a well-formed sequence (overlong forms, surrogates
-// and values above U+10FFFF are not well formed).
-std::size_t decodeUTF8Sequence(std::string_view text, char32_t& code);
+// The length of the well-formed UTF-8 sequence at the start of `text` (whose first byte is not
+// ASCII) and its code point; 0 when it is not well formed (overlong forms, surrogates and values
+// above U+10FFFF are not).
+std::size_t decodeUTF8(std::string_view text, char32_t& code);
 
-bool isValidUTF8(std::string_view text);
+// Decodes the first character of `text` and removes it; nothing (text unchanged) for malformed
+// UTF-8.
+inline std::optional<char32_t> decodeUTF8(std::string_view& text) {
+    if (text.empty())
+        return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead < 0x80) {
+        text.remove_prefix(1);
+        return lead;
+    }
+    char32_t code = 0;
+    const std::size_t length = decodeUTF8(text, code);
+    if (length == 0)
+        return std::nullopt;
+    text.remove_prefix(length);
+    return code;
+}
 
-// How many bytes at the end of `text` (0 to 3) begin a sequence that the next bytes of a stream
-// may complete: a reader keeps them for the next chunk instead of judging them now.
-std::size_t incompleteUTF8SuffixLength(std::string_view text);
+// The text's length in UTF-16 code units (a malformed byte counts as one unit).
+inline std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    while (!text.empty()) {
+        const auto c = decodeUTF8(text);
+        if (!c)
+            text.remove_prefix(1);
+        units += c && *c >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
 
-// Appends `text` with each byte that starts no well-formed sequence replaced by U+FFFD.
-void appendRepairedUTF8(std::string& out, std::string_view text);
+// The byte offset in UTF-8 text of a UTF-16 index (clamped to the end; an index inside a
+// surrogate pair gives the character's start).
+inline std::size_t utf8OffsetOfUTF16Index(std::string_view text, std::size_t index) {
+    const std::size_t size = text.size();
+    std::size_t units = 0;
+    while (!text.empty()) {
+        std::string_view rest = text;
+        const auto c = decodeUTF8(rest);
+        const std::size_t width = c && *c >= 0x10000 ? 2 : 1;
+        if (units + width > index)
+            break;
+        units += width;
+        text = c ? rest : text.substr(1);
+    }
+    return size - text.size();
+}

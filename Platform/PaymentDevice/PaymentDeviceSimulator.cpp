@@ -1,6 +1,19 @@
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 
+#include <cstdlib>
+
 #include "Platform/PaymentDevice/SimulatedReader.h"
+
+namespace {
+
+std::optional<URL> urlFromEnvironment(const char* variable) {
+    const char* text = std::getenv(variable);
+    if (!text || !*text)
+        return std::nullopt;
+    return URL::make(text);
+}
+
+}  // namespace
 
 TestCard TestCard::visa() {
     return {"4111111111111111",
@@ -92,6 +105,12 @@ std::vector<AuthorizationRequest> PaymentDeviceSimulator::authorizationRequests(
 
 std::vector<PaymentDeviceSimulator::HealthCheck> PaymentDeviceSimulator::healthChecks() {
     return SimulatedReader::shared().healthChecks();
+}
+
+void PaymentDeviceSimulator::configureFromEnvironment() {
+    setGatewayOrigins(urlFromEnvironment(testGatewayVariable),
+                      urlFromEnvironment(productionGatewayVariable));
+    setScriptURL(urlFromEnvironment(scriptURLVariable));
 }
 
 int PaymentDeviceSimulator::transactionsWaitingForCard() {

@@ -70,6 +70,14 @@ class PaymentDeviceSimulator {
     // replaces the script's card presentation.
     static void setScriptURL(std::optional<URL> url);
 
+    // The program's reader, from its environment: the gateway's origins in
+    // $VELTRA_PAYMENT_GATEWAY_TEST and $VELTRA_PAYMENT_GATEWAY_PRODUCTION, the script URL in
+    // $VELTRA_PAYMENT_READER_SCRIPT. An unset or unparsable value leaves that part unset.
+    static constexpr const char* testGatewayVariable = "VELTRA_PAYMENT_GATEWAY_TEST";
+    static constexpr const char* productionGatewayVariable = "VELTRA_PAYMENT_GATEWAY_PRODUCTION";
+    static constexpr const char* scriptURLVariable = "VELTRA_PAYMENT_READER_SCRIPT";
+    static void configureFromEnvironment();
+
     // Authorisations waiting for a card (the script presents none) right now.
     static int transactionsWaitingForCard();
 

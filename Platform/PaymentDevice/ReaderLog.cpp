@@ -106,8 +106,9 @@ void ReaderLog::appendBytes(std::string_view bytes) {
 void ReaderLog::appendLocked(std::string_view bytes) {
     FileDescriptor fd(
         ::open(fileAt(index_).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    // A full disk loses the reader's own log lines, as on the device: nobody reads them back.
     if (fd && !bytes.empty())
-        fd.writeAll(bytes);
+        (void)fd.writeAll(bytes);
 }
 
 void ReaderLog::rotate() {

@@ -1,14 +1,20 @@
 #pragma once
-// The drawing properties of a view that the stand-in keeps without drawing: corners, border,
-// shadow, stacking order, and the property animations added to it (recorded, never run). Every
-// view has one. Main thread only.
+// The drawing properties of a view: corners (all or some), border, shadow, stacking order, contents
+// (a picture drawn over the bounds), shape sublayers (paths stroked and filled above the
+// background), and the property animations added to it (recorded, never run). Every view has one;
+// the renderer reads it when it draws. Main thread only.
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIColor.h"
+
+class UIImage;
 
 // A path as the layers here use them: a rectangle, or the oval inscribed in one.
 struct CGPath {
@@ -31,8 +37,33 @@ struct CABasicAnimation {
     double beginTimeOffset = 0;
 };
 
+// Which corners a corner radius rounds.
+enum class CACornerMask : std::uint32_t {
+    minXMinY = 1 << 0,  // top left
+    maxXMinY = 1 << 1,  // top right
+    minXMaxY = 1 << 2,  // bottom left
+    maxXMaxY = 1 << 3,  // bottom right
+    all = 0xF,
+};
+
+// A path stroked and filled above its view's background, in the view's bounds coordinates; an
+// oval's stroke runs clockwise from its rightmost point, and only the part from strokeStart to
+// strokeEnd (fractions of its length) is drawn.
+struct CAShapeLayer {
+    CGPath path;
+    std::optional<UIColor> fillColor;
+    std::optional<UIColor> strokeColor;
+    CGFloat lineWidth = 1;
+    bool roundLineCap = false;
+    CGFloat strokeStart = 0;
+    CGFloat strokeEnd = 1;
+    // Turned about the path's centre, in radians, clockwise on the screen.
+    CGFloat rotation = 0;
+};
+
 struct CALayer {
     CGFloat cornerRadius = 0;
+    std::uint32_t maskedCorners = static_cast<std::uint32_t>(CACornerMask::all);
     bool masksToBounds = false;
     CGFloat borderWidth = 0;
     std::optional<UIColor> borderColor;
@@ -42,6 +73,12 @@ struct CALayer {
     CGFloat shadowRadius = 3;
     std::optional<CGPath> shadowPath;
     CGFloat zPosition = 0;
+    // Drawn stretched over the bounds, above the background (a web view's page, for one).
+    std::shared_ptr<const UIImage> contents;
+    std::vector<CAShapeLayer> shapeSublayers;
+    // The layer shows only where the mask's path is filled (a fill colour) or stroked (a stroke
+    // colour and line width); its colours matter only as present or absent.
+    std::optional<CAShapeLayer> mask;
 
     void addAnimation(CABasicAnimation animation, const std::string& key) {
         animations.insert_or_assign(key, std::move(animation));

@@ -29,6 +29,34 @@ struct CGRect {
 
 inline constexpr CGRect CGRectZero{};
 
+struct UIEdgeInsets {
+    CGFloat top = 0;
+    CGFloat left = 0;
+    CGFloat bottom = 0;
+    CGFloat right = 0;
+    bool operator==(const UIEdgeInsets&) const = default;
+};
+
+// The rectangle with each edge moved inwards by its inset.
+constexpr CGRect UIEdgeInsetsInsetRect(const CGRect& rect, const UIEdgeInsets& insets) {
+    return {{rect.origin.x + insets.left, rect.origin.y + insets.top},
+            {rect.size.width - insets.left - insets.right,
+             rect.size.height - insets.top - insets.bottom}};
+}
+
+// The overlap of two rectangles; a rectangle without area at the first's origin when none.
+constexpr CGRect CGRectIntersection(const CGRect& a, const CGRect& b) {
+    const CGFloat left = a.origin.x > b.origin.x ? a.origin.x : b.origin.x;
+    const CGFloat top = a.origin.y > b.origin.y ? a.origin.y : b.origin.y;
+    const CGFloat aRight = a.origin.x + a.size.width, bRight = b.origin.x + b.size.width;
+    const CGFloat aBottom = a.origin.y + a.size.height, bBottom = b.origin.y + b.size.height;
+    const CGFloat right = aRight < bRight ? aRight : bRight;
+    const CGFloat bottom = aBottom < bBottom ? aBottom : bBottom;
+    if (right <= left || bottom <= top)
+        return {a.origin, {0, 0}};
+    return {{left, top}, {right - left, bottom - top}};
+}
+
 // Left and top edges inside, right and bottom edges outside.
 constexpr bool CGRectContainsPoint(const CGRect& rect, CGPoint point) {
     return point.x >= rect.origin.x && point.y >= rect.origin.y &&
@@ -47,6 +75,9 @@ struct CGAffineTransform {
     }
     constexpr CGPoint apply(CGPoint point) const {
         return {a * point.x + c * point.y + tx, b * point.x + d * point.y + ty};
+    }
+    constexpr bool isIdentity() const {
+        return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0;
     }
     bool operator==(const CGAffineTransform&) const = default;
 };

@@ -1,45 +1,88 @@
 #pragma once
 // Text with attributes: the attribute dictionary that bars, labels and drawing read, its standard
-// keys, paragraph styles and attributed strings.
+// keys, paragraph styles and attributed strings whose runs carry attributes over ranges counted
+// in UTF-16 units, as the platform counts them.
 
 #include <any>
+#include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
 
 using NSAttributedStringKey = std::string;
-// Values: a std::shared_ptr<UIFont>, a UIColor, an NSParagraphStyle, a CGFloat.
+// Values: a std::shared_ptr<UIFont>, a UIColor, an NSParagraphStyle, a CGFloat, an
+// NSUnderlineStyle.
 using TextAttributes = std::map<NSAttributedStringKey, std::any>;
 
 inline const NSAttributedStringKey NSFontAttributeName = "NSFont";
 inline const NSAttributedStringKey NSForegroundColorAttributeName = "NSColor";
+inline const NSAttributedStringKey NSBackgroundColorAttributeName = "NSBackgroundColor";
 inline const NSAttributedStringKey NSParagraphStyleAttributeName = "NSParagraphStyle";
 inline const NSAttributedStringKey NSBaselineOffsetAttributeName = "NSBaselineOffset";
+inline const NSAttributedStringKey NSUnderlineStyleAttributeName = "NSUnderline";
+inline const NSAttributedStringKey NSKernAttributeName = "NSKern";
 
 enum class NSTextAlignment { left, center, right, justified, natural };
-enum class NSLineBreakMode { byWordWrapping, byCharWrapping, byClipping, byTruncatingTail };
+enum class NSLineBreakMode {
+    byWordWrapping,
+    byCharWrapping,
+    byClipping,
+    byTruncatingTail,
+    byTruncatingHead,
+    byTruncatingMiddle
+};
+enum class NSUnderlineStyle { none = 0, single = 1, thick = 2, double_ = 9 };
 
 struct NSParagraphStyle {
     NSTextAlignment alignment = NSTextAlignment::natural;
     NSLineBreakMode lineBreakMode = NSLineBreakMode::byWordWrapping;
+    CGFloat lineSpacing = 0;
 
     static NSParagraphStyle defaultParagraphStyle() { return {}; }
     bool operator==(const NSParagraphStyle&) const = default;
 };
 
+// A range of text in UTF-16 code units.
+struct NSRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+    bool operator==(const NSRange&) const = default;
+};
+
 class NSAttributedString {
   public:
-    NSAttributedString() = default;
-    NSAttributedString(std::string string, TextAttributes attributes = {})
-        : string_(std::move(string)), attributes_(std::move(attributes)) {}
+    // A stretch of the text with one set of attributes; the runs cover the text in order.
+    struct Run {
+        NSRange range;
+        TextAttributes attributes;
+    };
+
+    NSAttributedString() : runs_{{{}, {}}} {}
+    NSAttributedString(std::string string, TextAttributes attributes = {});
 
     const std::string& string() const { return string_; }
-    // The attributes of the whole text.
-    const TextAttributes& attributes() const { return attributes_; }
-    std::size_t length() const { return string_.size(); }
+    // The attributes at the start of the text: those of the whole text when it has one run.
+    const TextAttributes& attributes() const { return runs_.front().attributes; }
+    // In UTF-16 code units.
+    std::size_t length() const { return length_; }
+    const std::vector<Run>& runs() const { return runs_; }
+    // The attributes at a UTF-16 index (the last run's past the end), and the run's range.
+    const TextAttributes& attributes(std::size_t index, NSRange* effectiveRange = nullptr) const;
+
+    // Sets the attributes over the range (clamped to the text), splitting runs where it starts
+    // and ends; other keys of the runs stay.
+    void addAttributes(const TextAttributes& attributes, NSRange range);
+    void addAttribute(const NSAttributedStringKey& key, std::any value, NSRange range);
+    // Appends the other string with its runs.
+    void append(const NSAttributedString& other);
 
   private:
+    // Splits the run that contains `index` so that a run starts there.
+    void splitAt(std::size_t index);
+
     std::string string_;
-    TextAttributes attributes_;
+    std::size_t length_ = 0;
+    std::vector<Run> runs_;  // never empty; an empty text has one empty run
 };

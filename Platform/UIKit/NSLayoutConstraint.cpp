@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 namespace {
 
 // Main thread only, as every layout call.
 std::vector<std::shared_ptr<NSLayoutConstraint>>& active() {
+    veltra::dcheckOnMainThread();
     static NoDestructor<std::vector<std::shared_ptr<NSLayoutConstraint>>> constraints;
     return *constraints;
 }
@@ -37,8 +39,14 @@ const char* attributeName(NSLayoutAttribute attribute) {
 }
 
 std::shared_ptr<NSLayoutConstraint> make(const NSLayoutAnchor& first, NSLayoutRelation relation,
-                                         const NSLayoutAnchor& second, CGFloat constant) {
-    return std::make_shared<NSLayoutConstraint>(first, relation, second, constant);
+                                         const NSLayoutAnchor& second, CGFloat constant,
+                                         CGFloat multiplier = 1) {
+    return std::make_shared<NSLayoutConstraint>(first, relation, second, constant, multiplier);
+}
+
+// The anchor a constant-only constraint is made against.
+NSLayoutAnchor constantAnchor(const NSLayoutAnchor& first) {
+    return {nullptr, first.attribute, "constant"};
 }
 
 }  // namespace
@@ -58,6 +66,26 @@ std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqual
     return make(*this, NSLayoutRelation::greaterThanOrEqual, other, constant);
 }
 
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToMultiplier(
+    const NSLayoutAnchor& other, CGFloat multiplier, CGFloat constant) const {
+    return make(*this, NSLayoutRelation::equal, other, constant, multiplier);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintEqualToConstant(
+    CGFloat constant) const {
+    return make(*this, NSLayoutRelation::equal, constantAnchor(*this), constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintLessThanOrEqualToConstant(
+    CGFloat constant) const {
+    return make(*this, NSLayoutRelation::lessThanOrEqual, constantAnchor(*this), constant);
+}
+
+std::shared_ptr<NSLayoutConstraint> NSLayoutAnchor::constraintGreaterThanOrEqualToConstant(
+    CGFloat constant) const {
+    return make(*this, NSLayoutRelation::greaterThanOrEqual, constantAnchor(*this), constant);
+}
+
 void NSLayoutConstraint::activate(
     const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints) {
     for (const auto& constraint : constraints)
@@ -71,6 +99,10 @@ void NSLayoutConstraint::deactivate(
 }
 
 std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::activeConstraints() {
+    return active();
+}
+
+const std::vector<std::shared_ptr<NSLayoutConstraint>>& NSLayoutConstraint::activeConstraintList() {
     return active();
 }
 
@@ -105,7 +137,9 @@ std::string NSLayoutConstraint::description() const {
     const char* relation = relation_ == NSLayoutRelation::equal             ? "=="
                            : relation_ == NSLayoutRelation::lessThanOrEqual ? "<="
                                                                             : ">=";
-    return fmt::format("{}.{} {} {}.{} + {} @{}", first_.itemName, attributeName(first_.attribute),
-                       relation, second_.itemName, attributeName(second_.attribute), constant_,
-                       priority_);
+    const std::string name = identifier_.empty() ? "" : "'" + identifier_ + "' ";
+    const std::string times = multiplier_ == 1 ? "" : fmt::format(" * {}", multiplier_);
+    return fmt::format("{}{}.{} {} {}.{}{} + {} @{}", name, first_.itemName,
+                       attributeName(first_.attribute), relation, second_.itemName,
+                       attributeName(second_.attribute), times, constant_, priority_);
 }

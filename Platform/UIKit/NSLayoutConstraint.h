@@ -1,8 +1,9 @@
 #pragma once
-// Layout constraints, stored and never solved: items, attributes, relation, constant and priority,
-// and whether the constraint is active. Tests read the active set; frames are set by hand where a
-// screen reads them. Main thread only.
+// Layout constraints: items, attributes, relation, multiplier, constant and priority, and whether
+// the constraint is active. The active ones are solved by the layout engine of the view tree that
+// holds their items (LayoutEngine) when the tree lays out. Main thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,14 +11,19 @@
 #include "Platform/UIKit/CGGeometry.h"
 
 class NSLayoutConstraint;
+class UIView;
 
 enum class NSLayoutAttribute { top, bottom, leading, trailing, width, height, centerX, centerY };
 enum class NSLayoutRelation { lessThanOrEqual = -1, equal = 0, greaterThanOrEqual = 1 };
+
+enum class UILayoutConstraintAxis { horizontal, vertical };
 
 using UILayoutPriority = float;
 inline constexpr UILayoutPriority UILayoutPriorityRequired = 1000;
 inline constexpr UILayoutPriority UILayoutPriorityDefaultHigh = 750;
 inline constexpr UILayoutPriority UILayoutPriorityDefaultLow = 250;
+// The priority at which systemLayoutSizeFitting asks for the target size by default.
+inline constexpr UILayoutPriority UILayoutPriorityFittingSizeLevel = 50;
 
 // One attribute of a view or layout guide. Items are compared by identity only.
 struct NSLayoutAnchor {
@@ -32,30 +38,45 @@ struct NSLayoutAnchor {
                                                                     CGFloat constant = 0) const;
     std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualTo(const NSLayoutAnchor& other,
                                                                        CGFloat constant = 0) const;
+    // Dimension anchors: this = multiplier × other + constant.
+    std::shared_ptr<NSLayoutConstraint> constraintEqualToMultiplier(const NSLayoutAnchor& other,
+                                                                    CGFloat multiplier,
+                                                                    CGFloat constant = 0) const;
+    std::shared_ptr<NSLayoutConstraint> constraintEqualToConstant(CGFloat constant) const;
+    std::shared_ptr<NSLayoutConstraint> constraintLessThanOrEqualToConstant(CGFloat constant) const;
+    std::shared_ptr<NSLayoutConstraint> constraintGreaterThanOrEqualToConstant(
+        CGFloat constant) const;
 };
 
 // Always held by a shared pointer: an active constraint is kept by the registry of active ones.
 class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstraint> {
   public:
+    // `first relation multiplier × second + constant`; a second anchor without item reads as 0.
     NSLayoutConstraint(NSLayoutAnchor first, NSLayoutRelation relation, NSLayoutAnchor second,
-                       CGFloat constant)
+                       CGFloat constant, CGFloat multiplier = 1)
         : first_(std::move(first)),
           second_(std::move(second)),
           relation_(relation),
-          constant_(constant) {}
+          constant_(constant),
+          multiplier_(multiplier) {}
 
     static void activate(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
     static void deactivate(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
     // The active constraints in activation order.
     static std::vector<std::shared_ptr<NSLayoutConstraint>> activeConstraints();
+    // The same list without a copy, for the layout engine; valid until the next activation.
+    static const std::vector<std::shared_ptr<NSLayoutConstraint>>& activeConstraintList();
     // Deactivates every active constraint with `item` as its first or second item.
     static void deactivateConstraints(const void* item);
 
+    const NSLayoutAnchor& firstAnchor() const { return first_; }
+    const NSLayoutAnchor& secondAnchor() const { return second_; }
     const void* firstItem() const { return first_.item; }
     const void* secondItem() const { return second_.item; }
     NSLayoutAttribute firstAttribute() const { return first_.attribute; }
     NSLayoutAttribute secondAttribute() const { return second_.attribute; }
     NSLayoutRelation relation() const { return relation_; }
+    CGFloat multiplier() const { return multiplier_; }
     CGFloat constant() const { return constant_; }
     void setConstant(CGFloat constant) { constant_ = constant; }
     UILayoutPriority priority() const { return priority_; }
@@ -63,7 +84,12 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
     bool isActive() const { return active_; }
     void setActive(bool active);
 
-    // "UIView.bottom <= UIView.bottom + 0 @750".
+    // Names the constraint in descriptions, as the platform's identifier does.
+    const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+
+    // "UIView.bottom <= UIView.bottom + 0 @750", with " * 0.5" for a multiplier and the
+    // identifier in front.
     std::string description() const;
 
   private:
@@ -71,21 +97,37 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
     NSLayoutAnchor second_;
     NSLayoutRelation relation_;
     CGFloat constant_;
+    CGFloat multiplier_;
+    std::string identifier_;
     UILayoutPriority priority_ = UILayoutPriorityRequired;
     bool active_ = false;
 };
 
-// A rectangle that takes part in layout without being a view: the safe area of a view.
+// A rectangle that takes part in layout without being a view, owned by a view: its safe area,
+// its layout margins, or the part of it the keyboard does not cover.
 class UILayoutGuide {
   public:
-    explicit UILayoutGuide(std::string name) : name_(std::move(name)) {}
+    enum class Kind { safeArea, layoutMargins, keyboard };
+
+    UILayoutGuide(std::string name, const UIView* owningView = nullptr, Kind kind = Kind::safeArea)
+        : name_(std::move(name)), owningView_(owningView), kind_(kind) {}
+
+    const UIView* owningView() const { return owningView_; }
+    Kind kind() const { return kind_; }
+    const std::string& name() const { return name_; }
 
     NSLayoutAnchor topAnchor() const { return anchor(NSLayoutAttribute::top); }
     NSLayoutAnchor bottomAnchor() const { return anchor(NSLayoutAttribute::bottom); }
     NSLayoutAnchor leadingAnchor() const { return anchor(NSLayoutAttribute::leading); }
     NSLayoutAnchor trailingAnchor() const { return anchor(NSLayoutAttribute::trailing); }
+    NSLayoutAnchor widthAnchor() const { return anchor(NSLayoutAttribute::width); }
+    NSLayoutAnchor heightAnchor() const { return anchor(NSLayoutAttribute::height); }
+    NSLayoutAnchor centerXAnchor() const { return anchor(NSLayoutAttribute::centerX); }
+    NSLayoutAnchor centerYAnchor() const { return anchor(NSLayoutAttribute::centerY); }
 
   private:
     NSLayoutAnchor anchor(NSLayoutAttribute attribute) const { return {this, attribute, name_}; }
     std::string name_;
+    const UIView* owningView_;
+    Kind kind_;
 };

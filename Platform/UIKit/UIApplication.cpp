@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIApplication.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -180,6 +181,17 @@ UIBackgroundTaskIdentifier UIApplication::beginBackgroundTask(
         {identifier, std::move(name),
          std::make_shared<UniqueFunction<void()>>(std::move(expirationHandler))});
     return identifier;
+}
+
+double UIApplication::backgroundTimeRemaining() const {
+    std::lock_guard lock(mutex_);
+    return state_ == UIApplicationState::background ? backgroundTimeRemaining_
+                                                    : std::numeric_limits<double>::max();
+}
+
+void UIApplication::setBackgroundTimeRemaining(double seconds) {
+    std::lock_guard lock(mutex_);
+    backgroundTimeRemaining_ = seconds;
 }
 
 void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {

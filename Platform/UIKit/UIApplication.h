@@ -103,6 +103,11 @@ class UIApplication : public UIResponder {
     void endBackgroundTask(UIBackgroundTaskIdentifier identifier);
     std::vector<std::string> backgroundTaskNames() const;
     void expireBackgroundTasks();
+    // Seconds of background execution left: the largest finite double while the application is
+    // not in the background, else the time the system grants (set by tests and the program; 180
+    // until set).
+    double backgroundTimeRemaining() const;
+    void setBackgroundTimeRemaining(double seconds);
 
     // The entitlements granted to the application, read anew from the entitlements file beside
     // the main bundle's Info.plist; empty when there is none or it is not a dictionary.
@@ -152,5 +157,6 @@ class UIApplication : public UIResponder {
     std::vector<URL> openedURLs_;
     std::vector<BackgroundTask> backgroundTasks_;
     UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
+    double backgroundTimeRemaining_ = 180;
     std::size_t remoteNotificationRegistrations_ = 0;
 };

@@ -33,6 +33,11 @@ sigset_t blockSignals() {
     return signals;
 }
 
+int& exitStatus() {
+    static int status = 0;
+    return status;
+}
+
 // One thread takes the signals with sigwait() and hands them to the main queue.
 void handleSignals(sigset_t signals, std::shared_ptr<UIApplication> application) {
     std::thread([signals, application = std::move(application)] {
@@ -95,5 +100,13 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
     DispatchQueue::main()->async([application] { application->launch(); });
     RunLoop::main().run();
     // The delegate heard applicationWillTerminate; atexit handlers close the browser.
-    std::exit(0);
+    std::exit(exitStatus());
+}
+
+void UIApplicationExit(int status) {
+    veltra::precondition(Thread::isMainThread(), "UIApplicationExit runs on the main thread");
+    exitStatus() = status;
+    if (const auto application = UIApplication::shared())
+        application->terminate();
+    RunLoop::main().stop();
 }

@@ -28,3 +28,7 @@ using UIApplicationDelegateClasses = ClassRegistry<UIApplicationDelegate>;
 [[noreturn]] int UIApplicationMain(int argc, char** argv,
                                    std::optional<std::string> principalClassName,
                                    std::optional<std::string> delegateClassName);
+
+// Main thread, inside UIApplicationMain: ends the loop as SIGTERM does (the delegate hears
+// applicationWillTerminate), and the process with `status`.
+void UIApplicationExit(int status);

@@ -4,18 +4,22 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Foundation/SequenceChecker.h"
+
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
                           std::function<void(UIControl&)> perform) {
     targets_.push_back({std::move(target), std::move(action), event, std::move(perform)});
 }
 
 void UIControl::removeTarget(const void* target, UIControlEvent event) {
+    veltra::dcheckOnMainThread();
     std::erase_if(targets_, [&](const Target& entry) {
         return entry.event == event && entry.target.lock().get() == target;
     });
 }
 
 void UIControl::sendActions(UIControlEvent event) {
+    veltra::dcheckOnMainThread();
     if (!enabled_)
         return;
     // A copy: an action may add or remove targets.
@@ -31,11 +35,13 @@ void UIControl::sendActions(UIControlEvent event) {
 void UIControl::setEnabled(bool enabled) {
     enabled_ = enabled;
     stateDidChange();
+    setNeedsDisplay();
 }
 
 void UIControl::setHighlighted(bool highlighted) {
     const bool old = std::exchange(highlighted_, highlighted);
     stateDidChange();
+    setNeedsDisplay();
     if (highlightedObservers_)
         highlightedObservers_->notify(0, old, highlighted);
 }
@@ -43,6 +49,7 @@ void UIControl::setHighlighted(bool highlighted) {
 void UIControl::setSelected(bool selected) {
     selected_ = selected;
     stateDidChange();
+    setNeedsDisplay();
 }
 
 UIControlState UIControl::state() const {
@@ -141,6 +148,8 @@ std::shared_ptr<UIImage> UIButton::image(UIControlState state) const {
 
 void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
     storeImage(images_, state, std::move(image));
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
 }
 
 std::shared_ptr<UIImage> UIButton::backgroundImage(UIControlState state) const {
@@ -149,6 +158,7 @@ std::shared_ptr<UIImage> UIButton::backgroundImage(UIControlState state) const {
 
 void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state) {
     storeImage(backgroundImages_, state, std::move(image));
+    setNeedsDisplay();
 }
 
 void UIButton::stateDidChange() {
@@ -158,6 +168,8 @@ void UIButton::stateDidChange() {
 }
 
 void UIButton::showCurrentTitle() {
+    setNeedsDisplay();
+    invalidateIntrinsicContentSize();
     if (!titleLabel_)
         return;
     titleLabel_->setText(currentTitle());
@@ -173,71 +185,147 @@ std::shared_ptr<UILabel> UIButton::titleLabel() {
     return titleLabel_;
 }
 
+void UILabel::contentChanged() {
+    measured_.reset();
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+void UILabel::setText(std::optional<std::string> text) {
+    if (text == text_ && !attributedText_)
+        return;
+    text_ = std::move(text);
+    attributedText_.reset();
+    contentChanged();
+}
+
+void UILabel::setAttributedText(std::optional<NSAttributedString> text) {
+    text_ = text ? std::optional(text->string()) : std::nullopt;
+    attributedText_ = std::move(text);
+    contentChanged();
+}
+
+void UILabel::setFont(std::shared_ptr<UIFont> font) {
+    font_ = font ? std::move(font) : UIFont::systemFont(defaultFontSize);
+    contentChanged();
+}
+
+void UILabel::setTextColor(std::optional<UIColor> color) {
+    textColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void UILabel::setTextAlignment(NSTextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    lineBreakMode_ = mode;
+    contentChanged();
+}
+
+void UILabel::setNumberOfLines(int lines) {
+    if (lines == numberOfLines_)
+        return;
+    numberOfLines_ = lines;
+    contentChanged();
+}
+
+void UILabel::setPreferredMaxLayoutWidth(CGFloat width) {
+    preferredMaxLayoutWidth_ = width;
+    contentChanged();
+}
+
+NSAttributedString UILabel::displayedText() const {
+    if (attributedText_)
+        return *attributedText_;
+    return NSAttributedString(text_.value_or(""));
+}
+
+TextStyle UILabel::textStyle() const {
+    return {font_, textColor_, alignment_, lineBreakMode_, numberOfLines_};
+}
+
 CGFloat UILabel::lineHeight(const UIFont& font) {
-    // Typical ascender plus descender plus leading of text faces.
-    return std::ceil(font.pointSize() * 1.2);
+    return TextLayout::lineHeight(font);
 }
-
-namespace {
-
-CGFloat lineAdvance(std::string_view text, const UIFont& font) {
-    if (const auto width = font.advanceWidth(text))
-        return *width;
-    std::size_t characters = 0;
-    for (const unsigned char c : text)
-        characters += (c & 0xC0) != 0x80;
-    return static_cast<CGFloat>(characters) * font.pointSize() / 2;
-}
-
-}  // namespace
 
 CGSize UILabel::textBoundingSize(std::string_view text, const UIFont& font, CGFloat width) {
     if (text.empty())
         return {0, 0};
-    const bool wraps = width > 0 && std::isfinite(width);
-    CGFloat widest = 0;
-    std::size_t lines = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t newline = text.find('\n', start);
-        std::string_view paragraph = text.substr(
-            start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
-        // Greedy word wrap: a line takes words while they fit; a lone word wider than the line
-        // stands on its own line.
-        std::string current;
-        std::size_t at = 0;
-        do {
-            std::size_t space = paragraph.find(' ', at);
-            std::string_view word = paragraph.substr(
-                at, space == std::string_view::npos ? std::string_view::npos : space - at);
-            std::string candidate =
-                current.empty() ? std::string(word) : current + " " + std::string(word);
-            if (wraps && !current.empty() && lineAdvance(candidate, font) > width) {
-                widest = std::max(widest, lineAdvance(current, font));
-                ++lines;
-                current = std::string(word);
-            } else {
-                current = std::move(candidate);
-            }
-            at = space == std::string_view::npos ? paragraph.size() + 1 : space + 1;
-        } while (at <= paragraph.size());
-        widest = std::max(widest, lineAdvance(current, font));
-        ++lines;
-        if (newline == std::string_view::npos)
-            break;
-        start = newline + 1;
-    }
-    if (wraps)
-        widest = std::min(widest, width);
-    return {std::ceil(widest), static_cast<CGFloat>(lines) * lineHeight(font)};
+    TextStyle style;
+    style.font = std::make_shared<UIFont>(font);
+    style.lineBreakMode = NSLineBreakMode::byWordWrapping;
+    style.numberOfLines = 0;
+    return TextLayout::measure(NSAttributedString(std::string(text)), style,
+                               width > 0 && std::isfinite(width) ? width : 0);
 }
 
 CGSize UILabel::intrinsicContentSize() {
     if (!text_ || text_->empty())
         return {0, 0};
-    const CGFloat wrapWidth = numberOfLines_ == 1 ? 0 : preferredMaxLayoutWidth_;
-    CGSize size = textBoundingSize(*text_, *font_, wrapWidth);
-    if (numberOfLines_ > 0)
-        size.height = std::min(size.height, numberOfLines_ * lineHeight(*font_));
+    CGFloat wrapWidth = 0;
+    if (numberOfLines_ != 1)
+        wrapWidth = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : frame().size.width;
+    if (measured_ && measured_->wrapWidth == wrapWidth)
+        return measured_->size;
+    const NSAttributedString text = displayedText();
+    TextStyle style = textStyle();
+    CGSize size = TextLayout::measure(text, style, 0);
+    if (wrapWidth > 0 && size.width > wrapWidth) {
+        size.height = TextLayout::measure(text, style, wrapWidth).height;
+        // A width the label was told to wrap at bounds it; its own width only sets the height,
+        // so that a label that was narrow can grow again.
+        if (preferredMaxLayoutWidth_ > 0)
+            size.width = wrapWidth;
+    }
+    measured_ = Measured{wrapWidth, size};
     return size;
+}
+
+void UIButton::setContentEdgeInsets(UIEdgeInsets insets) {
+    contentEdgeInsets_ = insets;
+    invalidateIntrinsicContentSize();
+}
+
+std::shared_ptr<UIFont> UIButton::titleFont() const {
+    return titleLabel_ ? titleLabel_->font() : UIFont::systemFont(15, UIFontWeight::medium);
+}
+
+CGSize UIButton::intrinsicContentSize() {
+    CGSize size;
+    if (const auto title = currentTitle(); title && !title->empty()) {
+        TextStyle style;
+        style.font = titleFont();
+        size = titleLabel_ ? titleLabel_->intrinsicContentSize()
+                           : TextLayout::measure(NSAttributedString(*title), style);
+    }
+    if (const auto image = currentImage()) {
+        size.width += image->size().width;
+        size.height = std::max(size.height, image->size().height);
+    }
+    if (size == CGSize{})
+        size = {30, 34};  // an empty button still takes a touch
+    return {size.width + contentEdgeInsets_.left + contentEdgeInsets_.right,
+            size.height + contentEdgeInsets_.top + contentEdgeInsets_.bottom};
+}
+
+void UIButton::layoutSubviews() {
+    UIControl::layoutSubviews();
+    if (!titleLabel_ || !titleLabel_->translatesAutoresizingMaskIntoConstraints())
+        return;
+    const CGRect content = UIEdgeInsetsInsetRect(bounds(), contentEdgeInsets_);
+    CGSize size = titleLabel_->intrinsicContentSize();
+    size.width = std::min(size.width, std::max<CGFloat>(0, content.size.width));
+    size.height = std::min(size.height, std::max<CGFloat>(0, content.size.height));
+    titleLabel_->setFrame(CGRect::make(content.origin.x + (content.size.width - size.width) / 2,
+                                       content.origin.y + (content.size.height - size.height) / 2,
+                                       size.width, size.height));
+}
+
+CGSize UIImageView::intrinsicContentSize() {
+    if (!image_)
+        return {noIntrinsicMetric, noIntrinsicMetric};
+    return image_->size();
 }

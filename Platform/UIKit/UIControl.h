@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/ObserverList.h"
+#include "Platform/UIKit/TextLayout.h"
 #include "Platform/UIKit/UIControlState.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIImage.h"
@@ -65,48 +67,71 @@ class UIControl : public UIView {
 
 class UILabel : public UIView {
   public:
-    using UIView::UIView;
+    UILabel(CGRect frame = CGRectZero) : UIView(frame) {
+        // Labels keep to their text's size a little more firmly than plain views.
+        setContentHuggingPriority(UILayoutPriorityDefaultLow + 1,
+                                  UILayoutConstraintAxis::horizontal);
+        setContentHuggingPriority(UILayoutPriorityDefaultLow + 1, UILayoutConstraintAxis::vertical);
+    }
     std::string kind() const override { return "UILabel"; }
     static std::shared_ptr<UILabel> make() { return std::make_shared<UILabel>(); }
 
     const std::optional<std::string>& text() const { return text_; }
-    void setText(std::optional<std::string> text) { text_ = std::move(text); }
+    // Replaces the attributed text, as on the platform.
+    void setText(std::optional<std::string> text);
+    // Runs of fonts and colours; the plain text follows it.
+    const std::optional<NSAttributedString>& attributedText() const { return attributedText_; }
+    void setAttributedText(std::optional<NSAttributedString> text);
     // The system font at 17 points until one is set.
     const std::shared_ptr<UIFont>& font() const { return font_; }
     // Nothing restores the system font, as on the platform.
-    void setFont(std::shared_ptr<UIFont> font) {
-        font_ = font ? std::move(font) : UIFont::systemFont(defaultFontSize);
-    }
+    void setFont(std::shared_ptr<UIFont> font);
 
     static constexpr CGFloat defaultFontSize = 17;
 
     // Nothing: the platform's default (black).
     const std::optional<UIColor>& textColor() const { return textColor_; }
-    void setTextColor(std::optional<UIColor> color) { textColor_ = std::move(color); }
+    void setTextColor(std::optional<UIColor> color);
+    NSTextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(NSTextAlignment alignment);
+    NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(NSLineBreakMode mode);
     // 0: as many lines as the text needs.
     int numberOfLines() const { return numberOfLines_; }
-    void setNumberOfLines(int lines) { numberOfLines_ = lines; }
-    // The width at which a multi-line text wraps when measured; 0: none.
+    void setNumberOfLines(int lines);
+    // The width at which a multi-line text wraps when measured; 0: the label's own width.
     CGFloat preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
-    void setPreferredMaxLayoutWidth(CGFloat width) { preferredMaxLayoutWidth_ = width; }
+    void setPreferredMaxLayoutWidth(CGFloat width);
     bool adjustsFontForContentSizeCategory() const { return adjustsFont_; }
     void setAdjustsFontForContentSizeCategory(bool adjusts) { adjustsFont_ = adjusts; }
-    // The size of the text laid out in lines (see textBoundingSize), wrapped at the preferred
-    // maximum width when one is set.
+    // The text as it is drawn: the attributed text, else the text in the label's font.
+    NSAttributedString displayedText() const;
+    TextStyle textStyle() const;
+    // The text's width on one line, and its height when it wraps at the preferred maximum
+    // width (else at the label's width); measured as it draws.
     CGSize intrinsicContentSize() override;
-    // The text's size when it wraps at `width` (words first, then characters); each line is as
-    // high as the font's line height. Fonts without a file are measured at half their size per
-    // character.
+    // The text's size when it wraps at `width` (words first, then characters); 0: no wrapping.
     static CGSize textBoundingSize(std::string_view text, const UIFont& font, CGFloat width);
     static CGFloat lineHeight(const UIFont& font);
 
   private:
+    void contentChanged();
+
     std::optional<std::string> text_;
+    std::optional<NSAttributedString> attributedText_;
     std::shared_ptr<UIFont> font_ = UIFont::systemFont(defaultFontSize);
     std::optional<UIColor> textColor_;
+    NSTextAlignment alignment_ = NSTextAlignment::natural;
+    NSLineBreakMode lineBreakMode_ = NSLineBreakMode::byTruncatingTail;
     int numberOfLines_ = 1;
     CGFloat preferredMaxLayoutWidth_ = 0;
     bool adjustsFont_ = false;
+    // The last measurement, while the content and the width it wrapped at stay.
+    struct Measured {
+        CGFloat wrapWidth = -1;
+        CGSize size;
+    };
+    std::optional<Measured> measured_;
 };
 
 class UIButton : public UIControl {
@@ -142,8 +167,19 @@ class UIButton : public UIControl {
     // The label that shows the current title, made and added on first use; buttons that draw no
     // title return null.
     virtual std::shared_ptr<UILabel> titleLabel();
+    // The title label when it was made; the button draws its title itself until then.
+    const std::shared_ptr<UILabel>& titleLabelIfMade() const { return titleLabel_; }
     CGFloat cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(CGFloat radius) { cornerRadius_ = radius; }
+    // Padding around the title and image.
+    UIEdgeInsets contentEdgeInsets() const { return contentEdgeInsets_; }
+    void setContentEdgeInsets(UIEdgeInsets insets);
+    // The title's and image's size plus the content insets.
+    CGSize intrinsicContentSize() override;
+    // Centres the title label (when made) in the bounds less the content insets.
+    void layoutSubviews() override;
+    // The title's font when no title label was made.
+    std::shared_ptr<UIFont> titleFont() const;
 
   protected:
     // Shows the new state's title and colour when they differ from the old state's, so that a
@@ -165,6 +201,7 @@ class UIButton : public UIControl {
     std::shared_ptr<UILabel> titleLabel_;
     UIControlState shownState_ = UIControlState::normal;
     CGFloat cornerRadius_ = 0;
+    UIEdgeInsets contentEdgeInsets_;
 };
 
 class UIImageView : public UIView {
@@ -174,7 +211,12 @@ class UIImageView : public UIView {
     static std::shared_ptr<UIImageView> make() { return std::make_shared<UIImageView>(); }
 
     const std::shared_ptr<UIImage>& image() const { return image_; }
-    void setImage(std::shared_ptr<UIImage> image) { image_ = std::move(image); }
+    void setImage(std::shared_ptr<UIImage> image) {
+        image_ = std::move(image);
+        invalidateIntrinsicContentSize();
+    }
+    // The image's size.
+    CGSize intrinsicContentSize() override;
 
   private:
     std::shared_ptr<UIImage> image_;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Security/Keychain.h"
 
@@ -71,7 +72,6 @@ UIDevice::UserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
 
 std::optional<std::string> UIDevice::identifierForVendor() const {
     std::lock_guard lock(mutex_);
-    std::error_code error;
     const auto path = ApplicationHome::libraryDirectory() / "identifierForVendor";
     {
         std::ifstream in(path);
@@ -82,14 +82,7 @@ std::optional<std::string> UIDevice::identifierForVendor() const {
     auto identifier = makeUUID();
     if (!identifier)
         return std::nullopt;
-    const auto temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!(out << *identifier << '\n'))
-            return std::nullopt;
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error)
+    if (writeFileAtomically(path, *identifier + '\n') != 0)
         return std::nullopt;
     return identifier;
 }

@@ -5,11 +5,13 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/UTF8.h"
 
 namespace {
 
@@ -66,6 +68,24 @@ FontFiles& fontFiles() {
     return *files;
 }
 
+// Where scripts/setup's font packages put their faces.
+constexpr std::string_view packagedFontFolders[] = {"/usr/share/fonts/truetype/open-sans/",
+                                                    "/usr/share/fonts/truetype/dejavu/"};
+
+// Of the files that hold a face, the one text is drawn with: a packaged face before any other the
+// machine has (another version of the same face draws differently), then the first by path, so
+// that the choice depends neither on fontconfig's order nor on the machine's other fonts.
+bool drawnBefore(std::string_view file, std::string_view other) {
+    const auto packaged = [](std::string_view path) {
+        return std::ranges::any_of(packagedFontFolders, [path](std::string_view folder) {
+            return path.starts_with(folder);
+        });
+    };
+    if (packaged(file) != packaged(other))
+        return packaged(file);
+    return file < other;
+}
+
 // The file of the font whose PostScript name is `name`, as fontconfig knows it; cached.
 std::optional<std::string> fontFileNamed(std::string_view name) {
     auto& files = fontFiles();
@@ -80,10 +100,13 @@ std::optional<std::string> fontFileNamed(std::string_view name) {
                            reinterpret_cast<const FcChar8*>(text.c_str()));
         FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_POSTSCRIPT_NAME, nullptr);
         if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-            for (int i = 0; i < set->nfont && !found; ++i) {
+            for (int i = 0; i < set->nfont; ++i) {
                 FcChar8* file = nullptr;
-                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-                    found = reinterpret_cast<const char*>(file);
+                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                    continue;
+                const std::string_view path = reinterpret_cast<const char*>(file);
+                if (!found || drawnBefore(path, *found))
+                    found = std::string(path);
             }
             FcFontSetDestroy(set);
         }
@@ -92,27 +115,6 @@ std::optional<std::string> fontFileNamed(std::string_view name) {
     }
     files.byName.emplace(std::string(name), found);
     return found;
-}
-
-// Decodes one UTF-8 character; nothing for malformed input.
-std::optional<char32_t> nextCodePoint(std::string_view& text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length == 0 || static_cast<int>(text.size()) < length)
-        return std::nullopt;
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next >> 6) != 0x2)
-            return std::nullopt;
-        value = (value << 6) | (next & 0x3F);
-    }
-    text.remove_prefix(length);
-    return value;
 }
 
 // A FreeType face of a font file, sized so that one unit is one point (none for size 0); closed
@@ -153,7 +155,7 @@ class OpenFace {
             return std::nullopt;
         std::vector<unsigned> found;
         while (!text.empty()) {
-            auto codePoint = nextCodePoint(text);
+            auto codePoint = decodeUTF8(text);
             const FT_UInt index = codePoint ? FT_Get_Char_Index(face_, *codePoint) : 0;
             if (index == 0)
                 return std::nullopt;

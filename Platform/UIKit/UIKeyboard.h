@@ -1,7 +1,12 @@
 #pragma once
-// The keyboard's frame-change notification and its user-info keys. The frame is a CGRect in
-// window coordinates, the duration a double in seconds, the curve an unsigned integer. Tests post
-// the notification as the system would when the keyboard moves.
+// The keyboard's frame-change notification and its user-info keys, and where the software
+// keyboard is. The frame is a CGRect in window coordinates, the duration a double in seconds, the
+// curve an unsigned integer. Tests and the screen post the notification as the system does when
+// the keyboard moves, and set its frame, which the keyboard layout guides follow.
+
+#include <optional>
+
+#include "Platform/UIKit/CGGeometry.h"
 
 namespace UIKeyboard {
 
@@ -10,5 +15,9 @@ inline constexpr const char* frameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKe
 inline constexpr const char* animationDurationUserInfoKey =
     "UIKeyboardAnimationDurationUserInfoKey";
 inline constexpr const char* animationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
+
+// The keyboard's frame on the screen; nothing while it is down. Main thread only.
+std::optional<CGRect> frameInScreen();
+void setFrameInScreen(std::optional<CGRect> frame);
 
 }  // namespace UIKeyboard

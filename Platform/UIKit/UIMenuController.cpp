@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UIMenuController.h"
 
+#include "Platform/Foundation/SequenceChecker.h"
+
 UIMenuController& UIMenuController::shared() {
     static UIMenuController menu;
     return menu;
@@ -14,6 +16,7 @@ void UIMenuController::showMenu(const std::shared_ptr<UIView>& view, CGRect rect
 }
 
 void UIMenuController::hideMenu() {
+    veltra::dcheckOnMainThread();
     visible_ = false;
     target_.reset();
     actions_.clear();
@@ -27,6 +30,7 @@ std::vector<std::string> UIMenuController::offeredSelectors() const {
 }
 
 bool UIMenuController::choose(const std::string& selector) {
+    veltra::dcheckOnMainThread();
     if (!visible_)
         return false;
     for (const auto& action : actions_) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 void UINavigationController::loadView() {
     setView(UIView::make());
@@ -27,6 +28,22 @@ bool UINavigationBar::showsBackButton() const {
 void UINavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
     barHidden_ = hidden;
     navigationBar()->setHidden(hidden);
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void UINavigationController::layoutContainerViews() {
+    const CGRect bounds = view()->bounds();
+    const CGFloat top = view()->safeAreaInsets().top;
+    const auto& bar = navigationBar();
+    if (bar->translatesAutoresizingMaskIntoConstraints())
+        bar->setFrame(CGRect::make(0, top, bounds.size.width, barHeight));
+    const auto child = topViewController();
+    if (!child || !child->isViewLoaded())
+        return;
+    if (child->view()->translatesAutoresizingMaskIntoConstraints())
+        child->view()->setFrame(bounds);
+    child->setContainerCoveredInsets({barHidden_ ? 0 : bar->frame().origin.y + barHeight, 0, 0, 0});
 }
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller,
@@ -40,6 +57,7 @@ void UINavigationController::pushViewController(std::shared_ptr<UIViewController
 }
 
 std::shared_ptr<UIViewController> UINavigationController::popViewController(bool animated) {
+    veltra::dcheckOnMainThread();
     if (stack_.size() < 2)
         return nullptr;
     auto leaving = stack_.back();
@@ -61,6 +79,7 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToView
 
 void UINavigationController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool animated) {
+    veltra::dcheckOnMainThread();
     for (const auto& controller : controllers)
         veltra::precondition(controller != nullptr, "Cannot show a null controller");
     const bool isPush = controllers.size() > stack_.size();
@@ -72,6 +91,7 @@ void UINavigationController::setViewControllers(
 void UINavigationController::replaceStack(
     std::vector<std::shared_ptr<UIViewController>> controllers, bool animated,
     UINavigationControllerOperation operation) {
+    veltra::dcheckOnMainThread();
     auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
     auto previous = topViewController();
     auto next = controllers.empty() ? nullptr : controllers.back();
@@ -111,8 +131,9 @@ void UINavigationController::replaceStack(
     if (topChanges) {
         if (previous && previous->isViewLoaded() && previous->parentViewController() == self)
             previous->view()->removeFromSuperview();
+        // Below the bar and whatever the controller added to its view.
         if (next)
-            view()->addSubview(next->view());
+            view()->insertSubview(next->view(), 0);
     }
     for (const auto& controller : added)
         controller->didMove(self);

@@ -236,6 +236,9 @@ class UINavigationController : public UIViewController {
   protected:
     void loadView() override;
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
+    // The bar below the top safe area, the top controller's view over the whole bounds with the
+    // bar covering its top.
+    void layoutContainerViews() override;
 
   private:
     // Replaces the stack, telling the delegate about the new top controller.

@@ -14,6 +14,10 @@ class UIScreen {
     // A phone's portrait screen until a test sets another.
     static CGRect mainScreenBounds() { return boundsStorage(); }
     static void setMainScreenBounds(CGRect bounds) { boundsStorage() = bounds; }
+    // The edges the status bar and the home indicator take: a notched phone's until a test sets
+    // others.
+    static UIEdgeInsets safeAreaInsets() { return insetsStorage(); }
+    static void setSafeAreaInsets(UIEdgeInsets insets) { insetsStorage() = insets; }
 
     static constexpr const char* didConnectNotification = "UIScreenDidConnectNotification";
     static constexpr const char* didDisconnectNotification = "UIScreenDidDisconnectNotification";
@@ -37,6 +41,10 @@ class UIScreen {
     static CGRect& boundsStorage() {
         static CGRect bounds = CGRect::make(0, 0, 390, 844);
         return bounds;
+    }
+    static UIEdgeInsets& insetsStorage() {
+        static UIEdgeInsets insets{47, 0, 34, 0};
+        return insets;
     }
     static CGFloat& scaleStorage() {
         static CGFloat scale = 2;

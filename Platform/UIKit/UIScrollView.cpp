@@ -18,7 +18,7 @@ CGFloat scrolledOffset(CGFloat offset, CGFloat visible, CGFloat start, CGFloat l
 void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
     scrollRequests_.push_back({rect, animated});
     const CGSize visible = frame().size;
-    contentOffset_ = {
-        scrolledOffset(contentOffset_.x, visible.width, rect.origin.x, rect.size.width),
-        scrolledOffset(contentOffset_.y, visible.height, rect.origin.y, rect.size.height)};
+    setContentOffset(
+        {scrolledOffset(contentOffset_.x, visible.width, rect.origin.x, rect.size.width),
+         scrolledOffset(contentOffset_.y, visible.height, rect.origin.y, rect.size.height)});
 }

@@ -40,6 +40,7 @@ class UIScrollView : public UIView {
     CGSize contentSize() const { return contentSize_; }
     void setContentSize(CGSize size) {
         contentSize_ = size;
+        setNeedsDisplay();
         contentSizeObservers_.notify(0);
     }
     // The observer runs after each write of the content size (not at once); main thread.
@@ -49,7 +50,12 @@ class UIScrollView : public UIView {
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     CGPoint contentOffset() const { return contentOffset_; }
-    void setContentOffset(CGPoint offset) { contentOffset_ = offset; }
+    void setContentOffset(CGPoint offset) {
+        contentOffset_ = offset;
+        setNeedsDisplay();
+    }
+    // The content scrolls: subviews sit at their frames less the offset.
+    CGPoint boundsOrigin() const override { return contentOffset_; }
     // Scrolls as little as needed to show `rect` (in content coordinates), vertically and
     // horizontally; the request is recorded for tests.
     void scrollRectToVisible(CGRect rect, bool animated);
@@ -102,6 +108,9 @@ class UIActivityIndicatorView : public UIView {
     const std::optional<UIColor>& color() const { return color_; }
     void setColor(std::optional<UIColor> color) { color_ = std::move(color); }
     bool isAnimating() const { return animating_; }
+    CGSize intrinsicContentSize() override {
+        return style_ == Style::large ? CGSize{37, 37} : CGSize{20, 20};
+    }
     // Hidden while stopped, as hidesWhenStopped is on.
     void startAnimating() {
         animating_ = true;

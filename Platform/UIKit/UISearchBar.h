@@ -18,8 +18,6 @@ class UISearchTextField : public UITextField {
     using UITextField::UITextField;
     std::string kind() const override { return "UISearchTextField"; }
 
-    const std::optional<UIColor>& textColor() const { return textColor_; }
-    void setTextColor(std::optional<UIColor> color) { textColor_ = std::move(color); }
     // The magnifier on the left and the side view on the right, when there are any.
     const std::shared_ptr<UIView>& leftView() const { return leftView_; }
     void setLeftView(std::shared_ptr<UIView> view) { leftView_ = std::move(view); }
@@ -29,7 +27,6 @@ class UISearchTextField : public UITextField {
     void setClearButtonMode(UITextFieldViewMode mode) { clearButtonMode_ = mode; }
 
   private:
-    std::optional<UIColor> textColor_;
     std::shared_ptr<UIView> leftView_ = std::make_shared<UIImageView>();
     std::shared_ptr<UIView> rightView_;
     UITextFieldViewMode clearButtonMode_ = UITextFieldViewMode::never;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/SequenceChecker.h"
+
 std::vector<std::shared_ptr<UIView>> UIStackView::arrangedSubviews() const {
     std::vector<std::shared_ptr<UIView>> views;
     for (const auto& weak : arranged_) {
@@ -17,6 +19,7 @@ void UIStackView::addArrangedSubview(const std::shared_ptr<UIView>& view) {
 }
 
 void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std::size_t index) {
+    veltra::dcheckOnMainThread();
     if (!view)
         return;
     // Entries of views that left the stack are dropped first, so the index counts live ones.
@@ -24,15 +27,39 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std
         auto arranged = weak.lock();
         return !arranged || arranged == view || arranged->superview().get() != this;
     });
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (view->superview().get() != this)
         addSubview(view);
     index = std::min(index, arranged_.size());
     arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    setNeedsLayout();
 }
 
 void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {
+    veltra::dcheckOnMainThread();
     std::erase_if(arranged_, [&view](const std::weak_ptr<UIView>& weak) {
         auto arranged = weak.lock();
         return !arranged || arranged == view;
     });
+    setNeedsLayout();
+}
+
+void UIStackView::setAxis(UILayoutConstraintAxis axis) {
+    axis_ = axis;
+    setNeedsLayout();
+}
+
+void UIStackView::setDistribution(UIStackViewDistribution distribution) {
+    distribution_ = distribution;
+    setNeedsLayout();
+}
+
+void UIStackView::setAlignment(UIStackViewAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsLayout();
+}
+
+void UIStackView::setSpacing(CGFloat spacing) {
+    spacing_ = spacing;
+    setNeedsLayout();
 }

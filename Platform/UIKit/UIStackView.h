@@ -1,14 +1,13 @@
 #pragma once
-// A view that lines its arranged subviews up along one axis. The stand-in keeps the arranged
-// list, the axis, the distribution and the spacing; like every constraint here, the layout they
-// imply is recorded, not solved. Main thread only.
+// A view that lines its arranged subviews up along one axis: the layout engine places the visible
+// arranged views by the axis, distribution, alignment and spacing (the platform's generated
+// constraints); hidden ones take no room. Arranged views are laid out by the engine. Main thread
+// only.
 
 #include <memory>
 #include <vector>
 
 #include "Platform/UIKit/UIView.h"
-
-enum class UILayoutConstraintAxis { horizontal, vertical };
 
 enum class UIStackViewDistribution {
     fill,
@@ -18,6 +17,9 @@ enum class UIStackViewDistribution {
     equalCentering
 };
 
+// Where arranged views sit across the axis.
+enum class UIStackViewAlignment { fill, leading, center, trailing };
+
 class UIStackView : public UIView {
   public:
     using UIView::UIView;
@@ -25,17 +27,21 @@ class UIStackView : public UIView {
     std::string kind() const override { return "UIStackView"; }
 
     UILayoutConstraintAxis axis() const { return axis_; }
-    void setAxis(UILayoutConstraintAxis axis) { axis_ = axis; }
+    void setAxis(UILayoutConstraintAxis axis);
     UIStackViewDistribution distribution() const { return distribution_; }
-    void setDistribution(UIStackViewDistribution distribution) { distribution_ = distribution; }
+    void setDistribution(UIStackViewDistribution distribution);
+    // Top for a horizontal stack, leading for a vertical one; likewise trailing and bottom.
+    UIStackViewAlignment alignment() const { return alignment_; }
+    void setAlignment(UIStackViewAlignment alignment);
     CGFloat spacing() const { return spacing_; }
-    void setSpacing(CGFloat spacing) { spacing_ = spacing; }
+    void setSpacing(CGFloat spacing);
 
     // In order. A view that has left the stack's subviews has left this list too, as on the
     // platform.
     std::vector<std::shared_ptr<UIView>> arrangedSubviews() const;
     // Appends the view to the arranged list and adds it as a subview (moving it from another
-    // superview); a view already arranged here moves to the end.
+    // superview), laid out by the engine from then on; a view already arranged here moves to the
+    // end.
     void addArrangedSubview(const std::shared_ptr<UIView>& view);
     // Clamped to the list's end.
     void insertArrangedSubview(const std::shared_ptr<UIView>& view, std::size_t index);
@@ -46,6 +52,7 @@ class UIStackView : public UIView {
   private:
     UILayoutConstraintAxis axis_ = UILayoutConstraintAxis::horizontal;
     UIStackViewDistribution distribution_ = UIStackViewDistribution::fill;
+    UIStackViewAlignment alignment_ = UIStackViewAlignment::fill;
     CGFloat spacing_ = 0;
     std::vector<std::weak_ptr<UIView>> arranged_;
 };

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 namespace {
-
-constexpr CGFloat tabBarHeight = 49;
 
 UITabBar::Hooks& hooks() {
     static NoDestructor<UITabBar::Hooks> installed;
@@ -33,7 +32,7 @@ bool UITabBar::pointInside(CGPoint point) const {
 
 const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
     if (!tabBar_)
-        tabBar_ = std::make_shared<UITabBar>(CGRect::make(0, 0, 0, tabBarHeight));
+        tabBar_ = std::make_shared<UITabBar>(CGRect::make(0, 0, 0, barHeight));
     return tabBar_;
 }
 
@@ -44,6 +43,12 @@ void UITabBarController::loadView() {
 
 void UITabBarController::setViewControllers(
     std::vector<std::shared_ptr<UIViewController>> controllers) {
+    veltra::dcheckOnMainThread();
+    // Only the selected controller's view is shown: the one shown until now leaves unless it
+    // is selected again below.
+    if (auto shown = selectedViewController();
+        shown && shown->isViewLoaded() && shown->view()->superview() == view())
+        shown->view()->removeFromSuperview();
     for (const auto& old : controllers_)
         old->removeFromParent();
     controllers_ = std::move(controllers);
@@ -77,15 +82,17 @@ bool UITabBarController::tapItem(std::size_t index) {
 }
 
 void UITabBarController::setSelectedIndex(std::size_t index) {
+    veltra::dcheckOnMainThread();
     if (index >= controllers_.size())
         return;
     auto previous = selectedViewController();
     const bool onScreen = isAppeared();
     selected_ = index;
+    tabBar()->setSelectedItemIndex(index);
     auto next = selectedViewController();
     if (previous == next) {
-        view()->addSubview(next->view());
-        view()->addSubview(tabBar());
+        view()->insertSubview(next->view(), 0);
+        view()->bringSubviewToFront(tabBar());
         return;
     }
     if (onScreen && previous)
@@ -94,13 +101,28 @@ void UITabBarController::setSelectedIndex(std::size_t index) {
         next->beginAppearanceTransition(true, false);
     if (previous && previous->isViewLoaded())
         previous->view()->removeFromSuperview();
-    view()->addSubview(next->view());
-    view()->addSubview(tabBar());
+    view()->insertSubview(next->view(), 0);
+    view()->bringSubviewToFront(tabBar());
     if (onScreen) {
         if (previous)
             previous->endAppearanceTransition();
         next->endAppearanceTransition();
     }
+}
+
+void UITabBarController::layoutContainerViews() {
+    const CGRect bounds = view()->bounds();
+    const auto& bar = tabBar();
+    const CGFloat height = barHeight + view()->safeAreaInsets().bottom;
+    if (bar->translatesAutoresizingMaskIntoConstraints())
+        bar->setFrame(CGRect::make(0, bounds.size.height - height, bounds.size.width, height));
+    const auto child = selectedViewController();
+    if (!child || !child->isViewLoaded())
+        return;
+    if (child->view()->translatesAutoresizingMaskIntoConstraints())
+        child->view()->setFrame(bounds);
+    const CGFloat covered = bar->isHidden() ? 0 : bounds.size.height - bar->frame().origin.y;
+    child->setContainerCoveredInsets({0, 0, std::max<CGFloat>(0, covered), 0});
 }
 
 std::vector<std::shared_ptr<UIViewController>> UITabBarController::appearanceChildren() const {

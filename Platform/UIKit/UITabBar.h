@@ -86,7 +86,16 @@ class UITabBar : public UIBar {
     bool pointInside(CGPoint point) const override;
     // The items of the controllers the bar's controller shows, in order.
     const std::vector<std::shared_ptr<UITabBarItem>>& items() const { return items_; }
-    void setItems(std::vector<std::shared_ptr<UITabBarItem>> items) { items_ = std::move(items); }
+    void setItems(std::vector<std::shared_ptr<UITabBarItem>> items) {
+        items_ = std::move(items);
+        setNeedsDisplay();
+    }
+    // The item drawn as selected; the bar's controller sets it.
+    std::size_t selectedItemIndex() const { return selectedItemIndex_; }
+    void setSelectedItemIndex(std::size_t index) {
+        selectedItemIndex_ = index;
+        setNeedsDisplay();
+    }
     bool isUserInteractionEnabled() const { return interactionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { interactionEnabled_ = enabled; }
     const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedTint_; }
@@ -104,6 +113,7 @@ class UITabBar : public UIBar {
 
   private:
     std::vector<std::shared_ptr<UITabBarItem>> items_;
+    std::size_t selectedItemIndex_ = 0;
     bool interactionEnabled_ = true;
     std::optional<UIColor> unselectedTint_;
     std::optional<UITabBarAppearance> standard_;
@@ -149,9 +159,15 @@ class UITabBarController : public UIViewController {
     // the delegate decides whether the controller switches. True when it switched.
     bool tapItem(std::size_t index);
 
+    // The bar's height above the bottom safe area.
+    static constexpr CGFloat barHeight = 49;
+
   protected:
     void loadView() override;
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
+    // The bar along the bottom (over the bottom safe area), the selected controller's view over
+    // the whole bounds with the bar covering its bottom.
+    void layoutContainerViews() override;
 
   private:
     std::shared_ptr<UITabBar> tabBar_;

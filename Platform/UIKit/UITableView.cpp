@@ -1,7 +1,26 @@
 #include "Platform/UIKit/UITableView.h"
 
+#include <cmath>
+
+#include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UITableViewHeaderFooterView.h"
+
+namespace {
+
+// Headers with a title and no size of their own take this height, as the platform's plain style.
+constexpr CGFloat titledHeaderHeight = 28;
+
+}  // namespace
+
 UITableViewCell::UITableViewCell(Style, std::string reuseIdentifier)
     : reuseIdentifier_(std::move(reuseIdentifier)), contentView_(UIView::make()) {}
+
+void UITableViewCell::layoutSubviews() {
+    if (contentView_->superview().get() == this)
+        contentView_->setFrame(bounds());
+    UIView::layoutSubviews();
+}
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& identifier) {
     auto factory = factories_.find(identifier);
@@ -13,33 +32,162 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::str
     return cell;
 }
 
+void UITableView::setTableFooterView(std::shared_ptr<UIView> footer) {
+    if (footer_ && footer_->superview().get() == this)
+        footer_->removeFromSuperview();
+    footer_ = std::move(footer);
+    if (footer_)
+        addSubview(footer_);
+    setNeedsLayout();
+}
+
+void UITableView::setRowHeight(CGFloat height) {
+    rowHeight_ = height;
+    measuredWidth_ = -1;
+    setNeedsLayout();
+}
+
 void UITableView::reloadData() {
+    veltra::dcheckOnMainThread();
     ++reloads_;
-    for (const auto& cell : cells_)
-        cell->removeFromSuperview();
+    for (const auto& section : sections_) {
+        if (section.header)
+            section.header->removeFromSuperview();
+        for (const auto& cell : section.cells) {
+            if (cell)
+                cell->removeFromSuperview();
+        }
+    }
+    sections_.clear();
     cells_.clear();
-    heights_.clear();
+    measuredWidth_ = -1;
+    setNeedsLayout();
     auto source = dataSource_.lock();
     if (!source)
         return;
     auto delegate = delegate_.lock();
-    const auto rows = source->numberOfRows(*this);
-    for (std::size_t row = 0; row < rows; ++row) {
-        auto cell = source->cellForRow(*this, row);
-        heights_.push_back(delegate ? delegate->heightForRow(*this, row) : 44);
-        if (cell)
-            addSubview(cell);
-        cells_.push_back(std::move(cell));
+    const auto sectionCount = source->numberOfSections(*this);
+    for (std::size_t index = 0; index < sectionCount; ++index) {
+        Section section;
+        section.header = delegate ? delegate->viewForHeaderInSection(*this, index) : nullptr;
+        if (!section.header) {
+            if (auto title = source->titleForHeaderInSection(*this, index)) {
+                auto header = UITableViewHeaderFooterView::adopt(
+                    std::make_shared<UITableViewHeaderFooterView>("header"));
+                header->textLabel()->setText(std::move(title));
+                section.header = header;
+            }
+        }
+        section.headerHeight = !section.header ? 0
+                               : delegate      ? delegate->heightForHeaderInSection(*this, index)
+                                               : UITableViewAutomaticDimension;
+        if (section.header)
+            addSubview(section.header);
+        const auto rows = source->numberOfRowsInSection(*this, index);
+        for (std::size_t row = 0; row < rows; ++row) {
+            auto cell = source->cellForRowAt(*this, {index, row});
+            section.heights.push_back(delegate ? delegate->heightForRowAt(*this, {index, row})
+                                               : rowHeight_);
+            if (cell)
+                addSubview(cell);
+            cells_.push_back(cell);
+            section.cells.push_back(std::move(cell));
+        }
+        sections_.push_back(std::move(section));
+    }
+    if (footer_)
+        bringSubviewToFront(footer_);
+}
+
+void UITableView::measure(CGFloat width) {
+    if (width == measuredWidth_)
+        return;
+    measuredWidth_ = width;
+    auto delegate = delegate_.lock();
+    for (std::size_t index = 0; index < sections_.size(); ++index) {
+        Section& section = sections_[index];
+        if (section.header) {
+            const CGFloat asked = delegate ? delegate->heightForHeaderInSection(*this, index)
+                                           : UITableViewAutomaticDimension;
+            if (asked >= 0) {
+                section.headerHeight = asked;
+            } else {
+                const CGSize fitting = section.header->systemLayoutSizeFitting(
+                    {width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+                section.headerHeight = fitting.height > 0 ? fitting.height : titledHeaderHeight;
+            }
+        }
+        for (std::size_t row = 0; row < section.cells.size(); ++row) {
+            const CGFloat asked =
+                delegate ? delegate->heightForRowAt(*this, {index, row}) : rowHeight_;
+            const auto& cell = section.cells[row];
+            if (asked >= 0 || !cell) {
+                section.heights[row] = std::max<CGFloat>(asked, 0);
+                continue;
+            }
+            // The content view's constraints decide, at the table's width.
+            const CGSize fitting = cell->contentView()->systemLayoutSizeFitting(
+                {width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+            section.heights[row] = fitting.height;
+        }
     }
 }
 
-void UITableView::tapRow(std::size_t row) {
-    if (row >= cells_.size())
+void UITableView::layoutSubviews() {
+    UIScrollView::layoutSubviews();
+    const CGFloat width = frame().size.width;
+    measure(width);
+    CGFloat y = 0;
+    for (const auto& section : sections_) {
+        if (section.header) {
+            section.header->setFrame(CGRect::make(0, y, width, section.headerHeight));
+            y += section.headerHeight;
+        }
+        for (std::size_t row = 0; row < section.cells.size(); ++row) {
+            if (const auto& cell = section.cells[row])
+                cell->setFrame(CGRect::make(0, y, width, section.heights[row]));
+            y += section.heights[row];
+        }
+    }
+    if (footer_) {
+        footer_->setFrame(CGRect::make(0, y, width, footer_->frame().size.height));
+        y += footer_->frame().size.height;
+    }
+    if (contentSize() != CGSize{width, y})
+        setContentSize({width, y});
+}
+
+std::shared_ptr<UITableViewCell> UITableView::cellForRowAt(IndexPath path) const {
+    if (path.section >= sections_.size() || path.row >= sections_[path.section].cells.size())
+        return nullptr;
+    return sections_[path.section].cells[path.row];
+}
+
+CGFloat UITableView::heightOfRowAt(IndexPath path) const {
+    if (path.section >= sections_.size() || path.row >= sections_[path.section].heights.size())
+        return 0;
+    return sections_[path.section].heights[path.row];
+}
+
+std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::separatedCells() const {
+    std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> cells;
+    for (const auto& section : sections_) {
+        for (std::size_t row = 0; row < section.cells.size(); ++row)
+            cells.emplace_back(section.cells[row], row + 1 == section.cells.size());
+    }
+    return cells;
+}
+
+void UITableView::tapRowAt(IndexPath path) {
+    veltra::dcheckOnMainThread();
+    if (path.section >= sections_.size() || path.row >= sections_[path.section].cells.size())
         return;
-    for (std::size_t index = 0; index < cells_.size(); ++index) {
-        if (cells_[index])
-            cells_[index]->setSelected(index == row);
+    for (std::size_t section = 0; section < sections_.size(); ++section) {
+        for (std::size_t row = 0; row < sections_[section].cells.size(); ++row) {
+            if (const auto& cell = sections_[section].cells[row])
+                cell->setSelected(IndexPath{section, row} == path);
+        }
     }
     if (auto delegate = delegate_.lock())
-        delegate->didSelectRow(*this, row);
+        delegate->didSelectRowAt(*this, path);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Tables of one section: cells registered by reuse identifier, rows from a data source, heights
-// and selection through a delegate. The stand-in makes every row's cell when the table reloads (no
-// scrolling window), so tests read the cells of all rows. Main thread only.
+// Tables of sections: cells registered by reuse identifier, rows and section headers from a data
+// source, heights (fixed, or measured from the cells' constraints) and selection through a
+// delegate. The stand-in makes every row's cell when the table reloads (no scrolling window), so
+// tests read the cells of all rows; the table lays the headers and cells out one under the other
+// and its content size follows. Main thread only.
 
 #include <cstddef>
 #include <functional>
@@ -9,11 +11,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/UIKit/UIScrollView.h"
 
 class UITableView;
+
+// A row of a section.
+struct IndexPath {
+    std::size_t section = 0;
+    std::size_t row = 0;
+    bool operator==(const IndexPath&) const = default;
+};
+
+// A row height or header height measured from the view's constraints.
+inline constexpr CGFloat UITableViewAutomaticDimension = -1;
 
 class UITableViewCell : public UIView {
   public:
@@ -26,6 +39,8 @@ class UITableViewCell : public UIView {
     const std::shared_ptr<UIView>& contentView() const { return contentView_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) { selected_ = selected; }
+    // The content view fills the cell.
+    void layoutSubviews() override;
 
   private:
     std::string reuseIdentifier_;
@@ -33,12 +48,35 @@ class UITableViewCell : public UIView {
     bool selected_ = false;
 };
 
+// A table of one section implements numberOfRows and cellForRow; one of several sections the
+// ...InSection and ...At forms, which default to the first.
 class UITableViewDataSource {
   public:
     virtual ~UITableViewDataSource() = default;
-    virtual std::size_t numberOfRows(UITableView& tableView) = 0;
-    virtual std::shared_ptr<UITableViewCell> cellForRow(UITableView& tableView,
-                                                        std::size_t row) = 0;
+    virtual std::size_t numberOfRows(UITableView& tableView) {
+        (void)tableView;
+        return 0;
+    }
+    virtual std::shared_ptr<UITableViewCell> cellForRow(UITableView& tableView, std::size_t row) {
+        (void)tableView, (void)row;
+        return nullptr;
+    }
+    virtual std::size_t numberOfSections(UITableView& tableView) {
+        (void)tableView;
+        return 1;
+    }
+    virtual std::size_t numberOfRowsInSection(UITableView& tableView, std::size_t section) {
+        return section == 0 ? numberOfRows(tableView) : 0;
+    }
+    virtual std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, IndexPath path) {
+        return path.section == 0 ? cellForRow(tableView, path.row) : nullptr;
+    }
+    // A section with a title gets a header view showing it.
+    virtual std::optional<std::string> titleForHeaderInSection(UITableView& tableView,
+                                                               std::size_t section) {
+        (void)tableView, (void)section;
+        return std::nullopt;
+    }
 };
 
 class UITableViewDelegate {
@@ -48,8 +86,25 @@ class UITableViewDelegate {
         (void)tableView, (void)row;
         return 44;
     }
+    // UITableViewAutomaticDimension measures the cell.
+    virtual CGFloat heightForRowAt(UITableView& tableView, IndexPath path) {
+        return heightForRow(tableView, path.row);
+    }
+    virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView& tableView,
+                                                           std::size_t section) {
+        (void)tableView, (void)section;
+        return nullptr;
+    }
+    // UITableViewAutomaticDimension measures the header.
+    virtual CGFloat heightForHeaderInSection(UITableView& tableView, std::size_t section) {
+        (void)tableView, (void)section;
+        return UITableViewAutomaticDimension;
+    }
     virtual void didSelectRow(UITableView& tableView, std::size_t row) {
         (void)tableView, (void)row;
+    }
+    virtual void didSelectRowAt(UITableView& tableView, IndexPath path) {
+        didSelectRow(tableView, path.row);
     }
 };
 
@@ -87,32 +142,67 @@ class UITableView : public UIScrollView {
         delegate_ = std::move(delegate);
     }
     const std::shared_ptr<UIView>& tableFooterView() const { return footer_; }
-    void setTableFooterView(std::shared_ptr<UIView> footer) { footer_ = std::move(footer); }
+    void setTableFooterView(std::shared_ptr<UIView> footer);
     UITableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
     void setSeparatorStyle(UITableViewCellSeparatorStyle style) { separatorStyle_ = style; }
     const std::optional<UIColor>& separatorColor() const { return separatorColor_; }
     void setSeparatorColor(std::optional<UIColor> color) { separatorColor_ = std::move(color); }
+    UIEdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(UIEdgeInsets insets) { separatorInset_ = insets; }
+    // The height of rows without a delegate to ask; 44 until set.
+    CGFloat rowHeight() const { return rowHeight_; }
+    void setRowHeight(CGFloat height);
 
-    // Asks the data source again for every row's cell and the delegate for their heights.
+    // Asks the data source again for every section's rows and headers, and the delegate for
+    // their heights.
     void reloadData();
     std::size_t reloadCount() const { return reloads_; }
-    // The cells of the last reload, by row.
+    // The cells of the last reload, section by section.
     const std::vector<std::shared_ptr<UITableViewCell>>& visibleCells() const { return cells_; }
-    std::shared_ptr<UITableViewCell> cellForRow(std::size_t row) const {
-        return row < cells_.size() ? cells_[row] : nullptr;
+    std::size_t numberOfSections() const { return sections_.size(); }
+    std::size_t numberOfRowsInSection(std::size_t section) const {
+        return section < sections_.size() ? sections_[section].cells.size() : 0;
     }
-    CGFloat heightOfRow(std::size_t row) const { return row < heights_.size() ? heights_[row] : 0; }
+    std::shared_ptr<UITableViewCell> cellForRowAt(IndexPath path) const;
+    // The first section's.
+    std::shared_ptr<UITableViewCell> cellForRow(std::size_t row) const {
+        return cellForRowAt({0, row});
+    }
+    CGFloat heightOfRowAt(IndexPath path) const;
+    CGFloat heightOfRow(std::size_t row) const { return heightOfRowAt({0, row}); }
+    // The section's header view, if it has one.
+    std::shared_ptr<UIView> headerViewInSection(std::size_t section) const {
+        return section < sections_.size() ? sections_[section].header : nullptr;
+    }
+    // Each cell with whether it ends its section (no separator below the last).
+    std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> separatedCells() const;
     // Test driver: the user taps a row of the last reload; it stays selected.
-    void tapRow(std::size_t row);
+    void tapRowAt(IndexPath path);
+    void tapRow(std::size_t row) { tapRowAt({0, row}); }
+
+    // Headers and rows one under the other at the table's width; the content size follows.
+    void layoutSubviews() override;
 
   private:
+    struct Section {
+        std::shared_ptr<UIView> header;
+        CGFloat headerHeight = 0;  // automatic until measured
+        std::vector<std::shared_ptr<UITableViewCell>> cells;
+        std::vector<CGFloat> heights;  // automatic until measured
+    };
+    // Measures automatic heights at the table's width.
+    void measure(CGFloat width);
+
     std::map<std::string, CellFactory> factories_;
     std::weak_ptr<UITableViewDataSource> dataSource_;
     std::weak_ptr<UITableViewDelegate> delegate_;
     std::shared_ptr<UIView> footer_;
     std::optional<UIColor> separatorColor_;
+    UIEdgeInsets separatorInset_{0, 16, 0, 0};
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
+    CGFloat rowHeight_ = 44;
+    std::vector<Section> sections_;
     std::vector<std::shared_ptr<UITableViewCell>> cells_;
-    std::vector<CGFloat> heights_;
+    CGFloat measuredWidth_ = -1;
     std::size_t reloads_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// A table's section header or footer view. Nothing is drawn.
+// A table's section header or footer view: its text label inset from the sides over its
+// background view.
 
 #include <memory>
 #include <string>
@@ -22,12 +23,20 @@ class UITableViewHeaderFooterView : public UIView {
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     const std::shared_ptr<UILabel>& textLabel() const { return textLabel_; }
     const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        const CGRect bounds = this->bounds();
+        if (backgroundView_ && backgroundView_->translatesAutoresizingMaskIntoConstraints())
+            backgroundView_->setFrame(bounds);
+        if (textLabel_->translatesAutoresizingMaskIntoConstraints())
+            textLabel_->setFrame(UIEdgeInsetsInsetRect(bounds, {0, 16, 0, 16}));
+    }
     void setBackgroundView(std::shared_ptr<UIView> view) {
         if (backgroundView_)
             backgroundView_->removeFromSuperview();
         backgroundView_ = std::move(view);
         if (backgroundView_)
-            addSubview(backgroundView_);
+            insertSubview(backgroundView_, 0);
     }
 
   private:

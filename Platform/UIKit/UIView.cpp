@@ -4,18 +4,25 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/OSLog/OSLog.h"
+#include "Platform/UIKit/LayoutEngine.h"
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
 
 struct Animations {
+    bool enabled = true;
     bool defersCompletions = false;
     bool completesOnClock = false;
     std::vector<UIViewAnimation> recorded;
@@ -25,6 +32,7 @@ struct Animations {
 
 // Main thread only, as every view.
 Animations& animations() {
+    veltra::dcheckOnMainThread();
     static NoDestructor<Animations> state;
     return *state;
 }
@@ -35,21 +43,79 @@ UIView::UIView(CGRect frame) : frame_(frame) {}
 
 UIView::~UIView() {
     NSLayoutConstraint::deactivateConstraints(this);
+    if (safeArea_)
+        NSLayoutConstraint::deactivateConstraints(safeArea_.get());
+    if (marginsGuide_)
+        NSLayoutConstraint::deactivateConstraints(marginsGuide_.get());
+    if (keyboardGuide_)
+        NSLayoutConstraint::deactivateConstraints(keyboardGuide_.get());
 }
 
 void UIView::setHidden(bool hidden) {
+    veltra::dcheckOnMainThread();
+    const bool changed = hidden_ != hidden;
     hidden_ = hidden;
+    if (changed) {
+        if (auto parent = superview())
+            parent->setNeedsLayout();
+        setNeedsDisplay();
+    }
     if (hiddenObservers_)
         hiddenObservers_->notify(0);
 }
 
+void UIView::setAlpha(CGFloat alpha) {
+    alpha_ = alpha;
+    setNeedsDisplay();
+}
+
 void UIView::setFrame(CGRect frame) {
+    veltra::dcheckOnMainThread();
     const CGSize oldSize = frame_.size;
+    const bool moved = frame != frame_;
     frame_ = frame;
-    if (oldSize.width != frame.size.width || oldSize.height != frame.size.height)
+    if (oldSize.width != frame.size.width || oldSize.height != frame.size.height) {
+        needsLayout_ = true;
         resizeSubviews(oldSize);
+    }
+    if (moved)
+        setNeedsDisplay();
     if (frameObservers_)
         frameObservers_->notify(0);
+}
+
+void UIView::setTransform(const CGAffineTransform& transform) {
+    transform_ = transform;
+    setNeedsDisplay();
+}
+
+void UIView::setContentMode(UIViewContentMode mode) {
+    contentMode_ = mode;
+    setNeedsDisplay();
+}
+
+void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+    if (translatesMask_ == translates)
+        return;
+    translatesMask_ = translates;
+    if (auto parent = superview())
+        parent->setNeedsLayout();
+}
+
+void UIView::setLayoutMargins(UIEdgeInsets margins) {
+    layoutMargins_ = margins;
+    setNeedsLayout();
+}
+
+void UIView::setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+    hugging_[static_cast<int>(axis)] = priority;
+    setNeedsLayout();
+}
+
+void UIView::setContentCompressionResistancePriority(UILayoutPriority priority,
+                                                     UILayoutConstraintAxis axis) {
+    compressionResistance_[static_cast<int>(axis)] = priority;
+    setNeedsLayout();
 }
 
 namespace {
@@ -120,9 +186,12 @@ bool UIView::pointInside(CGPoint point) const {
 std::shared_ptr<UIView> UIView::hitTest(CGPoint point) {
     if (hidden_ || alpha_ < 0.01 || !pointInside(point))
         return nullptr;
+    // Subviews sit in the bounds' coordinates: a scroll view's content moves with its offset.
+    const CGPoint origin = boundsOrigin();
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         const auto& subview = *it;
-        const CGPoint local{point.x - subview->frame_.origin.x, point.y - subview->frame_.origin.y};
+        const CGPoint local{point.x + origin.x - subview->frame_.origin.x,
+                            point.y + origin.y - subview->frame_.origin.y};
         if (auto hit = subview->hitTest(local))
             return hit;
     }
@@ -146,9 +215,186 @@ std::optional<UIColor> UIView::effectiveTintColor() const {
 }
 
 const UILayoutGuide& UIView::safeAreaLayoutGuide() const {
-    if (!safeArea_)
-        safeArea_ = std::make_unique<UILayoutGuide>("safeArea(" + kind() + ")");
+    if (!safeArea_) {
+        safeArea_ = std::make_unique<UILayoutGuide>("safeArea(" + kind() + ")", this,
+                                                    UILayoutGuide::Kind::safeArea);
+    }
     return *safeArea_;
+}
+
+const UILayoutGuide& UIView::layoutMarginsGuide() const {
+    if (!marginsGuide_) {
+        marginsGuide_ = std::make_unique<UILayoutGuide>("layoutMargins(" + kind() + ")", this,
+                                                        UILayoutGuide::Kind::layoutMargins);
+    }
+    return *marginsGuide_;
+}
+
+const UILayoutGuide& UIView::keyboardLayoutGuide() const {
+    if (!keyboardGuide_) {
+        keyboardGuide_ = std::make_unique<UILayoutGuide>("keyboard(" + kind() + ")", this,
+                                                         UILayoutGuide::Kind::keyboard);
+    }
+    return *keyboardGuide_;
+}
+
+UIEdgeInsets UIView::safeAreaInsets() const {
+    UIEdgeInsets insets;
+    const CGSize size = frame_.size;
+    if (auto parent = superview()) {
+        const UIEdgeInsets outer = parent->safeAreaInsets();
+        const CGSize outerSize = parent->frame_.size;
+        const CGPoint origin = parent->boundsOrigin();
+        const CGFloat left = frame_.origin.x - origin.x, top = frame_.origin.y - origin.y;
+        insets.top = std::clamp<CGFloat>(outer.top - top, 0, size.height);
+        insets.left = std::clamp<CGFloat>(outer.left - left, 0, size.width);
+        insets.bottom = std::clamp<CGFloat>(top + size.height - (outerSize.height - outer.bottom),
+                                            0, size.height);
+        insets.right =
+            std::clamp<CGFloat>(left + size.width - (outerSize.width - outer.right), 0, size.width);
+    }
+    if (auto controller = owningViewController()) {
+        const UIEdgeInsets covered = controller->containerCoveredInsets();
+        insets.top = std::max(insets.top, covered.top);
+        insets.left = std::max(insets.left, covered.left);
+        insets.bottom = std::max(insets.bottom, covered.bottom);
+        insets.right = std::max(insets.right, covered.right);
+        const UIEdgeInsets additional = controller->additionalSafeAreaInsets();
+        insets.top += additional.top;
+        insets.left += additional.left;
+        insets.bottom += additional.bottom;
+        insets.right += additional.right;
+    }
+    return insets;
+}
+
+std::shared_ptr<UIViewController> UIView::owningViewController() const {
+    return std::dynamic_pointer_cast<UIViewController>(owner_.lock());
+}
+
+LayoutEngine& UIView::layoutEngine() {
+    if (!layoutEngine_)
+        layoutEngine_ = std::make_unique<LayoutEngine>(*this);
+    return *layoutEngine_;
+}
+
+void UIView::setNeedsLayout() {
+    if (!needsLayout_) {
+        needsLayout_ = true;
+        setNeedsDisplay();
+    }
+}
+
+void UIView::invalidateIntrinsicContentSize() {
+    setNeedsLayout();
+    if (auto parent = superview())
+        parent->setNeedsLayout();
+}
+
+void UIView::setNeedsDisplay() {
+    const UIView* view = this;
+    std::shared_ptr<UIView> parent;
+    while ((parent = view->superview_.lock()))
+        view = parent.get();
+    if (const auto* window = dynamic_cast<const UIWindow*>(view))
+        const_cast<UIWindow*>(window)->scheduleChangeNotification();
+}
+
+void UIView::layoutSubviews() {
+    const UIView* root = this;
+    std::shared_ptr<UIView> parent;
+    while ((parent = root->superview_.lock()))
+        root = parent.get();
+    if (!root->layoutEngine_)
+        return;
+    for (const auto& subview : std::vector(subviews_)) {
+        if (auto solved = root->layoutEngine_->frame(*subview);
+            solved && *solved != subview->frame_)
+            subview->setFrame(*solved);
+    }
+}
+
+namespace {
+
+// Bounds the passes of one layoutIfNeeded: a layout that changes itself on every pass would
+// otherwise never end.
+constexpr int maximumLayoutPasses = 12;
+
+const OSLog& layoutPassLog() {
+    static const OSLog log("UIKit", "Layout");
+    return log;
+}
+
+}  // namespace
+
+void UIView::layoutIfNeeded() {
+    veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
+    auto self = std::static_pointer_cast<UIView>(shared_from_this());
+    std::shared_ptr<UIView> root = self;
+    while (auto parent = root->superview())
+        root = std::move(parent);
+    LayoutEngine& engine = root->layoutEngine();
+    for (int pass = 0; pass < maximumLayoutPasses; ++pass) {
+        engine.update();
+        // Layout starts at the topmost ancestor that needs it, as the platform's does.
+        std::shared_ptr<UIView> start = self;
+        for (auto view = superview(); view; view = view->superview()) {
+            if (view->needsLayout_)
+                start = view;
+        }
+        if (!start->layoutTree())
+            return;
+    }
+    os_log_with_type(layoutPassLog(), OSLogType::error,
+                     fmt::format("The layout of {} did not settle after {} passes; it stays as the "
+                                 "last pass left it.",
+                                 kind(), maximumLayoutPasses));
+}
+
+bool UIView::layoutTree() {
+    bool laidOut = false;
+    if (needsLayout_) {
+        needsLayout_ = false;
+        laidOut = true;
+        if (auto controller = owningViewController(); controller && controller->isViewLoaded())
+            controller->layOutRootView();
+        else
+            layoutSubviews();
+    }
+    for (const auto& subview : std::vector(subviews_))
+        laidOut = subview->layoutTree() || laidOut;
+    return laidOut;
+}
+
+CGSize UIView::systemLayoutSizeFitting(CGSize targetSize, UILayoutPriority horizontalPriority,
+                                       UILayoutPriority verticalPriority) {
+    veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
+    LayoutEngine engine(*this, targetSize, horizontalPriority, verticalPriority);
+    engine.update();
+    return engine.fittingSize();
+}
+
+CGPoint UIView::convertPoint(CGPoint point, const UIView* view) const {
+    // Into the coordinates of the tree's root, then out into the other view's.
+    const auto toRoot = [](const UIView* from, CGPoint at) {
+        std::shared_ptr<UIView> parent;
+        for (const UIView* current = from; (parent = current->superview_.lock());
+             current = parent.get()) {
+            const CGPoint origin = parent->boundsOrigin();
+            at.x += current->frame_.origin.x - origin.x;
+            at.y += current->frame_.origin.y - origin.y;
+        }
+        return at;
+    };
+    const CGPoint inRoot = toRoot(this, point);
+    if (!view)
+        return inRoot;
+    const CGPoint viewOrigin = toRoot(view, {});
+    return {inRoot.x - viewOrigin.x, inRoot.y - viewOrigin.y};
+}
+
+CGRect UIView::convertRect(CGRect rect, const UIView* view) const {
+    return {convertPoint(rect.origin, view), rect.size};
 }
 
 void UIView::animate(double duration, const std::function<void()>& body,
@@ -160,17 +406,22 @@ void UIView::animate(double duration, double delay, UIViewAnimationOptions optio
                      const std::function<void()>& body,
                      std::function<void(bool finished)> completion) {
     auto& state = animations();
+    if (!state.enabled) {
+        // The changes take effect at once and the completion hears of it at once.
+        duration = 0;
+        delay = 0;
+    }
     state.recorded.push_back({duration, delay, options, false});
     if (body) {
         state.running.push_back(duration);
         body();
         animations().running.pop_back();
     }
-    if (state.defersCompletions) {
+    if (state.defersCompletions && state.enabled) {
         state.pending.emplace_back(state.recorded.size() - 1, std::move(completion));
         return;
     }
-    if (state.completesOnClock) {
+    if (state.completesOnClock && state.enabled) {
         const auto index = state.recorded.size() - 1;
         DispatchQueue::main()->asyncAfter(std::chrono::duration_cast<Clock::Duration>(
                                               std::chrono::duration<double>(delay + duration)),
@@ -189,6 +440,7 @@ void UIView::animate(double duration, double delay, UIViewAnimationOptions optio
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    veltra::dcheckOnMainThread();
     if (!recognizer)
         return;
     if (auto previous = recognizer->view(); previous && previous.get() != this)
@@ -210,6 +462,14 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
 std::optional<double> UIView::inheritedAnimationDuration() {
     const auto& running = animations().running;
     return running.empty() ? std::nullopt : std::optional<double>(running.back());
+}
+
+void UIView::setAnimationsEnabled(bool enabled) {
+    animations().enabled = enabled;
+}
+
+bool UIView::areAnimationsEnabled() {
+    return animations().enabled;
 }
 
 void UIView::setDefersAnimationCompletions(bool defers) {
@@ -245,25 +505,58 @@ void UIView::movedToWindow(bool inWindow) {
     if (inWindow)
         UIAppearance::apply(*this);
     didMoveToWindow();
+    if (auto controller = owningViewController())
+        controller->rootViewDidMoveToWindow(inWindow);
     for (const auto& subview : std::vector(subviews_))
         subview->movedToWindow(inWindow);
 }
 
 void UIView::addSubview(std::shared_ptr<UIView> view) {
+    insertSubview(std::move(view), subviews_.size());
+}
+
+void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
+    veltra::dcheckOnMainThread();
     veltra::precondition(view != nullptr && view.get() != this, "A view cannot contain itself");
     veltra::precondition(!isDescendant(*view), "A view cannot contain one of its ancestors");
+    if (view->superview().get() == this) {
+        // Only the order changes: constraints and window stay as they are.
+        std::erase(subviews_, view);
+        subviews_.insert(
+            subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
+            view);
+        didAddSubview(view);
+        setNeedsDisplay();
+        return;
+    }
     const bool wasInWindow = view->window() != nullptr;
     view->removeFromSuperview();
     auto self = std::static_pointer_cast<UIView>(shared_from_this());
     view->superview_ = self;
-    subviews_.push_back(view);
+    // No longer a root: the tree it joins lays it out.
+    view->layoutEngine_.reset();
+    view->needsLayout_ = true;
+    setNeedsLayout();
+    subviews_.insert(
+        subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
     didAddSubview(view);
     const bool inWindow = window() != nullptr;
     if (inWindow || wasInWindow)
         view->movedToWindow(inWindow);
 }
 
+void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
+    if (view && view->superview().get() == this)
+        insertSubview(view, subviews_.size());
+}
+
+void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
+    if (view && view->superview().get() == this)
+        insertSubview(view, 0);
+}
+
 void UIView::removeFromSuperview() {
+    veltra::dcheckOnMainThread();
     auto parent = superview_.lock();
     if (!parent)
         return;
@@ -271,7 +564,16 @@ void UIView::removeFromSuperview() {
     superview_.reset();
     auto self = shared_from_this();  // the superview may hold the last reference
     std::erase_if(parent->subviews_, [this](const auto& view) { return view.get() == this; });
-    NSLayoutConstraint::deactivateConstraints(this);
+    parent->setNeedsLayout();
+    // Constraints within the subtree go along with it; those that reach outside end.
+    const auto inside = LayoutEngine::layoutItems(*this);
+    std::vector<std::shared_ptr<NSLayoutConstraint>> leaving;
+    for (const auto& constraint : NSLayoutConstraint::activeConstraintList()) {
+        if (constraint->secondItem() &&
+            inside.contains(constraint->firstItem()) != inside.contains(constraint->secondItem()))
+            leaving.push_back(constraint);
+    }
+    NSLayoutConstraint::deactivate(leaving);
     if (wasInWindow)
         movedToWindow(false);
 }
@@ -307,6 +609,22 @@ std::shared_ptr<UIView> UIView::viewWithAccessibilityIdentifier(std::string_view
     return nullptr;
 }
 
+namespace {
+
+// Whether an active constraint sets the view's width or height to 0.
+bool isCollapsedByAConstraint(const UIView& view) {
+    for (const auto& constraint : NSLayoutConstraint::activeConstraintList()) {
+        if (constraint->firstItem() == &view && !constraint->secondItem() &&
+            constraint->relation() == NSLayoutRelation::equal && constraint->constant() == 0 &&
+            (constraint->firstAttribute() == NSLayoutAttribute::width ||
+             constraint->firstAttribute() == NSLayoutAttribute::height))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string UIView::treeDescription() const {
     std::string text;
     auto describe = [&text](const UIView& view, int depth, const auto& self) -> void {
@@ -321,6 +639,12 @@ std::string UIView::treeDescription() const {
             text += fmt::format(" alpha={}", view.alpha_);
         if (view.tag_ != 0)
             text += fmt::format(" tag={}", view.tag_);
+        // A view the constraints place that ends without area is a layout fault worth seeing,
+        // unless a constraint collapses it on purpose.
+        if (!view.translatesMask_ && !view.hidden_ &&
+            (view.frame_.size.width <= 0 || view.frame_.size.height <= 0) &&
+            !isCollapsedByAConstraint(view))
+            text += " NO-AREA";
         if (view.backgroundColor_) {
             text += " background=";
             for (auto component : view.backgroundColor_->components())

@@ -1,8 +1,10 @@
 #pragma once
-// A rectangle in the view tree: frame, hierarchy, visibility, colours, stored layout constraints
-// and an accessibility identifier by which tests find it. Nothing is drawn. A view takes the
-// values of the appearance proxies that match it when it joins a window. Animations are recorded
-// and complete at once, or when a test completes them. Views live on the main thread.
+// A rectangle in the view tree: frame, hierarchy, visibility, colours, layout constraints and an
+// accessibility identifier by which tests find it. Layout runs in the platform's order: the tree's
+// layout engine solves the active constraints, then views that need layout lay out their subviews
+// from the top down. UIGraphicsImageRenderer draws a tree. A view takes the values of the
+// appearance proxies that match it when it joins a window. Animations are recorded and complete at
+// once, or when a test completes them. Views live on the main thread.
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,9 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIResponder.h"
 
+class LayoutEngine;
 class UIGestureRecognizer;
+class UIViewController;
 class UIWindow;
 template <class Key, class... Args>
 class ObserverList;
@@ -50,6 +54,18 @@ struct UIViewAnimationOptions {
     friend constexpr bool operator==(UIViewAnimationOptions, UIViewAnimationOptions) = default;
 };
 
+// How a view fits its content (an image view's image) into its bounds.
+enum class UIViewContentMode {
+    scaleToFill = 0,
+    scaleAspectFit = 1,
+    scaleAspectFill = 2,
+    center = 4,
+    top = 5,
+    bottom = 6,
+    left = 7,
+    right = 8,
+};
+
 // One call of UIView::animate, as recorded.
 struct UIViewAnimation {
     double duration = 0;
@@ -76,12 +92,13 @@ class UIView : public UIResponder {
     CGRect bounds() const { return CGRect{{}, frame_.size}; }
 
     bool isHidden() const { return hidden_; }
-    // Tells the observers of the hidden flag on every write, as key-value observation does.
+    // Tells the observers of the hidden flag on every write, as key-value observation does; a
+    // stack view arranges its views anew.
     void setHidden(bool hidden);
     // The observer runs after each write of the hidden flag (not at once); main thread.
     ObservationToken observeHidden(std::function<void()> observer);
     CGFloat alpha() const { return alpha_; }
-    void setAlpha(CGFloat alpha) { alpha_ = alpha; }
+    void setAlpha(CGFloat alpha);
     // Whether the view fills its bounds with opaque content; a hint to the drawing, kept.
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
@@ -97,6 +114,7 @@ class UIView : public UIResponder {
     const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
     virtual void setBackgroundColor(std::optional<UIColor> color) {
         backgroundColor_ = std::move(color);
+        setNeedsDisplay();
     }
     // Nothing: inherited from the superview (the tree's answer is read with effectiveTintColor).
     const std::optional<UIColor>& tintColor() const { return tintColor_; }
@@ -108,10 +126,14 @@ class UIView : public UIResponder {
     const CALayer& layer() const { return layer_; }
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    // Drawn and hit-tested through, about the view's centre; frames stay untransformed.
+    const CGAffineTransform& transform() const { return transform_; }
+    void setTransform(const CGAffineTransform& transform);
+    UIViewContentMode contentMode() const { return contentMode_; }
+    void setContentMode(UIViewContentMode mode);
+    // Whether the frame is the view's own (true) or the layout engine's (false).
     bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
-    void setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
-        translatesMask_ = translates;
-    }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
     // How the view follows its superview's size changes, while it translates the mask into
     // constraints: a flexible part (margin or size) takes a share of the change in proportion to
     // its length (even shares when all flexible parts are empty); a view with no flexible part in
@@ -119,14 +141,38 @@ class UIView : public UIResponder {
     std::uint32_t autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(std::initializer_list<UIViewAutoresizing> flags);
 
-    // Layout anchors of the view and of its safe area.
+    // Layout anchors of the view and of its guides.
     NSLayoutAnchor topAnchor() const { return anchor(NSLayoutAttribute::top); }
     NSLayoutAnchor bottomAnchor() const { return anchor(NSLayoutAttribute::bottom); }
     NSLayoutAnchor leadingAnchor() const { return anchor(NSLayoutAttribute::leading); }
     NSLayoutAnchor trailingAnchor() const { return anchor(NSLayoutAttribute::trailing); }
     NSLayoutAnchor widthAnchor() const { return anchor(NSLayoutAttribute::width); }
     NSLayoutAnchor heightAnchor() const { return anchor(NSLayoutAttribute::height); }
+    NSLayoutAnchor centerXAnchor() const { return anchor(NSLayoutAttribute::centerX); }
+    NSLayoutAnchor centerYAnchor() const { return anchor(NSLayoutAttribute::centerY); }
+    // The bounds less the safe-area insets.
     const UILayoutGuide& safeAreaLayoutGuide() const;
+    // The bounds less the layout margins.
+    const UILayoutGuide& layoutMarginsGuide() const;
+    // The part of the bounds above the keyboard (above the safe area's bottom while it is down).
+    const UILayoutGuide& keyboardLayoutGuide() const;
+    UIEdgeInsets layoutMargins() const { return layoutMargins_; }
+    void setLayoutMargins(UIEdgeInsets margins);
+    // The parts of the bounds that the screen's edges (status bar, home indicator) and the bars
+    // of enclosing navigation and tab bar controllers cover, from the current frames.
+    virtual UIEdgeInsets safeAreaInsets() const;
+
+    // How strongly the view keeps to its intrinsic size along an axis: hugging against growing
+    // (250 by default), compression resistance against shrinking (750).
+    UILayoutPriority contentHuggingPriority(UILayoutConstraintAxis axis) const {
+        return hugging_[static_cast<int>(axis)];
+    }
+    void setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+    UILayoutPriority contentCompressionResistancePriority(UILayoutConstraintAxis axis) const {
+        return compressionResistance_[static_cast<int>(axis)];
+    }
+    void setContentCompressionResistancePriority(UILayoutPriority priority,
+                                                 UILayoutConstraintAxis axis);
 
     // Records an animation: `animations` runs at once; `completion` runs at once with true, or,
     // while completions are deferred, when a test completes the pending animations.
@@ -136,6 +182,9 @@ class UIView : public UIResponder {
     static void animate(double duration, double delay, UIViewAnimationOptions options,
                         const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = nullptr);
+    // Off, every animation takes no time: its changes and its completion happen at once.
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
     // Test driver. Deferred: completions wait for completePendingAnimations().
     static void setDefersAnimationCompletions(bool defers);
     // While an animation block runs, its duration (the inner one when blocks nest); else none.
@@ -152,9 +201,15 @@ class UIView : public UIResponder {
     // The active constraints this view holds: those between itself or its descendants whose
     // nearest common ancestor is this view.
     std::vector<std::shared_ptr<NSLayoutConstraint>> constraints() const;
-    // Moves the view from its current superview, if any, to the end of this one's subviews.
+    // Moves the view from its current superview, if any, to the end of this one's subviews; a
+    // subview of this view only moves to the front, keeping its constraints.
     void addSubview(std::shared_ptr<UIView> view);
-    // Deactivates the constraints that name this view.
+    // The same at a place in the subviews (clamped to their end): 0 is the back.
+    void insertSubview(std::shared_ptr<UIView> view, std::size_t index);
+    void bringSubviewToFront(const std::shared_ptr<UIView>& view);
+    void sendSubviewToBack(const std::shared_ptr<UIView>& view);
+    // Deactivates the constraints between this view's subtree and views outside it; those within
+    // the subtree stay, as on the platform.
     void removeFromSuperview();
     // Attached recognizers, in the order they were added; one recognizer belongs to one view.
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
@@ -166,11 +221,43 @@ class UIView : public UIResponder {
     virtual void didAddSubview(const std::shared_ptr<UIView>& subview) { (void)subview; }
     // Called when the view joined or left a window, after the appearance proxies were applied.
     virtual void didMoveToWindow() {}
-    virtual void layoutSubviews() {}
+    // Called before the view is drawn: a view that draws by hand updates its layer here.
+    virtual void draw(CGRect rect) { (void)rect; }
+    // Places the subviews; the default gives the subviews that the layout engine places their
+    // solved frames, so overrides call it first.
+    virtual void layoutSubviews();
     // The size the content asks for; noIntrinsicMetric in a dimension it does not ask for.
     static constexpr CGFloat noIntrinsicMetric = -1;
     virtual CGSize intrinsicContentSize() { return {noIntrinsicMetric, noIntrinsicMetric}; }
-    void layoutIfNeeded() { layoutSubviews(); }
+    // The content changed its size: the next layout pass asks again.
+    void invalidateIntrinsicContentSize();
+    // Marks the view for the next layout pass; the change signal of its window fires.
+    void setNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    // Lays out now what needs it: the tree's constraints are solved, then the views that need
+    // layout, from the topmost one down, lay out their subviews (a controller's root view with its
+    // controller's will- and did-layout callbacks), until nothing changes.
+    void layoutIfNeeded();
+    // The smallest size (for the compressed target) or the largest (for the expanded one) that
+    // the view's constraints allow, trying to meet the target at the given priorities; the
+    // view's subtree is solved on its own, its frame untouched.
+    static constexpr CGSize layoutFittingCompressedSize{0, 0};
+    static constexpr CGSize layoutFittingExpandedSize{100000, 100000};
+    CGSize systemLayoutSizeFitting(
+        CGSize targetSize, UILayoutPriority horizontalPriority = UILayoutPriorityFittingSizeLevel,
+        UILayoutPriority verticalPriority = UILayoutPriorityFittingSizeLevel);
+    // Something this view shows changed: the window's change signal fires on a later turn.
+    void setNeedsDisplay();
+    // The origin of the bounds: where the subviews' coordinates start (a scroll view's offset).
+    virtual CGPoint boundsOrigin() const { return {}; }
+    // A point in this view's coordinates in another view's of the same tree (its window's when
+    // `view` is null).
+    CGPoint convertPoint(CGPoint point, const UIView* view) const;
+    CGRect convertRect(CGRect rect, const UIView* view) const;
+    // The layout engine of the tree whose root this view is; made on first use.
+    LayoutEngine& layoutEngine();
+    // The controller whose root view this is, if any.
+    std::shared_ptr<UIViewController> owningViewController() const;
     bool isDescendant(const UIView& ancestor) const;
     // Whether a point in this view's bounds coordinates counts as inside it; subclasses widen or
     // narrow the area that receives touches.
@@ -194,8 +281,12 @@ class UIView : public UIResponder {
     void setOwningResponder(std::weak_ptr<UIResponder> owner) { owner_ = std::move(owner); }
 
   private:
+    friend class LayoutEngine;  // reads which layout guides exist
+
     NSLayoutAnchor anchor(NSLayoutAttribute attribute) const { return {this, attribute, kind()}; }
     void movedToWindow(bool inWindow);
+    // Lays out the subtree from this view down; true when any view laid out.
+    bool layoutTree();
     // Applies the autoresizing masks of the subviews after this view's size changed.
     void resizeSubviews(CGSize oldSize);
 
@@ -208,6 +299,16 @@ class UIView : public UIResponder {
     bool translatesMask_ = true;
     std::uint32_t autoresizingMask_ = 0;
     mutable std::unique_ptr<UILayoutGuide> safeArea_;
+    mutable std::unique_ptr<UILayoutGuide> marginsGuide_;
+    mutable std::unique_ptr<UILayoutGuide> keyboardGuide_;
+    UIEdgeInsets layoutMargins_{8, 8, 8, 8};
+    UILayoutPriority hugging_[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
+    UILayoutPriority compressionResistance_[2] = {UILayoutPriorityDefaultHigh,
+                                                  UILayoutPriorityDefaultHigh};
+    CGAffineTransform transform_;
+    UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
+    bool needsLayout_ = true;
+    std::unique_ptr<LayoutEngine> layoutEngine_;  // on the root of a tree that laid out
     bool hidden_ = false;
     std::unique_ptr<ObserverList<int>> hiddenObservers_;  // made for the first observer
     std::unique_ptr<ObserverList<int>> frameObservers_;   // made for the first observer

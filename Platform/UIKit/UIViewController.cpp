@@ -38,6 +38,41 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
         view_->setOwningResponder(weak_from_this());
 }
 
+void UIViewController::layOutRootView() {
+    viewWillLayoutSubviews();
+    layoutContainerViews();
+    view_->layoutSubviews();
+    viewDidLayoutSubviews();
+}
+
+void UIViewController::rootViewDidMoveToWindow(bool inWindow) {
+    const auto parent = parentViewController();
+    if (!parent)
+        return;
+    // A transition under way belongs to the container that started it.
+    if (inWindow && appearance_ == Appearance::disappeared && parent->isAppeared()) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    } else if (!inWindow && appearance_ == Appearance::appeared) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
+void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
+    additionalSafeAreaInsets_ = insets;
+    if (view_)
+        view_->setNeedsLayout();
+}
+
+void UIViewController::setContainerCoveredInsets(UIEdgeInsets insets) {
+    if (containerCoveredInsets_ == insets)
+        return;
+    containerCoveredInsets_ = insets;
+    if (view_)
+        view_->setNeedsLayout();
+}
+
 std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
     if (!navigationItem_)
         navigationItem_ = std::make_shared<UINavigationItem>();

@@ -73,10 +73,25 @@ class UIViewController : public UIResponder {
 
     // One layout pass, as the platform runs it when the view's bounds change.
     void layoutViewIfNeeded() {
-        viewWillLayoutSubviews();
+        view()->setNeedsLayout();
         view()->layoutIfNeeded();
-        viewDidLayoutSubviews();
     }
+    // Called when the root view joins or leaves a window: a child controller of a parent that is
+    // on screen appears and disappears with its view, as the platform forwards appearance. Roots
+    // and presented controllers are shown by their window and presenter instead.
+    void rootViewDidMoveToWindow(bool inWindow);
+    // Called by the layout pass when the root view lays out: the will-layout callback, the
+    // container's own placing of its children and bars, the view's layoutSubviews, the
+    // did-layout callback.
+    void layOutRootView();
+
+    // Insets the controller adds to its root view's safe area.
+    UIEdgeInsets additionalSafeAreaInsets() const { return additionalSafeAreaInsets_; }
+    void setAdditionalSafeAreaInsets(UIEdgeInsets insets);
+    // How far the bars of the container that shows this controller cover its root view's edges;
+    // set by navigation and tab bar controllers as they lay out.
+    UIEdgeInsets containerCoveredInsets() const { return containerCoveredInsets_; }
+    void setContainerCoveredInsets(UIEdgeInsets insets);
 
     // Whether what this controller presents covers only its own view.
     bool definesPresentationContext() const { return definesPresentationContext_; }
@@ -135,6 +150,8 @@ class UIViewController : public UIResponder {
     virtual void viewDidDisappear(bool animated) { (void)animated; }
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // Containers place their children's views and their bars here, before layoutSubviews.
+    virtual void layoutContainerViews() {}
     // Children whose appearance follows this controller's; navigation stacks name their top one.
     virtual std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const {
         return children_;
@@ -153,6 +170,8 @@ class UIViewController : public UIResponder {
     std::shared_ptr<UINavigationItem> navigationItem_;
     std::shared_ptr<UITabBarItem> tabBarItem_;
     std::optional<UITraitCollection> overrideTraits_;
+    UIEdgeInsets additionalSafeAreaInsets_;
+    UIEdgeInsets containerCoveredInsets_;
     Appearance appearance_ = Appearance::disappeared;
     UIModalPresentationStyle modalPresentationStyle_ = UIModalPresentationStyle::automatic;
     int statusBarUpdates_ = 0;

@@ -1,13 +1,12 @@
 #include "Platform/URLLoading/BackgroundTaskStore.h"
 
-#include <sys/stat.h>
-
 #include <boost/json.hpp>
 
 #include <fstream>
 #include <set>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
 
@@ -29,18 +28,11 @@ std::optional<std::string> readText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Mode 0600, as the temporary file is made.
 void writeAtomically(const std::filesystem::path& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    const auto temporary = std::filesystem::path(path).concat(".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out)
-            return;
-    }
-    ::chmod(temporary.c_str(), 0600);
-    std::filesystem::rename(temporary, path, ec);
+    writeFileAtomically(path, text);
 }
 
 std::optional<std::string> optionalString(const boost::json::object& object, std::string_view key) {

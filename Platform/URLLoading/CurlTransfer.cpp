@@ -11,8 +11,10 @@
 #include <deque>
 #include <mutex>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/URLLoading/ContentDecoder.h"
 #include "Platform/URLLoading/CurlErrors.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/LoadLoop.h"
@@ -243,15 +245,6 @@ bool isToken(std::string_view text) {
     });
 }
 
-// Header values come from callers: line breaks and NULs must never split a field.
-std::string safeHeaderValue(std::string_view value) {
-    std::string result;
-    result.reserve(value.size());
-    for (char c : value)
-        result.push_back(c == '\r' || c == '\n' || c == '\0' ? ' ' : c);
-    return result;
-}
-
 }  // namespace
 
 std::shared_ptr<BodySource> BodySource::fromData(Bytes data) {
@@ -267,27 +260,133 @@ std::shared_ptr<BodySource> BodySource::fromStream(std::shared_ptr<InputStream> 
     return std::make_shared<StreamSource>(std::move(stream), length);
 }
 
+namespace {
+
+// Whether the environment names a proxy for curl to use; read once, as curl would read it for
+// every transfer.
+bool environmentNamesProxy() {
+    static const bool names = [] {
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+            if (const char* value = std::getenv(name); value && *value)
+                return true;
+        }
+        return false;
+    }();
+    return names;
+}
+
+// The options that stay the same for every transfer, set once on a new easy handle.
+void setConstantOptions(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 64L * 1024);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    if (!environmentNamesProxy()) {
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+    }
+}
+
+}  // namespace
+
 CurlTransfer::CurlTransfer(TransferSpec spec, TransferClient& client)
-    : spec_(std::move(spec)),
-      client_(client),
-      // Made on the loop thread by the engine; elsewhere (tests) a handle of its own.
-      handle_(LoadLoop::shared().isCurrent() ? LoadLoop::shared().takeEasyHandle()
-                                             : curl_easy_init()) {}
+    : spec_(std::move(spec)), client_(client) {
+    // Made on the loop thread by the engine, from the handles earlier transfers gave back;
+    // elsewhere (tests) a handle of its own.
+    const auto taken = LoadLoop::shared().isCurrent()
+                           ? LoadLoop::shared().takeEasyHandle()
+                           : LoadLoop::EasyHandle{curl_easy_init(), std::nullopt};
+    handle_ = taken.handle;
+    if (taken.leftOver)
+        previousLeftOver_ = *taken.leftOver;
+    else
+        setConstantOptions(handle_);
+}
 
 CurlTransfer::~CurlTransfer() {
-    *alive_ = false;
+    if (alive_)
+        *alive_ = false;
     if (added_)
         LoadLoop::shared().removeHandle(handle_);
     if (LoadLoop::shared().isCurrent())
-        LoadLoop::shared().returnEasyHandle(handle_);
+        LoadLoop::shared().returnEasyHandle(handle_,
+                                            leftOver_ | (optionsApplied_ ? 0u : previousLeftOver_));
     else
         curl_easy_cleanup(handle_);
-    curl_slist_free_all(headers_);
+}
+
+void CurlHeaderLines::add(std::string_view name, std::string_view value, bool empty) {
+    offsets.push_back(text.size());
+    text.append(name).append(empty ? ";" : ": ");
+    // Header values come from callers: line breaks and NULs must never split a field.
+    const std::size_t start = text.size();
+    text.append(value);
+    for (auto c = text.begin() + static_cast<std::ptrdiff_t>(start); c != text.end(); ++c) {
+        if (static_cast<unsigned char>(*c) <= '\r' && (*c == '\r' || *c == '\n' || *c == '\0'))
+            *c = ' ';
+    }
+    text.push_back('\0');
+}
+
+CurlHeaderLines CurlHeaderLines::of(const URLRequest& request, bool hasBody, bool decodeContent) {
+    CurlHeaderLines lines;
+    lines.text.reserve(512);
+    lines.offsets.reserve(request.allHTTPHeaderFields().size() + 3);
+    const std::string* acceptEncoding = nullptr;
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        if (!isToken(name))
+            continue;
+        if (decodeContent && equalsIgnoringCase(name, "Accept-Encoding")) {
+            acceptEncoding = &value;
+            continue;
+        }
+        lines.add(name, value, value.empty());
+    }
+    if (hasBody) {
+        // A 100-continue round trip only delays bodies.
+        if (!request.valueIfPresent("Expect"))
+            lines.add("Expect", "", true);
+        // A body is what the caller says it is; curl would call it a form.
+        if (!request.valueIfPresent("Content-Type"))
+            lines.add("Content-Type", "", true);
+    }
+    // Decoded here rather than by curl, which would hold a paused body's decoded bytes whole.
+    if (decodeContent) {
+        lines.add("Accept-Encoding",
+                  acceptEncoding ? *acceptEncoding : ContentDecoder::acceptedCodings, false);
+    }
+    return lines;
+}
+
+curl_slist* CurlTransfer::linkHeaderLines() {
+    if (!spec_.headerLines)
+        spec_.headerLines =
+            CurlHeaderLines::of(spec_.request, reader_ != nullptr, spec_.decodeContent);
+    // The text no longer moves: the nodes point into it, as curl reads them.
+    const auto& lines = *spec_.headerLines;
+    const std::size_t count = lines.offsets.size();
+    curl_slist* nodes = headerNodes_.data();
+    if (count > headerNodes_.size()) {
+        moreHeaderNodes_.resize(count);
+        nodes = moreHeaderNodes_.data();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        nodes[i].data = const_cast<char*>(lines.text.data() + lines.offsets[i]);
+        nodes[i].next = i + 1 < count ? &nodes[i + 1] : nullptr;
+    }
+    return count == 0 ? nullptr : nodes;
 }
 
 ErrorPtr CurlTransfer::start() {
     const URLRequest& request = spec_.request;
-    const std::string method = request.httpMethod();
+    const std::string& method = request.httpMethod();
     if (!request.url() || !isToken(method))
         return URLError::make(URLError::badURL, request.url());
 
@@ -299,49 +398,57 @@ ErrorPtr CurlTransfer::start() {
     }
 
     CURL* h = handle_;
+    // A reused handle keeps the options of its last transfer: those that vary with every
+    // transfer are set here, and the others are set back to curl's defaults when the last
+    // transfer left them otherwise (a plain GET leaves nothing to undo).
     curl_easy_setopt(h, CURLOPT_PRIVATE, this);
     // Credentials in the URL answer challenges; curl must not send them unasked. Without an
     // "@" the URL has none, and its text goes as it is.
-    std::optional<std::string> target = request.url()->absoluteString();
-    if (target->find('@') != std::string::npos) {
+    const std::string& text = request.url()->absoluteString();
+    if (text.find('@') == std::string::npos) {
+        curl_easy_setopt(h, CURLOPT_URL, text.c_str());
+    } else {
         URLComponents components(*request.url());
         components.setPercentEncodedUser(std::nullopt);
         components.setPercentEncodedPassword(std::nullopt);
-        target = components.string();
+        const auto target = components.string();
+        if (!target)
+            return URLError::make(URLError::badURL, request.url());
+        curl_easy_setopt(h, CURLOPT_URL, target->c_str());
     }
-    if (!target)
-        return URLError::make(URLError::badURL, request.url());
-    curl_easy_setopt(h, CURLOPT_URL, target->c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 64L * 1024);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_SHARE, spec_.share);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+
     if (!spec_.additionalCertificateAuthorities.empty()) {
+        leftOver_ |= certificateAuthorities;
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::onSSLContext);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, this);
+    } else if (previousLeftOver_ & certificateAuthorities) {
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, nullptr);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, nullptr);
     }
-    if (spec_.share)
-        curl_easy_setopt(h, CURLOPT_SHARE, spec_.share);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlTransfer::onWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
 
+    if (reader_ || method != "GET")
+        leftOver_ |= methodOrBody;
+    if ((leftOver_ | previousLeftOver_) & methodOrBody) {
+        // Progress tells of bytes sent; a received body is seen as it is written.
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, reader_ ? 0L : 1L);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, reader_ ? this : nullptr);
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, reader_ ? &CurlTransfer::onRead : nullptr);
+        curl_easy_setopt(h, CURLOPT_READDATA, reader_ ? this : nullptr);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, reader_ ? &CurlTransfer::onSeek : nullptr);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, reader_ ? this : nullptr);
+    }
     if (reader_) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &CurlTransfer::onRead);
-        curl_easy_setopt(h, CURLOPT_READDATA, this);
-        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &CurlTransfer::onSeek);
-        curl_easy_setopt(h, CURLOPT_SEEKDATA, this);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(reader_->length().value_or(-1)));
+        alive_ = std::make_shared<bool>(true);
         reader_->setReadableHandler([alive = std::weak_ptr<bool>(alive_), self = this] {
             auto flag = alive.lock();
             if (!flag || !*flag)
@@ -352,43 +459,39 @@ ErrorPtr CurlTransfer::start() {
         if (method != "POST")
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        if (previousLeftOver_ & methodOrBody)
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (method == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, "");
+    } else if (equalsIgnoringCase(method, "PUT") || equalsIgnoringCase(method, "PATCH")) {
+        // An empty body still says so ("Content-Length: 0"), as browsers send it: servers may
+        // refuse a PUT that announces none.
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, "");
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    std::optional<std::string> acceptEncoding;
-    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-        if (!isToken(name))
-            continue;
-        if (spec_.decodeContent && equalsIgnoringCase(name, "Accept-Encoding")) {
-            acceptEncoding = safeHeaderValue(value);
-            continue;
-        }
-        const std::string line = value.empty() ? name + ";" : name + ": " + safeHeaderValue(value);
-        headers_ = curl_slist_append(headers_, line.c_str());
-    }
-    // A 100-continue round trip only delays bodies.
-    if (!request.value("Expect"))
-        headers_ = curl_slist_append(headers_, "Expect:");
-    // A body is what the caller says it is; curl would call it a form.
-    if (reader_ && !request.value("Content-Type"))
-        headers_ = curl_slist_append(headers_, "Content-Type:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_);
-    if (spec_.decodeContent)
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, acceptEncoding ? acceptEncoding->c_str() : "");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, linkHeaderLines());
 
     if (spec_.credential) {
+        leftOver_ |= credential;
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, spec_.credential->curlAuthScheme);
         curl_easy_setopt(h, CURLOPT_USERNAME, spec_.credential->user.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, spec_.credential->password.c_str());
+    } else if (previousLeftOver_ & credential) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(h, CURLOPT_PASSWORD, nullptr);
     }
+    optionsApplied_ = true;
 
     LoadLoop::shared().addHandle(h);
     added_ = true;
@@ -418,9 +521,38 @@ void CurlTransfer::handleDone(CURLcode result) {
 }
 
 ErrorPtr CurlTransfer::errorFor(CURLcode result) const {
-    // curl refuses a header block larger than it holds as if memory had run out: the fault is
-    // the server's answer.
-    if (result == CURLE_OUT_OF_MEMORY && !receivedFinalHeaders_)
+    if (failure_) {
+        UserInfo userInfo = failure_->userInfo();
+        if (const auto& url = spec_.request.url()) {
+            userInfo.try_emplace(NSURLErrorFailingURLErrorKey, *url);
+            userInfo.try_emplace(NSURLErrorFailingURLStringErrorKey, url->absoluteString());
+        }
+        return std::make_shared<const URLError>(static_cast<URLError::Code>(failure_->code()),
+                                                std::move(userInfo));
+    }
+    // curl refuses to build a request larger than it holds (1 MiB, a Cookie header of a full
+    // jar can come near) as if memory had run out: nothing was sent, and the request is at fault.
+    if (result == CURLE_OUT_OF_MEMORY) {
+        long requestSize = 0;
+        curl_easy_getinfo(handle_, CURLINFO_REQUEST_SIZE, &requestSize);
+        if (requestSize == 0) {
+            return URLError::make(
+                URLError::dataLengthExceedsMaximum, spec_.request.url(),
+                {{NSLocalizedDescriptionKey,
+                  std::string("The request's header fields are too large to be sent.")}});
+        }
+    }
+    // Faults of the server's answer that curl reports as something else: a header line larger
+    // than it holds (as if memory had run out), a body framed by broken chunks (as a failed
+    // receive), a status line that is not HTTP (as HTTP/0.9, which it refuses to speak).
+    const bool sentRequest = [&] {
+        curl_off_t pretransfer = 0;
+        return curl_easy_getinfo(handle_, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+               pretransfer > 0;
+    }();
+    if ((result == CURLE_OUT_OF_MEMORY && !receivedFinalHeaders_) ||
+        (result == CURLE_RECV_ERROR && std::strstr(errorBuffer_, "chunked-encod") != nullptr) ||
+        (result == CURLE_UNSUPPORTED_PROTOCOL && sentRequest))
         result = CURLE_WEIRD_SERVER_REPLY;
     if (result == CURLE_ABORTED_BY_CALLBACK && reader_ && reader_->error()) {
         return URLError::make(URLError::requestBodyStreamExhausted, spec_.request.url(),
@@ -512,7 +644,10 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         self.lines_.clear();
+        // Room for the fields of most answers at once, rather than in steps.
+        self.lines_.reserve(16);
         self.statusCode_ = 0;
+        self.headerBlockSize_ = 0;
         const auto space = line.find(' ');
         self.httpVersion_ = std::string(line.substr(0, space));
         if (space != std::string_view::npos) {
@@ -523,27 +658,88 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
                 status = status * 10 + (rest[i] - '0');
             self.statusCode_ = status;
         }
+    }
+    self.headerBlockSize_ += length;
+    if (self.headerBlockSize_ > maximumHeaderBlockSize) {
+        self.failure_ = URLError::make(
+            URLError::badServerResponse, std::nullopt,
+            {{"NSDebugDescription", std::string("The response's header fields are larger "
+                                                "than 256 KiB.")}});
+        return 0;
+    }
+    if (line.starts_with("HTTP/")) {
+        // The status line: taken above.
     } else if (line.empty()) {
-        const bool final = self.statusCode_ >= 200;
-        self.receivedFinalHeaders_ = self.receivedFinalHeaders_ || final;
-        auto lines = std::move(self.lines_);
-        self.lines_.clear();
-        if (final && !self.client_.transferDidReceiveHeaders(self.statusCode_, self.httpVersion_,
-                                                             std::move(lines)))
+        if (self.statusCode_ >= 200 && !self.finishHeaderBlock())
             return 0;
+        self.lines_.clear();
     } else if ((line.front() == ' ' || line.front() == '\t') && !self.lines_.empty()) {
         self.lines_.back().second.append(" ").append(http::trim(line));
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         self.lines_.emplace_back(std::string(http::trim(line.substr(0, colon))),
                                  std::string(http::trim(line.substr(colon + 1))));
     }
-    self.client_.transferDidMakeProgress(self.bodyBytesSent_);
     return length;
+}
+
+namespace {
+
+// The one length that every Content-Length value names (RFC 9112 section 6.3: a list of equal
+// values counts as one); false when they differ or one is not a length.
+bool contentLengthsAgree(const HTTPURLResponse::HeaderLines& lines) {
+    std::optional<std::string_view> length;
+    for (const auto& [name, value] : lines) {
+        if (!equalsIgnoringCase(name, "Content-Length"))
+            continue;
+        std::string_view rest = value;
+        while (true) {
+            const auto comma = rest.find(',');
+            const std::string_view element = http::trim(rest.substr(0, comma));
+            if (element.empty() || !std::all_of(element.begin(), element.end(),
+                                                [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            if (length && *length != element)
+                return false;
+            length = element;
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CurlTransfer::finishHeaderBlock() {
+    receivedFinalHeaders_ = true;
+    if (!contentLengthsAgree(lines_)) {
+        failure_ = URLError::make(
+            URLError::badServerResponse, std::nullopt,
+            {{"NSDebugDescription", std::string("The response has conflicting Content-Length "
+                                                "values.")}});
+        return false;
+    }
+    heldLength_ = 0;
+    skip_ = 0;
+    decoder_.reset();
+    if (spec_.decodeContent) {
+        std::vector<std::string> codings;
+        for (const auto& [name, value] : lines_) {
+            if (equalsIgnoringCase(name, "Content-Encoding"))
+                codings.push_back(value);
+        }
+        if (!codings.empty())
+            decoder_ = ContentDecoder::make(codings);
+    }
+    return client_.transferDidReceiveHeaders(statusCode_, httpVersion_, std::move(lines_));
 }
 
 std::size_t CurlTransfer::onWrite(char* data, std::size_t size, std::size_t count, void* context) {
     auto& self = *static_cast<CurlTransfer*>(context);
     const std::size_t length = size * count;
+    if (self.decoder_)
+        return self.writeDecoded(reinterpret_cast<const std::uint8_t*>(data), length);
     switch (
         self.client_.transferDidReceiveData(reinterpret_cast<const std::uint8_t*>(data), length)) {
         case TransferClient::DataResult::accepted:
@@ -554,6 +750,54 @@ std::size_t CurlTransfer::onWrite(char* data, std::size_t size, std::size_t coun
             return 0;
     }
     return 0;
+}
+
+std::size_t CurlTransfer::writeDecoded(const std::uint8_t* data, std::size_t length) {
+    // Decoded blocks as large as curl's own pieces of a body.
+    constexpr std::size_t blockSize = 16 * 1024;
+    if (decoded_.empty())
+        decoded_.resize(blockSize);
+    std::span<const std::uint8_t> input(data, length);
+    input = input.subspan(std::min(skip_, length));
+    const std::size_t skipped = length - input.size();
+    skip_ = 0;
+    if (heldLength_ > 0) {
+        switch (client_.transferDidReceiveData(decoded_.data(), heldLength_)) {
+            case TransferClient::DataResult::accepted:
+                heldLength_ = 0;
+                break;
+            case TransferClient::DataResult::pause:
+                skip_ = skipped;
+                return CURL_WRITEFUNC_PAUSE;
+            case TransferClient::DataResult::abort:
+                return 0;
+        }
+    }
+    decoder_->supply(input);
+    while (true) {
+        auto made = decoder_->read(decoded_.data(), decoded_.size());
+        if (!made) {
+            failure_ = made.error();
+            return 0;
+        }
+        if (made.value() == 0)
+            break;
+        switch (client_.transferDidReceiveData(decoded_.data(), made.value())) {
+            case TransferClient::DataResult::accepted:
+                continue;
+            case TransferClient::DataResult::pause:
+                // Decoding stops here: curl keeps the piece, the rest of it waits undecoded.
+                heldLength_ = made.value();
+                skip_ = length - decoder_->pendingInput();
+                decoder_->supply({});
+                return CURL_WRITEFUNC_PAUSE;
+            case TransferClient::DataResult::abort:
+                decoder_->supply({});
+                return 0;
+        }
+    }
+    decoder_->supply({});
+    return length;
 }
 
 std::size_t CurlTransfer::onRead(char* buffer, std::size_t size, std::size_t count, void* context) {

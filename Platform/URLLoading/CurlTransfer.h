@@ -2,10 +2,14 @@
 // One request and its response on a curl easy handle, driven by the load loop: the request as
 // composed by the session (curl adds no cookies, follows no redirects and answers no
 // challenge of its own accord), the body read from a body reader, the response handed to a
-// client header block by header block and chunk by chunk. Loop thread only. Internal.
+// client header block by header block and chunk by chunk, its content codings decoded here
+// (not by curl), so that a paused transfer holds at most one decoded block. Header blocks
+// larger than a browser takes, and conflicting Content-Length values, end the transfer as a
+// bad server response. Loop thread only. Internal.
 
 #include <curl/curl.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +25,7 @@
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSessionTaskMetrics.h"
 
+class ContentDecoder;
 class InputStream;
 
 // Reads one hop's request body. Loop thread only, except what a stream pump does.
@@ -70,12 +75,25 @@ class TransferClient {
     // A complete header block of a final (non-1xx) response; false aborts the transfer.
     virtual bool transferDidReceiveHeaders(int statusCode, std::string httpVersion,
                                            HeaderLines lines) = 0;
-    // Pausing leaves the bytes with curl until receiving is resumed.
+    // Decoded body bytes. Pausing keeps them until receiving is resumed, when they come again.
     virtual DataResult transferDidReceiveData(const std::uint8_t* data, std::size_t length) = 0;
-    // Bytes moved in either direction, or a connection made.
+    // Body bytes moved in either direction. Header lines and interim (1xx) answers are not
+    // progress: a server that trickles them must not keep a request alive.
     virtual void transferDidMakeProgress(std::int64_t totalBodyBytesSent) = 0;
     // Last call; the transfer may be destroyed from here.
     virtual void transferDidComplete(CURLcode result) = 0;
+};
+
+// A request's header lines as curl sends them, in one text: made by whoever composes the
+// request, on any thread, and linked into curl's list by the transfer.
+struct CurlHeaderLines {
+    std::string text;                  // each line ends with a NUL
+    std::vector<std::size_t> offsets;  // where each line starts
+
+    // The lines of `request` (its own fields, sanitised; an empty "Expect" and "Content-Type"
+    // for a body; the Accept-Encoding of what is decoded, when decoding).
+    static CurlHeaderLines of(const URLRequest& request, bool hasBody, bool decodeContent);
+    void add(std::string_view name, std::string_view value, bool empty);
 };
 
 struct TransferCredential {
@@ -92,13 +110,20 @@ struct TransferSpec {
     URLRequest request;
     std::shared_ptr<BodySource> body;
     std::vector<std::filesystem::path> additionalCertificateAuthorities;
-    // Let curl ask for and decode compressed bodies.
+    // Ask for compressed bodies (ContentDecoder::acceptedCodings unless the request names its
+    // own Accept-Encoding) and decode them.
     bool decodeContent = true;
+    // The request's header lines when made already (CurlHeaderLines::of with this request,
+    // body and decoding).
+    std::optional<CurlHeaderLines> headerLines;
     std::optional<TransferCredential> credential;
 };
 
 class CurlTransfer {
   public:
+    // A header block (status line and fields) larger than this is refused, as browsers do.
+    static constexpr std::size_t maximumHeaderBlockSize = 256 * 1024;
+
     CurlTransfer(TransferSpec spec, TransferClient& client);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
@@ -118,7 +143,7 @@ class CurlTransfer {
     // From the load loop.
     void handleDone(CURLcode result);
 
-  private:
+    // curl's callbacks.
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self);
@@ -126,25 +151,58 @@ class CurlTransfer {
     static int onProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded,
                           curl_off_t uploadTotal, curl_off_t uploaded);
     static CURLcode onSSLContext(CURL* handle, void* context, void* self);
+
+  private:
+    // curl reads the header lines through nodes of our own, into the lines' one text.
+    curl_slist* linkHeaderLines();
     void applyPause();
+    // The end of a final header block: checks it and hands it to the client; false aborts.
+    bool finishHeaderBlock();
+    // A body piece through the decoder; returns what onWrite() returns to curl.
+    std::size_t writeDecoded(const std::uint8_t* data, std::size_t length);
 
     TransferSpec spec_;
     TransferClient& client_;
+    // Options a transfer may leave set away from curl's defaults: what the next transfer on the
+    // handle must undo when it does not set them itself.
+    enum LeftOver : unsigned {
+        methodOrBody = 1,
+        credential = 2,
+        certificateAuthorities = 4,
+    };
     CURL* handle_;
-    curl_slist* headers_ = nullptr;
+    unsigned previousLeftOver_ = 0;
+    unsigned leftOver_ = 0;
+    // Whether start() got past undoing the previous transfer's options.
+    bool optionsApplied_ = false;
+    // The usual few header lines link through nodes held here, more through `moreHeaderNodes_`.
+    std::array<curl_slist, 16> headerNodes_{};
+    std::vector<curl_slist> moreHeaderNodes_;
     std::unique_ptr<BodyReader> reader_;
     bool added_ = false;
     bool pausedReceive_ = false;
     bool pausedSend_ = false;
     bool sendBlocked_ = false;  // the body reader would block
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // For a body reader's readable handler, which may outlive the transfer.
+    std::shared_ptr<bool> alive_;
 
     // The header block being read.
     int statusCode_ = 0;
     std::string httpVersion_;
     HTTPURLResponse::HeaderLines lines_;
     std::int64_t bodyBytesSent_ = 0;
+    std::size_t headerBlockSize_ = 0;
     bool receivedFinalHeaders_ = false;
     std::int64_t lastProgress_ = -1;
+    // Why the transfer was ended from here (a refused header block, a body that does not
+    // decode); reported instead of curl's result.
+    ErrorPtr failure_;
+
+    // Decoding. A piece that the client paused at comes again from curl whole: `skip_` of its
+    // bytes were taken in already, and the decoded block refused is held until then.
+    std::unique_ptr<ContentDecoder> decoder_;
+    std::vector<std::uint8_t> decoded_;
+    std::size_t heldLength_ = 0;
+    std::size_t skip_ = 0;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

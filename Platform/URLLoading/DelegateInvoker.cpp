@@ -42,7 +42,7 @@ void DelegateInvoker::schedule() {
 }
 
 void DelegateInvoker::assertIsCurrent(std::source_location where) const {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
     veltra::precondition(runner_.load() == std::this_thread::get_id(),
                          "delegate queue state touched outside the session's delegate calls",
                          where);

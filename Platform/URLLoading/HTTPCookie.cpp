@@ -9,10 +9,14 @@
 #include <cmath>
 
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/PublicSuffixList.h"
 
 namespace {
 
+// Bounds of a cookie, as browsers keep them: name and value together, and each attribute's value
+// (a longer attribute is ignored).
 constexpr std::size_t maximumCookieSize = 4096;
+constexpr std::size_t maximumAttributeValueSize = 1024;
 // The platform's reference date for dates given as numbers.
 constexpr auto referenceDate = date::sys_days{date::year{2001} / 1 / 1};
 
@@ -298,6 +302,8 @@ struct CookieParser {
             const std::string_view value = eq == std::string_view::npos
                                                ? std::string_view{}
                                                : http::trim(attribute.substr(eq + 1));
+            if (value.size() > maximumAttributeValueSize)
+                continue;
             if (name == "expires") {
                 if (auto date = parseCookieDate(value))
                     expires = date;
@@ -349,9 +355,12 @@ struct CookieParser {
         }
 
         if (domainAttribute && *domainAttribute != requestHost) {
-            // A domain must cover the host, and be more than one bare label.
+            // A domain must cover the host, be more than one bare label, and not be a public
+            // suffix ("co.uk", "github.io"), which would share the cookie with every site
+            // under it.
             if (!domainMatches(requestHost, *domainAttribute) ||
-                domainAttribute->find('.') == std::string::npos) {
+                domainAttribute->find('.') == std::string::npos ||
+                !publicsuffix::isCookieDomainAcceptable(requestHost, *domainAttribute)) {
                 return nullptr;
             }
             cookie->domain_ = "." + *domainAttribute;

@@ -52,7 +52,8 @@ class HTTPCookie {
     static HTTPCookiePtr make(const HTTPCookieProperties& properties);
 
     // The cookies of the Set-Cookie fields of a response for `url`; invalid ones (a domain that
-    // does not cover the host, a secure cookie over plain http, a bad name prefix) are left out.
+    // does not cover the host or is a public suffix, a secure cookie over plain http, a bad name
+    // prefix, a name and value over 4096 bytes) are left out, as are attributes over 1024 bytes.
     static std::vector<HTTPCookiePtr> cookies(const std::vector<std::string>& setCookieValues,
                                               const URL& url);
     // The same from header fields whose Set-Cookie values were joined with ", ".

@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
+#include "Platform/URLLoading/PublicSuffixList.h"
 
 std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::shared() {
     static const auto storage = std::make_shared<HTTPCookieStorage>();
@@ -59,11 +60,50 @@ bool HTTPCookieStorage::store(const HTTPCookiePtr& cookie, Clock::Date now) {
         cookies_.erase(existing);
         return true;
     }
-    if (existing != cookies_.end())
+    if (existing != cookies_.end()) {
         *existing = cookie;
-    else
+    } else {
         cookies_.push_back(cookie);
+        evictBeyondBounds(*cookie);
+    }
     return true;
+}
+
+namespace {
+
+std::string_view withoutLeadingDot(std::string_view domain) {
+    if (domain.starts_with('.'))
+        domain.remove_prefix(1);
+    return domain;
+}
+
+}  // namespace
+
+void HTTPCookieStorage::evictBeyondBounds(const HTTPCookie& added) {
+    const std::string group = publicsuffix::registrableDomain(withoutLeadingDot(added.domain()));
+    auto inGroup = [&](const HTTPCookiePtr& cookie) {
+        const std::string_view domain = withoutLeadingDot(cookie->domain());
+        // Only a domain at or under the group can belong to it.
+        const bool under =
+            domain == group || (domain.size() > group.size() && domain.ends_with(group) &&
+                                domain[domain.size() - group.size() - 1] == '.');
+        return under && publicsuffix::registrableDomain(domain) == group;
+    };
+    auto evictOldest = [&](auto&& belongs) {
+        auto oldest = cookies_.end();
+        for (auto it = cookies_.begin(); it != cookies_.end(); ++it) {
+            if (belongs(*it) &&
+                (oldest == cookies_.end() || (*it)->creationDate() < (*oldest)->creationDate()))
+                oldest = it;
+        }
+        if (oldest != cookies_.end())
+            cookies_.erase(oldest);
+    };
+    auto count = static_cast<std::size_t>(std::count_if(cookies_.begin(), cookies_.end(), inGroup));
+    for (; count > maximumCookiesPerDomain; --count)
+        evictOldest(inGroup);
+    while (cookies_.size() > maximumCookies)
+        evictOldest([](const HTTPCookiePtr&) { return true; });
 }
 
 void HTTPCookieStorage::setCookie(const HTTPCookiePtr& cookie) {

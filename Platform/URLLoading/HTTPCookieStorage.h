@@ -1,6 +1,8 @@
 #pragma once
 // A store of cookies: the process's shared one and private ones (one per ephemeral session
-// configuration, or made by a caller). Thread-safe. Every change posts
+// configuration, or made by a caller). Bounded as browsers bound theirs: at most
+// maximumCookiesPerDomain cookies per registrable domain and maximumCookies in all, the oldest
+// going first when a new one passes a bound. Thread-safe. Every change posts
 // NSHTTPCookieManagerCookiesChangedNotification (object: the storage) through the default
 // notification centre, on the changing thread, after the change. Kept in memory only: cookies
 // carry session secrets, and what must outlive the process is persisted by its owner.
@@ -30,6 +32,9 @@ class HTTPCookieStorage {
     // A new, empty, private storage.
     static std::shared_ptr<HTTPCookieStorage> make();
 
+    static constexpr std::size_t maximumCookiesPerDomain = 180;
+    static constexpr std::size_t maximumCookies = 3000;
+
     HTTPCookieStorage() = default;
     HTTPCookieStorage(const HTTPCookieStorage&) = delete;
     HTTPCookieStorage& operator=(const HTTPCookieStorage&) = delete;
@@ -58,6 +63,9 @@ class HTTPCookieStorage {
     bool purgeExpired(Clock::Date now);
     // Stores or, for an expired cookie, removes; true when anything changed. Locked by the caller.
     bool store(const HTTPCookiePtr& cookie, Clock::Date now);
+    // After `added` joined: the oldest cookies of its registrable domain, then of all, leave
+    // until both bounds hold. Locked by the caller.
+    void evictBeyondBounds(const HTTPCookie& added);
     void postChanged();
 
     mutable std::mutex mutex_;

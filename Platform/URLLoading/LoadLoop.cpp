@@ -60,7 +60,7 @@ void LoadLoop::stop() {
 }
 
 void assertOnLoadLoop(std::source_location where) {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
     LoadLoop::shared().assertIsCurrent(where);
 #else
     (void)where;
@@ -84,11 +84,11 @@ void LoadLoop::atEndOfPass(UniqueFunction<void()> work) {
 
 void LoadLoop::runAfterPass() {
     // Work may add more work for this pass.
-    auto runAll = [](std::vector<UniqueFunction<void()>>& list) {
-        auto work = std::move(list);
-        list.clear();
-        for (auto& item : work)
+    auto runAll = [this](std::vector<UniqueFunction<void()>>& list) {
+        running_.swap(list);
+        for (auto& item : running_)
             item();
+        running_.clear();
     };
     while (!endOfPass_.empty() || !afterPass_.empty()) {
         while (!endOfPass_.empty())
@@ -104,45 +104,45 @@ void LoadLoop::removeHandle(CURL* handle) {
 
 namespace {
 
-// As many as transfers usually run at once; more are made when needed and cleaned up after.
-constexpr std::size_t maximumIdleEasyHandles = 16;
+// As many as transfers run at once in a busy process (50 requests in flight, a page's
+// resources); more are made when needed and cleaned up after. An idle handle keeps its buffers
+// (64 KiB to receive into), and making one costs more than a small transfer.
+constexpr std::size_t maximumIdleEasyHandles = 64;
 
 }  // namespace
 
-CURL* LoadLoop::takeEasyHandle() {
+LoadLoop::EasyHandle LoadLoop::takeEasyHandle() {
     assertIsCurrent();
     if (idleEasyHandles_.empty())
-        return curl_easy_init();
-    CURL* handle = idleEasyHandles_.back();
+        return {curl_easy_init(), std::nullopt};
+    const EasyHandle idle = idleEasyHandles_.back();
     idleEasyHandles_.pop_back();
-    return handle;
+    return idle;
 }
 
-void LoadLoop::returnEasyHandle(CURL* handle) {
+void LoadLoop::returnEasyHandle(CURL* handle, unsigned leftOver) {
     assertIsCurrent();
-    // Reset once what the pass hands on has gone out: a completion does not wait for it. A
-    // session's share handle is cleaned up by a later command, so the handle has left it by then.
-    afterPass([this, handle] {
-        // The next transfer may belong to another session, and a share handle cannot be cleaned
-        // up while a handle still uses it: the handle leaves it before it waits.
-        curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
-        if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
-            return curl_easy_cleanup(handle);
-        curl_easy_reset(handle);
-        idleEasyHandles_.push_back(handle);
-    });
+    // The next transfer may belong to another session, and a share handle cannot be cleaned up
+    // while a handle still uses it: the handle leaves it before it waits. A session's share
+    // handle is cleaned up by a later command, so the handle has left it by then. The handle
+    // keeps its options: the next transfer sets those that vary, and undoes what `leftOver` says.
+    curl_easy_setopt(handle, CURLOPT_SHARE, nullptr);
+    if (idleEasyHandles_.size() >= maximumIdleEasyHandles)
+        return curl_easy_cleanup(handle);
+    idleEasyHandles_.push_back({handle, leftOver});
 }
 
 void LoadLoop::runCommands() {
-    std::vector<UniqueFunction<void()>> commands;
     {
         std::lock_guard lock(mutex_);
         if (stopped_)
             return;
-        commands.swap(commands_);
+        running_.swap(commands_);
     }
-    for (auto& command : commands)
+    for (auto& command : running_)
         command();
+    // Destroyed here, outside the lock.
+    running_.clear();
 }
 
 void LoadLoop::dispatchFinishedTransfers() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <source_location>
 #include <thread>
 #include <vector>
@@ -35,7 +36,7 @@ class LoadLoop {
     // Where state that the loop thread owns is touched: debug builds stop when another thread
     // touches it.
     void assertIsCurrent(std::source_location where = std::source_location::current()) const {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
         veltra::precondition(isCurrent(), "load loop state touched off the load loop thread",
                              where);
 #else
@@ -48,9 +49,15 @@ class LoadLoop {
     void addHandle(CURL* handle);
     void removeHandle(CURL* handle);
     // Loop thread only: an easy handle for a transfer, one that an earlier transfer gave back
-    // when there is one (reset to the defaults, its allocations kept), and the way back.
-    CURL* takeEasyHandle();
-    void returnEasyHandle(CURL* handle);
+    // when there is one (with that transfer's options and allocations), and the way back.
+    // `leftOver`: what the transfer that gives a handle back says of the options it left set,
+    // for the next one to undo (nothing for a new handle).
+    struct EasyHandle {
+        CURL* handle;
+        std::optional<unsigned> leftOver;
+    };
+    EasyHandle takeEasyHandle();
+    void returnEasyHandle(CURL* handle, unsigned leftOver);
 
     // Stops the thread and waits for it; commands not run by then never run. Used at exit, before
     // the libraries curl uses tear down their state.
@@ -68,9 +75,12 @@ class LoadLoop {
     std::thread::id threadId_;
     std::mutex mutex_;
     std::vector<UniqueFunction<void()>> commands_;
-    std::vector<UniqueFunction<void()>> endOfPass_;  // loop thread only
-    std::vector<UniqueFunction<void()>> afterPass_;  // loop thread only
-    std::vector<CURL*> idleEasyHandles_;             // loop thread only
+    // Loop thread only. The lists trade places with `running_` as they run, so that none gives
+    // up its room.
+    std::vector<UniqueFunction<void()>> running_;
+    std::vector<UniqueFunction<void()>> endOfPass_;
+    std::vector<UniqueFunction<void()>> afterPass_;
+    std::vector<EasyHandle> idleEasyHandles_;  // loop thread only
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;
 };

@@ -126,13 +126,13 @@ namespace engine {
 
 using namespace detail;
 
-void resume(const TaskPtr& task) {
+void resume(const TaskPtr& task, std::optional<PreparedStart> prepared) {
     assertOnLoadLoop();
     RunState& run = task->run;
     if (run.phase == RunState::Phase::finished)
         return;
     if (run.phase == RunState::Phase::idle)
-        return start(task);
+        return start(task, std::move(prepared));
     if (!run.suspended)
         return;
     run.suspended = false;

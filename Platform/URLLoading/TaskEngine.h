@@ -64,7 +64,17 @@ void storeCookies(const TaskCore& task, const URLRequest& request, const HTTPURL
 // The body of a hop: the upload's own body, or the request's body or stream.
 std::shared_ptr<BodySource> bodyFor(const TaskPtr& task, const URLRequest& request,
                                     bool keepUploadBody);
-void sendHop(const TaskPtr& task, URLRequest request);
+
+// The request of a hop as it goes out: the session's additional fields, the stored cookies, the
+// validators of a cached answer being revalidated, the range of a resumed download; and its
+// header lines for curl. Any thread: it reads only what does not change once the task exists.
+HopPreparation prepareHop(const TaskCore& task, const URLRequest& request,
+                          const CachedURLResponse* revalidated, const ResumeRange& range,
+                          bool hasBody);
+// Sends the hop now (trust and a connection slot allowing): `prepared` when the resuming thread
+// composed it (for this request and body), else composed here.
+void sendHop(const TaskPtr& task, URLRequest request,
+             std::optional<HopPreparation> prepared = std::nullopt);
 void releaseSlot(TaskCore& task);
 
 // --- Responses and bodies (TaskEngineResponses.cpp).
@@ -114,6 +124,6 @@ void deliverWhole(const TaskPtr& task, URLResponsePtr response, Bytes body);
 
 // --- Starting (TaskEngineStart.cpp).
 
-void start(const TaskPtr& task);
+void start(const TaskPtr& task, std::optional<PreparedStart> prepared);
 
 }  // namespace engine::detail

@@ -77,24 +77,26 @@ void completeSuccess(const TaskPtr& task) {
     if (run.storeCandidate) {
         auto cache = configurationOf(*task).urlCache();
         // Answers to credentials stay off the disk.
-        const auto policy = run.sentRequest.value("Authorization")
+        const auto policy = run.sentRequest.valueIfPresent("Authorization")
                                 ? CachedURLResponse::StoragePolicy::allowedInMemoryOnly
                                 : CachedURLResponse::StoragePolicy::allowed;
-        auto proposed =
-            std::make_shared<const CachedURLResponse>(cachepolicy::withoutCookies(run.hopResponse),
-                                                      std::move(run.cacheBody), UserInfo{}, policy);
-        run.cacheBody.clear();
         const URLRequest request = run.hopRequest;
         auto owner = std::dynamic_pointer_cast<URLSessionDataTask>(task->owner.lock());
         const bool ask = usesDelegateForData(*task);
         // Stored on the delegate queue before the task completes, so that a load made after the
-        // completion finds it; the file is written on the cache's own queue afterwards.
-        postToDelegate(*task->session, [session = task->session, task, owner, proposed, cache,
-                                        request, ask](URLSessionDelegate* delegate) {
-            task->gate.run(delegate, [session, owner, proposed, cache, request, ask](
-                                         URLSessionDelegate* delegate, bool cancelled) {
+        // completion finds it; the file is written on the cache's own queue afterwards. The
+        // proposal is made there too: the loading thread only hands its parts over.
+        postToDelegate(*task->session, [session = task->session, task, owner, cache, request, ask,
+                                        response = run.hopResponse, policy,
+                                        body = std::exchange(run.cacheBody, Bytes{})](
+                                           URLSessionDelegate* delegate) mutable {
+            task->gate.run(delegate, [session, owner, cache, request, ask, response, policy,
+                                      body = std::move(body)](URLSessionDelegate* delegate,
+                                                              bool cancelled) mutable {
                 if (cancelled)
                     return;
+                auto proposed = std::make_shared<const CachedURLResponse>(
+                    cachepolicy::withoutCookies(response), std::move(body), UserInfo{}, policy);
                 if (!ask)
                     return cache->storeCachedResponseWritingLater(proposed, request);
                 delegate->willCacheResponse(

@@ -76,36 +76,38 @@ void storeCookies(const TaskCore& task, const URLRequest& request,
 
 // --- Composing what goes out.
 
-namespace {
-
-URLRequest composeRequest(const TaskCore& task, const URLRequest& request) {
-    URLRequest sent = request;
+HopPreparation prepareHop(const TaskCore& task, const URLRequest& request,
+                          const CachedURLResponse* revalidated, const ResumeRange& range,
+                          bool hasBody) {
+    HopPreparation hop;
+    URLRequest& sent = hop.sent;
+    sent = request;
     const auto& configuration = configurationOf(task);
     for (const auto& [name, value] : configuration.httpAdditionalHeaders()) {
-        if (!sent.value(name))
+        if (!sent.valueIfPresent(name))
             sent.setValue(value, name);
     }
-    if (handlesCookies(task, request) && !request.value("Cookie")) {
+    if (handlesCookies(task, request) && !request.valueIfPresent("Cookie")) {
         auto cookies = configuration.httpCookieStorage()->cookies(*request.url());
         for (const auto& [name, value] : HTTPCookie::requestHeaderFields(cookies))
             sent.setValue(value, name);
     }
-    const RunState& run = task.run;
-    if (run.conditional && run.cached) {
-        for (const auto& [name, value] : cachepolicy::conditionalHeaders(*run.cached))
+    if (revalidated) {
+        for (const auto& [name, value] : cachepolicy::conditionalHeaders(*revalidated))
             sent.setValue(value, name);
     }
-    if (run.resumeOffset > 0 && run.resume) {
-        sent.setValue("bytes=" + std::to_string(run.resumeOffset) + "-", "Range");
-        if (run.resume->entityTag && !run.resume->entityTag->starts_with("W/"))
-            sent.setValue(*run.resume->entityTag, "If-Range");
-        else if (run.resume->lastModified)
-            sent.setValue(*run.resume->lastModified, "If-Range");
+    if (range.offset > 0 && range.resume) {
+        sent.setValue("bytes=" + std::to_string(range.offset) + "-", "Range");
+        if (range.resume->entityTag && !range.resume->entityTag->starts_with("W/"))
+            sent.setValue(*range.resume->entityTag, "If-Range");
+        else if (range.resume->lastModified)
+            sent.setValue(*range.resume->lastModified, "If-Range");
     }
-    return sent;
+    hop.hostKey = hostKeyOf(*request.url());
+    hop.hasBody = hasBody;
+    hop.headerLines = CurlHeaderLines::of(sent, hasBody, task.kind != TaskKind::download);
+    return hop;
 }
-
-}  // namespace
 
 // The Content-Length the caller set for a body stream, when it is a plain decimal number.
 static std::optional<std::int64_t> declaredContentLength(const URLRequest& request) {
@@ -147,7 +149,10 @@ void startTransfer(const TaskPtr& task) {
     spec.additionalCertificateAuthorities = configurationOf(*task).trustedCertificateAuthorities();
     spec.decodeContent = task->kind != TaskKind::download;
     spec.credential = run.credential;
-    run.client = std::make_unique<HopClient>(task);
+    spec.headerLines = std::exchange(run.headerLines, std::nullopt);
+    // One client serves every hop of the task: it finds the task's current state.
+    if (!run.client)
+        run.client = std::make_unique<HopClient>(task);
     run.transfer = std::make_unique<CurlTransfer>(std::move(spec), *run.client);
     run.hopRecorded = false;
     run.hopFetchStart = Clock::current()->date();
@@ -246,12 +251,11 @@ void askForTrust(const TaskPtr& task, const URL& url) {
 
 }  // namespace
 
-void sendHop(const TaskPtr& task, URLRequest request) {
+void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparation> prepared) {
     assertOnLoadLoop();
     RunState& run = task->run;
     ++run.generation;
     run.transfer.reset();
-    run.client.reset();
     releaseSlot(*task);
     run.mode = RunState::Mode::none;
     run.hold = RunState::Hold::none;
@@ -262,13 +266,19 @@ void sendHop(const TaskPtr& task, URLRequest request) {
     run.abortError.reset();
     run.awaitingDecision = false;
     run.hopRequest = std::move(request);
-    run.sentRequest = composeRequest(*task, run.hopRequest);
+    if (!prepared || prepared->hasBody != (run.bodySource != nullptr)) {
+        prepared = prepareHop(*task, run.hopRequest, run.conditional ? run.cached.get() : nullptr,
+                              {run.resumeOffset, run.resume ? &*run.resume : nullptr},
+                              run.bodySource != nullptr);
+    }
+    run.sentRequest = std::move(prepared->sent);
+    run.hostKey = std::move(prepared->hostKey);
+    run.headerLines = std::move(prepared->headerLines);
     {
         std::lock_guard lock(task->mutex);
         task->currentRequest = run.sentRequest;
     }
     const URL& url = *run.hopRequest.url();
-    run.hostKey = hostKeyOf(url);
     noteActivity(task);
     armTimer(task);
     if (lowerScheme(url) == "https") {

@@ -160,10 +160,10 @@ void startDelivery(const TaskPtr& task, const URLResponsePtr& response) {
     run.storeCandidate = false;
     const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
     if (task->kind == TaskKind::data && configurationOf(*task).urlCache() && http &&
-        !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http) &&
-        http->expectedContentLength() <= cacheBodyLimit(*task)) {
+        !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http)) {
         // A body announced too large for the cache is not collected for it.
-        run.storeCandidate = true;
+        run.cacheBodyLimit = cacheBodyLimit(*task);
+        run.storeCandidate = http->expectedContentLength() <= run.cacheBodyLimit;
     }
     if (isDataKind(*task) && usesDelegateForData(*task))
         askForDisposition(task, response);
@@ -407,7 +407,7 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
         return false;
     }
     if (run.storeCandidate) {
-        if (static_cast<std::int64_t>(run.cacheBody.size() + length) > cacheBodyLimit(*task)) {
+        if (static_cast<std::int64_t>(run.cacheBody.size() + length) > run.cacheBodyLimit) {
             run.storeCandidate = false;
             run.cacheBody.clear();
         } else {

@@ -64,47 +64,62 @@ bool consultsCache(const TaskCore& task, const URLRequest& request) {
            policy != URLRequest::CachePolicy::reloadIgnoringLocalAndRemoteCacheData;
 }
 
-void onCacheLookup(const TaskPtr& task, CachedURLResponsePtr cached) {
-    RunState& run = task->run;
-    run.awaitingDecision = false;
-    noteActivity(task);
-    const URLRequest request = *task->originalRequest;
-    const auto policy = effectiveCachePolicy(*task, request);
-    auto serveCached = [&] {
-        URLSessionTaskTransactionMetrics transaction;
-        transaction.request = request;
-        transaction.response = cached->response();
-        transaction.fetchStartDate = Clock::current()->date();
-        transaction.responseEndDate = transaction.fetchStartDate;
-        transaction.resourceFetchType =
-            URLSessionTaskTransactionMetrics::ResourceFetchType::localCache;
-        run.metrics.transactionMetrics.push_back(std::move(transaction));
-        {
-            std::lock_guard lock(task->mutex);
-            task->currentRequest = request;
-        }
-        run.hopRequest = request;
-        deliverWhole(task, cached->response(), cached->data());
-    };
-    if (policy == URLRequest::CachePolicy::returnCacheDataDontLoad) {
-        if (cached)
-            return serveCached();
-        return finish(task, URLError::make(URLError::resourceUnavailable, request.url()));
-    }
+// What the cache's answer (or its lack) means for this load. Any thread.
+CacheChoice chooseFromCache(const TaskCore& task, const URLRequest& request,
+                            const CachedURLResponsePtr& cached) {
+    const auto policy = effectiveCachePolicy(task, request);
+    if (policy == URLRequest::CachePolicy::returnCacheDataDontLoad)
+        return {cached ? CacheChoice::Kind::serve : CacheChoice::Kind::unavailable, cached};
     if (cached && policy == URLRequest::CachePolicy::returnCacheDataElseLoad)
-        return serveCached();
+        return {CacheChoice::Kind::serve, cached};
     if (cached && std::dynamic_pointer_cast<const HTTPURLResponse>(cached->response())) {
         const bool always = policy == URLRequest::CachePolicy::reloadRevalidatingCacheData;
         const auto decision =
             cachepolicy::decide(request, *cached, Clock::current()->date(), always);
         if (decision.use == cachepolicy::Decision::Use::cached)
-            return serveCached();
-        if (decision.use == cachepolicy::Decision::Use::revalidate) {
-            run.cached = cached;
-            run.conditional = true;
-        }
+            return {CacheChoice::Kind::serve, cached};
+        if (decision.use == cachepolicy::Decision::Use::revalidate)
+            return {CacheChoice::Kind::revalidate, cached};
     }
-    sendHop(task, request);
+    return {};
+}
+
+void applyCacheChoice(const TaskPtr& task, CacheChoice choice, std::optional<HopPreparation> hop) {
+    RunState& run = task->run;
+    run.awaitingDecision = false;
+    noteActivity(task);
+    const URLRequest request = *task->originalRequest;
+    switch (choice.kind) {
+        case CacheChoice::Kind::serve: {
+            URLSessionTaskTransactionMetrics transaction;
+            transaction.request = request;
+            transaction.response = choice.cached->response();
+            transaction.fetchStartDate = Clock::current()->date();
+            transaction.responseEndDate = transaction.fetchStartDate;
+            transaction.resourceFetchType =
+                URLSessionTaskTransactionMetrics::ResourceFetchType::localCache;
+            run.metrics.transactionMetrics.push_back(std::move(transaction));
+            {
+                std::lock_guard lock(task->mutex);
+                task->currentRequest = request;
+            }
+            run.hopRequest = request;
+            return deliverWhole(task, choice.cached->response(), choice.cached->data());
+        }
+        case CacheChoice::Kind::unavailable:
+            return finish(task, URLError::make(URLError::resourceUnavailable, request.url()));
+        case CacheChoice::Kind::revalidate:
+            run.cached = std::move(choice.cached);
+            run.conditional = true;
+            break;
+        case CacheChoice::Kind::load:
+            break;
+    }
+    sendHop(task, request, std::move(hop));
+}
+
+void onCacheLookup(const TaskPtr& task, CachedURLResponsePtr cached) {
+    applyCacheChoice(task, chooseFromCache(*task, *task->originalRequest, cached), std::nullopt);
 }
 
 bool isInsideFolder(const std::filesystem::path& file, const std::filesystem::path& folder) {
@@ -137,16 +152,17 @@ void prepareResume(const TaskPtr& task) {
 
 }  // namespace
 
-void start(const TaskPtr& task) {
+void start(const TaskPtr& task, std::optional<PreparedStart> prepared) {
     assertOnLoadLoop();
     RunState& run = task->run;
     run.phase = RunState::Phase::running;
-    run.metrics.taskInterval.start = Clock::current()->date();
+    const auto clock = Clock::current();
+    run.metrics.taskInterval.start = clock->date();
     const double resource = configurationOf(*task).timeoutIntervalForResource();
+    run.lastActivity = clock->now();
     run.resourceDeadline =
-        Clock::current()->now() +
+        run.lastActivity +
         seconds(resource > 0 ? resource : std::numeric_limits<double>::infinity());
-    noteActivity(task);
     const auto& url = task->originalRequest ? task->originalRequest->url() : std::nullopt;
     if (task->madeAfterInvalidation)
         return finish(task, URLError::make(URLError::cancelled, url));
@@ -168,6 +184,14 @@ void start(const TaskPtr& task) {
     if (!url)
         return finish(task, URLError::make(URLError::badURL, std::nullopt));
     run.hopRequest = *task->originalRequest;
+    if (prepared) {
+        // The resuming thread checked the URL and asked the cache already.
+        run.bodySource = bodyFor(task, *task->originalRequest, true);
+        if (prepared->cacheChoice)
+            return applyCacheChoice(task, std::move(*prepared->cacheChoice),
+                                    std::move(prepared->hop));
+        return sendHop(task, *task->originalRequest, std::move(prepared->hop));
+    }
     const std::string scheme = lowerScheme(*url);
     if (scheme == "file" && task->kind != TaskKind::upload)
         return serveFile(task, *url);
@@ -203,3 +227,43 @@ void start(const TaskPtr& task) {
 }
 
 }  // namespace engine::detail
+
+namespace engine {
+
+using namespace detail;
+
+std::optional<PreparedStart> prepareStart(const TaskCore& task) {
+    // What prepareStart reads was set when the task was made and never changes.
+    if (task.kind == TaskKind::download || task.persisted || task.restored ||
+        task.madeAfterInvalidation || !task.originalRequest)
+        return std::nullopt;
+    const URLRequest& request = *task.originalRequest;
+    const auto& url = request.url();
+    if (!url)
+        return std::nullopt;
+    const std::string scheme = lowerScheme(*url);
+    if ((scheme != "http" && scheme != "https") || url->host().value_or("").empty())
+        return std::nullopt;
+    PreparedStart prepared;
+    if (consultsCache(task, request)) {
+        const auto& cache = configurationOf(task).urlCache();
+        auto atHand = cache->responseAtHand(request);
+        if (!atHand)
+            return std::nullopt;
+        prepared.cacheChoice = chooseFromCache(task, request, *atHand);
+        const auto kind = prepared.cacheChoice->kind;
+        if (kind == CacheChoice::Kind::serve || kind == CacheChoice::Kind::unavailable)
+            return prepared;
+    }
+    const bool hasBody = task.kind == TaskKind::upload
+                             ? task.uploadBody != nullptr
+                             : request.httpBodyStream() || request.httpBody();
+    const auto* revalidated =
+        prepared.cacheChoice && prepared.cacheChoice->kind == CacheChoice::Kind::revalidate
+            ? prepared.cacheChoice->cached.get()
+            : nullptr;
+    prepared.hop = prepareHop(task, request, revalidated, {}, hasBody);
+    return prepared;
+}
+
+}  // namespace engine

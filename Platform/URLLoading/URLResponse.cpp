@@ -27,22 +27,35 @@ struct ContentType {
     std::optional<std::string> charset;
 };
 
-ContentType parseContentType(const std::optional<std::string>& value) {
+ContentType parseContentType(std::string_view value) {
     ContentType result;
-    if (!value)
+    // Quoted parameters need the full parser; the usual "type/subtype; charset=x" does not.
+    if (value.find('"') != std::string_view::npos) {
+        auto parsed = http::parseParameterizedValue(value);
+        if (!parsed.value.empty())
+            result.mimeType = asciiLowercase(parsed.value);
+        if (auto charset = parsed.parameter("charset"))
+            result.charset = *charset;
         return result;
-    auto parsed = http::parseParameterizedValue(*value);
-    if (!parsed.value.empty())
-        result.mimeType = asciiLowercase(parsed.value);
-    if (auto charset = parsed.parameter("charset"))
-        result.charset = *charset;
+    }
+    const auto semicolon = value.find(';');
+    if (const auto type = http::trim(value.substr(0, semicolon)); !type.empty())
+        result.mimeType = asciiLowercase(type);
+    while (semicolon != std::string_view::npos && !value.empty()) {
+        value.remove_prefix(std::min(value.size(), value.find(';') + 1));
+        const auto parameter = value.substr(0, value.find(';'));
+        const auto equals = parameter.find('=');
+        if (equals != std::string_view::npos &&
+            equalsIgnoringCase(http::trim(parameter.substr(0, equals)), "charset"))
+            result.charset = std::string(http::trim(parameter.substr(equals + 1)));
+        if (value.find(';') == std::string_view::npos)
+            break;
+    }
     return result;
 }
 
-std::int64_t parseContentLength(const std::optional<std::string>& value) {
-    if (!value)
-        return -1;
-    std::string_view text = http::trim(*value);
+std::int64_t parseContentLength(std::string_view value) {
+    std::string_view text = http::trim(value);
     std::int64_t length = -1;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
     if (error != std::errc{} || end != text.data() + text.size() || length < 0)
@@ -50,25 +63,54 @@ std::int64_t parseContentLength(const std::optional<std::string>& value) {
     return length;
 }
 
-std::optional<std::string> findValue(const HTTPHeaderFields& fields, std::string_view name) {
-    auto found = fields.find(name);
-    if (found == fields.end())
-        return std::nullopt;
-    return found->second;
+// The platform's spelling of each name, in place.
+void canonicalizeNames(HTTPURLResponse::HeaderLines& lines) {
+    for (auto& [name, value] : lines) {
+        bool startOfWord = true;
+        for (char& c : name) {
+            c = startOfWord ? asciiUpper(c) : asciiLower(c);
+            startOfWord = c == '-';
+        }
+    }
 }
 
 }  // namespace
 
 HTTPURLResponse::HTTPURLResponse(const URL& url, int statusCode,
-                                 std::optional<std::string> httpVersion,
-                                 HTTPHeaderFields headerFields, HeaderLines headerLines)
-    : URLResponse(url, parseContentType(findValue(headerFields, "Content-Type")).mimeType,
-                  parseContentLength(findValue(headerFields, "Content-Length")),
-                  parseContentType(findValue(headerFields, "Content-Type")).charset),
+                                 std::optional<std::string> httpVersion, HeaderLines headerLines,
+                                 std::optional<HTTPHeaderFields> headerFields)
+    : URLResponse(url, std::nullopt, -1, std::nullopt),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
-      headerFields_(std::move(headerFields)),
-      headerLines_(std::move(headerLines)) {}
+      headerLines_(std::move(headerLines)) {
+    if (headerFields) {
+        headerFields_ = std::move(*headerFields);
+        std::call_once(headerFieldsMade_, [] {});
+    }
+    // A repeated Content-Type or Content-Length reads as its values joined, as the platform's.
+    auto single = [this](std::string_view field) -> std::optional<std::string_view> {
+        const std::string* found = nullptr;
+        for (const auto& [name, value] : headerLines_) {
+            if (!equalsIgnoringCase(name, field))
+                continue;
+            if (found)
+                return std::nullopt;
+            found = &value;
+        }
+        return found ? std::optional<std::string_view>(*found) : std::nullopt;
+    };
+    auto withValue = [&](std::string_view field, auto&& use) {
+        if (const auto one = single(field))
+            use(*one);
+        else if (const auto joined = value(field))
+            use(std::string_view(*joined));
+    };
+    ContentType type;
+    std::int64_t length = -1;
+    withValue("Content-Type", [&](std::string_view text) { type = parseContentType(text); });
+    withValue("Content-Length", [&](std::string_view text) { length = parseContentLength(text); });
+    setContentFields(std::move(type.mimeType), length, std::move(type.charset));
+}
 
 std::shared_ptr<const HTTPURLResponse> HTTPURLResponse::make(const URL& url, int statusCode,
                                                              std::optional<std::string> httpVersion,
@@ -77,7 +119,7 @@ std::shared_ptr<const HTTPURLResponse> HTTPURLResponse::make(const URL& url, int
         return nullptr;
     HeaderLines lines(headerFields.begin(), headerFields.end());
     return std::make_shared<const HTTPURLResponse>(url, statusCode, std::move(httpVersion),
-                                                   headerFields, std::move(lines));
+                                                   std::move(lines), headerFields);
 }
 
 std::shared_ptr<const HTTPURLResponse> HTTPURLResponse::make(const URL& url, int statusCode,
@@ -85,19 +127,33 @@ std::shared_ptr<const HTTPURLResponse> HTTPURLResponse::make(const URL& url, int
                                                              HeaderLines headerLines) {
     if (statusCode < 100 || statusCode > 999)
         return nullptr;
-    HTTPHeaderFields fields;
-    for (auto& [name, value] : headerLines) {
-        name = canonicalHTTPHeaderName(name);
-        auto [existing, inserted] = fields.emplace(name, value);
-        if (!inserted)
-            existing->second.append(", ").append(value);
-    }
+    canonicalizeNames(headerLines);
     return std::make_shared<const HTTPURLResponse>(url, statusCode, std::move(httpVersion),
-                                                   std::move(fields), std::move(headerLines));
+                                                   std::move(headerLines), std::nullopt);
+}
+
+const HTTPHeaderFields& HTTPURLResponse::allHeaderFields() const {
+    std::call_once(headerFieldsMade_, [this] {
+        for (const auto& [name, value] : headerLines_) {
+            auto [existing, inserted] = headerFields_.emplace(name, value);
+            if (!inserted)
+                existing->second.append(", ").append(value);
+        }
+    });
+    return headerFields_;
 }
 
 std::optional<std::string> HTTPURLResponse::value(std::string_view field) const {
-    return findValue(headerFields_, field);
+    std::optional<std::string> joined;
+    for (const auto& [name, value] : headerLines_) {
+        if (!equalsIgnoringCase(name, field))
+            continue;
+        if (joined)
+            joined->append(", ").append(value);
+        else
+            joined = value;
+    }
+    return joined;
 }
 
 std::vector<std::string> HTTPURLResponse::values(std::string_view field) const {

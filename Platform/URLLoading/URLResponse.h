@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ class URLResponse {
     // else the URL's last path component; nothing when neither yields a usable name.
     virtual std::optional<std::string> suggestedFilename() const;
 
+  protected:
+    // For a subclass that reads them from what it was made of.
+    void setContentFields(std::optional<std::string> mimeType, std::int64_t expectedContentLength,
+                          std::optional<std::string> textEncodingName) {
+        mimeType_ = std::move(mimeType);
+        expectedContentLength_ = expectedContentLength;
+        textEncodingName_ = std::move(textEncodingName);
+    }
+
   private:
     std::optional<URL> url_;
     std::optional<std::string> mimeType_;
@@ -56,7 +66,10 @@ class HTTPURLResponse final : public URLResponse {
 
     int statusCode() const { return statusCode_; }
     const std::optional<std::string>& httpVersion() const { return httpVersion_; }
-    const HTTPHeaderFields& allHeaderFields() const { return headerFields_; }
+    // Made on first use from the header lines: the thread that receives a response reads single
+    // fields only.
+    const HTTPHeaderFields& allHeaderFields() const;
+    // Repeated fields joined with ", ".
     std::optional<std::string> value(std::string_view field) const;
     // Every value of a field, one per received line (several Set-Cookie lines stay apart).
     std::vector<std::string> values(std::string_view field) const;
@@ -67,14 +80,17 @@ class HTTPURLResponse final : public URLResponse {
     // The platform's text for a status code ("not found"); "server error" for an unknown 5xx.
     static std::string localizedString(int statusCode);
 
+    // `headerLines` with canonical names; `headerFields` made from them, or nothing to have
+    // them made on first use.
     HTTPURLResponse(const URL& url, int statusCode, std::optional<std::string> httpVersion,
-                    HTTPHeaderFields headerFields, HeaderLines headerLines);
+                    HeaderLines headerLines, std::optional<HTTPHeaderFields> headerFields);
 
   private:
     int statusCode_;
     std::optional<std::string> httpVersion_;
-    HTTPHeaderFields headerFields_;
     HeaderLines headerLines_;
+    mutable std::once_flag headerFieldsMade_;
+    mutable HTTPHeaderFields headerFields_;
 };
 
 // Makes any text a plain file name (see URLResponse::suggestedFilename); nothing when no usable

@@ -136,19 +136,13 @@ URLSession::Impl::~Impl() {
         LoadLoop::shared().post([share = share] { curl_share_cleanup(share); });
 }
 
-void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call,
-                    bool moreFollow) {
-    auto self = session.shared_from_this();
-    session.impl().invoker->post(
-        [self, call = std::move(call)]() mutable {
-            std::shared_ptr<URLSessionDelegate> delegate;
-            if (!self->impl().abandoned) {
-                std::lock_guard lock(self->impl().mutex);
-                delegate = self->impl().delegate;
-            }
-            call(delegate ? delegate.get() : &defaultDelegate());
-        },
-        moreFollow);
+URLSessionDelegate* delegateToCall(URLSession& session,
+                                   std::shared_ptr<URLSessionDelegate>& holder) {
+    if (!session.impl().abandoned) {
+        std::lock_guard lock(session.impl().mutex);
+        holder = session.impl().delegate;
+    }
+    return holder ? holder.get() : &defaultDelegate();
 }
 
 void forgetPersistedTask(URLSession& session, const std::shared_ptr<TaskCore>& task) {

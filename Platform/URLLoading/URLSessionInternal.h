@@ -35,9 +35,11 @@ struct RunState {
     std::uint64_t generation = 0;
     bool suspended = false;
 
-    // The current hop: the request as the task sees it, and as it went out.
+    // The current hop: the request as the task sees it, and as it went out (with its header
+    // lines for curl, until its transfer takes them).
     URLRequest hopRequest;
     URLRequest sentRequest;
+    std::optional<CurlHeaderLines> headerLines;
     std::shared_ptr<BodySource> bodySource;
     std::shared_ptr<InputStream> bodyStream;  // the stream bodySource was made from
     std::unique_ptr<TransferClient> client;
@@ -73,6 +75,7 @@ struct RunState {
     CachedURLResponsePtr cached;
     bool conditional = false;
     bool storeCandidate = false;
+    std::int64_t cacheBodyLimit = 0;  // the largest body the cache keeps, read at the response
     Bytes cacheBody;
 
     // Downloads.
@@ -152,6 +155,7 @@ struct TaskCore {
 
     mutable std::mutex mutex;  // guards the fields up to `run`
     URLSessionTask::State state = URLSessionTask::State::suspended;
+    bool resumedOnce = false;
     std::optional<URLRequest> currentRequest;
     URLResponsePtr response;
     ErrorPtr error;
@@ -201,10 +205,42 @@ struct URLSession::Impl {
     ~Impl();
 };
 
-// The engine: each function runs on the load loop thread.
+// A download that goes on where an earlier one stopped.
+struct ResumeRange {
+    std::int64_t offset = 0;
+    const ResumeInfo* resume = nullptr;
+};
+
+// A hop's request as it goes out and what its transfer needs of it.
+struct HopPreparation {
+    URLRequest sent;
+    std::string hostKey;
+    bool hasBody = false;
+    CurlHeaderLines headerLines;
+};
+
+// What the URL cache's answer means for a load.
+struct CacheChoice {
+    enum class Kind { load, serve, revalidate, unavailable };
+    Kind kind = Kind::load;
+    CachedURLResponsePtr cached;  // to serve or to revalidate
+};
+
+// The first start of a task as the thread that resumes it worked it out, so that the loading
+// thread, which drives every transfer of the process, only starts the transfer.
+struct PreparedStart {
+    std::optional<CacheChoice> cacheChoice;  // when the cache was asked, and answered in memory
+    std::optional<HopPreparation> hop;       // the first hop, unless the cache answers
+};
+
+// The engine: each function runs on the load loop thread, except prepareStart().
 namespace engine {
 
-void resume(const std::shared_ptr<TaskCore>& task);
+// Any thread, before the task starts: nothing for a task whose start needs the loading thread
+// (restored and resumed downloads, file URLs, a cache answer that must be read from disk).
+std::optional<PreparedStart> prepareStart(const TaskCore& task);
+void resume(const std::shared_ptr<TaskCore>& task,
+            std::optional<PreparedStart> prepared = std::nullopt);
 void suspend(const std::shared_ptr<TaskCore>& task);
 // With `resumeData`, a download's resume data (or nothing) is handed over first.
 void cancel(const std::shared_ptr<TaskCore>& task,
@@ -216,10 +252,22 @@ void abandon(const std::shared_ptr<TaskCore>& task);
 
 // Writes a background task's record (load loop thread, or before the task is shared).
 void persistTask(const std::shared_ptr<TaskCore>& task);
-// Runs a delegate call on the session's delegate queue, unless the session was abandoned.
+// The delegate that a call on the delegate queue goes to: the session's, held in `holder`; a
+// delegate that does nothing once the session was abandoned or let its delegate go.
+URLSessionDelegate* delegateToCall(URLSession& session,
+                                   std::shared_ptr<URLSessionDelegate>& holder);
+// Runs a delegate call (invocable with a URLSessionDelegate*) on the session's delegate queue.
 // `moreFollow`: a piece of a body that is still arriving (see DelegateInvoker::post()).
-void postToDelegate(URLSession& session, UniqueFunction<void(URLSessionDelegate*)> call,
-                    bool moreFollow = false);
+template <class Call>
+void postToDelegate(URLSession& session, Call&& call, bool moreFollow = false) {
+    // The call is held in place with the session: one allocation at most.
+    session.impl().invoker->post(
+        [self = session.shared_from_this(), call = std::forward<Call>(call)]() mutable {
+            std::shared_ptr<URLSessionDelegate> holder;
+            call(delegateToCall(*self, holder));
+        },
+        moreFollow);
+}
 // After a task's last event: takes it out of the session, and completes invalidation when due.
 void sessionTaskDidFinish(URLSession& session, const std::shared_ptr<TaskCore>& task);
 // Drops the saved record of a background task. Done before its completion is delivered, so

@@ -80,13 +80,20 @@ void URLSessionTask::setPriority(float priority) {
 }
 
 void URLSessionTask::resume() {
+    bool first;
     {
         std::lock_guard lock(core_->mutex);
         if (core_->state != State::suspended)
             return;
         core_->state = State::running;
+        first = !std::exchange(core_->resumedOnce, true);
     }
-    LoadLoop::shared().post([core = core_] { engine::resume(core); });
+    // The first start is worked out here, off the loading thread, which then only starts the
+    // transfer.
+    auto prepared = first ? engine::prepareStart(*core_) : std::nullopt;
+    LoadLoop::shared().post([core = core_, prepared = std::move(prepared)]() mutable {
+        engine::resume(core, std::move(prepared));
+    });
 }
 
 void URLSessionTask::suspend() {

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/URLLoading/HTTPHeaderFields.h"
 #include "Platform/URLLoading/URLRequest.h"
@@ -27,12 +29,22 @@ class WKURLSchemeTaskException : public std::logic_error {
 
 class WKURLSchemeTask : public std::enable_shared_from_this<WKURLSchemeTask> {
   public:
+    // The request the web view sends after a redirect, or nothing when it does not follow it.
+    using RedirectDecision = CompletionHandler<void(std::optional<URLRequest>)>;
+
     // The web view's side of a task; called on the main thread with answers in a valid order.
     class Client {
       public:
         virtual ~Client() = default;
         virtual void taskDidPerformRedirection(WKURLSchemeTask& task, URLResponsePtr response,
                                                URLRequest newRequest) = 0;
+        // A client that does not follow redirects itself takes the proposed request.
+        virtual void taskWillPerformRedirection(WKURLSchemeTask& task, URLResponsePtr response,
+                                                URLRequest proposedRequest,
+                                                RedirectDecision decision) {
+            taskDidPerformRedirection(task, std::move(response), proposedRequest);
+            decision(std::move(proposedRequest));
+        }
         virtual void taskDidReceiveResponse(WKURLSchemeTask& task, URLResponsePtr response) = 0;
         virtual void taskDidReceiveData(WKURLSchemeTask& task, Bytes data) = 0;
         virtual void taskDidFinish(WKURLSchemeTask& task) = 0;
@@ -49,6 +61,13 @@ class WKURLSchemeTask : public std::enable_shared_from_this<WKURLSchemeTask> {
     // given from another thread waits while much of the data before it has not yet gone on to
     // the page, so that a body the page takes slowly is not gathered in memory.
     void didPerformRedirection(URLResponsePtr response, URLRequest newRequest);
+    // A redirect that the web view follows itself, as a browser does: `decision` receives, on
+    // the main thread, the request it sends to the new location (its own cookies, method and
+    // body), which the handler loads as the rest of this task; or nothing when it does not
+    // follow (a script's "manual" or "error" redirect mode, a refused navigation, a stopped
+    // task), which ends the task. A task that was stopped or completed decides nothing at once.
+    void willPerformRedirection(URLResponsePtr response, URLRequest proposedRequest,
+                                RedirectDecision decision);
     void didReceiveResponse(URLResponsePtr response);
     void didReceiveData(Bytes data);
     void didFinish();

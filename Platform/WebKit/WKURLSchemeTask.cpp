@@ -88,6 +88,39 @@ void WKURLSchemeTask::didPerformRedirection(URLResponsePtr response, URLRequest 
     });
 }
 
+void WKURLSchemeTask::willPerformRedirection(URLResponsePtr response, URLRequest proposedRequest,
+                                             RedirectDecision decision) {
+    if (!Thread::isMainThread()) {
+        DispatchQueue::main()->async([self = shared_from_this(), response = std::move(response),
+                                      proposedRequest = std::move(proposedRequest),
+                                      decision = std::move(decision)]() mutable {
+            try {
+                self->willPerformRedirection(std::move(response), std::move(proposedRequest),
+                                             std::move(decision));
+            } catch (const WKURLSchemeTaskException& refused) {
+                os_log_with_type(webKitLog(), OSLogType::error, refused.what());
+            }
+        });
+        return;
+    }
+    // The decision is always given: nothing is followed from a task that is over, or whose web
+    // view is gone.
+    auto client = client_.lock();
+    const char* why = refusal(Answer::redirect);
+    if (!client || phase_ == Phase::stopped || isCompleted()) {
+        decision(std::nullopt);
+        if (why)
+            os_log_with_type(webKitLog(), OSLogType::error, why);
+        return;
+    }
+    if (why) {
+        decision(std::nullopt);
+        throw WKURLSchemeTaskException(why);
+    }
+    client->taskWillPerformRedirection(*this, std::move(response), std::move(proposedRequest),
+                                       std::move(decision));
+}
+
 void WKURLSchemeTask::didReceiveResponse(URLResponsePtr response) {
     answer(Answer::response, [this, response = std::move(response)](Client& client) mutable {
         client.taskDidReceiveResponse(*this, std::move(response));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Platform/Foundation/SequenceChecker.h"
+
 template <class F>
 void WKUserContentController::notify(F&& f) {
     std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
@@ -15,11 +17,13 @@ void WKUserContentController::notify(F&& f) {
 }
 
 void WKUserContentController::addUserScript(std::shared_ptr<WKUserScript> script) {
+    veltra::dcheckOnMainThread();
     userScripts_.push_back(script);
     notify([&](Observer& o) { o.userScriptAdded(script); });
 }
 
 void WKUserContentController::removeAllUserScripts() {
+    veltra::dcheckOnMainThread();
     userScripts_.clear();
     notify([](Observer& o) { o.allUserScriptsRemoved(); });
 }
@@ -35,12 +39,14 @@ void WKUserContentController::add(std::shared_ptr<WKScriptMessageHandler> handle
 }
 
 void WKUserContentController::removeScriptMessageHandler(const std::string& name) {
+    veltra::dcheckOnMainThread();
     if (handlers_.erase(name) == 0)
         return;
     notify([&](Observer& o) { o.scriptMessageHandlerRemoved(name); });
 }
 
 void WKUserContentController::removeAllScriptMessageHandlers() {
+    veltra::dcheckOnMainThread();
     for (const auto& name : scriptMessageHandlerNames())
         removeScriptMessageHandler(name);
 }

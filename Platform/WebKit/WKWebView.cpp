@@ -7,7 +7,9 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
+#include "Platform/WebKit/WKError.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ WebPage& WKWebView::page() {
         page_ = WebPage::make(*this, configuration_);
         if (customUserAgent_)
             page_->setUserAgent(customUserAgent_);
+        if (viewport_)
+            page_->setViewport(viewport_, UIScreen::mainScreenScale());
     }
     return *page_;
 }
@@ -86,6 +90,49 @@ void WKWebView::evaluateJavaScript(const std::string& script, EvaluationHandler 
 
 void WKWebView::takeSnapshot(SnapshotHandler completionHandler) {
     page().takeSnapshot(std::move(completionHandler));
+}
+
+void WKWebView::updateDisplayedSnapshot(UniqueFunction<void(ErrorPtr)> completionHandler) {
+    // A web view that never loaded has no page to draw, and no browser is started for it.
+    if (!page_) {
+        if (completionHandler)
+            completionHandler(makeWKError(WKErrorCode::unknown));
+        return;
+    }
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    takeSnapshot([weak, completionHandler = std::move(completionHandler)](
+                     Result<std::vector<std::uint8_t>> png) mutable {
+        auto self = std::static_pointer_cast<WKWebView>(weak.lock());
+        if (!png || !self) {
+            if (completionHandler)
+                completionHandler(png ? makeWKError(WKErrorCode::webViewInvalidated) : png.error());
+            return;
+        }
+        // The picture's pixels per point follow from the view's width.
+        const CGFloat width = self->frame().size.width;
+        auto image = UIImage::imageWithData(png.value(), 1);
+        if (image && width > 0)
+            image = UIImage::imageWithData(png.value(), image->size().width / width);
+        if (image) {
+            self->layer().contents = image;
+            self->setNeedsDisplay();
+        }
+        if (completionHandler)
+            completionHandler(image ? nullptr : makeWKError(WKErrorCode::unknown));
+    });
+}
+
+void WKWebView::layoutSubviews() {
+    UIView::layoutSubviews();
+    const CGSize size = frame().size;
+    const std::optional<CGSize> viewport =
+        size.width >= 1 && size.height >= 1 ? std::optional(size) : std::nullopt;
+    if (viewport == viewport_)
+        return;
+    viewport_ = viewport;
+    // A page not made yet takes the size when it is.
+    if (page_)
+        page_->setViewport(viewport_, UIScreen::mainScreenScale());
 }
 
 void WKWebView::setCustomUserAgent(std::optional<std::string> userAgent) {

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/UniqueFunction.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/URLLoading/URLRequest.h"
@@ -83,6 +84,12 @@ class WKWebView : public UIView {
     // A PNG image of the page's visible area, as the browser renders it now.
     using SnapshotHandler = CompletionHandler<void(Result<std::vector<std::uint8_t>>)>;
     void takeSnapshot(SnapshotHandler completionHandler);
+    // Takes a snapshot and shows it as the view's picture (its layer's contents), which drawing
+    // the window shows at the view's frame; the handler hears whether it worked.
+    void updateDisplayedSnapshot(UniqueFunction<void(ErrorPtr)> completionHandler);
+    // The page lays out at the view's size and the screen's scale, so that its pictures fit the
+    // frame.
+    void layoutSubviews() override;
 
     const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
     void setCustomUserAgent(std::optional<std::string> userAgent);
@@ -112,4 +119,5 @@ class WKWebView : public UIView {
     bool allowsLinkPreview_ = true;
     std::shared_ptr<WebPage> page_;
     std::shared_ptr<UIScrollView> scrollView_;
+    std::optional<CGSize> viewport_;
 };

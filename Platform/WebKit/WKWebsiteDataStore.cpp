@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
+#include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
 
@@ -103,7 +104,9 @@ void WKHTTPCookieStore::getAllCookies(
             auto list = result ? result->if_contains("cookies") : nullptr;
             if (list && list->is_array()) {
                 for (const auto& cookie : list->get_array()) {
-                    if (!cookie.is_object())
+                    // The web view's own markers are no page's cookies.
+                    if (!cookie.is_object() || webpage::CredentialsMarker::isMarker(
+                                                   protocol::text(cookie.get_object(), "name")))
                         continue;
                     if (auto made = cookieFromBrowser(cookie.get_object())) {
                         cookies.push_back(std::move(made));
@@ -198,6 +201,7 @@ void WKWebsiteDataStore::removeData(const std::set<std::string>& dataTypes, Cloc
     }
     if (dataTypes.contains(WKWebsiteDataTypeCookies)) {
         sendToBrowser("Storage.clearCookies", {}, [](const json::object*) {});
+        webpage::CredentialsMarker::shared().forgetAll();
     }
     sendToBrowser("Browser.getVersion", {},
                   [completionHandler = std::move(completionHandler)](const json::object*) mutable {

@@ -4,6 +4,7 @@
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Platform/Foundation/Overloaded.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 namespace orvane {
 namespace {
@@ -100,6 +101,7 @@ void BindersStateHolder::updateVisibility(const BinderPtr& previous, const Binde
 }
 
 void BindersStateHolder::react(const NewState& newState) {
+    veltra::dcheckOnMainThread();
     reacted_ = newState.state;
     const BinderState& state = *newState.state;
     // A failing reaction is reported to the shell; the next value is still reacted to, so one bad
@@ -147,6 +149,7 @@ void BindersStateHolder::react(const NewState& newState) {
 }
 
 void BindersStateHolder::react(LifecycleState value) {
+    veltra::dcheckOnMainThread();
     reactedLifecycle_ = value;
     try {
         const auto state = reacted_;

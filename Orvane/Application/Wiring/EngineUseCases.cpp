@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "UseCases";
+constexpr const char* kUseCasesTag = "UseCases";
 
 bool flag(const widgets::WidgetState& state, std::string_view key) {
     const std::string* value = state.field(key);

@@ -12,7 +12,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "ScreenContext";
+constexpr const char* kScreenContextTag = "ScreenContext";
 
 std::shared_ptr<ApplicationShellServiceBase> shellOf(const Context& context) {
     auto shell = std::dynamic_pointer_cast<ApplicationShellServiceBase>(context.applicationShell());
@@ -196,7 +196,8 @@ void ScreenContextImpl::applyRefresh(const ViewId& viewId, ZTCaseResponse) {
 void ScreenContextImpl::setRemoteValidationError(const FormModelReady&,
                                                  const std::string& fieldName,
                                                  const std::string& message) {
-    Logger::companion().warn(kTag, "Validation failed for " + fieldName + ": " + message);
+    Logger::companion().warn(kScreenContextTag,
+                             "Validation failed for " + fieldName + ": " + message);
 }
 
 }  // namespace orvane

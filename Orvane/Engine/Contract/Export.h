@@ -10,6 +10,7 @@
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
 #include "Orvane/Engine/Widget/View.h"
+#include "Orvane/Utils/PageStringifier.h"
 
 // Screens and their identity.
 template <class S, class E, class T>
@@ -89,6 +90,8 @@ using OrvaneWidgetHostState = orvane::view::WidgetHostState;
 using OrvaneWidgetHostStateClosed = orvane::view::WidgetHostState::Closed;
 using OrvaneWidgetHostStateLoading = orvane::view::WidgetHostState::Loading;
 using OrvaneWidgetHostStateOpened = orvane::view::WidgetHostState::Opened;
+
+using OrvanePageStringifier = orvane::PageStringifier;
 
 // Top-level operations, as class operations of their file's facade.
 struct OrvaneViewModelKt {

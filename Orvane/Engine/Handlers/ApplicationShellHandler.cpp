@@ -7,11 +7,20 @@
 #include "Orvane/Engine/Handlers/ScreenContext.h"
 #include "Orvane/Host/Logger.h"
 #include "Platform/Foundation/Overloaded.h"
+#include "Platform/Foundation/Precondition.h"
 
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "ApplicationShellHandler";
+constexpr const char* kShellHandlerTag = "ApplicationShellHandler";
+
+// The handler is one for the process: its download table is the handler thread's alone.
+void checkOnHandlerThread() {
+    if constexpr (veltra::dcheckIsOn) {
+        veltra::dcheck(handlerExecutor()->isCurrent(),
+                       "the application shell's downloads touched off the handler thread");
+    }
+}
 
 class FunctionClickable final : public Clickable {
   public:
@@ -162,7 +171,8 @@ void ApplicationShellHandler::openCase(Host& host, const ApplicationShellTaskOpe
         return;
     }
     Logger::companion().warn(
-        kTag, "Unsupported actionName when handling ApplicationShellTask: " + task.actionName);
+        kShellHandlerTag,
+        "Unsupported actionName when handling ApplicationShellTask: " + task.actionName);
     host.state()->setLoading(false);
 }
 
@@ -212,6 +222,7 @@ void ApplicationShellHandler::reportError(const std::shared_ptr<Host>& host,
 
 void ApplicationShellHandler::downloadAttachment(
     Host& host, const ApplicationShellTaskDownloadAttachment& task) {
+    checkOnHandlerThread();
     auto callback = task.callback;
     attachmentJobs_[task.attachmentId] = downloads_.launch(
         backgroundExecutor(), download(checkNotNull(host.context()), task.attachmentId, callback),
@@ -219,6 +230,7 @@ void ApplicationShellHandler::downloadAttachment(
 }
 
 void ApplicationShellHandler::cancelDownloadAttachment(const std::string& attachmentId) {
+    checkOnHandlerThread();
     const auto found = attachmentJobs_.find(attachmentId);
     if (found == attachmentJobs_.end())
         return;

@@ -8,14 +8,14 @@
 namespace orvane {
 namespace {
 
-using Host = ComposedHandler::Host;
+using ComposedHost = ComposedHandler::Host;
 
 struct Content {
     std::optional<ZTCaseResponse> response;
     WidgetPtr rootWidget;
 };
 
-void publishReady(Host& host, const ComposedTaskInitialize& task, WidgetPtr rootWidget,
+void publishReady(ComposedHost& host, const ComposedTaskInitialize& task, WidgetPtr rootWidget,
                   const ZTCaseResponse& response) {
     HeaderWidgetPtr header = host.context()->buildCaseHeader(task.viewId, task.title, response);
     host.publishState(makeComposedModel(task.url, task, std::move(header),
@@ -42,7 +42,7 @@ Task<Content> loadContent(std::shared_ptr<ScreenContext> context, ViewId viewId,
     co_return content;
 }
 
-Task<void> load(std::shared_ptr<Host> host, ComposedTaskInitialize task) {
+Task<void> load(std::shared_ptr<ComposedHost> host, ComposedTaskInitialize task) {
     const std::shared_ptr<ScreenContext> context = host->context();
     // The use cases block a computation thread while they run, never the handler thread.
     co_await on(computationExecutor());
@@ -62,7 +62,7 @@ const std::shared_ptr<ComposedHandler>& ComposedHandler::shared() {
     return handler;
 }
 
-void ComposedHandler::handle(const std::shared_ptr<Host>& host, const Request& request) {
+void ComposedHandler::handle(const std::shared_ptr<ComposedHost>& host, const Request& request) {
     if (const CommonTask* common = request.common()) {
         handleCommonTask(*host, *common);
         return;
@@ -77,7 +77,7 @@ void ComposedHandler::handle(const std::shared_ptr<Host>& host, const Request& r
                *task);
 }
 
-void ComposedHandler::initialize(const std::shared_ptr<Host>& host,
+void ComposedHandler::initialize(const std::shared_ptr<ComposedHost>& host,
                                  const ComposedTaskInitialize& task, const Request& request) {
     checkNotNull(host->context());
     if (!task.requestParams) {
@@ -88,7 +88,7 @@ void ComposedHandler::initialize(const std::shared_ptr<Host>& host,
     subscribeForState(host, request, load(host, task));
 }
 
-void ComposedHandler::reload(const std::shared_ptr<Host>& host) {
+void ComposedHandler::reload(const std::shared_ptr<ComposedHost>& host) {
     const std::shared_ptr<ScreenContext>& context = checkNotNull(host->context());
     context->clearDataPageCache(host->viewId());
     if (host->viewId().isRoot()) {

@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-constexpr const char* kTag = "FormHandler";
+constexpr const char* kFormHandlerTag = "FormHandler";
 using Host = FormHandler::Host;
 using Request = FormHandler::Request;
 
@@ -203,13 +203,13 @@ void FormHandler::advance(const std::shared_ptr<Host>& host, const FormTaskAdvan
     if (task.shouldValidate) {
         auto failing = context->validateFields(*form);
         if (!failing.empty()) {
-            Logger::companion().warn(kTag, "Cannot submit form. Validation failed");
+            Logger::companion().warn(kFormHandlerTag, "Cannot submit form. Validation failed");
             onAdvanceFinish(*form, OrvaneError{OrvaneError::Validation{std::move(failing)}});
             return;
         }
     }
     if (context->uploadingInProgress(*form)) {
-        Logger::companion().warn(kTag, "Cannot submit form. Uploading in progress");
+        Logger::companion().warn(kFormHandlerTag, "Cannot submit form. Uploading in progress");
         host->publishEffect(FormEffectSubmitFailedUploadingInProgress{});
         onAdvanceFinish(*form, std::nullopt);
         return;
@@ -273,12 +273,12 @@ void FormHandler::closeLoadedForm(Host& host, const FormTaskClose& task,
         backgroundExecutor(),
         [](Task<void> work, std::string caseId, bool draft) -> Task<void> {
             co_await std::move(work);
-            Logger::companion().info(kTag, draft
-                                               ? "Case [" + caseId + "] draft deleted successfully."
-                                               : "Case [" + caseId + "] unlocked successfully.");
+            Logger::companion().info(kFormHandlerTag,
+                                     draft ? "Case [" + caseId + "] draft deleted successfully."
+                                           : "Case [" + caseId + "] unlocked successfully.");
         }(std::move(work), caseId, draft),
         [caseId, draft](std::exception_ptr error) {
-            Logger::companion().warn(kTag,
+            Logger::companion().warn(kFormHandlerTag,
                                      draft ? "Deleting case draft [" + caseId + "] failed."
                                            : "Unlocking case [" + caseId + "] failed.",
                                      capture(error));

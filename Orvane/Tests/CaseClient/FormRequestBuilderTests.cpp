@@ -89,8 +89,27 @@ std::vector<FormField> fixtureForm() {
 TEST(FormRequestBuilderTest, RowsLandAtTheirIndexPaddedWithEmptyPages) {
     EXPECT_EQ(contentOf({text("L[1].X", "x"), text("L[0].Y", "y")}),
               R"({"L":[{"Y":"y"},{"X":"x"}]})");
-    EXPECT_EQ(contentOf({text("L[2].X", "x")}), R"({"L":[{},{},{"X":"x"}]})");
+    EXPECT_EQ(contentOf({text("L[1].X", "x")}), R"({"L":[{},{"X":"x"}]})");
+    EXPECT_EQ(contentOf({text("L[0].Y", "y"), text("L[2].X", "x")}),
+              R"({"L":[{"Y":"y"},{},{"X":"x"}]})");
     EXPECT_EQ(contentOf({text("A.B", "b"), text("A.C", "c")}), R"({"A":{"B":"b","C":"c"}})");
+    // Text after the bracket is no part of the index.
+    EXPECT_EQ(contentOf({text("L[0]x.Y", "y")}), R"({"L":[{"Y":"y"}]})");
+}
+
+// An index no row of the form can have is refused at once, not padded to (five million empty
+// pages took seconds and hundreds of megabytes).
+TEST(FormRequestBuilderTest, AnIndexFarBeyondTheListIsRefused) {
+    for (const char* name : {"L[2].X", "L[5000000].X"}) {
+        SCOPED_TRACE(name);
+        try {
+            buildFormRequest({text(name, "x")}, {});
+            ADD_FAILURE() << "padded";
+        } catch (const IllegalArgumentException& e) {
+            EXPECT_NE(e.message()->find("of \"L\": the list has 0 rows"), std::string::npos)
+                << *e.message();
+        }
+    }
 }
 
 TEST(FormRequestBuilderTest, ARowOfSomethingThatIsNotAListFailsClearly) {

@@ -174,6 +174,20 @@ TEST(DataModelJson, ModelsSortTopologicallyOverRequirementsNotByCompareTo) {
     EXPECT_EQ(sortByRequirements({&x, &y}).front(), &x);
 }
 
+// Neither names the other: the one whose requirements the other's contain comes first, whatever
+// the creation instants; without containment the instants decide.
+TEST(DataModelJson, CompareToOrdersByContainedRequirementsBeforeTime) {
+    const DataModel a = named("A", {{"W", "X"}}, 50);
+    const DataModel b = named("B", {{"W", "X"}, {"W", "Y"}}, 10);
+    EXPECT_EQ(a.compareTo(b), -1);
+    EXPECT_EQ(b.compareTo(a), 1);
+    const DataModel c = named("C", {{"W", "Y"}, {"W", "Z"}}, 10);
+    EXPECT_EQ(a.compareTo(c), 1);  // [X] is not within [Y, Z]: the later instant sorts last
+    EXPECT_EQ(c.compareTo(a), -1);
+    const DataModel sameName = named("A", {}, 99);
+    EXPECT_EQ(a.compareTo(sameName), 0);
+}
+
 TEST(HandlesJson, FamiliesAndDefaults) {
     const auto& module = baseModule();
     const std::string platform = expandSerialNames(

@@ -12,7 +12,7 @@ namespace {
 
 using testing::MemberModel;
 
-ValueReferencePtr direct(std::string name) {
+ValueReferencePtr directReference(std::string name) {
     return std::make_shared<DirectValueReference>(std::move(name));
 }
 
@@ -68,13 +68,13 @@ std::shared_ptr<const PropertyDefinition> property(const ClassPtr& cls, const ch
 TEST(ValueReferenceVisitors, TypedVisitorsSeeEachKindAndUnevaluatedRefusesThem) {
     KindNumber kind;
     IsFixed isFixed;
-    auto unevaluated = UnevaluatedIndexValueReference(direct("A"));
+    auto unevaluated = UnevaluatedIndexValueReference(directReference("A"));
     EXPECT_EQ(DirectIndexedValueReference("A", Value(1)).accept(kind), 0);
-    EXPECT_EQ(direct("A")->accept(kind), 1);
+    EXPECT_EQ(directReference("A")->accept(kind), 1);
     EXPECT_EQ(FixedValueReference(Value(42)).accept(kind), 42);
     EXPECT_EQ(FixedValueReference(Value("text")).accept(kind), -1);  // not checked by the kernel
-    EXPECT_EQ(IndirectIndexedValueReference("A", Value(1), direct("B")).accept(kind), 3);
-    EXPECT_EQ(IndirectValueReference("A", direct("B")).accept(kind), 4);
+    EXPECT_EQ(IndirectIndexedValueReference("A", Value(1), directReference("B")).accept(kind), 3);
+    EXPECT_EQ(IndirectValueReference("A", directReference("B")).accept(kind), 4);
     EXPECT_TRUE(FixedValueReference(Value(1.5)).accept(isFixed));
     try {
         unevaluated.accept(kind);
@@ -86,7 +86,7 @@ TEST(ValueReferenceVisitors, TypedVisitorsSeeEachKindAndUnevaluatedRefusesThem) 
 
     SuspendedNames names;
     EXPECT_EQ(test::awaitTask(unevaluated.accept(names)), Value("unevaluated A"));
-    EXPECT_EQ(test::awaitTask(IndirectValueReference("A", direct("B")).accept(names)),
+    EXPECT_EQ(test::awaitTask(IndirectValueReference("A", directReference("B")).accept(names)),
               Value("indirect A"));
     EXPECT_EQ(test::awaitTask(FixedValueReference(Value(3)).accept(names)), Value(3));
 
@@ -98,10 +98,10 @@ TEST(ValueReferenceVisitors, TypedVisitorsSeeEachKindAndUnevaluatedRefusesThem) 
                                             Identifier::Format::CAMEL_CASE, places)
                   .accept(kind),
               1);
-    EXPECT_EQ(
-        test::awaitTask(IndirectIndexedFieldDefinitionValueReference(places, Value(1), direct("B"))
-                            .accept(names)),
-        Value("indirect indexed qxPlaces"));
+    EXPECT_EQ(test::awaitTask(IndirectIndexedFieldDefinitionValueReference(places, Value(1),
+                                                                           directReference("B"))
+                                  .accept(names)),
+              Value("indirect indexed qxPlaces"));
 }
 
 TEST(FieldDefinitionReferences, BehaveAsTheirBaseKindsPlusTheDefinition) {
@@ -114,7 +114,7 @@ TEST(FieldDefinitionReferences, BehaveAsTheirBaseKindsPlusTheDefinition) {
     EXPECT_EQ(indexed.length(), 1);
     EXPECT_EQ(indexed.ns(), "Work");
 
-    auto chain = std::make_shared<IndirectValueReference>("B", direct("C"));
+    auto chain = std::make_shared<IndirectValueReference>("B", directReference("C"));
     IndirectIndexedFieldDefinitionValueReference deep(places, Value(1), chain);
     EXPECT_EQ(deep.length(), 3);
 
@@ -169,8 +169,8 @@ TEST(FieldDefinitionReferences, IndexValidityFollowsTheFieldType) {
                   c.valid)
             << c.field->name() << " " << c.index.toString();
     }
-    EXPECT_FALSE(
-        IndirectIndexedFieldDefinitionValueReference(group, Value(7), direct("x")).hasValidIndex());
+    EXPECT_FALSE(IndirectIndexedFieldDefinitionValueReference(group, Value(7), directReference("x"))
+                     .hasValidIndex());
 }
 
 // baseModule, plus a field definition with an identifier that JSON can carry.
@@ -230,7 +230,7 @@ TEST(ValueReferenceJson, FieldDefinitionKindsTravelUnderTheirOwnSerialNames) {
                                                          YGroupType::make(YScalarType::TEXT()));
 
     auto indexed = std::make_shared<const IndirectIndexedFieldDefinitionValueReference>(
-        listField, Value(2), direct("qyPrice"));
+        listField, Value(2), directReference("qyPrice"));
     const std::string text = encodePolymorphic<ValueReference>(indexed, module);
     EXPECT_EQ(
         text.rfind(
@@ -306,7 +306,7 @@ TEST(ClosedFamilies, TheirMembersOnlyOrTheModuleWhereAllowed) {
     SerdeContext ctx{&moduleWithNamedFields(), {}};
     auto unevaluated = std::make_shared<const UnevaluatedIndexValueReference>(
         std::make_shared<IndirectIndexedValueReference>("qxItems", Value("home"),
-                                                        direct("qyPrice")));
+                                                        directReference("qyPrice")));
     const JsonElement written = family.encode(*unevaluated, ctx);
     EXPECT_EQ(writeJson(written),
               std::string(R"([")") + std::string(kReferencePrefix) +

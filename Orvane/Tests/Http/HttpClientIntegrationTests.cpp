@@ -70,6 +70,16 @@ TEST_F(HttpClientIntegrationTest, EveryRequestCarriesTheDefaultHeadersAndTheBear
     }
 }
 
+// Without a host token the request's own Authorization goes out as it was set.
+TEST_F(HttpClientIntegrationTest, WithoutATokenTheRequestsOwnAuthorizationStays) {
+    server.on("GET", "/data", LocalServer::reply(200, "{}", "application/json"));
+    helper->setHasToken(false);
+    HttpRequest request = get("/data");
+    request.headers.insert_or_assign("Authorization", "Basic cXg6cXg=");
+    EXPECT_EQ(test::awaitTask(client()->executeText(request)).status, 200);
+    EXPECT_EQ(server.lastRequest()->header("Authorization"), "Basic cXg6cXg=");
+}
+
 TEST_F(HttpClientIntegrationTest, AFailureStatusFailsTheCallWithItsResponse) {
     server.on("GET", "/missing", LocalServer::reply(404, "{\"localizedValue\":\"gone\"}"));
     server.on("GET", "/broken", LocalServer::reply(502, "down"));
@@ -198,8 +208,11 @@ TEST_F(HttpClientIntegrationTest, ARefusedConnectionIsARequestFailureOfTheURLDom
         test::awaitTask(client()->executeText(HttpRequest("GET", *URL::make(refused))));
         ADD_FAILURE() << "the call succeeded";
     } catch (const HttpRequestFailure& failure) {
-        ASSERT_TRUE(failure.origin());
-        EXPECT_EQ(failure.origin()->domain(), NSURLErrorDomain);
+        // Read through a reference of our own: the thread that threw may release the exception
+        // last, and the exception's own count lives where ThreadSanitizer cannot see it.
+        const auto origin = failure.origin();
+        ASSERT_TRUE(origin);
+        EXPECT_EQ(origin->domain(), NSURLErrorDomain);
     }
 }
 

@@ -17,7 +17,7 @@ struct AnnotatedCase {
     std::string written;  // what it writes back as
 };
 
-class AnnotatedStrings : public testing::TestWithParam<AnnotatedCase> {};
+class AnnotatedStrings : public ::testing::TestWithParam<AnnotatedCase> {};
 
 TEST_P(AnnotatedStrings, ParseAndWriteBack) {
     const AnnotatedCase& c = GetParam();
@@ -37,7 +37,7 @@ TEST_P(AnnotatedStrings, ParseAndWriteBack) {
 using K = AnnotationKind;
 INSTANTIATE_TEST_SUITE_P(
     Table, AnnotatedStrings,
-    testing::Values(
+    ::testing::Values(
         AnnotatedCase{"@P .Name", K::PropertyReference, ".Name", "@P .Name"},
         AnnotatedCase{"@L Yes", K::LocalizedReference, "Yes", "@L Yes"},
         AnnotatedCase{"@E .Age > 18 && .qyActive == true", K::ClientExpression,

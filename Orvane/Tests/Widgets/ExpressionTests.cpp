@@ -40,7 +40,7 @@ Outcome outcomeOf(const ExpressionCase& c) {
     }
 }
 
-class Expressions : public testing::TestWithParam<ExpressionCase> {};
+class Expressions : public ::testing::TestWithParam<ExpressionCase> {};
 
 TEST_P(Expressions, CompileAndEvaluate) {
     const ExpressionCase& c = GetParam();
@@ -54,7 +54,7 @@ using O = Outcome;
 using A = ExpressionArguments;
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Precedence, Expressions, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Precedence, Expressions, ::testing::Values(
     ExpressionCase{".Age >= 18 AND .Country == 'NL' OR .Override", {{"Age", "20"}, {"Country", "NL"}, {"Override", "false"}}, O::True,
         "Operation(left=Operation(left=Operation(left=Argument(key=Age), right=Simple(value=18), operation=>=), "
         "right=Operation(left=Argument(key=Country), right=Simple(value=NL), operation===), operation=AND), "
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Precedence, Expressions, testing::Values(
     ExpressionCase{"true OR false AND false", {}, O::True},
     ExpressionCase{"false AND true OR true", {}, O::True}));
 
-INSTANTIATE_TEST_SUITE_P(Aliases, Expressions, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Aliases, Expressions, ::testing::Values(
     ExpressionCase{".Status = 'Open'", {{"Status", "Open"}}, O::True},
     ExpressionCase{".Status == 'Open'", {{"Status", "Open"}}, O::True},
     ExpressionCase{".A && .B", {{"A", "true"}, {"B", "true"}}, O::True},
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Aliases, Expressions, testing::Values(
     ExpressionCase{".A Or .B", {{"A Or .B", "true"}}, O::True},
     ExpressionCase{".A AnD .B", {{"A AnD .B", "x"}}, O::TypeError}));
 
-INSTANTIATE_TEST_SUITE_P(Blanks, Expressions, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Blanks, Expressions, ::testing::Values(
     // Without blanks around it an operator is part of the operand.
     ExpressionCase{".Status=='Open'", {{"Status=='Open'", "x"}}, O::TypeError},
     ExpressionCase{"'a'=='a'", {}, O::NumberFormat},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Blanks, Expressions, testing::Values(
     ExpressionCase{"   ", {}, O::Corrupted},
     ExpressionCase{"( )", {}, O::Corrupted}));
 
-INSTANTIATE_TEST_SUITE_P(Literals, Expressions, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Literals, Expressions, ::testing::Values(
     ExpressionCase{".Name == 'it\\'s'", {{"Name", "it's"}}, O::True},
     ExpressionCase{".Note CONTAINS '(x)'", {{"Note", "a (x) b"}}, O::True},
     ExpressionCase{".Note CONTAINS '(x'", {{"Note", "a (x b"}}, O::True},
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Literals, Expressions, testing::Values(
     // An escaped quote closes the literal when no other quote does.
     ExpressionCase{".A == 'a\\'", {{"A", "a\\"}}, O::True}));
 
-INSTANTIATE_TEST_SUITE_P(NullChecks, Expressions, testing::Values(
+INSTANTIATE_TEST_SUITE_P(NullChecks, Expressions, ::testing::Values(
     ExpressionCase{".Name IS_NULL", {{"Name", ""}}, O::True},
     ExpressionCase{".Name IS_NULL", {{"Name", "0"}}, O::True},
     ExpressionCase{".Name IS_NULL", {{"Name", "false"}}, O::False},
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(NullChecks, Expressions, testing::Values(
     ExpressionCase{".Name IS_NOT_NULL", {}, O::Missing,
         "Negated(value=IsJsNull(expressionValue=Argument(key=Name)))"}));
 
-INSTANTIATE_TEST_SUITE_P(Typing, Expressions, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Typing, Expressions, ::testing::Values(
     ExpressionCase{".Amount > 100", {{"Amount", "250"}}, O::True},
     ExpressionCase{".Amount > 100", {{"Amount", "99.5"}}, O::False},
     ExpressionCase{".Amount > 100", {{"Amount", ""}}, O::False},
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Typing, Expressions, testing::Values(
     ExpressionCase{".Code IS_NOT_IN_LIST 'A,B'", {{"Code", "C"}}, O::True},
     ExpressionCase{"true IS_IN_LIST 'true,x'", {}, O::True}));
 
-INSTANTIATE_TEST_SUITE_P(Errors, Expressions, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Errors, Expressions, ::testing::Values(
     ExpressionCase{"!.Active", {{"Active", "true"}}, O::False},
     ExpressionCase{"!.Active", {{"Active", "yes"}}, O::TypeError},
     ExpressionCase{".Name", {{"Name", "x"}}, O::TypeError},

@@ -27,7 +27,7 @@ struct Logged {
     std::string message;
 };
 
-class ChoicesTest : public testing::Test {
+class ChoicesTest : public ::testing::Test {
   protected:
     ChoicesTest() {
         WidgetEnvironment environment;

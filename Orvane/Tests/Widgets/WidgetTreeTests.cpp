@@ -204,7 +204,7 @@ TEST(WidgetIds, CounterStartsAtOneAndIsSharedByChildVisitors) {
     EXPECT_EQ(second.hostId, "h");
 }
 
-class VisitorDataTest : public testing::Test {
+class VisitorDataTest : public ::testing::Test {
   protected:
     VisitorData data{loadResponse("case_form.json")};
 };

@@ -25,8 +25,9 @@ TEST(CompletionHandlerTest, RunsOnceAndCarriesMoveOnlyCaptures) {
 }
 
 TEST(CompletionHandlerDeathTest, CallingTwiceOrNeverStopsInDebugBuilds) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "exactly-once is checked in debug builds";
+#if !VELTRA_DCHECK_IS_ON()
+    GTEST_SKIP()
+        << "exactly-once is checked only where debug checks are on (VELTRA_DCHECK_ALWAYS_ON)";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -67,8 +68,9 @@ TEST(CompletionHandlerTest, AnEmptyHandlerMayBeDroppedAndADroppableOneRunsAtMost
 }
 
 TEST(CompletionHandlerDeathTest, ADroppableHandlerCalledTwiceStopsInDebugBuilds) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "at-most-once is checked in debug builds";
+#if !VELTRA_DCHECK_IS_ON()
+    GTEST_SKIP()
+        << "at-most-once is checked only where debug checks are on (VELTRA_DCHECK_ALWAYS_ON)";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -115,6 +117,42 @@ TEST(ErrorTest, DescribesItselfFromUserInfoOrDomainAndCode) {
     EXPECT_EQ(outer.localizedDescription(), "Outer.");
     EXPECT_EQ(outer.underlyingError(), underlying);
     EXPECT_EQ(outer.stringForKey("missing"), "");
+}
+
+// An error that escapes is a std::exception that says what it was, also through a subclass's own
+// description and through copies.
+TEST(ErrorTest, IsAStdExceptionWhoseWhatIsItsDescription) {
+    class Refusal : public Error {
+      public:
+        Refusal() : Error("com.veltra.tests", 7) {}
+        std::string localizedDescription() const override { return "Refused by the qx server."; }
+    };
+    try {
+        throw Refusal();
+    } catch (const std::exception& caught) {
+        EXPECT_STREQ(caught.what(), "Refused by the qx server.");
+    }
+    const Error described("com.veltra.tests", 1,
+                          {{NSLocalizedDescriptionKey, std::string("One.")}});
+    Error copy = described;
+    EXPECT_STREQ(described.what(), "One.");
+    EXPECT_STREQ(copy.what(), "One.");
+    copy = Error("com.veltra.tests", 2);
+    EXPECT_STREQ(copy.what(), "The operation couldn't be completed. (com.veltra.tests error 2.)");
+}
+
+TEST(ErrorDeathTest, AnEscapedErrorNamesItsDescription) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            try {
+                throw Error("com.veltra.tests", 3,
+                            {{NSLocalizedDescriptionKey, std::string("Lost.")}});
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        "what\\(\\): +Lost\\.");
 }
 
 TEST(PreconditionDeathTest, NamesTheMessageFileAndLine) {

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/MIMEType.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/URLOrigin.h"
+#include "Platform/Foundation/UTF8.h"
 
 namespace {
 
@@ -166,6 +167,31 @@ TEST(JSONString, ScriptSafeEscapingReplacesInvalidUTF8AndLineSeparators) {
         boost::json::parse(json, error);
         EXPECT_FALSE(error) << json;
     }
+}
+
+TEST(UTF8, TellsWellFormedTextFromEveryKindOfBadSequence) {
+    struct Case {
+        std::string_view text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ASCII", true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},  // 2-, 3- and 4-byte forms
+        {"\xF4\x8F\xBF\xBF", true},                           // U+10FFFF
+        {"\xC3", false},                                      // cut short
+        {"\xE2\x82", false},
+        {"\x80", false},              // a continuation byte alone
+        {"\xC3\x28", false},          // a lead byte without its continuation
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xE0\x80\xAF", false},      // overlong, three bytes
+        {"\xF0\x80\x80\xAF", false},  // overlong, four bytes
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xFF", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidUTF8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
 }
 
 TEST(NoDestructor, LeavesItsObjectAlive) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -296,6 +297,47 @@ TEST_F(PaymentDeviceIntegration, TheHealthCheckAsksTheGatewayOfItsCertification)
         EXPECT_EQ(server.requests("POST", GatewayServerModule::healthPath).size(), 1u);
         EXPECT_EQ(PaymentDeviceSimulator::healthChecks().back().origin, server.baseURL());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's reader: gateways and script named by its environment.
+TEST_F(PaymentDeviceIntegration, TheProgramsEnvironmentNamesTheGatewaysAndTheScript) {
+    LocalServer demo;
+    std::atomic<bool> presents{false};
+    demo.on("GET", "/payment/reader", [&](const auto&, auto& response) {
+        response.set_content(presents ? R"({"card": "presented"})" : R"({"card": "disconnects"})",
+                             "application/json");
+    });
+    PaymentDeviceSimulator::reset();
+    // The "test" gateway here is the production server: the environment, not the fixture, counts.
+    setenv(PaymentDeviceSimulator::testGatewayVariable, gateway.productionOrigin().c_str(), 1);
+    unsetenv(PaymentDeviceSimulator::productionGatewayVariable);
+    setenv(PaymentDeviceSimulator::scriptURLVariable, demo.url("/payment/reader").c_str(), 1);
+    PaymentDeviceSimulator::configureFromEnvironment();
+    unsetenv(PaymentDeviceSimulator::testGatewayVariable);
+    unsetenv(PaymentDeviceSimulator::scriptURLVariable);
+
+    presents = true;
+    connect();
+    AuthorizationOutcome approved;
+    authorize(approved, "E1");
+    ASSERT_TRUE(approved.wait());
+    ASSERT_TRUE(approved.response) << approved.error->localizedDescription();
+    EXPECT_EQ(approved.response->transactionStatus, 1);
+    EXPECT_EQ(
+        gateway.productionServer().requests("POST", GatewayServerModule::authorizationPath).size(),
+        1u);
+
+    presents = false;
+    AuthorizationOutcome disconnected;
+    authorize(disconnected, "E2");
+    ASSERT_TRUE(disconnected.wait());
+    ASSERT_TRUE(disconnected.error);
+    EXPECT_EQ(disconnected.error->localizedDescription(), "The reader was disconnected.");
+    EXPECT_EQ(demo.requests("GET", "/payment/reader").size(), 2u);
 }
 
 }  // namespace

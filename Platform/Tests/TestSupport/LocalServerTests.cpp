@@ -2,16 +2,18 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/Foundation/FileDescriptor.h"
+#include "TestSupport/BoundedWait.h"
 #include "TestSupport/LocalServer.h"
 
 namespace {
@@ -170,26 +172,30 @@ TEST(LocalServerIntegrationTest, HttpsIsRefusedWithoutTheAuthority) {
     EXPECT_EQ(response.error(), httplib::Error::SSLServerVerification);
 }
 
-TEST(LocalServerIntegrationTest, StopsPromptlyWhileClientsHoldConnections) {
-    auto server = std::make_unique<LocalServer>();
+TEST(LocalServerIntegrationTest, StopsWhileClientsHoldConnections) {
+    // Its serving threads would wait for a kept-alive connection's next request for longer than
+    // any test waits: the server stops only by shutting its clients' connections down.
+    auto server =
+        std::make_unique<LocalServer>(LocalServer::Scheme::http, 0, std::chrono::hours{1});
     server->on("GET", "/", LocalServer::reply(200, "x"));
     // One client keeps its connection alive after a request, another never sends one.
     httplib::Client client("127.0.0.1", server->port());
     client.set_keep_alive(true);
     ASSERT_TRUE(client.Get("/"));
-    int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
+    const FileDescriptor silent(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(silent);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(server->port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::connect(silent.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    // httplib alone would wait out its 5-second keep-alive time-out here.
-    auto started = std::chrono::steady_clock::now();
-    server.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    ::close(silent);
+    auto stopped = std::async(std::launch::async, [&server] { server.reset(); });
+    if (!waitForReady(stopped)) {
+        // Let the serving threads go, so that the failure does not hang the run.
+        client.stop();
+        ::shutdown(silent.get(), SHUT_RDWR);
+    }
 }
 
 }  // namespace

@@ -205,3 +205,35 @@ TEST_F(UIKitModel, FontsOfTheSystemResolveWithTheirGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A child embedded in a parent that is already on screen appears with its view, and disappears
+// when the view leaves, as the platform forwards appearance; a container's own transition is not
+// doubled.
+TEST_F(UIKitModel, AChildEmbeddedInAVisibleParentAppearsAndDisappearsWithItsView) {
+    auto parent = std::make_shared<ContainerController>();
+    window->setRootViewController(parent);
+    window->makeKeyAndVisible();
+    auto child = std::make_shared<RecordingController>("child", log);
+    parent->addChild(child);
+    parent->view()->addSubview(child->view());
+    child->didMove(parent);
+    EXPECT_EQ(log, (std::vector<std::string>{"child.willAppear", "child.didAppear"}));
+    EXPECT_TRUE(child->isAppeared());
+
+    log.clear();
+    child->view()->removeFromSuperview();
+    EXPECT_EQ(log, (std::vector<std::string>{"child.willDisappear", "child.didDisappear"}));
+
+    // Pushed on a stack on screen: the stack's callbacks, once.
+    log.clear();
+    auto navigation = UINavigationController::make(UIViewController::make());
+    parent->addChild(navigation);
+    parent->view()->addSubview(navigation->view());
+    auto pushed = std::make_shared<RecordingController>("pushed", log);
+    navigation->pushViewController(pushed, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"pushed.willAppear", "pushed.didAppear"}));
+}
+
+}  // namespace

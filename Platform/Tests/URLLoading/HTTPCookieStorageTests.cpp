@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/Foundation/NotificationCenter.h"
 #include "TestSupport/VeltraTest.h"
 
@@ -110,4 +112,37 @@ TEST_F(HTTPCookieStorageTest, RemovesCookiesMadeSinceADate) {
 TEST_F(HTTPCookieStorageTest, SharedStorageIsOneObject) {
     EXPECT_EQ(HTTPCookieStorage::shared(), HTTPCookieStorage::shared());
     EXPECT_NE(HTTPCookieStorage::make(), HTTPCookieStorage::shared());
+}
+
+TEST_F(HTTPCookieStorageTest, KeepsAtMostOneHundredAndEightyCookiesPerSite) {
+    // Two hosts of one site share the bound; the oldest go first.
+    for (int i = 0; i < 200; ++i) {
+        storage_->setCookie(
+            received("c" + std::to_string(i) + "=1",
+                     i % 2 ? "https://a.example.co.uk/" : "https://b.example.co.uk/"));
+        clock().advance(std::chrono::seconds(1));
+    }
+    storage_->setCookie(received("elsewhere=1", "https://example.org/"));
+    const auto kept = names(storage_->cookies());
+    EXPECT_EQ(kept.size(), 181u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), "c" + std::to_string(i)), 0) << i;
+    for (const char* name : {"c20", "c199", "elsewhere"})
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), name), 1) << name;
+}
+
+TEST_F(HTTPCookieStorageTest, KeepsAtMostThreeThousandCookiesInAll) {
+    for (int site = 0; site < 20; ++site) {
+        for (int i = 0; i < 160; ++i) {
+            storage_->setCookie(received("c" + std::to_string(i) + "=1",
+                                         "https://s" + std::to_string(site) + ".example/"));
+            clock().advance(std::chrono::seconds(1));
+        }
+    }
+    const auto kept = storage_->cookies();
+    EXPECT_EQ(kept.size(), HTTPCookieStorage::maximumCookies);
+    // The two hundred oldest went: all of the first site's, forty of the second's.
+    EXPECT_EQ(storage_->cookies(url("https://s0.example/")).size(), 0u);
+    EXPECT_EQ(storage_->cookies(url("https://s1.example/")).size(), 120u);
+    EXPECT_EQ(storage_->cookies(url("https://s19.example/")).size(), 160u);
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/URLSessionInternal.h"
 
 TEST(LoadLoopDeathTest, TaskStateTouchedOffTheLoopThreadStopsADebugBuild) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "thread ownership is checked in debug builds";
+#if !VELTRA_DCHECK_IS_ON()
+    GTEST_SKIP()
+        << "thread ownership is checked only where debug checks are on (VELTRA_DCHECK_ALWAYS_ON)";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto session = URLSession::make(URLSessionConfiguration::ephemeralConfiguration());

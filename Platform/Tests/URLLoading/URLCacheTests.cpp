@@ -90,10 +90,10 @@ TEST_F(URLCacheTest, AStoreWrittenLaterIsFoundAtOnce) {
     URLCache cache(0, 1'000'000, "Later");
     cache.storeCachedResponseWritingLater(cached("https://h/l", "later"), request("https://h/l"));
     EXPECT_EQ(body(cache.cachedResponse(request("https://h/l"))), "later");
-    // Answered from the queued entry, or left to the disk once the file is there: never "none".
-    auto atHand = cache.responseAtHand(request("https://h/l"));
-    if (atHand)
-        EXPECT_EQ(body(*atHand), "later");
+    // Answered from the queued entry, or left to the disk (nothing at hand) once the file is
+    // there: never "none", which would keep the session from reading the file.
+    const auto atHand = cache.responseAtHand(request("https://h/l"));
+    EXPECT_TRUE(!atHand || body(*atHand) == "later");
     URLCache reopened(0, 1'000'000, "Later");
     EXPECT_EQ(body(reopened.cachedResponse(request("https://h/l"))), "later");
     EXPECT_GT(reopened.currentDiskUsage(), 0);
@@ -151,8 +151,9 @@ TEST_F(URLCacheTest, ALaterChangeWinsOverAQueuedWrite) {
         URLCache cache(0, 1'000'000, folder);
         cache.storeCachedResponseWritingLater(cached("https://h/w", "first"), address);
         item.change(cache, address);
-        if (item.name != "memory only")
+        if (item.name != "memory only") {
             EXPECT_EQ(body(cache.cachedResponse(address)), item.expected);
+        }
         URLCache reopened(0, 1'000'000, folder);
         EXPECT_EQ(body(reopened.cachedResponse(address)), item.expected);
     }

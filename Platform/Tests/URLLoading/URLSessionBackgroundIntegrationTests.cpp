@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
 #include "Platform/URLLoading/URLSessionTesting.h"
@@ -24,10 +25,18 @@ class URLSessionBackgroundIntegrationTest : public URLSessionIntegrationTest {
     }
 
     std::vector<std::shared_ptr<URLSessionTask>> allTasks(URLSession& session) {
+        // The answer comes on the session's delegate queue.
+        std::mutex mutex;
         std::optional<std::vector<std::shared_ptr<URLSessionTask>>> tasks;
-        session.getAllTasks(
-            [&](std::vector<std::shared_ptr<URLSessionTask>> all) { tasks = std::move(all); });
-        EXPECT_TRUE(pumpMainQueueUntil([&] { return tasks.has_value(); }));
+        session.getAllTasks([&](std::vector<std::shared_ptr<URLSessionTask>> all) {
+            std::lock_guard lock(mutex);
+            tasks = std::move(all);
+        });
+        EXPECT_TRUE(pumpMainQueueUntil([&] {
+            std::lock_guard lock(mutex);
+            return tasks.has_value();
+        }));
+        std::lock_guard lock(mutex);
         return tasks.value_or(std::vector<std::shared_ptr<URLSessionTask>>{});
     }
 

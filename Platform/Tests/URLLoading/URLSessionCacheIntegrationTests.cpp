@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 
@@ -11,7 +13,9 @@ class URLSessionCacheIntegrationTest : public URLSessionIntegrationTest {
     std::string load(const std::string& path, URLRequest::CachePolicy policy =
                                                   URLRequest::CachePolicy::useProtocolCachePolicy) {
         URLRequest request(url(path), policy);
-        std::optional<std::string> body;
+        // Written on the delegate queue before `done`, read here after it.
+        std::string body;
+        std::atomic<bool> done = false;
         session_
             ->dataTask(request,
                        [&](std::optional<Bytes> data, URLResponsePtr response, ErrorPtr error) {
@@ -19,10 +23,11 @@ class URLSessionCacheIntegrationTest : public URLSessionIntegrationTest {
                            lastResponse_ =
                                std::dynamic_pointer_cast<const HTTPURLResponse>(response);
                            body = data ? text(*data) : "";
+                           done = true;
                        })
             ->resume();
-        EXPECT_TRUE(pumpMainQueueUntil([&] { return body.has_value(); }));
-        return body.value_or("");
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return done.load(); }));
+        return done ? body : "";
     }
 
     std::shared_ptr<URLCache> cache_ =
@@ -97,7 +102,7 @@ TEST_F(URLSessionCacheIntegrationTest, CachePoliciesOfTheRequestApply) {
     EXPECT_EQ(load("/cached/r", URLRequest::CachePolicy::returnCacheDataElseLoad), "body");
     EXPECT_EQ(server_.requestCount(), 3u);
 
-    bool failed = false;
+    std::atomic<bool> failed = false;
     URLRequest missing(url("/cached/none"), URLRequest::CachePolicy::returnCacheDataDontLoad);
     session_
         ->dataTask(missing,
@@ -105,7 +110,7 @@ TEST_F(URLSessionCacheIntegrationTest, CachePoliciesOfTheRequestApply) {
                        failed = isURLError(error, URLError::resourceUnavailable);
                    })
         ->resume();
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return failed; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return failed.load(); }));
     EXPECT_EQ(server_.requestCount(), 3u);
 }
 

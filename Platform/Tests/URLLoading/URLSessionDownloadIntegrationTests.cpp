@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
@@ -49,7 +50,7 @@ TEST_F(URLSessionDownloadIntegrationTest, CompletionHandlerGetsTheFileWhileItRun
     auto session = makeSession();
     std::string received;
     std::optional<URL> location;
-    bool done = false;
+    std::atomic<bool> done = false;
     session
         ->downloadTask(URLRequest(url("/download/big")),
                        [&](std::optional<URL> file, URLResponsePtr, ErrorPtr error) {
@@ -60,7 +61,7 @@ TEST_F(URLSessionDownloadIntegrationTest, CompletionHandlerGetsTheFileWhileItRun
                            done = true;
                        })
         ->resume();
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return done; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return done.load(); }));
     EXPECT_EQ(received, content_);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !std::filesystem::exists(location->path()); }));
 }

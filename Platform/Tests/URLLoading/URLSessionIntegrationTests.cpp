@@ -45,7 +45,7 @@ TEST_F(URLSessionIntegrationTest, CompletionHandlerReceivesTheBodyInsteadOfTheDe
     request.setHTTPBody(bytes("payload"));
     std::optional<Bytes> body;
     URLResponsePtr response;
-    bool done = false;
+    std::atomic<bool> done = false;
     session
         ->dataTask(request,
                    [&](std::optional<Bytes> data, URLResponsePtr r, ErrorPtr error) {
@@ -55,7 +55,7 @@ TEST_F(URLSessionIntegrationTest, CompletionHandlerReceivesTheBodyInsteadOfTheDe
                        done = true;
                    })
         ->resume();
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return done; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return done.load(); }));
     EXPECT_EQ(text(*body), "payload");
     EXPECT_EQ(std::dynamic_pointer_cast<const HTTPURLResponse>(response)->value("X-Echo-Method"),
               "PUT");
@@ -604,7 +604,7 @@ TEST_F(URLSessionIntegrationTest, ABearerRefusalIsDeliveredAndTheRetrySucceeds) 
     auto session = makeSession();
     std::vector<int> statuses;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::optional<int> status;
+        std::atomic<int> status = 0;
         session
             ->dataTask(
                 URLRequest(url("/auth/once")),
@@ -614,8 +614,8 @@ TEST_F(URLSessionIntegrationTest, ABearerRefusalIsDeliveredAndTheRetrySucceeds) 
                         std::dynamic_pointer_cast<const HTTPURLResponse>(response)->statusCode();
                 })
             ->resume();
-        ASSERT_TRUE(pumpMainQueueUntil([&] { return status.has_value(); }));
-        statuses.push_back(*status);
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return status != 0; }));
+        statuses.push_back(status);
     }
     EXPECT_EQ(statuses, (std::vector<int>{401, 200}));
     EXPECT_EQ(routes_->onceCount(), 2);

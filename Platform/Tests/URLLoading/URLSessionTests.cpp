@@ -172,14 +172,16 @@ TEST_F(URLSessionTest, TheSharedSessionCannotBeInvalidated) {
     shared->invalidateAndCancel();
     shared->finishTasksAndInvalidate();
     std::optional<std::string> body;
+    std::atomic<bool> done = false;
     shared
         ->dataTask(URLRequest(writeFile("s.txt", "shared")),
                    [&](std::optional<Bytes> data, URLResponsePtr, ErrorPtr error) {
                        EXPECT_FALSE(error);
                        body = std::string(data->begin(), data->end());
+                       done = true;
                    })
         ->resume();
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return body.has_value(); }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return done.load(); }));
     EXPECT_EQ(body, "shared");
 }
 

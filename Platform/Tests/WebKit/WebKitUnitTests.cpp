@@ -8,7 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "Platform/WebKit/DevTools/EventStreamIdTracker.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebView.h"
@@ -144,6 +146,69 @@ TEST_F(WKURLSchemeTaskTest, AnswersAfterTheWebViewLeftAreIgnored) {
     task->didReceiveResponse(okResponse());
     task->didFinish();
     EXPECT_TRUE(task->isCompleted());
+}
+
+// A redirect the web view follows itself: the handler hears which request the web view sent, or
+// that it sent none. The decision always comes, so that no handler waits for ever.
+TEST_F(WKURLSchemeTaskTest, ARedirectIsDecidedByTheWebViewAndAlwaysDecided) {
+    std::vector<std::string> decided;
+    auto record = [&decided](std::optional<URLRequest> next) {
+        decided.push_back(next ? next->url()->absoluteString() : "none");
+    };
+    // A client that does not follow redirects itself takes the proposed request.
+    task->willPerformRedirection(okResponse(), URLRequest(URL::make("http://app.test/next")),
+                                 record);
+    EXPECT_EQ(client->log, (std::vector<std::string>{"redirect http://app.test/next"}));
+    // From another thread, the answer and its decision come on the main queue.
+    std::thread([task = task, record] {
+        task->willPerformRedirection(okResponse(), URLRequest(URL::make("http://app.test/last")),
+                                     record);
+    }).join();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return decided.size() == 2; }));
+    EXPECT_EQ(decided, (std::vector<std::string>{"http://app.test/next", "http://app.test/last"}));
+
+    // Over, or without its web view: nothing is followed.
+    task->didReceiveResponse(okResponse());
+    task->didFinish();
+    task->willPerformRedirection(okResponse(), URLRequest(URL::make("http://app.test/x")), record);
+    auto orphan = std::make_shared<WKURLSchemeTask>(URLRequest(URL::make("http://app.test/")),
+                                                    std::weak_ptr<WKURLSchemeTask::Client>());
+    orphan->willPerformRedirection(okResponse(), URLRequest(URL::make("http://app.test/y")),
+                                   record);
+    EXPECT_EQ(decided, (std::vector<std::string>{"http://app.test/next", "http://app.test/last",
+                                                 "none", "none"}));
+}
+
+// The last event id of a stream, as its EventSource keeps it: set by each dispatched event (an
+// "id" field, then a blank line), in pieces cut anywhere and with any line ending.
+TEST(EventStreamIdTrackerTest, KeepsTheIdOfTheLastDispatchedEvent) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string initial;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"an event with an id", {"id: 7\ndata: x\n\n"}, "", "7"},
+        {"an id not yet dispatched", {"id: 7\ndata: x\n"}, "", ""},
+        {"the later of two", {"id: 1\n\nid: 2\ndata: y\n\n"}, "", "2"},
+        {"kept by events without one", {"data: x\n\n"}, "q-1", "q-1"},
+        {"reset by an empty id", {"id\n\n"}, "q-1", ""},
+        {"no space after the colon", {"id:7\n\n"}, "", "7"},
+        {"only one space is taken away", {"id:  7\n\n"}, "", " 7"},
+        {"an id with NUL is ignored", {std::string("id: a\0b\n\n", 9)}, "q-1", "q-1"},
+        {"CR line ends", {"id: 3\r\r"}, "", "3"},
+        {"CR LF cut between pieces", {"id: 4\r", "\n\r", "\n"}, "", "4"},
+        {"a field cut between pieces", {"i", "d: 5", "\n", "\n"}, "", "5"},
+        {"a byte-order mark first", {"\xEF\xBB\xBFid: 6\n\n"}, "", "6"},
+        {"comments and other fields", {": hi\nretry: 10\nidx: 9\nid: 8\n\n"}, "", "8"},
+    };
+    for (const auto& c : cases) {
+        webpage::EventStreamIdTracker tracker(c.initial);
+        for (const auto& piece : c.pieces)
+            tracker.feed(piece);
+        EXPECT_EQ(tracker.lastEventId(), c.expected) << c.name;
+    }
 }
 
 class CountingObserver : public WKUserContentController::Observer {

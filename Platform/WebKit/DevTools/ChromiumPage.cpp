@@ -1,6 +1,10 @@
 // Start-up of a page, its sessions and user content, and the routing of its protocol events.
 
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
+
+#include <cmath>
+
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
@@ -43,6 +47,7 @@ std::shared_ptr<WKUIDelegate> ChromiumPage::uiDelegate() const {
 
 void ChromiumPage::send(const std::string& sessionId, const std::string& method,
                         json::object params, DevToolsConnection::ReplyHandler handler) {
+    veltra::dcheckOnMainThread();
     if (!connection_) {
         if (handler)
             handler(nullptr, makeWKError(WKErrorCode::unknown));
@@ -167,6 +172,7 @@ void ChromiumPage::failStart(const ErrorPtr& error) {
 }
 
 void ChromiumPage::whenReady(UniqueFunction<void()> work) {
+    veltra::dcheckOnMainThread();
     ensureStarted();
     if (failed_)
         return;
@@ -227,6 +233,9 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
     if (auto agent = effectiveUserAgent(); !agent.empty()) {
         step("Emulation.setUserAgentOverride", {{"userAgent", agent}});
+    }
+    if (session.isMain && viewportSize_) {
+        step("Emulation.setDeviceMetricsOverride", viewportParameters());
     }
     step("Runtime.addBinding", {{"name", pagescripts::controlBindingName}});
     for (const auto& name : controller_->scriptMessageHandlerNames()) {
@@ -310,6 +319,30 @@ void ChromiumPage::setUserAgent(const std::optional<std::string>& userAgent) {
         return;
     for (const auto& [id, _] : sessions_) {
         send(id, "Emulation.setUserAgentOverride", {{"userAgent", effectiveUserAgent()}});
+    }
+}
+
+json::object ChromiumPage::viewportParameters() const {
+    return {{"width", static_cast<std::int64_t>(std::lround(viewportSize_->width))},
+            {"height", static_cast<std::int64_t>(std::lround(viewportSize_->height))},
+            {"deviceScaleFactor", viewportScale_},
+            {"mobile", false}};
+}
+
+void ChromiumPage::setViewport(std::optional<CGSize> size, CGFloat scale) {
+    if (size == viewportSize_ && scale == viewportScale_)
+        return;
+    viewportSize_ = size;
+    viewportScale_ = scale;
+    if (!ready_)
+        return;
+    for (const auto& [id, session] : sessions_) {
+        if (!session.isMain)
+            continue;
+        if (viewportSize_)
+            send(id, "Emulation.setDeviceMetricsOverride", viewportParameters());
+        else
+            send(id, "Emulation.clearDeviceMetricsOverride", {});
     }
 }
 
@@ -445,6 +478,7 @@ void ChromiumPage::close() {
             continue;
         record->done = true;
         WKURLSchemeTaskAccess::markStopped(*record->task);
+        record->abandonRedirects();
         record->handler->stop(nullptr, record->task);
     }
     owner_ = nullptr;

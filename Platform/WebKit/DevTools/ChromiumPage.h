@@ -19,6 +19,7 @@
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
+#include "Platform/WebKit/DevTools/EventStreamIdTracker.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
 #include "Platform/WebKit/WKError.h"
@@ -41,6 +42,21 @@ inline std::string taskKey(const std::string& sessionId, const std::string& id) 
     return sessionId + '|' + id;
 }
 
+// An EventSource's request; a script's fetch() of an event stream looks the same, and is sent its
+// last event id only when it asks for the same stream again.
+inline bool isEventStreamRequest(const URLRequest& request) {
+    return request.httpMethod() == "GET" && request.value("Accept") == "text/event-stream";
+}
+
+// The event streams of one frame, and of one URL in it.
+inline std::string eventStreamsOfFrame(const std::string& sessionId, const std::string& frameId) {
+    return taskKey(sessionId, frameId) + '|';
+}
+inline std::string eventStreamKey(const std::string& sessionId, const std::string& frameId,
+                                  const URL& url) {
+    return eventStreamsOfFrame(sessionId, frameId) + url.absoluteString();
+}
+
 class ChromiumPage;
 
 // One request of the page served by a URL-scheme handler. Answers are queued and go to the
@@ -53,6 +69,8 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
         std::optional<URLRequest> request;
         Bytes data;
         ErrorPtr error;
+        // A redirect the handler lets the browser follow.
+        WKURLSchemeTask::RedirectDecision decision{};
     };
 
     std::weak_ptr<ChromiumPage> page;
@@ -64,6 +82,11 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     std::string interceptionId;  // the paused request that takes the next answer; empty between
                                  // a redirect and its follow-up
     std::string redirectedFrom;
+    // The handler waits for the browser's request after the redirect sent last.
+    WKURLSchemeTask::RedirectDecision pendingDecision;
+    // An event stream, whose last event id a reconnection of its EventSource sends.
+    std::optional<EventStreamIdTracker> eventStream;
+    std::string eventStreamKey;
     bool isDocument = false;
     bool isMainFrame = false;
     std::deque<Answer> answers;
@@ -71,6 +94,8 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     Bytes body;
     // Set when the response came before the end of its body: the rest goes through the relay.
     std::shared_ptr<ResponseRelay::Body> relayed;
+    // The browser sent the request with its body to the relay, which gives the answer back.
+    bool exchanged = false;
     bool awaitingPolicy = false;  // or the choice between a whole answer and the relay
     bool pumping = false;
     bool done = false;
@@ -78,6 +103,16 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
     void taskDidPerformRedirection(WKURLSchemeTask&, URLResponsePtr r,
                                    URLRequest request) override {
         answers.push_back({Answer::Kind::redirect, std::move(r), std::move(request), {}, nullptr});
+        notify();
+    }
+    void taskWillPerformRedirection(WKURLSchemeTask&, URLResponsePtr r, URLRequest request,
+                                    WKURLSchemeTask::RedirectDecision decision) override {
+        answers.push_back({Answer::Kind::redirect,
+                           std::move(r),
+                           std::move(request),
+                           {},
+                           nullptr,
+                           std::move(decision)});
         notify();
     }
     void taskDidReceiveResponse(WKURLSchemeTask&, URLResponsePtr r) override {
@@ -97,6 +132,8 @@ struct TaskRecord final : WKURLSchemeTask::Client, std::enable_shared_from_this<
         notify();
     }
     void notify();
+    // The browser follows no redirect of this task any more.
+    void abandonRedirects();
 };
 
 // One main-frame navigation, from load() or from the page.
@@ -159,6 +196,7 @@ class ChromiumPage final : public WebPage,
     void evaluateJavaScript(const std::string& script,
                             WKWebView::EvaluationHandler completionHandler) override;
     void takeSnapshot(WKWebView::SnapshotHandler completionHandler) override;
+    void setViewport(std::optional<CGSize> size, CGFloat scale) override;
     void setUserAgent(const std::optional<std::string>& userAgent) override;
     void terminateContentProcess() override;
     std::optional<URL> url() const override { return url_; }
@@ -217,6 +255,7 @@ class ChromiumPage final : public WebPage,
                        DevToolsConnection::ReplyHandler replied = nullptr);
     json::array fetchPatterns() const;
     std::string effectiveUserAgent() const;
+    json::object viewportParameters() const;
 
     void onRequestPaused(Session& session, const json::object& params);
     void withRequestBody(const std::string& sessionId, const json::object& params,
@@ -230,8 +269,18 @@ class ChromiumPage final : public WebPage,
     void onRedirectFollowUp(Session& session, const json::object& params, URLRequest request);
     void onDocumentResponse(Session& session, const json::object& params);
     void askForApplicationRedirect(const json::object& params);
+    // `upload`: the writing end of the request's body stream, whose body the browser sends to
+    // the relay.
     void startTask(const std::string& sessionId, const json::object& params, URLRequest request,
-                   std::optional<NavigationState>* navigation);
+                   std::optional<NavigationState>* navigation,
+                   std::shared_ptr<OutputStream> upload = nullptr);
+    // A script's request with a large body: the browser sends it through the relay, so that the
+    // page sees its progress, and the handler reads it as it comes.
+    bool startUpload(Session& session, const json::object& params);
+    // Sets the request up as the browser would have sent it: its destination, whether it goes
+    // with credentials, and the last event id of an EventSource that connects again.
+    void completeRequest(const Session& session, const json::object& params, URLRequest& request);
+    void endEventStream(const TaskRecord& record);
     void continueRequest(const std::string& sessionId, const std::string& requestId,
                          const URLRequest* override = nullptr);
     void failRequest(const std::string& sessionId, const std::string& requestId,
@@ -289,10 +338,15 @@ class ChromiumPage final : public WebPage,
     std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;     // by session and network id
     std::map<std::string, PendingPolicy> pendingPolicies_;         // by session and interception id
     std::map<std::string, WKNavigationType> nextNavigationTypes_;  // by frame id
+    // The last event id of an event stream that its server ended, by session, frame and URL:
+    // the page's EventSource connects again and sends it.
+    std::map<std::string, std::string> eventStreamIds_;
     std::optional<NavigationState> requested_;
     std::optional<NavigationState> current_;
     std::optional<URL> url_;
     std::optional<std::string> userAgent_;
+    std::optional<CGSize> viewportSize_;
+    CGFloat viewportScale_ = 1;
     std::map<std::uint64_t, WKWebView::EvaluationHandler> evaluations_;
     std::uint64_t nextEvaluation_ = 1;
     std::uint64_t userScriptGeneration_ = 0;

@@ -40,9 +40,9 @@ struct DevToolsConnection::State {
 
     pid_t pid = -1;
     pid_t watchdog = -1;
-    int lifeline = -1;  // the watchdog cleans up once this closes, however this process ends
-    int writeFd = -1;
-    int readFd = -1;
+    FileDescriptor lifeline;  // the watchdog cleans up once this closes, however this process ends
+    FileDescriptor writeFd;
+    FileDescriptor readFd;
     fs::path userDataDir;
     std::thread reader;
 
@@ -69,9 +69,8 @@ ErrorPtr closedError(const std::string& why) {
 
 // Moves `fd` above the standard and pipe slots so the child's dup2 onto 3 and 4 cannot clash.
 int liftDescriptor(int fd) {
-    int lifted = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    ::close(fd);
-    return lifted;
+    const FileDescriptor original(fd);
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
 }
 
 // The parent folder of browser profiles: the test's or the user's temporary folder.
@@ -211,7 +210,7 @@ void DevToolsConnection::State::readLoop() {
     std::string buffer;
     char chunk[64 * 1024];
     for (;;) {
-        ssize_t n = ::read(readFd, chunk, sizeof chunk);
+        ssize_t n = ::read(readFd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -247,16 +246,10 @@ void DevToolsConnection::State::terminate() {
         ::waitpid(watchdog, nullptr, 0);
         watchdog = -1;
     }
-    if (lifeline >= 0) {
-        ::close(lifeline);
-        lifeline = -1;
-    }
+    lifeline.reset();
     {
         std::lock_guard lock(writeMutex);
-        if (writeFd >= 0) {
-            ::close(writeFd);  // Chromium exits when its command pipe closes
-            writeFd = -1;
-        }
+        writeFd.reset();  // Chromium exits when its command pipe closes
     }
     if (pid > 0) {
         int status = 0;
@@ -275,10 +268,7 @@ void DevToolsConnection::State::terminate() {
     }
     if (reader.joinable() && reader.get_id() != std::this_thread::get_id())
         reader.join();
-    if (readFd >= 0) {
-        ::close(readFd);
-        readFd = -1;
-    }
+    readFd.reset();
     std::error_code ec;
     if (!userDataDir.empty())
         fs::remove_all(userDataDir, ec);
@@ -327,8 +317,8 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
     if (::pipe2(toBrowser, O_CLOEXEC) != 0 || ::pipe2(fromBrowser, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create the DevTools pipes");
     }
-    int childRead = liftDescriptor(toBrowser[0]);
-    int childWrite = liftDescriptor(fromBrowser[1]);
+    FileDescriptor childRead(liftDescriptor(toBrowser[0]));
+    FileDescriptor childWrite(liftDescriptor(fromBrowser[1]));
 
     std::vector<std::string> args = {options.executable.string()};
     if (options.headless)
@@ -350,8 +340,8 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, childRead, 3);
-    posix_spawn_file_actions_adddup2(&actions, childWrite, 4);
+    posix_spawn_file_actions_adddup2(&actions, childRead.get(), 3);
+    posix_spawn_file_actions_adddup2(&actions, childWrite.get(), 4);
     const char* log = std::getenv("VELTRA_CHROMIUM_LOG");
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, log ? log : "/dev/null",
@@ -364,10 +354,10 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
     int rc = ::posix_spawn(&state->pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(childRead);
-    ::close(childWrite);
-    state->writeFd = toBrowser[1];
-    state->readFd = fromBrowser[0];
+    childRead.reset();
+    childWrite.reset();
+    state->writeFd.reset(toBrowser[1]);
+    state->readFd.reset(fromBrowser[0]);
     if (rc != 0) {
         state->pid = -1;
         state->terminate();
@@ -378,9 +368,9 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::launch(const Options& op
         // Above the standard slots: the watchdog's stdin must not be one of them already.
         lifeline[0] = liftDescriptor(lifeline[0]);
         lifeline[1] = liftDescriptor(lifeline[1]);
+        const FileDescriptor watchdogEnd(lifeline[0]);
         state->watchdog = spawnWatchdog(lifeline[0], state->pid, state->userDataDir);
-        ::close(lifeline[0]);
-        state->lifeline = lifeline[1];
+        state->lifeline.reset(lifeline[1]);
     }
     // A browser that dies must not kill us with SIGPIPE on the next write.
     ::signal(SIGPIPE, SIG_IGN);
@@ -409,7 +399,7 @@ void DevToolsConnection::send(const std::string& method, json::object params,
     bool written;
     {
         std::lock_guard lock(state_->writeMutex);
-        written = state_->writeFd >= 0 && writeAll(state_->writeFd, text.data(), text.size());
+        written = state_->writeFd && state_->writeFd.writeAll(text.data(), text.size());
     }
     if (!written) {
         ReplyHandler failed;

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
@@ -82,13 +83,15 @@ void ChromiumPage::onRequestPaused(Session& session, const json::object& params)
         return;
     }
     if (auto requestObject = child(params, "request")) {
-        // A relayed answer's request, or a cross-origin check of it: the relay answers it.
+        // A relayed answer's request: the relay answers it.
         if (auto url = URL::make(text(*requestObject, "url"));
             url && ResponseRelay::shared().serves(*url)) {
             continueRequest(session.id, requestId);
             return;
         }
     }
+    if (startUpload(session, params))
+        return;
     withRequestBody(session.id, params,
                     [weak = weak_from_this(), sessionId = session.id,
                      params](std::optional<Bytes> body) mutable {
@@ -109,18 +112,12 @@ void ChromiumPage::onRequestPaused(Session& session, const json::object& params)
                             page->failRequest(sessionId, requestId, "Failed");
                             return;
                         }
+                        page->completeRequest(session, params, request);
                         if (!text(params, "redirectedRequestId").empty()) {
                             page->onRedirectFollowUp(session, params, std::move(request));
                             return;
                         }
                         const std::string type = text(params, "resourceType");
-                        // What kind of request this is, as browsers tell servers; handlers
-                        // tell a script's request from a document by it.
-                        if (!request.value("Sec-Fetch-Dest")) {
-                            const bool isMainFrame = text(params, "frameId") == page->targetId_;
-                            if (auto destination = fetchDestination(type, isMainFrame))
-                                request.setValue(*destination, "Sec-Fetch-Dest");
-                        }
                         // The browser's own favicon fetch: a web view never asks for one.
                         if (type == "Other" && request.url()->path() == "/favicon.ico") {
                             page->failRequest(sessionId, requestId, "Aborted");
@@ -132,6 +129,31 @@ void ChromiumPage::onRequestPaused(Session& session, const json::object& params)
                         }
                         page->startTask(sessionId, params, std::move(request), nullptr);
                     });
+}
+
+void ChromiumPage::completeRequest(const Session& session, const json::object& params,
+                                   URLRequest& request) {
+    const std::string type = text(params, "resourceType");
+    const std::string frameId = text(params, "frameId");
+    // What kind of request this is, as browsers tell servers; handlers tell a script's request
+    // from a document by it.
+    if (!request.value("Sec-Fetch-Dest")) {
+        if (auto destination = fetchDestination(type, frameId == targetId_))
+            request.setValue(*destination, "Sec-Fetch-Dest");
+    }
+    // A handler attaches the cookies it keeps only where the browser would send its own. (A
+    // request the browser loads itself needs no marker, and its host is given none.)
+    if (configuration_->urlSchemeHandler(schemeOf(request.url()))) {
+        request.setHTTPShouldHandleCookies(
+            CredentialsMarker::shared().takeFrom(request, type, connection_));
+    }
+    if (isEventStreamRequest(request) && text(params, "redirectedRequestId").empty()) {
+        auto found = eventStreamIds_.find(eventStreamKey(session.id, frameId, *request.url()));
+        if (found != eventStreamIds_.end()) {
+            request.setValue(found->second, "Last-Event-ID");
+            eventStreamIds_.erase(found);
+        }
+    }
 }
 
 void ChromiumPage::askActionPolicy(const WKNavigationAction& action,
@@ -321,7 +343,8 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
             return;
     }
     auto proceed = [weak = weak_from_this(), sessionId = session.id, requestId, record,
-                    isMainNetworkRedirect](WKNavigationActionPolicy policy) {
+                    isMainNetworkRedirect,
+                    followUp = request](WKNavigationActionPolicy policy) mutable {
         auto page = weak.lock();
         if (!page || page->closed_)
             return;
@@ -347,6 +370,9 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
             return;
         }
         record->interceptionId = requestId;
+        // The handler loads the browser's request, with the browser's own cookies for it.
+        if (auto decision = std::move(record->pendingDecision))
+            decision(std::move(followUp));
         page->pumpTask(record);
     };
     pendingPolicies_[taskKey(session.id, requestId)] = {session.id, text(params, "networkId")};
@@ -553,6 +579,10 @@ void ChromiumPage::onFrameNavigated(Session& session, const json::object& params
     const std::string url = text(*frame, "url") + text(*frame, "urlFragment");
     const std::string origin = text(*frame, "securityOrigin");
     frames_[frameId] = Frame{text(*frame, "parentId"), url, origin};
+    // A new document starts its event streams afresh.
+    const std::string streamsOfFrame = eventStreamsOfFrame(session.id, frameId);
+    std::erase_if(eventStreamIds_,
+                  [&](const auto& entry) { return entry.first.starts_with(streamsOfFrame); });
     if (frameId != targetId_ || !session.isMain)
         return;
     if (url.starts_with("chrome-error:"))

@@ -242,6 +242,22 @@ std::pair<int, json::array> describeResponse(const URLResponsePtr& response) {
     return {200, std::move(headers)};
 }
 
+std::optional<std::uint64_t> announcedBodyLength(const URLResponsePtr& response) {
+    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    if (!http)
+        return std::nullopt;
+    if (auto coding = http->value("Content-Encoding");
+        coding && !coding->empty() && !equalsIgnoringCase(*coding, "identity"))
+        return std::nullopt;
+    if (http->value("Transfer-Encoding"))
+        return std::nullopt;
+    const auto length = http->value("Content-Length");
+    if (!length || length->empty() ||
+        length->find_first_not_of("0123456789") != std::string::npos || length->size() > 18)
+        return std::nullopt;
+    return std::stoull(*length);
+}
+
 ErrorPtr exceptionError(const json::object& details) {
     UserInfo info;
     std::string message = text(details, "text");

@@ -5,6 +5,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ std::optional<std::string> fetchDestination(const std::string& resourceType, boo
 // The status and header fields the browser gets for a response; the body is always whole and
 // decoded, so fields that describe its framing on the wire are left out.
 std::pair<int, boost::json::array> describeResponse(const URLResponsePtr& response);
+
+// The length of the body the browser gets for a response, when its server announced it and
+// sent it as it is (not content-coded, so the decoded body is that long).
+std::optional<std::uint64_t> announcedBodyLength(const URLResponsePtr& response);
 
 // The error of a script that threw, from the protocol's exception details.
 ErrorPtr exceptionError(const boost::json::object& details);

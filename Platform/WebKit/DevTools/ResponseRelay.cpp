@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -19,6 +20,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/URLLoading/Stream.h"
 
 namespace webpage {
 
@@ -45,18 +47,6 @@ std::string reasonPhrase(int status) {
                                                        {503, "Service Unavailable"}};
     auto found = phrases.find(status);
     return found == phrases.end() ? std::string() : found->second;
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 std::string randomToken() {
@@ -121,38 +111,35 @@ std::optional<RequestHead> readHead(int fd, std::string& rest) {
     return head;
 }
 
-// The request body goes unread by the task's answer; it is drained so that closing the
-// connection does not reset it under the answer.
-void drainBody(int fd, const RequestHead& head, std::size_t alreadyRead) {
+// Reads the request body: into `upload` (an exchange's, which may stop taking it), or nowhere, so
+// that closing the connection does not reset it under the answer.
+void readBody(int fd, const RequestHead& head, std::string_view alreadyRead,
+              const std::shared_ptr<OutputStream>& upload) {
     const std::string length = head.field("content-length");
-    if (length.empty())
-        return;
     std::size_t remaining = 0;
-    try {
+    if (!length.empty() && length.find_first_not_of("0123456789") == std::string::npos &&
+        length.size() < 19)
         remaining = std::stoull(length);
-    } catch (...) {
-        return;
-    }
-    remaining -= std::min(remaining, alreadyRead);
+    alreadyRead = alreadyRead.substr(0, std::min(remaining, alreadyRead.size()));
+    remaining -= alreadyRead.size();
+    bool taking = upload != nullptr;
+    auto give = [&](const char* bytes, std::size_t count) {
+        if (taking && upload->writeBlock(Bytes(bytes, bytes + count)) < 0)
+            taking = false;
+    };
+    give(alreadyRead.data(), alreadyRead.size());
     char chunk[16384];
     while (remaining > 0) {
         const ssize_t n = ::recv(fd, chunk, std::min(remaining, sizeof chunk), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            break;
         remaining -= static_cast<std::size_t>(n);
+        give(chunk, static_cast<std::size_t>(n));
     }
-}
-
-// The page asked its own server, and sees the answer as its server's: a cross-origin check of the
-// rewritten address passes for whatever the request carried.
-std::string crossOriginFields(const RequestHead& head) {
-    const std::string origin = head.field("origin");
-    if (origin.empty())
-        return {};
-    return "Access-Control-Allow-Origin: " + origin +
-           "\r\nAccess-Control-Allow-Credentials: true\r\nVary: Origin\r\n";
+    if (upload)
+        upload->close();
 }
 
 }  // namespace
@@ -164,6 +151,11 @@ struct RelayedBody final : ResponseRelay::Body {
     std::string token;
     int status = 200;
     ResponseRelay::HeaderLines headers;
+    std::optional<std::uint64_t> length;
+    bool responded = true;  // an exchange's answer waits for respond()
+    // An exchange's request body: the browser's upload goes in, its reader takes it out.
+    std::shared_ptr<OutputStream> upload;
+    std::shared_ptr<InputStream> uploadReader;
     std::function<void(std::size_t)> passedOn;
     std::weak_ptr<ResponseRelay::State> relay;
 
@@ -185,18 +177,33 @@ struct RelayedBody final : ResponseRelay::Body {
     void finish() override { close(End::finished); }
     void fail() override { close(End::failed); }
     void cancel() override;
-
-    void close(End how) {
+    void respond(int answerStatus, ResponseRelay::HeaderLines answerHeaders,
+                 std::optional<std::uint64_t> answerLength) override {
         std::lock_guard lock(mutex);
-        if (end == End::open)
-            end = how;
-        if (how == End::cancelled && connection >= 0)
-            ::shutdown(connection, SHUT_RDWR);
+        status = answerStatus;
+        headers = std::move(answerHeaders);
+        length = answerLength;
+        responded = true;
         changed.notify_all();
     }
 
-    // Answers the browser's request on `fd`, on the connection's thread.
-    void answer(int fd, const RequestHead& head);
+    void close(End how) {
+        {
+            std::lock_guard lock(mutex);
+            if (end == End::open)
+                end = how;
+            if (how == End::cancelled && connection >= 0)
+                ::shutdown(connection, SHUT_RDWR);
+            changed.notify_all();
+        }
+        // Whatever of the request body was not taken will never be: its writer stops waiting.
+        if (uploadReader)
+            uploadReader->close();
+    }
+
+    // Takes the request's body and answers the browser's request on `fd`, on the connection's
+    // thread.
+    void answer(int fd, const RequestHead& head, std::string_view bodyStart);
 };
 
 struct ResponseRelay::State : std::enable_shared_from_this<ResponseRelay::State> {
@@ -220,31 +227,46 @@ void RelayedBody::cancel() {
     close(End::cancelled);
 }
 
-void RelayedBody::answer(int fd, const RequestHead& head) {
+void RelayedBody::answer(int fd, const RequestHead& head, std::string_view bodyStart) {
     {
         std::lock_guard lock(mutex);
         if (end == End::cancelled)
             return;
         connection = fd;
     }
+    readBody(fd, head, bodyStart, upload);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return responded || end != End::open; });
+        if (!responded) {
+            // Broken off before any answer: the browser sees a failed load.
+            connection = -1;
+            return;
+        }
+    }
     const bool withoutBody =
         head.method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200);
+    // The browser checks the answer against the address the page asked for, so the fields go
+    // on as the page's server sent them: its cross-origin fields decide what another origin may
+    // read, as they would have without the relay.
     std::string text = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
-    std::string exposed;
     for (const auto& [name, value] : headers) {
         // Cookies belong to the page's server, never to this address.
         if (equalsIgnoringCase(name, "Set-Cookie") || equalsIgnoringCase(name, "Set-Cookie2"))
             continue;
         text += name + ": " + value + "\r\n";
-        if (exposed.find(asciiLowercase(name)) == std::string::npos)
-            exposed += (exposed.empty() ? "" : ", ") + asciiLowercase(name);
     }
-    text += crossOriginFields(head);
-    if (!exposed.empty() && !head.field("origin").empty())
-        text += "Access-Control-Expose-Headers: " + exposed + "\r\n";
-    text += withoutBody ? "Content-Length: 0\r\n" : "Transfer-Encoding: chunked\r\n";
+    const bool chunked = !withoutBody && !length;
+    if (withoutBody) {
+        text += "Content-Length: 0\r\n";
+    } else if (length) {
+        text += fmt::format("Content-Length: {}\r\n", *length);
+    } else {
+        text += "Transfer-Encoding: chunked\r\n";
+    }
     text += "Connection: close\r\n\r\n";
     bool writing = sendAll(fd, text);
+    std::uint64_t remaining = length.value_or(0);
     for (;;) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return !pieces.empty() || end != End::open; });
@@ -252,20 +274,25 @@ void RelayedBody::answer(int fd, const RequestHead& head) {
             break;
         if (pieces.empty()) {
             lock.unlock();
-            // A broken-off answer ends without its last chunk, which the browser reports as a
-            // failed load.
-            if (end == End::finished && writing && !withoutBody)
+            // A broken-off answer ends without its last chunk (or short of its length), which
+            // the browser reports as a failed load.
+            if (end == End::finished && writing && chunked)
                 sendAll(fd, "0\r\n\r\n");
             break;
         }
         Bytes piece = std::move(pieces.front());
         pieces.pop_front();
         lock.unlock();
-        if (writing && !withoutBody) {
-            writing = sendAll(fd, fmt::format("{:x}\r\n", piece.size())) &&
-                      sendAll(fd, std::string_view(reinterpret_cast<const char*>(piece.data()),
-                                                   piece.size())) &&
+        std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
+        if (writing && chunked) {
+            writing = sendAll(fd, fmt::format("{:x}\r\n", piece.size())) && sendAll(fd, bytes) &&
                       sendAll(fd, "\r\n");
+        } else if (writing && length) {
+            // Never past the announced length: the browser would take the rest for garbage.
+            bytes = bytes.substr(
+                0, static_cast<std::size_t>(std::min<std::uint64_t>(remaining, bytes.size())));
+            remaining -= bytes.size();
+            writing = sendAll(fd, bytes);
         }
         passedOn(piece.size());
     }
@@ -282,25 +309,13 @@ void ResponseRelay::State::serve(int fd) {
     auto head = readHead(fd, rest);
     if (!head)
         return;
-    if (head->method == "OPTIONS" && !head->field("access-control-request-method").empty()) {
-        std::string answer =
-            "HTTP/1.1 204 No Content\r\n" + crossOriginFields(*head) +
-            "Access-Control-Allow-Methods: " + head->field("access-control-request-method") +
-            "\r\n";
-        if (auto fields = head->field("access-control-request-headers"); !fields.empty())
-            answer += "Access-Control-Allow-Headers: " + fields + "\r\n";
-        answer += "Content-Length: 0\r\nConnection: close\r\n\r\n";
-        sendAll(fd, answer);
-        return;
-    }
     const std::string token = head->path.substr(head->path.rfind('/') + 1);
     auto body = take(token);
     if (!body) {
         sendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
-    drainBody(fd, *head, rest.size());
-    body->answer(fd, *head);
+    body->answer(fd, *head, rest);
 }
 
 ResponseRelay& ResponseRelay::shared() {
@@ -335,17 +350,32 @@ ResponseRelay::ResponseRelay() : state_(std::make_shared<State>()) {
     }).detach();
 }
 
+std::shared_ptr<ResponseRelay::Body> ResponseRelay::openExchange(
+    std::shared_ptr<OutputStream> upload, std::shared_ptr<InputStream> uploadReader,
+    std::function<void(std::size_t)> passedOn) {
+    auto body =
+        std::static_pointer_cast<RelayedBody>(open(0, {}, std::nullopt, std::move(passedOn)));
+    upload->open();
+    std::lock_guard lock(body->mutex);
+    body->responded = false;
+    body->upload = std::move(upload);
+    body->uploadReader = std::move(uploadReader);
+    return body;
+}
+
 bool ResponseRelay::serves(const URL& url) const {
     return url.host() == "127.0.0.1" && url.port() == port_;
 }
 
 std::shared_ptr<ResponseRelay::Body> ResponseRelay::open(
-    int status, HeaderLines headers, std::function<void(std::size_t)> passedOn) {
+    int status, HeaderLines headers, std::optional<std::uint64_t> length,
+    std::function<void(std::size_t)> passedOn) {
     auto body = std::make_shared<RelayedBody>();
     body->token = randomToken();
     body->address = fmt::format("http://127.0.0.1:{}/{}", port_, body->token);
     body->status = status;
     body->headers = std::move(headers);
+    body->length = length;
     body->passedOn = std::move(passedOn);
     body->relay = state_;
     std::lock_guard lock(state_->mutex);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
@@ -15,13 +17,57 @@ namespace webpage {
 
 using namespace protocol;
 
+namespace {
+
+ResponseRelay::HeaderLines headerLines(const json::array& headers) {
+    ResponseRelay::HeaderLines lines;
+    for (const auto& header : headers) {
+        const auto& field = header.as_object();
+        lines.emplace_back(text(field, "name"), text(field, "value"));
+    }
+    return lines;
+}
+
+std::pair<int, ResponseRelay::HeaderLines> relayedHead(const URLResponsePtr& response) {
+    auto [status, headers] = describeResponse(response);
+    return {status, headerLines(headers)};
+}
+
+// The relay tells the task of each piece that went on to the browser.
+std::function<void(std::size_t)> passOn(const std::shared_ptr<WKURLSchemeTask>& task) {
+    return [task = std::weak_ptr<WKURLSchemeTask>(task)](std::size_t count) {
+        if (auto owner = task.lock())
+            WKURLSchemeTaskAccess::didPassOn(*owner, count);
+    };
+}
+
+bool isEventStream(const URLResponsePtr& response) {
+    auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    if (!http || http->statusCode() != 200)
+        return false;
+    const std::string type = asciiLowercase(http->value("Content-Type").value_or(""));
+    return type.starts_with("text/event-stream");
+}
+
+}  // namespace
+
 void TaskRecord::notify() {
     if (auto owner = page.lock())
         owner->pumpTask(shared_from_this());
 }
 
+void TaskRecord::abandonRedirects() {
+    if (auto decision = std::move(pendingDecision))
+        decision(std::nullopt);
+    for (auto& answer : answers) {
+        if (auto decision = std::move(answer.decision))
+            decision(std::nullopt);
+    }
+}
+
 void ChromiumPage::startTask(const std::string& sessionId, const json::object& params,
-                             URLRequest request, std::optional<NavigationState>* navigation) {
+                             URLRequest request, std::optional<NavigationState>* navigation,
+                             std::shared_ptr<OutputStream> upload) {
     const std::string requestId = text(params, "requestId");
     auto handler = configuration_->urlSchemeHandler(schemeOf(request.url()));
     auto webView = view();
@@ -42,11 +88,70 @@ void ChromiumPage::startTask(const std::string& sessionId, const json::object& p
     record->interceptionId = requestId;
     record->isDocument = text(params, "resourceType") == "Document";
     record->isMainFrame = record->isDocument && record->frameId == targetId_;
+    if (isEventStreamRequest(request)) {
+        record->eventStream.emplace(request.value("Last-Event-ID").value_or(""));
+        record->eventStreamKey = eventStreamKey(sessionId, record->frameId, *request.url());
+    }
+    auto uploadReader = request.httpBodyStream();
     record->task = std::make_shared<WKURLSchemeTask>(std::move(request), record);
     if (navigation && *navigation)
         (*navigation)->task = record;
     tasks_[taskKey(sessionId, record->networkId)] = record;
+    if (upload) {
+        record->relayed = ResponseRelay::shared().openExchange(std::move(upload), uploadReader,
+                                                               passOn(record->task));
+        record->exchanged = true;
+        send(sessionId, "Fetch.continueRequest",
+             {{"requestId", record->interceptionId}, {"url", record->relayed->url()}});
+    }
     handler->start(webView, record->task);
+}
+
+namespace {
+
+// Bodies above this go to the handler through the relay: the page sees them go out, at the pace
+// the handler sends them on.
+constexpr std::uint64_t relayedUploadThreshold = 64 * 1024;
+constexpr std::size_t uploadBuffer = 256 * 1024;
+
+// The size of a paused request's body, from the event's base64 pieces; nothing when the event
+// left the body out.
+std::optional<std::uint64_t> bodySize(const json::object& request) {
+    auto entries = request.if_contains("postDataEntries");
+    if (!entries || !entries->is_array())
+        return std::nullopt;
+    std::uint64_t size = 0;
+    for (const auto& entry : entries->get_array()) {
+        if (!entry.is_object())
+            continue;
+        const std::string bytes = text(entry.get_object(), "bytes");
+        const std::size_t padding = bytes.ends_with("==") ? 2 : bytes.ends_with('=') ? 1 : 0;
+        size += bytes.size() / 4 * 3 - std::min<std::size_t>(padding, bytes.size() / 4 * 3);
+    }
+    return size;
+}
+
+}  // namespace
+
+bool ChromiumPage::startUpload(Session& session, const json::object& params) {
+    auto requestObject = child(params, "request");
+    const std::string type = text(params, "resourceType");
+    if (!requestObject || !flag(*requestObject, "hasPostData") || type == "Document" ||
+        !text(params, "redirectedRequestId").empty())
+        return false;
+    const auto size = bodySize(*requestObject);
+    if (size && *size <= relayedUploadThreshold)
+        return false;
+    URLRequest request = requestFromPause(*requestObject, std::nullopt);
+    if (!request.url() || !configuration_->urlSchemeHandler(schemeOf(request.url())))
+        return false;
+    completeRequest(session, params, request);
+    auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);
+    request.setHTTPBodyStream(reader);
+    if (size)
+        request.setValue(std::to_string(*size), "Content-Length");
+    startTask(session.id, params, std::move(request), nullptr, writer);
+    return true;
 }
 
 void ChromiumPage::continueRequest(const std::string& sessionId, const std::string& requestId,
@@ -85,13 +190,23 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
                 break;
             case TaskRecord::Answer::Kind::response:
                 record->response = std::move(answer.response);
-                if (record->isDocument) {
+                if (record->eventStream && !isEventStream(record->response))
+                    record->eventStream.reset();
+                if (record->exchanged) {
+                    auto [status, lines] = relayedHead(record->response);
+                    record->relayed->respond(status, std::move(lines),
+                                             announcedBodyLength(record->response));
+                } else if (record->isDocument) {
                     askResponsePolicy(record);
                 } else {
                     chooseDelivery(record);
                 }
                 break;
             case TaskRecord::Answer::Kind::data:
+                if (record->eventStream) {
+                    record->eventStream->feed(std::string_view(
+                        reinterpret_cast<const char*>(answer.data.data()), answer.data.size()));
+                }
                 if (record->relayed) {
                     record->relayed->push(std::move(answer.data));
                     break;
@@ -104,6 +219,7 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
                 }
                 break;
             case TaskRecord::Answer::Kind::finish:
+                endEventStream(*record);
                 if (record->relayed) {
                     record->relayed->finish();
                 } else {
@@ -134,11 +250,20 @@ void ChromiumPage::sendRedirect(TaskRecord& record, TaskRecord::Answer& answer) 
     headers = std::move(fields);
     headers.push_back(json::object{
         {"name", "Location"}, {"value", location ? location->absoluteString() : std::string()}});
-    send(record.sessionId, "Fetch.fulfillRequest",
-         {{"requestId", record.interceptionId},
-          {"responseCode", status},
-          {"responseHeaders", headers}});
+    if (record.exchanged) {
+        // The browser follows it from the relay's answer, as from a fulfilled one.
+        record.relayed->respond(status, headerLines(headers), 0);
+        record.relayed->finish();
+        record.relayed.reset();
+        record.exchanged = false;
+    } else {
+        send(record.sessionId, "Fetch.fulfillRequest",
+             {{"requestId", record.interceptionId},
+              {"responseCode", status},
+              {"responseHeaders", headers}});
+    }
     record.redirectedFrom = std::exchange(record.interceptionId, {});
+    record.pendingDecision = std::move(answer.decision);
     if (record.isMainFrame && current_ && current_->task.get() == &record) {
         auto webView = view();
         if (auto delegate = navigationDelegate(); delegate && webView) {
@@ -239,25 +364,24 @@ void ChromiumPage::chooseDelivery(const std::shared_ptr<TaskRecord>& record) {
 }
 
 void ChromiumPage::relay(TaskRecord& record) {
-    auto [status, headers] = describeResponse(record.response);
-    ResponseRelay::HeaderLines lines;
-    for (const auto& header : headers) {
-        const auto& field = header.as_object();
-        lines.emplace_back(text(field, "name"), text(field, "value"));
-    }
+    auto [status, lines] = relayedHead(record.response);
     record.relayed = ResponseRelay::shared().open(
-        status, std::move(lines),
-        [task = std::weak_ptr<WKURLSchemeTask>(record.task)](std::size_t count) {
-            if (auto owner = task.lock())
-                WKURLSchemeTaskAccess::didPassOn(*owner, count);
-        });
+        status, std::move(lines), announcedBodyLength(record.response), passOn(record.task));
     send(record.sessionId, "Fetch.continueRequest",
          {{"requestId", record.interceptionId}, {"url", record.relayed->url()}});
+}
+
+void ChromiumPage::endEventStream(const TaskRecord& record) {
+    // The page's EventSource connects again, unless it is closed first.
+    if (record.eventStream && !record.eventStream->lastEventId().empty())
+        eventStreamIds_[record.eventStreamKey] = record.eventStream->lastEventId();
 }
 
 void ChromiumPage::failTask(const std::shared_ptr<TaskRecord>& record, ErrorPtr error) {
     record->done = true;
     forgetTask(*record);
+    record->abandonRedirects();
+    endEventStream(*record);
     if (record->relayed) {
         record->relayed->fail();
         return;
@@ -277,6 +401,7 @@ void ChromiumPage::stopTask(const std::shared_ptr<TaskRecord>& record, bool tell
     record->done = true;
     forgetTask(*record);
     WKURLSchemeTaskAccess::markStopped(*record->task);
+    record->abandonRedirects();
     if (record->relayed)
         record->relayed->cancel();
     if (!tellHandler)

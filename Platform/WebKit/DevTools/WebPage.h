@@ -29,6 +29,9 @@ class WebPage {
                                     WKWebView::EvaluationHandler completionHandler) = 0;
     virtual void takeSnapshot(WKWebView::SnapshotHandler completionHandler) = 0;
     virtual void setUserAgent(const std::optional<std::string>& userAgent) = 0;
+    // The page lays out and captures at this size in points and scale (nothing: the browser's
+    // own window size).
+    virtual void setViewport(std::optional<CGSize> size, CGFloat scale) = 0;
     virtual void terminateContentProcess() = 0;
 
     virtual std::optional<URL> url() const = 0;

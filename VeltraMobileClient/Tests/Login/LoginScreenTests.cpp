@@ -8,6 +8,8 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/URLInputViewModel.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
@@ -291,13 +293,16 @@ TEST_F(LoginScreenIntegrationTest, CloudModeTakesATypedURLAndStoresItAfterSignIn
     ASSERT_EQ(result->kind, SkyrampURLProvider::Result::Kind::url);
     EXPECT_EQ(result->url->absoluteString(), "https://qx.example/app");
 
-    std::optional<URL> configuredZT;
-    SkyrampURLProvider::setConfigurationListener(
-        [&](const URL&, const std::optional<URL>& serviceURL) { configuredZT = serviceURL; });
+    // The configuration in force takes both URLs into its cloud section.
+    const auto manager = VKAConfigurationManager::defaultManager();
+    const auto previous = manager->configuration();
+    manager->setConfiguration(
+        VKAConfiguration::fromJSON(R"({"orvane": true, "skyramp": {"enabled": true}})").value());
     SkyrampURLProvider::apply(*result->url);
-    SkyrampURLProvider::setConfigurationListener(nullptr);
     EXPECT_EQ(VKTVeltra::shared()->serviceURL()->absoluteString(), "https://qx.example/app/zt");
-    EXPECT_EQ(configuredZT, VKTVeltra::shared()->serviceURL());
+    EXPECT_EQ(manager->configuration()->skyramp()->ztApiURL, VKTVeltra::shared()->serviceURL());
+    EXPECT_EQ(manager->configuration()->skyramp()->runtimeURL, result->url);
+    manager->setConfiguration(previous);
     SkyrampURLProvider::store(result->url);
     VKTVeltra::shared()->setRuntimeURL(std::nullopt);
     SkyrampURLProvider::restoreStoredURL();

@@ -5,6 +5,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Login/LoginTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -16,13 +17,15 @@ using namespace std::chrono_literals;
 class RecordingOwner final : public PINViewControllerDelegate {
   public:
     void pinViewControllerDidFinish(PINViewController&) override { ++finished; }
-    void pinViewControllerDidRequestLogout(PINViewController&) override {
+    void pinViewControllerDidRequestLogout(PINViewController&, const ErrorPtr& reason) override {
         ++logouts;
         pinStillStoredAtLogout = PINStore::state() != PINStore::State::notSet;
+        logoutReason = reason;
     }
     int finished = 0;
     int logouts = 0;
-    bool pinStillStoredAtLogout = true;
+    bool pinStillStoredAtLogout = false;
+    ErrorPtr logoutReason;
 };
 
 class PINScreenTest : public VeltraTest {
@@ -43,15 +46,8 @@ class PINScreenTest : public VeltraTest {
         return screen;
     }
 
-    // Taps the digits of `pin` and lets the screen react (a wrong one shakes, then clears).
     void type(const std::shared_ptr<PINViewController>& screen, std::string_view pin) {
-        for (const char digit : pin)
-            screen->pinView()
-                ->numPadView()
-                ->digitButton(digit - '0')
-                ->sendActions(UIControlEvent::touchUpInside);
-        clock().advance(10ms);
-        drainMainQueue();
+        typePIN(*screen, pin, clock());
     }
 
     std::shared_ptr<RecordingOwner> owner = std::make_shared<RecordingOwner>();
@@ -125,7 +121,10 @@ TEST_F(PINScreenTest, WrongPINsBackOffAndFinallyLogOff) {
         drainMainQueue();
     }
     EXPECT_EQ(owner->logouts, 1);
-    EXPECT_FALSE(owner->pinStillStoredAtLogout);
+    // The owner ends the session without asking, and only then clears the PIN.
+    EXPECT_TRUE(owner->pinStillStoredAtLogout);
+    ASSERT_TRUE(owner->logoutReason);
+    EXPECT_EQ(owner->logoutReason->localizedDescription(), "Too many wrong PIN entries.");
     EXPECT_EQ(owner->finished, 0);
 }
 
@@ -206,14 +205,16 @@ TEST_F(PINScreenTest, NativeUIOutlinesTheUnlockButtonAgainstTheBackground) {
     VKTVeltra::shared()->setOrvaneUIMode(false);
 }
 
-TEST_F(PINScreenTest, LogOffClearsTheStoreBeforeTheOwnerHears) {
+// The log-off the key asks for may still be cancelled: the PIN stays until the session ended.
+TEST_F(PINScreenTest, LogOffKeyAsksTheOwnerAndKeepsThePIN) {
     ASSERT_TRUE(PINStore::setPIN("4826"));
     UserDefaults::standard()->setBool(true, VKASystemLockEnabledKey);
     const auto screen = show(VKAPINMode::app);
     screen->pinView()->numPadView()->bottomLeftButton()->sendActions(UIControlEvent::touchUpInside);
     EXPECT_EQ(owner->logouts, 1);
-    EXPECT_FALSE(owner->pinStillStoredAtLogout);
-    EXPECT_FALSE(isLockEnabled(VKAPINMode::system));
+    EXPECT_TRUE(owner->pinStillStoredAtLogout);
+    EXPECT_FALSE(owner->logoutReason);
+    EXPECT_TRUE(isLockEnabled(VKAPINMode::system));
 }
 
 TEST_F(PINScreenTest, NumberPadFollowsTheTypedDigits) {
@@ -245,4 +246,36 @@ TEST(PINScreenDeathTest, PINModeNoneAndPINChecksInPasscodeModeAreProgrammingErro
     screen->loadViewIfNeeded();
     EXPECT_DEATH(screen->isPINValid(*screen->pinView(), "1234"),
                  "This should never be called when in authenticateWithPasscode mode");
+}
+
+// What the keys and the login button hold while a finger is down; drawing them is the UIKit
+// stand-in's.
+TEST(PINAndLoginControls, TouchesChangeTheKeysBackgroundAndTheButtonsAlpha) {
+    UIView::clearRecordedAnimations();
+    const auto key = std::make_shared<PINNumPadNumericButton>(7);
+    key->setTintColor(UIColor::rgba(1, 0, 0));
+    key->setHighlighted(true);
+    EXPECT_EQ(key->backgroundColor(), UIColor::rgba(1, 0, 0));
+    key->setHighlighted(false);
+    EXPECT_EQ(key->backgroundColor(), UIColor::clearColor());
+    const auto animations = UIView::recordedAnimations();
+    ASSERT_EQ(animations.size(), 1u);
+    EXPECT_EQ(animations[0].duration, PINNumPadButton::touchFadeDuration);
+    EXPECT_EQ(animations[0].options.rawValue, (1u << 1) | (1u << 2));
+
+    LoginButton login;
+    const struct {
+        bool highlighted;
+        bool enabled;
+        double alpha;
+    } steps[] = {{true, true, 0.8},
+                 {false, true, 1.0},
+                 {false, false, 0.5},
+                 {true, false, 0.8},
+                 {true, true, 1.0}};
+    for (const auto& step : steps) {
+        login.setHighlighted(step.highlighted);
+        login.setEnabled(step.enabled);
+        EXPECT_EQ(login.alpha(), step.alpha) << step.highlighted << step.enabled;
+    }
 }

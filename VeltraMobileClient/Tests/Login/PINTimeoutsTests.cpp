@@ -5,7 +5,11 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINTimeoutsApplicationPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 namespace {
 
@@ -30,9 +34,12 @@ class PINTimeoutsTest : public VeltraTest {
     }
 
     std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
+    std::shared_ptr<VKAConfigurationManager> manager = VKAConfigurationManager::make(
+        std::make_shared<VKTVeltra>(), VKTDiagnostics::make(home().root() / "diagnostics.db"),
+        center);
     std::shared_ptr<PINTimeoutsApplicationPlugin> plugin =
         std::make_shared<PINTimeoutsApplicationPlugin>(std::make_shared<MonotonicSystemClock>(),
-                                                       center);
+                                                       center, manager);
     std::shared_ptr<UIApplication> application = UIApplication::shared();
     ObservationToken fired;
     int fireCount = 0;
@@ -105,19 +112,31 @@ TEST_F(PINTimeoutsTest, LogOffCancelsTheRunningTimer) {
 TEST_F(PINTimeoutsTest, ConfigurationChangeCopiesTheTimeoutsWithoutRescheduling) {
     plugin->setTimeouts(0, 300);
     plugin->startTimeouts();
-    plugin->setConfigurationSource([] {
-        VKAAuthenticationConfiguration configuration;
-        configuration.inactivityTimeout = 30;
-        configuration.loginTimeout = 900;
-        return std::optional(configuration);
-    });
-    center->post(PINTimeoutsApplicationPlugin::configurationDidChangeNotification);
+    manager->setConfiguration(VKAConfiguration::fromJSON(
+                                  R"({"applicationURL": "http://127.0.0.1:9/kx",
+                "authentication": {"inactivityTimeout": 30, "loginTimeout": 900}})")
+                                  .value());
     EXPECT_EQ(plugin->inactivityTimeout(), 30);
     EXPECT_EQ(plugin->loginTimeout(), 900);
     advance(300s);
     EXPECT_EQ(fireCount, 1);
 
-    plugin->setConfigurationSource(nullptr);
+    // Another sender's announcement, and a manager without configuration, leave no time-outs.
     center->post(PINTimeoutsApplicationPlugin::configurationDidChangeNotification);
     EXPECT_EQ(plugin->loginTimeout(), 0);
+    manager->setConfiguration(
+        VKAConfiguration::fromJSON(
+            R"({"applicationURL": "http://127.0.0.1:9/kx", "authentication": {"loginTimeout": 5}})")
+            .value());
+    EXPECT_EQ(plugin->loginTimeout(), 5);
+    manager->setConfiguration(nullptr);
+    EXPECT_EQ(plugin->loginTimeout(), 0);
+
+    // A plug-in made after the configuration copies it at once.
+    manager->setConfiguration(
+        VKAConfiguration::fromJSON(
+            R"({"applicationURL": "http://127.0.0.1:9/kx", "authentication": {"loginTimeout": 7}})")
+            .value());
+    PINTimeoutsApplicationPlugin late(std::make_shared<MonotonicSystemClock>(), center, manager);
+    EXPECT_EQ(late.loginTimeout(), 7);
 }

@@ -20,6 +20,9 @@ class CollapsingBarTest : public VeltraTest {
         tabs->setViewControllers({navigation, UIViewController::make()});
         window->setRootViewController(tabs);
         window->makeKeyAndVisible();
+        // Laid out once, as the platform does when the window shows; the bars' frames below are
+        // the test's own from then on.
+        window->layoutIfNeeded();
         tabs->tabBar()->setFrame(CGRect::make(0, 795, 390, 49));
         navigation->navigationBar()->setFrame(CGRect::make(0, 47, 390, 44));
         scrollView->setFrame(CGRect::make(0, 0, 390, 700));

@@ -51,7 +51,7 @@ TEST_F(DocumentStoreTest, OpensOnlyAbsolutePathsOfExistingFiles) {
     auto found = open(file.string());
     ASSERT_TRUE(found);
     EXPECT_EQ(found.value(), file);
-    for (const std::string id : {std::string("report.pdf"), deleted.string(), std::string()}) {
+    for (const std::string& id : {std::string("report.pdf"), deleted.string(), std::string()}) {
         auto missing = open(id);
         ASSERT_FALSE(missing) << id;
         EXPECT_TRUE(failedWith(missing.error(), VKTDocumentStoreError::Code::notFound)) << id;

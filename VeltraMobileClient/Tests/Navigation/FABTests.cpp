@@ -180,6 +180,9 @@ TEST_F(FABTest, TheButtonFollowsItsTabBarAndDropsTheFormerOne) {
     auto other = UITabBarController::make();
     tabs->loadViewIfNeeded();  // the bar joins its container
     other->loadViewIfNeeded();
+    // Laid out once, as the platform does; the bar's frames below are the test's own.
+    tabs->view()->layoutIfNeeded();
+    other->view()->layoutIfNeeded();
     const auto& bar = tabs->tabBar();
     ASSERT_NE(bar->superview(), nullptr);
     bar->setFrame(CGRect::make(0, 795, 390, 49));

@@ -44,7 +44,7 @@ struct RecordingBuilder {
     RecordingBuilder& url(std::string value) { return step("url", value); }
     RecordingBuilder& clientStoreBridge(std::shared_ptr<orvane::NZTIOClientStoreBridge> bridge) {
         return step("clientStoreBridge",
-                    dynamic_cast<VKDNativeClientStoreBridge*>(bridge.get()) ? "native" : "");
+                    dynamic_cast<VKAClientStoreBridge*>(bridge.get()) ? "native" : "");
     }
     RecordingBuilder& portal(std::optional<std::string> value) {
         return step("portal", value.value_or("<none>"));

@@ -16,6 +16,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 #include "VeltraMobileSDK/Tests/ViewComponents/ViewComponentsTestSupport.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
 namespace {
 
@@ -23,57 +24,22 @@ using namespace std::chrono_literals;
 
 const std::string portalURL = std::string(trustedServer) + "/prweb/portal";
 
-// Serves the portal page, or fails its request with a URL-loading error while told to.
-class PortalPage : public VKTWebResourceHandler {
-  public:
-    std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const override {
-        return delegate_.lock();
-    }
-    void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) override {
-        delegate_ = std::move(delegate);
-    }
-    bool canLoad(const std::shared_ptr<VKTWebView>&,
-                 const std::shared_ptr<VKTWebResourceTask>& task) override {
-        const auto& url = task->request().url();
-        return url && url->absoluteString().starts_with(portalURL);
-    }
-    void start(const std::shared_ptr<VKTWebView>&,
-               const std::shared_ptr<VKTWebResourceTask>& task) override {
-        ++requests;
-        if (failure) {
-            auto error = URLError::make(*failure, task->request().url());
-            task->didFailWithError(error);
-            if (auto delegate = delegate_.lock())
-                delegate->webResourceHandlerResourceTaskDidComplete(*this, task, error);
-            return;
-        }
-        task->didReceiveResponse(
-            HTTPURLResponse::make(*task->request().url(), 200, "HTTP/1.1",
-                                  HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
-        task->didReceiveData(Bytes(html.begin(), html.end()));
-        task->didFinish();
-        if (auto delegate = delegate_.lock())
-            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
-    }
-    void stop(const std::shared_ptr<VKTWebView>&,
-              const std::shared_ptr<VKTWebResourceTask>&) override {}
-
-    std::optional<URLError::Code> failure;
-    int requests = 0;
-    std::string html =
-        "<html><body><script>"
-        "window.loads = [];"
-        "window.vkt.plugins.layout.addEventListener('navigationitemload',"
-        "  e => window.loads.push(e.detail.id + ':' + e.detail.title));"
-        "window.vkt.configure({portal: {qxTheme: 'dark', navigation: {items: ["
-        "  {id: 'qxCases', title: 'Cases', icon: 'pi pi-home'},"
-        "  {id: 'qxWork', title: 'Work', userInfo: {qxKey: 1}}]}}});"
-        "window.ready = true;"
-        "</script></body></html>";
-
-  private:
-    std::weak_ptr<VKTWebResourceHandlerDelegate> delegate_;
-};
+// The portal page, whose script hears the layout's navigation items. A test may make its request
+// fail with a URL-loading error (InMemoryPages::failure).
+std::shared_ptr<InMemoryPages> portalPages() {
+    auto pages = std::make_shared<InMemoryPages>();
+    pages->pagesUnder(portalURL,
+                      "<html><body><script>"
+                      "window.loads = [];"
+                      "window.vkt.plugins.layout.addEventListener('navigationitemload',"
+                      "  e => window.loads.push(e.detail.id + ':' + e.detail.title));"
+                      "window.vkt.configure({portal: {qxTheme: 'dark', navigation: {items: ["
+                      "  {id: 'qxCases', title: 'Cases', icon: 'pi pi-home'},"
+                      "  {id: 'qxWork', title: 'Work', userInfo: {qxKey: 1}}]}}});"
+                      "window.ready = true;"
+                      "</script></body></html>");
+    return pages;
+}
 
 class PortalLayoutBrowserTest : public WebViewTest {
   protected:
@@ -104,7 +70,7 @@ class PortalLayoutBrowserTest : public WebViewTest {
     }
     VKTWebView& portal() { return *layout->portalComponent()->webView(); }
 
-    std::shared_ptr<PortalPage> page = std::make_shared<PortalPage>();
+    std::shared_ptr<InMemoryPages> page = portalPages();
     std::shared_ptr<TabBarPortalLayout> layout;
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     std::vector<VKTJSValue::Dictionary> metadata;
@@ -142,7 +108,7 @@ TEST_F(PortalLayoutBrowserTest, NoConnectionShowsTheRetryScreenAndTryAgainReload
     page->failure.reset();
     errorView->invokeAction();  // "Try again"
     ASSERT_TRUE(waitForScript(portal(), "window.ready === true"));
-    EXPECT_EQ(page->requests, 2);
+    EXPECT_EQ(page->served, 2);
     clock().advance(249ms);
     drainMainQueue();
     EXPECT_EQ(layout->errorView(), errorView);

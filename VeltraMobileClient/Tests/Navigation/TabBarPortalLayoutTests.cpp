@@ -126,4 +126,26 @@ TEST_F(TabBarPortalLayoutTest, ComponentsGoIntoTheirItemsTabOrOntoTheSelectedOne
     EXPECT_FALSE(layout->webViewComponentPresent(owner, component("qxModal"), true));
 }
 
+// Closing the top of a deeper stack pops it; closing a tab's root pops it too, to the tab's
+// placeholder (a stack never pops down to nothing), and the page returns to the tab it came from.
+TEST_F(TabBarPortalLayoutTest, ClosingAComponentPopsItAndAnEmptiedTabGoesBack) {
+    auto& owner = *layout->portalComponent();
+    pageSelects("qxTwo");
+    auto root = component("qxTwoRoot");
+    auto top = component("qxTwoTop");
+    EXPECT_TRUE(layout->webViewComponentPresent(owner, root, false));
+    EXPECT_TRUE(layout->webViewComponentPresent(owner, top, false));
+    ASSERT_EQ(stackOf(1), (std::vector<std::shared_ptr<UIViewController>>{root, top}));
+
+    layout->webViewComponentDismiss(owner, top);
+    EXPECT_EQ(stackOf(1), (std::vector<std::shared_ptr<UIViewController>>{root}));
+    EXPECT_EQ(layout->layoutController()->selectedIndex(), 1u);
+
+    layout->webViewComponentDismiss(owner, root);
+    ASSERT_EQ(stackOf(1).size(), 1u);
+    EXPECT_TRUE(isPlaceholder(stackOf(1).front()));
+    EXPECT_EQ(layout->pluginCurrentNavigationItemStackSize(*layout->layoutPlugin()), 0);
+    EXPECT_EQ(layout->layoutController()->selectedIndex(), 0u);
+}
+
 }  // namespace

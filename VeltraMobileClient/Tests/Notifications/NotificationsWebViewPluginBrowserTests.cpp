@@ -18,6 +18,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
 namespace {
 
@@ -25,28 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* server = "https://server.example";
 const std::string pageURL = std::string(server) + "/app/index.html";
-
-// Serves the one empty page the tests load.
-class PortalPage : public VKTWebResourceHandler {
-  public:
-    bool canLoad(const std::shared_ptr<VKTWebView>&,
-                 const std::shared_ptr<VKTWebResourceTask>& task) override {
-        return task->request().url() && task->request().url()->absoluteString() == pageURL;
-    }
-    void start(const std::shared_ptr<VKTWebView>&,
-               const std::shared_ptr<VKTWebResourceTask>& task) override {
-        const std::string html = "<html><body>portal</body></html>";
-        task->didReceiveResponse(
-            HTTPURLResponse::make(*task->request().url(), 200, "HTTP/1.1",
-                                  HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
-        task->didReceiveData(Bytes(html.begin(), html.end()));
-        task->didFinish();
-        if (auto delegate = this->delegate())
-            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
-    }
-    void stop(const std::shared_ptr<VKTWebView>&,
-              const std::shared_ptr<VKTWebResourceTask>&) override {}
-};
 
 // The application's plug-ins as the program loads them, from a bundle that lists the
 // notifications plug-in.
@@ -112,7 +91,8 @@ class NotificationsWebViewPluginBrowserTest : public NotificationsTest {
         ASSERT_TRUE(pumpMainQueueUntil([&] { return center->completedResponseCount() > before; }));
     }
 
-    std::shared_ptr<PortalPage> page = std::make_shared<PortalPage>();
+    std::shared_ptr<InMemoryPages> page =
+        std::make_shared<InMemoryPages>(pageURL, "<html><body>portal</body></html>");
     std::vector<LoadedView> views;
 };
 

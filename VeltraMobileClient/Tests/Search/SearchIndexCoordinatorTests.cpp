@@ -15,9 +15,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/ClientStoreSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
-#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKDClientStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 
 namespace {
 

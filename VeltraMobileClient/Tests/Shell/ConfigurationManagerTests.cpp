@@ -113,6 +113,11 @@ TEST_F(ConfigurationManagerDeathTest, StopsForConfigurationsTheSDKCannotServe) {
     EXPECT_DEATH(manager->setConfiguration(
                      configuration(R"({"targetServerVersion": "9", "channelId": ""})")),
                  "Rudu-Rediziv-Odaviv");
+    // The boundary itself: 8.6 needs a channel, the last version before it does not.
+    EXPECT_DEATH(manager->setConfiguration(configuration(R"({"targetServerVersion": "8.6"})")),
+                 "Rudu-Rediziv-Odaviv");
+    manager->setConfiguration(configuration(R"({"targetServerVersion": "8.5.99"})"));
+    EXPECT_FALSE(veltra->channelId());
     EXPECT_DEATH(std::thread([&] { manager->setConfiguration(nullptr); }).join(),
                  "API called from a background thread");
 }

@@ -311,4 +311,29 @@ TEST(ConfigurationLoading, AMissingFileIsTheNoSuchFileError) {
     EXPECT_EQ(result.error()->code(), CocoaError::fileReadNoSuchFile);
 }
 
+// A person fixes the file: the message names it and the place where it stops being JSON.
+TEST(ConfigurationLoading, ABrokenFileIsReportedWithItsPathLineAndColumn) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "configuration.json";
+    const struct {
+        const char* text;
+        const char* place;
+    } cases[] = {
+        {"{\n  \"applicationURL\": \"http://127.0.0.1:9/kx\",\n  \"layout\": {\"type\" "
+         "\"legacy\"}\n}",
+         "at line 3, column 21."},
+        {"{\"applicationURL\": 7,", "at line 1, column 22."},
+    };
+    for (const auto& [text, place] : cases) {
+        SCOPED_TRACE(text);
+        std::ofstream(path) << text;
+        const auto result = VKAConfiguration::load(path);
+        ASSERT_FALSE(result);
+        const auto message = result.error()->localizedDescription();
+        EXPECT_TRUE(message.starts_with(path.string() + ": The given data was not valid JSON: "))
+            << message;
+        EXPECT_TRUE(message.ends_with(place)) << message;
+    }
+}
+
 }  // namespace

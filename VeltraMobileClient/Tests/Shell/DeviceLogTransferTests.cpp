@@ -14,6 +14,7 @@
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/DeviceLogs/DiagnosticsTransferAppPlugin.h"
@@ -206,6 +207,23 @@ TEST_F(DiagnosticsTransferPluginIntegration, AsksNothingInCloudMode) {
     ASSERT_TRUE(drainMainQueue());
     EXPECT_EQ(lastUserLookups, 0);
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// Made as the plug-in manager makes it, the plug-in falls back to the keychain's last user.
+TEST_F(DiagnosticsTransferPluginIntegration, WithoutClaimsTheKeychainsLastUserIsAskedFor) {
+    setLastKnownUserToken("qxKeychainUser");
+    auto configuration =
+        VKAConfiguration::fromJSON(R"({"applicationURL": ")" + server.url("/kx") + R"("})");
+    ASSERT_TRUE(configuration);
+    manager->setConfiguration(configuration.value());
+    auto plugin =
+        std::make_shared<DiagnosticsTransferAppPlugin>(DiagnosticsTransferAppPlugin::Dependencies{
+            manager, center, VKTAuthenticationSession::restored(), session, veltra, diagnostics,
+            nullptr});
+    plugin->applicationDidFinishLaunching(*UIApplication::shared(), std::nullopt);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return module->checkedOperators().size() == 1; }));
+    EXPECT_EQ(module->checkedOperators(), std::vector<std::string>{"qxKeychainUser"});
+    setLastKnownUserToken(std::nullopt);
 }
 
 TEST_F(DiagnosticsTransferPluginIntegration, AsksNothingWithoutAUser) {

@@ -42,7 +42,7 @@ class Screen : public UIViewController {
     explicit Screen(std::string name) : name(std::move(name)) {}
     std::string name;
     std::function<void()> didFinish;
-    std::function<void()> didRequestLogout;
+    std::function<void(ErrorPtr)> didRequestLogout;
 };
 
 class FakeLayout : public VKAApplicationLayout {
@@ -70,7 +70,7 @@ class FakeServices : public VKARootServices {
     }
     std::shared_ptr<UIViewController> makePINScreen(const VKAAuthenticationConfiguration&,
                                                     std::function<void()> didFinish,
-                                                    std::function<void()> logout) override {
+                                                    std::function<void(ErrorPtr)> logout) override {
         auto screen = std::make_shared<Screen>("pin");
         screen->didFinish = std::move(didFinish);
         screen->didRequestLogout = std::move(logout);

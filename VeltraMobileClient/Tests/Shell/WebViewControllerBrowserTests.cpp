@@ -13,35 +13,11 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
 namespace {
 
 constexpr const char* pageURL = "https://qx.example/prweb/page";
-
-// Serves the one page the test loads and counts its loads.
-class CountingPage : public VKTWebResourceHandler {
-  public:
-    bool canLoad(const std::shared_ptr<VKTWebView>&,
-                 const std::shared_ptr<VKTWebResourceTask>& task) override {
-        return task->request().url() && task->request().url()->absoluteString() == pageURL;
-    }
-    void start(const std::shared_ptr<VKTWebView>&,
-               const std::shared_ptr<VKTWebResourceTask>& task) override {
-        ++loads;
-        const std::string html = "<html><body><h1>qx page</h1></body></html>";
-        task->didReceiveResponse(
-            HTTPURLResponse::make(*task->request().url(), 200, "HTTP/1.1",
-                                  HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
-        task->didReceiveData(Bytes(html.begin(), html.end()));
-        task->didFinish();
-        if (auto delegate = this->delegate())
-            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
-    }
-    void stop(const std::shared_ptr<VKTWebView>&,
-              const std::shared_ptr<VKTWebResourceTask>&) override {}
-
-    std::atomic<int> loads{0};
-};
 
 class ScriptedOwner : public WebViewURLRouter, public WebViewControllerDelegate {
   public:
@@ -73,7 +49,8 @@ class WebViewControllerBrowserTest : public VeltraTest {
         VKTVeltra::shared()->setServerURL(std::nullopt);
     }
 
-    std::shared_ptr<CountingPage> page = std::make_shared<CountingPage>();
+    std::shared_ptr<InMemoryPages> page =
+        std::make_shared<InMemoryPages>(pageURL, "<html><body><h1>qx page</h1></body></html>");
 };
 
 TEST_F(WebViewControllerBrowserTest, RefreshReloadsTheShownPageWithoutAskingTheEngine) {
@@ -85,7 +62,7 @@ TEST_F(WebViewControllerBrowserTest, RefreshReloadsTheShownPageWithoutAskingTheE
     controller->load(*URL::make(pageURL));
     ASSERT_TRUE(waitForScript(*controller->webView(),
                               "document.querySelector('h1')?.textContent === 'qx page'"));
-    EXPECT_EQ(page->loads, 1);
+    EXPECT_EQ(page->served, 1);
     EXPECT_EQ(controller->webView()->url()->absoluteString(), pageURL);
     EXPECT_EQ(owner->failures, 0);
 
@@ -94,7 +71,7 @@ TEST_F(WebViewControllerBrowserTest, RefreshReloadsTheShownPageWithoutAskingTheE
     owner->asked = 0;
     controller->refresh();
     EXPECT_TRUE(controller->activityIndicator()->isAnimating());
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return page->loads == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return page->served == 2; }, std::chrono::seconds(20)));
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !controller->activityIndicator()->isAnimating(); },
                                    std::chrono::seconds(20)));
     EXPECT_EQ(owner->asked, 0);

@@ -13,6 +13,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Workbench/VKAWorkbenchApplicationDelegate.h"
@@ -78,6 +79,7 @@ TEST_F(WorkbenchStartupIntegration, DownloadsStoresAndShowsTheChannelThenUsesThe
     writeChannelURL(server.url("/channel"));
     auto first = launch();
     EXPECT_EQ(root(*first), nullptr);  // the placeholder first
+    EXPECT_TRUE(isPlaceholder(first->window()->rootViewController()));
     EXPECT_TRUE(std::dynamic_pointer_cast<FingerTipWindow>(first->window()));
     ASSERT_TRUE(pumpMainQueueUntil([&] { return root(*first) != nullptr; }));
     EXPECT_EQ(root(*first)->configuration()->portal(), "qxPortal");

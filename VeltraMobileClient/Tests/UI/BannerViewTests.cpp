@@ -38,6 +38,14 @@ std::size_t constraintsNaming(const UIView* view) {
     return count;
 }
 
+// Those between the view and another item.
+std::size_t constraintsTying(const UIView* view) {
+    std::size_t count = 0;
+    for (const auto& c : NSLayoutConstraint::activeConstraints())
+        count += c->secondItem() && (c->firstItem() == view || c->secondItem() == view);
+    return count;
+}
+
 class BannerViewTest : public ::testing::Test {
   protected:
     std::shared_ptr<BannerView> banner = BannerView::make(CGRect::make(0, 0, 343, 120));
@@ -93,7 +101,9 @@ TEST_F(BannerViewTest, TheCloseButtonIsAFixedSquareNearTheRightEdgeWhileAHandler
 
     banner->setCloseButtonHandler(nullptr);
     EXPECT_EQ(banner->closeButton->superview(), nullptr);
-    EXPECT_EQ(constraintsNaming(close), 0u);
+    // As on the platform, the removed button keeps only its own size.
+    EXPECT_EQ(constraintsTying(close), 0u);
+    EXPECT_EQ(constraintsNaming(close), 2u);
 }
 
 TEST_F(BannerViewTest, AnActionSetBeforeTheTextIsTiedToTheTextOnceItComes) {

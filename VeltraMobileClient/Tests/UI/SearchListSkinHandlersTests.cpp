@@ -246,8 +246,9 @@ TEST_F(SearchListSkinHandlersTest, ListScreensTakeTheWorkareaAndTheStrongTags) {
             // A web-mode tag takes the format's font whatever its face.
             const auto tagFont = face(font(tags));
             EXPECT_EQ(tagFont.second, c.tagFont.second) << c.json;
-            if (!c.tagFont.first.empty())
+            if (!c.tagFont.first.empty()) {
                 EXPECT_EQ(tagFont.first, c.tagFont.first);
+            }
         }
     }
 

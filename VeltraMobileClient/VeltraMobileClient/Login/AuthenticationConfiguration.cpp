@@ -39,6 +39,10 @@ void applyTo(const VKAAuthenticationConfiguration& authentication,
         c.setClientID(*o.clientId);
     if (o.clientSecret)
         c.setClientSecret(*o.clientSecret);
+    if (o.issuer)
+        c.setIssuer(*o.issuer);
+    if (o.jwksUri)
+        c.setJWKSURL(*o.jwksUri);
     if (o.redirectUri)
         c.setRedirectEndpointURL(*o.redirectUri);
     if (o.scope)

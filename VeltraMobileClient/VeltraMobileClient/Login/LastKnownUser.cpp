@@ -1,7 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 
-#include <unicode/ustring.h>
-
+#include "Platform/Foundation/UTF8.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/DeviceKeychainItem.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
@@ -15,14 +14,6 @@ constexpr const char* legacyDefaultsKey = "VKAUserToken";
 
 VKTKeychainQuery query() {
     return deviceKeychainQuery(service, account);
-}
-
-bool isValidUTF8(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<std::int32_t>(text.size()),
-                  &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
 }
 
 }  // namespace

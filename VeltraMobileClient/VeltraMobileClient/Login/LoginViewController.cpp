@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
@@ -82,6 +83,15 @@ std::shared_ptr<LoginViewController> LoginViewController::self() {
     return std::static_pointer_cast<LoginViewController>(shared_from_this());
 }
 
+void LoginButton::stateDidChange() {
+    UIButton::stateDidChange();
+    // Each flag sets the alpha when it changes; the later change wins.
+    if (isHighlighted() != std::exchange(wasHighlighted_, isHighlighted()))
+        setAlpha(isHighlighted() ? 0.8 : 1.0);
+    if (isEnabled() != std::exchange(wasEnabled_, isEnabled()))
+        setAlpha(isEnabled() ? 1.0 : 0.5);
+}
+
 void LoginViewController::setError(std::optional<LoginError> error) {
     error_ = std::move(error);
     updateLoginStatus();
@@ -99,16 +109,56 @@ void LoginViewController::loadView() {
     messageLabel_->setAccessibilityIdentifier("vka_login_message");
     logoImageView_->setAccessibilityIdentifier("LaunchLogo");
     progressBar_->setHidden(true);
-    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
-             logoImageView_, loginButton_, errorLabel_, messageLabel_, activityIndicator_,
-             progressBar_})
-        root->addSubview(view);
+    layOutInterface(*root);
     std::weak_ptr<UIResponder> weak = weak_from_this();
     loginButton_->addTarget(weak, "login:", UIControlEvent::touchUpInside, [weak](UIControl&) {
         if (auto self = std::static_pointer_cast<LoginViewController>(weak.lock()))
             self->login();
     });
     setView(root);
+}
+
+void LoginViewController::layOutInterface(UIView& root) {
+    // The interface document's layout: the logo in the upper part, the spinner and the progress
+    // bar in the middle, the texts above the button, the button above the bottom safe area.
+    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
+             logoImageView_, loginButton_, errorLabel_, messageLabel_, activityIndicator_,
+             progressBar_}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root.addSubview(view);
+    }
+    logoImageView_->setContentMode(UIViewContentMode::scaleAspectFit);
+    for (const auto& label :
+         std::initializer_list<std::shared_ptr<UILabel>>{errorLabel_, messageLabel_}) {
+        label->setNumberOfLines(0);
+        label->setTextAlignment(NSTextAlignment::center);
+    }
+    const auto& safe = root.safeAreaLayoutGuide();
+    std::vector<std::shared_ptr<NSLayoutConstraint>> constraints = {
+        logoImageView_->centerXAnchor().constraintEqualTo(root.centerXAnchor()),
+        logoImageView_->topAnchor().constraintEqualTo(safe.topAnchor(), 96),
+        logoImageView_->widthAnchor().constraintEqualToConstant(220),
+        logoImageView_->heightAnchor().constraintEqualToConstant(110),
+        activityIndicator_->centerXAnchor().constraintEqualTo(root.centerXAnchor()),
+        activityIndicator_->centerYAnchor().constraintEqualTo(root.centerYAnchor(), 40),
+        progressBar_->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 48),
+        progressBar_->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), -48),
+        progressBar_->centerYAnchor().constraintEqualTo(root.centerYAnchor(), 40),
+        progressBar_->heightAnchor().constraintEqualToConstant(4),
+        loginButton_->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 24),
+        loginButton_->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), -24),
+        loginButton_->heightAnchor().constraintEqualToConstant(50),
+        loginButton_->bottomAnchor().constraintEqualTo(safe.bottomAnchor(), -32),
+    };
+    for (const auto& label :
+         std::initializer_list<std::shared_ptr<UILabel>>{errorLabel_, messageLabel_}) {
+        constraints.push_back(label->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 24));
+        constraints.push_back(
+            label->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), -24));
+        constraints.push_back(
+            label->bottomAnchor().constraintEqualTo(loginButton_->topAnchor(), -20));
+    }
+    NSLayoutConstraint::activate(constraints);
 }
 
 void LoginViewController::viewDidLoad() {
@@ -119,6 +169,8 @@ void LoginViewController::viewDidLoad() {
         loginButton_->setTintColor(contrast);
         loginButton_->setBackgroundColor(UIColor::clearColor());
     }
+    // The application's logo, an asset of the application bundle.
+    logoImageView_->setImage(UIImage::named("LaunchLogo", Bundle::main()));
 }
 
 void LoginViewController::updateLoginStatus() {

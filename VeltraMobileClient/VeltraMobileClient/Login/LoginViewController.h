@@ -65,9 +65,17 @@ class LoginView final : public UIView {
   public:
     std::string kind() const override { return "LoginView"; }
 };
+// Dims while a finger is down (alpha 0.8) and while disabled (0.5).
 class LoginButton final : public UIButton, public LayerBorder {
   public:
     std::string kind() const override { return "LoginButton"; }
+
+  protected:
+    void stateDidChange() override;
+
+  private:
+    bool wasHighlighted_ = false;
+    bool wasEnabled_ = true;
 };
 class LoginErrorLabel : public UILabel {
   public:
@@ -129,6 +137,7 @@ class LoginViewController final : public UIViewController {
         return activityIndicator_;
     }
     const std::shared_ptr<LoginProgressBar>& progressBar() const { return progressBar_; }
+    const std::shared_ptr<UIImageView>& logoImageView() const { return logoImageView_; }
 
     UIStatusBarStyle preferredStatusBarStyle() override;
     void loadView() override;
@@ -137,6 +146,8 @@ class LoginViewController final : public UIViewController {
     void viewDidAppear(bool animated) override;
 
   private:
+    // Places the outlets as the screen's interface document does.
+    void layOutInterface(UIView& root);
     std::shared_ptr<LoginViewController> self();
     void setState(State state);
     void transition(State from, State to);

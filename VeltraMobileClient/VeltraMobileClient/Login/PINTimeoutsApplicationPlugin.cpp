@@ -6,6 +6,9 @@
 #include <ctime>
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/SequenceChecker.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 
@@ -31,24 +34,24 @@ double MonotonicSystemClock::currentTimestamp() const {
 
 PINTimeoutsApplicationPlugin::PINTimeoutsApplicationPlugin()
     : PINTimeoutsApplicationPlugin(std::make_shared<MonotonicSystemClock>(),
-                                   NotificationCenter::defaultCenter()) {}
+                                   NotificationCenter::defaultCenter(),
+                                   VKAConfigurationManager::defaultManager()) {}
 
 PINTimeoutsApplicationPlugin::PINTimeoutsApplicationPlugin(
     std::shared_ptr<SystemClockTimestampProvider> timestampProvider,
-    std::shared_ptr<NotificationCenter> notificationCenter)
+    std::shared_ptr<NotificationCenter> notificationCenter,
+    std::shared_ptr<VKAConfigurationManager> configurationManager)
     : timestampProvider_(std::move(timestampProvider)),
-      notificationCenter_(std::move(notificationCenter)) {
+      notificationCenter_(std::move(notificationCenter)),
+      configurationManager_(std::move(configurationManager)) {
     // The tokens die with the plug-in, so the blocks never outlive it.
     observations_.push_back(notificationCenter_->addObserver(
         std::string(VKTAuthenticationSession::didBecomeInvalidNotification), nullptr,
         [this](const Notification&) { authSessionDidBecomeInvalid(); }));
     observations_.push_back(notificationCenter_->addObserver(
         std::string(configurationDidChangeNotification), nullptr,
-        [this](const Notification&) { configurationDidChange(); }));
-}
-
-void PINTimeoutsApplicationPlugin::setConfigurationSource(ConfigurationSource source) {
-    configurationSource_ = std::move(source);
+        [this](const Notification& notification) { configurationDidChange(notification); }));
+    copyTimeouts();
 }
 
 void PINTimeoutsApplicationPlugin::setTimeouts(double inactivityTimeout, double loginTimeout) {
@@ -56,17 +59,23 @@ void PINTimeoutsApplicationPlugin::setTimeouts(double inactivityTimeout, double 
     loginTimeout_ = loginTimeout;
 }
 
-void PINTimeoutsApplicationPlugin::configurationDidChange() {
-    const auto configuration = configurationSource_
-                                   ? configurationSource_()
-                                   : std::optional<VKAAuthenticationConfiguration>();
-    if (configuration)
-        setTimeouts(configuration->inactivityTimeout, configuration->loginTimeout);
+void PINTimeoutsApplicationPlugin::configurationDidChange(const Notification& notification) {
+    if (notification.object != configurationManager_.get())
+        return setTimeouts(0, 0);
+    copyTimeouts();
+}
+
+void PINTimeoutsApplicationPlugin::copyTimeouts() {
+    const auto configuration = configurationManager_->configuration();
+    const auto authentication = configuration ? configuration->authentication() : nullptr;
+    if (authentication)
+        setTimeouts(authentication->inactivityTimeout, authentication->loginTimeout);
     else
         setTimeouts(0, 0);
 }
 
 void PINTimeoutsApplicationPlugin::startTimeouts() {
+    veltra::dcheckOnMainThread();
     if (!(loginTimeout_ > 0) && !(inactivityTimeout_ > 0))
         return;
     isEnabled_ = true;
@@ -88,6 +97,7 @@ void PINTimeoutsApplicationPlugin::scheduleTimer(double seconds) {
 }
 
 void PINTimeoutsApplicationPlugin::cancelTimer() {
+    veltra::dcheckOnMainThread();
     if (timer_)
         timer_->cancel();
     timer_.reset();
@@ -127,6 +137,7 @@ void PINTimeoutsApplicationPlugin::applicationWillEnterForeground(UIApplication&
 }
 
 void PINTimeoutsApplicationPlugin::timeoutPassed() {
+    veltra::dcheckOnMainThread();
     unlockStartTime_.reset();
     inactivityStartTime_.reset();
     isEnabled_ = false;

@@ -5,7 +5,6 @@
 // ("PINTimeoutsApplicationPluginDidFireTimeoutNotification", object: the plug-in); the root view
 // controller shows the lock. Main thread only.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +14,8 @@
 #include "Platform/Foundation/Observation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/AuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
+
+class VKAConfigurationManager;
 
 // Whole seconds on a clock that keeps counting while the device sleeps and ignores changes of the
 // wall-clock time; -1 when it cannot be read.
@@ -37,15 +38,13 @@ class PINTimeoutsApplicationPlugin final : public VKTApplicationPlugin {
     static constexpr const char* configurationDidChangeNotification =
         "VKAConfigurationManagerDidChangeConfigurationNotification";
 
-    // The authentication section of the current configuration, or nothing without one; read when
-    // the configuration manager announces a change.
-    using ConfigurationSource = std::function<std::optional<VKAAuthenticationConfiguration>()>;
-
+    // Over the default configuration manager, whose configuration's time-outs it copies when the
+    // manager announces a change (and at once, when it holds one already).
     PINTimeoutsApplicationPlugin();
     PINTimeoutsApplicationPlugin(std::shared_ptr<SystemClockTimestampProvider> timestampProvider,
-                                 std::shared_ptr<NotificationCenter> notificationCenter);
+                                 std::shared_ptr<NotificationCenter> notificationCenter,
+                                 std::shared_ptr<VKAConfigurationManager> configurationManager);
 
-    void setConfigurationSource(ConfigurationSource source);
     // Copies both time-outs (also what a configuration change does).
     void setTimeouts(double inactivityTimeout, double loginTimeout);
 
@@ -60,7 +59,8 @@ class PINTimeoutsApplicationPlugin final : public VKTApplicationPlugin {
     void applicationWillEnterForeground(UIApplication&) override;
 
   private:
-    void configurationDidChange();
+    void configurationDidChange(const Notification& notification);
+    void copyTimeouts();
     void authSessionDidBecomeInvalid();
     void scheduleTimer(double seconds);
     void cancelTimer();
@@ -69,7 +69,7 @@ class PINTimeoutsApplicationPlugin final : public VKTApplicationPlugin {
 
     std::shared_ptr<SystemClockTimestampProvider> timestampProvider_;
     std::shared_ptr<NotificationCenter> notificationCenter_;
-    ConfigurationSource configurationSource_;
+    std::shared_ptr<VKAConfigurationManager> configurationManager_;
     double inactivityTimeout_ = 0;
     double loginTimeout_ = 0;
     std::optional<double> unlockStartTime_;

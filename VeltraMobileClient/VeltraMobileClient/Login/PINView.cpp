@@ -4,6 +4,23 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
+void PINNumPadButton::stateDidChange() {
+    UIButton::stateDidChange();
+    if (isHighlighted() == std::exchange(wasHighlighted_, isHighlighted()))
+        return;
+    if (isHighlighted()) {
+        setBackgroundColor(tintColor());
+        return;
+    }
+    // The fade lets the next key take a touch at once and starts from where the colour is.
+    constexpr UIViewAnimationOptions allowUserInteractionFromCurrentState{(1u << 1) | (1u << 2)};
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    UIView::animate(touchFadeDuration, 0, allowUserInteractionFromCurrentState, [weak] {
+        if (auto button = std::static_pointer_cast<PINNumPadButton>(weak.lock()))
+            button->setBackgroundColor(UIColor::clearColor());
+    });
+}
+
 namespace {
 
 constexpr std::string_view circle = "\u25CF";
@@ -65,6 +82,22 @@ void PINNumPadView::build() {
     }
     connect(left_, "vka_pin_key_left");
     connect(right_, "vka_pin_key_right");
+}
+
+void PINNumPadView::layoutSubviews() {
+    UIView::layoutSubviews();
+    // Three columns of round keys, four rows: 1 2 3, 4 5 6, 7 8 9, left 0 right.
+    const std::shared_ptr<PINNumPadButton> keys[] = {digits_[1], digits_[2], digits_[3], digits_[4],
+                                                     digits_[5], digits_[6], digits_[7], digits_[8],
+                                                     digits_[9], left_,      digits_[0], right_};
+    const CGSize size = bounds().size;
+    const CGFloat width = (size.width - 2 * gap) / 3, height = (size.height - 3 * gap) / 4;
+    for (std::size_t index = 0; index < std::size(keys); ++index) {
+        const auto column = CGFloat(index % 3), row = CGFloat(index / 3);
+        keys[index]->setFrame(
+            CGRect::make(column * (width + gap), row * (height + gap), width, height));
+        keys[index]->setCornerRadius(std::min(width, height) / 2);
+    }
 }
 
 void PINNumPadView::setMode(PINNumPadMode mode) {
@@ -180,10 +213,34 @@ void PINView::build() {
             delegate->biometricAuthenticationWasRequestedIn(*self);
     });
     for (const auto& view :
-         std::initializer_list<std::shared_ptr<UIView>>{promptLabel_, circles_, numPad_, unlock_})
+         std::initializer_list<std::shared_ptr<UIView>>{promptLabel_, circles_, numPad_, unlock_}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(view);
+    }
     unlock_->setHidden(true);
     unlock_->setCornerRadius(4);
+    // The interface document's layout: the prompt and the circles above the pad, centred; the
+    // unlock button in the middle.
+    promptLabel_->setTextAlignment(NSTextAlignment::center);
+    promptLabel_->setNumberOfLines(0);
+    circles_->setTextAlignment(NSTextAlignment::center);
+    NSLayoutConstraint::activate({
+        promptLabel_->topAnchor().constraintEqualTo(topAnchor(), 56),
+        promptLabel_->leadingAnchor().constraintEqualTo(leadingAnchor(), 24),
+        promptLabel_->trailingAnchor().constraintEqualTo(trailingAnchor(), -24),
+        circles_->topAnchor().constraintEqualTo(promptLabel_->bottomAnchor(), 20),
+        circles_->centerXAnchor().constraintEqualTo(centerXAnchor()),
+        circles_->widthAnchor().constraintEqualToConstant(200),
+        circles_->heightAnchor().constraintEqualToConstant(32),
+        numPad_->topAnchor().constraintEqualTo(circles_->bottomAnchor(), 40),
+        numPad_->centerXAnchor().constraintEqualTo(centerXAnchor()),
+        numPad_->widthAnchor().constraintEqualToConstant(PINNumPadView::width),
+        numPad_->heightAnchor().constraintEqualToConstant(PINNumPadView::height),
+        unlock_->centerXAnchor().constraintEqualTo(centerXAnchor()),
+        unlock_->centerYAnchor().constraintEqualTo(centerYAnchor()),
+        unlock_->widthAnchor().constraintEqualToConstant(200),
+        unlock_->heightAnchor().constraintEqualToConstant(50),
+    });
 }
 
 void PINView::setState(PINViewState state) {

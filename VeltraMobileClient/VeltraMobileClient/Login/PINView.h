@@ -45,10 +45,20 @@ class PINNumPadViewDelegate {
     virtual void clearTapped(PINNumPadView&) = 0;
 };
 
+// A key of the pad: its background takes the tint colour while a finger is down and fades back
+// to clear in 0.3 seconds when it lifts.
 class PINNumPadButton : public UIButton {
   public:
+    static constexpr double touchFadeDuration = 0.3;
+
     using UIButton::UIButton;
     std::string kind() const override { return "PINNumPadButton"; }
+
+  protected:
+    void stateDidChange() override;
+
+  private:
+    bool wasHighlighted_ = false;
 };
 
 class PINNumPadNumericButton final : public PINNumPadButton {
@@ -77,8 +87,16 @@ class PINNumPadFunctionButton final : public PINNumPadButton {
 
 class PINNumPadView final : public UIView {
   public:
+    // The pad's size: four rows of three 75-point keys with gaps between them.
+    static constexpr CGFloat key = 75;
+    static constexpr CGFloat gap = 18;
+    static constexpr CGFloat width = 3 * key + 2 * gap;
+    static constexpr CGFloat height = 4 * key + 3 * gap;
+
     static std::shared_ptr<PINNumPadView> make();
     std::string kind() const override { return "PINNumPadView"; }
+    // Places the keys in their grid.
+    void layoutSubviews() override;
 
     void setDelegate(std::weak_ptr<PINNumPadViewDelegate> delegate) {
         delegate_ = std::move(delegate);

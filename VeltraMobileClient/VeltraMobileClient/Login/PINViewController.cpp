@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
@@ -76,6 +77,22 @@ void PINViewController::loadView() {
     pinView_ = PINView::make();
     root->addSubview(backgroundImageView_);
     root->addSubview(pinView_);
+    // The interface document's layout: the background fills the screen, the PIN view its safe
+    // area.
+    backgroundImageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    backgroundImageView_->setContentMode(UIViewContentMode::scaleAspectFill);
+    pinView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const auto& safe = root->safeAreaLayoutGuide();
+    NSLayoutConstraint::activate({
+        backgroundImageView_->topAnchor().constraintEqualTo(root->topAnchor()),
+        backgroundImageView_->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        backgroundImageView_->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        backgroundImageView_->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+        pinView_->topAnchor().constraintEqualTo(safe.topAnchor()),
+        pinView_->bottomAnchor().constraintEqualTo(safe.bottomAnchor()),
+        pinView_->leadingAnchor().constraintEqualTo(safe.leadingAnchor()),
+        pinView_->trailingAnchor().constraintEqualTo(safe.trailingAnchor()),
+    });
     setView(root);
 }
 
@@ -83,6 +100,8 @@ void PINViewController::viewDidLoad() {
     // The launch logo behind the system prompt; the PIN modes show the pad instead.
     backgroundImageView_->setAccessibilityIdentifier("LaunchLogo");
     backgroundImageView_->setHidden(mode_ != PINLockMode::authenticateWithPasscode);
+    if (mode_ == PINLockMode::authenticateWithPasscode)
+        backgroundImageView_->setImage(UIImage::named("LaunchLogo", Bundle::main()));
     pinView_->setDelegate(self());
     pinView_->setState(mode_ == PINLockMode::authenticateWithPasscode ? PINViewState::passcodeInput
                                                                       : PINViewState::pinInput);
@@ -192,7 +211,8 @@ void PINViewController::backOffAfterWrongPIN() {
     const auto failures = PINStore::failedAttempts();
     if (PINAttemptPolicy::requiresLogOff(failures)) {
         VKTLogWarning("PINViewController", "Too many wrong PIN entries: logging off.");
-        return requestLogout();
+        return requestLogout(makeLocalizedAuthenticationError(
+            VKTAuthenticationError::Code::authorizationFailed, "Too many wrong PIN entries."));
     }
     const auto delay = PINAttemptPolicy::delayAfter(failures);
     if (delay.count() <= 0)
@@ -213,10 +233,9 @@ void PINViewController::backOffAfterWrongPIN() {
     });
 }
 
-void PINViewController::requestLogout() {
-    PINStore::clear();
+void PINViewController::requestLogout(const ErrorPtr& reason) {
     if (auto delegate = delegate_.lock())
-        delegate->pinViewControllerDidRequestLogout(*this);
+        delegate->pinViewControllerDidRequestLogout(*this, reason);
 }
 
 void PINViewController::reportFinished() {
@@ -261,7 +280,7 @@ void PINViewController::incorrectPINWasEnteredIn(PINView&) {
 }
 
 void PINViewController::logoutWasRequestedIn(PINView&) {
-    requestLogout();
+    requestLogout(nullptr);
 }
 
 void PINViewController::biometricAuthenticationWasRequestedIn(PINView&) {

@@ -6,7 +6,8 @@
 //
 // The owner (the root view controller) adds it as a child filling its view, sets the delegate,
 // and leaves the locked state on pinViewControllerDidFinish or ends the session on
-// pinViewControllerDidRequestLogout (the PIN store is already cleared then).
+// pinViewControllerDidRequestLogout. The screen never clears the stored PIN itself: the owner
+// does once the session has ended, so that a log-off the user cancels leaves the lock in place.
 
 #include <memory>
 #include <optional>
@@ -25,8 +26,9 @@ class PINViewControllerDelegate {
     virtual ~PINViewControllerDelegate() = default;
     // Unlocked, or a new PIN was stored.
     virtual void pinViewControllerDidFinish(PINViewController&) = 0;
-    // The user asked to log off, or too many wrong PINs were entered.
-    virtual void pinViewControllerDidRequestLogout(PINViewController&) = 0;
+    // The user asked to log off (no reason), or too many wrong PINs were entered (the reason:
+    // the session must end without asking).
+    virtual void pinViewControllerDidRequestLogout(PINViewController&, const ErrorPtr& reason) = 0;
 };
 
 enum class PINLockMode {
@@ -83,7 +85,7 @@ class PINViewController final : public UIViewController, public PINViewDelegate 
     void handleAuthenticationResult(bool success);
     void finish(bool success);
     void backOffAfterWrongPIN();
-    void requestLogout();
+    void requestLogout(const ErrorPtr& reason);
     void reportFinished();
     LAPolicy policy() const;
 

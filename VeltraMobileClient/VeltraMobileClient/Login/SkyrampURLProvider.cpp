@@ -2,8 +2,11 @@
 
 #include "Platform/AVFoundation/QRCodeSource.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/URLInputViewModel.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -18,11 +21,6 @@ std::string_view trimmed(std::string_view text) {
     if (begin == std::string_view::npos)
         return {};
     return text.substr(begin, text.find_last_not_of(space) - begin + 1);
-}
-
-SkyrampURLProvider::ConfigurationListener& configurationListener() {
-    static SkyrampURLProvider::ConfigurationListener listener;  // main thread only
-    return listener;
 }
 
 SkyrampURLProvider::Result urlResult(URL url) {
@@ -135,15 +133,16 @@ void SkyrampURLProvider::showManualEntry(const std::shared_ptr<UIViewController>
 }
 
 void SkyrampURLProvider::apply(const URL& runtimeURL) {
+    veltra::dcheckOnMainThread();
     const auto serviceURL = URL::make(runtimeURL.absoluteString() + "/zt");
     VKTVeltra::shared()->setRuntimeURL(runtimeURL);
     VKTVeltra::shared()->setServiceURL(serviceURL);
-    if (const auto& listener = configurationListener())
-        listener(runtimeURL, serviceURL);
-}
-
-void SkyrampURLProvider::setConfigurationListener(ConfigurationListener listener) {
-    configurationListener() = std::move(listener);
+    // The client configuration's cloud section follows, for whatever reads the URLs from there.
+    const auto configuration = VKAConfigurationManager::defaultManager()->configuration();
+    if (configuration && configuration->skyramp()) {
+        configuration->skyramp()->runtimeURL = runtimeURL;
+        configuration->skyramp()->ztApiURL = serviceURL;
+    }
 }
 
 void SkyrampURLProvider::restoreStoredURL() {

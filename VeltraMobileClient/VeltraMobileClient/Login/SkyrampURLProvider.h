@@ -27,12 +27,9 @@ class SkyrampURLProvider {
     // An action sheet "Scan QR code" / "Manual entry" / "Cancel"; `completion` runs once.
     static void requestURL(const std::shared_ptr<UIViewController>& presenting, bool allowsHTTP,
                            Completion completion);
-    // Sets the SDK's runtime URL and its service URL (runtime URL + "/zt"), then tells the
-    // configuration listener, which copies both into the client configuration's cloud section.
+    // Sets the SDK's runtime URL and its service URL (runtime URL + "/zt"), and copies both into
+    // the cloud section of the default configuration manager's configuration, when there is one.
     static void apply(const URL& runtimeURL);
-    using ConfigurationListener =
-        std::function<void(const URL& runtimeURL, const std::optional<URL>& serviceURL)>;
-    static void setConfigurationListener(ConfigurationListener listener);
     static void restoreStoredURL();
     static void store(const std::optional<URL>& runtimeURL);
 

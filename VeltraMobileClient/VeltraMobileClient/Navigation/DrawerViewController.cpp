@@ -267,9 +267,10 @@ void DrawerViewController::present(const std::shared_ptr<UIViewController>& cont
     if (childPresenter_)
         childPresenter_->removeChild();
     childPresenter_ = std::make_shared<DrawerChildPresenter>(header_, controller);
-    const CGFloat height = baseView->frame().size.height;
+    const UIEdgeInsets insets = baseView->safeAreaInsets();
+    const CGFloat safeHeight = baseView->frame().size.height - insets.top - insets.bottom;
     minTopConstant_ = margins_.top;
-    maxTopConstant_ = height - margins_.bottom;
+    maxTopConstant_ = safeHeight - margins_.bottom;
     setTitle(controller->title());
     const auto& primary = header_->primaryActionButton();
     primary->setHidden(!primary->title() || !withActions);
@@ -308,16 +309,18 @@ void DrawerViewController::install(const std::shared_ptr<UIViewController>& cont
     base->addSubview(dimmedView_);
     pinEdges(dimmedView_, base);
     const CGFloat height = base->frame().size.height;
+    // In the expanded position the drawer's bottom meets the base view's.
+    const CGFloat drawerHeight = height - base->safeAreaInsets().top - margins_.top;
     top_ = drawerView->topAnchor().constraintEqualTo(base->safeAreaLayoutGuide().topAnchor(),
                                                      margins_.top + height);
     base->addSubview(drawerView);
     drawerView->setFrame(
-        CGRect::make(0, margins_.top + height, base->frame().size.width, height - margins_.top));
+        CGRect::make(0, margins_.top + height, base->frame().size.width, drawerHeight));
     drawerView->layer().shadowPath = CGPath::rectangle(drawerView->bounds());
     NSLayoutConstraint::activate({
         drawerView->leadingAnchor().constraintEqualTo(base->leadingAnchor()),
         drawerView->trailingAnchor().constraintEqualTo(base->trailingAnchor()),
-        fixedDimension(drawerView->heightAnchor(), height - margins_.top),
+        fixedDimension(drawerView->heightAnchor(), drawerHeight),
         top_,
     });
     base->addSubview(bottomView_);

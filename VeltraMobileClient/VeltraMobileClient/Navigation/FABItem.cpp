@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UITouch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ConstraintHelpers.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/TabBarComponents.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -28,9 +31,7 @@ std::optional<std::pair<UIColor, UIColor>> buttonColors(const VKTJSValue::Dictio
     auto skin = VKTSkinManager::shared()->skin();
     if (format == dictionary.end() || !format->second.isString() || !skin)
         return std::nullopt;
-    std::string key = format->second.stringValue();
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string key = asciiLowercase(format->second.stringValue());
     auto found = skin->buttons.find(VKTSkinButtonFormat::Key(key));
     if (found == skin->buttons.end())
         return std::nullopt;
@@ -279,6 +280,11 @@ void FABView::tap(CGPoint point) {
     touchesBegan({touch});
     touch->setPhase(UITouchPhase::ended);
     touchesEnded({touch});
+}
+
+bool FABItem::isCenteredByConfiguration() {
+    const auto configuration = VKAConfigurationManager::defaultManager()->configuration();
+    return configuration && configuration->layout() && configuration->layout()->fab.centered;
 }
 
 FABItem& FABItem::shared() {

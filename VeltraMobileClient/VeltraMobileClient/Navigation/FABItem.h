@@ -109,6 +109,9 @@ class FABView : public UIView {
 class FABItem {
   public:
     static FABItem& shared();
+    // Whether the configuration in force puts the button in the middle of the tab bar
+    // (layout.fab.centered); at the trailing edge without a configuration.
+    static bool isCenteredByConfiguration();
 
     const std::shared_ptr<FABView>& view() const { return view_; }
     bool isEnabled() const { return enabled_; }

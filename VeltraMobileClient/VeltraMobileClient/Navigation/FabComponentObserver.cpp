@@ -9,11 +9,6 @@
 
 namespace {
 
-bool& centeredSetting() {
-    static bool centered = false;
-    return centered;
-}
-
 // A scrolling screen keeps its last rows clear of the button while one is configured.
 void setBottomInset(VKTViewComponent& component, bool hasButton) {
     if (auto* scrollable = dynamic_cast<ScrollableContentViewController*>(&component))
@@ -26,10 +21,6 @@ std::string newListenerIdentifier() {
 }
 
 }  // namespace
-
-void FabComponentObserver::setCentered(bool centered) {
-    centeredSetting() = centered;
-}
 
 void FabComponentObserver::onConfigure(const VKTJSValue::Dictionary& configuration) {
     auto fab = configuration.find("fab");
@@ -90,7 +81,7 @@ void FabComponentObserver::showFAB() {
     auto& item = FABItem::shared();
     const auto& tabBar = tabs->tabBar();
     if (item.view()->superview() != tabBar)
-        item.view()->attach(tabBar, centeredSetting());
+        item.view()->attach(tabBar, FABItem::isCenteredByConfiguration());
     item.update(fabConfiguration_);
     item.setConfiguration(fabConfiguration_);
     setBottomInset(*component, fabConfiguration_.has_value());

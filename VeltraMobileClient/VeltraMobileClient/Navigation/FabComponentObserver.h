@@ -24,8 +24,6 @@ class FabComponentObserver : public VKTViewComponentObserver,
                              public std::enable_shared_from_this<FabComponentObserver> {
   public:
     static constexpr const char* observerName = "fab";
-    // Whether the button sits in the middle of the tab bar; from the configuration.
-    static void setCentered(bool centered);
 
     using VKTViewComponentObserver::VKTViewComponentObserver;
 

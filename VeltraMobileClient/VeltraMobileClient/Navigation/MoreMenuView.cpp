@@ -12,6 +12,19 @@ std::shared_ptr<MenuCellContentView> MenuCellContentView::loadFromNib() {
     view->addSubview(view->iconView_);
     view->addSubview(view->nameLabel_);
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The nib's layout: the icon at the leading edge, the name after it, both centred.
+    view->iconView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->iconView_->setContentMode(UIViewContentMode::scaleAspectFit);
+    view->nameLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    NSLayoutConstraint::activate({
+        view->iconView_->leadingAnchor().constraintEqualTo(view->leadingAnchor(), 16),
+        view->iconView_->centerYAnchor().constraintEqualTo(view->centerYAnchor()),
+        view->iconView_->widthAnchor().constraintEqualToConstant(24),
+        view->iconView_->heightAnchor().constraintEqualToConstant(24),
+        view->nameLabel_->leadingAnchor().constraintEqualTo(view->iconView_->trailingAnchor(), 16),
+        view->nameLabel_->centerYAnchor().constraintEqualTo(view->centerYAnchor()),
+        view->nameLabel_->trailingAnchor().constraintLessThanOrEqualTo(view->trailingAnchor(), -16),
+    });
     return view;
 }
 

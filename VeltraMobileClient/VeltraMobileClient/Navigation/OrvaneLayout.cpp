@@ -57,10 +57,10 @@ std::shared_ptr<VKTAlertOperation> OrvaneLayout::createAlertOperation(
 
 void OrvaneLayout::initialize(std::vector<OrvaneNavigationItem> items) {
     if (!navigationItems_.empty()) {
-        VKTLogWarning("Orvane layout is already configured.");
+        VKTLogWarning("OrvaneLayout", "Orvane layout is already configured.");
         return;
     }
-    VKTLogInfo([&] {
+    VKTLogInfo("OrvaneLayout", [&] {
         return fmt::format("Configuring main navigation configuration with {} items.",
                            items.size());
     });

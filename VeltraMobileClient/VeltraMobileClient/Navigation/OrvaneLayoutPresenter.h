@@ -20,7 +20,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvanePresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
-#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKDNativeClientStoreBridge.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKAClientStoreBridge.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneLogger.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
@@ -117,7 +117,7 @@ void OrvaneLayoutPresenter::sendSettings(Builder& builder, const VKAConfiguratio
         builder.notificationHelper(std::make_shared<OrvaneNotificationsHelper>());
         builder.skyramp(false);
         builder.url(configuration.applicationURL()->absoluteString());
-        builder.clientStoreBridge(std::make_shared<VKDNativeClientStoreBridge>());
+        builder.clientStoreBridge(std::make_shared<VKAClientStoreBridge>());
     }
     builder.logger(std::make_shared<OrvaneLogger>());
     builder.views(std::move(views));

@@ -22,11 +22,6 @@ std::optional<UIStatusBarStyle>& themeStyle() {
     return style;
 }
 
-bool fabCentered() {
-    auto configuration = VKAConfigurationManager::defaultManager()->configuration();
-    return configuration && configuration->layout() && configuration->layout()->fab.centered;
-}
-
 template <class T>
 std::optional<std::size_t> positionOf(const std::vector<std::shared_ptr<T>>& items,
                                       const std::shared_ptr<UIBarButtonItem>& item) {
@@ -98,7 +93,7 @@ void OrvaneViewController::showFloatingActionButton() {
     if (!tabBar)
         return;
     if (fab.view()->superview() != tabBar)
-        fab.view()->attach(tabBar, fabCentered());
+        fab.view()->attach(tabBar, FABItem::isCenteredByConfiguration());
     fab.update(fabConfiguration_);
     fab.setConfiguration(fabConfiguration_);
     if (auto* scrollable = dynamic_cast<ScrollableContentViewController*>(this))

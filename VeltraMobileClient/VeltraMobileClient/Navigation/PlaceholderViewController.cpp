@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<UIStatusBarStyle>& themeStyle() {
+std::optional<UIStatusBarStyle>& placeholderThemeStyle() {
     static std::optional<UIStatusBarStyle> style;
     return style;
 }
@@ -12,12 +12,12 @@ std::optional<UIStatusBarStyle>& themeStyle() {
 }  // namespace
 
 void PlaceholderViewController::setThemeStatusBarStyle(std::optional<UIStatusBarStyle> style) {
-    themeStyle() = style;
+    placeholderThemeStyle() = style;
 }
 
 UIStatusBarStyle PlaceholderViewController::preferredStatusBarStyle() {
-    if (themeStyle())
-        return *themeStyle();
+    if (placeholderThemeStyle())
+        return *placeholderThemeStyle();
     return statusBarStyleForMobileHeader();
 }
 

@@ -22,13 +22,20 @@ constexpr std::array connectionErrorCodes = {
     URLError::networkConnectionLost,  URLError::dataNotAllowed,
 };
 
-// The error and the one beneath it, when there is one.
+// The error or any beneath it: a failed page load wraps the session's refresh error, which
+// wraps the HTTP error, which wraps the transport's.
 template <class Test>
 bool errorOrUnderlying(const Error& error, Test test) {
-    if (test(error))
-        return true;
-    auto underlying = error.underlyingError();
-    return underlying && test(*underlying);
+    constexpr int maximumDepth = 8;
+    const Error* current = &error;
+    ErrorPtr holder;
+    for (int depth = 0; current && depth < maximumDepth; ++depth) {
+        if (test(*current))
+            return true;
+        holder = current->underlyingError();
+        current = holder.get();
+    }
+    return false;
 }
 
 }  // namespace
@@ -136,8 +143,10 @@ bool PortalLayout::isConnectionError(const Error& error) {
 
 bool PortalLayout::isAuthenticationError(const Error& error) {
     return errorOrUnderlying(error, [](const Error& candidate) {
+        // A refresh that could not reach the provider keeps the session.
         if (candidate.domain() == VKTAuthenticationError::errorDomain)
-            return true;
+            return !VKTAuthenticationError::isCode(candidate,
+                                                   VKTAuthenticationError::Code::network);
         if (candidate.domain() == NSURLErrorDomain)
             return candidate.code() == URLError::userCancelledAuthentication ||
                    candidate.code() == URLError::userAuthenticationRequired;

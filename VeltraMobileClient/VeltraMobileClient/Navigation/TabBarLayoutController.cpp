@@ -191,8 +191,9 @@ void TabBarLayoutController::viewDidLoad() {
 }
 
 CGFloat TabBarLayoutController::moreMenuHeight() {
-    // The platform's top safe-area inset is part of the window height here.
-    return windowHeight() - managedTabBarController_->tabBar()->frame().size.height;
+    // The menu hangs from the top of the safe area down to the tab bar.
+    return windowHeight() - managedTabBarController_->tabBar()->frame().size.height -
+           view()->safeAreaInsets().top;
 }
 
 void TabBarLayoutController::viewWillLayoutSubviews() {
@@ -204,7 +205,9 @@ void TabBarLayoutController::viewWillLayoutSubviews() {
     layoutManagedTabBarView();
     if (previousMaximumTabBarItems_ != itemLimit()) {
         arrangeTabs();
-        selectTab(selectedIndex_, true);
+        // Laid out before any tab was set, there is nothing to select yet.
+        if (selectedIndex_ < tabs_.size())
+            selectTab(selectedIndex_, true);
     }
 }
 

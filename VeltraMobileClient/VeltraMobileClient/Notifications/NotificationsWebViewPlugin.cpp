@@ -11,40 +11,11 @@
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSValueJSON.h"
 
 namespace json = boost::json;
 
 namespace {
-
-VKTJSValue jsValue(const json::value& value) {
-    switch (value.kind()) {
-        case json::kind::null:
-            return VKTJSValue::null();
-        case json::kind::bool_:
-            return value.get_bool();
-        case json::kind::int64:
-            return value.get_int64();
-        case json::kind::uint64:
-            return value.get_uint64();
-        case json::kind::double_:
-            return value.get_double();
-        case json::kind::string:
-            return std::string(value.get_string());
-        case json::kind::array: {
-            VKTJSValue::Array array;
-            for (const auto& element : value.get_array())
-                array.push_back(jsValue(element));
-            return array;
-        }
-        case json::kind::object: {
-            VKTJSValue::Dictionary dictionary;
-            for (const auto& [key, member] : value.get_object())
-                dictionary.emplace(std::string(key), jsValue(member));
-            return dictionary;
-        }
-    }
-    return {};
-}
 
 // The page's argument as a request object: an empty object for anything but an object.
 json::object requestObject(const VKTJSValue& value) {
@@ -125,9 +96,10 @@ void NotificationsWebViewPlugin::getScheduled(std::shared_ptr<VKTJSPromise> prom
             json::array array;
             for (const auto& request : requests)
                 array.push_back(requestJSON(request));
-            DispatchQueue::main()->async([promise = std::move(promise), value = jsValue(array)] {
-                promise->resolve(value);
-            });
+            DispatchQueue::main()->async(
+                [promise = std::move(promise), value = VKTJSValueFromJSON(array)] {
+                    promise->resolve(value);
+                });
         });
 }
 
@@ -171,5 +143,6 @@ void NotificationsWebViewPlugin::didReceiveNotification(const Notification& noti
 void NotificationsWebViewPlugin::dispatchResponseEvent(const UNNotificationResponse& response) {
     const bool isPush = dynamic_cast<const UNPushNotificationTrigger*>(
                             response.notification.request.trigger.get()) != nullptr;
-    dispatchEvent(VKTJSCustomEvent(isPush ? "push" : "local", jsValue(responseJSON(response))));
+    dispatchEvent(
+        VKTJSCustomEvent(isPush ? "push" : "local", VKTJSValueFromJSON(responseJSON(response))));
 }

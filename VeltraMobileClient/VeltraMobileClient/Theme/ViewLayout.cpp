@@ -15,11 +15,11 @@ std::shared_ptr<NSLayoutConstraint> fixedSize(const UIView& view, NSLayoutAttrib
                                                 NSLayoutAnchor{}, size);
 }
 
-struct RGBA {
+struct LayoutRGBA {
     CGFloat r, g, b, a;
 };
 
-RGBA rgba(const UIColor& color) {
+LayoutRGBA layoutRGBA(const UIColor& color) {
     const auto& c = color.components();
     if (color.colorSpaceModel() == UIColor::ColorSpaceModel::monochrome)
         return {c[0], c[0], c[0], c[1]};
@@ -75,8 +75,8 @@ void addSubview(UIView& parent, const std::shared_ptr<UIView>& subview,
 }
 
 UIColor blended(const UIColor& color, const UIColor& other, CGFloat fraction) {
-    const RGBA own = rgba(color);
-    const RGBA with = rgba(other);
+    const LayoutRGBA own = layoutRGBA(color);
+    const LayoutRGBA with = layoutRGBA(other);
     const auto mix = [fraction](CGFloat a, CGFloat b) { return (1 - fraction) * a + fraction * b; };
     return UIColor::rgba(mix(own.r, with.r), mix(own.g, with.g), mix(own.b, with.b), own.a);
 }

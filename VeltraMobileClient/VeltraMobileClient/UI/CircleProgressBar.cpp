@@ -29,4 +29,18 @@ void CircleProgressBar::draw(CGRect rect) {
     const double fraction = std::isfinite(value) ? value / 100 : 0;
     progressLayer_.strokeEnd = std::clamp(fraction, 0.0, 1.0);
     progressLayer_.strokeColor = color;
+    // What the renderer draws: the background seen through the ring, the arc turned so that it
+    // starts at the top.
+    const auto shape = [this](const ShapeLayer& recorded) {
+        return CAShapeLayer{CGPath::oval(*recorded.ovalIn),
+                            recorded.fillColor,
+                            recorded.strokeColor,
+                            recorded.lineWidth,
+                            recorded.roundLineCap,
+                            recorded.strokeStart,
+                            recorded.strokeEnd,
+                            -layerRotation_};
+    };
+    layer().mask = shape(backgroundMask_);
+    layer().shapeSublayers = {shape(progressLayer_)};
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A progress ring: an arc in `color` that starts at the top and grows clockwise to `value` percent
 // of the circle, over a track in the view's background colour seen through a ring-shaped mask.
-// The stand-in draws nothing: the two shape layers record what they would stroke. Main thread
-// only.
+// The two shape layers record what they stroke; drawing publishes them as the view's layer's
+// mask and sublayer. Main thread only.
 
 #include <cmath>
 #include <memory>
@@ -42,7 +42,7 @@ class CircleProgressBar : public UIView {
     CGFloat layerRotation() const { return layerRotation_; }
 
     void setUpLayers();
-    void draw(CGRect rect);
+    void draw(CGRect rect) override;
 
   private:
     ShapeLayer progressLayer_;

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/ErrorViewPresenter.h"
 
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -124,6 +125,7 @@ void ErrorViewPresenter::setAction(VKTErrorView& view, std::string title,
 }
 
 void ErrorViewPresenter::presentErrorView(const std::function<void(VKTErrorView&)>& configure) {
+    veltra::dcheckOnMainThread();
     if (errorViewDismissItem_) {
         errorViewDismissItem_->cancel();
         errorViewDismissItem_.reset();
@@ -157,6 +159,7 @@ void ErrorViewPresenter::scheduleDismiss() {
 }
 
 void ErrorViewPresenter::dismiss() {
+    veltra::dcheckOnMainThread();
     if (auto view = errorView_.lock()) {
         const auto context = context_.lock();
         if (context)

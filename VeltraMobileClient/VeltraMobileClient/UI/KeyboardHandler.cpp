@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -60,6 +61,7 @@ std::shared_ptr<KeyboardHandler> KeyboardHandler::make(
 }
 
 void KeyboardHandler::handleKeyboardFrameChange(const Notification& notification) {
+    veltra::dcheckOnMainThread();
     const UserInfo& userInfo = notification.userInfo;
     if (userInfo.empty())
         return;

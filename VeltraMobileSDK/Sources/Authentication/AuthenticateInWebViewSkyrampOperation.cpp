@@ -5,6 +5,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/SkyrampSupport.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -99,6 +100,10 @@ void AuthenticateInWebViewSkyrampOperation::execute() {
         if (auto self = weak.lock())
             self->present();
     });
+}
+
+AuthenticateInWebViewSkyrampOperation::~AuthenticateInWebViewSkyrampOperation() {
+    releaseOnMainThread(std::move(webViewController_));
 }
 
 void AuthenticateInWebViewSkyrampOperation::present() {

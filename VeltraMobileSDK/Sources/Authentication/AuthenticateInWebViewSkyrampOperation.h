@@ -47,6 +47,8 @@ class AuthenticateInWebViewSkyrampOperation : public VKTOperation, public WKNavi
   public:
     // Throws applicationMisconfigured when the URL names no usable "redirect_uri".
     explicit AuthenticateInWebViewSkyrampOperation(URL authorizeUrl);
+    // Its queue may release it on another thread; the screen goes on the main thread.
+    ~AuthenticateInWebViewSkyrampOperation() override;
 
     const URL& authorizeUrl() const { return authorizeUrl_; }
     const URL& redirectUrl() const { return redirectUrl_; }

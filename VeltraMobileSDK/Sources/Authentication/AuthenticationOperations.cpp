@@ -1,5 +1,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/AuthenticationOperations.h"
 
+#include "Platform/Foundation/Clock.h"
+#include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Authentication/AuthorizationOperation.h"
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
@@ -15,6 +17,18 @@ constexpr const char* noIDToken = "The 'id_token' is not available.";
 template <class T>
 std::shared_ptr<T> as(const std::shared_ptr<Operation>& operation) {
     return std::dynamic_pointer_cast<T>(operation);
+}
+
+// A refused refresh ends the session only when the token endpoint says the grant is gone
+// (invalid_grant, or a 401); the network's and the server's troubles keep it.
+ErrorPtr refreshError(const ErrorPtr& error) {
+    const auto http = std::dynamic_pointer_cast<const VKTHTTPError>(error);
+    if (http && http->statusCode() == VKTHTTPError::StatusCode::unauthorized &&
+        !(http->underlying() && http->underlying()->domain() == NSURLErrorDomain))
+        return makeAuthenticationError(Code::sessionExpired,
+                                       {{NSLocalizedDescriptionKey, http->localizedDescription()},
+                                        {NSUnderlyingErrorKey, error}});
+    return error;
 }
 
 bool isInvalidGrant(const std::vector<ErrorPtr>& errors) {
@@ -57,6 +71,53 @@ void AuthenticationGroupOperation::failCancelled() {
     fail(makeAuthenticationError(Code::cancelled));
 }
 
+bool AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfiguration& configuration,
+                                                const std::string& token,
+                                                const std::optional<std::string>& subject) {
+    auto decoded = VKTIDToken::decode(token);
+    if (!decoded) {
+        fail(decoded.error());
+        return false;
+    }
+    if (auto error = decoded.value().validateClaims(configuration, Clock::current()->date())) {
+        fail(std::move(error));
+        return false;
+    }
+    if (subject && decoded.value().subject() != *subject) {
+        fail(makeLocalizedAuthenticationError(Code::authorizationFailed,
+                                              "The ID token names another user."));
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        idToken_ = std::move(decoded.value());
+    }
+    if (!configuration.jwksURL())
+        return true;
+    addOperation(KeySetOperation::make(*configuration.jwksURL(), VKTHTTPSession::shared()));
+    return false;
+}
+
+bool AuthenticationGroupOperation::verifyPendingIDToken(
+    const std::shared_ptr<Operation>& keySetOperation) {
+    const auto keySet = as<KeySetOperation>(keySetOperation)->response();
+    const auto token = idToken();
+    if (!keySet || !token) {
+        failCancelled();
+        return false;
+    }
+    if (auto error = token->verifySignature(keySet->keys)) {
+        fail(std::move(error));
+        return false;
+    }
+    return true;
+}
+
+std::optional<VKTIDToken> AuthenticationGroupOperation::idToken() const {
+    std::lock_guard lock(mutex_);
+    return idToken_;
+}
+
 // --- OpenID Connect login
 
 std::shared_ptr<OIDCAuthenticateOperation> OIDCAuthenticateOperation::make(
@@ -92,16 +153,26 @@ void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operati
         if (!response)
             return failCancelled();
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
-        if (!configuration_->userInfoEndpointURL())
-            return fail(makeLocalizedAuthenticationError(
-                Code::applicationMisconfigured, "The user-info endpoint is not configured."));
-        return addOperation(
-            UserInfoOperation::make(*configuration_, response->accessToken, session));
+        if (response->idToken && !checkIDToken(*configuration_, *response->idToken, std::nullopt))
+            return;
+        return requestUserInfo();
+    }
+    if (as<KeySetOperation>(operation)) {
+        if (verifyPendingIDToken(operation))
+            requestUserInfo();
+        return;
     }
     if (auto userInfo = as<UserInfoOperation>(operation)) {
         const auto response = userInfo->response();
         if (!response)
             return failCancelled();
+        // The user info must describe the user the ID token signed in.
+        if (const auto token = idToken();
+            token && (!response->claims ||
+                      response->claims->value<std::string>(VKTAuthenticationClaims::Key::sub) !=
+                          token->subject()))
+            return fail(makeLocalizedAuthenticationError(
+                Code::authorizationFailed, "The user info names another user than the ID token."));
         setClaims(response->claims);
         if (!configuration_->shouldExchangeTokens())
             return;
@@ -121,6 +192,14 @@ void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operati
     }
     if (as<PasswordResetOperation>(operation))
         return fail(makeAuthenticationError(Code::passwordHasBeenReset));
+}
+
+void OIDCAuthenticateOperation::requestUserInfo() {
+    if (!configuration_->userInfoEndpointURL())
+        return fail(makeLocalizedAuthenticationError(Code::applicationMisconfigured,
+                                                     "The user-info endpoint is not configured."));
+    addOperation(UserInfoOperation::make(*configuration_, currentTokens()->original().accessToken,
+                                         VKTHTTPSession::shared()));
 }
 
 // --- Anonymous login
@@ -207,6 +286,15 @@ void AnonymousAuthenticateOperation::operationDidFinish(const std::shared_ptr<Op
 
 // --- Refresh
 
+void RefreshOperationAurivo::exchangeIfConfigured() {
+    if (!configuration_->shouldExchangeTokens())
+        return;
+    const auto& idToken = currentTokens()->original().idToken;
+    if (!idToken)
+        return fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noIDToken));
+    addOperation(ExchangeTokenOperation::make(*configuration_, *idToken, VKTHTTPSession::shared()));
+}
+
 std::shared_ptr<RefreshOperationAurivo> RefreshOperationAurivo::make(
     VKTAuthenticationConfigurationPtr configuration, const VKTAuthenticationTokensPtr& tokens,
     bool anonymousSession) {
@@ -214,6 +302,10 @@ std::shared_ptr<RefreshOperationAurivo> RefreshOperationAurivo::make(
         return nullptr;
     std::shared_ptr<RefreshOperationAurivo> operation(
         new RefreshOperationAurivo(configuration, anonymousSession));
+    operation->previousRefreshToken_ = *tokens->refreshToken();
+    if (const auto& idToken = tokens->original().idToken)
+        if (auto decoded = VKTIDToken::decode(*idToken))
+            operation->subject_ = decoded.value().subject();
     operation->addOperation(RefreshTokenOperation::make(*configuration, *tokens->refreshToken(),
                                                         VKTHTTPSession::shared()));
     return operation;
@@ -230,19 +322,27 @@ void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>
         if (as<RefreshTokenOperation>(operation) && anonymousSession_ &&
             VKTAuthenticationSessionStore::anonymousUser())
             return addOperation(AnonymousAuthenticateOperation::make(configuration_));
+        if (as<RefreshTokenOperation>(operation))
+            return fail(refreshError(errors.front()));
         return fail(errors.front());
     }
     if (auto refresh = as<RefreshTokenOperation>(operation)) {
-        const auto response = refresh->response();
+        auto response = refresh->response();
         if (!response)
             return failCancelled();
+        // A provider may leave the refresh token out of its answer: the one it did not replace
+        // stays good.
+        if (!response->refreshToken)
+            response->refreshToken = previousRefreshToken_;
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
-        if (!configuration_->shouldExchangeTokens())
+        if (response->idToken && !checkIDToken(*configuration_, *response->idToken, subject_))
             return;
-        if (!response->idToken)
-            return fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noIDToken));
-        return addOperation(ExchangeTokenOperation::make(*configuration_, *response->idToken,
-                                                         VKTHTTPSession::shared()));
+        return exchangeIfConfigured();
+    }
+    if (as<KeySetOperation>(operation)) {
+        if (verifyPendingIDToken(operation))
+            exchangeIfConfigured();
+        return;
     }
     if (auto exchange = as<ExchangeTokenOperation>(operation)) {
         const auto response = exchange->response();

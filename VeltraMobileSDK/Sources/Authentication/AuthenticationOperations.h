@@ -13,6 +13,7 @@
 
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationConfiguration.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationTokens.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Sources/Core/VKTGroupResultOperation.h"
 
 // What the session reads of a finished login.
@@ -44,11 +45,20 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
     void fail(ErrorPtr error) { VKTOperation::finish(std::vector<ErrorPtr>{std::move(error)}); }
     // A step that finished without errors and without its answer was cancelled before it ran.
     void failCancelled();
+    // Checks the ID token of a token answer against the configuration (and, when `subject` is
+    // given, that it names that user). True when the flow goes on at once; false when it failed
+    // or waits for the provider's keys (a KeySetOperation child, then verifyPendingIDToken()).
+    bool checkIDToken(const VKTAuthenticationConfiguration& configuration, const std::string& token,
+                      const std::optional<std::string>& subject);
+    // After the key set arrived: false (and failed) when the pending ID token does not verify.
+    bool verifyPendingIDToken(const std::shared_ptr<Operation>& keySetOperation);
+    std::optional<VKTIDToken> idToken() const;
 
   private:
     mutable std::mutex mutex_;
     VKTAuthenticationTokensPtr tokens_;
     VKTAuthenticationClaimsPtr claims_;
+    std::optional<VKTIDToken> idToken_;
 };
 
 class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
@@ -66,6 +76,7 @@ class OIDCAuthenticateOperation : public AuthenticationGroupOperation,
 
   private:
     explicit OIDCAuthenticateOperation(VKTAuthenticationConfigurationPtr configuration);
+    void requestUserInfo();
 
     VKTAuthenticationConfigurationPtr configuration_;
     std::string codeVerifier_;
@@ -109,7 +120,11 @@ class RefreshOperationAurivo : public AuthenticationGroupOperation, public Refre
 
   private:
     RefreshOperationAurivo(VKTAuthenticationConfigurationPtr configuration, bool anonymousSession);
+    void exchangeIfConfigured();
 
     VKTAuthenticationConfigurationPtr configuration_;
     bool anonymousSession_;
+    std::string previousRefreshToken_;
+    // The user the session's ID token names; a refreshed ID token must name the same one.
+    std::optional<std::string> subject_;
 };

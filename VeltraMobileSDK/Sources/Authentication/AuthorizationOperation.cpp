@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTDataAdditions.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
@@ -30,14 +31,8 @@ std::vector<URLQueryItem> queryItems(const URL& url) {
     return URLComponents(url).queryItems().value_or(std::vector<URLQueryItem>{});
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isWebURL(const URL& url) {
-    const auto scheme = lowercased(url.scheme().value_or(""));
+    const auto scheme = asciiLowercase(url.scheme().value_or(""));
     return (scheme == "http" || scheme == "https") && url.host().has_value();
 }
 
@@ -55,7 +50,7 @@ VKTAuthenticationErrorPtr oauthError(const std::string& errorCode,
                                      const std::vector<URLQueryItem>& items) {
     const std::string description =
         serverDescription(items).value_or(VKTLocalizedString(unknownError));
-    const std::string code = lowercased(errorCode);
+    const std::string code = asciiLowercase(errorCode);
     const auto misconfigured = [&](std::optional<std::string> message, const char* warning) {
         if (warning)
             VKTLogWarning("AuthorizationResponse", [&] { return warning + description; });
@@ -150,8 +145,20 @@ std::shared_ptr<AuthorizationRequest> AuthorizationRequest::make(
     return request;
 }
 
-Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL) {
+Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL,
+                                                          const std::string& expectedState) {
     const auto items = queryItems(callbackURL);
+    // Nothing of a redirect is believed, not even its error, before it proves that it answers
+    // this request. Neither state is logged or shown: the expected one guards the login.
+    const auto state = firstValue(items, "state");
+    if (!state)
+        return ErrorPtr(makeLocalizedAuthenticationError(
+            ErrorCode::authorizationFailed,
+            "Authorization server did not return state parameter."));
+    if (*state != expectedState)
+        return ErrorPtr(makeLocalizedAuthenticationError(
+            ErrorCode::authorizationFailed,
+            "The state parameter does not match the one of the request."));
     const auto error = firstValue(items, "error");
     if (error && *error == "reset_password") {
         // Only a web page may be opened for the password change.
@@ -168,11 +175,6 @@ Result<AuthorizationResponse> AuthorizationResponse::read(const URL& callbackURL
         return ErrorPtr(makeLocalizedAuthenticationError(
             ErrorCode::authorizationFailed,
             "Authorization server did not return authorization code."));
-    const auto state = firstValue(items, "state");
-    if (!state)
-        return ErrorPtr(makeLocalizedAuthenticationError(
-            ErrorCode::authorizationFailed,
-            "Authorization server did not return state parameter."));
     return AuthorizationResponse{Code{*code, *state}};
 }
 
@@ -208,7 +210,7 @@ void AuthorizationOperation::execute() {
 void AuthorizationOperation::evaluate(std::optional<URL> callbackURL, ErrorPtr error) {
     if (!callbackURL)
         return finishWithWebLoginError(error);
-    auto response = AuthorizationResponse::read(*callbackURL);
+    auto response = AuthorizationResponse::read(*callbackURL, state_);
     if (!response)
         return finishWithWebLoginError(response.error());
     if (const auto* change =
@@ -220,12 +222,6 @@ void AuthorizationOperation::evaluate(std::optional<URL> callbackURL, ErrorPtr e
         return finish();
     }
     const auto& code = std::get<AuthorizationResponse::Code>(response.value().value);
-    if (code.state != state_) {
-        const std::string message = "The state parameter '" + code.state + "' does not match '" +
-                                    state_ + "' from request.";
-        return finishWithWebLoginError(
-            makeLocalizedAuthenticationError(ErrorCode::authorizationFailed, message));
-    }
     {
         std::lock_guard lock(resultMutex_);
         authorizationCode_ = code.code;

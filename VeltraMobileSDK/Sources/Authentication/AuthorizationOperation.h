@@ -63,8 +63,10 @@ struct AuthorizationResponse {
     bool operator==(const AuthorizationResponse&) const = default;
 
     // Reads the redirect: a code with its state, a password change, or the authentication
-    // error the server's answer stands for.
-    static Result<AuthorizationResponse> read(const URL& callbackURL);
+    // error the server's answer stands for. A redirect whose state is not `expectedState` is
+    // refused before anything else of it is read.
+    static Result<AuthorizationResponse> read(const URL& callbackURL,
+                                              const std::string& expectedState);
 };
 
 class AuthorizationOperation : public AuthenticationSessionBasedOperation {

@@ -18,7 +18,7 @@ namespace {
 using Code = VKTAuthenticationError::Code;
 
 template <class T>
-std::shared_ptr<T> as(const std::shared_ptr<Operation>& operation) {
+std::shared_ptr<T> operationAs(const std::shared_ptr<Operation>& operation) {
     return std::dynamic_pointer_cast<T>(operation);
 }
 
@@ -158,7 +158,7 @@ void AuthenticateSkyrampOperation::operationDidFinish(const std::shared_ptr<Oper
     // A log-off cancelled the login: no later step may show a page or fetch the cookie.
     if (isCancelled())
         return failCancelled();
-    if (auto obtain = as<ObtainSkyrampAuthorizationURLOperation>(operation)) {
+    if (auto obtain = operationAs<ObtainSkyrampAuthorizationURLOperation>(operation)) {
         const auto url = obtain->skyrampAuthorizationURL();
         if (!url) {
             if (operation->isCancelled())
@@ -177,7 +177,7 @@ void AuthenticateSkyrampOperation::operationDidFinish(const std::shared_ptr<Oper
             return fail(skyramp::internalFailureError());
         }
     }
-    if (auto screen = as<AuthenticateInWebViewSkyrampOperation>(operation)) {
+    if (auto screen = operationAs<AuthenticateInWebViewSkyrampOperation>(operation)) {
         const auto url = screen->redirectWithCode();
         if (!url) {
             if (operation->isCancelled())
@@ -190,7 +190,7 @@ void AuthenticateSkyrampOperation::operationDidFinish(const std::shared_ptr<Oper
         }
         return addOperation(std::make_shared<GetVeltraAATCookieOperation>(*url));
     }
-    if (auto cookie = as<GetVeltraAATCookieOperation>(operation)) {
+    if (auto cookie = operationAs<GetVeltraAATCookieOperation>(operation)) {
         if (!cookie->hasCookie())
             return failCancelled();
         if (auto name = cookie->operatorName())

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <vector>
 
-#include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
@@ -16,17 +16,6 @@
 namespace skyramp {
 
 namespace {
-
-std::optional<int> effectivePort(const URL& url) {
-    if (auto port = url.port())
-        return port;
-    const auto scheme = asciiLowercase(url.scheme().value_or(""));
-    if (scheme == "http")
-        return 80;
-    if (scheme == "https")
-        return 443;
-    return std::nullopt;
-}
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -68,11 +57,7 @@ std::optional<std::string_view> refreshValue(std::string_view html, std::size_t 
 }  // namespace
 
 bool isEndpoint(const URL& url, const URL& endpoint) {
-    return asciiLowercase(url.scheme().value_or("")) ==
-               asciiLowercase(endpoint.scheme().value_or("")) &&
-           asciiLowercase(url.host().value_or("")) ==
-               asciiLowercase(endpoint.host().value_or("")) &&
-           effectivePort(url) == effectivePort(endpoint) && url.path() == endpoint.path();
+    return isSameOrigin(url, endpoint) && url.path() == endpoint.path();
 }
 
 std::optional<std::string> firstQueryValue(const URL& url, std::string_view name) {

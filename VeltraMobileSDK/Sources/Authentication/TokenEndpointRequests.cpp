@@ -60,10 +60,11 @@ std::shared_ptr<RefreshTokenRequest> RefreshTokenRequest::make(
     const VKTAuthenticationConfiguration& configuration, const std::string& refreshToken) {
     auto request =
         std::make_shared<RefreshTokenRequest>(Method::post, configuration.tokenEndpointURL());
+    // No scope: the refreshed grant keeps the scope the provider granted, which may be less
+    // than the configured one (asking for the configured one again is refused as invalid_scope).
     std::vector<URLQueryItem> items{
         {"grant_type", "refresh_token"},
         {"refresh_token", refreshToken},
-        {"scope", configuration.scope()},
         {"redirect_uri", configuration.redirectEndpointURL().absoluteString()}};
     request->appendClient(items, configuration.clientID(), configuration.clientSecret());
     request->setHTMLFormBody(std::move(items));
@@ -95,6 +96,12 @@ std::shared_ptr<UserInfoRequest> UserInfoRequest::make(
     const auto url = VKTRequireNotNull(configuration.userInfoEndpointURL(),
                                        "The user-info endpoint is not configured.");
     return std::make_shared<UserInfoRequest>(Method::get, url);
+}
+
+std::shared_ptr<KeySetRequest> KeySetRequest::make(const URL& url) {
+    auto request = std::make_shared<KeySetRequest>(Method::get, url);
+    request->setSendChannelIdHeader(false);
+    return request;
 }
 
 std::shared_ptr<AnonymousUserRequest> AnonymousUserRequest::make(const URL& url,
@@ -137,6 +144,13 @@ std::shared_ptr<UserInfoOperation> UserInfoOperation::make(
     auto request = UserInfoRequest::make(configuration);
     request->setValue("Bearer " + accessToken, "Authorization");
     operation->makeTask(std::move(request), session, false);
+    return operation;
+}
+
+std::shared_ptr<KeySetOperation> KeySetOperation::make(
+    const URL& url, const std::shared_ptr<VKTHTTPSession>& session) {
+    auto operation = std::make_shared<KeySetOperation>();
+    operation->makeTask(KeySetRequest::make(url), session, false);
     return operation;
 }
 

@@ -75,6 +75,17 @@ struct AnonymousUserRequest : OAuthFormRequest {
     static std::shared_ptr<AnonymousUserRequest> make(const URL& url, const std::string& channelId);
 };
 
+// The provider's JSON Web Key Set, fetched to verify ID tokens.
+struct KeySetRequest : OAuthFormRequest {
+    using OAuthFormRequest::OAuthFormRequest;
+    static std::shared_ptr<KeySetRequest> make(const URL& url);
+};
+
+struct KeySetAnswer {
+    boost::json::value keys;
+    static KeySetAnswer decode(const boost::json::value& json) { return {json}; }
+};
+
 // The user-info answer as a decodable value.
 struct ClaimsAnswer {
     VKTAuthenticationClaimsPtr claims;
@@ -159,6 +170,12 @@ class UserInfoOperation : public OAuthRequestOperation<UserInfoRequest, ClaimsAn
     static std::shared_ptr<UserInfoOperation> make(
         const VKTAuthenticationConfiguration& configuration, const std::string& accessToken,
         const std::shared_ptr<VKTHTTPSession>& session);
+};
+
+class KeySetOperation : public OAuthRequestOperation<KeySetRequest, KeySetAnswer> {
+  public:
+    static std::shared_ptr<KeySetOperation> make(const URL& url,
+                                                 const std::shared_ptr<VKTHTTPSession>& session);
 };
 
 // Fetches a new anonymous operator with the client-credentials access token; no

@@ -11,7 +11,7 @@ namespace {
 using vkt_auth_json::optionalString;
 using vkt_auth_json::requiredString;
 
-[[noreturn]] void corrupt(std::string_view key) {
+[[noreturn]] void corruptKey(std::string_view key) {
     vkt_auth_json::corrupt("The configuration's \"" + std::string(key) +
                            "\" is missing or mistyped.");
 }
@@ -22,14 +22,14 @@ std::optional<URL> optionalURL(const boost::json::object& json, std::string_view
         return std::nullopt;
     auto url = URL::make(*text);
     if (!url)
-        corrupt(key);
+        corruptKey(key);
     return url;
 }
 
 URL requiredURL(const boost::json::object& json, std::string_view key) {
     auto url = optionalURL(json, key);
     if (!url)
-        corrupt(key);
+        corruptKey(key);
     return *url;
 }
 
@@ -96,6 +96,9 @@ boost::json::value VKTAuthenticationConfiguration::encode() const {
     json["_exchangeTokenClientSecret"] = exchangeTokenClientSecret_;
     json["_exchangeTokenEndpointURL"] = exchangeTokenEndpointURL_.absoluteString();
     put(json, "_exchangeTokenRevocationEndpointURL", exchangeTokenRevocationEndpointURL_);
+    if (issuer_)
+        json["_issuer"] = *issuer_;
+    put(json, "_jwksURL", jwksURL_);
     return json;
 }
 
@@ -104,7 +107,7 @@ std::shared_ptr<VKTAuthenticationConfiguration> VKTAuthenticationConfiguration::
     const auto& json = vkt_auth_json::object(value, "configuration");
     const auto* frozen = json.if_contains("_frozen");
     if (!frozen || !frozen->is_bool())
-        corrupt("_frozen");
+        corruptKey("_frozen");
     std::shared_ptr<VKTAuthenticationConfiguration> configuration(
         new VKTAuthenticationConfiguration(requiredURL(json, "_authorizationEndpointURL"),
                                            requiredURL(json, "_redirectEndpointURL"),
@@ -119,6 +122,8 @@ std::shared_ptr<VKTAuthenticationConfiguration> VKTAuthenticationConfiguration::
     configuration->exchangeTokenClientSecret_ = requiredString(json, "_exchangeTokenClientSecret");
     configuration->exchangeTokenRevocationEndpointURL_ =
         optionalURL(json, "_exchangeTokenRevocationEndpointURL");
+    configuration->issuer_ = optionalString(json, "_issuer");
+    configuration->jwksURL_ = optionalURL(json, "_jwksURL");
     configuration->frozen_ = frozen->get_bool();
     return configuration;
 }

@@ -67,13 +67,21 @@ class VKTAuthenticationConfiguration {
         set(exchangeTokenRevocationEndpointURL_, std::move(value));
     }
 
+    // The issuer the ID tokens must name ("iss"); without one, an issuer of the authorization
+    // endpoint's origin is taken.
+    const std::optional<std::string>& issuer() const { return issuer_; }
+    void setIssuer(std::optional<std::string> value) { set(issuer_, std::move(value)); }
+    // The provider's JSON Web Key Set: with it, every ID token's signature is verified.
+    const std::optional<URL>& jwksURL() const { return jwksURL_; }
+    void setJWKSURL(std::optional<URL> value) { set(jwksURL_, std::move(value)); }
+
     // Both exchange client identifier and secret are non-empty.
     bool shouldExchangeTokens() const {
         return !exchangeTokenClientID_.empty() && !exchangeTokenClientSecret_.empty();
     }
     bool isFrozen() const { return frozen_; }
 
-    // The keyed form: the thirteen "_"-prefixed keys, optionals only when present.
+    // The keyed form: the "_"-prefixed keys, optionals only when present.
     boost::json::value encode() const;
     // Throws a CocoaError (coderReadCorrupt) when a required key is missing or mistyped.
     static std::shared_ptr<VKTAuthenticationConfiguration> decode(const boost::json::value& json);
@@ -106,6 +114,8 @@ class VKTAuthenticationConfiguration {
     std::string exchangeTokenClientSecret_;
     URL exchangeTokenEndpointURL_;
     std::optional<URL> exchangeTokenRevocationEndpointURL_;
+    std::optional<std::string> issuer_;
+    std::optional<URL> jwksURL_;
 };
 
 using VKTAuthenticationConfigurationPtr = std::shared_ptr<VKTAuthenticationConfiguration>;

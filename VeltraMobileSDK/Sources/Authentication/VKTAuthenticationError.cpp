@@ -9,21 +9,28 @@ namespace {
 
 using Code = VKTAuthenticationError::Code;
 
+// An OAuth error answer names what went wrong in its "error" code; only the server's own
+// trouble (5xx) counts as the network's, so that a refused request is never retried as if the
+// server were unreachable.
 Code codeForStatus(const VKTHTTPError& error) {
     const auto status = error.statusCode().rawValue;
     if (const auto failure = error.failureCode()) {
-        if (*failure == VKTHTTPError::FailureCode::invalidGrant)
+        using Failure = VKTHTTPError::FailureCode;
+        if (*failure == Failure::invalidGrant)
             return Code::sessionExpired;
         if (status == 403)
-            return *failure == VKTHTTPError::FailureCode::mobileAuthServiceDisabled
-                       ? Code::mobileAccessDisabled
-                       : Code::insufficientPermissions;
-        return status == 401 ? Code::authorizationFailed : Code::network;
+            return *failure == Failure::mobileAuthServiceDisabled ? Code::mobileAccessDisabled
+                                                                  : Code::insufficientPermissions;
+        if (*failure == Failure::invalidClient || *failure == Failure::unauthorizedClient ||
+            *failure == Failure::unsupportedGrantType || *failure == Failure::invalidScope)
+            return Code::applicationMisconfigured;
     }
     if (status == 401)
         return Code::authorizationFailed;
     if (status == 403)
         return Code::insufficientPermissions;
+    if (status >= 400 && status < 500)
+        return Code::authorizationFailed;
     return Code::network;
 }
 

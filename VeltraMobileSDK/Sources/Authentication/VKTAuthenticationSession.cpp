@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -10,6 +11,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/SkyrampLoginOperations.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
@@ -78,13 +80,25 @@ VKTAuthenticationSession::VKTAuthenticationSession() {
     operationQueue_->setName("com.veltra.VKTAuthenticationSession");
 }
 
+namespace {
+
+ResettableShared<VKTAuthenticationSession>& defaultInstance() {
+    static NoDestructor<ResettableShared<VKTAuthenticationSession>> instance;
+    return *instance;
+}
+
+}  // namespace
+
 const std::shared_ptr<VKTAuthenticationSession>& VKTAuthenticationSession::defaultSession() {
-    static const std::shared_ptr<VKTAuthenticationSession> session = [] {
+    return defaultInstance().get([] {
         auto made = restored();
         VKTHTTPSessionAuthenticating::setDefaultAuthenticator(made);
         return made;
-    }();
-    return session;
+    });
+}
+
+void resetDefaultAuthenticationSessionForTesting() {
+    defaultInstance().reset();
 }
 
 std::shared_ptr<VKTAuthenticationSession> VKTAuthenticationSession::restored() {

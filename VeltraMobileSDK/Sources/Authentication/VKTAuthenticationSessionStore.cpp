@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKTAuthenticationSessionStore";
+constexpr const char* sessionStoreLogTag = "VKTAuthenticationSessionStore";
 
 VKTKeychainQuery query(std::optional<std::string> account) {
     VKTKeychainItem::Attributes attributes{
@@ -35,7 +35,7 @@ void VKTAuthenticationSessionStore::saveData(std::optional<Bytes> data,
     try {
         VKTKeychain::add(item);
     } catch (const VKTKeychainError& error) {
-        VKTLogError(logTag, [&] {
+        VKTLogError(sessionStoreLogTag, [&] {
             return "Writing to Authentication Session Store failed for account " + account +
                    " with error : " + errorDescription(error);
         });
@@ -63,7 +63,7 @@ void VKTAuthenticationSessionStore::clear(bool keepingAnonymousUser) {
     VKTKeychain::remove(query(std::nullopt));
     if (keepingAnonymousUser && anonymous)
         save(&*anonymous, anonymousUserAccount);
-    VKTLogInfo(logTag, "Cleared stored data.");
+    VKTLogInfo(sessionStoreLogTag, "Cleared stored data.");
 }
 
 std::optional<AnonymousUser> VKTAuthenticationSessionStore::anonymousUser() {

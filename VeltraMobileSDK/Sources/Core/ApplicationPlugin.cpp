@@ -129,11 +129,11 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
 
 bool ApplicationPlugin::applicationOpenURL(UIApplication& /*application*/, const URL& url,
                                            const UserInfo& options) {
-    VKTLogInfo("", [&] {
+    VKTLogInfo("ApplicationPlugin", [&] {
         return "Caching request to open url: " + redacted(url) +
                " with options: " + describe(options, false) + ".";
     });
-    VKTLogDebug("", [&] {
+    VKTLogDebug("ApplicationPlugin", [&] {
         return "Caching request to open url: " + url.absoluteString() +
                " with options: " + describe(options, true) + ".";
     });

@@ -12,38 +12,25 @@
 
 #include "Platform/Foundation/Dispatch.h"
 
-namespace {
-
-void closeIfOpen(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-}  // namespace
-
 FileDeletionWatch::FileDeletionWatch(const std::filesystem::path& path,
                                      std::shared_ptr<DispatchQueue> queue,
                                      UniqueFunction<void()> handler)
     : queue_(std::move(queue)) {
-    auto fail = [this](const char* what) {
-        int error = errno;
-        closeIfOpen(inotifyFd_);
-        closeIfOpen(fileFd_);
-        closeIfOpen(stopFd_);
-        throw std::system_error(error, std::generic_category(), what);
+    // The descriptors opened before a failure close with their members.
+    auto fail = [](const char* what) {
+        throw std::system_error(errno, std::generic_category(), what);
     };
-    inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotifyFd_ < 0)
+    inotifyFd_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!inotifyFd_)
         fail("inotify_init1");
-    fileFd_ = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fileFd_ < 0)
+    fileFd_.reset(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!fileFd_)
         fail("open");
     // Unlinking changes the link count (IN_ATTRIB); IN_DELETE_SELF comes only once no one holds it.
-    if (::inotify_add_watch(inotifyFd_, path.c_str(), IN_ATTRIB | IN_DELETE_SELF) < 0)
+    if (::inotify_add_watch(inotifyFd_.get(), path.c_str(), IN_ATTRIB | IN_DELETE_SELF) < 0)
         fail("inotify_add_watch");
-    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stopFd_ < 0)
+    stopFd_.reset(::eventfd(0, EFD_CLOEXEC));
+    if (!stopFd_)
         fail("eventfd");
     thread_ =
         std::thread([this, handler = std::move(handler)]() mutable { run(std::move(handler)); });
@@ -51,20 +38,18 @@ FileDeletionWatch::FileDeletionWatch(const std::filesystem::path& path,
 
 FileDeletionWatch::~FileDeletionWatch() {
     std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(stopFd_, &one, sizeof one);
+    [[maybe_unused]] auto written = ::write(stopFd_.get(), &one, sizeof one);
     thread_.join();
-    closeIfOpen(inotifyFd_);
-    closeIfOpen(fileFd_);
-    closeIfOpen(stopFd_);
 }
 
 bool FileDeletionWatch::fileIsDeleted() const {
     struct stat status {};
-    return ::fstat(fileFd_, &status) != 0 || status.st_nlink == 0;
+    return ::fstat(fileFd_.get(), &status) != 0 || status.st_nlink == 0;
 }
 
 void FileDeletionWatch::run(UniqueFunction<void()> handler) {
-    std::array<pollfd, 2> fds{pollfd{inotifyFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
+    std::array<pollfd, 2> fds{pollfd{inotifyFd_.get(), POLLIN, 0},
+                              pollfd{stopFd_.get(), POLLIN, 0}};
     alignas(inotify_event) std::array<char, 4096> buffer;
     for (;;) {
         if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -75,7 +60,7 @@ void FileDeletionWatch::run(UniqueFunction<void()> handler) {
         if (fds[1].revents)
             return;
         bool sawEvent = false;
-        while (::read(inotifyFd_, buffer.data(), buffer.size()) > 0)
+        while (::read(inotifyFd_.get(), buffer.data(), buffer.size()) > 0)
             sawEvent = true;
         if (sawEvent && fileIsDeleted()) {
             queue_->async(std::move(handler));

@@ -7,11 +7,12 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
 class DispatchQueue;
 
-class FileDeletionWatch {
+class [[nodiscard]] FileDeletionWatch {
   public:
     // Starts watching; throws std::system_error when the file cannot be watched. The handler runs
     // on `queue`, at most once.
@@ -26,9 +27,9 @@ class FileDeletionWatch {
     void run(UniqueFunction<void()> handler);
     bool fileIsDeleted() const;
 
-    int inotifyFd_ = -1;
-    int fileFd_ = -1;  // O_PATH: tells the link count without keeping the file from going
-    int stopFd_ = -1;
+    FileDescriptor inotifyFd_;
+    FileDescriptor fileFd_;  // O_PATH: tells the link count without keeping the file from going
+    FileDescriptor stopFd_;
     std::shared_ptr<DispatchQueue> queue_;
     std::thread thread_;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
@@ -49,7 +50,11 @@ VKTAlertOperation::VKTAlertOperation(std::optional<std::string> title,
     addCondition(std::make_shared<VKTMutuallyExclusive<UIViewController>>());
 }
 
-VKTAlertOperation::~VKTAlertOperation() = default;
+VKTAlertOperation::~VKTAlertOperation() {
+    // The queue that ran it may release it on any thread.
+    releaseOnMainThread(std::move(alertController_), std::move(presentationContext_),
+                        std::move(contextParentObservation_), std::move(presentationObservation_));
+}
 
 std::optional<std::string> VKTAlertOperation::title() const {
     VKTPreconditionIsMainThread();
@@ -149,18 +154,45 @@ void VKTAlertOperation::execute() {
             operation->addAction(VKTLocalizedString("OK"), UIAlertAction::Style::defaultStyle);
         }
         presenter->present(operation->alertController_, true);
+        // The platform refuses to present on a controller that already presents one.
+        if (!operation->alertController_->presentingViewController()) {
+            operation->complete();
+            return;
+        }
+        operation->watchPresentation();
     });
+}
+
+void VKTAlertOperation::watchPresentation() {
+    std::weak_ptr<VKTAlertOperation> weakSelf = alertSelf();
+    auto token = alertController_->observe(
+        UIViewController::ObservedKey::presentingViewController, [weakSelf] {
+            auto operation = weakSelf.lock();
+            if (!operation || operation->alertController_->presentingViewController())
+                return;
+            // A tap completes the alert in its action's handler, which runs right after this
+            // notification; anything else took the alert down without an answer.
+            DispatchQueue::main()->async([operation] {
+                if (operation->isExecuting())
+                    operation->complete();
+            });
+        });
+    std::lock_guard lock(mutex_);
+    presentationObservation_ = std::move(token);
 }
 
 void VKTAlertOperation::complete() {
     ObservationToken observation;
+    ObservationToken presentation;
     UniqueFunction<void()> completion;
     {
         std::lock_guard lock(mutex_);
         observation = std::move(contextParentObservation_);
+        presentation = std::move(presentationObservation_);
         completion = std::move(completionHandler_);
     }
     observation.invalidate();
+    presentation.invalidate();
     if (completion)
         completion();
     finish();

@@ -2,7 +2,9 @@
 // Shows an alert or action sheet through the operation framework, so that dialogs queue up
 // instead of colliding: the operation presents when it executes and finishes when the user taps a
 // button. Alerts wait for each other, for permission prompts and for every other presenting
-// operation. Build and configure it on the main thread, then add it to a VKTOperationQueue.
+// operation. An alert taken down otherwise (its presenter left the window) or refused by its
+// presenter finishes too, so that it never holds the alerts after it. Build and configure it on
+// the main thread, then add it to a VKTOperationQueue.
 
 #include <functional>
 #include <memory>
@@ -85,6 +87,7 @@ class VKTAlertOperation : public VKTOperation {
     }
     std::shared_ptr<UIViewController> presentingController();
     void watchContext();
+    void watchPresentation();
     void complete();
 
     std::shared_ptr<UIAlertController> alertController_;
@@ -92,4 +95,5 @@ class VKTAlertOperation : public VKTOperation {
     std::mutex mutex_;
     UniqueFunction<void()> completionHandler_;
     ObservationToken contextParentObservation_;
+    ObservationToken presentationObservation_;
 };

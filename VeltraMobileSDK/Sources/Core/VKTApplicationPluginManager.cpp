@@ -9,6 +9,7 @@
 #include "Platform/Foundation/ClassRegistry.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTCompletionBarrier.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
@@ -18,7 +19,7 @@ namespace {
 using PluginRegistry = ClassRegistry<VKTApplicationPlugin>;
 
 struct SharedManager {
-    std::once_flag once;
+    std::mutex mutex;
     std::atomic<bool> created{false};
     std::shared_ptr<VKTApplicationPluginManager> manager;
 };
@@ -92,12 +93,13 @@ std::vector<std::string> applicationPluginClassesWithFrameworks(const Bundle& bu
 
 std::shared_ptr<VKTApplicationPluginManager> VKTApplicationPluginManager::shared() {
     auto& state = sharedManager();
-    std::call_once(state.once, [&state] {
+    std::lock_guard lock(state.mutex);
+    if (!state.manager) {
         auto bundle = Bundle::main();
         state.manager = std::make_shared<VKTApplicationPluginManager>(
             bundle ? applicationPluginClassesWithFrameworks(*bundle) : std::vector<std::string>{});
         state.created.store(true, std::memory_order_release);
-    });
+    }
     return state.manager;
 }
 
@@ -105,7 +107,16 @@ std::shared_ptr<VKTApplicationPluginManager> VKTApplicationPluginManager::shared
     auto& state = sharedManager();
     if (!state.created.load(std::memory_order_acquire))
         return nullptr;
+    std::lock_guard lock(state.mutex);
     return state.manager;
+}
+
+void resetSharedApplicationPluginManagerForTesting() {
+    auto& state = sharedManager();
+    std::shared_ptr<VKTApplicationPluginManager> previous;  // released after the lock
+    std::lock_guard lock(state.mutex);
+    state.created.store(false, std::memory_order_release);
+    previous = std::move(state.manager);
 }
 
 VKTApplicationPluginManager::VKTApplicationPluginManager(std::vector<std::string> classes)
@@ -114,17 +125,23 @@ VKTApplicationPluginManager::VKTApplicationPluginManager(std::vector<std::string
 }
 
 void VKTApplicationPluginManager::loadPlugins() {
+    std::string loaded;
     for (const auto& name : classes_) {
         VKTLogDebug(description(), [&] { return "Loading " + name; });
         auto plugin = PluginRegistry::shared().create(name);
-        if (!plugin)
+        if (!plugin) {
+            VKTLogWarning(description(), [&] {
+                return "No application plugin class is named " + name + ": it is left out.";
+            });
             continue;
+        }
         if (!plugins_.empty())
             plugins_.back()->setNextResponder(plugin);
         plugins_.push_back(std::move(plugin));
+        loaded += (loaded.empty() ? ": " : ", ") + name;
     }
     VKTLogInfo(description(), [&] {
-        return "Loaded " + std::to_string(plugins_.size()) + " application plugins.";
+        return "Loaded " + std::to_string(plugins_.size()) + " application plugins" + loaded + ".";
     });
 }
 

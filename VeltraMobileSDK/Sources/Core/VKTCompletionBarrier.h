@@ -43,7 +43,7 @@ class VKTCompletionBarrier : public std::enable_shared_from_this<VKTCompletionBa
   private:
     // Main queue only.
     void arrive(Value answer) {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
         veltra::precondition(Thread::isMainThread(),
                              "a completion barrier touched off the main thread");
 #endif

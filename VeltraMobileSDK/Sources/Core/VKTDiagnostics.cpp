@@ -12,11 +12,13 @@
 #include <date/date.h>
 #include <fmt/format.h>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/Core/DiagnosticConsole.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 
 namespace fs = std::filesystem;
 
@@ -55,34 +57,37 @@ std::string iso8601Date(Clock::Date date) {
     return date::format("%F %T", date::floor<std::chrono::milliseconds>(date)) + "Z";
 }
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (auto& c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
 std::string mainBundleIdentifier() {
     auto bundle = Bundle::main();
     return bundle ? bundle->bundleIdentifier().value_or("") : "";
 }
 
+// Never destroyed: messages may still be written while the process exits.
+ResettableShared<VKTDiagnostics>& sharedInstance() {
+    static NoDestructor<ResettableShared<VKTDiagnostics>> instance;
+    return *instance;
+}
+
 }  // namespace
 
 const std::shared_ptr<VKTDiagnostics>& VKTDiagnostics::shared() {
-    // Never destroyed: messages may still be written while the process exits.
-    static const NoDestructor<std::shared_ptr<VKTDiagnostics>> instance(make(defaultStorePath()));
-    return *instance;
+    return sharedInstance().get([] { return make(defaultStorePath()); });
+}
+
+void resetSharedDiagnosticsForTesting() {
+    sharedInstance().reset();
 }
 
 fs::path VKTDiagnostics::defaultStorePath() {
     auto caches = ApplicationHome::cachesDirectory();
     std::error_code error;
-    if (!fs::is_directory(caches, error)) {
-        veltra::fatalError(
-            fmt::format("VKTDiagnostics: Failed to obtain the data store path. {}",
-                        error ? error.message()
-                              : "The caches folder " + caches.string() + " cannot be created."));
+    // Made again to learn why it is missing: the first attempt keeps no reason.
+    fs::create_directories(caches, error);
+    if (error || !fs::is_directory(caches, error)) {
+        veltra::fatalError(fmt::format(
+            "VKTDiagnostics: Failed to obtain the data store path. The caches folder {} cannot "
+            "be created: {}",
+            caches.string(), error ? error.message() : "it is not a folder"));
     }
     return caches / "com.veltra.VeltraMobileSDK/Diagnostics/DataStore.db";
 }
@@ -197,7 +202,8 @@ std::string VKTDiagnostics::formatLine(const DiagnosticMessage& message,
                                message.description());
         case VKTDiagnosticFormat::iso8601:
             return fmt::format("{} {}/{}: \"{}\"", iso8601Date(message.timestamp),
-                               upper(describe(message.level)), message.tag, message.text);
+                               asciiUppercase(std::string(describe(message.level))), message.tag,
+                               message.text);
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
@@ -42,6 +43,11 @@ VKTOpenExternalURLOperation::VKTOpenExternalURLOperation(
     addCondition(std::make_shared<VKTMutuallyExclusive<UIViewController>>());
 }
 
+VKTOpenExternalURLOperation::~VKTOpenExternalURLOperation() {
+    // The composer's observation belongs to the main thread; the queue may release us anywhere.
+    releaseOnMainThread(std::move(composerObservation_));
+}
+
 void VKTOpenExternalURLOperation::execute() {
     auto operation = openSelf();
     DispatchQueue::main()->async([operation] {
@@ -70,8 +76,20 @@ bool VKTOpenExternalURLOperation::presentMailComposer(
     VKTLogInfo(description(), "Presenting mail composer.");
     composer->setMailComposeDelegate(
         std::static_pointer_cast<MFMailComposeViewControllerDelegate>(openSelf()));
-    opened_ = true;
     presenter->present(composer, true);
+    // The platform refuses to present on a controller that already presents one.
+    if (!composer->presentingViewController())
+        return false;
+    opened_ = true;
+    std::weak_ptr<VKTOpenExternalURLOperation> weakSelf = openSelf();
+    std::weak_ptr<MFMailComposeViewController> weakComposer = composer;
+    composerObservation_ = composer->observe(
+        UIViewController::ObservedKey::presentingViewController, [weakSelf, weakComposer] {
+            auto operation = weakSelf.lock();
+            auto composer = weakComposer.lock();
+            if (operation && (!composer || !composer->presentingViewController()))
+                operation->finish();
+        });
     return true;
 }
 

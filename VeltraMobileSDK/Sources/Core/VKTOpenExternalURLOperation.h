@@ -1,12 +1,13 @@
 #pragma once
 // Takes the user out of the application to a link: opens it through the system, or shows the
 // in-app mail composer for a mailto: link when allowed and possible. Records whether the link was
-// opened; finishes when the system answered or the composer was closed. Never finishes with an
-// error.
+// opened; finishes when the system answered or the composer was closed (also when it was taken
+// down without an answer, its presenter having left the window). Never finishes with an error.
 
 #include <atomic>
 #include <memory>
 
+#include "Platform/Foundation/Observation.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/MFMailComposeViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
@@ -19,6 +20,7 @@ class VKTOpenExternalURLOperation : public VKTOperation,
     // The URL is kept without its client action query items; the context is held weakly.
     VKTOpenExternalURLOperation(const URL& url,
                                 const std::shared_ptr<UIViewController>& context = nullptr);
+    ~VKTOpenExternalURLOperation() override;
 
     const URL& url() const { return url_; }
     // Set before the operation runs; true at first.
@@ -50,4 +52,5 @@ class VKTOpenExternalURLOperation : public VKTOperation,
     std::weak_ptr<UIViewController> context_;
     std::atomic<bool> allowsMailComposer_{true};
     std::atomic<bool> opened_{false};
+    ObservationToken composerObservation_;  // main thread
 };

@@ -139,7 +139,7 @@ void VKTOperation::main() {
 }
 
 void VKTOperation::execute() {
-    VKTLogError("", [this] {
+    VKTLogError("VKTOperation", [this] {
         return VKTUnqualifiedTypeName(typeid(*this)) + " must override `execute()`.";
     });
     runFinishingStep({});

@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTPresentOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
 
@@ -10,6 +11,11 @@ VKTPresentOperation::VKTPresentOperation(std::shared_ptr<UIViewController> viewC
       animated_(animated),
       context_(std::move(context)) {
     addCondition(std::make_shared<VKTMutuallyExclusive<UIViewController>>());
+}
+
+VKTPresentOperation::~VKTPresentOperation() {
+    releaseOnMainThread(std::move(viewController_), std::move(context_),
+                        std::move(presentationObservation_));
 }
 
 void VKTPresentOperation::execute() {

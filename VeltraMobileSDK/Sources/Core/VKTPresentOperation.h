@@ -16,6 +16,8 @@ class VKTPresentOperation : public VKTOperation {
     // Without a context the controller is presented from the key window's top controller.
     VKTPresentOperation(std::shared_ptr<UIViewController> viewController, bool animated,
                         std::shared_ptr<UIViewController> context = nullptr);
+    // The queue that ran it may release it on any thread: the controllers go on the main one.
+    ~VKTPresentOperation() override;
 
     const std::shared_ptr<UIViewController>& viewController() const { return viewController_; }
 

@@ -115,6 +115,9 @@ std::shared_ptr<VKTSQLiteConnection> VKTSQLiteConnection::encrypted(const fs::pa
                                                                     const std::string& name,
                                                                     OpenFlags flags) {
     auto connection = std::make_shared<VKTSQLiteConnection>(path, flags);
+    // The key check reads the file: it waits for another connection's checkpoint instead of
+    // failing with "database is locked". The caller may set a time-out of its own afterwards.
+    connection->setBusyTimeout(keyCheckBusyTimeoutMilliseconds);
     auto key = storedKey(name);
     bool madeKey = false;
     if (!key) {

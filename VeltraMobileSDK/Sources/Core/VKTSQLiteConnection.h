@@ -44,6 +44,8 @@ class VKTSQLiteConnection : public std::enable_shared_from_this<VKTSQLiteConnect
     using BusyHandler = std::function<bool(std::int32_t tries)>;
 
     static constexpr const char* keychainService = "com.veltra.VeltraMobileSDK.SQLiteConnection";
+    // How long an encrypted connection's key check waits for a lock held by another connection.
+    static constexpr std::int32_t keyCheckBusyTimeoutMilliseconds = 10000;
 
     // Opens the database; with `create` the folder that holds the file is created first.
     VKTSQLiteConnection(const std::filesystem::path& path, OpenFlags flags);

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -87,6 +88,12 @@ void VKTUserAgent::refresh() {
         state.text.reset();
     }
     DispatchQueue::main()->async([] { store(make()); });
+}
+
+void resetUserAgentForTesting() {
+    auto& state = cache();
+    std::lock_guard lock(state.mutex);
+    state.text.reset();
 }
 
 std::string VKTVeltra::userAgent() const {

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 
 namespace {
@@ -38,11 +39,19 @@ const URLCharacterSet& tenantAllowed() {
 
 const VKTVersion authenticationThreshold{8, 3, 0};
 
+ResettableShared<VKTVeltra>& sharedInstance() {
+    static NoDestructor<ResettableShared<VKTVeltra>> instance;
+    return *instance;
+}
+
 }  // namespace
 
 const std::shared_ptr<VKTVeltra>& VKTVeltra::shared() {
-    static const NoDestructor<std::shared_ptr<VKTVeltra>> instance(std::make_shared<VKTVeltra>());
-    return *instance;
+    return sharedInstance().get([] { return std::make_shared<VKTVeltra>(); });
+}
+
+void resetSharedVeltraForTesting() {
+    sharedInstance().reset();
 }
 
 VKTVeltra::VKTVeltra() = default;

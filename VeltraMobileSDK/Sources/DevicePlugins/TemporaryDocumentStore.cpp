@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
@@ -41,7 +42,7 @@ void TemporaryDocumentStore::addDocument(fs::path fileURL,
     queue_->async([self = shared_from_this(), fileURL = std::move(fileURL),
                    completion = std::move(completion)]() mutable {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
+                                 Clock::current()->date().time_since_epoch())
                                  .count();
         const auto folder = temporaryFolderURL() / std::to_string(seconds);
         std::error_code error;

@@ -1,49 +1,8 @@
 #include "VeltraMobileSDK/Sources/HTTP/SendOperation.h"
 
+#include "Platform/Foundation/UTF8.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
-
-namespace {
-
-bool isUTF8(const Bytes& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char lead = bytes[i];
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead >> 5) == 0x6) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if ((lead >> 4) == 0xE) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if ((lead >> 3) == 0x1E) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] >> 6) != 0x2)
-                return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        const bool overlong = (length == 2 && codePoint < 0x80) ||
-                              (length == 3 && codePoint < 0x800) ||
-                              (length == 4 && codePoint < 0x10000);
-        if (overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-}  // namespace
 
 VKTAnyCodingValue SendOperationResponse::jsValue() const {
     return VKTAnyCodingValue::Dictionary{{"code", VKTAnyCodingValue(code)},
@@ -129,9 +88,9 @@ void SendOperation::upload(const URL& fileURL) {
                 }
                 const auto& response = result.value();
                 const Bytes body = response->body().value_or(Bytes{});
-                SendOperationResponse answer{
-                    response->statusCode(),
-                    isUTF8(body) ? std::string(body.begin(), body.end()) : std::string()};
+                std::string text(body.begin(), body.end());
+                SendOperationResponse answer{response->statusCode(),
+                                             isValidUTF8(text) ? std::move(text) : std::string()};
                 self->finish(Result<SendOperationResponse>(std::move(answer)));
             });
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/HTTPDataStream.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTFileResponse.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTMultiPartRequest.h"
 
 namespace {
@@ -89,10 +90,11 @@ VKTAnyHTTPSessionTask::HTTPErrorPtr VKTAnyHTTPSessionTask::error() const {
     std::lock_guard lock(mutex_);
     if (error_)
         return error_;
-    if (!urlResponse_)
+    // A success has no error to make: its body is neither read nor copied.
+    if (!urlResponse_ || urlResponse_->statusCode() < 400)
         return nullptr;
-    auto error = VKTHTTPError::make(*urlResponse_, accumulatedData_);
-    return error ? std::make_shared<const VKTHTTPError>(std::move(*error)) : nullptr;
+    auto error = VKTHTTPError::make(*urlResponse_, std::span<const std::uint8_t>(accumulatedData_));
+    return std::make_shared<const VKTHTTPError>(std::move(*error));
 }
 
 URLSessionTaskMetrics VKTAnyHTTPSessionTask::metrics() const {
@@ -282,6 +284,14 @@ void VKTAnyHTTPSessionTask::handleResponseStep(const PlatformResponse& response)
     {
         std::lock_guard lock(mutex_);
         urlResponse_ = response;
+        // The body comes in blocks: room for an announced length within the request's bound
+        // spares regrowing, which would hold the body twice for a moment.
+        const auto expected = response->expectedContentLength();
+        const auto bound =
+            request_ ? request_->maximumBodySize().value_or(VKTHTTPSession::defaultMaximumBodySize)
+                     : VKTHTTPSession::defaultMaximumBodySize;
+        if ((kind_ == Kind::data || kind_ == Kind::upload) && expected > 0 && expected <= bound)
+            accumulatedData_.reserve(static_cast<std::size_t>(expected));
     }
     if (kind_ == Kind::stream)
         handleStreamResponse(response);
@@ -368,8 +378,13 @@ void VKTAnyHTTPSessionTask::setStoredError(HTTPErrorPtr error) {
 }
 
 void VKTAnyHTTPSessionTask::complete(Result<std::shared_ptr<VKTHTTPResponse>> result) {
-    if (!takeCompletionHandler(std::move(result)))
+    // A task sent without a handler (a log-off's fire-and-forget requests) completes quietly;
+    // only a second completion is a fault.
+    if (completed_.exchange(true)) {
         VKTLogWarning(description(), "Tried to invoke completion handler more than once.");
+        return;
+    }
+    takeCompletionHandler(std::move(result));
 }
 
 void VKTAnyHTTPSessionTask::completeWithFailure(const HTTPErrorPtr& error) {
@@ -437,7 +452,9 @@ void VKTAnyHTTPSessionTask::handleStreamResponse(const PlatformResponse& respons
                       "Streams will not be created due to error identified on early stage.");
         return;
     }
-    const auto expected = response->expectedContentLength();
+    // Sized by what the reader gets: a content-coded body may be much longer than announced.
+    const auto expected =
+        decodedBodyLength(response->expectedContentLength(), response->value("Content-Encoding"));
     const std::size_t bufferSize =
         expected < 1 ? defaultStreamBufferSize
                      : std::min(static_cast<std::size_t>(expected), maximumStreamBufferSize);

@@ -146,6 +146,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     std::atomic<State> state_;
     std::atomic<bool> shouldReauthenticate_{true};
     std::atomic<bool> isFinishing_{false};
+    std::atomic<bool> completed_{false};
     // Set by cancel() before it waits for the queue: later body writes are dropped instead of
     // blocking the queue on a reader that may never read.
     std::atomic<bool> cancelRequested_{false};

@@ -46,7 +46,7 @@ std::optional<std::string> textOf(const boost::json::object& object, std::string
     return std::string(value->as_string());
 }
 
-ErrorParameters parametersFromBody(const Bytes& body) {
+ErrorParameters parametersFromBody(std::span<const std::uint8_t> body) {
     boost::system::error_code ec;
     boost::json::parse_options options;
     options.max_depth = 64;
@@ -67,7 +67,7 @@ ErrorParameters parametersFromBody(const Bytes& body) {
     return {textOf(object, "error"), textOf(object, "error_description")};
 }
 
-ErrorParameters errorParameters(const HTTPURLResponse& response, const std::optional<Bytes>& body) {
+ErrorParameters errorParameters(const HTTPURLResponse& response, VKTHTTPError::BodyView body) {
     if (auto header = response.allHeaderFields().find("Www-Authenticate");
         header != response.allHeaderFields().end()) {
         const auto challenges = WWWAuthenticateHeaderParser::parse(header->second);
@@ -164,14 +164,13 @@ VKTHTTPError::VKTHTTPError(StatusCode statusCode, const ErrorPtr& error)
 
 VKTHTTPError::VKTHTTPError(const ErrorPtr& error) : VKTHTTPError(StatusCode::unknown, error) {}
 
-std::optional<VKTHTTPError> VKTHTTPError::make(const HTTPURLResponse& response,
-                                               const std::optional<Bytes>& body) {
+std::optional<VKTHTTPError> VKTHTTPError::make(const HTTPURLResponse& response, BodyView body) {
     if (response.statusCode() < 400)
         return std::nullopt;
     return VKTHTTPError(StatusCode{response.statusCode()}, userInfo(response, body));
 }
 
-UserInfo VKTHTTPError::userInfo(const HTTPURLResponse& response, const std::optional<Bytes>& body) {
+UserInfo VKTHTTPError::userInfo(const HTTPURLResponse& response, BodyView body) {
     const ErrorParameters parameters = errorParameters(response, body);
     UserInfo userInfo;
     if (parameters.error)
@@ -186,6 +185,10 @@ UserInfo VKTHTTPError::userInfo(const HTTPURLResponse& response, const std::opti
     for (const auto& [name, value] : response.allHeaderFields())
         headers[name] = value;
     userInfo[headerFieldsKey] = std::move(headers);
+    if (body) {
+        const auto kept = body->first(std::min(body->size(), maximumResponseBodyCopy));
+        userInfo[responseBodyKey] = Bytes(kept.begin(), kept.end());
+    }
     return userInfo;
 }
 
@@ -210,6 +213,15 @@ std::map<std::string, std::string> VKTHTTPError::headerFields() const {
     if (const auto* fields = std::any_cast<HTTPHeaderFields>(&found->second))
         return HeaderMap(fields->begin(), fields->end());
     return {};
+}
+
+std::optional<Bytes> VKTHTTPError::responseBody() const {
+    const auto found = userInfo().find(responseBodyKey);
+    if (found == userInfo().end())
+        return std::nullopt;
+    if (const auto* bytes = std::any_cast<Bytes>(&found->second))
+        return *bytes;
+    return std::nullopt;
 }
 
 std::string VKTHTTPError::description() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "Platform/Foundation/Error.h"
@@ -22,6 +23,12 @@ class VKTHTTPError : public Error {
     static constexpr const char* failureCodeKey = "VKTHTTPFailureCodeKey";
     // The response's header fields, a std::map<std::string, std::string>.
     static constexpr const char* headerFieldsKey = "VKTHTTPHeaderFieldsKey";
+    // The start of the error response's body (Bytes, at most maximumResponseBodyCopy), for the
+    // callers that report what the server said.
+    static constexpr const char* responseBodyKey = "VKTHTTPResponseBodyKey";
+    static constexpr std::size_t maximumResponseBodyCopy = 64 * 1024;
+    // A response body seen in place; nothing when there was none.
+    using BodyView = std::optional<std::span<const std::uint8_t>>;
 
     // An HTTP status; any number makes one.
     struct StatusCode {
@@ -60,11 +67,11 @@ class VKTHTTPError : public Error {
     explicit VKTHTTPError(const ErrorPtr& error);
 
     // Nothing for a status below 400.
-    static std::optional<VKTHTTPError> make(const HTTPURLResponse& response,
-                                            const std::optional<Bytes>& body);
+    static std::optional<VKTHTTPError> make(const HTTPURLResponse& response, BodyView body);
     // The user info of an error response: failure code and description from a Bearer challenge
-    // in "Www-Authenticate", else from a JSON error body; the header fields.
-    static UserInfo userInfo(const HTTPURLResponse& response, const std::optional<Bytes>& body);
+    // in "Www-Authenticate", else from a JSON error body; the header fields; the start of the
+    // body.
+    static UserInfo userInfo(const HTTPURLResponse& response, BodyView body);
     using Error::userInfo;
 
     std::int64_t errorCode() const { return code(); }
@@ -73,6 +80,8 @@ class VKTHTTPError : public Error {
     ErrorPtr underlying() const { return underlyingError(); }
     std::optional<FailureCode> failureCode() const;
     std::map<std::string, std::string> headerFields() const;
+    // The start of the error response's body, when there was one.
+    std::optional<Bytes> responseBody() const;
     // <VKTHTTPError StatusCode=401 FailureCode=invalid_token "text" UnderlyingError={...}>
     std::string description() const;
 

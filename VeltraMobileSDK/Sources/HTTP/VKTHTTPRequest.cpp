@@ -69,6 +69,7 @@ URLRequest VKTHTTPRequest::urlRequest() const {
     request.setCachePolicy(cachePolicy_);
     request.setHTTPShouldUsePipelining(false);
     request.setNetworkServiceType(networkServiceType_);
+    request.setHTTPShouldHandleCookies(httpShouldHandleCookies_);
     return request;
 }
 
@@ -95,5 +96,6 @@ std::shared_ptr<VKTHTTPRequest> VKTHTTPRequest::request(
         fields[name] = value;
     result->setHeaderFields(std::move(fields));
     result->setNetworkServiceType(urlRequest->networkServiceType());
+    result->setHTTPShouldHandleCookies(urlRequest->httpShouldHandleCookies());
     return result;
 }

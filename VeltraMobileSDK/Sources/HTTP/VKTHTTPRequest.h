@@ -57,6 +57,12 @@ class VKTHTTPRequest : public std::enable_shared_from_this<VKTHTTPRequest> {
     // VKTHTTPSession::defaultMaximumBodySize. Streams and downloads take bodies of any size.
     std::optional<std::int64_t> maximumBodySize() const { return maximumBodySize_; }
     void setMaximumBodySize(std::optional<std::int64_t> bytes) { maximumBodySize_ = bytes; }
+    // Whether the session attaches the cookies it stores and keeps those the answer sets.
+    bool httpShouldHandleCookies() const { return httpShouldHandleCookies_; }
+    void setHTTPShouldHandleCookies(bool handle) { httpShouldHandleCookies_ = handle; }
+    // False: a redirect is not followed; its response is the answer.
+    bool followsRedirects() const { return followsRedirects_; }
+    void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
 
     // Names compare case-sensitively here; the platform request folds them.
     const std::map<std::string, std::string>& headerFields() const { return headerFields_; }
@@ -89,5 +95,7 @@ class VKTHTTPRequest : public std::enable_shared_from_this<VKTHTTPRequest> {
     bool shouldAuthenticate_ = true;
     bool sendChannelIdHeader_ = true;
     std::optional<std::int64_t> maximumBodySize_;
+    bool httpShouldHandleCookies_ = true;
+    bool followsRedirects_ = true;
     std::map<std::string, std::string> headerFields_;
 };

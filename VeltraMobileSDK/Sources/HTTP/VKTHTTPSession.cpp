@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -55,6 +56,11 @@ class VKTHTTPSession::PlatformDelegate final : public URLSessionDelegate {
         const SessionPtr&, const TaskPtr& task, const std::shared_ptr<const HTTPURLResponse>&,
         URLRequest newRequest,
         CompletionHandler<void(std::optional<URLRequest>)> completion) override {
+        // A caller that follows redirects itself gets the redirect as its answer.
+        if (auto typed = session_->task(task); typed && !typed->anyRequest()->followsRedirects()) {
+            completion(std::nullopt);
+            return;
+        }
         completion(session_->redirectedRequest(*task, std::move(newRequest)));
     }
     void didReceiveTaskChallenge(const SessionPtr&, const TaskPtr& task,
@@ -373,6 +379,7 @@ void VKTHTTPSession::taskDidReceiveChallenge(const std::shared_ptr<URLSessionTas
         completion(AuthChallengeDisposition::useCredential, nullptr);
         return;
     }
+    veltra::dcheckOnQueue(*delegateQueue_);
     unauthorizedTasks_[platformTask.get()] = challenge.failureResponse();
     completion(AuthChallengeDisposition::cancelAuthenticationChallenge, nullptr);
 }
@@ -395,6 +402,7 @@ std::optional<URLRequest> VKTHTTPSession::redirectedRequest(const URLSessionTask
 
 void VKTHTTPSession::taskDidComplete(const std::shared_ptr<URLSessionTask>& platformTask,
                                      const ErrorPtr& error) {
+    veltra::dcheckOnQueue(*delegateQueue_);
     std::optional<std::shared_ptr<const URLResponse>> challenge;
     if (auto node = unauthorizedTasks_.extract(platformTask.get()))
         challenge = std::move(node.mapped());
@@ -446,6 +454,7 @@ void VKTHTTPSession::reauthenticateOrFinish(const std::shared_ptr<VKTAnyHTTPSess
 }
 
 void VKTHTTPSession::sessionDidBecomeInvalid(const ErrorPtr& error) {
+    veltra::dcheckOnQueue(*delegateQueue_);
     std::map<std::uint64_t, std::shared_ptr<VKTAnyHTTPSessionTask>> remaining;
     {
         std::lock_guard lock(tasksMutex_);
@@ -512,6 +521,7 @@ void VKTHTTPSession::reauthenticate(const std::shared_ptr<VKTAnyHTTPSessionTask>
         finishAndUnregister(task, unauthorizedError);
         return;
     }
+    veltra::dcheckOnQueue(*delegateQueue_);
     awaitingReauthentication_.insert(task.get());
     auto self = shared_from_this();
     DispatchQueue::main()->async(
@@ -528,6 +538,7 @@ void VKTHTTPSession::continueAfterReauthentication(std::shared_ptr<VKTAnyHTTPSes
 
 void VKTHTTPSession::retryAfterReauthentication(const std::shared_ptr<VKTAnyHTTPSessionTask>& task,
                                                 const ErrorPtr& error) {
+    veltra::dcheckOnQueue(*delegateQueue_);
     awaitingReauthentication_.erase(task.get());
     if (task->state() == VKTAnyHTTPSessionTask::State::completed) {
         unregisterTask(*task);

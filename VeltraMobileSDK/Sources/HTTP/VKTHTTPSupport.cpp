@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Security/Keychain.h"
@@ -65,6 +66,14 @@ ErrorPtr errorFromException(std::exception_ptr exception) {
     } catch (...) {
         return makeError("NSCocoaErrorDomain", CocoaError::fileWriteUnknown, "Unknown failure.");
     }
+}
+
+std::int64_t decodedBodyLength(std::int64_t announcedLength,
+                               const std::optional<std::string>& contentEncoding) {
+    if (contentEncoding && !contentEncoding->empty() &&
+        !equalsIgnoringCase(*contentEncoding, "identity"))
+        return -1;
+    return announcedLength;
 }
 
 ErrorPtr fileSystemError(const std::error_code& code) {

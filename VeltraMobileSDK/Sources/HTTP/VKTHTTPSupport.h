@@ -2,10 +2,12 @@
 // Internal helpers of the HTTP client: fresh UUID texts, its temporary folder, temporary files
 // that go away with their owner, and turning a caught exception back into an error value.
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Platform/Foundation/Error.h"
@@ -51,6 +53,11 @@ class VKTProcessWideDefault {
     static inline std::mutex mutex_;
     static inline std::shared_ptr<T> value_;
 };
+
+// The length of a response body once decoded: the announced length, unless the body is
+// content-coded, whose decoded length nobody announces (-1 then, as when none was announced).
+std::int64_t decodedBodyLength(std::int64_t announcedLength,
+                               const std::optional<std::string>& contentEncoding);
 
 // The error of a caught exception: an ErrorPtr, or an Error (VKTHTTPError, URLError and
 // CocoaError keep their type), or the text of any other exception.

@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/Foundation/ASCII.h"
+
 namespace {
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size())
         return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
+    return equalsIgnoringASCIICase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // The length of the UTF-8 sequence that starts with `lead`.

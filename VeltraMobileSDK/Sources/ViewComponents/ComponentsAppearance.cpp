@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/ViewComponents/ComponentsAppearance.h"
 
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -35,6 +36,7 @@ std::set<Component> setOf(const ComponentsAppearance::Components& components) {
 }  // namespace
 
 void ComponentsAppearance::configure(const std::map<std::string, std::string>& appearance) {
+    veltra::dcheckOnMainThread();
     for (const auto& [key, value] : appearance) {
         auto component = componentNamed(key);
         if (!component) {
@@ -75,6 +77,7 @@ void ComponentsAppearance::configure(const std::map<std::string, std::string>& a
 }
 
 void ComponentsAppearance::reapply() {
+    veltra::dcheckOnMainThread();
     for (const auto& [component, appearance] : currentState_) {
         if (appearance == Appearance::dimmed) {
             setDimmed(true, component);
@@ -103,6 +106,7 @@ void ComponentsAppearance::restore(const Components& components) {
 }
 
 void ComponentsAppearance::reset(const Components& components) {
+    veltra::dcheckOnMainThread();
     restore(components);
     for (auto component : setOf(components))
         currentState_[component] = Appearance::visible;

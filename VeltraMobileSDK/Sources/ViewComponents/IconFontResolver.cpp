@@ -54,7 +54,7 @@ std::optional<CGFloat> number(const boost::json::object& glyph, std::string_view
         result && std::isfinite(*result) &&
         (isScale ? *result > 0 && *result <= maximumScale : std::abs(*result) <= 360 * 100);
     if (!usable) {
-        VKTLogWarning("", [&] {
+        VKTLogWarning("IconFontResolver", [&] {
             return "Ignoring the \"" + std::string(key) + "\" of icon " + icon +
                    ": it is not a usable number.";
         });
@@ -74,7 +74,7 @@ IconFontResolver::GlyphTable makeTable(const IconFontsMapping& mapping) {
     for (const auto& [fontName, font] : mapping.iconFonts) {
         auto uiFont = UIFont::fontWithName(fontName, IconFontResolver::systemFontSize);
         if (!uiFont) {
-            VKTLogWarning("", [&] {
+            VKTLogWarning("IconFontResolver", [&] {
                 return "Font named " + fontName +
                        " was present in mapping but could not be instantiated.";
             });
@@ -181,7 +181,7 @@ void IconFontResolver::loadBundleMapping() {
                                std::istreambuf_iterator<char>());
         configure(IconFontsMapping::mapping(text));
     } catch (const Error&) {
-        VKTLogWarning("", "Icon mapping file was present but could not be parsed.");
+        VKTLogWarning("IconFontResolver", "Icon mapping file was present but could not be parsed.");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SequenceChecker.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ TabBarComponents& TabBarComponents::shared() {
 }
 
 std::vector<std::shared_ptr<UIView>> TabBarComponents::views() const {
+    veltra::dcheckOnMainThread();
     std::vector<std::shared_ptr<UIView>> result;
     result.reserve(views_.size());
     for (const auto& stacked : views_)
@@ -55,6 +57,7 @@ void TabBarComponents::add(const std::shared_ptr<UIView>& view,
 }
 
 void TabBarComponents::layoutViews() {
+    veltra::dcheckOnMainThread();
     CGFloat y = 0;
     for (const auto& stacked : views_) {
         if (stacked.view->isHidden())

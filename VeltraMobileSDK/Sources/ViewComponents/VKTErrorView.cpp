@@ -7,6 +7,9 @@
 
 namespace {
 
+// The icon's side in the error view's column.
+constexpr CGFloat iconSide = 64;
+
 constexpr std::array<std::pair<VKTErrorIcon, std::string_view>, 4> iconNames{{
     {VKTErrorIcon::accessDisabled, "accessDisabled"},
     {VKTErrorIcon::missingResource, "missingResource"},
@@ -71,6 +74,29 @@ void VKTErrorView::build() {
     content->addSubview(messageLabel_);
     content->addSubview(actionButton_);
     addSubview(content);
+    // The interface document's layout: icon, message and button in a column centred on the
+    // message.
+    for (const std::shared_ptr<UIView>& part :
+         {std::shared_ptr<UIView>(imageView_), std::shared_ptr<UIView>(messageLabel_),
+          std::shared_ptr<UIView>(actionButton_)})
+        part->setTranslatesAutoresizingMaskIntoConstraints(false);
+    imageView_->setContentMode(UIViewContentMode::scaleAspectFit);
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setTextAlignment(NSTextAlignment::center);
+    NSLayoutConstraint::activate({
+        imageView_->centerXAnchor().constraintEqualTo(content->centerXAnchor()),
+        imageView_->widthAnchor().constraintEqualToConstant(iconSide),
+        imageView_->heightAnchor().constraintEqualToConstant(iconSide),
+        imageView_->bottomAnchor().constraintEqualTo(messageLabel_->topAnchor(), -16),
+        messageLabel_->centerXAnchor().constraintEqualTo(content->centerXAnchor()),
+        messageLabel_->centerYAnchor().constraintEqualTo(content->centerYAnchor()),
+        messageLabel_->leadingAnchor().constraintGreaterThanOrEqualTo(content->leadingAnchor(), 24),
+        messageLabel_->trailingAnchor().constraintLessThanOrEqualTo(content->trailingAnchor(), -24),
+        actionButton_->topAnchor().constraintEqualTo(messageLabel_->bottomAnchor(), 24),
+        actionButton_->centerXAnchor().constraintEqualTo(content->centerXAnchor()),
+        actionButton_->widthAnchor().constraintEqualToConstant(200),
+        actionButton_->heightAnchor().constraintEqualToConstant(44),
+    });
 
     actionButton_->addTarget(weak_from_this(), "invokeAction", UIControlEvent::touchUpInside,
                              [weakSelf = std::weak_ptr(std::static_pointer_cast<VKTErrorView>(

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* logTag = "VKTSkin";
+constexpr const char* skinLogTag = "VKTSkin";
 // Larger font sizes are taken as a mistake of the skin's author, not as a wish.
 constexpr double maximumFontSize = 1000;
 
@@ -42,7 +42,7 @@ std::optional<UIColor> color(const PropertyList::Dictionary& style, std::string_
         return std::nullopt;
     const std::string* text = value->stringValue();
     if (!text) {
-        VKTLogWarning(logTag, [&] {
+        VKTLogWarning(skinLogTag, [&] {
             return "Ignoring the skin's \"" + std::string(key) + "\": it is not a text.";
         });
         return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<UIColor> color(const PropertyList::Dictionary& style, std::string_
         return hex;
     if (auto rgba = colorFromRGBAString(*text))
         return rgba;
-    VKTLogWarning(logTag, [&] {
+    VKTLogWarning(skinLogTag, [&] {
         return "Ignoring the skin's \"" + std::string(key) + "\": " + *text + " is no colour.";
     });
     return std::nullopt;
@@ -68,7 +68,7 @@ UserInfo fontMembers(const PropertyList::Dictionary& style) {
             members[key] = *text;
             continue;
         }
-        VKTLogWarning(logTag, [&] {
+        VKTLogWarning(skinLogTag, [&] {
             return "Ignoring the skin's \"" + std::string(key) + "\": it is not a text.";
         });
     }
@@ -79,7 +79,7 @@ UserInfo fontMembers(const PropertyList::Dictionary& style) {
     const auto number = parseDoublePrefix(text);
     if (number &&
         (!std::isfinite(number->value) || number->value < 0 || number->value > maximumFontSize)) {
-        VKTLogWarning(logTag,
+        VKTLogWarning(skinLogTag,
                       [&] { return "Ignoring the skin's font size " + text + ": out of range."; });
         members.erase(size);
     }
@@ -196,7 +196,8 @@ VKTSkinMenuFormat VKTSkinMenuFormat::decode(const PropertyList::Dictionary& obje
     for (const auto& [name, value] : objectOrEmpty(object.find("primary level"))) {
         auto state = stateFromRawValue(name);
         if (!state) {
-            VKTLogWarning(logTag, [&] { return "Ignoring the skin's menu state " + name + "."; });
+            VKTLogWarning(skinLogTag,
+                          [&] { return "Ignoring the skin's menu state " + name + "."; });
             continue;
         }
         format.primaryLevel[*state] = VKTSkinStyle::decode(objectOrEmpty(&value));

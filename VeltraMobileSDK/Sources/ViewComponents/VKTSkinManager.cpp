@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
@@ -27,9 +28,21 @@ TextAttributes withParagraphStyle(TextAttributes attributes) {
 
 }  // namespace
 
+namespace {
+
+ResettableShared<VKTSkinManager>& sharedSkinManager() {
+    static ResettableShared<VKTSkinManager> instance;
+    return instance;
+}
+
+}  // namespace
+
 std::shared_ptr<VKTSkinManager> VKTSkinManager::shared() {
-    static const auto manager = std::make_shared<VKTSkinManager>();
-    return manager;
+    return sharedSkinManager().get([] { return std::make_shared<VKTSkinManager>(); });
+}
+
+void resetSharedSkinManagerForTesting() {
+    sharedSkinManager().reset();
 }
 
 std::shared_ptr<VKTSkin> VKTSkinManager::skin() const {

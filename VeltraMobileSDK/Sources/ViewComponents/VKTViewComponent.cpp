@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTypeName.h"
@@ -115,6 +116,7 @@ void VKTViewComponent::removeListener(const std::string& identifier, const std::
 }
 
 void VKTViewComponent::dispatch(const VKTViewComponentEvent& event) {
+    veltra::dcheckOnMainThread();
     auto list = eventListeners_.find(event.name());
     if (list == eventListeners_.end())
         return;

@@ -204,7 +204,7 @@ void VKTWebViewComponent::didDismissErrorView(const std::shared_ptr<VKTErrorView
 
 void VKTWebViewComponent::retryLoading(const ErrorPtr& error) {
     if (webView_->url()) {
-        VKTLogDebug("", [&] {
+        VKTLogDebug("VKTWebViewComponent", [&] {
             return "Reloading WebView main frame because of: " + errorDescription(*error);
         });
         webView_->reload();
@@ -212,7 +212,7 @@ void VKTWebViewComponent::retryLoading(const ErrorPtr& error) {
         return;
     }
     if (auto url = failingURL(*error)) {
-        VKTLogDebug("", [&] {
+        VKTLogDebug("VKTWebViewComponent", [&] {
             return "Reloading WebView main frame with URL " + url->absoluteString() +
                    " because on the previous navigation failure.";
         });
@@ -221,7 +221,7 @@ void VKTWebViewComponent::retryLoading(const ErrorPtr& error) {
         scheduleErrorViewDismiss();
         return;
     }
-    VKTLogWarning("", [&] {
+    VKTLogWarning("VKTWebViewComponent", [&] {
         return "Invalidating authentication session because of unexpected error when WebView "
                "main frame is empty: " +
                errorDescription(*error);
@@ -267,7 +267,7 @@ void VKTWebViewComponent::offlineResourceMissing(const Notification& notificatio
     const auto* nonZuvi = entry<bool>(info, VKTWebViewProxy::nonZuviThreadLinkCalledKey);
     if (!error || !*error || !dynamic_cast<const VKTHTTPError*>(error->get()) || !url || !nonZuvi)
         return;
-    VKTLogError("", [&] {
+    VKTLogError("VKTWebViewComponent", [&] {
         return "Unable to fetch resource from offline storage: " + url->absoluteString();
     });
     if (owner->checkIfResourceAlertEnabled().value_or(false) && !*nonZuvi)

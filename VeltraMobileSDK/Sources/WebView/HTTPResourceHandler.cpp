@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCookieStorageAdditions.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 namespace {
@@ -28,7 +30,7 @@ namespace {
 // The session queue owns the task table and the browser-session task: debug builds check that
 // every touch runs there.
 void checkOnSessionQueue(const DispatchQueue& queue) {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
     dispatchPreconditionOnQueue(queue);
 #else
     (void)queue;
@@ -75,14 +77,18 @@ bool isToken(std::string_view text) {
     });
 }
 
-// The page's method: the seven standard ones in any case, as browsers normalise them, other
-// tokens as given. False for a method that is not a token.
+// The page's method: the six that browsers normalise (DELETE, GET, HEAD, OPTIONS, POST, PUT) in
+// any case, every other token exactly as given ("patch" stays lower case, as servers see it from
+// a browser). False for a method that is not a token.
 bool applyPageMethod(VKTHTTPRequest& request, const std::string& method) {
     if (!isToken(method))
         return false;
-    std::string upper = method;
-    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
-    if (auto standard = VKTHTTPRequest::methodFromRawValue(upper)) {
+    static constexpr std::array<std::string_view, 6> normalised = {"DELETE",  "GET",  "HEAD",
+                                                                   "OPTIONS", "POST", "PUT"};
+    std::string sent = asciiUppercase(method);
+    if (std::find(normalised.begin(), normalised.end(), sent) == normalised.end())
+        sent = method;
+    if (auto standard = VKTHTTPRequest::methodFromRawValue(sent)) {
         request.setMethod(*standard);
         request.setExtensionMethod(std::nullopt);
     } else {
@@ -130,6 +136,66 @@ bool carriesBearerToken(const VKTHTTPRequest& request) {
     return false;
 }
 
+// A media player's request, or any request for a range: it reads the answer as it arrives.
+bool isStreamedRequest(const URLRequest& request) {
+    static constexpr std::array<std::string_view, 3> media = {"audio", "video", "track"};
+    const auto destination = request.value("Sec-Fetch-Dest");
+    return request.value("Range") ||
+           (destination && std::find(media.begin(), media.end(), *destination) != media.end());
+}
+
+// Whether the page gets an error answer as it is, as a browser shows it: a script's request, a
+// sub-resource (an image, a style sheet) and a frame's document do; the main document fails, so
+// that the application shows its error view.
+bool takesErrorAnswers(const VKTWebResourceTask& task, const URLRequest& request) {
+    if (task.isAJAXRequest())
+        return true;
+    const auto destination = request.value("Sec-Fetch-Dest");
+    return destination && *destination != "document";
+}
+
+std::optional<std::string> responseField(const VKTHTTPResponse& response, std::string_view name) {
+    for (const auto& [field, value] : response.headerFields()) {
+        if (equalsIgnoringCase(field, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+// Where a redirect answer sends the page; nothing for any other answer, or a place that is no
+// http(s) address.
+std::optional<URL> redirectTarget(const VKTHTTPResponse& response) {
+    static constexpr std::array<std::int64_t, 5> redirects = {301, 302, 303, 307, 308};
+    if (std::find(redirects.begin(), redirects.end(), response.statusCode()) == redirects.end())
+        return std::nullopt;
+    const auto location = responseField(response, "Location");
+    auto target = location ? URL::make(*location, response.url()) : std::nullopt;
+    if (!target || !target->scheme())
+        return std::nullopt;
+    const std::string scheme = asciiLowercase(*target->scheme());
+    if (scheme != "http" && scheme != "https")
+        return std::nullopt;
+    return target;
+}
+
+// The request a browser makes for the redirect: the same, to the new place, as a GET after a 303
+// (and after a 301 or 302 to a POST). The web view makes its own; this is what it is offered.
+URLRequest redirectedRequest(const URLRequest& request, std::int64_t status, const URL& target) {
+    URLRequest next = request;
+    next.setURL(target);
+    next.setValue(std::nullopt, "Cookie");
+    const std::string& method = request.httpMethod();
+    if ((status == 303 && method != "HEAD") ||
+        ((status == 301 || status == 302) && method == "POST")) {
+        next.setHTTPMethod("GET");
+        next.setHTTPBody(std::nullopt);
+        next.setHTTPBodyStream(nullptr);
+        next.setValue(std::nullopt, "Content-Type");
+        next.setValue(std::nullopt, "Content-Length");
+    }
+    return next;
+}
+
 void deleteAllCookies(HTTPCookieStorage& storage) {
     if (&storage == HTTPCookieStorage::shared().get()) {
         // The server's cookies first, so that their keychain copies go with them.
@@ -168,9 +234,9 @@ void HTTPResourceHandler::start(const std::shared_ptr<VKTWebView>&,
     if (auto delegate = this->delegate())
         delegate->webResourceHandlerDidStartResourceTask(*this, task);
     session();
-    queue()->async([weakSelf = weak_from_this(), task] {
+    queue()->async([weakSelf = weak_from_this(), load = PageLoad{task, task->request()}] {
         if (auto self = weakSelf.lock())
-            self->startOnQueue(task);
+            self->startOnQueue(load);
     });
 }
 
@@ -185,7 +251,8 @@ void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
         checkOnSessionQueue(*self->queue());
         if (auto found = self->tasks_.find(task); found != self->tasks_.end())
             found->second->cancel();
-        if (std::erase(self->waitingForSession_, task) > 0) {
+        if (std::erase_if(self->waitingForSession_,
+                          [&](const PageLoad& load) { return load.resourceTask == task; }) > 0) {
             const auto& url = task->request().url();
             DispatchQueue::main()->async(
                 [self, task, error = URLError::make(URLError::cancelled, url)] {
@@ -198,17 +265,25 @@ void HTTPResourceHandler::stop(const std::shared_ptr<VKTWebView>&,
 // --- Session queue
 
 std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
-    const ResourceTaskPtr& resourceTask) const {
-    auto request = VKTHTTPRequest::request(resourceTask->request());
-    if (!request || !applyPageMethod(*request, resourceTask->request().httpMethod()))
+    const URLRequest& pageRequest) const {
+    auto request = VKTHTTPRequest::request(pageRequest);
+    if (!request || !applyPageMethod(*request, pageRequest.httpMethod()))
         return nullptr;
     request->setCachePolicy(URLRequest::CachePolicy::useProtocolCachePolicy);
     request->setShouldAuthenticate(false);
-    const auto pageAgent = resourceTask->request().value("User-Agent");
+    // The web view follows redirects itself, with its own cookies for each address.
+    request->setFollowsRedirects(false);
+    const auto pageAgent = pageRequest.value("User-Agent");
     removeHeaderField(*request, "User-Agent");
     request->setValue(pageAgent.value_or(VKTVeltra::shared()->userAgent()) + userAgentSuffix,
                       "User-Agent");
-    mergeCookies(*request);
+    // A request without credentials (a preflight, a script's "omit", another origin's default)
+    // takes no cookie from either store, and keeps none the answer sets.
+    if (request->httpShouldHandleCookies()) {
+        mergeCookies(*request);
+    } else {
+        removeHeaderField(*request, "Cookie");
+    }
     return request;
 }
 
@@ -243,37 +318,46 @@ void HTTPResourceHandler::mergeCookies(VKTHTTPRequest& request) const {
         request.setValue(header, "Cookie");
 }
 
-HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr& resourceTask,
-                                                           bool resent) {
+HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const PageLoad& load, bool resent) {
     checkOnSessionQueue(*queue());
-    auto request = makeRequest(resourceTask);
+    auto request = makeRequest(load.request);
     if (!request)
         return nullptr;
-    std::weak_ptr<VKTWebResourceTask> weakTask = resourceTask;
+    std::weak_ptr<VKTWebResourceTask> weakTask = load.resourceTask;
     HTTPTaskPtr task;
-    if (resourceTask->isAJAXRequest()) {
+    if (load.resourceTask->isAJAXRequest() || isStreamedRequest(load.request)) {
         // A script may read its answer as it arrives (server-sent events, progress of a large
-        // body): the body comes through a bounded stream. Error answers still arrive whole.
+        // body), and a media player reads the start of a file long before its end: the body
+        // comes through a bounded stream. Error answers still arrive whole.
         task = session()->stream<VKTBodyStreamResponse>(
-            request, [weakSelf = weak_from_this(), weakTask,
+            request, [weakSelf = weak_from_this(), weakTask, pageRequest = load.request,
                       resent](Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
                 auto self = weakSelf.lock();
                 auto resource = weakTask.lock();
                 if (!self || !resource)
                     return;
-                if (result && result.value()) {
-                    self->queue()->async([self, resource, response = result.value()]() mutable {
-                        self->streamDidStart(resource, std::move(response));
-                    });
+                std::shared_ptr<VKTBodyStreamResponse> response;
+                if (result && result.value())
+                    response = result.value();
+                if (response && !redirectTarget(*response)) {
+                    // The reader starts here, never on the session queue: the body's writer
+                    // waits for it on that queue once the stream's buffer is full.
+                    std::thread([self, resource, response] {
+                        self->relayBody(resource, response);
+                    }).detach();
                     return;
                 }
-                self->queue()->async([self, resource, resent] {
-                    self->httpTaskDidComplete(resource, resent, nullptr, std::nullopt);
+                // A redirect's body is nobody's.
+                if (response)
+                    response->bodyStream()->close();
+                self->queue()->async([self, load = PageLoad{resource, pageRequest}, resent,
+                                      response = ResponsePtr(response)]() mutable {
+                    self->httpTaskDidComplete(load, resent, std::move(response), std::nullopt);
                 });
             });
     } else {
         task = session()->send<VKTHTTPResponse>(
-            request, [weakSelf = weak_from_this(), weakTask,
+            request, [weakSelf = weak_from_this(), weakTask, pageRequest = load.request,
                       resent](Result<std::shared_ptr<VKTHTTPResponse>> result) {
                 auto self = weakSelf.lock();
                 auto resource = weakTask.lock();
@@ -288,39 +372,30 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const ResourceTaskPtr
                     body = response->body();
                 }
                 // This runs on the task's queue while the session queue waits for it.
-                self->queue()->async(
-                    [self, resource, resent, response, body = std::move(body)]() mutable {
-                        self->httpTaskDidComplete(resource, resent, response, std::move(body));
-                    });
+                self->queue()->async([self, load = PageLoad{resource, pageRequest}, resent,
+                                      response, body = std::move(body)]() mutable {
+                    self->httpTaskDidComplete(load, resent, response, std::move(body));
+                });
             });
     }
-    tasks_[resourceTask] = task;
+    tasks_[load.resourceTask] = task;
     return task;
 }
 
-void HTTPResourceHandler::httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent,
+void HTTPResourceHandler::httpTaskDidComplete(const PageLoad& load, bool resent,
                                               ResponsePtr response, std::optional<Bytes> body) {
     checkOnSessionQueue(*queue());
     HTTPTaskPtr httpTask;
-    if (auto node = tasks_.extract(resourceTask))
+    if (auto node = tasks_.extract(load.resourceTask))
         httpTask = std::move(node.mapped());
-    DispatchQueue::main()->async([self = shared_from_this(), resourceTask, httpTask, resent,
+    DispatchQueue::main()->async([self = shared_from_this(), load, httpTask, resent,
                                   response = std::move(response),
                                   body = std::move(body)]() mutable {
-        if (!self->answer(resourceTask, httpTask, resent, response, std::move(body)))
+        if (!self->answer(load, httpTask, resent, response, std::move(body)))
             return;
-        self->reportCompletion(resourceTask,
+        self->reportCompletion(load.resourceTask,
                                httpTask ? ErrorPtr(httpTask->error()) : unknownError());
     });
-}
-
-void HTTPResourceHandler::streamDidStart(const ResourceTaskPtr& resourceTask,
-                                         std::shared_ptr<VKTBodyStreamResponse> response) {
-    checkOnSessionQueue(*queue());
-    // The task stays in the table until its body ended, so that a stop cancels it.
-    std::thread([self = shared_from_this(), resourceTask, response = std::move(response)] {
-        self->relayBody(resourceTask, response);
-    }).detach();
 }
 
 void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
@@ -328,18 +403,8 @@ void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
     const auto& stream = response->bodyStream();
     stream->open();
     auto head = platformResponse(*response);
-    const auto& requested = resourceTask->request().url();
-    std::optional<URLRequest> redirect;
-    // The hops are known only at the end; the page learns where the answer came from.
-    if (requested && requested->absoluteString() != response->url().absoluteString()) {
-        redirect = URLRequest(response->url());
-        HTTPHeaderFields location{{"Location", response->url().absoluteString()}};
-        auto hop = HTTPURLResponse::make(*requested, 302, "HTTP/1.1", location);
-        DispatchQueue::main()->async([resourceTask, hop, redirect = *redirect] {
-            resourceTask->didPerformRedirection(hop, redirect);
-        });
-    }
-    const std::int64_t expected = response->expectedContentLength();
+    const std::int64_t expected = decodedBodyLength(response->expectedContentLength(),
+                                                    responseField(*response, "Content-Encoding"));
     // A short body is given whole, so the page gets it in one piece; a longer one piece by
     // piece, each from this thread, where the web view holds back a body the page takes slowly.
     const bool whole = expected >= 0 && expected <= wholeBodyLimit;
@@ -388,20 +453,21 @@ void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
     });
 }
 
-void HTTPResourceHandler::startOnQueue(const ResourceTaskPtr& resourceTask) {
-    auto request = makeRequest(resourceTask);
+void HTTPResourceHandler::startOnQueue(const PageLoad& load) {
+    auto request = makeRequest(load.request);
     if (request && needsBrowserSession(*request) && (browserSessionTask_ || !hasSessionCookie())) {
         // Sent once the session is there, so that its cookie goes with the request.
-        waitingForSession_.push_back(resourceTask);
+        waitingForSession_.push_back(load);
         if (!browserSessionTask_)
             requestBrowserSession(std::nullopt);
         return;
     }
-    auto task = request ? send(resourceTask, false) : nullptr;
+    auto task = request ? send(load, false) : nullptr;
     if (!task) {
+        const auto& resourceTask = load.resourceTask;
         auto description = VKTLocalizedString(
             "Unable to create an HTTP request for: " + resourceTask->description() +
-            ", from: " + urlText(resourceTask->request()) + ".");
+            ", from: " + urlText(load.request) + ".");
         ErrorPtr error = std::make_shared<VKTHTTPError>(
             VKTHTTPError::StatusCode::unknown, UserInfo{{NSLocalizedDescriptionKey, description}});
         // Reported too, so that the proxy forgets the task.
@@ -420,6 +486,9 @@ bool HTTPResourceHandler::needsBrowserSession(const VKTHTTPRequest& request) con
     requiredWebURL();
     if (VKTOpenExternalURLOperation::canOpen(request.url(), settings))
         return false;
+    // Without credentials the session's cookie would not go with it anyway.
+    if (!request.httpShouldHandleCookies())
+        return false;
     return !request.shouldAuthenticate() && !carriesBearerToken(request);
 }
 
@@ -437,7 +506,7 @@ bool HTTPResourceHandler::hasSessionCookie() const {
     return false;
 }
 
-void HTTPResourceHandler::requestBrowserSession(std::optional<ResourceTaskPtr> restoring) {
+void HTTPResourceHandler::requestBrowserSession(std::optional<PageLoad> restoring) {
     checkOnSessionQueue(*queue());
     const auto& settings = *VKTVeltra::shared();
     auto sessionURL = settings.webSessionURL();
@@ -474,8 +543,7 @@ void HTTPResourceHandler::requestBrowserSession(std::optional<ResourceTaskPtr> r
 }
 
 void HTTPResourceHandler::browserSessionDidComplete(
-    const std::shared_ptr<VKTAnyHTTPSessionTask>& sessionTask,
-    std::optional<ResourceTaskPtr> restoring) {
+    const std::shared_ptr<VKTAnyHTTPSessionTask>& sessionTask, std::optional<PageLoad> restoring) {
     checkOnSessionQueue(*queue());
     // A restoration may have replaced the establishment in flight.
     if (browserSessionTask_ == sessionTask)
@@ -491,10 +559,11 @@ void HTTPResourceHandler::browserSessionDidComplete(
     }
     if (error) {
         // The refused update is answered with the refusal rather than left waiting.
-        DispatchQueue::main()->async([self = shared_from_this(), held = *restoring, error] {
-            self->failAndReport(held, error);
-            self->sessionLoss();
-        });
+        DispatchQueue::main()->async(
+            [self = shared_from_this(), held = restoring->resourceTask, error] {
+                self->failAndReport(held, error);
+                self->sessionLoss();
+            });
         return;
     }
     resumeWaitingTasks();
@@ -503,7 +572,7 @@ void HTTPResourceHandler::browserSessionDidComplete(
     if (auto resent = send(*restoring, true)) {
         resent->resume();
     } else {
-        DispatchQueue::main()->async([self = shared_from_this(), held = *restoring] {
+        DispatchQueue::main()->async([self = shared_from_this(), held = restoring->resourceTask] {
             self->failAndReport(held, unknownError());
         });
     }
@@ -512,11 +581,11 @@ void HTTPResourceHandler::browserSessionDidComplete(
 void HTTPResourceHandler::resumeWaitingTasks() {
     checkOnSessionQueue(*queue());
     sessionLossAnnounced_ = false;
-    for (const auto& resource : std::exchange(waitingForSession_, {})) {
-        if (auto task = send(resource, false)) {
+    for (const auto& load : std::exchange(waitingForSession_, {})) {
+        if (auto task = send(load, false)) {
             task->resume();
         } else {
-            DispatchQueue::main()->async([self = shared_from_this(), resource] {
+            DispatchQueue::main()->async([self = shared_from_this(), resource = load.resourceTask] {
                 self->failAndReport(resource, unknownError());
             });
         }
@@ -524,9 +593,9 @@ void HTTPResourceHandler::resumeWaitingTasks() {
 }
 
 void HTTPResourceHandler::failWaitingTasks(const ErrorPtr& error) {
-    for (const auto& resource : std::exchange(waitingForSession_, {})) {
-        DispatchQueue::main()->async(
-            [self = shared_from_this(), resource, error] { self->failAndReport(resource, error); });
+    for (const auto& load : std::exchange(waitingForSession_, {})) {
+        DispatchQueue::main()->async([self = shared_from_this(), resource = load.resourceTask,
+                                      error] { self->failAndReport(resource, error); });
     }
 }
 
@@ -572,18 +641,21 @@ void HTTPResourceHandler::cancelAllOnQueue() {
 
 // --- Main thread
 
-bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask,
-                                 bool resent, const ResponsePtr& response,
-                                 std::optional<Bytes> body) {
+bool HTTPResourceHandler::answer(const PageLoad& load, const HTTPTaskPtr& httpTask, bool resent,
+                                 const ResponsePtr& response, std::optional<Bytes> body) {
+    const auto& resourceTask = load.resourceTask;
     if (!httpTask) {
         fail(resourceTask, unknownError());
         return true;
     }
+    if (response && redirectTarget(*response)) {
+        redirect(load, *response);
+        return false;
+    }
     const ErrorPtr error = httpTask->error();
     if (!error) {
         VKTLogVerbose(*this, [&] {
-            return "Request <" + urlText(resourceTask->request()) +
-                   "> has finished without errors.";
+            return "Request <" + urlText(load.request) + "> has finished without errors.";
         });
         deliver(resourceTask, *httpTask, response, std::move(body));
         return true;
@@ -594,7 +666,7 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
         sessionLoss();
         return true;
     }
-    const auto& url = resourceTask->request().url();
+    const auto& url = load.request.url();
     const bool isSessionUpdate = VKTVeltra::shared()->orvaneUIMode() && url &&
                                  url->path().ends_with(sessionUpdatePathSuffix);
     // A document refused again after its session was restored ends the session; a script's
@@ -608,9 +680,7 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
     }
     if (isSessionUpdate && !resent && error->code() == 401) {
         VKTLogDebug(*this, "Will try to re-authenticate and restore Orvane (Veltra-AAT) session.");
-        queue()->async([self = shared_from_this(), resourceTask] {
-            self->requestBrowserSession(resourceTask);
-        });
+        queue()->async([self = shared_from_this(), load] { self->requestBrowserSession(load); });
         return false;
     }
     if (isSessionUpdate && error->code() == 400) {
@@ -621,9 +691,9 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
         sessionLoss();
         return true;
     }
-    if (resourceTask->isAJAXRequest() && error->code() != 0) {
+    if (takesErrorAnswers(*resourceTask, load.request) && error->code() != 0) {
         VKTLogVerbose(*this, [&] {
-            return "AJAX request <" + urlText(resourceTask->request()) +
+            return "AJAX request <" + urlText(load.request) +
                    "> has finished with error with HTTP status code: " +
                    std::to_string(error->code()) + ".";
         });
@@ -634,6 +704,27 @@ bool HTTPResourceHandler::answer(const ResourceTaskPtr& resourceTask, const HTTP
     return true;
 }
 
+void HTTPResourceHandler::redirect(const PageLoad& load, const VKTHTTPResponse& response) {
+    const auto target = redirectTarget(response);
+    auto proposed = redirectedRequest(load.request, response.statusCode(), *target);
+    load.resourceTask->willPerformRedirection(
+        platformResponse(response), std::move(proposed),
+        [weakSelf = weak_from_this(),
+         resourceTask = load.resourceTask](std::optional<URLRequest> next) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            // Not followed: the redirect was the page's answer.
+            if (!next) {
+                self->reportCompletion(resourceTask, nullptr);
+                return;
+            }
+            self->queue()->async([self, load = PageLoad{resourceTask, std::move(*next)}] {
+                self->startOnQueue(load);
+            });
+        });
+}
+
 void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask,
                                   const VKTAnyHTTPSessionTask& httpTask, const ResponsePtr& typed,
                                   std::optional<Bytes> body) {
@@ -642,21 +733,12 @@ void HTTPResourceHandler::deliver(const ResourceTaskPtr& resourceTask,
         return fmt::format("Finished {} in {:.3f}s", resourceTask->description(),
                            std::chrono::duration<double>(metrics.taskInterval.duration).count());
     });
-    const auto& transactions = metrics.transactionMetrics;
-    const std::size_t redirects = static_cast<std::size_t>(std::max(metrics.redirectCount, 0));
-    for (std::size_t i = 0; i < redirects && i + 1 < transactions.size(); ++i) {
-        // A hop without response cannot be shown to the page; the final answer still is.
-        if (transactions[i].response)
-            resourceTask->didPerformRedirection(transactions[i].response,
-                                                transactions[i + 1].request);
-    }
     URLResponsePtr response;
+    const auto& transactions = metrics.transactionMetrics;
     for (auto it = transactions.rbegin(); it != transactions.rend() && !response; ++it)
         response = it->response;
-    if (!response) {
-        if (typed)
-            response = platformResponse(*typed);
-    }
+    if (!response && typed)
+        response = platformResponse(*typed);
     if (!response) {
         fail(resourceTask, unknownError());
         return;

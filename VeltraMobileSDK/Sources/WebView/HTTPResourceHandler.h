@@ -1,7 +1,9 @@
 #pragma once
 // The built-in page-request handler, always the proxy's last: it loads every request through the
-// proxy's HTTP session and answers the page with the server's response, replaying redirects, or
-// with a failure. Requests of the server's web application need its browser session (the
+// proxy's HTTP session and answers the page with the server's response, or with a failure. A
+// redirect goes to the web view, which follows it as a browser does (with its cookies for the new
+// address, or not at all for a script's "manual" redirect); the handler then loads the request
+// the web view sends. Requests of the server's web application need its browser session (the
 // "Veltra-RULES" cookie, set when the server is called once with the user's bearer token): the
 // handler establishes it first and holds the requests that arrive meanwhile, restores it when the
 // native-UI mode's session update is refused, and reports an expired or refused session through
@@ -30,8 +32,8 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     static constexpr const char* sessionCookieName = "Veltra-RULES";
     static constexpr const char* sessionUpdatePathSuffix = "/updateSession";
     static constexpr double browserSessionTimeout = 60;
-    // A script's answer announcing at most this length reaches the page whole; a longer or
-    // unannounced one reaches it piece by piece as it arrives.
+    // A script's or a media player's answer announcing at most this length (decoded) reaches
+    // the page whole; a longer or unannounced one reaches it piece by piece as it arrives.
     static constexpr std::int64_t wholeBodyLimit = 1024 * 1024;
 
     // Loads through the proxy's HTTP session and keeps its state on the proxy's session queue.
@@ -53,40 +55,47 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     using ResponsePtr = std::shared_ptr<VKTHTTPResponse>;
     using ResourceTaskPtr = std::shared_ptr<VKTWebResourceTask>;
 
+    // One exchange of a page request: its first request, or the one the web view sent after a
+    // redirect.
+    struct PageLoad {
+        ResourceTaskPtr resourceTask;
+        URLRequest request;
+    };
+
     // --- On the session queue.
     // Makes the HTTP task (suspended) and records it; nothing when no request can be built. A
     // request sent again after the browser session was restored is `resent`.
-    HTTPTaskPtr send(const ResourceTaskPtr& resourceTask, bool resent);
+    HTTPTaskPtr send(const PageLoad& load, bool resent);
     // The request to send for a page request; nothing when none can be built (no URL, a method
     // that is not a token).
-    std::shared_ptr<VKTHTTPRequest> makeRequest(const ResourceTaskPtr& resourceTask) const;
+    std::shared_ptr<VKTHTTPRequest> makeRequest(const URLRequest& pageRequest) const;
     // Replaces the page's "Cookie" field by the cookies of both stores.
     void mergeCookies(VKTHTTPRequest& request) const;
     void failWaitingTasks(const ErrorPtr& error);
-    void startOnQueue(const ResourceTaskPtr& resourceTask);
+    void startOnQueue(const PageLoad& load);
     bool needsBrowserSession(const VKTHTTPRequest& request) const;
     bool hasSessionCookie() const;
     // Establishes the browser session, or restores it for the refused session update `restoring`.
-    void requestBrowserSession(std::optional<ResourceTaskPtr> restoring);
+    void requestBrowserSession(std::optional<PageLoad> restoring);
     void browserSessionDidComplete(const std::shared_ptr<VKTAnyHTTPSessionTask>& sessionTask,
-                                   std::optional<ResourceTaskPtr> restoring);
+                                   std::optional<PageLoad> restoring);
     void resumeWaitingTasks();
     void establishmentDidFail(const ErrorPtr& error);
     void cancelAllOnQueue();
-    void httpTaskDidComplete(const ResourceTaskPtr& resourceTask, bool resent, ResponsePtr response,
+    void httpTaskDidComplete(const PageLoad& load, bool resent, ResponsePtr response,
                              std::optional<Bytes> body);
-    // A script's successful answer whose body comes through `response`'s stream.
-    void streamDidStart(const ResourceTaskPtr& resourceTask,
-                        std::shared_ptr<VKTBodyStreamResponse> response);
 
-    // --- On a thread of the body's own: hands the body to the page as it arrives.
+    // --- On a thread of the body's own: hands a successful streamed answer's body to the page
+    // as it arrives.
     void relayBody(const ResourceTaskPtr& resourceTask,
                    const std::shared_ptr<VKTBodyStreamResponse>& response);
 
     // --- On the main thread.
-    // False when the task is kept for the browser session's restoration.
-    bool answer(const ResourceTaskPtr& resourceTask, const HTTPTaskPtr& httpTask, bool resent,
+    // False when the task goes on: kept for the browser session's restoration, or redirected.
+    bool answer(const PageLoad& load, const HTTPTaskPtr& httpTask, bool resent,
                 const ResponsePtr& response, std::optional<Bytes> body);
+    // Lets the web view follow the redirect `response`, then loads what it sends.
+    void redirect(const PageLoad& load, const VKTHTTPResponse& response);
     void deliver(const ResourceTaskPtr& resourceTask, const VKTAnyHTTPSessionTask& httpTask,
                  const ResponsePtr& typed, std::optional<Bytes> body);
     void fail(const ResourceTaskPtr& resourceTask, const ErrorPtr& error);
@@ -106,7 +115,7 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     mutable std::shared_ptr<VKTHTTPSession> session_;
     // Session queue only.
     std::map<ResourceTaskPtr, HTTPTaskPtr> tasks_;
-    std::vector<ResourceTaskPtr> waitingForSession_;
+    std::vector<PageLoad> waitingForSession_;
     std::shared_ptr<VKTAnyHTTPSessionTask> browserSessionTask_;
     // Set when the loss of the browser session was announced, cleared when a session is there.
     std::atomic<bool> sessionLossAnnounced_{false};

@@ -52,7 +52,7 @@ std::string JavaScriptMethod::jsName(const std::string& selector, bool* acceptsP
         if (c == ':') {
             marked = true;
         } else if (marked) {
-            name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            name.push_back(asciiUpper(c));
             marked = false;
         } else {
             name.push_back(c);

@@ -17,6 +17,14 @@ void VKTURLSchemeTask::didPerformRedirection(URLResponsePtr response, URLRequest
     });
 }
 
+void VKTURLSchemeTask::willPerformRedirection(URLResponsePtr response, URLRequest proposedRequest,
+                                              WKURLSchemeTask::RedirectDecision decision) {
+    guarded([&] {
+        underlyingTask_->willPerformRedirection(std::move(response), std::move(proposedRequest),
+                                                std::move(decision));
+    });
+}
+
 void VKTURLSchemeTask::didReceiveResponse(URLResponsePtr response) {
     guarded([&] { underlyingTask_->didReceiveResponse(std::move(response)); });
 }

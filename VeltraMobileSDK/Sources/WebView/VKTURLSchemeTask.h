@@ -19,6 +19,10 @@ class VKTURLSchemeTask {
 
     virtual const URLRequest& request() const { return underlyingTask_->request(); }
     virtual void didPerformRedirection(URLResponsePtr response, URLRequest newRequest);
+    // The web view follows the redirect itself; `decision` is always called, with nothing when
+    // the task is over.
+    virtual void willPerformRedirection(URLResponsePtr response, URLRequest proposedRequest,
+                                        WKURLSchemeTask::RedirectDecision decision);
     virtual void didReceiveResponse(URLResponsePtr response);
     virtual void didReceiveData(Bytes data);
     virtual void didFinish();

@@ -75,6 +75,12 @@ void VKTWebResourceTask::didPerformRedirection(URLResponsePtr response, URLReque
     VKTURLSchemeTask::didPerformRedirection(normalized(response), std::move(newRequest));
 }
 
+void VKTWebResourceTask::willPerformRedirection(URLResponsePtr response, URLRequest proposedRequest,
+                                                WKURLSchemeTask::RedirectDecision decision) {
+    VKTURLSchemeTask::willPerformRedirection(normalized(response), std::move(proposedRequest),
+                                             std::move(decision));
+}
+
 void VKTWebResourceTask::didReceiveResponse(URLResponsePtr response) {
     VKTURLSchemeTask::didReceiveResponse(normalized(response));
 }

@@ -30,6 +30,8 @@ class VKTWebResourceTask final : public VKTURLSchemeTask {
     std::string description() const;
 
     void didPerformRedirection(URLResponsePtr response, URLRequest newRequest) override;
+    void willPerformRedirection(URLResponsePtr response, URLRequest proposedRequest,
+                                WKURLSchemeTask::RedirectDecision decision) override;
     void didReceiveResponse(URLResponsePtr response) override;
     void didFailWithError(ErrorPtr error) override;
 

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
@@ -46,6 +47,10 @@ const std::shared_ptr<VKTOperationQueue>& loadQueue() {
 }
 
 }  // namespace
+
+void resetWebViewPluginClassesForTesting() {
+    registry() = Registry{};
+}
 
 void VKTWebView::registerPluginClass(const VKTWebViewPluginClass& pluginClass) {
     VKTPreconditionIsMainThread();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
@@ -35,10 +36,12 @@ std::int64_t VKTWebViewPlugin::eventListenerCount(const std::string& type) const
 }
 
 void VKTWebViewPlugin::didAddEventListener(const VKTJSValue& type) {
+    veltra::dcheckOnMainThread();
     ++eventListenerCountByType_[type];
 }
 
 void VKTWebViewPlugin::didRemoveEventListener(const VKTJSValue& type) {
+    veltra::dcheckOnMainThread();
     auto found = eventListenerCountByType_.find(type);
     if (found != eventListenerCountByType_.end() && found->second >= 1)
         --found->second;

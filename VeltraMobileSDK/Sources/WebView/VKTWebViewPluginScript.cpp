@@ -7,30 +7,9 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/UTF8.h"
 
-namespace {
-
-bool isUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80                    ? 1
-                             : byte >= 0xC2 && byte <= 0xDF ? 2
-                             : byte >= 0xE0 && byte <= 0xEF ? 3
-                             : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                            : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 VKTWebViewPluginScript VKTWebViewPluginScript::withSource(std::string source) {
     VKTWebViewPluginScript script;
@@ -60,7 +39,7 @@ std::string VKTWebViewPluginScript::code() const {
         std::ostringstream content;
         content << file.rdbuf();
         std::string text = std::move(content).str();
-        if (isUTF8(text))
+        if (isValidUTF8(text))
             return text;
         failure = "The file is not in UTF-8.";
     }

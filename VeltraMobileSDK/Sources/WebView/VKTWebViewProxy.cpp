@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
@@ -30,12 +32,24 @@ void requireURL(const VKTWebResourceTask& task) {
 
 }  // namespace
 
+namespace {
+
+ResettableShared<VKTWebViewProxy>& sharedInstance() {
+    static NoDestructor<ResettableShared<VKTWebViewProxy>> instance;
+    return *instance;
+}
+
+}  // namespace
+
 const std::shared_ptr<VKTWebViewProxy>& VKTWebViewProxy::shared() {
-    static const std::shared_ptr<VKTWebViewProxy> proxy = [] {
+    return sharedInstance().get([] {
         VKTPreconditionIsMainThread();
         return make();
-    }();
-    return proxy;
+    });
+}
+
+void resetSharedWebViewProxyForTesting() {
+    sharedInstance().reset();
 }
 
 std::shared_ptr<VKTWebViewProxy> VKTWebViewProxy::make() {

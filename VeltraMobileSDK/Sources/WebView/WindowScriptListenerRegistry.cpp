@@ -9,7 +9,7 @@ namespace {
 
 // The registry belongs to the page's main thread; debug builds check every touch.
 void checkOnMainThread() {
-#ifndef NDEBUG
+#if VELTRA_DCHECK_IS_ON()
     veltra::precondition(Thread::isMainThread(),
                          "window script listeners touched off the main thread");
 #endif

@@ -151,6 +151,169 @@ TEST_F(AuthenticationSessionIntegrationTest, FailedBrowserStepsEndWithTheirCodes
     EXPECT_EQ(oauth_->count("password-change"), 1);
 }
 
+// ID tokens the client must not believe: each login fails before anything is stored.
+TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogin) {
+    const auto past = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(clock().date().time_since_epoch())
+            .count() -
+        3600);
+    const auto future = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(clock().date().time_since_epoch())
+            .count() +
+        3600);
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> claims;
+        OAuthServerModule::Signing signing;
+        bool verifiesSignatures;
+        const char* message;
+    } cases[] = {
+        {"another issuer",
+         {{"iss", R"("https://provider.example")"}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token was issued by another provider."},
+        {"another audience",
+         {{"aud", R"("qx-other-client")"}, {"azp", R"("qx-other-client")"}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token was issued to another client."},
+        {"another authorised party",
+         {{"aud", R"(["veltra-mobile","qx-other"])"}, {"azp", R"("qx-other")"}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token was issued to another client."},
+        {"expired",
+         {{"exp", past}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token has expired."},
+        {"issued in the future",
+         {{"iat", future}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token was issued in the future."},
+        {"forged all over",
+         {{"iss", R"("https://provider.example")"}, {"aud", R"("qx-other")"}, {"exp", past}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The ID token was issued by another provider."},
+        {"signed with a key the provider does not publish",
+         {},
+         OAuthServerModule::Signing::foreign,
+         true,
+         "The ID token's signature is not valid."},
+        {"another user than the user info",
+         {{"sub", R"("mallory")"}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The user info names another user than the ID token."},
+    };
+    const auto unauthenticated = [this] {
+        // The status may settle just after a login's completion has been delivered.
+        return settle([this] {
+            return session()->authenticationStatus() == VKTAuthenticationStatus::unauthenticated;
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(unauthenticated());
+        configuration_ = VKTAuthenticationConfiguration::make();
+        configuration_->setClientID("veltra-mobile");
+        configuration_->setRedirectEndpointURL(*URL::make("com.veltra.qxtest://redirect"));
+        if (c.verifiesSignatures)
+            configuration_->setJWKSURL(URL::make(server_.url(oauth_->keySetPath())));
+        session()->setConfiguration(configuration_);
+        oauth_->setIDTokenSigning(c.signing);
+        oauth_->setNextIDTokenClaims(c.claims);
+        const int userInfos = oauth_->count("userinfo");
+        const auto result = login();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(codeOf(result.error()), Code::authorizationFailed);
+        EXPECT_EQ(result.error()->localizedDescription(), c.message);
+        EXPECT_FALSE(session()->tokens());
+        EXPECT_TRUE(storedAccounts().empty());
+        // Only the user-info check reaches the user info.
+        EXPECT_EQ(oauth_->count("userinfo") - userInfos, c.claims.count("sub") ? 1 : 0);
+    }
+    // The provider's own tokens pass every check, their signature included.
+    oauth_->setIDTokenSigning(OAuthServerModule::Signing::own);
+    ASSERT_TRUE(unauthenticated());
+    configuration_ = VKTAuthenticationConfiguration::make();
+    configuration_->setClientID("veltra-mobile");
+    configuration_->setRedirectEndpointURL(*URL::make("com.veltra.qxtest://redirect"));
+    configuration_->setIssuer(oauth_->issuer());
+    configuration_->setJWKSURL(URL::make(server_.url(oauth_->keySetPath())));
+    session()->setConfiguration(configuration_);
+    const auto keySetRequests = server_.requests("GET", oauth_->keySetPath()).size();
+    const auto signedIn = login();
+    ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription();
+    EXPECT_EQ(server_.requests("GET", oauth_->keySetPath()).size(), keySetRequests + 1);
+}
+
+// Every redirect proves that it answers this login before its error or code is believed.
+TEST_F(AuthenticationSessionIntegrationTest, AnErrorRedirectOfAnotherLoginIsRefusedByItsState) {
+    oauth_->setAuthorizationError("access_denied", "no+way");
+    oauth_->setReturnsWrongState(true);
+    const auto result = login();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(codeOf(result.error()), Code::authorizationFailed);
+    EXPECT_EQ(result.error()->localizedDescription(),
+              "The state parameter does not match the one of the request.");
+}
+
+// Refresh mends: the provider may be unreachable, grant less than the configured scope, or
+// leave the refresh token out; none of these ends the session.
+TEST_F(AuthenticationSessionIntegrationTest, ARefreshKeepsTheSessionUnlessTheGrantIsGone) {
+    oauth_->setGrantedScope("openid");
+    ASSERT_TRUE(login());
+    // The refresh asks for no scope, so a provider that granted less accepts it.
+    ASSERT_FALSE(refresh());
+    EXPECT_EQ(oauth_->lastForm("token:refresh_token").count("scope"), 0u);
+
+    // An answer without a refresh token keeps the one it did not replace.
+    oauth_->setOmitsRefreshTokensOnRefresh(true);
+    const auto kept = session()->tokens()->refreshToken();
+    ASSERT_FALSE(refresh());
+    EXPECT_EQ(session()->tokens()->refreshToken(), kept);
+    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->refreshToken(), kept);
+    ASSERT_FALSE(refresh());
+    EXPECT_EQ(oauth_->lastForm("token:refresh_token").at("refresh_token"), *kept);
+    EXPECT_EQ(oauth_->count("logoff"), 0);
+}
+
+TEST_F(AuthenticationSessionIntegrationTest, AProviderThatIsDownDuringARefreshKeepsTheSession) {
+    ASSERT_TRUE(login());
+    const auto tokens = session()->tokens();
+    // The stored session, restored as a new process would, against a token endpoint that
+    // refuses connections (a port nobody listens on).
+    auto json = configuration_->encode();
+    json.as_object()["_tokenEndpointURL"] =
+        "http://127.0.0.1:" + std::to_string(LocalServer::unusedPort()) + "/token";
+    Store::save(VKTAuthenticationConfiguration::decode(json).get(), Store::configurationAccount);
+    const auto restored = VKTAuthenticationSession::restored();
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(restored);
+    oauth_->expireAccessTokens();
+    const auto results =
+        fetchResources(*this, *oauth_, server_, 3,
+                       [this](const std::function<bool()>& done) { return settle(done); });
+    ASSERT_EQ(results.size(), 3u);
+    for (const auto& result : results) {
+        ASSERT_FALSE(result);
+        const auto underlying = result.error()->underlyingError();
+        ASSERT_TRUE(underlying);
+        EXPECT_EQ(codeOf(underlying), Code::network);
+    }
+    drainMainQueue();
+    EXPECT_EQ(restored->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+    EXPECT_EQ(restored->tokens()->refreshToken(), tokens->refreshToken());
+    EXPECT_EQ(Store::load<VKTAuthenticationTokens>(Store::tokensAccount)->refreshToken(),
+              tokens->refreshToken());
+    EXPECT_TRUE(oauth_->revokedTokens().empty());
+    EXPECT_EQ(oauth_->count("logoff"), 0);
+    VKTHTTPSessionAuthenticating::setDefaultAuthenticator(session());
+}
+
 TEST_F(AuthenticationSessionIntegrationTest, BrowserSignInIsRememberedAcrossLogins) {
     ASSERT_TRUE(login());
     ASSERT_FALSE(invalidate());
@@ -293,6 +456,7 @@ TEST_F(AuthenticationSessionIntegrationTest, NoTokenCodeVerifierOrPasswordReache
     secrets.push_back(oauth_->lastForm("token:authorization_code").at("code_verifier"));
     secrets.push_back(oauth_->lastForm("token:refresh_token").at("refresh_token"));
     secrets.push_back(Store::anonymousUser()->password);
+    secrets.push_back(oauth_->lastForm("authorize").at("state"));
     const auto lines = readLines(*diagnostics, everything(), VKTDiagnosticLevel::verbose,
                                  VKTDiagnosticFormat::iso8601);
     for (const auto& line : lines) {

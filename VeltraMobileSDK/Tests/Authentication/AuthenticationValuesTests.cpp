@@ -9,6 +9,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTDataAdditions.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTIDToken.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 
@@ -75,7 +76,13 @@ TEST(AuthenticationErrorTest, ConversionFollowsTheStatusAndFailureCode) {
         {http(401, "invalid_token"), Code::authorizationFailed},
         {http(401, std::nullopt), Code::authorizationFailed},
         {http(500, std::nullopt), Code::network},
-        {http(400, "invalid_request"), Code::network},
+        {http(503, "temporarily_unavailable"), Code::network},
+        // A refused token request names its reason; none of them is the network's.
+        {http(400, "invalid_request"), Code::authorizationFailed},
+        {http(400, std::nullopt), Code::authorizationFailed},
+        {http(400, "invalid_scope"), Code::applicationMisconfigured},
+        {http(401, "invalid_client"), Code::applicationMisconfigured},
+        {http(400, "unsupported_grant_type"), Code::applicationMisconfigured},
         {std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode::unknown,
                                               makeError(NSURLErrorDomain, -1009, "offline")),
          Code::network},
@@ -206,8 +213,8 @@ TEST(TokenEndpointRequestsTest, FormsCarryTheirItemsInOrder) {
     made->setClientSecret("s");
     const auto refresh = RefreshTokenRequest::make(*made, "r");
     EXPECT_EQ(formText(*refresh),
-              "grant_type=refresh_token&refresh_token=r&scope=openid+profile&redirect_uri=com."
-              "veltra.test%3A%2F%2Fredirect&client_id=mobile+client&client_secret=s");
+              "grant_type=refresh_token&refresh_token=r&redirect_uri=com.veltra.test%3A%2F%2F"
+              "redirect&client_id=mobile+client&client_secret=s");
     EXPECT_TRUE(refresh->sendChannelIdHeader());
     EXPECT_EQ(formText(*ExchangeTokenRequest::make(*made, "jwt")),
               "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=jwt&"
@@ -232,7 +239,7 @@ TEST(AuthorizationRequestTest, URLCarriesExactlyTheTableItems) {
 
 TEST(AuthorizationResponseTest, RedirectsReadAsCodesPasswordChangesOrErrors) {
     const auto read = [](const std::string& query) {
-        return AuthorizationResponse::read(*URL::make("com.veltra.test://redirect?" + query));
+        return AuthorizationResponse::read(*URL::make("com.veltra.test://redirect?" + query), "s1");
     };
     const auto code = read("code=abc&state=s1");
     ASSERT_TRUE(code);
@@ -245,22 +252,31 @@ TEST(AuthorizationResponseTest, RedirectsReadAsCodesPasswordChangesOrErrors) {
         Code expected;
         std::string description;
     } cases[] = {
-        {"error=access_denied&error_description=no+way", Code::applicationMisconfigured,
+        {"error=access_denied&error_description=no+way&state=s1", Code::applicationMisconfigured,
          "Access denied."},
-        {"error=UNAUTHORIZED_CLIENT&error_description=bad%20client", Code::applicationMisconfigured,
-         "bad client"},
-        {"error=invalid_request", Code::applicationMisconfigured, "Unknown error occurred."},
-        {"error=", Code::authorizationFailed, "Unknown error occurred."},
-        {"error=Reset_Password&change_password_url=https://kx.example/c", Code::authorizationFailed,
+        {"error=UNAUTHORIZED_CLIENT&error_description=bad%20client&state=s1",
+         Code::applicationMisconfigured, "bad client"},
+        {"error=invalid_request&state=s1", Code::applicationMisconfigured,
          "Unknown error occurred."},
-        {"error=reset_password", Code::internal, "Unknown error occurred."},
+        {"error=&state=s1", Code::authorizationFailed, "Unknown error occurred."},
+        {"error=Reset_Password&change_password_url=https://kx.example/c&state=s1",
+         Code::authorizationFailed, "Unknown error occurred."},
+        {"error=reset_password&state=s1", Code::internal, "Unknown error occurred."},
         // Only a web page may be opened for a password change.
-        {"error=reset_password&change_password_url=javascript:alert(1)", Code::internal,
+        {"error=reset_password&change_password_url=javascript:alert(1)&state=s1", Code::internal,
          "Unknown error occurred."},
         {"state=s1", Code::authorizationFailed,
          "Authorization server did not return authorization code."},
         {"code=abc", Code::authorizationFailed,
          "Authorization server did not return state parameter."},
+        // A redirect of another request is refused before its error or code is read, and the
+        // message names neither state.
+        {"error=access_denied&state=s2", Code::authorizationFailed,
+         "The state parameter does not match the one of the request."},
+        {"error=reset_password&change_password_url=https://kx.example/c", Code::authorizationFailed,
+         "Authorization server did not return state parameter."},
+        {"code=abc&state=s10", Code::authorizationFailed,
+         "The state parameter does not match the one of the request."},
     };
     for (const auto& [query, expected, description] : cases) {
         const auto result = read(query);
@@ -270,8 +286,36 @@ TEST(AuthorizationResponseTest, RedirectsReadAsCodesPasswordChangesOrErrors) {
         EXPECT_EQ(error.localizedDescription(), description) << query;
     }
     const auto change =
-        read("error=reset_password&change_password_url=https%3A%2F%2Fkx.example%2Fc");
+        read("error=reset_password&change_password_url=https%3A%2F%2Fkx.example%2Fc&state=s1");
     ASSERT_TRUE(change);
     EXPECT_EQ(std::get<AuthorizationResponse::ChangePassword>(change.value().value).url,
               *URL::make("https://kx.example/c"));
+}
+
+// What is no ID token, or no token the client may believe, is refused with its reason.
+TEST(IDTokenTest, MalformedUnsignedAndUnknownKeyTokensAreRefused) {
+    const auto part = [](const std::string& json) { return base64URLEncodedString(bytesOf(json)); };
+    for (const std::string& token :
+         {std::string("not-a-token"), std::string("a.b"), std::string("a.b.c.d"),
+          part("{}") + ".%%%." + part("x"), part(R"({"alg":"RS256"})") + "." + part("[]") + ".c2ln",
+          part(R"({"alg":"RS256"})") + "." + part(R"({"iss":"https://i"})") + ".c2ln"}) {
+        SCOPED_TRACE(token);
+        const auto decoded = VKTIDToken::decode(token);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(static_cast<const VKTAuthenticationError&>(*decoded.error()).code(),
+                  Code::authorizationFailed);
+    }
+    const std::string claims = part(R"({"iss":"https://i","sub":"qx","aud":["a","b"]})");
+    const auto unsignedToken = VKTIDToken::decode(part(R"({"alg":"none"})") + "." + claims + ".");
+    ASSERT_TRUE(unsignedToken);
+    EXPECT_EQ(unsignedToken.value().audiences(), (std::vector<std::string>{"a", "b"}));
+    const auto keys =
+        boost::json::parse(R"({"keys":[{"kty":"RSA","kid":"k","n":"AQAB","e":"AQAB"}]})");
+    EXPECT_EQ(unsignedToken.value().verifySignature(keys)->localizedDescription(),
+              "The ID token is not signed with a supported algorithm.");
+    const auto unknownKey =
+        VKTIDToken::decode(part(R"({"alg":"RS256","kid":"other"})") + "." + claims + ".c2ln");
+    ASSERT_TRUE(unknownKey);
+    EXPECT_EQ(unknownKey.value().verifySignature(keys)->localizedDescription(),
+              "The provider's keys hold no key for the ID token.");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/HTTPCookie.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
@@ -298,11 +300,14 @@ TEST_F(CloudAuthenticationBrowserTest, LogoutEndsAtThePostLogoutRedirectAndClear
     const auto started = clock().now();
     EXPECT_EQ(cloudInvalidate(), nullptr);
     EXPECT_LT(clock().now() - started, std::chrono::seconds(10));
-    // Runtime first (with the session cookie), then the provider, up to its post-logout page.
+    // Runtime first (with the session cookie), then the provider, whose redirect to the
+    // post-logout page is intercepted before it goes out: the web view asks its delegate before
+    // it follows a redirect.
     const auto events = cloud_->events();
-    ASSERT_GE(events.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(events.begin() + 4, events.begin() + 7),
-              (std::vector<std::string>{"logout+cookie", "provider-logout", "post-logout"}));
+    ASSERT_GE(events.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 4, events.begin() + 6),
+              (std::vector<std::string>{"logout+cookie", "provider-logout"}));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "post-logout"), 0);
     EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::unauthenticated);
     EXPECT_TRUE(HTTPCookieStorage::shared()->cookies().empty());
     EXPECT_TRUE(browserCookies().empty());

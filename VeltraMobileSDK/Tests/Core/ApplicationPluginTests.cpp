@@ -85,17 +85,18 @@ TEST_F(ApplicationPluginTest, OpenedURLsAreLoggedWithoutWhatTheyCarry) {
     plugin->applicationOpenURL(
         app, *URL::make("veltra://callback/path?code=" + secret + "#token=" + secret),
         {{UIApplicationOpenURLOptionsAnnotationKey, secret}});
-    EXPECT_TRUE(
-        loggedLine("I:() Caching request to open url: veltra://callback with options: "
-                   "{UIApplicationOpenURLOptionsAnnotationKey}."));
+    EXPECT_TRUE(loggedLine(
+        "I:(ApplicationPlugin) Caching request to open url: veltra://callback with options: "
+        "{UIApplicationOpenURLOptionsAnnotationKey}."));
     for (const auto& line : logged())
         EXPECT_EQ(line.find(secret), std::string::npos) << line;
 
     // The whole request only at debug level.
     VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::debug);
     plugin->applicationOpenURL(app, *URL::make("veltra://callback?code=" + secret), {});
-    EXPECT_TRUE(loggedLine("D:() Caching request to open url: veltra://callback?code=" + secret +
-                           " with options: {}."));
+    EXPECT_TRUE(loggedLine(
+        "D:(ApplicationPlugin) Caching request to open url: veltra://callback?code=" + secret +
+        " with options: {}."));
 }
 
 TEST_F(ApplicationPluginTest,

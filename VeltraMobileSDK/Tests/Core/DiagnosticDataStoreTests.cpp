@@ -4,9 +4,9 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/TestSupport.h"
 
+#include <atomic>
 #include <fstream>
 #include <future>
-#include <thread>
 
 namespace fs = std::filesystem;
 using Level = VKTDiagnosticLevel;
@@ -220,12 +220,17 @@ TEST_F(DiagnosticDataStoreTest, AFileLockedByAnotherConnectionIsWaitedFor) {
     auto holder = std::make_shared<VKTSQLiteConnection>(
         path(), VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create});
     holder->exec("CREATE TABLE held(a); BEGIN EXCLUSIVE; INSERT INTO held VALUES (1);");
-    auto release = std::async(std::launch::async, [holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        holder->exec("COMMIT;");
+    std::atomic<pid_t> openerId{0};
+    auto opened = std::async(std::launch::async, [&] {
+        openerId = currentThreadId();
+        return makeStore();
     });
-    auto store = makeStore();
-    release.get();
+    // The lock is released once the opening thread waits for it.
+    EXPECT_TRUE(pumpMainQueueUntil(
+        [&] { return openerId.load() != 0 && isThreadSleeping(openerId.load()); }));
+    holder->exec("COMMIT;");
+    ASSERT_TRUE(waitForReady(opened));
+    auto store = opened.get();
     record(*store, 1, "after the lock");
     EXPECT_EQ(texts(readAll(*store)), std::vector<std::string>{"after the lock"});
 }

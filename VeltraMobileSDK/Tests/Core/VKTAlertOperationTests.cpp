@@ -182,6 +182,58 @@ TEST_F(VKTAlertOperationTest, AnAlertWaitsForAPresentationInProgress) {
     ASSERT_TRUE(shows(alert));
 }
 
+// A program that swaps its root while an alert is up: the alert leaves with the old root, its
+// operation finishes, and the alerts, presentations and links after it are not held back.
+TEST_F(VKTAlertOperationTest, AnAlertWhosePresenterLeavesTheWindowFinishes) {
+    int completions = 0;
+    auto stranded = VKTAlertOperation::make(
+        "Stranded", std::nullopt, UIAlertController::Style::alert, nullptr, [&] { ++completions; });
+    queue->addOperation(stranded);
+    ASSERT_TRUE(shows(stranded));
+
+    auto newRoot = UIViewController::make();
+    window->setRootViewController(newRoot);
+    ASSERT_TRUE(finishes(stranded));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(stranded->alertController()->presentingViewController(), nullptr);
+    EXPECT_EQ(stranded->alertController()->view()->superview(), nullptr);
+
+    auto next = VKTAlertOperation::make("Next", std::nullopt);
+    auto presented = UIViewController::make();
+    auto present = std::make_shared<VKTPresentOperation>(presented, false);
+    queue->addOperation(next);
+    queue->addOperation(present);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return next->alertController()->presentingViewController() == newRoot; }));
+    next->alertController()->tapAction("OK");
+    ASSERT_TRUE(finishes(next));
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return presented->presentingViewController() == newRoot; }));
+    present->dismiss(false);
+    ASSERT_TRUE(finishes(present));
+}
+
+// The same when the window itself goes away (a test's fixture, a scene that closes).
+TEST_F(VKTAlertOperationTest, AnAlertWhoseWindowIsReleasedFinishes) {
+    auto alert = VKTAlertOperation::make("Orphan", std::nullopt);
+    queue->addOperation(alert);
+    ASSERT_TRUE(shows(alert));
+    window.reset();
+    ASSERT_TRUE(finishes(alert));
+}
+
+// A presenter that already presents refuses: the alert does not wait for ever.
+TEST_F(VKTAlertOperationTest, AnAlertItsContextRefusesToPresentFinishes) {
+    auto context = UIViewController::make();
+    root->addChild(context);
+    context->present(UIViewController::make(), false);
+    auto alert =
+        VKTAlertOperation::make("Refused", std::nullopt, UIAlertController::Style::alert, context);
+    queue->addOperation(alert);
+    ASSERT_TRUE(finishes(alert));
+    EXPECT_EQ(alert->alertController()->presentingViewController(), nullptr);
+}
+
 class VKTAlertOperationDeathTest : public VKTAlertOperationTest {
   protected:
     VKTAlertOperationDeathTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }

@@ -144,7 +144,8 @@ TEST_F(VKTOperationTest, DefaultExecuteLogsThatItIsMissingAndFinishes) {
     EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
     EXPECT_TRUE(operation->errors().empty());
     const auto messages = sink->messages(OSLogEntry::Source::osLog);
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "E:() Bare must override `execute()`."),
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "E:(VKTOperation) Bare must override `execute()`."),
               messages.end());
     sink->uninstall();
 }

@@ -38,6 +38,18 @@ TEST_F(VKTPresentOperationTest, StaysRunningWhileShownAndFinishesAfterDismissal)
     EXPECT_TRUE(operation->errors().empty());
 }
 
+TEST_F(VKTPresentOperationTest, APresentationWhosePresenterLeavesTheWindowFinishes) {
+    auto controller = UIViewController::make();
+    auto operation = std::make_shared<VKTPresentOperation>(controller, true);
+    queue->addOperation(operation);
+    ASSERT_TRUE(presents(controller));
+
+    window->setRootViewController(UIViewController::make());
+    ASSERT_TRUE(finishes(operation));
+    EXPECT_EQ(controller->presentingViewController(), nullptr);
+    EXPECT_EQ(controller->view()->superview(), nullptr);
+}
+
 TEST_F(VKTPresentOperationTest, AGivenContextIsUsedEvenWhenItIsNotOnScreen) {
     auto context = UIViewController::make();
     auto controller = UIViewController::make();

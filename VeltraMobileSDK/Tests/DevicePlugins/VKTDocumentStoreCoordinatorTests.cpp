@@ -129,10 +129,12 @@ TEST_F(DocumentStoreCoordinatorTest, TheTemporaryStoreKeepsFilesUntilTheyAreClos
     text << std::ifstream(opened.value()).rdbuf();
     EXPECT_EQ(text.str(), "%PDF");
 
-    // The same name again within the same second finds its place taken.
+    // The same name again within the same second finds its place taken; a second later it is free.
     const auto again = add(coordinator, file("scan.pdf"));
-    if (!again.isSuccess())
-        EXPECT_EQ(codeOf(again.error()), Code::internal);
+    ASSERT_FALSE(again.isSuccess());
+    EXPECT_EQ(codeOf(again.error()), Code::internal);
+    clock().advance(std::chrono::seconds{1});
+    EXPECT_TRUE(add(coordinator, file("scan.pdf")).isSuccess());
 
     ASSERT_TRUE(close(coordinator, id.value()).isSuccess());
     EXPECT_FALSE(fs::exists(opened.value()));
@@ -166,8 +168,9 @@ TEST_F(DocumentStoreCoordinatorTest, TheNewestStoreIsAskedFirstAndOnlyPassOnCode
         EXPECT_EQ(newer->asked, 1);
         EXPECT_EQ(fs::exists(source), !c.addReachesTemporary);
         EXPECT_EQ(result.isSuccess() ? std::nullopt : codeOf(result.error()), c.addResult);
-        if (c.addReachesTemporary && result.isSuccess())
+        if (c.addReachesTemporary && result.isSuccess()) {
             EXPECT_EQ(result.value().rfind("veltra-doc://", 0), 0u);
+        }
     }
 
     // An identifier nobody knows ends at the first-registered store's answer.

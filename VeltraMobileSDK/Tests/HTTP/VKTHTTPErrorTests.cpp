@@ -7,6 +7,7 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTURLErrorAdditions.h"
 #include "VeltraMobileSDK/Sources/HTTP/WWWAuthenticateHeaderParser.h"
+#include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ using FailureCode = VKTHTTPError::FailureCode;
 
 std::shared_ptr<const HTTPURLResponse> response(int status, HTTPHeaderFields headers = {}) {
     return HTTPURLResponse::make(*URL::make("https://s.example/x"), status, "HTTP/1.1", headers);
-}
-
-Bytes bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
 }
 
 class VKTHTTPErrorTest : public VeltraTest {

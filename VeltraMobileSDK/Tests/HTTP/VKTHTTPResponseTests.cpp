@@ -9,16 +9,13 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTFileResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTJSONResponse.h"
+#include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 
 namespace {
 
 std::shared_ptr<const HTTPURLResponse> response(std::string_view url, HTTPHeaderFields headers = {},
                                                 int status = 200) {
     return HTTPURLResponse::make(*URL::make(url), status, "HTTP/1.1", headers);
-}
-
-Bytes bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
 }
 
 struct Item {

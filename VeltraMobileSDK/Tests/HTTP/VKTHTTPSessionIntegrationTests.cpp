@@ -219,6 +219,23 @@ TEST_F(HTTPSessionIntegrationTest, TaskStateChangesAndMisuse) {
     sink->uninstall();
 }
 
+// A request sent without a completion handler (as a log-off sends its revocations) completes
+// quietly: no warning that a handler ran twice.
+TEST_F(HTTPSessionIntegrationTest, ATaskWithoutAHandlerCompletesWithoutAWarning) {
+    auto sink = CapturingOSLogSink::install();
+    auto session = makeSession();
+    for (const char* path : {"/dribble?count=1&size=4", "/status/500"}) {
+        auto task = session->send<VKTHTTPResponse>(get(path));
+        task->resume();
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] { return task->state() == VKTAnyHTTPSessionTask::State::completed; }));
+    }
+    drainMainQueue();
+    for (const auto& entry : sink->entries())
+        EXPECT_EQ(entry.message.find("more than once"), std::string::npos) << entry.message;
+    sink->uninstall();
+}
+
 TEST_F(HTTPSessionIntegrationTest, ABodyPastTheMaximumFailsWithDataLengthExceedsMaximum) {
     server_.on("GET", "/sized", LocalServer::reply(200, std::string(4096, 'x')));
     auto session = makeSession();

@@ -17,6 +17,7 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTJSONRequest.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTMultiPartRequest.h"
+#include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ using Method = VKTHTTPRequest::Method;
 
 URL serverURL() {
     return *URL::make("https://s.example/upload");
-}
-
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-Bytes bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
 }
 
 std::string readAll(InputStream& stream) {

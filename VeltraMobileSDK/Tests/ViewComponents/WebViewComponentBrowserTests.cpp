@@ -13,48 +13,13 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 #include "VeltraMobileSDK/Tests/ViewComponents/ViewComponentsTestSupport.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string pageURL = std::string(trustedServer) + "/app/component.html";
-
-// Answers every request of the trusted server with one page and counts them.
-class OnePage : public VKTWebResourceHandler {
-  public:
-    explicit OnePage(std::string html) : html_(std::move(html)) {}
-
-    std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const override {
-        return delegate_.lock();
-    }
-    void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) override {
-        delegate_ = std::move(delegate);
-    }
-    bool canLoad(const std::shared_ptr<VKTWebView>&,
-                 const std::shared_ptr<VKTWebResourceTask>& task) override {
-        return task->request().url() && task->request().url()->absoluteString() == pageURL;
-    }
-    void start(const std::shared_ptr<VKTWebView>&,
-               const std::shared_ptr<VKTWebResourceTask>& task) override {
-        ++served;
-        task->didReceiveResponse(
-            HTTPURLResponse::make(*task->request().url(), 200, "HTTP/1.1",
-                                  HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
-        task->didReceiveData(Bytes(html_.begin(), html_.end()));
-        task->didFinish();
-        if (auto delegate = delegate_.lock())
-            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
-    }
-    void stop(const std::shared_ptr<VKTWebView>&,
-              const std::shared_ptr<VKTWebResourceTask>&) override {}
-
-    int served = 0;
-
-  private:
-    std::string html_;
-    std::weak_ptr<VKTWebResourceHandlerDelegate> delegate_;
-};
 
 class WebViewComponentBrowserTest : public WebViewTest {
   protected:
@@ -76,10 +41,11 @@ class WebViewComponentBrowserTest : public WebViewTest {
         return waitForScript(*component->webView(), "window.ready === true");
     }
 
-    std::shared_ptr<OnePage> page = std::make_shared<OnePage>(
-        "<html><body><script>window.events = []; window.closes = 0;"
-        "window.addEventListener('close', () => ++window.closes);"
-        "window.ready = true;</script></body></html>");
+    std::shared_ptr<InMemoryPages> page =
+        std::make_shared<InMemoryPages>(pageURL,
+                                        "<html><body><script>window.events = []; window.closes = 0;"
+                                        "window.addEventListener('close', () => ++window.closes);"
+                                        "window.ready = true;</script></body></html>");
     std::shared_ptr<VKTWebViewComponent> component = VKTWebViewComponent::make("main");
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
 };

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -47,21 +48,21 @@ long peakResidentKilobytes() {
 class AnyMethodServer {
   public:
     AnyMethodServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 16);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_.get(), 16);
+        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
     ~AnyMethodServer() {
-        ::shutdown(listener_, SHUT_RDWR);
+        ::shutdown(listener_.get(), SHUT_RDWR);
         thread_.join();
-        ::close(listener_);
+        listener_.reset();
         std::vector<std::thread> connections;
         {
             std::lock_guard lock(mutex_);
@@ -92,16 +93,16 @@ window.send = function (key, method) {
   private:
     void serve() {
         for (;;) {
-            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 return;
             std::lock_guard lock(mutex_);
             open_.insert(connection);
             connections_.emplace_back([this, connection] {
+                const FileDescriptor owned(connection);
                 answer(connection);
                 std::lock_guard lock(mutex_);
                 open_.erase(connection);
-                ::close(connection);
             });
         }
     }
@@ -171,41 +172,13 @@ window.send = function (key, method) {
         }
     }
 
-    int listener_ = -1;
+    FileDescriptor listener_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::set<int> open_;
     std::vector<std::thread> connections_;
-};
-
-class ProxyBrowserTest : public ProxyIntegrationTest {
-  protected:
-    ProxyBrowserTest() { webView->setNavigationDelegate(navigation); }
-
-    // Loads a page of the server and waits until its navigation ended; true when it finished.
-    bool loadAndWait(const std::string& path) {
-        return ::loadAndWait(*webView, URLRequest(URL::make(url(path))), *navigation);
-    }
-    std::optional<std::string> evaluateText(const std::string& script) {
-        return ::evaluateText(*webView, script);
-    }
-    bool waitForScript(const std::string& condition) {
-        return ::waitForScript(*webView, condition);
-    }
-    // Runs the page's XHR helper and waits for "<status>:<body>".
-    std::string fetchInPage(const std::string& key, const std::string& path) {
-        evaluateText("fetchInto('" + key + "', '" + path + "'); 'sent'");
-        if (!waitForScript("window.results['" + key + "'] !== undefined"))
-            return "<none>";
-        return evaluateText("window.results['" + key + "']").value_or("<none>");
-    }
-    void forgetBrowserSession() {
-        proxy->httpSession()->configuration()->httpCookieStorage()->removeAllCookies();
-    }
-
-    std::shared_ptr<NavigationLog> navigation = std::make_shared<NavigationLog>();
 };
 
 TEST_F(ProxyBrowserTest, ThePortalLoadsWithEveryRequestServedNatively) {
@@ -434,19 +407,23 @@ TEST_F(ProxyBrowserTest, A200MegabyteBodyReachesThePageWithoutBeingHeldWhole) {
     }
 }
 
-TEST_F(ProxyBrowserTest, StandardMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
+// Browsers normalise DELETE, GET, HEAD, OPTIONS, POST and PUT only: "patch" reaches the server in
+// lower case, as from Chromium itself.
+TEST_F(ProxyBrowserTest, TheSixNormalisedMethodsInAnyCaseAndOtherTokensReachTheServerAsSent) {
     AnyMethodServer dav;
     navigation->clear();
     ASSERT_TRUE(::loadAndWait(*webView, URLRequest(URL::make(dav.url("/dav.html"))), *navigation));
     evaluateText(
-        "send('patch', 'patch'); send('propfind', 'PROPFIND'); send('del', 'delete');"
-        " 'sent'");
+        "send('patch', 'patch'); send('upperPatch', 'PATCH'); send('propfind', 'PROPFIND');"
+        " send('del', 'delete'); send('put', 'pUt'); 'sent'");
     ASSERT_TRUE(
-        waitForScript("window.results.patch && window.results.propfind"
-                      " && window.results.del"));
-    EXPECT_EQ(evaluateText("window.results.patch"), "PATCH /dav");
+        waitForScript("window.results.patch && window.results.upperPatch"
+                      " && window.results.propfind && window.results.del && window.results.put"));
+    EXPECT_EQ(evaluateText("window.results.patch"), "patch /dav");
+    EXPECT_EQ(evaluateText("window.results.upperPatch"), "PATCH /dav");
     EXPECT_EQ(evaluateText("window.results.propfind"), "PROPFIND /dav");
     EXPECT_EQ(evaluateText("window.results.del"), "DELETE /dav");
+    EXPECT_EQ(evaluateText("window.results.put"), "PUT /dav");
 }
 
 TEST_F(ProxyBrowserTest, AWebSocketToThePagesOwnServerConnects) {

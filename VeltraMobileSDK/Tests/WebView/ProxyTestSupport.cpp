@@ -334,3 +334,39 @@ bool ProxyIntegrationTest::cookieStorageHasSession() const {
     return std::any_of(cookies.begin(), cookies.end(),
                        [](const auto& cookie) { return cookie->name() == "Veltra-RULES"; });
 }
+
+// --- ProxyBrowserTest
+
+bool ProxyBrowserTest::loadAndWait(const std::string& pathOrURL) {
+    const auto target = pathOrURL.starts_with("http") ? pathOrURL : url(pathOrURL);
+    return ::loadAndWait(*webView, URLRequest(URL::make(target)), *navigation);
+}
+
+std::string ProxyBrowserTest::fetchInPage(const std::string& key, const std::string& path) {
+    evaluateText("fetchInto('" + key + "', '" + path + "'); 'sent'");
+    if (!waitForScript("window.results['" + key + "'] !== undefined"))
+        return "<none>";
+    return evaluateText("window.results['" + key + "']").value_or("<none>");
+}
+
+std::string ProxyBrowserTest::awaitInPage(const std::string& script,
+                                          std::chrono::seconds patience) {
+    static int next = 0;
+    const std::string key = fmt::format("awaited{}", ++next);
+    const std::string started =
+        evaluateText(fmt::format("Promise.resolve().then(() => {}).then("
+                                 "value => window['{}'] = String(value), error => window['{}'] = "
+                                 "'error: ' + error.message);"
+                                 " 'started'",
+                                 script, key, key))
+            .value_or("<none>");
+    if (started != "started")
+        return "<not started: " + started + ">";
+    if (!waitForScript(fmt::format("window['{}'] !== undefined", key), patience))
+        return "<none>";
+    return evaluateText(fmt::format("window['{}']", key)).value_or("<none>");
+}
+
+void ProxyBrowserTest::forgetBrowserSession() {
+    proxy->httpSession()->configuration()->httpCookieStorage()->removeAllCookies();
+}

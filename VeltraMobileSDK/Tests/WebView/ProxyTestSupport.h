@@ -20,6 +20,7 @@
 #include "TestSupport/HTTPTestRoutes.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
@@ -147,4 +148,31 @@ class ProxyIntegrationTest : public VeltraTest {
     std::shared_ptr<VKTWebView> webView;
     std::shared_ptr<VKTWebViewProxy> proxy;
     ProxyNotificationRecorder notifications;
+};
+
+// The same with the web view in a real browser (headless Chromium): pages of the server are
+// loaded, and every request of theirs is served natively through the shared proxy.
+class ProxyBrowserTest : public ProxyIntegrationTest {
+  protected:
+    ProxyBrowserTest() { webView->setNavigationDelegate(navigation); }
+
+    // Loads a page of the server (a path, or a whole URL) and waits until its navigation ended;
+    // true when it finished.
+    bool loadAndWait(const std::string& pathOrURL);
+    std::optional<std::string> evaluateText(const std::string& script) {
+        return ::evaluateText(*webView, script);
+    }
+    bool waitForScript(const std::string& condition,
+                       std::chrono::seconds patience = webviewdriver::patience) {
+        return ::waitForScript(*webView, condition, patience);
+    }
+    // Runs the page's XHR helper and waits for "<status>:<body>".
+    std::string fetchInPage(const std::string& key, const std::string& path);
+    // Runs `script`, an expression whose promise settles with a text, and waits for that text;
+    // "error: <message>" when it is rejected.
+    std::string awaitInPage(const std::string& script,
+                            std::chrono::seconds patience = webviewdriver::patience);
+    void forgetBrowserSession();
+
+    std::shared_ptr<NavigationLog> navigation = std::make_shared<NavigationLog>();
 };

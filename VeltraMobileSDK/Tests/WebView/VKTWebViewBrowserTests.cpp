@@ -9,6 +9,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 #include "WebViewTestSupport.h"
 
 namespace {
@@ -17,64 +18,6 @@ using namespace std::chrono_literals;
 
 const std::string indexURL = std::string(trustedServer) + "/app/index.html";
 const std::string otherOrigin = "https://other.example";
-
-// Serves fixture pages from memory, in front of the proxy's own handlers. A held page is
-// answered only when the test says so.
-class FixturePages : public VKTWebResourceHandler,
-                     public std::enable_shared_from_this<FixturePages> {
-  public:
-    void page(const std::string& url, std::string html, bool hold = false) {
-        pages_[url] = Page{std::move(html), hold};
-    }
-
-    std::shared_ptr<VKTWebResourceHandlerDelegate> delegate() const override {
-        return delegate_.lock();
-    }
-    void setDelegate(std::weak_ptr<VKTWebResourceHandlerDelegate> delegate) override {
-        delegate_ = std::move(delegate);
-    }
-    bool canLoad(const std::shared_ptr<VKTWebView>&,
-                 const std::shared_ptr<VKTWebResourceTask>& task) override {
-        return pages_.contains(urlOf(*task));
-    }
-    void start(const std::shared_ptr<VKTWebView>&,
-               const std::shared_ptr<VKTWebResourceTask>& task) override {
-        started.push_back(urlOf(*task));
-        if (pages_.at(urlOf(*task)).hold) {
-            held.push_back(task);
-        } else {
-            answer(task);
-        }
-    }
-    void stop(const std::shared_ptr<VKTWebView>&,
-              const std::shared_ptr<VKTWebResourceTask>&) override {}
-
-    void answer(const std::shared_ptr<VKTWebResourceTask>& task) {
-        const URL url = *task->request().url();
-        task->didReceiveResponse(HTTPURLResponse::make(
-            url, 200, "HTTP/1.1", HTTPHeaderFields{{"Content-Type", "text/html; charset=utf-8"}}));
-        const std::string& html = pages_.at(url.absoluteString()).html;
-        task->didReceiveData(Bytes(html.begin(), html.end()));
-        task->didFinish();
-        if (auto delegate = delegate_.lock())
-            delegate->webResourceHandlerResourceTaskDidComplete(*this, task, nullptr);
-    }
-
-    std::vector<std::string> started;
-    std::vector<std::shared_ptr<VKTWebResourceTask>> held;
-
-  private:
-    struct Page {
-        std::string html;
-        bool hold = false;
-    };
-    static std::string urlOf(const VKTWebResourceTask& task) {
-        return task.request().url() ? task.request().url()->absoluteString() : std::string();
-    }
-
-    std::weak_ptr<VKTWebResourceHandlerDelegate> delegate_;
-    std::map<std::string, Page> pages_;
-};
 
 class PageDelegate : public VKTWebViewDelegate {
   public:
@@ -128,7 +71,7 @@ class VKTWebViewBrowserTest : public WebViewTest {
     }
     bool waitFor(const std::string& condition) { return waitForScript(*webView, condition); }
 
-    std::shared_ptr<FixturePages> pages = std::make_shared<FixturePages>();
+    std::shared_ptr<InMemoryPages> pages = std::make_shared<InMemoryPages>();
     std::shared_ptr<PageDelegate> delegate = std::make_shared<PageDelegate>();
     std::vector<std::shared_ptr<NavigationLog>> recorders;
     std::shared_ptr<VKTWebView> webView;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileSDK/Sources/WebView/WindowScriptListenerRegistry.h"
 
 namespace {
@@ -21,8 +22,9 @@ TEST(WindowScriptListenerRegistry, KeepsListenersPerWindowAndEventOldestFirst) {
 }
 
 TEST(WindowScriptListenerRegistryDeathTest, StopsWhenTouchedOffTheMainThreadInDebugBuilds) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "thread ownership is checked in debug builds";
+#if !VELTRA_DCHECK_IS_ON()
+    GTEST_SKIP()
+        << "thread ownership is checked only where debug checks are on (VELTRA_DCHECK_ALWAYS_ON)";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(

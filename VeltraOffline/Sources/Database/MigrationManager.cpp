@@ -1,34 +1,40 @@
 #include "VeltraOffline/Sources/Database/MigrationManager.h"
 
-#include <optional>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "Platform/Foundation/Bundle.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
-#include "VeltraOffline/Sources/Database/ClientStoreDBSchema.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDDatabaseFunctions.h"
 
 namespace {
 
-std::int64_t userVersion(VKTSQLiteConnection& connection) {
-    auto statement = connection.prepare("PRAGMA user_version;");
+std::int64_t firstInteger(VKTSQLiteConnection& connection, const char* sql) {
+    auto statement = connection.prepare(sql);
     if (!statement->step())
         return 0;
     return statement->column<std::int64_t>(0);
 }
 
-bool hasSynchronizationInfo(VKTSQLiteConnection& connection) {
-    auto statement = connection.prepare(
-        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='synchronizationinfo';");
-    return statement->step() && statement->column<std::int64_t>(0) > 0;
+// BEGIN and END fail as database failures of the client store.
+void transactionStatement(VKTSQLiteConnection& connection, const char* sql) {
+    try {
+        connection.exec(sql);
+    } catch (...) {
+        throw VKDClientStoreError::create(VKDDescribe(std::current_exception()),
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
+    }
 }
 
-// Runs the script in one exclusive transaction, so an interrupted migration leaves nothing.
-void runInTransaction(VKTSQLiteConnection& connection, const std::string& script) {
-    connection.exec("BEGIN EXCLUSIVE");
+template <class Work>
+void inExclusiveTransaction(VKTSQLiteConnection& connection, Work&& work) {
+    transactionStatement(connection, "BEGIN EXCLUSIVE");
     try {
-        connection.exec(script);
-        connection.exec("COMMIT");
+        work();
+        transactionStatement(connection, "END");
     } catch (...) {
         try {
             connection.exec("ROLLBACK");
@@ -38,17 +44,48 @@ void runInTransaction(VKTSQLiteConnection& connection, const std::string& script
     }
 }
 
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof())
+        throw VKDClientStoreError::create("Cannot read schema " + path.string(),
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
+    return text.str();
+}
+
 }  // namespace
 
+std::optional<std::filesystem::path> MigrationManager::bundledSchema() {
+    static const int anchor = 0;
+    auto bundle = Bundle::ofLibrary(&anchor, "VeltraOffline");
+    return bundle ? bundle->pathForResource("ClientStoreDBSchema", "sql") : std::nullopt;
+}
+
+MigrationManager::MigrationManager(SchemaLocator schema) : schema_(std::move(schema)) {}
+
 void MigrationManager::migrate(VKTSQLiteConnection& connection) const {
-    if (!hasSynchronizationInfo(connection)) {
-        runInTransaction(connection, std::string(ClientStoreDBSchema()) + "PRAGMA user_version=1;");
-    } else if (userVersion(connection) == 0) {
-        runInTransaction(connection,
-                         "ALTER TABLE synchronizationinfo RENAME COLUMN "
-                         "accessGroupVersionTimestamp TO smartStamp;"
-                         "CREATE TABLE search_configuration_stage (data TEXT NOT NULL);"
-                         "PRAGMA user_version=1;");
+    const auto version = firstInteger(connection, "PRAGMA user_version;");
+    const auto tables = firstInteger(
+        connection,
+        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='synchronizationinfo';");
+    if (tables == 0) {
+        inExclusiveTransaction(connection, [&] {
+            const auto path = schema_ ? schema_() : std::nullopt;
+            if (!path)
+                throw VKDClientStoreError::create("Cannot initialize schema",
+                                                  VKDClientStoreErrorCode::clientDatabaseFailure);
+            connection.exec(readText(*path));
+            connection.exec("PRAGMA user_version=" + std::to_string(newestUserVersion) + ";");
+        });
+    } else if (version == 0) {
+        inExclusiveTransaction(connection, [&] {
+            connection.exec(
+                "ALTER TABLE synchronizationinfo RENAME COLUMN accessGroupVersionTimestamp TO "
+                "smartStamp;");
+            connection.exec("CREATE TABLE search_configuration_stage (data TEXT NOT NULL)");
+            connection.exec("PRAGMA user_version=1;");
+        });
     }
     VKDDatabaseFunctions::registerOn(connection);
 }

@@ -230,7 +230,7 @@ VKDDataUploadInfo uploadRow(VKTSQLiteStatement& s) {
     auto status = s.column<std::optional<std::string>>(4);
     if (!reference || !status)
         throw VKDClientStoreError::create("Invalid upload info",
-                                          VKDClientStoreErrorCode::clientDBFailure);
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
     return VKDDataUploadInfo{*reference,
                              s.column<std::int64_t>(1),
                              s.column<std::int64_t>(2),

@@ -13,41 +13,25 @@
 #include <system_error>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
 
 namespace fs = std::filesystem;
-using Code = VKDClientStoreFileSystemErrorCode;
+using FileSystemCode = VKDClientStoreFileSystemErrorCode;
 
 namespace {
 
 constexpr std::size_t chunkSize = 1 << 20;
 
-[[noreturn]] void fail(Code code, std::string message) {
+[[noreturn]] void fail(FileSystemCode code, std::string message) {
     throw VKDClientStoreFileSystemError(code, std::move(message));
 }
 
 [[noreturn]] void failErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-// Owns a file descriptor.
-class File {
-  public:
-    explicit File(int fd) : fd_(fd) {}
-    ~File() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, off_t offset,
               const fs::path& path) {
@@ -71,7 +55,7 @@ void ensureDirectory(const fs::path& path) {
     auto status = fs::status(path, error);
     if (fs::exists(status)) {
         if (!fs::is_directory(status))
-            fail(Code::fileIsDirectoryError,
+            fail(FileSystemCode::fileIsDirectoryError,
                  "Directory path " + path.string() + " exists and is a file.");
         return;
     }
@@ -110,9 +94,10 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
 }
 
 void createWithBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!file)
-        fail(Code::createFileError, "Unable to create file at given path " + path.string() + ".");
+        fail(FileSystemCode::createFileError,
+             "Unable to create file at given path " + path.string() + ".");
     ::fchmod(file.get(), 0600);
     writeAll(file.get(), bytes.data(), bytes.size(), 0, path);
 }
@@ -147,7 +132,7 @@ fs::path VKDClientStoreFileSystem::documentsDirectory() const {
 }
 
 std::string VKDClientStoreFileSystem::normalizedName(const std::string& name) {
-    auto refuse = [&] { fail(Code::invalidFileNameError, "Invalid file name: " + name); };
+    auto refuse = [&] { fail(FileSystemCode::invalidFileNameError, "Invalid file name: " + name); };
     if (name.empty() || name.find_first_not_of('.') == std::string::npos)
         refuse();
     for (unsigned char c : name)
@@ -185,19 +170,19 @@ void VKDClientStoreFileSystem::writeBytes(const std::vector<std::uint8_t>& bytes
     auto status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) {
         if (offset != 0)
-            fail(Code::fileNotExistsError, "Trying to write with offset " + std::to_string(offset) +
-                                               " to file at path " + path.string() +
-                                               " which does not exist.");
+            fail(FileSystemCode::fileNotExistsError,
+                 "Trying to write with offset " + std::to_string(offset) + " to file at path " +
+                     path.string() + " which does not exist.");
         createWithBytes(path, bytes);
         return;
     }
     if (::access(path.c_str(), W_OK) != 0)
-        fail(Code::createFileError,
+        fail(FileSystemCode::createFileError,
              "Trying to write to file at path " + path.string() + " which is not writable.");
     if (fs::is_directory(status))
-        fail(Code::fileIsDirectoryError,
+        fail(FileSystemCode::fileIsDirectoryError,
              "Trying to write to file at path " + path.string() + " which is directory.");
-    File file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!file)
         failErrno("Opening " + path.string());
     writeAll(file.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset), path);
@@ -211,11 +196,11 @@ void VKDClientStoreFileSystem::writeData(const std::string& text, std::uint64_t 
 void VKDClientStoreFileSystem::writeEncodedData(const std::string& base64, std::uint64_t offset,
                                                 const std::string& name) {
     if (offset % 4 != 0)
-        fail(Code::base64OffsetError,
+        fail(FileSystemCode::base64OffsetError,
              "Offset " + std::to_string(offset) + " is not divisible by four.");
     auto bytes = decodeBase64(base64);
     if (!bytes)
-        fail(Code::dataDecodingError,
+        fail(FileSystemCode::dataDecodingError,
              "Unable to decode base64 encoded data to write to file " + name);
     writeBytes(*bytes, offset / 4 * 3, name);
 }
@@ -228,7 +213,7 @@ std::string VKDClientStoreFileSystem::moveToPrivateStorage(const fs::path& fileU
     auto destination = ensureRoot() / normalizedName(name);
     std::error_code error;
     if (!fs::exists(fileURL, error))
-        fail(Code::fileNotExistsError,
+        fail(FileSystemCode::fileNotExistsError,
              "Trying to move file at path " + fileURL.string() + " which does not exist.");
     try {
         fs::rename(fileURL, destination);
@@ -250,12 +235,12 @@ std::vector<std::uint8_t> VKDClientStoreFileSystem::fileData(const std::string& 
     std::error_code error;
     auto status = fs::status(path, error);
     if (!fs::exists(status))
-        fail(Code::fileNotExistsError,
+        fail(FileSystemCode::fileNotExistsError,
              "Trying to get file at path " + path.string() + " which does not exist.");
     if (fs::is_directory(status))
-        fail(Code::fileIsDirectoryError,
+        fail(FileSystemCode::fileIsDirectoryError,
              "Trying to get file at path " + path.string() + " which is directory.");
-    File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file)
         failErrno("Opening " + path.string());
     std::vector<std::uint8_t> bytes;
@@ -293,7 +278,7 @@ std::int64_t VKDClientStoreFileSystem::fileLength(const std::string& name) {
     auto path = ensureRoot() / normalizedName(name);
     auto size = fs::file_size(path);
     if (size > static_cast<std::uintmax_t>(INT64_MAX))
-        fail(Code::cannotCastAttributeError,
+        fail(FileSystemCode::cannotCastAttributeError,
              "Cannot cast file size attribute to Int64 while getting file size at path " +
                  path.string() + ".");
     return static_cast<std::int64_t>(size);
@@ -323,7 +308,7 @@ fs::path VKDClientStoreFileSystem::createDocumentFile(const std::string& name,
     if (decodeBase64Content) {
         auto decoded = decodeBase64(content);
         if (!decoded)
-            fail(Code::dataDecodingError,
+            fail(FileSystemCode::dataDecodingError,
                  "Unable to decode base64 encoded data to write to file " + name);
         bytes = std::move(*decoded);
     } else {
@@ -369,18 +354,19 @@ fs::path VKDClientStoreFileSystem::createFilePart(const std::string& name,
     std::error_code error;
     auto status = fs::status(source, error);
     if (fs::is_directory(status))
-        fail(Code::fileIsDirectoryError,
+        fail(FileSystemCode::fileIsDirectoryError,
              "Trying to get file at path " + source.string() + " which is directory.");
     if (!fs::exists(status))
-        fail(Code::fileNotExistsError,
+        fail(FileSystemCode::fileNotExistsError,
              "Trying to get file at path " + source.string() + " which does not exist.");
     cleanFilePart(name);
-    File output(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!output)
-        fail(Code::createFileError, "Unable to create file at given path " + target.string() + ".");
-    File input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        fail(FileSystemCode::createFileError,
+             "Unable to create file at given path " + target.string() + ".");
+    FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input)
-        fail(Code::cannotCreatePartFileError,
+        fail(FileSystemCode::cannotCreatePartFileError,
              "Cannot open input stream at path " + source.string());
     if (bytesToSkip > 0 && ::lseek(input.get(), bytesToSkip, SEEK_SET) < 0)
         failErrno("Skipping in " + source.string());
@@ -391,7 +377,7 @@ fs::path VKDClientStoreFileSystem::createFilePart(const std::string& name,
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            fail(Code::cannotCreatePartFileError,
+            fail(FileSystemCode::cannotCreatePartFileError,
                  "Number of read bytes from InputStream is not equal to written to OutputStream");
         }
         if (count == 0)

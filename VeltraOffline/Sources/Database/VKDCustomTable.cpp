@@ -153,7 +153,7 @@ VKDCustomTableColumnInfo::VKDCustomTableColumnInfo(std::string name, const std::
       isPageProperty_(isPageProperty) {
     if (type_ == VKDCUDDataType::undefined)
         throw VKDClientStoreError::create("Invalid CUD data type: " + type,
-                                          VKDClientStoreErrorCode::internal);
+                                          VKDClientStoreErrorCode::internalError);
 }
 
 VKDCustomTableInfo::VKDCustomTableInfo(std::string tableName, const std::string& columns,

@@ -75,7 +75,7 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
                                               bool isTemporary) {
     if (batchCUD.empty())
         throw VKDClientStoreError::create("Empty batchCUD array.",
-                                          VKDClientStoreErrorCode::clientDBFailure);
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
     const auto& last = batchCUD.back();
     auto target =
         (isTemporary ? kTemporaryTablePrefix : kSourceTablePrefix) + tableInfo.tableName();
@@ -128,7 +128,7 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
                 });
             } else {
                 throw VKDClientStoreError::create("Unrecognized batchCUD operation type",
-                                                  VKDClientStoreErrorCode::clientDBFailure);
+                                                  VKDClientStoreErrorCode::clientDatabaseFailure);
             }
         }
         synchronizationInfoDAO_->updateCurrentCUDKey(last);

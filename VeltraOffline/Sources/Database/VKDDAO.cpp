@@ -68,11 +68,11 @@ void VKDDAO::rollbackTransaction() {
 VKDClientStoreError VKDDAO::databaseError(const std::optional<std::string>& message,
                                           const std::string& details) {
     return VKDClientStoreError::create(message ? *message + " " + details : details,
-                                       VKDClientStoreErrorCode::clientDBFailure);
+                                       VKDClientStoreErrorCode::clientDatabaseFailure);
 }
 
 void VKDDAO::invalid(const std::string& text) {
-    throw VKDClientStoreError::create(text, VKDClientStoreErrorCode::clientDBFailure);
+    throw VKDClientStoreError::create(text, VKDClientStoreErrorCode::clientDatabaseFailure);
 }
 
 std::string VKDDAO::requiredText(VKTSQLiteStatement& statement, int column,

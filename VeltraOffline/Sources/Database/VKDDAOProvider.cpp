@@ -9,12 +9,15 @@ const std::shared_ptr<VKDDAOProvider>& VKDDAOProvider::synchronization() {
     return provider;
 }
 
-std::shared_ptr<VKTSQLiteConnection> VKDDAOProvider::connection(bool readOnly) const {
+namespace {
+
+template <class Open>
+std::shared_ptr<VKTSQLiteConnection> onProviderQueue(VKDDatabaseProvider& provider, Open&& open) {
     std::shared_ptr<VKTSQLiteConnection> connection;
     std::exception_ptr failure;
-    provider_->queue()->sync([&] {
+    provider.queue()->sync([&] {
         try {
-            connection = readOnly ? provider_->readOnlyConnection() : provider_->connection();
+            connection = open();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -22,6 +25,18 @@ std::shared_ptr<VKTSQLiteConnection> VKDDAOProvider::connection(bool readOnly) c
     if (failure)
         std::rethrow_exception(failure);
     return connection;
+}
+
+}  // namespace
+
+std::shared_ptr<VKTSQLiteConnection> VKDDAOProvider::connection(bool readOnly) const {
+    return onProviderQueue(*provider_, [&] {
+        return readOnly ? provider_->readOnlyConnection() : provider_->connection();
+    });
+}
+
+std::shared_ptr<VKTSQLiteConnection> VKDDAOProvider::separateReadOnlyConnection() const {
+    return onProviderQueue(*provider_, [&] { return provider_->separateReadOnlyConnection(); });
 }
 
 std::unique_ptr<VKDActionQueueDAO> VKDDAOProvider::actionQueue(bool readOnly) const {
@@ -82,11 +97,4 @@ void VKDClientStoreStorageManager::startTransaction() {
 void VKDClientStoreStorageManager::endTransaction(bool rollback) {
     VKDDAO dao(daoProvider_->connection(false));
     dao.execute(rollback ? "ROLLBACK" : "END", "Failed to end transaction. ");
-}
-
-void VKDOfflineStorageClearItems(const VKDDAOProvider& daoProvider) {
-    daoProvider.offlineStorage(false)->clear();
-    daoProvider.synchronizationInfo()->clear();
-    daoProvider.schemaInfo(false)->clear();
-    daoProvider.customTables(false)->clearMetadata();
 }

@@ -22,6 +22,9 @@ class VKDDAOProvider {
 
     const std::shared_ptr<VKDDatabaseProvider>& provider() const { return provider_; }
     std::shared_ptr<VKTSQLiteConnection> connection(bool readOnly) const;
+    // A read-only connection for one handed-out statement (VKDDatabaseProvider).
+    std::shared_ptr<VKTSQLiteConnection> separateReadOnlyConnection() const;
+    std::recursive_mutex& writeMutex() const { return provider_->writeMutex(); }
 
     std::unique_ptr<VKDActionQueueDAO> actionQueue(bool readOnly) const;
     std::unique_ptr<VKDCustomTablesDAO> customTables(bool readOnly) const;
@@ -47,9 +50,11 @@ class VKDClientStoreStorageManager {
     void startTransaction();
     void endTransaction(bool rollback);
 
-    // Runs `work` between "BEGIN EXCLUSIVE" and "END", rolling back and rethrowing on failure.
+    // Runs `work` between "BEGIN EXCLUSIVE" and "END", rolling back and rethrowing on failure;
+    // other writers of the connection wait meanwhile.
     template <class Work>
     void inTransaction(Work&& work) {
+        std::lock_guard lock(daoProvider_->writeMutex());
         startTransaction();
         try {
             work();
@@ -68,7 +73,3 @@ class VKDClientStoreStorageManager {
   private:
     std::shared_ptr<VKDDAOProvider> daoProvider_;
 };
-
-// Clears every stored item, the synchronisation state, the custom-table definitions and their
-// stamps, in this order. The custom tables' rows, the search index and the files stay.
-void VKDOfflineStorageClearItems(const VKDDAOProvider& daoProvider);

@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
+#include "VeltraOffline/Sources/Database/VKDReadOnlyQuery.h"
 
 namespace fs = std::filesystem;
 
@@ -89,12 +94,14 @@ void VKDDatabaseProviderPool::add(const std::shared_ptr<VKDDatabaseProvider>& pr
     });
     if (!added)
         throw VKDClientStoreError::create("Cannot add database provider to pool, pool is closed",
-                                          VKDClientStoreErrorCode::internal);
+                                          VKDClientStoreErrorCode::internalError);
 }
 
-VKDDatabaseProvider::VKDDatabaseProvider(std::shared_ptr<VKDDatabaseProviderPool> pool)
+VKDDatabaseProvider::VKDDatabaseProvider(std::shared_ptr<VKDDatabaseProviderPool> pool,
+                                         MigrationManager migrationManager)
     : queue_(DispatchQueue::make("com.veltra.VeltraOffline.VKDDatabaseProvider")),
-      pool_(std::move(pool)) {
+      pool_(std::move(pool)),
+      migrationManager_(std::move(migrationManager)) {
     veltra::precondition(pool_ != nullptr, "A database provider needs a pool");
 }
 
@@ -114,6 +121,10 @@ void VKDDatabaseProvider::registerInPool() {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
+    // Providers open their connections on queues of their own: one at a time, so that the first
+    // ones to find no key do not each make one.
+    static NoDestructor<std::mutex> opening;
+    std::lock_guard lock(*opening);
     moveLegacyFolder();
     using Flag = VKTSQLiteConnection::OpenFlag;
     auto flags = readOnly ? VKTSQLiteConnection::OpenFlags{Flag::readonly, Flag::privateCache}
@@ -135,6 +146,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
     connection->exec("PRAGMA synchronous = NORMAL;");
     if (readOnly) {
         connection->setBusyTimeout(busyTimeoutMilliseconds);
+        VKDInstallReadOnlyAuthorizer(*connection);
     } else {
         migrationManager_.migrate(*connection);
     }
@@ -142,6 +154,7 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::open(bool readOnly) {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {
+    veltra::dcheckOnQueue(*queue_);
     registerInPool();
     if (!connection_)
         connection_ = open(false);
@@ -149,13 +162,24 @@ std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::connection() {
 }
 
 std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::readOnlyConnection() {
+    veltra::dcheckOnQueue(*queue_);
     registerInPool();
+    // A read-only connection needs the file and its schema, which the read-write one makes.
+    connection();
     if (!readOnlyConnection_)
         readOnlyConnection_ = open(true);
     return readOnlyConnection_;
 }
 
+std::shared_ptr<VKTSQLiteConnection> VKDDatabaseProvider::separateReadOnlyConnection() {
+    veltra::dcheckOnQueue(*queue_);
+    registerInPool();
+    connection();
+    return open(true);
+}
+
 void VKDDatabaseProvider::closeConnections() {
+    veltra::dcheckOnQueue(*queue_);
     readOnlyConnection_.reset();
     connection_.reset();
     isInPool_ = false;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -38,16 +39,25 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
     static constexpr const char* keyName = "ClientStoreDB";
     static constexpr int busyTimeoutMilliseconds = 60000;
 
-    explicit VKDDatabaseProvider(std::shared_ptr<VKDDatabaseProviderPool> pool);
+    explicit VKDDatabaseProvider(std::shared_ptr<VKDDatabaseProviderPool> pool,
+                                 MigrationManager migrationManager = MigrationManager());
 
     // The store's folder and database file below the documents folder.
     static std::filesystem::path storeDirectory();
     static std::filesystem::path databasePath();
 
-    // Both are called on queue() only (VKDDAOProvider does that).
+    // Called on queue() only (VKDDAOProvider does that); checked where debug checks are on.
     std::shared_ptr<VKTSQLiteConnection> connection();
     std::shared_ptr<VKTSQLiteConnection> readOnlyConnection();
+    // A read-only connection of its own for a statement handed out to a caller, which steps it
+    // on its own thread for as long as it likes without holding the shared connection's snapshot.
+    // Called on queue() only; fails as the others while the pool is closed.
+    std::shared_ptr<VKTSQLiteConnection> separateReadOnlyConnection();
     void closeConnections();
+
+    // Held by every write through this provider's read-write connection, for the whole of an
+    // exclusive transaction: statements of two threads never meet in one transaction.
+    std::recursive_mutex& writeMutex() { return writeMutex_; }
 
     bool isInPool() const { return isInPool_; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
@@ -62,4 +72,5 @@ class VKDDatabaseProvider : public std::enable_shared_from_this<VKDDatabaseProvi
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<VKDDatabaseProviderPool> pool_;
     MigrationManager migrationManager_;
+    std::recursive_mutex writeMutex_;
 };

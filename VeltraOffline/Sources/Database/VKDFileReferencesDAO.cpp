@@ -68,7 +68,7 @@ std::string VKDFileReferencesDAO::getRequiredFileReference(const std::optional<s
         throw VKDClientStoreError::create("Failed to get file reference for " +
                                               handle.value_or("") +
                                               ". Query did not return any results.",
-                                          VKDClientStoreErrorCode::clientDBFailure);
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
     return names.front();
 }
 

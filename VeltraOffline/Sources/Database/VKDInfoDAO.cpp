@@ -18,7 +18,7 @@ VKDCustomTableInfoPtr tableInfo(const std::string& name, VKTSQLiteStatement& row
     auto columns = row.column<std::optional<std::string>>(first + 1);
     if (!indices || !columns)
         throw VKDClientStoreError::create("Invalid data.",
-                                          VKDClientStoreErrorCode::clientDBFailure);
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
     return std::make_shared<const VKDCustomTableInfo>(name, *columns, *indices,
                                                       row.column<std::int64_t>(first + 2) == 1);
 }
@@ -143,14 +143,14 @@ VKDCustomTableInfoPtr VKDSchemaInfoDAO::getTableInfo(const std::string& tableNam
             return live;
     throw VKDClientStoreError::create("Failed to get table info of " + tableName + " for " +
                                           (isFullSync ? "full" : "delta") + " sync",
-                                      VKDClientStoreErrorCode::clientDBFailure);
+                                      VKDClientStoreErrorCode::clientDatabaseFailure);
 }
 
 std::int64_t VKDSchemaInfoDAO::getTableSize(const std::string& tableName) {
     auto info = getTableInfo(tableName, kSoftTransactionSoftFlagEmpty);
     if (!info)
         throw VKDClientStoreError::create("Failed to get table size of " + tableName,
-                                          VKDClientStoreErrorCode::clientDBFailure);
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
     std::vector<std::string> keys;
     for (const auto& column : info->columnsAsKey())
         keys.push_back(column->name());

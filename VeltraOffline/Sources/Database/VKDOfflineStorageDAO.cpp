@@ -176,9 +176,9 @@ void VKDOfflineStorageDAO::insertItem(const std::string& tableName,
             throw VKDClientStoreError::create("Packaging error! Duplicated item type='" +
                                                   item.type + "', handle='" + item.handle +
                                                   "' found in synchronization response.",
-                                              VKDClientStoreErrorCode::clientDBFailure);
+                                              VKDClientStoreErrorCode::clientDatabaseFailure);
         throw VKDClientStoreError::create("Failed to insert item. " + error.localizedDescription(),
-                                          VKDClientStoreErrorCode::clientDBFailure);
+                                          VKDClientStoreErrorCode::clientDatabaseFailure);
     } catch (...) {
         VKDThrowDatabaseFailure("Failed to insert item. ", std::current_exception());
     }

@@ -16,7 +16,7 @@ namespace json = boost::json;
 namespace {
 
 [[noreturn]] void databaseFailure(const std::string& message) {
-    throw VKDClientStoreError::create(message, VKDClientStoreErrorCode::clientDBFailure);
+    throw VKDClientStoreError::create(message, VKDClientStoreErrorCode::clientDatabaseFailure);
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
@@ -152,7 +152,7 @@ void VKDOfflineStorageFormattedRowParser::storeValue(VKTSQLiteStatement& stateme
             start = dot + 1;
         }
         if (parts.empty())
-            throw VKDClientStoreError::create("WTH", VKDClientStoreErrorCode::internal);
+            throw VKDClientStoreError::create("WTH", VKDClientStoreErrorCode::internalError);
         for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
             auto& slot = (*destination)[parts[p]];
             if (!slot.is_object())

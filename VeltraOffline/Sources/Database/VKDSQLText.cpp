@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/Foundation/ASCII.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 
 namespace VKDSQLText {
@@ -19,11 +20,7 @@ bool isAsciiDigit(char c) {
 }
 
 std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return result;
+    return asciiUppercase(std::string(text));
 }
 
 [[noreturn]] void refuse(std::string_view what, std::string_view name) {
@@ -100,9 +97,7 @@ std::string requireSearchModule(std::string_view module) {
     std::string name = upper(module);
     if (name != "FTS5" && name != "FTS4" && name != "FTS3")
         refuse("search module", module);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
+    return asciiLowercase(std::move(name));
 }
 
 }  // namespace VKDSQLText

@@ -63,7 +63,7 @@ void VKDSearchIndexDAO::indexSourceTables(const VKDSearchConfiguration& configur
         auto it = infos.find(source.name);
         if (it == infos.end())
             throw VKDClientStoreError::create("Key is missing for table: " + source.name + ".",
-                                              VKDClientStoreErrorCode::clientDBFailure);
+                                              VKDClientStoreErrorCode::clientDatabaseFailure);
         VKDSearchIndexQueryBuilder::ColumnsByName columns;
         for (const auto& column : it->second->columns())
             columns[column->name()] = column;

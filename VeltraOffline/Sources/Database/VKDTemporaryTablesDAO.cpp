@@ -10,6 +10,25 @@ void VKDTemporaryTablesDAO::run(const std::string& sql, const std::string& prefi
     VKDGuarded(prefix, [&] { connection()->prepare(sql)->step(); });
 }
 
+namespace {
+
+// The indexes of the item tables. Index names are database-wide and a swap keeps them with their
+// table, so the live and the temporary tables take turns with two sets of names: the temporary
+// table takes whichever set the live table does not hold, and keeps it once it is live.
+struct ItemIndexNames {
+    const char* unique;
+    const char* softflag;
+    const char* references;
+};
+constexpr ItemIndexNames baseIndexNames{"offline_storage_pk_index",
+                                        "offline_storage_handle_softflag_index",
+                                        "offline_storage_referenced_files_item_index"};
+constexpr ItemIndexNames alternateIndexNames{
+    "offline_storage_temporary_pk_index", "offline_storage_temporary_handle_softflag_index",
+    "offline_storage_referenced_files_temporary_item_index"};
+
+}  // namespace
+
 void VKDTemporaryTablesDAO::createTemporaryTables() {
     run("CREATE TABLE IF NOT EXISTS offline_storage_temporary (type VARCHAR(100) NOT NULL, "
         "handle VARCHAR(200) NOT NULL, softflag INTEGER DEFAULT 0, siip TEXT DEFAULT NULL, "
@@ -21,12 +40,26 @@ void VKDTemporaryTablesDAO::createTemporaryTables() {
         "KEY (offlineStorageType, offlineStorageHandle, offlineStorageSoftflag) REFERENCES "
         "offline_storage_temporary(type, handle, softflag) ON UPDATE CASCADE ON DELETE CASCADE)",
         "Failed to create temporary offline storage referenced files table. ");
-    run("CREATE UNIQUE INDEX IF NOT EXISTS offline_storage_temporary_pk_index ON "
-        "offline_storage_temporary (type, handle, softflag)",
+    const auto liveIndexTable =
+        VKDGuarded("Failed to create unique index for temporary offline storage table. ", [&] {
+            auto statement =
+                prepared("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?");
+            statement->bind(std::string(alternateIndexNames.unique), 1);
+            return statement->step() ? statement->column<std::optional<std::string>>(0)
+                                     : std::nullopt;
+        });
+    const auto& names = liveIndexTable == "offline_storage" ? baseIndexNames : alternateIndexNames;
+    // The names are fixed texts of ours: no quoting needed.
+    run(std::string("CREATE UNIQUE INDEX IF NOT EXISTS ") + names.unique +
+            " ON offline_storage_temporary (type, handle, softflag)",
         "Failed to create unique index for temporary offline storage table. ");
-    run("CREATE INDEX IF NOT EXISTS offline_storage_temporary_handle_softflag_index ON "
-        "offline_storage_temporary (type, softflag)",
+    run(std::string("CREATE INDEX IF NOT EXISTS ") + names.softflag +
+            " ON offline_storage_temporary (type, softflag)",
         "Failed to create softflag index for temporary offline storage table. ");
+    run(std::string("CREATE INDEX IF NOT EXISTS ") + names.references +
+            " ON offline_storage_referenced_files_temporary (offlineStorageType, "
+            "offlineStorageHandle, offlineStorageSoftflag)",
+        "Failed to create item index for temporary offline storage referenced files table. ");
 }
 
 void VKDTemporaryTablesDAO::dropTemporaryTables() {

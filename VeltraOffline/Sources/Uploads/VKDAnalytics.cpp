@@ -32,3 +32,18 @@ std::shared_ptr<HTTPAnalyticsLogbookSender> VKDAnalytics::sender() const {
     analyticsQueue_->sync([&] { sender = sender_; });
     return sender;
 }
+
+void VKDAnalytics::setEventFilter(const std::string& key, EventFilter filter) {
+    std::lock_guard lock(filtersMutex_);
+    eventFilters_[key] = std::move(filter);
+}
+
+VKDAnalytics::EventFilter VKDAnalytics::eventFilter(const std::string& key) const {
+    std::lock_guard lock(filtersMutex_);
+    const auto found = eventFilters_.find(key);
+    return found == eventFilters_.end() ? EventFilter() : found->second;
+}
+
+bool VKDAnalytics::logbookAcceptsEvent(const std::string&, bool, const EventData&) const {
+    return false;
+}

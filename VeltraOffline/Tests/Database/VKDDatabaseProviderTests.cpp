@@ -57,10 +57,12 @@ TEST_F(VKDDatabaseProviderTest, ANewStoreHasTheSchemaThePragmasAndPrivateFiles) 
     EXPECT_EQ(mode(fs::path(VKDDatabaseProvider::databasePath().string() + "-wal")), 0600u);
 }
 
-TEST_F(VKDDatabaseProviderTest, TheReadOnlyConnectionOpensOnlyOnceTheFileExistsAndHasNoFunctions) {
-    EXPECT_THROW(daoProvider->connection(true), Error);
-    daoProvider->connection(false);
+TEST_F(VKDDatabaseProviderTest, AReadOnlyConnectionFindsTheStoreMadeAndHasNoFunctions) {
+    // A read before any write finds a new, empty store instead of failing on a missing file.
+    EXPECT_FALSE(fs::exists(VKDDatabaseProvider::databasePath()));
     auto readOnly = daoProvider->connection(true);
+    EXPECT_TRUE(fs::exists(VKDDatabaseProvider::databasePath()));
+    EXPECT_EQ(readOnly->prepare("SELECT count(*) FROM offline_storage")->step(), true);
     EXPECT_THROW(readOnly->prepare("SELECT VKDFormatNumber(1.5)")->step(), Error);
     EXPECT_THROW(readOnly->exec("INSERT INTO info (key, value) VALUES ('a', 'b')"), Error);
     auto statement = daoProvider->connection(false)->prepare("SELECT VKDFormatDate(NULL)");
@@ -134,7 +136,8 @@ TEST_F(VKDDatabaseProviderTest, AQueryWhoseMappingFailsReturnsNothingAndNamesThe
             "SELECT handle FROM offline_storage", {},
             [&](VKTSQLiteStatement&) {
                 if (++rowsSeen == 3)
-                    throw VKDClientStoreError::create("bad row", VKDClientStoreErrorCode::internal);
+                    throw VKDClientStoreError::create("bad row",
+                                                      VKDClientStoreErrorCode::internalError);
                 return 1;
             },
             "Reading failed.");

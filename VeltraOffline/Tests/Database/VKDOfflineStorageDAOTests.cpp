@@ -164,6 +164,41 @@ TEST_F(VKDOfflineStorageDAOTest, AFullSyncSwapLeavesExactlyTheNewContent) {
     EXPECT_EQ(count("SELECT count(*) FROM offline_storage_referenced_files"), 0);
 }
 
+// Three full synchronisations in a row: each temporary table has the unique index that turns a
+// duplicate into the packaging report, and each live file-reference table keeps its item index.
+TEST_F(VKDOfflineStorageDAOTest, EveryFullSyncSwapKeepsTheIndexesOfBothItemTables) {
+    auto dao = daoProvider->offlineStorage(false);
+    auto temporary = daoProvider->temporaryTables();
+    const auto indexCount = [&](const std::string& table) {
+        return count(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+            "NULL AND tbl_name = '" +
+            table + "'");
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        temporary->dropTemporaryTables();
+        temporary->createTemporaryTables();
+        EXPECT_EQ(indexCount("offline_storage_temporary"), 2);
+        EXPECT_EQ(indexCount("offline_storage_referenced_files_temporary"), 1);
+        const auto record = item("qxCase", "C-" + std::to_string(round), "x", "f.bin");
+        dao->insertItem("offline_storage_temporary", record, record.handle, 0);
+        dao->addReferencedFile(record, 0, "offline_storage_referenced_files_temporary");
+        EXPECT_EQ(thrownMessage([&] {
+                      dao->insertItem("offline_storage_temporary", record, record.handle, 0);
+                  }),
+                  "Packaging error! Duplicated item type='qxCase', handle='" + record.handle +
+                      "' found in synchronization response.");
+        VKDClientStoreStorageManager(daoProvider).inTransaction([&] {
+            temporary->removeLiveCustomTables();
+            temporary->applyTemporaryOfflineStorageTables();
+        });
+        EXPECT_EQ(indexCount("offline_storage"), 2);
+        EXPECT_EQ(indexCount("offline_storage_referenced_files"), 1);
+        EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 1);
+    }
+}
+
 TEST_F(VKDOfflineStorageDAOTest, SynchronizationInfoKeepsProgressAndRestoresTheBackup) {
     auto info = daoProvider->synchronizationInfo();
     ASSERT_FALSE(info->isDefault());

@@ -46,10 +46,7 @@ class OfflineIndicatorTest : public VeltraTest {
         drainMainQueue();
     }
     void status(Event event, std::optional<VKDClientStoreErrorCode> error = std::nullopt) {
-        VKDClientStoreStatus value{event, std::nullopt};
-        if (error)
-            value.lastError = VKDClientStoreError{*error};
-        FakeClientStore::postStatus(*center, value);
+        FakeClientStore::postStatus(*center, FakeClientStore::status(event, error));
         drainMainQueue();
     }
     void network(Network event) {
@@ -109,8 +106,8 @@ TEST_F(OfflineIndicatorTest, WithoutOfflineModeThePortalMetadataIsNotObserved) {
 }
 
 TEST_F(OfflineIndicatorTest, TheLastStatusIsShownWhenEnabled) {
-    store->lastStatus = {Event::failed,
-                         VKDClientStoreError{VKDClientStoreErrorCode::serverFailure}};
+    store->lastStatus =
+        FakeClientStore::status(Event::failed, VKDClientStoreErrorCode::serverFailure);
     enable();
     EXPECT_EQ(shown(), State::syncFailed);
 }
@@ -231,7 +228,7 @@ TEST_F(OfflineIndicatorTest, OfflineShowsAfterTheGracePeriodIfStillOffline) {
     EXPECT_EQ(title(), "Offline");
 
     // A response from the server hides it at once.
-    FakeClientStore::postProgress(*center, {50, VKDClientStoreProgressPhase::responseIncoming});
+    FakeClientStore::postProgress(*center, {VKDClientStoreProgressPhase::responseIncoming, 50});
     drainMainQueue();
     EXPECT_EQ(shown(), State::hidden);
 
@@ -245,7 +242,7 @@ TEST_F(OfflineIndicatorTest, OtherProgressPhasesChangeNothing) {
     enable();
     network(Network::offline);
     advance(2s);
-    FakeClientStore::postProgress(*center, {50, VKDClientStoreProgressPhase::processing});
+    FakeClientStore::postProgress(*center, {VKDClientStoreProgressPhase::responseConsumed, 50});
     drainMainQueue();
     EXPECT_EQ(shown(), State::offline);
 }
@@ -298,6 +295,9 @@ TEST_F(OfflineIndicatorTest, TheTabBarSlidesOutAndBackWithTwoOrMoreItems) {
     UIScreen::setMainScreenBounds(CGRect{{0, 0}, {400, 800}});
     auto first = std::make_shared<UIViewController>();
     tabBarController->setViewControllers({first});
+    // Laid out once, as the platform does after the bar is shown; the frames below are the
+    // test's own from then on.
+    tabBarController->view()->layoutIfNeeded();
     const auto& tabBar = tabBarController->tabBar();
     tabBar->setFrame(CGRect{{0, 750}, {400, 50}});
     first->view()->setFrame(CGRect{{0, 0}, {400, 750}});

@@ -32,15 +32,6 @@ using Code = OfflineSyncError::Code;
 using Event = VKDClientStoreEvent;
 using StoreCode = VKDClientStoreErrorCode;
 
-class FakeWebAppProvider final : public VKDClientStoreBasedWebAppProvider {
-  public:
-    std::optional<URL> entryPointURL() const override { return std::nullopt; }
-    std::shared_ptr<VKTWebResourceHandler> webResourceHandler() const override { return handler; }
-    // The default provider's handler, which declines every request.
-    std::shared_ptr<VKTWebResourceHandler> handler =
-        VKDClientStoreBasedWebAppProvider::shared()->webResourceHandler();
-};
-
 // What a finished start or open reported.
 struct Outcome {
     bool called = false;
@@ -128,10 +119,7 @@ class OfflineSyncSessionTest : public VeltraTest {
         drainMainQueue();
     }
     void status(Event event, std::optional<StoreCode> error = std::nullopt) {
-        VKDClientStoreStatus value{event, std::nullopt};
-        if (error)
-            value.lastError = VKDClientStoreError{*error};
-        FakeClientStore::postStatus(*center, value);
+        FakeClientStore::postStatus(*center, FakeClientStore::status(event, error));
         drainMainQueue();
     }
     // Starts in offline mode with a store that is not ready, and accepts the consent.
@@ -146,7 +134,8 @@ class OfflineSyncSessionTest : public VeltraTest {
 
     OfflineSyncFlags flags;
     std::shared_ptr<FakeClientStore> store = std::make_shared<FakeClientStore>();
-    std::shared_ptr<FakeWebAppProvider> provider = std::make_shared<FakeWebAppProvider>();
+    std::shared_ptr<VKDClientStoreBasedWebAppProvider> provider =
+        EmptyResourcesProvider::provider();
     std::shared_ptr<VKTWebViewProxy> proxy = VKTWebViewProxy::make();
     std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
     std::shared_ptr<UIViewController> context = std::make_shared<UIViewController>();
@@ -160,7 +149,8 @@ class OfflineSyncSessionTest : public VeltraTest {
 
     bool proxyHasOfflineHandler() const {
         const auto& handlers = proxy->resourceHandlers();
-        return std::find(handlers.begin(), handlers.end(), provider->handler) != handlers.end();
+        return std::find(handlers.begin(), handlers.end(), provider->webResourceHandler()) !=
+               handlers.end();
     }
 };
 
@@ -207,9 +197,9 @@ TEST_F(OfflineSyncSessionTest, TheClientStoreAloneOpensWithoutOfflineModeOrConse
     EXPECT_FALSE(opened.called);
     ASSERT_TRUE(store->openedWith);
     EXPECT_FALSE(store->openedOffline);
-    EXPECT_EQ(store->openedWith->serviceURL, VKTVeltra::shared()->serviceURL());
-    EXPECT_EQ(store->openedWith->additionalQueryItems,
-              (std::vector<URLQueryItem>{{"accessGroup", "qxGroup"}, {"portal", ""}}));
+    EXPECT_EQ(store->openedWith->serviceURL(), VKTVeltra::shared()->serviceURL());
+    EXPECT_EQ(store->openedWith->additionalQueryItems(),
+              std::optional(std::vector<URLQueryItem>{{"accessGroup", "qxGroup"}, {"portal", ""}}));
 
     answerOpen(std::nullopt);
     EXPECT_TRUE(opened.called);
@@ -230,8 +220,8 @@ TEST_F(OfflineSyncSessionTest, OpeningInOfflineModeInstallsTheOfflineParts) {
     Outcome opened;
     session->open(record(opened));
     EXPECT_TRUE(store->openedOffline);
-    EXPECT_EQ(store->openedWith->additionalQueryItems,
-              (std::vector<URLQueryItem>{{"mainNav", "qxMain"}}));
+    EXPECT_EQ(store->openedWith->additionalQueryItems(),
+              std::optional(std::vector<URLQueryItem>{{"mainNav", "qxMain"}}));
     answerOpen(std::nullopt);
     EXPECT_FALSE(opened.error);
     EXPECT_EQ(documentStoreQueues,
@@ -284,7 +274,7 @@ TEST_F(OfflineSyncSessionTest, TheFirstSynchronisationAfterConsentReportsProgres
     EXPECT_EQ(analyticsSetUps, 1);
     EXPECT_EQ(store->count("start"), 1);
 
-    FakeClientStore::postProgress(*center, {50, VKDClientStoreProgressPhase::processing});
+    FakeClientStore::postProgress(*center, {VKDClientStoreProgressPhase::responseConsumed, 50});
     drainMainQueue();
     EXPECT_EQ(fractions, std::vector<double>{0.5});
     status(Event::started);
@@ -296,7 +286,7 @@ TEST_F(OfflineSyncSessionTest, TheFirstSynchronisationAfterConsentReportsProgres
     EXPECT_EQ(started.thread, std::this_thread::get_id());
 
     // Finished: the session no longer listens.
-    FakeClientStore::postProgress(*center, {80, VKDClientStoreProgressPhase::processing});
+    FakeClientStore::postProgress(*center, {VKDClientStoreProgressPhase::responseConsumed, 80});
     status(Event::failed, StoreCode::serverFailure);
     EXPECT_EQ(fractions.size(), 1u);
     EXPECT_EQ(started.calls, 1);

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
-#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKDClientStore.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTNetworkMonitor.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreBasedWebAppProvider.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 
 class FakeClientStore final : public VKDClientStore {
   public:
@@ -27,7 +29,7 @@ class FakeClientStore final : public VKDClientStore {
     void stop() override { record("stop"); }
     void close() override { record("close"); }
     bool isReady() const override { return ready; }
-    VKDClientStoreStatus lastSyncStatus() const override { return lastStatus; }
+    VKDClientStoreStatusPtr lastSyncStatus() const override { return lastStatus; }
     void askForUserConsent(std::shared_ptr<UIViewController> context,
                            std::function<void(bool)> completion) override {
         record("askForUserConsent");
@@ -46,18 +48,27 @@ class FakeClientStore final : public VKDClientStore {
         return n;
     }
 
+    // A status of the event, with an error of the code when given.
+    static VKDClientStoreStatusPtr status(
+        VKDClientStoreEvent event, std::optional<VKDClientStoreErrorCode> error = std::nullopt) {
+        return std::make_shared<const VKDClientStoreStatus>(
+            false, event, std::nullopt, std::nullopt, false, std::nullopt,
+            error ? std::make_shared<const VKDClientStoreError>(
+                        VKDClientStoreError::create("Scripted failure", *error))
+                  : nullptr);
+    }
     // Posts the store's notifications on `center`.
-    static void postStatus(NotificationCenter& center, VKDClientStoreStatus status) {
-        center.post(VKDClientStoreDidUpdateStatusNotification::name, nullptr,
-                    {{VKDClientStoreDidUpdateStatusNotification::statusKey, status}});
+    static void postStatus(NotificationCenter& center, VKDClientStoreStatusPtr status) {
+        postVKDNotification(
+            std::make_shared<VKDClientStoreDidUpdateStatusNotification>(std::move(status)), center);
     }
     static void postProgress(NotificationCenter& center, VKDClientStoreProgress progress) {
-        center.post(VKDClientStoreDidUpdateProgressNotification::name, nullptr,
-                    {{VKDClientStoreDidUpdateProgressNotification::progressKey, progress}});
+        postVKDNotification(std::make_shared<VKDClientStoreDidUpdateProgressNotification>(progress),
+                            center);
     }
 
     std::atomic<bool> ready = false;
-    VKDClientStoreStatus lastStatus;
+    VKDClientStoreStatusPtr lastStatus = status(VKDClientStoreEvent::undefined);
     std::optional<VKDClientStoreNiceConfiguration> openedWith;
     bool openedOffline = false;
     OpenCompletion pendingOpen;
@@ -71,6 +82,19 @@ class FakeClientStore final : public VKDClientStore {
     }
     mutable std::mutex mutex;
     std::vector<std::string> calls_;
+};
+
+// A web application provider over no stored resources; its handler declines every request.
+class EmptyResourcesProvider final : public VKDOfflineResourcesProvider {
+  public:
+    void getOfflineResources(
+        CompletionHandler<void(Result<std::vector<VKDOfflineResource>>)> handler) override {
+        handler(std::vector<VKDOfflineResource>{});
+    }
+    static std::shared_ptr<VKDClientStoreBasedWebAppProvider> provider() {
+        return VKDClientStoreBasedWebAppProvider::make(std::make_shared<EmptyResourcesProvider>(),
+                                                       nullptr, nullptr);
+    }
 };
 
 class FakeNetworkMonitor final : public VKTNetworkMonitor {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -66,17 +67,29 @@ bool VKAApplicationDelegate::applicationDidFinishLaunching(UIApplication& applic
         window_->makeKeyAndVisible();
         const std::weak_ptr<VKAApplicationDelegate> weakSelf =
             std::dynamic_pointer_cast<VKAApplicationDelegate>(shared_from_this());
-        client->whenDataResetFinished([weakSelf, configuration] {
+        const std::weak_ptr<VKAApplication> weakClient =
+            std::static_pointer_cast<VKAApplication>(client->shared_from_this());
+        client->whenDataResetFinished([weakSelf, weakClient, configuration] {
             if (auto self = weakSelf.lock()) {
                 self->showRoot(configuration);
                 self->launchScreen_->removeFromSuperview();
+                disableAnimationsIfAsked(weakClient.lock().get());
             }
         });
         return true;
     }
     showRoot(configuration);
     window_->makeKeyAndVisible();
+    disableAnimationsIfAsked(client);
     return true;
+}
+
+void VKAApplicationDelegate::disableAnimationsIfAsked(const VKAApplication* application) {
+    const bool asked = application
+                           ? application->hasArgument(VKAApplication::disableAnimationsArgument)
+                           : ProcessInfo::hasArgument(VKAApplication::disableAnimationsArgument);
+    if (asked)
+        UIView::setAnimationsEnabled(false);
 }
 
 void VKAApplicationDelegate::showRoot(const std::shared_ptr<VKAConfiguration>& configuration) {

@@ -15,6 +15,7 @@ class Bundle;
 class UIView;
 class UIWindow;
 class VKAConfiguration;
+class VKAApplication;
 class VKARootServices;
 
 class VKAApplicationDelegate : public UIResponder, public UIApplicationDelegate {
@@ -55,6 +56,8 @@ class VKAApplicationDelegate : public UIResponder, public UIApplicationDelegate 
 
   private:
     void showRoot(const std::shared_ptr<VKAConfiguration>& configuration);
+    // "--disable-animations" among the application's arguments turns view animations off.
+    static void disableAnimationsIfAsked(const VKAApplication* application);
     void coverWindow();
     static void exitIfDataResetRequested();
 

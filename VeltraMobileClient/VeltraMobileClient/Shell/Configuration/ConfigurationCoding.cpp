@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -126,12 +127,23 @@ PropertyList parseJSON(std::string_view text) {
     // Real configurations are a few levels deep; the bound keeps hostile files from recursing far.
     boost::json::parse_options options;
     options.max_depth = 64;
+    boost::json::stream_parser parser({}, options);
     boost::system::error_code error;
-    const boost::json::value json = boost::json::parse(text, error, {}, options);
-    if (error)
+    const std::size_t consumed = parser.write_some(text.data(), text.size(), error);
+    if (!error)
+        parser.finish(error);
+    if (error) {
+        // Where the parser stopped, as an editor counts: lines and columns from 1.
+        const std::string_view read = text.substr(0, std::min(consumed, text.size()));
+        const auto line = std::count(read.begin(), read.end(), '\n') + 1;
+        const auto lineStart = read.rfind('\n');
+        const auto column =
+            read.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
         throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                            "The given data was not valid JSON: " + error.message() + ".");
-    return propertyListFromJSON(json);
+                            "The given data was not valid JSON: " + error.message() + " at line " +
+                                std::to_string(line) + ", column " + std::to_string(column) + ".");
+    }
+    return propertyListFromJSON(parser.release());
 }
 
 Result<std::string> readFile(const std::filesystem::path& path) {

@@ -47,6 +47,10 @@ struct VKAOAuth2Configuration {
     std::optional<URL> authorizationEndpoint;
     std::optional<std::string> clientId;
     std::optional<std::string> clientSecret;
+    // The "iss" the provider's ID tokens name, and its JSON Web Key Set: with the key set, every
+    // ID token's signature is verified.
+    std::optional<std::string> issuer;
+    std::optional<URL> jwksUri;
     VKAJWTBearerConfiguration jwtBearer;
     std::optional<URL> redirectUri;
     std::optional<std::string> scope;
@@ -61,6 +65,8 @@ struct VKAOAuth2Configuration {
         return std::tuple{field("authorizationEndpoint", &Self::authorizationEndpoint),
                           field("clientId", &Self::clientId),
                           field("clientSecret", &Self::clientSecret),
+                          field("issuer", &Self::issuer),
+                          field("jwksUri", &Self::jwksUri),
                           field("jwtBearer", &Self::jwtBearer),
                           field("redirectUri", &Self::redirectUri),
                           field("scope", &Self::scope),

@@ -32,7 +32,15 @@ Result<std::shared_ptr<VKAConfiguration>> VKAConfiguration::load(
     auto text = configuration_coding::readFile(path);
     if (!text)
         return text.error();
-    return fromJSON(text.value());
+    auto configuration = fromJSON(text.value());
+    // A person fixes the file: the message names it.
+    if (const auto* decoding =
+            configuration ? nullptr
+                          : dynamic_cast<const DecodingError*>(configuration.error().get()))
+        return ErrorPtr(
+            std::make_shared<DecodingError>(decoding->kind(), decoding->codingPath(),
+                                            path.string() + ": " + decoding->debugDescription()));
+    return configuration;
 }
 
 PropertyList VKAConfiguration::encode() const {

@@ -1,8 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/DeviceLogs/DiagnosticsTransferAppPlugin.h"
 
-#include <mutex>
-
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/DeviceLogs/DiagnosticsTransferSender.h"
@@ -14,22 +13,6 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 
 VKT_REGISTER_APPLICATION_PLUGIN(DiagnosticsTransferAppPlugin, "DiagnosticsTransferAppPlugin");
-
-namespace {
-
-std::mutex providerMutex;
-std::function<std::optional<std::string>()>& lastKnownUserProvider() {
-    static std::function<std::optional<std::string>()> provider;
-    return provider;
-}
-
-}  // namespace
-
-void DiagnosticsTransferAppPlugin::setLastKnownUserProvider(
-    std::function<std::optional<std::string>()> provider) {
-    std::lock_guard lock(providerMutex);
-    lastKnownUserProvider() = std::move(provider);
-}
 
 DiagnosticsTransferAppPlugin::DiagnosticsTransferAppPlugin()
     : DiagnosticsTransferAppPlugin(Dependencies{}) {}
@@ -50,11 +33,7 @@ DiagnosticsTransferAppPlugin::DiagnosticsTransferAppPlugin(Dependencies dependen
     if (!d.diagnostics)
         d.diagnostics = VKTDiagnostics::shared();
     if (!d.lastKnownUser)
-        d.lastKnownUser = [] {
-            std::lock_guard lock(providerMutex);
-            const auto& provider = lastKnownUserProvider();
-            return provider ? provider() : std::nullopt;
-        };
+        d.lastKnownUser = [] { return lastKnownUserToken(); };
     currentConfiguration_ = d.configurationManager->configuration();
     // The plug-in lives as long as the process; the token ends the observation with it.
     observer_ = d.notificationCenter->addObserver(

@@ -29,15 +29,13 @@ class DiagnosticsTransferAppPlugin : public VKTApplicationPlugin {
         std::shared_ptr<VKTHTTPSession> httpSession;                    // shared session
         std::shared_ptr<VKTVeltra> veltra;                              // shared settings
         std::shared_ptr<VKTDiagnostics> diagnostics;                    // shared diagnostics
-        // The user who last signed in, when the session has no claims.
+        // The user who last signed in, when the session has no claims; by default the last
+        // known user of the keychain.
         std::function<std::optional<std::string>()> lastKnownUser;
     };
 
     DiagnosticsTransferAppPlugin();
     explicit DiagnosticsTransferAppPlugin(Dependencies dependencies);
-
-    // The last known user for plug-ins made by name (the login screen keeps it).
-    static void setLastKnownUserProvider(std::function<std::optional<std::string>()> provider);
 
     const std::shared_ptr<VKAConfiguration>& currentConfiguration() const {
         return currentConfiguration_;

@@ -2,13 +2,13 @@
 
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
-#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKDClientStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/ButtonTitleLabelFont.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 
 namespace {
 

@@ -143,26 +143,24 @@ void OfflineIndicatorViewController::didUpdatePortalConfiguration(
     if (!indicatorConfiguration_->enabled)
         return;
     networkMonitor_->add(networkListener_);
-    clientStoreDidUpdateStatus(clientStore_->lastSyncStatus());
+    if (auto status = clientStore_->lastSyncStatus())
+        clientStoreDidUpdateStatus(*status);
     std::weak_ptr<UIResponder> weakSelf = weak_from_this();
     auto self = [weakSelf] {
         return std::static_pointer_cast<OfflineIndicatorViewController>(weakSelf.lock());
     };
-    statusObservation_ = notificationCenter_->addObserver(
-        VKDClientStoreDidUpdateStatusNotification::name, nullptr,
-        [self](const Notification& notification) {
-            const auto* status = VKDClientStoreDidUpdateStatusNotification::status(notification);
-            if (auto controller = self(); controller && status)
-                controller->clientStoreDidUpdateStatus(*status);
-        });
-    progressObservation_ = notificationCenter_->addObserver(
-        VKDClientStoreDidUpdateProgressNotification::name, nullptr,
-        [self](const Notification& notification) {
-            const auto* progress =
-                VKDClientStoreDidUpdateProgressNotification::progress(notification);
-            if (auto controller = self(); controller && progress)
-                controller->clientStoreDidUpdateProgress(*progress);
-        });
+    statusObservation_ = addVKDObserver<VKDClientStoreDidUpdateStatusNotification>(
+        [self](const VKDClientStoreDidUpdateStatusNotification& notification) {
+            if (auto controller = self(); controller && notification.status())
+                controller->clientStoreDidUpdateStatus(*notification.status());
+        },
+        *notificationCenter_);
+    progressObservation_ = addVKDObserver<VKDClientStoreDidUpdateProgressNotification>(
+        [self](const VKDClientStoreDidUpdateProgressNotification& notification) {
+            if (auto controller = self())
+                controller->clientStoreDidUpdateProgress(notification.progress());
+        },
+        *notificationCenter_);
     indicatorView_->setDelegate(
         std::static_pointer_cast<OfflineIndicatorViewController>(shared_from_this()));
 }
@@ -176,10 +174,10 @@ void OfflineIndicatorViewController::stopFollowing() {
 void OfflineIndicatorViewController::clientStoreDidUpdateStatus(
     const VKDClientStoreStatus& status) {
     VKTLogDebug(logTag, [&] {
-        return "ClientStore status update: " + std::string(description(status.event));
+        return "ClientStore status update: " + std::string(description(status.event()));
     });
     const auto networkEvent = networkMonitor_->lastEvent();
-    switch (status.event) {
+    switch (status.event()) {
         case VKDClientStoreEvent::started:
             return changeState(OfflineIndicatorState::syncing, {}, true);
         case VKDClientStoreEvent::stopped:
@@ -204,8 +202,8 @@ void OfflineIndicatorViewController::clientStoreDidUpdateStatus(
             });
         }
         case VKDClientStoreEvent::failed:
-            if (status.lastError) {
-                switch (status.lastError->errorCode) {
+            if (status.lastError()) {
+                switch (status.lastError()->errorCode()) {
                     case VKDClientStoreErrorCode::networkFailure:
                         return changeState(OfflineIndicatorState::offline, {}, true);
                     case VKDClientStoreErrorCode::alreadyStarted:

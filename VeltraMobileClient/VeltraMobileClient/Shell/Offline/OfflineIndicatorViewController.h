@@ -14,8 +14,8 @@
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineIndicatorConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineIndicatorView.h"
-#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKDClientStore.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTNetworkMonitor.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 
 class DispatchWorkItem;
 class NSLayoutConstraint;

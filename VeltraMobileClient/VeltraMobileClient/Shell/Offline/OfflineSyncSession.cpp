@@ -18,6 +18,7 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreBasedWebAppProvider.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreDocumentStore.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Uploads/VKDAnalytics.h"
@@ -34,13 +35,15 @@ std::shared_ptr<UIViewController> keyWindowTopmostController() {
 VKDClientStoreNiceConfiguration makeClientStoreConfiguration() {
     const auto& veltra = VKTVeltra::shared();
     VKDClientStoreNiceConfiguration configuration;
-    configuration.serviceURL = veltra->serviceURL();
+    configuration.setServiceURL(veltra->serviceURL());
+    std::vector<URLQueryItem> items;
     if (auto accessGroup = veltra->accessGroup())
-        configuration.additionalQueryItems.push_back({"accessGroup", std::move(accessGroup)});
+        items.push_back({"accessGroup", std::move(accessGroup)});
     if (auto portal = veltra->portal())
-        configuration.additionalQueryItems.push_back({"portal", std::move(portal)});
+        items.push_back({"portal", std::move(portal)});
     if (auto rule = veltra->navigationRule(); rule && !rule->empty())
-        configuration.additionalQueryItems.push_back({"mainNav", std::move(rule)});
+        items.push_back({"mainNav", std::move(rule)});
+    configuration.setAdditionalQueryItems(std::move(items));
     return configuration;
 }
 
@@ -224,21 +227,18 @@ void OfflineSyncSession::askForConsentAndStart(std::shared_ptr<Completion> holde
 
 void OfflineSyncSession::observeClientStore() {
     std::weak_ptr<OfflineSyncSession> weakSelf = weak_from_this();
-    statusObservation_ = services_.notificationCenter->addObserver(
-        VKDClientStoreDidUpdateStatusNotification::name, nullptr,
-        [weakSelf](const Notification& notification) {
-            const auto* status = VKDClientStoreDidUpdateStatusNotification::status(notification);
-            if (auto self = weakSelf.lock(); self && status)
-                self->clientStoreDidUpdateStatus(*status);
-        });
-    progressObservation_ = services_.notificationCenter->addObserver(
-        VKDClientStoreDidUpdateProgressNotification::name, nullptr,
-        [weakSelf](const Notification& notification) {
-            const auto* progress =
-                VKDClientStoreDidUpdateProgressNotification::progress(notification);
-            if (auto self = weakSelf.lock(); self && progress)
-                self->clientStoreDidUpdateProgress(*progress);
-        });
+    statusObservation_ = addVKDObserver<VKDClientStoreDidUpdateStatusNotification>(
+        [weakSelf](const VKDClientStoreDidUpdateStatusNotification& notification) {
+            if (auto self = weakSelf.lock(); self && notification.status())
+                self->clientStoreDidUpdateStatus(*notification.status());
+        },
+        *services_.notificationCenter);
+    progressObservation_ = addVKDObserver<VKDClientStoreDidUpdateProgressNotification>(
+        [weakSelf](const VKDClientStoreDidUpdateProgressNotification& notification) {
+            if (auto self = weakSelf.lock())
+                self->clientStoreDidUpdateProgress(notification.progress());
+        },
+        *services_.notificationCenter);
 }
 
 void OfflineSyncSession::startClientStoreOrRefreshSearchIndex(Completion completion) {
@@ -261,14 +261,14 @@ void OfflineSyncSession::clientStoreDidUpdateProgress(const VKDClientStoreProgre
 
 void OfflineSyncSession::clientStoreDidUpdateStatus(const VKDClientStoreStatus& status) {
     std::weak_ptr<OfflineSyncSession> weakSelf = weak_from_this();
-    DispatchQueue::main()->async([weakSelf, status] {
+    std::optional<std::int32_t> lastError;
+    if (status.lastError())
+        lastError = static_cast<std::int32_t>(status.lastError()->errorCode());
+    DispatchQueue::main()->async([weakSelf, event = status.event(), lastError] {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        std::optional<std::int32_t> lastError;
-        if (status.lastError)
-            lastError = static_cast<std::int32_t>(status.lastError->errorCode);
-        auto outcome = offlineSyncStartOutcome(syncEvent(status.event), lastError);
+        auto outcome = offlineSyncStartOutcome(syncEvent(event), lastError);
         if (outcome.finished)
             self->finishStart(std::move(outcome.error));
     });

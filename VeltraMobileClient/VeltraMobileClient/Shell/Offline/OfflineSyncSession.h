@@ -14,11 +14,12 @@
 #include "Platform/Foundation/UniqueFunction.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncFlags.h"
-#include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKDClientStore.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 
 class DispatchQueue;
 class NotificationCenter;
 class UIViewController;
+class VKDClientStoreBasedWebAppProvider;
 class VKTDocumentStore;
 class VKTWebViewProxy;
 

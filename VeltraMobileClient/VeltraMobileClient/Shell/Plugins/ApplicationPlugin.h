@@ -1,8 +1,9 @@
 #pragma once
-// The client's application plug-in: at launch it registers the client's post-login layouts and
-// page plug-ins, declares to the server (through the user agent) which client capabilities the
-// configuration switches on, renewing the declarations whenever the configuration changes, and it
-// erases the client's own data when the application's data is cleared. Main thread.
+// The client's application plug-in: at launch it registers the client's post-login layouts, the
+// floating action button's view-component observer ("fab") and page plug-ins, declares to the
+// server (through the user agent) which client capabilities the configuration switches on, renewing
+// the declarations whenever the configuration changes, and it erases the client's own data when the
+// application's data is cleared. Main thread.
 
 #include <functional>
 #include <optional>

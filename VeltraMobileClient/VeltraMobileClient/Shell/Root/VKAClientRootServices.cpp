@@ -4,13 +4,26 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/URLOrigin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/AuthenticationConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/PINTimeoutsApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncSession.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/BackgroundTimePlugin.h"
+#include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPRequest.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreBasedWebAppProvider.h"
 
 namespace {
 
@@ -72,20 +85,20 @@ class VKAClientRootServices::LoginOwner final : public LoginViewControllerDelega
 
 class VKAClientRootServices::PINOwner final : public PINViewControllerDelegate {
   public:
-    PINOwner(std::function<void()> didFinish, std::function<void()> didRequestLogout)
+    PINOwner(std::function<void()> didFinish, std::function<void(ErrorPtr)> didRequestLogout)
         : didFinish_(std::move(didFinish)), didRequestLogout_(std::move(didRequestLogout)) {}
     void pinViewControllerDidFinish(PINViewController&) override {
         if (didFinish_)
             didFinish_();
     }
-    void pinViewControllerDidRequestLogout(PINViewController&) override {
+    void pinViewControllerDidRequestLogout(PINViewController&, const ErrorPtr& reason) override {
         if (didRequestLogout_)
-            didRequestLogout_();
+            didRequestLogout_(reason);
     }
 
   private:
     std::function<void()> didFinish_;
-    std::function<void()> didRequestLogout_;
+    std::function<void(ErrorPtr)> didRequestLogout_;
 };
 
 VKAClientRootServices::VKAClientRootServices(
@@ -134,7 +147,7 @@ std::shared_ptr<UIViewController> VKAClientRootServices::makeLoginScreen(
 
 std::shared_ptr<UIViewController> VKAClientRootServices::makePINScreen(
     const VKAAuthenticationConfiguration& configuration, std::function<void()> didFinish,
-    std::function<void()> didRequestLogout) {
+    std::function<void(ErrorPtr reason)> didRequestLogout) {
     auto screen = PINViewController::make(configuration);
     pinOwner_ = std::make_shared<PINOwner>(std::move(didFinish), std::move(didRequestLogout));
     screen->setDelegate(pinOwner_);
@@ -151,10 +164,16 @@ std::shared_ptr<VKAApplicationLayout> VKAClientRootServices::makePortalLayout(
     request->setShouldAuthenticate(settings.shouldAuthenticate);
     layout->setPortalRequest(std::move(request));
     layout->setHeaderIntiallyHidden(settings.isHeaderInitiallyHidden);
-    if (auto tabBar = std::dynamic_pointer_cast<TabBarPortalLayout>(layout))
+    layout->portalComponent()->setRefreshControlEnabled(settings.isRefreshControlEnabled);
+    if (auto tabBar = std::dynamic_pointer_cast<TabBarPortalLayout>(layout)) {
         tabBar->setItemStyle(settings.itemStyle == VKATabBarItemStyle::iconsOnly
                                  ? TabBarPortalLayout::ItemStyle::iconsOnly
                                  : TabBarPortalLayout::ItemStyle::defaultStyle);
+        tabBar->setShouldHideBarsOnScroll(settings.shouldHideBarsOnScroll);
+        // Every navigation controller made from now on takes the same default.
+        NavigationController::setShouldHideBarsOnScroll(settings.shouldHideBarsOnScroll);
+        tabBar->setTabBarNavigationRule(settings.tabBarNavigationRule);
+    }
     return std::make_shared<RegisteredLayout>(std::move(layout));
 }
 
@@ -189,7 +208,16 @@ void VKAClientRootServices::createLayoutPresenter(
 }
 
 std::optional<URL> VKAClientRootServices::offlineEntryPointURL() {
-    return VKDClientStoreBasedWebAppProvider::shared()->entryPointURL();
+    return VKDClientStoreBasedWebAppProvider::shared()->entryPointURL().url();
+}
+
+void VKAClientRootServices::hasQueuedOfflineActions(std::function<void(bool)> completion) {
+    // A count that cannot be read counts as queued actions: the user is warned rather than not.
+    VKDClientStore::shared()->getQueuedActionsCount(
+        {}, [completion = std::move(completion)](std::optional<std::uint64_t> count, ErrorPtr) {
+            DispatchQueue::main()->async(
+                [completion, queued = !count || *count > 0] { completion(queued); });
+        });
 }
 
 void VKAClientRootServices::stopOfflineSession(std::function<void()> completion) {
@@ -208,4 +236,54 @@ std::optional<VKARootLoginError> VKAClientRootServices::loginError(const ErrorPt
     if (!sessionError)
         return std::nullopt;
     return VKARootLoginError{nameOf(LoginError::from(sessionError))};
+}
+
+void VKAClientRootServices::startPINTimeouts() {
+    if (auto timeouts =
+            VKTApplicationPluginManager::shared()->plugin<PINTimeoutsApplicationPlugin>())
+        timeouts->startTimeouts();
+}
+
+std::optional<std::string> VKAClientRootServices::lastKnownUserToken() {
+    return ::lastKnownUserToken();
+}
+
+void VKAClientRootServices::saveLastKnownUserToken(std::optional<std::string> token) {
+    setLastKnownUserToken(token);
+}
+
+double VKAClientRootServices::lastBackgroundInterval() {
+    return BackgroundTime::shared().lastApplicationInBackgroundTimeInterval();
+}
+
+bool VKAClientRootServices::isPINDefined() {
+    // A keychain that cannot be read may still hold the PIN: the lock screen keeps it locked.
+    return PINStore::state() != PINStore::State::notSet;
+}
+
+void VKAClientRootServices::clearPIN() {
+    PINStore::clear();
+}
+
+void VKAClientRootServices::discardSessionOfAnotherServer(const VKAConfiguration& configuration) {
+    const auto& session = VKTAuthenticationSession::defaultSession();
+    const auto veltra = VKTVeltra::shared();
+    const auto stored = session->configuration();
+    if (veltra->skyrampMode() || !stored || !configuration.authentication() ||
+        !veltra->serverURL() || !veltra->serviceURL() ||
+        session->authenticationStatus() != VKTAuthenticationStatus::authenticated)
+        return;
+    const auto configured = makeSDKConfiguration(*configuration.authentication());
+    const auto storedOrigin = URLOrigin::of(stored->tokenEndpointURL());
+    const auto configuredOrigin = URLOrigin::of(configured->tokenEndpointURL());
+    if (storedOrigin == configuredOrigin)
+        return;
+    VKTLogWarning("VKAClientRootServices", [&] {
+        return "The stored session belongs to " +
+               (storedOrigin ? storedOrigin->text() : std::string("another server")) +
+               ", not to the configured " +
+               (configuredOrigin ? configuredOrigin->text() : std::string("server")) +
+               ": it is discarded and the user signs in afresh.";
+    });
+    session->clear(false);
 }

@@ -24,7 +24,7 @@ class VKAClientRootServices : public VKARootServices {
         const std::optional<VKARootLoginError>& error, std::function<void()> didFinish) override;
     std::shared_ptr<UIViewController> makePINScreen(
         const VKAAuthenticationConfiguration& configuration, std::function<void()> didFinish,
-        std::function<void()> didRequestLogout) override;
+        std::function<void(ErrorPtr reason)> didRequestLogout) override;
     std::shared_ptr<VKAApplicationLayout> makePortalLayout(
         VKALayoutType type, const VKAPortalLayoutSettings& settings) override;
     std::shared_ptr<VKAApplicationLayout> makeOrvaneLayout(
@@ -33,7 +33,17 @@ class VKAClientRootServices : public VKARootServices {
         std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) override;
     std::optional<VKARootLoginError> loginError(const ErrorPtr& sessionError) override;
     std::optional<URL> offlineEntryPointURL() override;
+    void discardSessionOfAnotherServer(const VKAConfiguration& configuration) override;
     void stopOfflineSession(std::function<void()> completion) override;
+    // Counts the client store's queued actions.
+    void hasQueuedOfflineActions(std::function<void(bool)> completion) override;
+    // The PIN time-outs application plug-in the bundle lists; nothing is measured without it.
+    void startPINTimeouts() override;
+    std::optional<std::string> lastKnownUserToken() override;
+    void saveLastKnownUserToken(std::optional<std::string> token) override;
+    double lastBackgroundInterval() override;
+    bool isPINDefined() override;
+    void clearPIN() override;
 
     // What the login screen reads of the client configuration.
     static LoginConfiguration loginConfiguration(const VKAConfiguration& configuration);

@@ -61,10 +61,11 @@ class VKARootServices {
     virtual std::shared_ptr<UIViewController> makeLoginScreen(
         const std::shared_ptr<VKAConfiguration>& configuration,
         const std::optional<VKARootLoginError>& error, std::function<void()> didFinish) = 0;
-    // The PIN screen in the lock mode of the configuration.
+    // The PIN screen in the lock mode of the configuration. `didRequestLogout` receives no
+    // reason for the log-off key and the reason of a log-off the screen requires.
     virtual std::shared_ptr<UIViewController> makePINScreen(
         const VKAAuthenticationConfiguration& configuration, std::function<void()> didFinish,
-        std::function<void()> didRequestLogout) = 0;
+        std::function<void(ErrorPtr reason)> didRequestLogout) = 0;
     // A portal layout ("legacy", "tabBar") configured with `settings`; nothing when no layout is
     // registered for the type.
     virtual std::shared_ptr<VKAApplicationLayout> makePortalLayout(
@@ -76,12 +77,21 @@ class VKARootServices {
     virtual void createLayoutPresenter(
         std::function<void(Result<std::shared_ptr<VKALayoutPresenter>>)> completion) = 0;
 
+    // Forgets a session kept from an earlier run against another server than the one
+    // `configuration` names, before anything uses it.
+    virtual void discardSessionOfAnotherServer(const VKAConfiguration& configuration) {
+        (void)configuration;
+    }
     // The entry point of the offline application; nothing when there is none.
     virtual std::optional<URL> offlineEntryPointURL() { return std::nullopt; }
     // Starts the inactivity and login time-outs of the PIN lock.
     virtual void startPINTimeouts() {}
     // app and appWithBiometrics: always; system: the defaults flag "VKASystemLockEnabled".
     virtual bool isPINLockRequired(VKAPINMode mode);
+    // Whether an application PIN is stored (or may be: a store that cannot be read counts).
+    virtual bool isPINDefined() { return true; }
+    // Forgets the application PIN; done once the session it locked has ended.
+    virtual void clearPIN() {}
     // The identifier of the user who last completed a login.
     virtual std::optional<std::string> lastKnownUserToken() { return std::nullopt; }
     virtual void saveLastKnownUserToken(std::optional<std::string> token) { (void)token; }

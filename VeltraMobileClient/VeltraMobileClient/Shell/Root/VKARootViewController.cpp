@@ -143,6 +143,9 @@ void VKARootViewController::viewDidLoad() {
                 if (auto root = weakSelf.lock())
                     root->onApplicationError(notification);
             }));
+    services_->discardSessionOfAnotherServer(*configuration_);
+    sessionRestored_ =
+        dependencies_.session->authenticationStatus() == VKTAuthenticationStatus::authenticated;
     loginVC_ = makeLoginScreen(std::nullopt);
     embed(loginVC_);
 }
@@ -339,9 +342,9 @@ std::shared_ptr<UIViewController> VKARootViewController::makePINScreen() {
             if (auto root = weakSelf.lock())
                 root->pinDidFinish();
         },
-        [weakSelf] {
+        [weakSelf](ErrorPtr reason) {
             if (auto root = weakSelf.lock())
-                root->pinDidRequestLogout();
+                root->pinDidRequestLogout(std::move(reason));
         });
 }
 
@@ -442,6 +445,21 @@ void VKARootViewController::requestLayoutPresenter() {
 }
 
 void VKARootViewController::completeLogin() {
+    const bool restored = std::exchange(sessionRestored_, false);
+    const auto pinMode = configuration_->authentication()->pinMode;
+    // A session kept from an earlier run whose PIN is gone (its lock screen logged off, or the
+    // keychain lost the item) must not let the next person define a PIN of their own.
+    if (restored && state_ == State{Initial{}} &&
+        (pinMode == VKAPINMode::app || pinMode == VKAPINMode::appWithBiometrics) &&
+        !services_->isPINDefined()) {
+        VKTLogWarning("VKARootViewController",
+                      "The stored session has no application PIN: signing in again.");
+        dependencies_.session->invalidate(
+            makeLocalizedAuthenticationError(VKTAuthenticationError::Code::sessionExpired,
+                                             "The stored session has no application PIN."),
+            nullptr);
+        return;
+    }
     const auto claims = dependencies_.session->claims();
     services_->saveLastKnownUserToken(
         claims ? claims->value<std::string>(VKTAuthenticationClaims::Key::sub) : std::nullopt);
@@ -481,8 +499,8 @@ void VKARootViewController::pinDidFinish() {
     setState(App{});
 }
 
-void VKARootViewController::pinDidRequestLogout() {
-    dependencies_.session->invalidate(nullptr, nullptr);
+void VKARootViewController::pinDidRequestLogout(ErrorPtr reason) {
+    dependencies_.session->invalidate(std::move(reason), nullptr);
 }
 
 void VKARootViewController::timeoutDidFire() {
@@ -666,6 +684,11 @@ void VKARootViewController::didBecomeInvalid(VKTAuthenticationSession&,
         loadingView_->removeFromSuperview();
         loadingView_ = nullptr;
     }
+    sessionRestored_ = false;
+    // The session the lock protected is gone: the next sign-in (with the user's credentials)
+    // defines a new PIN. Only now, not when the log-off was asked for, which may be cancelled.
+    if (holds<Locked>(state_))
+        services_->clearPIN();
     setState(Initial{services_->loginError(error)});
     services_->stopOfflineSession(nullptr);
     if (!configuration_->authentication()->anonymousAccess)

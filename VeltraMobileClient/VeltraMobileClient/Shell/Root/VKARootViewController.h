@@ -108,7 +108,8 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
     // Events.
     void loginDidFinish();
     void pinDidFinish();
-    void pinDidRequestLogout();
+    // No reason: the log-off key, which asks first; a reason ends the session without asking.
+    void pinDidRequestLogout(ErrorPtr reason = nullptr);
     // Any thread: the lock is assigned on the main queue.
     void timeoutDidFire();
     // One of the three application-error notifications, on the main thread.
@@ -193,6 +194,9 @@ class VKARootViewController : public UIViewController, public VKTAuthenticationS
     // The state the observers were last told of.
     State reportedState_ = Initial{};
     std::vector<StateObserver> stateObservers_;
+    // The session was signed in from the keychain when the first login screen appeared, and no
+    // login has completed on it since.
+    bool sessionRestored_ = false;
     std::vector<ObservationToken> observers_;
 };
 

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplicationDelegate.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Workbench/VKAFetchConfigurationOperation.h"
@@ -66,7 +67,7 @@ bool VKAWorkbenchApplicationDelegate::applicationDidFinishLaunching(UIApplicatio
         });
         download();
     }
-    window_->setRootViewController(UIViewController::make());
+    window_->setRootViewController(PlaceholderViewController::make());
     window_->makeKeyAndVisible();
     return true;
 }

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/Cassowary/Solver.h"
+
+namespace {
+
+using namespace cassowary;
+
+Constraint eq(Expression expression, double priority = required) {
+    return {std::move(expression), Relation::equal, priority};
+}
+Constraint le(Expression expression, double priority = required) {
+    return {std::move(expression), Relation::lessOrEqual, priority};
+}
+Constraint ge(Expression expression, double priority = required) {
+    return {std::move(expression), Relation::greaterOrEqual, priority};
+}
+
+// A system over variables x, y, z and w, and the values it must give them.
+struct SolvedSystem {
+    std::string name;
+    std::function<std::vector<Constraint>(Variable x, Variable y, Variable z, Variable w)> build;
+    std::vector<double> expected;  // x, y, z, w
+};
+
+TEST(CassowarySolver, SolvesTablesOfSystems) {
+    const std::vector<SolvedSystem> systems = {
+        {"one equality",
+         [](auto x, auto, auto, auto) { return std::vector{eq(x - 10)}; },
+         {10, 0, 0, 0}},
+        {"two equations",
+         [](auto x, auto y, auto, auto) {
+             return std::vector{eq(x + y - 30), eq(x - 2 * y)};
+         },
+         {20, 10, 0, 0}},
+        // A parent 300 wide at 20; a child inset by 10 on both sides; a grandchild centred in it
+        // at half its width (edges are left and right in the parent's space).
+        {"nested edges",
+         [](auto x, auto y, auto z, auto w) {
+             return std::vector{eq(Expression(x) - 20), eq(Expression(y) - 300),
+                                // child left z, child width w, in the parent's coordinates
+                                eq(Expression(z) - 10),
+                                eq(Expression(z) + w - (Expression(y) - 10))};
+         },
+         {20, 300, 10, 280}},
+        {"a preference yields to a required bound",
+         [](auto x, auto, auto, auto) {
+             return std::vector{ge(x - 10), le(x - 20), eq(x - 50, 750)};
+         },
+         {20, 0, 0, 0}},
+        {"the higher priority wins whatever the order",
+         [](auto x, auto, auto, auto) {
+             return std::vector{eq(x - 10, 250), eq(x - 20, 750)};
+         },
+         {20, 0, 0, 0}},
+        // Three errors at 250 do not outweigh one at 251: levels are not summed.
+        {"levels are lexicographic",
+         [](auto x, auto, auto, auto) {
+             return std::vector{eq(x - 10, 250), eq(x - 10, 250), eq(x - 10, 250), eq(x - 20, 251)};
+         },
+         {20, 0, 0, 0}},
+        {"inequalities between variables",
+         [](auto x, auto y, auto, auto) {
+             return std::vector{le(x - y), eq(y - 5), eq(x - 10, 500)};
+         },
+         {5, 5, 0, 0}},
+        // Two labels between 0 and 100 with intrinsic widths 30 and 40: the one that hugs at
+        // 251 keeps its width, the other stretches.
+        {"hugging decides which view stretches",
+         [](auto x, auto y, auto, auto) {
+             return std::vector{ge(Expression(x) - 30, 750), le(Expression(x) - 30, 251),
+                                ge(Expression(y) - 40, 750), le(Expression(y) - 40, 250),
+                                eq(Expression(x) + y - 100)};
+         },
+         {30, 70, 0, 0}},
+        {"compression resistance decides which view shrinks",
+         [](auto x, auto y, auto, auto) {
+             return std::vector{ge(Expression(x) - 80, 750), le(Expression(x) - 80, 250),
+                                ge(Expression(y) - 80, 751), le(Expression(y) - 80, 250),
+                                eq(Expression(x) + y - 100)};
+         },
+         {20, 80, 0, 0}},
+        {"a required inequality against two preferences",
+         [](auto x, auto y, auto, auto) {
+             return std::vector{ge(Expression(y) - x - 10), eq(x - 50, 500), eq(y - 40, 250)};
+         },
+         {50, 60, 0, 0}},
+    };
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.name);
+        Solver solver;
+        const Variable x = solver.makeVariable(), y = solver.makeVariable(),
+                       z = solver.makeVariable(), w = solver.makeVariable();
+        for (const auto& constraint : system.build(x, y, z, w))
+            solver.add(constraint);
+        const std::vector<double> values{solver.value(x), solver.value(y), solver.value(z),
+                                         solver.value(w)};
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(values[i], system.expected[i], 1e-6) << "variable " << i;
+    }
+}
+
+TEST(CassowarySolver, RemovingAConstraintResolvesFromTheCurrentSolution) {
+    Solver solver;
+    const Variable x = solver.makeVariable(), y = solver.makeVariable();
+    solver.add(eq(x - 10, 250));
+    const auto bound = solver.add(le(Expression(x) - y));
+    solver.add(eq(y - 4));
+    EXPECT_DOUBLE_EQ(solver.value(x), 4);
+
+    const auto before = solver.pivotCount();
+    EXPECT_TRUE(solver.remove(bound));
+    EXPECT_FALSE(solver.contains(bound));
+    EXPECT_FALSE(solver.remove(bound));
+    EXPECT_DOUBLE_EQ(solver.value(x), 10);
+    EXPECT_DOUBLE_EQ(solver.value(y), 4);
+    EXPECT_LE(solver.pivotCount() - before, 2u);
+}
+
+TEST(CassowarySolver, ARequiredConflictNamesTheConstraintsAndLeavesTheSolution) {
+    Solver solver;
+    const Variable x = solver.makeVariable(), y = solver.makeVariable();
+    const auto first = solver.add(ge(Expression(y) - x - 10));
+    const auto second = solver.add(eq(x - 5));
+    solver.add(eq(y - 30, 500));
+    EXPECT_DOUBLE_EQ(solver.value(y), 30);
+
+    try {
+        solver.add(le(Expression(y) - x));  // y ≤ x contradicts y ≥ x + 10
+        FAIL() << "no conflict";
+    } catch (const RequiredConflict& conflict) {
+        EXPECT_EQ(conflict.constraints(), std::vector<ConstraintId>{first});
+        EXPECT_EQ(conflict.domain(), RequiredConflict::errorDomain);
+    }
+    EXPECT_DOUBLE_EQ(solver.value(x), 5);
+    EXPECT_DOUBLE_EQ(solver.value(y), 30);
+
+    // The same for an equality that repeats an existing one with another constant.
+    try {
+        solver.add(eq(x - 7));
+        FAIL() << "no conflict";
+    } catch (const RequiredConflict& conflict) {
+        EXPECT_EQ(conflict.constraints(), std::vector<ConstraintId>{second});
+    }
+    EXPECT_DOUBLE_EQ(solver.value(x), 5);
+    // An equality that repeats it exactly is no conflict.
+    const auto repeat = solver.add(eq(x - 5));
+    EXPECT_DOUBLE_EQ(solver.value(x), 5);
+    // …until its constant moves away; the old constant stays.
+    EXPECT_THROW(solver.setConstant(repeat, -9), RequiredConflict);
+    EXPECT_DOUBLE_EQ(solver.value(x), 5);
+    EXPECT_TRUE(solver.remove(repeat));
+    EXPECT_TRUE(solver.remove(second));
+    EXPECT_DOUBLE_EQ(solver.value(y), 30);
+    EXPECT_LE(solver.value(x), 20 + 1e-9);
+}
+
+TEST(CassowarySolver, MovesConstantsIncrementally) {
+    Solver solver;
+    const Variable x = solver.makeVariable(), y = solver.makeVariable();
+    const auto position = solver.add(eq(x - 10, 750));
+    const auto limit = solver.add(le(Expression(x) - y));
+    const auto top = solver.add(eq(y - 100));
+    solver.setConstant(position, -40);
+    EXPECT_DOUBLE_EQ(solver.value(x), 40);
+    solver.setConstant(position, -140);  // beyond y: the required bound wins
+    EXPECT_DOUBLE_EQ(solver.value(x), 100);
+    solver.setConstant(top, -200);
+    EXPECT_DOUBLE_EQ(solver.value(x), 140);
+    EXPECT_DOUBLE_EQ(solver.value(y), 200);
+
+    // A required inequality moved into a contradiction keeps its old constant.
+    const auto floor = solver.add(ge(x - 120));
+    EXPECT_THROW(solver.setConstant(floor, -300), RequiredConflict);
+    EXPECT_DOUBLE_EQ(solver.value(x), 140);
+    solver.setConstant(floor, -150);
+    EXPECT_DOUBLE_EQ(solver.value(x), 150);
+    EXPECT_DOUBLE_EQ(solver.value(y), 200);
+    (void)limit;
+}
+
+TEST(CassowarySolver, EditVariablesFollowSuggestionsWithinRequiredBounds) {
+    Solver solver;
+    const Variable left = solver.makeVariable(), width = solver.makeVariable();
+    solver.add(ge(Expression(left)));
+    solver.add(le(Expression(left) + width - 320));
+    // The width's preference outranks the edit; the edit outranks nothing else.
+    solver.add(eq(width - 100, 900));
+    solver.addEditVariable(left, 750);
+    EXPECT_TRUE(solver.hasEditVariable(left));
+    const auto before = solver.pivotCount();
+    for (const double suggestion : {10.0, 80.0, 200.0, 300.0, -20.0, 50.0}) {
+        solver.suggestValue(left, suggestion);
+        const double expectedLeft = std::clamp(suggestion, 0.0, 220.0);
+        EXPECT_NEAR(solver.value(left), expectedLeft, 1e-9) << suggestion;
+        EXPECT_NEAR(solver.value(width), 100, 1e-9) << suggestion;
+    }
+    EXPECT_LE(solver.pivotCount() - before, 12u);
+    solver.removeEditVariable(left);
+    EXPECT_FALSE(solver.hasEditVariable(left));
+}
+
+// Random systems changed step by step give what the same constraints give when solved from
+// scratch. Every variable has a preferred value at a priority of its own, so the optimum is
+// unique.
+TEST(CassowarySolver, IncrementalChangesAgreeWithSolvingFromScratch) {
+    std::mt19937 random(7);
+    constexpr int variableCount = 8;
+    for (int round = 0; round < 20; ++round) {
+        Solver incremental;
+        std::vector<Variable> variables;
+        for (int i = 0; i < variableCount; ++i)
+            variables.push_back(incremental.makeVariable());
+        struct Entry {
+            Constraint constraint;
+            ConstraintId id;
+        };
+        std::vector<Entry> entries;
+        double nextPriority = 10;
+        const auto addRandom = [&](Constraint constraint) {
+            try {
+                entries.push_back({constraint, incremental.add(constraint)});
+            } catch (const RequiredConflict&) {
+            }
+        };
+        for (int i = 0; i < variableCount; ++i) {
+            addRandom(eq(Expression(variables[i]) - double(random() % 200), nextPriority));
+            nextPriority += 10;
+        }
+        for (int step = 0; step < 40; ++step) {
+            const auto a = variables[random() % variableCount];
+            const auto b = variables[random() % variableCount];
+            const double constant = double(random() % 100) - 50;
+            switch (random() % 5) {
+                case 0:
+                    addRandom(le(Expression(a) - b + constant));
+                    break;
+                case 1:
+                    addRandom(ge(Expression(a) - b + constant, nextPriority));
+                    nextPriority += 10;
+                    break;
+                case 2:
+                    addRandom(eq(Expression(a) - 2 * Expression(b) + constant, nextPriority));
+                    nextPriority += 10;
+                    break;
+                case 3:
+                    if (entries.size() > variableCount) {
+                        const auto index =
+                            variableCount + random() % (entries.size() - variableCount);
+                        incremental.remove(entries[index].id);
+                        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+                    }
+                    break;
+                case 4: {
+                    auto& entry = entries[random() % entries.size()];
+                    try {
+                        incremental.setConstant(entry.id, constant);
+                        entry.constraint.expression.constant = constant;
+                    } catch (const RequiredConflict&) {
+                    }
+                    break;
+                }
+            }
+            Solver fresh;
+            std::vector<Variable> freshVariables;
+            for (int i = 0; i < variableCount; ++i)
+                freshVariables.push_back(fresh.makeVariable());
+            for (const auto& entry : entries) {
+                Constraint copy = entry.constraint;
+                for (auto& term : copy.expression.terms)
+                    term.variable = freshVariables[term.variable.id - variables.front().id];
+                fresh.add(copy);
+            }
+            for (int i = 0; i < variableCount; ++i) {
+                ASSERT_NEAR(incremental.value(variables[i]), fresh.value(freshVariables[i]), 1e-6)
+                    << "round " << round << " step " << step << " variable " << i;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <numbers>
+
+#include "Platform/OSLog/CapturingOSLogSink.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIGraphicsImageContext.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UITabBar.h"
+#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UITextField.h"
+#include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestPictures.h"
+
+namespace {
+
+const std::filesystem::path pictures = "Platform/Tests/UIKit/Pictures";
+
+UIImagePixel pixelAt(const UIImage& image, CGFloat x, CGFloat y) {
+    return image.bitmap()->at(std::size_t(x * image.scale()), std::size_t(y * image.scale()));
+}
+
+std::shared_ptr<UIImage> render(UIView& view) {
+    return UIGraphicsImageRenderer(view.bounds().size).image(view);
+}
+
+// An image of one colour with a transparent border, made the way the client makes icons.
+std::shared_ptr<UIImage> square(CGFloat size, const UIColor& color) {
+    auto context = UIGraphicsImageContext::begin({size, size}, false, 2);
+    context->fill(CGRect::make(2, 2, size - 4, size - 4), color);
+    return context->image();
+}
+
+// A small screen of the kinds of view the renderer knows, drawn the same way on every run.
+std::shared_ptr<UIView> controlsScreen() {
+    auto root = UIView::make(CGRect::make(0, 0, 200, 260));
+    root->setBackgroundColor(UIColor::white(0.95));
+
+    auto card = UIView::make(CGRect::make(10, 10, 180, 60));
+    card->setBackgroundColor(UIColor::whiteColor());
+    card->layer().cornerRadius = 12;
+    card->layer().borderWidth = 1;
+    card->layer().borderColor = UIColor::rgba(0.2, 0.4, 0.8);
+    card->layer().shadowOpacity = 0.3f;
+    card->layer().shadowOffset = {0, 2};
+    card->layer().shadowRadius = 4;
+    root->addSubview(card);
+    auto title = UILabel::make();
+    title->setFrame(CGRect::make(12, 8, 150, 22));
+    title->setText("Card title");
+    title->setFont(UIFont::systemFont(16, UIFontWeight::semibold));
+    card->addSubview(title);
+    auto detail = UILabel::make();
+    detail->setFrame(CGRect::make(12, 32, 150, 20));
+    detail->setText("A detail line that is too long to fit");
+    detail->setTextColor(UIColor::grayColor());
+    detail->setFont(UIFont::systemFont(13));
+    card->addSubview(detail);
+
+    auto button = UIButton::make(CGRect::make(10, 80, 120, 36));
+    button->setTitle("Continue");
+    button->setTitleColor(UIColor::whiteColor());
+    button->setBackgroundColor(UIColor::rgba(0.1, 0.5, 0.3));
+    button->setCornerRadius(18);
+    root->addSubview(button);
+
+    auto icon = UIImageView::make();
+    icon->setFrame(CGRect::make(140, 80, 36, 36));
+    icon->setImage(
+        square(18, UIColor::blackColor())->withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+    icon->setTintColor(UIColor::rgba(0.9, 0.3, 0.1));
+    icon->setContentMode(UIViewContentMode::scaleAspectFit);
+    root->addSubview(icon);
+
+    auto field = UITextField::make();
+    field->setFrame(CGRect::make(10, 126, 180, 30));
+    field->setPlaceholder("Email");
+    field->layer().borderWidth = 1;
+    field->layer().borderColor = UIColor::white(0.8);
+    root->addSubview(field);
+
+    auto spinner = UIActivityIndicatorView::make();
+    spinner->setFrame(CGRect::make(170, 130, 20, 20));
+    spinner->startAnimating();
+    root->addSubview(spinner);
+
+    auto tilted = UIView::make(CGRect::make(20, 170, 30, 30));
+    tilted->setBackgroundColor(UIColor::rgba(0.6, 0.2, 0.7));
+    const double angle = std::numbers::pi / 8;
+    tilted->setTransform(
+        {std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0});
+    root->addSubview(tilted);
+
+    auto faded = UIView::make(CGRect::make(70, 170, 30, 30));
+    faded->setBackgroundColor(UIColor::blackColor());
+    faded->setAlpha(0.5);
+    root->addSubview(faded);
+
+    auto ring = UIView::make(CGRect::make(120, 165, 40, 40));
+    ring->layer().shapeSublayers.push_back({CGPath::oval(CGRect::make(4, 4, 32, 32)), std::nullopt,
+                                            UIColor::rgba(0.1, 0.6, 0.9), 4, true, 0, 0.7,
+                                            -std::numbers::pi / 2});
+    root->addSubview(ring);
+
+    auto bar = std::make_shared<UITabBar>(CGRect::make(0, 211, 200, 49));
+    bar->setItems({std::make_shared<UITabBarItem>("Home", square(25, UIColor::blackColor())),
+                   std::make_shared<UITabBarItem>("Work", square(25, UIColor::blackColor()))});
+    bar->setSelectedItemIndex(1);
+    root->addSubview(bar);
+    return root;
+}
+
+TEST(ViewRendering, DrawsTheSameBytesOnEveryRunAndMatchesItsGolden) {
+    auto root = controlsScreen();
+    TestPictures::PictureOnFailure guard(*root, "controls");
+    const auto first = TestPictures::picture(*root);
+    const auto second = TestPictures::picture(*controlsScreen());
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(TestPictures::matchesGolden(first, pictures / "controls.png", {8, 0.002}));
+}
+
+TEST(ViewRendering, PaintsBackgroundsCornersAlphaClippingAndHiddenViews) {
+    auto root = UIView::make(CGRect::make(0, 0, 100, 100));
+    auto rounded = UIView::make(CGRect::make(0, 0, 50, 50));
+    rounded->setBackgroundColor(UIColor::rgba(1, 0, 0));
+    rounded->layer().cornerRadius = 20;
+    root->addSubview(rounded);
+    auto half = UIView::make(CGRect::make(50, 0, 50, 50));
+    half->setBackgroundColor(UIColor::rgba(0, 0, 1));
+    half->setAlpha(0.5);
+    root->addSubview(half);
+    auto clip = UIView::make(CGRect::make(0, 50, 50, 50));
+    clip->setClipsToBounds(true);
+    auto overflow = UIView::make(CGRect::make(25, 25, 100, 100));
+    overflow->setBackgroundColor(UIColor::rgba(0, 1, 0));
+    clip->addSubview(overflow);
+    root->addSubview(clip);
+    auto hidden = UIView::make(CGRect::make(50, 50, 50, 50));
+    hidden->setBackgroundColor(UIColor::blackColor());
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+
+    const auto image = render(*root);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (CGSize{100, 100}));
+    EXPECT_EQ(pixelAt(*image, 25, 25), (UIImagePixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(*image, 1, 1).alpha, 0);  // outside the rounded corner
+    EXPECT_EQ(pixelAt(*image, 75, 25).alpha, 128);
+    EXPECT_EQ(pixelAt(*image, 40, 90), (UIImagePixel{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(*image, 60, 90).alpha, 0);  // clipped, and the hidden view not drawn
+}
+
+TEST(ViewRendering, AMaskShowsTheLayerOnlyWhereItsShapeIs) {
+    // A ring: the view's background seen through a stroked oval.
+    auto ring = UIView::make(CGRect::make(0, 0, 40, 40));
+    ring->setBackgroundColor(UIColor::rgba(0, 0, 1));
+    ring->layer().mask = CAShapeLayer{CGPath::oval(CGRect::make(5, 5, 30, 30)), std::nullopt,
+                                      UIColor::blackColor(), 6};
+    const auto image = render(*ring);
+    EXPECT_EQ(pixelAt(*image, 20, 20).alpha, 0);                        // the hole
+    EXPECT_EQ(pixelAt(*image, 1, 1).alpha, 0);                          // outside
+    EXPECT_EQ(pixelAt(*image, 20, 5), (UIImagePixel{0, 0, 255, 255}));  // on the ring
+}
+
+TEST(ViewRendering, DecodesPNGAndJPEGAndTintsTemplates) {
+    const auto jpeg = UIImage::contentsOfFile(
+        (TestPictures::sourceRoot() / pictures / "two-colours.jpg").string());
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->size(), (CGSize{16, 8}));
+    const auto left = jpeg->bitmap()->at(2, 4);
+    EXPECT_NEAR(left.red, 220, 12);
+    EXPECT_NEAR(left.blue, 30, 12);
+
+    const auto png = UIImage::imageWithData(
+        UIGraphicsImageRenderer::pngData(*square(10, UIColor::rgba(0, 0, 1))), 2);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->size(), (CGSize{10, 10}));
+
+    auto view = UIImageView::make();
+    view->setFrame(CGRect::make(0, 0, 10, 10));
+    view->setImage(png->withTintColor(UIColor::rgba(0, 1, 0)));
+    const auto drawn = render(*view);
+    EXPECT_EQ(pixelAt(*drawn, 5, 5), (UIImagePixel{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(*drawn, 0.5, 0.5).alpha, 0);
+}
+
+TEST(ViewRendering, BadInputIsLoggedAndTheRestStillDraws) {
+    auto sink = CapturingOSLogSink::install();
+    TemporaryDirectory folder;
+    const auto notAnImage = folder.path() / "picture.png";
+    std::ofstream(notAnImage) << "<html>not a picture</html>";
+    EXPECT_EQ(UIImage::contentsOfFile(notAnImage.string()), nullptr);
+
+    auto root = UIView::make(CGRect::make(0, 0, 40, 40));
+    auto broken = UIView::make(CGRect::make(0, 0, 20, 20));
+    broken->setBackgroundColor(UIColor::rgba(std::numeric_limits<double>::quiet_NaN(), 0, 0));
+    root->addSubview(broken);
+    auto fine = UIView::make(CGRect::make(20, 20, 20, 20));
+    fine->setBackgroundColor(UIColor::blackColor());
+    root->addSubview(fine);
+    auto text = UILabel::make();
+    text->setFrame(CGRect::make(0, 20, 20, 20));
+    text->setText("Hi");
+    text->setFont(std::make_shared<UIFont>("NoSuchFace-Regular", 12, UIFontWeight::regular, false));
+    root->addSubview(text);
+    const auto image = render(*root);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(pixelAt(*image, 30, 30), (UIImagePixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(*image, 10, 10).alpha, 0);
+
+    const auto messages = sink->messages(OSLogEntry::Source::osLog);
+    const auto logged = [&](const std::string& part) {
+        return std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+            return message.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(logged("picture.png is not a PNG or JPEG image"));
+    EXPECT_TRUE(
+        logged("background colour of a UIView is a colour with a component that is not a "
+               "number"));
+    EXPECT_TRUE(logged("The font NoSuchFace-Regular has no face here"));
+    sink->uninstall();
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "Platform/UIKit/CairoSurfaces.h"
+
+#include <algorithm>
+
+CairoSurface cairoSurfaceOf(const UIImage& image) {
+    const auto& bitmap = image.bitmap();
+    if (!bitmap || bitmap->width == 0 || bitmap->height == 0)
+        return nullptr;
+    CairoSurface surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bitmap->width), int(bitmap->height)));
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (std::size_t y = 0; y < bitmap->height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * std::size_t(stride));
+        for (std::size_t x = 0; x < bitmap->width; ++x) {
+            const UIImagePixel& p = bitmap->at(x, y);
+            const auto premultiply = [&p](std::uint8_t c) {
+                return std::uint32_t((unsigned(c) * p.alpha + 127) / 255);
+            };
+            row[x] = (std::uint32_t(p.alpha) << 24) | (premultiply(p.red) << 16) |
+                     (premultiply(p.green) << 8) | premultiply(p.blue);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+UIImageBitmap bitmapOfCairoSurface(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const auto width = std::size_t(cairo_image_surface_get_width(surface));
+    const auto height = std::size_t(cairo_image_surface_get_height(surface));
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    UIImageBitmap bitmap{width, height, std::vector<UIImagePixel>(width * height)};
+    for (std::size_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * std::size_t(stride));
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t pixel = row[x];
+            const unsigned alpha = pixel >> 24;
+            const auto straight = [alpha](unsigned channel) {
+                return std::uint8_t(
+                    alpha == 0 ? 0 : std::min(255u, (channel * 255 + alpha / 2) / alpha));
+            };
+            bitmap.pixels[y * width + x] = {straight((pixel >> 16) & 0xFF),
+                                            straight((pixel >> 8) & 0xFF), straight(pixel & 0xFF),
+                                            std::uint8_t(alpha)};
+        }
+    }
+    return bitmap;
+}
+
+namespace {
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pngDataOfCairoSurface(cairo_surface_t* surface) {
+    std::vector<std::uint8_t> bytes;
+    if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS)
+        bytes.clear();
+    return bytes;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Images and Cairo image surfaces, both ways, and PNG encoding of a surface; for the drawing code
+// (the only code that sees Cairo).
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/UIKit/UIImage.h"
+
+struct CairoSurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+
+// The image's pixels as a premultiplied ARGB surface; null when it has none.
+CairoSurface cairoSurfaceOf(const UIImage& image);
+// The surface's pixels, straight alpha.
+UIImageBitmap bitmapOfCairoSurface(cairo_surface_t* surface);
+// PNG bytes of the surface; empty when encoding fails.
+std::vector<std::uint8_t> pngDataOfCairoSurface(cairo_surface_t* surface);

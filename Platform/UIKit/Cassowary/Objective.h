@@ -1,0 +1,40 @@
+#pragma once
+// The function the simplex minimises, with symbolic weights: one row per priority level, and a
+// symbol's weight compared level by level from the highest priority down, so that no amount of
+// error at a lower priority outweighs any error at a higher one.
+
+#include <vector>
+
+#include "Platform/UIKit/Cassowary/Row.h"
+
+namespace cassowary {
+
+class Objective {
+  public:
+    // Adds `coefficient · symbol` at the priority's level.
+    void add(Symbol symbol, double coefficient, double priority);
+    // Adds `factor · row` (its parameters; constants do not matter to the optimum).
+    void add(const Row& row, double factor, double priority);
+    // Replaces the symbol by `row` at every level.
+    void substitute(Symbol symbol, const Row& row);
+    // The value of the objective's highest level at the current solution.
+    double topConstant() const { return levels_.empty() ? 0 : levels_.front().row.constant(); }
+
+    // The lowest slack or error symbol whose weight is negative (Bland's rule); an invalid symbol
+    // when none is: the objective is at its minimum.
+    Symbol enteringSymbol() const;
+    // Whether weight(a) / a's coefficient is below weight(b) / b's coefficient, compared level
+    // by level.
+    bool ratioLess(Symbol a, double coefficientA, Symbol b, double coefficientB) const;
+
+  private:
+    struct Level {
+        double priority;
+        Row row;
+    };
+    Row& level(double priority);
+
+    std::vector<Level> levels_;  // highest priority first
+};
+
+}  // namespace cassowary

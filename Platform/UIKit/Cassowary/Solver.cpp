@@ -1,0 +1,472 @@
+#include "Platform/UIKit/Cassowary/Solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "Platform/Foundation/Precondition.h"
+
+namespace cassowary {
+
+namespace {
+
+// Priorities at or below 0 would drop a constraint from the objective altogether.
+constexpr double lowestPriority = 1e-3;
+// The artificial objective outranks every real level.
+constexpr double artificialPriority = 2 * required;
+
+bool isRequired(double priority) {
+    return priority >= required;
+}
+
+bool allDummies(const Row& row) {
+    return std::all_of(row.cells().begin(), row.cells().end(),
+                       [](const Row::Cell& cell) { return cell.first.isDummy(); });
+}
+
+}  // namespace
+
+RequiredConflict::RequiredConflict(std::vector<ConstraintId> constraints)
+    : Error(errorDomain, requiredConflictCode,
+            {{NSLocalizedDescriptionKey,
+              std::string("A required constraint cannot hold together with ") +
+                  std::to_string(constraints.size()) + " required constraint(s)."}}),
+      constraints_(std::move(constraints)) {}
+
+Solver::Solver() = default;
+Solver::~Solver() = default;
+
+Variable Solver::makeVariable() {
+    return Variable{nextSerial_++};
+}
+
+Symbol Solver::newSymbol(Symbol::Kind kind) {
+    return Symbol(kind, nextSerial_++);
+}
+
+Row Solver::makeRow(const Constraint& constraint, double priority, Record& record) {
+    const auto& expression = constraint.expression;
+    veltra::precondition(std::isfinite(expression.constant),
+                         "A constraint's constant is not finite");
+    Row row(expression.constant);
+    for (const auto& term : expression.terms) {
+        veltra::precondition(term.variable && std::isfinite(term.coefficient),
+                             "A constraint's term has no variable or no finite coefficient");
+        if (nearZero(term.coefficient))
+            continue;
+        const Symbol symbol = external(term.variable);
+        if (const auto basic = rows_.find(symbol); basic != rows_.end())
+            row.add(basic->second, term.coefficient);
+        else
+            row.add(symbol, term.coefficient);
+    }
+    if (constraint.relation == Relation::equal) {
+        if (isRequired(priority)) {
+            record.marker = newSymbol(Symbol::Kind::dummy);
+            record.markerSign = 1;
+            row.add(record.marker, 1);
+        } else {
+            // expression = plus - minus, both errors weighed.
+            record.marker = newSymbol(Symbol::Kind::error);
+            record.other = newSymbol(Symbol::Kind::error);
+            record.markerSign = -1;
+            row.add(record.marker, -1);
+            row.add(record.other, 1);
+        }
+    } else {
+        // expression + slack = 0 for ≤, expression - slack = 0 for ≥; an error term undoes the
+        // slack of a constraint that may give way.
+        const double sign = constraint.relation == Relation::lessOrEqual ? 1.0 : -1.0;
+        record.marker = newSymbol(Symbol::Kind::slack);
+        record.markerSign = sign;
+        row.add(record.marker, sign);
+        if (!isRequired(priority)) {
+            record.other = newSymbol(Symbol::Kind::error);
+            row.add(record.other, -sign);
+        }
+    }
+    if (row.constant() < 0)
+        row.reverseSign();
+    return row;
+}
+
+Symbol Solver::chooseSubject(const Row& row, const Record& record) const {
+    for (const auto& cell : row.cells()) {
+        if (cell.first.isExternal())
+            return cell.first;
+    }
+    // A new restricted symbol with a negative coefficient takes the (non-negative) constant.
+    for (const Symbol candidate : {record.marker, record.other}) {
+        if (candidate.isPivotable() && row.coefficientFor(candidate) < 0)
+            return candidate;
+    }
+    return {};
+}
+
+ConstraintId Solver::add(const Constraint& constraint) {
+    const ConstraintId id = nextConstraint_++;
+    insertConstraint(id, constraint);
+    return id;
+}
+
+void Solver::insertConstraint(ConstraintId id, const Constraint& constraint) {
+    const double priority = std::isnan(constraint.priority)
+                                ? required
+                                : std::clamp(constraint.priority, lowestPriority, required);
+    Record record{constraint, priority, {}, {}, 1};
+    Row row = makeRow(constraint, priority, record);
+    Symbol subject = chooseSubject(row, record);
+    if (!subject.isValid() && allDummies(row)) {
+        if (!nearZero(row.constant()))
+            throw RequiredConflict(requiredOwners({}, row));
+        subject = record.marker;
+    }
+    if (subject.isValid()) {
+        row.solveFor(subject);
+        insertRow(subject, std::move(row));
+    } else {
+        std::vector<ConstraintId> blocking;
+        if (!addWithArtificialVariable(row, blocking)) {
+            optimize(objective_);
+            throw RequiredConflict(std::move(blocking));
+        }
+    }
+    addRecord(id, std::move(record));
+    optimize(objective_);
+}
+
+void Solver::addRecord(ConstraintId id, Record record) {
+    owners_[record.marker] = id;
+    if (record.other.isValid())
+        owners_[record.other] = id;
+    if (!isRequired(record.priority)) {
+        for (const Symbol symbol : {record.marker, record.other}) {
+            if (symbol.kind() == Symbol::Kind::error)
+                addErrorToObjective(symbol, record.priority);
+        }
+    }
+    records_.emplace(id, std::move(record));
+}
+
+void Solver::insertRow(Symbol basic, Row row) {
+    for (auto& [symbol, existing] : rows_) {
+        if (existing.substitute(basic, row) && !symbol.isExternal() && !symbol.isDummy() &&
+            existing.constant() < 0) {
+            infeasible_.push_back(symbol);
+        }
+    }
+    objective_.substitute(basic, row);
+    if (artificial_)
+        artificial_->substitute(basic, row);
+    rows_.insert_or_assign(basic, std::move(row));
+}
+
+bool Solver::addWithArtificialVariable(const Row& row, std::vector<ConstraintId>& blocking) {
+    const Symbol artificial = newSymbol(Symbol::Kind::slack);
+    rows_.emplace(artificial, row);
+    artificial_ = std::make_unique<Objective>();
+    artificial_->add(row, 1, artificialPriority);
+    optimize(*artificial_);
+    const bool feasible = nearZero(artificial_->topConstant());
+    artificial_.reset();
+
+    if (const auto found = rows_.find(artificial); found != rows_.end()) {
+        Row artificialRow = std::move(found->second);
+        rows_.erase(found);
+        if (!feasible) {
+            // The row is at its minimum above zero: the required markers in it hold it there.
+            blocking = requiredOwners({}, artificialRow);
+            return false;
+        }
+        if (artificialRow.hasParameters()) {
+            Symbol entering;
+            for (const auto& cell : artificialRow.cells()) {
+                if (cell.first.isPivotable()) {
+                    entering = cell.first;
+                    break;
+                }
+            }
+            // Only dummies: the constraint repeats required ones; one of its dummies stays basic.
+            if (!entering.isValid())
+                entering = artificialRow.cells().front().first;
+            artificialRow.solveFor(artificial, entering);
+            insertRow(entering, std::move(artificialRow));
+        }
+    }
+    for (auto& entry : rows_)
+        entry.second.remove(artificial);
+    objective_.substitute(artificial, Row());
+    return feasible;
+}
+
+void Solver::addErrorToObjective(Symbol error, double priority) {
+    if (const auto row = rows_.find(error); row != rows_.end())
+        objective_.add(row->second, 1, priority);
+    else
+        objective_.add(error, 1, priority);
+}
+
+void Solver::removeErrorFromObjective(Symbol error, double priority) {
+    if (const auto row = rows_.find(error); row != rows_.end())
+        objective_.add(row->second, -1, priority);
+    else
+        objective_.add(error, -1, priority);
+}
+
+void Solver::optimize(Objective& objective) {
+    for (;;) {
+        const Symbol entering = objective.enteringSymbol();
+        if (!entering.isValid())
+            return;
+        // The restricted row that limits the entering symbol first; ties go to the lowest symbol.
+        Symbol leaving;
+        double bestRatio = std::numeric_limits<double>::infinity();
+        for (const auto& [symbol, row] : rows_) {
+            if (symbol.isExternal())
+                continue;
+            const double coefficient = row.coefficientFor(entering);
+            if (coefficient >= -epsilon)
+                continue;
+            const double ratio = -row.constant() / coefficient;
+            if (ratio < bestRatio - epsilon ||
+                (ratio <= bestRatio + epsilon && leaving.isValid() && symbol < leaving)) {
+                bestRatio = std::min(ratio, bestRatio);
+                leaving = symbol;
+            }
+        }
+        // Weights are sums of non-negative errors, so the objective is bounded below.
+        veltra::precondition(leaving.isValid(), "The layout objective is unbounded");
+        pivot(entering, leaving);
+    }
+}
+
+bool Solver::dualOptimize(std::vector<ConstraintId>& blocking) {
+    while (!infeasible_.empty()) {
+        const Symbol leaving = infeasible_.back();
+        infeasible_.pop_back();
+        const auto found = rows_.find(leaving);
+        if (found == rows_.end() || found->second.constant() >= -epsilon)
+            continue;
+        const Row& row = found->second;
+        Symbol entering;
+        double enteringCoefficient = 0;
+        for (const auto& [symbol, coefficient] : row.cells()) {
+            if (coefficient <= epsilon || !symbol.isPivotable())
+                continue;
+            if (!entering.isValid() ||
+                objective_.ratioLess(symbol, coefficient, entering, enteringCoefficient)) {
+                entering = symbol;
+                enteringCoefficient = coefficient;
+            }
+        }
+        if (!entering.isValid()) {
+            // Nothing can raise the row to zero: required constraints hold it below.
+            blocking = requiredOwners(leaving, row);
+            infeasible_.clear();
+            return false;
+        }
+        pivot(entering, leaving);
+    }
+    return true;
+}
+
+void Solver::pivot(Symbol entering, Symbol leaving) {
+    auto node = rows_.extract(leaving);
+    Row row = std::move(node.mapped());
+    row.solveFor(leaving, entering);
+    insertRow(entering, std::move(row));
+    ++pivots_;
+}
+
+Symbol Solver::markerLeavingRow(Symbol marker) const {
+    // Prefer the restricted row that the marker limits first, then any restricted row, then an
+    // unrestricted one, so that restricted rows stay feasible.
+    Symbol first, second, third;
+    double firstRatio = std::numeric_limits<double>::infinity();
+    double secondRatio = firstRatio;
+    for (const auto& [symbol, row] : rows_) {
+        const double coefficient = row.coefficientFor(marker);
+        if (coefficient == 0)
+            continue;
+        if (symbol.isExternal()) {
+            if (!third.isValid() || symbol < third)
+                third = symbol;
+        } else if (coefficient < 0) {
+            const double ratio = -row.constant() / coefficient;
+            if (ratio < firstRatio || (ratio == firstRatio && symbol < first)) {
+                firstRatio = ratio;
+                first = symbol;
+            }
+        } else {
+            const double ratio = row.constant() / coefficient;
+            if (ratio < secondRatio || (ratio == secondRatio && symbol < second)) {
+                secondRatio = ratio;
+                second = symbol;
+            }
+        }
+    }
+    return first.isValid() ? first : second.isValid() ? second : third;
+}
+
+bool Solver::remove(ConstraintId constraint) {
+    auto node = records_.extract(constraint);
+    if (node.empty())
+        return false;
+    const Record& record = node.mapped();
+    owners_.erase(record.marker);
+    if (record.other.isValid())
+        owners_.erase(record.other);
+    if (!isRequired(record.priority)) {
+        for (const Symbol symbol : {record.marker, record.other}) {
+            if (symbol.kind() == Symbol::Kind::error)
+                removeErrorFromObjective(symbol, record.priority);
+        }
+    }
+    if (!rows_.erase(record.marker)) {
+        if (const Symbol leaving = markerLeavingRow(record.marker); leaving.isValid()) {
+            auto row = rows_.extract(leaving);
+            row.mapped().solveFor(leaving, record.marker);
+            // The marker's row is dropped: substituting it eliminates the constraint.
+            const Row markerRow = std::move(row.mapped());
+            for (auto& entry : rows_)
+                entry.second.substitute(record.marker, markerRow);
+            objective_.substitute(record.marker, markerRow);
+            ++pivots_;
+        }
+    }
+    // The second symbol cancels with the marker; drop any numerical remainder.
+    if (record.other.isValid())
+        rows_.erase(record.other);
+    optimize(objective_);
+    return true;
+}
+
+bool Solver::contains(ConstraintId constraint) const {
+    return records_.contains(constraint);
+}
+
+void Solver::shiftConstant(const Record& record, double delta) {
+    // In `expression + sign·marker + … = 0`, a constant larger by delta is the same system with
+    // the marker replaced by (marker' + delta / sign).
+    const double shift = delta / record.markerSign;
+    if (const auto basic = rows_.find(record.marker); basic != rows_.end()) {
+        basic->second.addToConstant(-shift);
+        if (basic->second.constant() < 0 && !record.marker.isDummy())
+            infeasible_.push_back(record.marker);
+        return;
+    }
+    for (auto& [symbol, row] : rows_) {
+        const double coefficient = row.coefficientFor(record.marker);
+        if (coefficient == 0)
+            continue;
+        row.addToConstant(coefficient * shift);
+        if (!symbol.isExternal() && !symbol.isDummy() && row.constant() < 0)
+            infeasible_.push_back(symbol);
+    }
+}
+
+void Solver::setConstant(ConstraintId constraint, double constant) {
+    veltra::precondition(std::isfinite(constant), "A constraint's constant is not finite");
+    const auto found = records_.find(constraint);
+    veltra::precondition(found != records_.end(), "The constraint is not in the solver");
+    Record& record = found->second;
+    const double delta = constant - record.constraint.expression.constant;
+    if (delta == 0)
+        return;
+    if (record.marker.isDummy() && rows_.contains(record.marker)) {
+        // A required equality that repeats others: only adding it anew tells whether the new
+        // constant still agrees with them.
+        const Constraint kept = record.constraint;
+        Constraint changed = kept;
+        changed.expression.constant = constant;
+        remove(constraint);
+        try {
+            insertConstraint(constraint, changed);
+        } catch (const RequiredConflict&) {
+            insertConstraint(constraint, kept);
+            throw;
+        }
+        return;
+    }
+
+    shiftConstant(record, delta);
+    std::vector<ConstraintId> blocking;
+    bool holds = true;
+    for (const auto& [symbol, row] : rows_) {
+        if (symbol.isDummy() && !nearZero(row.constant())) {
+            blocking = requiredOwners(symbol, row);
+            holds = false;
+            break;
+        }
+    }
+    if (holds)
+        holds = dualOptimize(blocking);
+    if (holds) {
+        record.constraint.expression.constant = constant;
+        return;
+    }
+    infeasible_.clear();
+    shiftConstant(record, -delta);
+    for (const auto& [symbol, row] : rows_) {
+        if (!symbol.isExternal() && !symbol.isDummy() && row.constant() < 0)
+            infeasible_.push_back(symbol);
+    }
+    std::vector<ConstraintId> ignored;
+    dualOptimize(ignored);
+    std::erase(blocking, constraint);
+    throw RequiredConflict(std::move(blocking));
+}
+
+std::vector<ConstraintId> Solver::requiredOwners(Symbol basic, const Row& row) const {
+    std::vector<ConstraintId> owners;
+    const auto note = [&](Symbol symbol) {
+        const auto owner = owners_.find(symbol);
+        if (owner == owners_.end())
+            return;
+        const auto record = records_.find(owner->second);
+        if (record != records_.end() && isRequired(record->second.priority) &&
+            std::find(owners.begin(), owners.end(), owner->second) == owners.end()) {
+            owners.push_back(owner->second);
+        }
+    };
+    if (basic.isValid())
+        note(basic);
+    for (const auto& cell : row.cells())
+        note(cell.first);
+    std::sort(owners.begin(), owners.end());
+    return owners;
+}
+
+void Solver::addEditVariable(Variable variable, double priority) {
+    veltra::precondition(priority < required, "An edit variable cannot be required");
+    if (edits_.contains(variable.id))
+        return;
+    const double current = value(variable);
+    const ConstraintId constraint =
+        add(Constraint{Expression(variable) - current, Relation::equal, priority});
+    edits_.emplace(variable.id, Edit{constraint, current});
+}
+
+void Solver::removeEditVariable(Variable variable) {
+    if (auto node = edits_.extract(variable.id); !node.empty())
+        remove(node.mapped().constraint);
+}
+
+bool Solver::hasEditVariable(Variable variable) const {
+    return edits_.contains(variable.id);
+}
+
+void Solver::suggestValue(Variable variable, double value) {
+    const auto found = edits_.find(variable.id);
+    veltra::precondition(found != edits_.end(), "The variable is not an edit variable");
+    found->second.value = value;
+    setConstant(found->second.constraint, -value);
+}
+
+double Solver::value(Variable variable) const {
+    const auto row = rows_.find(external(variable));
+    return row == rows_.end() ? 0.0 : row->second.constant();
+}
+
+}  // namespace cassowary

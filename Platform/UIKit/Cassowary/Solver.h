@@ -1,0 +1,128 @@
+#pragma once
+// An incremental solver of linear equalities and inequalities with priorities: the Cassowary
+// algorithm (Badros, Borning and Stuckey, "The Cassowary linear arithmetic constraint solving
+// algorithm", ACM TOCHI 2001). Required constraints always hold; the others are satisfied as far
+// as they can be, higher priorities first. Constraints are added and removed one at a time, a
+// constraint's constant moves, and edit variables take suggested values, each re-solving from
+// the current solution with a few pivots. Not thread-safe: one owner uses it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/UIKit/Cassowary/Expression.h"
+#include "Platform/UIKit/Cassowary/Objective.h"
+#include "Platform/UIKit/Cassowary/Row.h"
+
+namespace cassowary {
+
+// Names a constraint added to one solver; never reused by it.
+using ConstraintId = std::uint32_t;
+
+// A required constraint that cannot hold together with the required constraints already there.
+// The solver is left as it was before the call.
+class RequiredConflict : public Error {
+  public:
+    static constexpr const char* errorDomain = "CassowaryErrorDomain";
+    static constexpr std::int64_t requiredConflictCode = 1;
+
+    // `constraints`: the one being added or changed first, then those it conflicts with.
+    explicit RequiredConflict(std::vector<ConstraintId> constraints);
+    const std::vector<ConstraintId>& constraints() const { return constraints_; }
+
+  private:
+    std::vector<ConstraintId> constraints_;
+};
+
+class Solver {
+  public:
+    Solver();
+    ~Solver();
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+
+    Variable makeVariable();
+
+    // Adds the constraint and re-solves. Throws RequiredConflict when it is required and cannot
+    // hold; priorities are clamped to (0, required].
+    ConstraintId add(const Constraint& constraint);
+    // Removes the constraint and re-solves; false when it is not in the solver.
+    bool remove(ConstraintId constraint);
+    bool contains(ConstraintId constraint) const;
+    // Gives the constraint's expression a new constant and re-solves from the current solution.
+    // Throws RequiredConflict, keeping the old constant, when a required constraint can then no
+    // longer hold.
+    void setConstant(ConstraintId constraint, double constant);
+
+    // An edit variable takes suggested values at the priority (below required): each suggestion
+    // re-solves incrementally, as when a user drags what the variable positions.
+    void addEditVariable(Variable variable, double priority);
+    void removeEditVariable(Variable variable);
+    bool hasEditVariable(Variable variable) const;
+    void suggestValue(Variable variable, double value);
+
+    // The variable's value in the current solution (0 for a variable nothing constrains).
+    double value(Variable variable) const;
+
+    // Simplex pivots made since the solver was made; shows how incremental a change was.
+    std::size_t pivotCount() const { return pivots_; }
+
+  private:
+    struct Record {
+        Constraint constraint;
+        double priority;
+        Symbol marker;
+        Symbol other;  // the second error symbol, or the error symbol of an inequality
+        // The marker's coefficient in `expression + marker·sign + … = 0`.
+        double markerSign;
+    };
+    struct Edit {
+        ConstraintId constraint;
+        double value;
+    };
+
+    Symbol newSymbol(Symbol::Kind kind);
+    static Symbol external(Variable variable) {
+        return Symbol(Symbol::Kind::external, variable.id);
+    }
+    Row makeRow(const Constraint& constraint, double priority, Record& record);
+    Symbol chooseSubject(const Row& row, const Record& record) const;
+    // Adds the row through an artificial variable; false when it cannot be made feasible, with
+    // the tableau as before and `blocking` naming the required constraints in the way.
+    bool addWithArtificialVariable(const Row& row, std::vector<ConstraintId>& blocking);
+    void insertRow(Symbol basic, Row row);
+    void addErrorToObjective(Symbol error, double priority);
+    void removeErrorFromObjective(Symbol error, double priority);
+    void optimize(Objective& objective);
+    // Restores feasibility of the rows listed as infeasible while keeping the objective optimal;
+    // false, with `blocking` naming the required constraints in the way, when it cannot.
+    bool dualOptimize(std::vector<ConstraintId>& blocking);
+    // Makes `entering` basic in place of `leaving`.
+    void pivot(Symbol entering, Symbol leaving);
+    // The row whose basic symbol leaves so that the marker can be dropped.
+    Symbol markerLeavingRow(Symbol marker) const;
+    // Moves the constraint's marker by `delta` in the tableau (its constant by -delta·sign).
+    void shiftConstant(const Record& record, double delta);
+    // The required constraints whose markers appear in the row (and the basic symbol's owner).
+    std::vector<ConstraintId> requiredOwners(Symbol basic, const Row& row) const;
+    // Adds the constraint under the given name; throws RequiredConflict as add().
+    void insertConstraint(ConstraintId id, const Constraint& constraint);
+    void addRecord(ConstraintId id, Record record);
+
+    std::uint32_t nextSerial_ = 1;
+    ConstraintId nextConstraint_ = 1;
+    std::unordered_map<Symbol, Row, SymbolHash> rows_;
+    std::unordered_map<ConstraintId, Record> records_;
+    std::unordered_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other symbols
+    std::unordered_map<std::uint32_t, Edit> edits_;                // by variable
+    std::vector<Symbol> infeasible_;
+    Objective objective_;
+    // While a row is added through an artificial variable, the objective that drives it to zero.
+    std::unique_ptr<Objective> artificial_;
+    std::size_t pivots_ = 0;
+};
+
+}  // namespace cassowary

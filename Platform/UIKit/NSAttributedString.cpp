@@ -1,0 +1,71 @@
+#include "Platform/UIKit/NSAttributedString.h"
+
+#include <algorithm>
+
+#include "Platform/Foundation/UTF8.h"
+
+NSAttributedString::NSAttributedString(std::string string, TextAttributes attributes)
+    : string_(std::move(string)),
+      length_(utf16Length(string_)),
+      runs_{{{0, length_}, std::move(attributes)}} {}
+
+const TextAttributes& NSAttributedString::attributes(std::size_t index,
+                                                     NSRange* effectiveRange) const {
+    for (const auto& run : runs_) {
+        if (index < run.range.location + run.range.length) {
+            if (effectiveRange)
+                *effectiveRange = run.range;
+            return run.attributes;
+        }
+    }
+    if (effectiveRange)
+        *effectiveRange = runs_.back().range;
+    return runs_.back().attributes;
+}
+
+void NSAttributedString::splitAt(std::size_t index) {
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        Run& run = runs_[i];
+        const std::size_t end = run.range.location + run.range.length;
+        if (index <= run.range.location || index >= end)
+            continue;
+        Run tail{{index, end - index}, run.attributes};
+        run.range.length = index - run.range.location;
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+        return;
+    }
+}
+
+void NSAttributedString::addAttributes(const TextAttributes& attributes, NSRange range) {
+    const std::size_t start = std::min(range.location, length_);
+    const std::size_t end = std::min(start + range.length, length_);
+    if (start == end)
+        return;
+    splitAt(start);
+    splitAt(end);
+    for (auto& run : runs_) {
+        if (run.range.location >= start && run.range.location + run.range.length <= end) {
+            for (const auto& [key, value] : attributes)
+                run.attributes.insert_or_assign(key, value);
+        }
+    }
+}
+
+void NSAttributedString::addAttribute(const NSAttributedStringKey& key, std::any value,
+                                      NSRange range) {
+    addAttributes({{key, std::move(value)}}, range);
+}
+
+void NSAttributedString::append(const NSAttributedString& other) {
+    if (other.length_ == 0)
+        return;
+    const std::size_t offset = length_;
+    if (length_ == 0)
+        runs_.clear();
+    for (auto run : other.runs_) {
+        run.range.location += offset;
+        runs_.push_back(std::move(run));
+    }
+    string_ += other.string_;
+    length_ += other.length_;
+}

@@ -1,0 +1,410 @@
+#include "Platform/UIKit/TextLayout.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/UTF8.h"
+#include "Platform/OSLog/OSLog.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIScreen.h"
+
+namespace {
+
+const OSLog& textLog() {
+    static const OSLog log("UIKit", "Text");
+    return log;
+}
+
+// The faces text is drawn with, in a fontconfig set-up that holds nothing else.
+class FontFaces {
+  public:
+    FontFaces() {
+        config_ = FcConfigCreate();
+        fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
+        context_ = pango_font_map_create_context(fontMap_);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(context_, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context_, FALSE);
+        pango_context_set_language(context_, pango_language_from_string("en"));
+        // Characters the faces lack come from here.
+        if (const auto fallback = UIFont::fontWithName(fallbackName, 17);
+            fallback && fallback->filePath())
+            fallbackFamily_ = addFace(*fallback->filePath());
+    }
+
+    std::mutex& mutex() { return mutex_; }
+    PangoContext* context() { return context_; }
+
+    // A description of the font's face at its size (the caller frees it).
+    PangoFontDescription* description(const UIFont* font) {
+        const CGFloat size = font ? font->pointSize() : 17;
+        const std::string path = font ? faceFile(*font) : systemFace(0);
+        PangoFontDescription* description = nullptr;
+        if (const auto found = faces_.find(path); found != faces_.end())
+            description = pango_font_description_copy(found->second);
+        else if (!path.empty() && (addFace(path), faces_.contains(path)))
+            description = pango_font_description_copy(faces_.at(path));
+        else
+            description = pango_font_description_from_string(fallbackFamily_.c_str());
+        pango_font_description_set_absolute_size(description,
+                                                 std::max<CGFloat>(size, 0.1) * PANGO_SCALE);
+        return description;
+    }
+
+  private:
+    static constexpr const char* fallbackName = "DejaVuSans";
+
+    // The family of the face added, or empty when the file is not a font.
+    std::string addFace(const std::string& path) {
+        int count = 0;
+        FcPattern* pattern =
+            FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
+        if (!pattern) {
+            os_log_with_type(textLog(), OSLogType::error,
+                             "The font file " + path + " is not a font; its text is drawn with " +
+                                 "the system font.");
+            faces_.emplace(path, pango_font_description_from_string(fallbackFamily_.c_str()));
+            return {};
+        }
+        FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(path.c_str()));
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_));
+        PangoFontDescription* description = pango_fc_font_description_from_pattern(pattern, FALSE);
+        FcPatternDestroy(pattern);
+        std::string family = pango_font_description_get_family(description)
+                                 ? pango_font_description_get_family(description)
+                                 : "";
+        if (!fallbackFamily_.empty() && family != fallbackFamily_)
+            pango_font_description_set_family(description,
+                                              (family + "," + fallbackFamily_).c_str());
+        faces_.emplace(path, description);
+        return family;
+    }
+
+    // The system font's face for a weight: Open Sans as Debian packages it (its faces' PostScript
+    // names; the regular face's is "OpenSans").
+    static std::string systemFace(CGFloat weight) {
+        const char* name = weight <= UIFontWeight::light.rawValue   ? "OpenSans-Light"
+                           : weight < UIFontWeight::medium.rawValue ? "OpenSans"
+                           : weight < UIFontWeight::bold.rawValue   ? "OpenSans-Semibold"
+                           : weight < UIFontWeight::heavy.rawValue  ? "OpenSans-Bold"
+                                                                    : "OpenSans-Extrabold";
+        for (const char* candidate : {name, "OpenSans", fallbackName}) {
+            if (auto font = UIFont::fontWithName(candidate, 17); font && font->filePath())
+                return *font->filePath();
+        }
+        return {};
+    }
+
+    std::string faceFile(const UIFont& font) {
+        if (font.filePath())
+            return *font.filePath();
+        if (font.isSystemFont())
+            return systemFace(font.weight().rawValue);
+        // A name the platform knows but no file backs: the system face of the name's weight.
+        const std::string& name = font.fontName();
+        const auto has = [&name](const char* word) { return name.find(word) != std::string::npos; };
+        const CGFloat weight = has("Black") || has("Heavy")       ? UIFontWeight::heavy.rawValue
+                               : has("Bold")                      ? UIFontWeight::bold.rawValue
+                               : has("Semibold") || has("Medium") ? UIFontWeight::semibold.rawValue
+                               : has("Light") || has("Thin")      ? UIFontWeight::light.rawValue
+                                                                  : UIFontWeight::regular.rawValue;
+        if (reported_.insert(name).second) {
+            os_log_with_type(textLog(), OSLogType::error,
+                             "The font " + name + " has no face here; its text is drawn with the " +
+                                 "system font.");
+        }
+        return systemFace(weight);
+    }
+
+    std::mutex mutex_;
+    FcConfig* config_ = nullptr;
+    PangoFontMap* fontMap_ = nullptr;
+    PangoContext* context_ = nullptr;
+    std::string fallbackFamily_;
+    std::map<std::string, PangoFontDescription*> faces_;
+    std::set<std::string> reported_;
+};
+
+FontFaces& faces() {
+    static NoDestructor<FontFaces> instance;
+    return *instance;
+}
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPointer = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+guint16 channel(CGFloat value) {
+    return static_cast<guint16>(std::lround(std::clamp<CGFloat>(value, 0, 1) * 65535));
+}
+
+// Red, green, blue, alpha; nothing for a colour with a component that is not a number.
+std::optional<std::array<CGFloat, 4>> components(const UIColor& color) {
+    const auto& c = color.components();
+    if (!std::all_of(c.begin(), c.end(), [](CGFloat v) { return std::isfinite(v); }))
+        return std::nullopt;
+    if (color.colorSpaceModel() == UIColor::ColorSpaceModel::monochrome)
+        return std::array<CGFloat, 4>{c[0], c[0], c[0], c[1]};
+    return std::array<CGFloat, 4>{c[0], c[1], c[2], c[3]};
+}
+
+void addAttribute(PangoAttrList* list, PangoAttribute* attribute, guint start, guint end) {
+    attribute->start_index = start;
+    attribute->end_index = end;
+    pango_attr_list_insert(list, attribute);
+}
+
+// A text or background colour over the bytes; nothing for a colour that is no number.
+void addColor(PangoAttrList* list, const UIColor& color, bool text, guint start, guint end) {
+    const auto rgba = components(color);
+    if (!rgba)
+        return;
+    const auto& [r, g, b, a] = *rgba;
+    // An alpha of 0 would mean "unset" to Pango.
+    const guint16 alpha = std::max<guint16>(channel(a), 1);
+    addAttribute(list,
+                 text ? pango_attr_foreground_new(channel(r), channel(g), channel(b))
+                      : pango_attr_background_new(channel(r), channel(g), channel(b)),
+                 start, end);
+    addAttribute(
+        list,
+        text ? pango_attr_foreground_alpha_new(alpha) : pango_attr_background_alpha_new(alpha),
+        start, end);
+}
+
+// The run attributes Pango understands, at byte offsets.
+PangoAttrList* attributeList(const NSAttributedString& text) {
+    PangoAttrList* list = pango_attr_list_new();
+    const std::string& string = text.string();
+    for (const auto& run : text.runs()) {
+        const auto start = static_cast<guint>(utf8OffsetOfUTF16Index(string, run.range.location));
+        const auto end = static_cast<guint>(
+            utf8OffsetOfUTF16Index(string, run.range.location + run.range.length));
+        if (start >= end)
+            continue;
+        for (const auto& [key, value] : run.attributes) {
+            if (key == NSFontAttributeName) {
+                if (const auto* font = std::any_cast<std::shared_ptr<UIFont>>(&value);
+                    font && *font) {
+                    PangoFontDescription* description = faces().description(font->get());
+                    addAttribute(list, pango_attr_font_desc_new(description), start, end);
+                    pango_font_description_free(description);
+                }
+            } else if (key == NSForegroundColorAttributeName ||
+                       key == NSBackgroundColorAttributeName) {
+                if (const auto* color = std::any_cast<UIColor>(&value))
+                    addColor(list, *color, key == NSForegroundColorAttributeName, start, end);
+            } else if (key == NSUnderlineStyleAttributeName) {
+                NSUnderlineStyle style = NSUnderlineStyle::none;
+                if (const auto* typed = std::any_cast<NSUnderlineStyle>(&value))
+                    style = *typed;
+                else if (const auto* number = std::any_cast<int>(&value))
+                    style = static_cast<NSUnderlineStyle>(*number);
+                const PangoUnderline underline =
+                    style == NSUnderlineStyle::none      ? PANGO_UNDERLINE_NONE
+                    : style == NSUnderlineStyle::double_ ? PANGO_UNDERLINE_DOUBLE
+                                                         : PANGO_UNDERLINE_SINGLE;
+                addAttribute(list, pango_attr_underline_new(underline), start, end);
+            } else if (key == NSKernAttributeName) {
+                if (const auto* kern = std::any_cast<CGFloat>(&value); kern && std::isfinite(*kern))
+                    addAttribute(list, pango_attr_letter_spacing_new(int(*kern * PANGO_SCALE)),
+                                 start, end);
+            } else if (key == NSBaselineOffsetAttributeName) {
+                if (const auto* offset = std::any_cast<CGFloat>(&value);
+                    offset && std::isfinite(*offset))
+                    addAttribute(list, pango_attr_rise_new(int(*offset * PANGO_SCALE)), start, end);
+            }
+        }
+    }
+    return list;
+}
+
+// The style with what the text's paragraph style says.
+TextStyle effectiveStyle(const NSAttributedString& text, TextStyle style) {
+    const auto& attributes = text.attributes();
+    if (const auto found = attributes.find(NSParagraphStyleAttributeName);
+        found != attributes.end()) {
+        if (const auto* paragraph = std::any_cast<NSParagraphStyle>(&found->second)) {
+            style.alignment = paragraph->alignment;
+            style.lineBreakMode = paragraph->lineBreakMode;
+        }
+    }
+    return style;
+}
+
+bool truncates(NSLineBreakMode mode) {
+    return mode == NSLineBreakMode::byTruncatingTail || mode == NSLineBreakMode::byTruncatingHead ||
+           mode == NSLineBreakMode::byTruncatingMiddle;
+}
+
+// A layout of the text; `width` 0 leaves lines unbroken.
+LayoutPointer makeLayout(const NSAttributedString& text, const TextStyle& style, CGFloat width) {
+    LayoutPointer layout(pango_layout_new(faces().context()));
+    PangoFontDescription* description = faces().description(style.font.get());
+    pango_layout_set_font_description(layout.get(), description);
+    pango_font_description_free(description);
+    pango_layout_set_text(layout.get(), text.string().data(),
+                          static_cast<int>(text.string().size()));
+    PangoAttrList* attributes = attributeList(text);
+    pango_layout_set_attributes(layout.get(), attributes);
+    pango_attr_list_unref(attributes);
+    const bool rightToLeft = UIApplication::shared()->userInterfaceLayoutDirection() ==
+                             UIUserInterfaceLayoutDirection::rightToLeft;
+    switch (style.alignment) {
+        case NSTextAlignment::center:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+            break;
+        case NSTextAlignment::right:
+            pango_layout_set_alignment(layout.get(), PANGO_ALIGN_RIGHT);
+            break;
+        case NSTextAlignment::justified:
+            pango_layout_set_justify(layout.get(), TRUE);
+            break;
+        case NSTextAlignment::natural:
+            pango_layout_set_alignment(layout.get(),
+                                       rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+            break;
+        case NSTextAlignment::left:
+            break;
+    }
+    if (width > 0 && std::isfinite(width)) {
+        pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), style.lineBreakMode == NSLineBreakMode::byCharWrapping
+                                                ? PANGO_WRAP_CHAR
+                                                : PANGO_WRAP_WORD_CHAR);
+        if (truncates(style.lineBreakMode)) {
+            pango_layout_set_ellipsize(layout.get(),
+                                       style.lineBreakMode == NSLineBreakMode::byTruncatingHead
+                                           ? PANGO_ELLIPSIZE_START
+                                       : style.lineBreakMode == NSLineBreakMode::byTruncatingMiddle
+                                           ? PANGO_ELLIPSIZE_MIDDLE
+                                           : PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout.get(),
+                                    style.numberOfLines > 0 ? -style.numberOfLines : -1000);
+        }
+    }
+    return layout;
+}
+
+// The logical size of the layout's first `lines` lines (all when 0), in points.
+CGSize linesSize(PangoLayout* layout, int lines) {
+    PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    int count = 0;
+    int top = 0, bottom = 0, width = 0;
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
+        if (count == 0)
+            top = logical.y;
+        bottom = logical.y + logical.height;
+        width = std::max(width, logical.width);
+        ++count;
+    } while ((lines == 0 || count < lines) && pango_layout_iter_next_line(iterator));
+    pango_layout_iter_free(iterator);
+    return {CGFloat(width) / PANGO_SCALE, CGFloat(bottom - top) / PANGO_SCALE};
+}
+
+CGFloat roundedUp(CGFloat value) {
+    const CGFloat scale = UIScreen::mainScreenScale() > 0 ? UIScreen::mainScreenScale() : 1;
+    return std::ceil(value * scale - 1e-6) / scale;
+}
+
+}  // namespace
+
+namespace TextLayout {
+
+CGSize measure(const NSAttributedString& text, const TextStyle& given, CGFloat width) {
+    const TextStyle style = effectiveStyle(text, given);
+    std::lock_guard lock(faces().mutex());
+    if (text.string().empty()) {
+        const auto layout = makeLayout(NSAttributedString(" "), style, 0);
+        return {0, roundedUp(linesSize(layout.get(), 1).height)};
+    }
+    const auto layout = makeLayout(text, style, style.numberOfLines == 1 ? 0 : width);
+    const CGSize size = linesSize(layout.get(), style.numberOfLines);
+    const CGFloat measuredWidth = width > 0 ? std::min(size.width, width) : size.width;
+    return {roundedUp(measuredWidth), roundedUp(size.height)};
+}
+
+void draw(_cairo* context, const NSAttributedString& text, const TextStyle& given, CGRect rect) {
+    if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
+        return;
+    const TextStyle style = effectiveStyle(text, given);
+    std::lock_guard lock(faces().mutex());
+    const bool oneLine = style.numberOfLines == 1;
+    // One line breaks only to end in an ellipsis; clipped text keeps its length.
+    const bool breaks = !oneLine || truncates(style.lineBreakMode);
+    TextStyle laid = style;
+    if (oneLine && breaks)
+        laid.lineBreakMode = style.lineBreakMode;
+    const auto layout = makeLayout(text, laid, breaks ? rect.size.width : 0);
+    int lines = style.numberOfLines;
+    // Lines that do not fit the rectangle are not drawn.
+    CGSize size = linesSize(layout.get(), lines);
+    while (lines != 1 && size.height > rect.size.height + 0.5) {
+        const int count = lines == 0 ? pango_layout_get_line_count(layout.get()) : lines;
+        if (count <= 1)
+            break;
+        lines = count - 1;
+        size = linesSize(layout.get(), lines);
+    }
+    CGFloat x = rect.origin.x;
+    if (!breaks) {
+        const bool rightToLeft = UIApplication::shared()->userInterfaceLayoutDirection() ==
+                                 UIUserInterfaceLayoutDirection::rightToLeft;
+        const CGFloat spare = rect.size.width - size.width;
+        if (style.alignment == NSTextAlignment::center)
+            x += spare / 2;
+        else if (style.alignment == NSTextAlignment::right ||
+                 (style.alignment == NSTextAlignment::natural && rightToLeft))
+            x += spare;
+    }
+    const CGFloat y = rect.origin.y + std::floor((rect.size.height - size.height) / 2 * 4) / 4;
+    cairo_t* cr = context;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    if (lines > 0) {
+        // Below the lines shown nothing is drawn.
+        cairo_rectangle(cr, rect.origin.x, y, rect.size.width, size.height);
+        cairo_clip(cr);
+    }
+    const auto rgba = style.color ? components(*style.color)
+                                  : std::optional<std::array<CGFloat, 4>>({0, 0, 0, 1});
+    if (rgba) {
+        cairo_set_source_rgba(
+            cr, std::clamp<CGFloat>((*rgba)[0], 0, 1), std::clamp<CGFloat>((*rgba)[1], 0, 1),
+            std::clamp<CGFloat>((*rgba)[2], 0, 1), std::clamp<CGFloat>((*rgba)[3], 0, 1));
+    } else {
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    }
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
+
+CGFloat lineHeight(const UIFont& font) {
+    TextStyle style;
+    style.font = std::make_shared<UIFont>(font);
+    return measure(NSAttributedString(""), style).height;
+}
+
+}  // namespace TextLayout

@@ -1,0 +1,673 @@
+#include "Platform/UIKit/ViewRenderer.h"
+
+#include <cairo.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "Platform/Foundation/NoDestructor.h"
+#include "Platform/OSLog/OSLog.h"
+#include "Platform/UIKit/CairoSurfaces.h"
+#include "Platform/UIKit/TextLayout.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UISearchBar.h"
+#include "Platform/UIKit/UITabBar.h"
+#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UITextField.h"
+
+namespace {
+
+using Color = std::array<double, 4>;
+
+const Color systemBlue{0, 122.0 / 255, 1, 1};
+const Color black{0, 0, 0, 1};
+const Color placeholderGrey{0.24, 0.24, 0.26, 0.3};
+const Color separatorGrey{0.24, 0.24, 0.26, 0.29};
+const Color unselectedGrey{0.6, 0.6, 0.6, 1};
+const Color barBackground{0.97, 0.97, 0.97, 1};
+const Color barShadow{0, 0, 0, 0.3};
+
+void reportOnce(const std::string& message) {
+    static NoDestructor<std::set<std::string>> reported;
+    if (reported->insert(message).second) {
+        static const OSLog log("UIKit", "Drawing");
+        os_log_with_type(log, OSLogType::error, message);
+    }
+}
+
+// The colour's red, green, blue and alpha in 0...1; nothing, said once in the log, when a
+// component is not a number.
+std::optional<Color> rgba(const UIColor& color, const UIView& view, const char* what) {
+    const auto& c = color.components();
+    if (!std::all_of(c.begin(), c.end(), [](CGFloat v) { return std::isfinite(v); })) {
+        reportOnce(
+            fmt::format("The {} of a {} is a colour with a component that is not a "
+                        "number; it is not drawn.",
+                        what, view.kind()));
+        return std::nullopt;
+    }
+    const auto unit = [](CGFloat v) { return std::clamp<double>(v, 0, 1); };
+    if (color.colorSpaceModel() == UIColor::ColorSpaceModel::monochrome)
+        return Color{unit(c[0]), unit(c[0]), unit(c[0]), unit(c[1])};
+    return Color{unit(c[0]), unit(c[1]), unit(c[2]), unit(c[3])};
+}
+
+Color colorOr(const std::optional<UIColor>& color, const UIView& view, const char* what,
+              const Color& fallback) {
+    if (!color)
+        return fallback;
+    return rgba(*color, view, what).value_or(fallback);
+}
+
+void setSource(cairo_t* cr, const Color& color, double alpha = 1) {
+    cairo_set_source_rgba(cr, color[0], color[1], color[2], color[3] * alpha);
+}
+
+UIColor toUIColor(const Color& color) {
+    return UIColor::rgba(color[0], color[1], color[2], color[3]);
+}
+
+// A rectangle with the masked corners rounded.
+void roundedRectangle(cairo_t* cr, CGRect rect, CGFloat radius, std::uint32_t corners) {
+    radius = std::min({radius, rect.size.width / 2, rect.size.height / 2});
+    if (!(radius > 0)) {
+        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        return;
+    }
+    const auto has = [corners](CACornerMask corner) {
+        return (corners & static_cast<std::uint32_t>(corner)) != 0;
+    };
+    const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    const double tl = has(CACornerMask::minXMinY) ? radius : 0;
+    const double tr = has(CACornerMask::maxXMinY) ? radius : 0;
+    const double br = has(CACornerMask::maxXMaxY) ? radius : 0;
+    const double bl = has(CACornerMask::minXMaxY) ? radius : 0;
+    constexpr double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - tr, y + tr, tr, -quarter, 0);
+    cairo_arc(cr, x + w - br, y + h - br, br, 0, quarter);
+    cairo_arc(cr, x + bl, y + h - bl, bl, quarter, 2 * quarter);
+    cairo_arc(cr, x + tl, y + tl, tl, 2 * quarter, 3 * quarter);
+    cairo_close_path(cr);
+}
+
+void pathOf(cairo_t* cr, const CGPath& path) {
+    const CGRect& r = path.rect;
+    if (path.shape == CGPath::Shape::rectangle) {
+        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+        return;
+    }
+    if (!(r.size.width > 0) || !(r.size.height > 0))
+        return;
+    cairo_save(cr);
+    cairo_translate(cr, r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+    cairo_scale(cr, r.size.width / 2, r.size.height / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_restore(cr);
+}
+
+// Draws the image stretched over the rectangle; a tint draws its shape alone in that colour.
+void drawImage(cairo_t* cr, const UIImage& image, CGRect rect, const std::optional<Color>& tint,
+               const UIView& view) {
+    const CairoSurface surface = cairoSurfaceOf(image);
+    if (!surface) {
+        if (!image.isEmpty() && !image.textDrawing())
+            reportOnce(
+                fmt::format("An image of a {} has no pixels; it is not drawn.", view.kind()));
+        return;
+    }
+    if (!(rect.size.width > 0) || !(rect.size.height > 0))
+        return;
+    const double width = cairo_image_surface_get_width(surface.get());
+    const double height = cairo_image_surface_get_height(surface.get());
+    cairo_save(cr);
+    cairo_translate(cr, rect.origin.x, rect.origin.y);
+    cairo_scale(cr, rect.size.width / width, rect.size.height / height);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    if (tint) {
+        setSource(cr, *tint);
+        cairo_mask(cr, pattern);
+    } else {
+        cairo_set_source(cr, pattern);
+        cairo_paint(cr);
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+}
+
+// Where an image of the size goes in the bounds for the content mode.
+CGRect contentRect(UIViewContentMode mode, CGSize size, CGRect bounds) {
+    const CGFloat w = bounds.size.width, h = bounds.size.height;
+    if (!(size.width > 0) || !(size.height > 0))
+        return bounds;
+    switch (mode) {
+        case UIViewContentMode::scaleToFill:
+            return bounds;
+        case UIViewContentMode::scaleAspectFit:
+        case UIViewContentMode::scaleAspectFill: {
+            const CGFloat scale = mode == UIViewContentMode::scaleAspectFit
+                                      ? std::min(w / size.width, h / size.height)
+                                      : std::max(w / size.width, h / size.height);
+            const CGSize scaled{size.width * scale, size.height * scale};
+            return CGRect::make((w - scaled.width) / 2, (h - scaled.height) / 2, scaled.width,
+                                scaled.height);
+        }
+        case UIViewContentMode::center:
+            return CGRect::make((w - size.width) / 2, (h - size.height) / 2, size.width,
+                                size.height);
+        case UIViewContentMode::top:
+            return CGRect::make((w - size.width) / 2, 0, size.width, size.height);
+        case UIViewContentMode::bottom:
+            return CGRect::make((w - size.width) / 2, h - size.height, size.width, size.height);
+        case UIViewContentMode::left:
+            return CGRect::make(0, (h - size.height) / 2, size.width, size.height);
+        case UIViewContentMode::right:
+            return CGRect::make(w - size.width, (h - size.height) / 2, size.width, size.height);
+    }
+    return bounds;
+}
+
+// The tint a template image takes in the view, else nothing (drawn as it is).
+std::optional<Color> templateTint(const UIImage& image, const UIView& view) {
+    if (image.renderingMode() != UIImageRenderingMode::alwaysTemplate)
+        return std::nullopt;
+    if (image.tintColor())
+        return colorOr(image.tintColor(), view, "image tint", systemBlue);
+    return colorOr(view.effectiveTintColor(), view, "tint colour", systemBlue);
+}
+
+// Three passes of a box blur over an 8-bit mask, close to a Gaussian of the radius.
+void blur(std::vector<std::uint8_t>& pixels, int width, int height, int stride, int radius) {
+    std::vector<std::uint8_t> line(std::size_t(std::max(width, height)));
+    const auto pass = [&](int count, int length, auto at) {
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < length; ++k)
+                line[std::size_t(k)] = *at(i, k);
+            int sum = 0;
+            for (int k = -radius; k <= radius; ++k)
+                sum += k >= 0 && k < length ? line[std::size_t(k)] : 0;
+            const int window = 2 * radius + 1;
+            for (int k = 0; k < length; ++k) {
+                *at(i, k) = std::uint8_t((sum + window / 2) / window);
+                const int out = k - radius, in = k + radius + 1;
+                sum += (in < length ? line[std::size_t(in)] : 0) -
+                       (out >= 0 ? line[std::size_t(out)] : 0);
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(height, width, [&](int y, int x) { return &pixels[std::size_t(y * stride + x)]; });
+        pass(width, height, [&](int x, int y) { return &pixels[std::size_t(y * stride + x)]; });
+    }
+}
+
+void drawShadow(cairo_t* cr, const UIView& view, CGRect bounds, CGFloat radius) {
+    const CALayer& layer = view.layer();
+    if (!(layer.shadowOpacity > 0))
+        return;
+    const bool hasShape = layer.shadowPath || view.backgroundColor() || layer.borderWidth > 0;
+    if (!hasShape)
+        return;
+    const Color color = colorOr(layer.shadowColor, view, "shadow colour", black);
+    const double opacity = std::clamp<double>(layer.shadowOpacity, 0, 1);
+    const CGRect shape = layer.shadowPath ? layer.shadowPath->rect : bounds;
+    const auto addShape = [&](cairo_t* target) {
+        if (layer.shadowPath)
+            pathOf(target, *layer.shadowPath);
+        else
+            roundedRectangle(target, bounds, radius, layer.maskedCorners);
+    };
+    double scale = 1, unused = 0;
+    cairo_user_to_device_distance(cr, &scale, &unused);
+    scale = std::max(std::abs(scale), 1.0);
+    const int blurRadius = int(std::lround(std::max<CGFloat>(layer.shadowRadius, 0) * scale / 2));
+    const int pad = 3 * blurRadius + 1;
+    const int width = int(std::ceil(shape.size.width * scale)) + 2 * pad;
+    const int height = int(std::ceil(shape.size.height * scale)) + 2 * pad;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return;
+    CairoSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    cairo_t* maskContext = cairo_create(mask.get());
+    cairo_translate(maskContext, pad, pad);
+    cairo_scale(maskContext, scale, scale);
+    cairo_translate(maskContext, -shape.origin.x, -shape.origin.y);
+    addShape(maskContext);
+    cairo_set_source_rgba(maskContext, 0, 0, 0, 1);
+    cairo_fill(maskContext);
+    cairo_destroy(maskContext);
+    if (blurRadius > 0) {
+        cairo_surface_flush(mask.get());
+        const int stride = cairo_image_surface_get_stride(mask.get());
+        unsigned char* data = cairo_image_surface_get_data(mask.get());
+        std::vector<std::uint8_t> pixels(data, data + std::size_t(stride * height));
+        blur(pixels, width, height, stride, blurRadius);
+        std::copy(pixels.begin(), pixels.end(), data);
+        cairo_surface_mark_dirty(mask.get());
+    }
+    cairo_save(cr);
+    cairo_translate(cr, shape.origin.x + layer.shadowOffset.width - pad / scale,
+                    shape.origin.y + layer.shadowOffset.height - pad / scale);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    setSource(cr, color, opacity);
+    cairo_mask_surface(cr, mask.get(), 0, 0);
+    cairo_restore(cr);
+}
+
+void drawText(cairo_t* cr, const std::string& text, TextStyle style, CGRect rect) {
+    TextLayout::draw(cr, NSAttributedString(text), style, rect);
+}
+
+void drawActivityIndicator(cairo_t* cr, const UIActivityIndicatorView& view, CGRect bounds) {
+    const Color color = colorOr(view.color(), view, "colour", unselectedGrey);
+    const double radius = std::min(bounds.size.width, bounds.size.height) / 2;
+    const double cx = bounds.size.width / 2, cy = bounds.size.height / 2;
+    constexpr int spokes = 8;
+    cairo_save(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, std::max(1.5, radius / 5));
+    for (int i = 0; i < spokes; ++i) {
+        const double angle = -std::numbers::pi / 2 + 2 * std::numbers::pi * i / spokes;
+        setSource(cr, color, 0.25 + 0.75 * (spokes - i) / spokes);
+        cairo_move_to(cr, cx + std::cos(angle) * radius * 0.45,
+                      cy + std::sin(angle) * radius * 0.45);
+        cairo_line_to(cr, cx + std::cos(angle) * radius * 0.9, cy + std::sin(angle) * radius * 0.9);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+// Traces the shape's path (for a stroke, the part from strokeStart to strokeEnd of an oval) with
+// its rotation, and sets its line width and cap.
+void traceShape(cairo_t* cr, const CAShapeLayer& shape, bool stroke) {
+    const CGRect r = shape.path.rect;
+    const double cx = r.origin.x + r.size.width / 2, cy = r.origin.y + r.size.height / 2;
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    if (shape.rotation != 0) {
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, shape.rotation);
+        cairo_translate(cr, -cx, -cy);
+    }
+    const double start = std::clamp<double>(shape.strokeStart, 0, 1);
+    const double end = std::clamp<double>(shape.strokeEnd, 0, 1);
+    if (stroke && shape.path.shape == CGPath::Shape::oval && r.size.width > 0 &&
+        r.size.height > 0) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, r.size.width / 2, r.size.height / 2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 2 * std::numbers::pi * start, 2 * std::numbers::pi * end);
+        cairo_restore(cr);
+    } else {
+        pathOf(cr, shape.path);
+    }
+    // The path is fixed in user space; the pen is not turned with it.
+    cairo_set_matrix(cr, &saved);
+    cairo_set_line_width(cr, shape.lineWidth);
+    cairo_set_line_cap(cr, shape.roundLineCap ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+bool strokes(const CAShapeLayer& shape) {
+    return shape.strokeColor && shape.lineWidth > 0 && shape.strokeEnd > shape.strokeStart;
+}
+
+void drawShapeLayer(cairo_t* cr, const CAShapeLayer& shape, const UIView& view) {
+    if (shape.fillColor) {
+        if (const auto color = rgba(*shape.fillColor, view, "shape fill colour")) {
+            traceShape(cr, shape, false);
+            setSource(cr, *color);
+            cairo_fill(cr);
+        }
+    }
+    if (strokes(shape)) {
+        if (const auto color = rgba(*shape.strokeColor, view, "shape stroke colour")) {
+            traceShape(cr, shape, true);
+            setSource(cr, *color);
+            cairo_stroke(cr);
+        }
+    }
+}
+
+// Paints the layer's drawing (the current source) only where the mask shape is filled or stroked.
+void paintThroughMask(cairo_t* cr, const CAShapeLayer& mask) {
+    if (mask.fillColor) {
+        traceShape(cr, mask, false);
+        cairo_fill(cr);
+    }
+    if (strokes(mask)) {
+        traceShape(cr, mask, true);
+        cairo_stroke(cr);
+    }
+}
+
+void drawButton(cairo_t* cr, const UIButton& button, CGRect bounds) {
+    if (const auto background = button.currentBackgroundImage())
+        drawImage(cr, *background, bounds, templateTint(*background, button), button);
+    if (button.titleLabelIfMade())
+        return;  // the title label draws the title
+    const CGRect content = UIEdgeInsetsInsetRect(bounds, button.contentEdgeInsets());
+    const auto image = button.currentImage();
+    const auto title = button.currentTitle();
+    TextStyle style;
+    style.font = button.titleFont();
+    style.alignment = NSTextAlignment::left;
+    const CGSize titleSize = title && !title->empty()
+                                 ? TextLayout::measure(NSAttributedString(*title), style)
+                                 : CGSize{};
+    const CGSize imageSize = image ? image->size() : CGSize{};
+    const CGFloat total = std::min(content.size.width, imageSize.width + titleSize.width);
+    CGFloat x = content.origin.x + (content.size.width - total) / 2;
+    const Color tint = colorOr(button.effectiveTintColor(), button, "tint colour", systemBlue);
+    if (image) {
+        const CGRect at =
+            CGRect::make(x, content.origin.y + (content.size.height - imageSize.height) / 2,
+                         imageSize.width, imageSize.height);
+        drawImage(cr, *image, at, templateTint(*image, button), button);
+        x += imageSize.width;
+    }
+    if (titleSize.width > 0) {
+        const Color color = colorOr(button.currentTitleColor(), button, "title colour", tint);
+        style.color = toUIColor(color);
+        drawText(cr, *title, style,
+                 CGRect::make(x, content.origin.y, content.origin.x + content.size.width - x,
+                              content.size.height));
+    }
+}
+
+void drawTextField(cairo_t* cr, const UITextField& field, CGRect bounds) {
+    const std::string shown = field.displayedText();
+    if (shown.empty())
+        return;
+    TextStyle style;
+    style.font = field.font();
+    style.alignment = field.textAlignment();
+    style.color =
+        toUIColor(field.text().empty() ? placeholderGrey
+                                       : colorOr(field.textColor(), field, "text colour", black));
+    drawText(cr, shown, style, bounds);
+}
+
+// A bar's background colour: its appearance's, else its tint, else the platform's.
+template <class Appearance>
+void drawBarBackground(cairo_t* cr, const UIBar& bar, const std::optional<Appearance>& appearance,
+                       CGRect bounds, bool shadowAtTop) {
+    std::optional<Color> color;
+    std::optional<Color> shadow = barShadow;
+    if (appearance && appearance->background != UIBarAppearance::Background::transparent) {
+        if (appearance->backgroundColor)
+            color = rgba(*appearance->backgroundColor, bar, "bar background colour");
+        if (appearance->shadowColor)
+            shadow = rgba(*appearance->shadowColor, bar, "bar shadow colour");
+    } else if (appearance) {
+        shadow.reset();
+    }
+    if (!color && bar.barTintColor())
+        color = rgba(*bar.barTintColor(), bar, "bar tint colour");
+    if (!color && !bar.backgroundColor() &&
+        !(appearance && appearance->background == UIBarAppearance::Background::transparent))
+        color = barBackground;
+    if (color) {
+        setSource(cr, *color);
+        cairo_rectangle(cr, 0, 0, bounds.size.width, bounds.size.height);
+        cairo_fill(cr);
+    }
+    if (shadow) {
+        setSource(cr, *shadow);
+        cairo_rectangle(cr, 0, shadowAtTop ? 0 : bounds.size.height - 0.5, bounds.size.width, 0.5);
+        cairo_fill(cr);
+    }
+}
+
+void drawTabBar(cairo_t* cr, const UITabBar& bar, CGRect bounds) {
+    drawBarBackground(cr, bar, bar.standardAppearance(), bounds, true);
+    const auto& items = bar.items();
+    if (items.empty())
+        return;
+    const auto& appearance = bar.standardAppearance();
+    const Color selectedColor =
+        appearance && appearance->stackedLayoutAppearance.selected.iconColor
+            ? colorOr(appearance->stackedLayoutAppearance.selected.iconColor, bar, "icon colour",
+                      systemBlue)
+            : colorOr(bar.effectiveTintColor(), bar, "tint colour", systemBlue);
+    const Color normalColor =
+        bar.unselectedItemTintColor()
+            ? colorOr(bar.unselectedItemTintColor(), bar, "unselected tint colour", unselectedGrey)
+        : appearance && appearance->stackedLayoutAppearance.normal.iconColor
+            ? colorOr(appearance->stackedLayoutAppearance.normal.iconColor, bar, "icon colour",
+                      unselectedGrey)
+            : unselectedGrey;
+    const CGFloat width = bounds.size.width / CGFloat(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        const bool selected = i == bar.selectedItemIndex();
+        const Color color = selected ? selectedColor : normalColor;
+        const CGFloat left = width * CGFloat(i);
+        auto image = selected && item->selectedImage() ? item->selectedImage() : item->image();
+        if (image) {
+            const CGSize size = image->size();
+            const CGFloat scale = size.height > 25 ? 25 / size.height : 1;
+            const CGRect at = CGRect::make(left + (width - size.width * scale) / 2, 7,
+                                           size.width * scale, size.height * scale);
+            const bool original = image->renderingMode() == UIImageRenderingMode::alwaysOriginal;
+            drawImage(cr, *image, at, original ? std::nullopt : std::optional(color), bar);
+        }
+        if (item->title() && !item->title()->empty()) {
+            TextStyle style;
+            style.font = UIFont::systemFont(10, UIFontWeight::medium);
+            style.color = toUIColor(color);
+            style.alignment = NSTextAlignment::center;
+            drawText(cr, *item->title(), style, CGRect::make(left, 34, width, 13));
+        }
+    }
+}
+
+void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGRect bounds) {
+    drawBarBackground(cr, bar, bar.standardAppearance(), bounds, false);
+    const Color tint = colorOr(bar.effectiveTintColor(), bar, "tint colour", systemBlue);
+    const CGFloat height = std::min<CGFloat>(bounds.size.height, UINavigationController::barHeight);
+    if (const auto top = bar.topItem(); top && top->title()) {
+        TextStyle style;
+        style.font = UIFont::systemFont(17, UIFontWeight::semibold);
+        style.color = UIColor::blackColor();
+        style.alignment = NSTextAlignment::center;
+        const auto& attributes = bar.standardAppearance()
+                                     ? bar.standardAppearance()->titleTextAttributes
+                                     : bar.titleTextAttributes();
+        if (const auto font = attributes.find(NSFontAttributeName); font != attributes.end())
+            if (const auto* value = std::any_cast<std::shared_ptr<UIFont>>(&font->second);
+                value && *value)
+                style.font = *value;
+        if (const auto color = attributes.find(NSForegroundColorAttributeName);
+            color != attributes.end())
+            if (const auto* value = std::any_cast<UIColor>(&color->second))
+                style.color = *value;
+        drawText(cr, *top->title(), style, CGRect::make(88, 0, bounds.size.width - 176, height));
+    }
+    TextStyle itemStyle;
+    itemStyle.font = UIFont::systemFont(17);
+    itemStyle.color = toUIColor(tint);
+    if (bar.showsBackButton()) {
+        const auto back = bar.backItem();
+        drawText(cr, "\u2039 " + (back && back->title() ? *back->title() : std::string("Back")),
+                 itemStyle, CGRect::make(8, 0, 80, height));
+    }
+    CGFloat right = bounds.size.width - 8;
+    if (const auto top = bar.topItem()) {
+        for (const auto& item : top->rightBarButtonItems()) {
+            if (item->image()) {
+                const CGSize size = item->image()->size();
+                right -= size.width;
+                drawImage(cr, *item->image(),
+                          CGRect::make(right, (height - size.height) / 2, size.width, size.height),
+                          templateTint(*item->image(), bar), bar);
+            } else if (item->title()) {
+                const CGFloat width =
+                    TextLayout::measure(NSAttributedString(*item->title()), itemStyle).width;
+                right -= width;
+                drawText(cr, *item->title(), itemStyle, CGRect::make(right, 0, width, height));
+            }
+            right -= 8;
+        }
+    }
+}
+
+void drawSeparators(cairo_t* cr, const UITableView& table) {
+    if (table.separatorStyle() == UITableViewCellSeparatorStyle::none)
+        return;
+    const Color color = colorOr(table.separatorColor(), table, "separator colour", separatorGrey);
+    double scale = 1, unused = 0;
+    cairo_user_to_device_distance(cr, &scale, &unused);
+    const double hairline = 1 / std::max(std::abs(scale), 1.0);
+    const CGPoint origin = table.boundsOrigin();
+    setSource(cr, color);
+    for (const auto& [cell, last] : table.separatedCells()) {
+        if (last || !cell || cell->isHidden())
+            continue;
+        const CGRect frame = cell->frame();
+        cairo_rectangle(
+            cr, frame.origin.x - origin.x + table.separatorInset().left,
+            frame.origin.y + frame.size.height - hairline - origin.y,
+            frame.size.width - table.separatorInset().left - table.separatorInset().right,
+            hairline);
+    }
+    cairo_fill(cr);
+}
+
+// What a view of a known kind shows above its background and below its subviews.
+void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
+    if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
+        TextStyle style = label->textStyle();
+        if (style.color && !rgba(*style.color, view, "text colour"))
+            style.color.reset();
+        TextLayout::draw(cr, label->displayedText(), style, bounds);
+    } else if (const auto* button = dynamic_cast<const UIButton*>(&view)) {
+        drawButton(cr, *button, bounds);
+    } else if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+        if (const auto& image = imageView->image())
+            drawImage(cr, *image, contentRect(view.contentMode(), image->size(), bounds),
+                      templateTint(*image, view), view);
+    } else if (const auto* field = dynamic_cast<const UITextField*>(&view)) {
+        drawTextField(cr, *field, bounds);
+    } else if (const auto* indicator = dynamic_cast<const UIActivityIndicatorView*>(&view)) {
+        drawActivityIndicator(cr, *indicator, bounds);
+    } else if (const auto* tabBar = dynamic_cast<const UITabBar*>(&view)) {
+        drawTabBar(cr, *tabBar, bounds);
+    } else if (const auto* navigationBar = dynamic_cast<const UINavigationBar*>(&view)) {
+        drawNavigationBar(cr, *navigationBar, bounds);
+    } else if (const auto* searchBar = dynamic_cast<const UISearchBar*>(&view)) {
+        if (searchBar->barTintColor())
+            if (const auto color = rgba(*searchBar->barTintColor(), view, "bar tint colour")) {
+                setSource(cr, *color);
+                cairo_rectangle(cr, 0, 0, bounds.size.width, bounds.size.height);
+                cairo_fill(cr);
+            }
+    }
+}
+
+CGFloat cornerRadiusOf(const UIView& view) {
+    CGFloat radius = view.layer().cornerRadius;
+    if (const auto* button = dynamic_cast<const UIButton*>(&view))
+        radius = std::max(radius, button->cornerRadius());
+    return radius;
+}
+
+void drawView(cairo_t* cr, UIView& view) {
+    if (view.isHidden())
+        return;
+    view.draw(view.bounds());
+    double alpha = view.alpha();
+    if (!std::isfinite(alpha)) {
+        reportOnce(
+            fmt::format("The alpha of a {} is not a number; it is drawn opaque.", view.kind()));
+        alpha = 1;
+    }
+    if (alpha < 0.01)
+        return;
+    const CGRect bounds = view.bounds();
+    const CALayer& layer = view.layer();
+    const CGFloat radius = cornerRadiusOf(view);
+    cairo_save(cr);
+    if (!view.transform().isIdentity()) {
+        const CGAffineTransform& t = view.transform();
+        cairo_matrix_t matrix;
+        cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_translate(cr, bounds.size.width / 2, bounds.size.height / 2);
+        cairo_transform(cr, &matrix);
+        cairo_translate(cr, -bounds.size.width / 2, -bounds.size.height / 2);
+    }
+    const bool group = alpha < 1;
+    if (group)
+        cairo_push_group(cr);
+    drawShadow(cr, view, bounds, radius);
+    if (layer.mask)
+        cairo_push_group(cr);
+    const bool clips = view.clipsToBounds() || layer.masksToBounds;
+    cairo_save(cr);
+    if (clips) {
+        roundedRectangle(cr, bounds, radius, layer.maskedCorners);
+        cairo_clip(cr);
+    }
+    if (view.backgroundColor()) {
+        if (const auto color = rgba(*view.backgroundColor(), view, "background colour")) {
+            roundedRectangle(cr, bounds, radius, layer.maskedCorners);
+            setSource(cr, *color);
+            cairo_fill(cr);
+        }
+    }
+    if (layer.contents)
+        drawImage(cr, *layer.contents, bounds, std::nullopt, view);
+    drawContent(cr, view, bounds);
+    for (const auto& shape : layer.shapeSublayers)
+        drawShapeLayer(cr, shape, view);
+    auto subviews = view.subviews();
+    std::stable_sort(subviews.begin(), subviews.end(), [](const auto& a, const auto& b) {
+        return a->layer().zPosition < b->layer().zPosition;
+    });
+    const CGPoint origin = view.boundsOrigin();
+    for (const auto& subview : subviews) {
+        cairo_save(cr);
+        cairo_translate(cr, subview->frame().origin.x - origin.x,
+                        subview->frame().origin.y - origin.y);
+        drawView(cr, *subview);
+        cairo_restore(cr);
+    }
+    if (const auto* table = dynamic_cast<const UITableView*>(&view))
+        drawSeparators(cr, *table);
+    cairo_restore(cr);
+    if (layer.borderWidth > 0) {
+        if (const auto color = layer.borderColor ? rgba(*layer.borderColor, view, "border colour")
+                                                 : std::optional<Color>(black)) {
+            const CGFloat inset = layer.borderWidth / 2;
+            roundedRectangle(cr, UIEdgeInsetsInsetRect(bounds, {inset, inset, inset, inset}),
+                             std::max<CGFloat>(0, radius - inset), layer.maskedCorners);
+            cairo_set_line_width(cr, layer.borderWidth);
+            setSource(cr, *color);
+            cairo_stroke(cr);
+        }
+    }
+    if (layer.mask) {
+        cairo_pop_group_to_source(cr);
+        paintThroughMask(cr, *layer.mask);
+    }
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+namespace ViewRenderer {
+
+void draw(_cairo* context, UIView& view) {
+    drawView(context, view);
+}
+
+}  // namespace ViewRenderer

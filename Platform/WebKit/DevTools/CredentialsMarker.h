@@ -1,0 +1,50 @@
+#pragma once
+// Whether a paused request goes with credentials. The browser does not say, but it attaches its
+// cookies exactly when the request's credentials mode lets them go: never to a preflight, not
+// with "omit", not to another origin unless the script asked for them. So an HttpOnly cookie of
+// the web view's own, set for every host its pages reach, shows in a paused request exactly
+// then; it is taken out before anyone else sees the request. Until the browser holds a host's
+// marker, the kind of request decides. Main queue only.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Platform/URLLoading/URLRequest.h"
+
+class DevToolsConnection;
+
+namespace webpage {
+
+class CredentialsMarker {
+  public:
+    // Sent over https and to loopback hosts, to any site; the other only to its own site, as a
+    // plain http cookie can be.
+    static constexpr std::string_view secureName = "veltra-credentials";
+    static constexpr std::string_view plainName = "veltra-credentials-lax";
+
+    static CredentialsMarker& shared();
+    static bool isMarker(std::string_view cookieName);
+
+    // Takes the marker out of the request's "Cookie" field and says whether the request goes
+    // with credentials; `resourceType` is the browser's ("Document", "XHR", ...). The first
+    // request to a host has the host's marker set for the ones after it.
+    bool takeFrom(URLRequest& request, std::string_view resourceType,
+                  const std::shared_ptr<DevToolsConnection>& connection);
+    // The browser's cookies were cleared, markers with them.
+    void forgetAll();
+
+  private:
+    // The host and whether its marker is the secure one.
+    using Key = std::pair<std::string, bool>;
+
+    void mark(const Key& key, const std::shared_ptr<DevToolsConnection>& connection);
+
+    std::set<Key> marked_;  // the browser holds their marker
+    std::set<Key> marking_;
+    unsigned generation_ = 0;  // counts forgetAll(), so that a late confirmation is dropped
+};
+
+}  // namespace webpage

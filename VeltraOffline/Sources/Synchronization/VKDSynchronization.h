@@ -1,0 +1,58 @@
+#pragma once
+// The driver of synchronisation runs: it configures the uploads, applies a bundled access group
+// before the first run, orders file uploads before the engine, stops a run, and answers the file
+// forwarding questions of the action queue.
+//
+// Stand-in until the streamed synchronisation protocol is built: a run fails at once with code 1
+// "Synchronization is not built yet.", no bundle is applied, and file forwarding stays off
+// (a requested state is kept for when uploads run) while the uploads registry answers which files
+// still wait.
+
+#include <memory>
+#include <mutex>
+
+#include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
+#include "VeltraOffline/Sources/Uploads/VKDFileForwarding.h"
+
+class VKDDataUploads;
+class VKDPrivateDataStorage;
+
+class VKDSynchronization : public VKDFileForwarding,
+                           public std::enable_shared_from_this<VKDSynchronization> {
+  public:
+    VKDSynchronization(std::shared_ptr<VKDDataSynchronization> engine,
+                       std::shared_ptr<VKDDataUploads> uploads,
+                       std::shared_ptr<VKDPrivateDataStorage> privateDataStorage);
+
+    bool configured() const;
+    void setConfigured(bool configured);
+    // Configures the uploads for the binary service; throws when that fails.
+    virtual void configure(const VKDClientStoreConfiguration& configuration);
+    // Applies the bundled access group first when there is one; true when it started.
+    virtual bool startBundlingIfNeeded();
+    virtual void synchronize();
+    // Returns once the run's work has stopped.
+    virtual void stop();
+
+    void setStatusHandler(VKDClientStoreStatusHandler handler);
+    void setProgressHandler(VKDClientStoreProgressHandler handler);
+
+    VKDFileForwardingState forwardingState() const override;
+    void changeForwardingStateTo(VKDFileForwardingState state) override;
+    bool hasUploadForFileReference(const std::string& fileReferenceId) const override;
+    bool uploadsAwaiting() const override;
+
+    const std::shared_ptr<VKDDataSynchronization>& engine() const { return engine_; }
+
+  protected:
+    void reportStatus(VKDClientStoreStatusPtr status) const;
+
+  private:
+    std::shared_ptr<VKDDataSynchronization> engine_;
+    std::shared_ptr<VKDDataUploads> uploads_;
+    std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
+    mutable std::mutex mutex_;
+    bool configured_ = false;
+    VKDClientStoreStatusHandler statusHandler_;
+    VKDClientStoreProgressHandler progressHandler_;
+};

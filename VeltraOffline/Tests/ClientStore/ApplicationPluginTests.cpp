@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/Uploads/VKDAnalytics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using VeltraOffline::ApplicationPlugin;
+
+class ApplicationPluginTest : public VeltraTest {
+  protected:
+    // A restored upload leaves the shared service busy: free it for the tests that follow.
+    ~ApplicationPluginTest() override {
+        VKDClientStoreService::shared()->stop();
+        EXPECT_TRUE(pumpMainQueueUntil([] { return !VKDClientStoreService::shared()->busy(); }));
+    }
+
+    // Delivers the events of a background session; the count of its completion's calls.
+    std::shared_ptr<int> deliver(const std::string& identifier) {
+        auto calls = std::make_shared<int>(0);
+        plugin.applicationHandleEventsForBackgroundURLSession(*UIApplication::shared(), identifier,
+                                                              [calls] { ++*calls; });
+        return calls;
+    }
+
+    ApplicationPlugin plugin;
+};
+
+}  // namespace
+
+TEST_F(ApplicationPluginTest, LaunchRegistersThePagePluginsTheFilterAndTheFeature) {
+    EXPECT_TRUE(plugin.applicationWillFinishLaunching(*UIApplication::shared(), std::nullopt));
+    std::set<std::string> names;
+    for (const auto& pluginClass : VKTWebView::pluginClasses())
+        if (pluginClass.jsExport())
+            names.insert(pluginClass.jsExport()->name());
+    EXPECT_TRUE(names.contains("clientstore"));
+    EXPECT_TRUE(names.contains("analytics"));
+    EXPECT_EQ(plugin.declaredFeatures(), std::set<std::string>{"qxClientStore"});
+    const auto filter = VKDAnalytics::shared()->eventFilter("TRVXClientStore");
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter("ALL_FAILURES", true, {{"qxClientErrorCode", "2"}}));
+    EXPECT_FALSE(filter("ALL_BUT_NETWORK_FAILURES", true, {{"qxClientErrorCode", "2"}}));
+    EXPECT_TRUE(filter("ALL_BUT_NETWORK_FAILURES", true, {{"qxClientErrorCode", "4"}}));
+    EXPECT_FALSE(filter("NONE", true, {}));
+}
+
+TEST_F(ApplicationPluginTest, TheLibrarysBackgroundSessionsRestoreTheService) {
+    const auto other = deliver("com.example.other");
+    EXPECT_EQ(*other, 1);
+    EXPECT_FALSE(ApplicationPlugin::hasBackgroundSessionCompletionHandler("com.example.other"));
+
+    // Restoring a synchronisation fails while there is no protocol; the handler is kept anyway.
+    const auto synchronization = deliver("Synchronization_qx123");
+    EXPECT_EQ(*synchronization, 0);
+    EXPECT_FALSE(VKDClientStoreService::shared()->busy());
+    auto handler =
+        ApplicationPlugin::takeBackgroundSessionCompletionHandler("Synchronization_qx123");
+    ASSERT_TRUE(handler);
+    handler();
+    EXPECT_EQ(*synchronization, 1);
+    EXPECT_FALSE(
+        ApplicationPlugin::takeBackgroundSessionCompletionHandler("Synchronization_qx123"));
+
+    const auto earlier = deliver("FilesUpload_qx123");
+    const auto later = deliver("FilesUpload_qx123");
+    EXPECT_TRUE(VKDClientStoreService::shared()->busy());
+    EXPECT_EQ(*earlier, 1);
+    EXPECT_EQ(*later, 0);
+
+    // Clearing the data lets go of the handlers and removes the library's folders.
+    const auto store = ApplicationHome::documentsDirectory() / "com.veltra.VeltraOffline";
+    const auto files = ApplicationHome::libraryDirectory() / "ClientStore";
+    fs::create_directories(store / "ClientStore");
+    fs::create_directories(files);
+    bool cleared = false;
+    plugin.clearData([&] { cleared = true; });
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(*later, 1);
+    EXPECT_FALSE(ApplicationPlugin::hasBackgroundSessionCompletionHandler("FilesUpload_qx123"));
+    EXPECT_FALSE(fs::exists(store));
+    EXPECT_FALSE(fs::exists(files));
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+#include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStatus.h"
+#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+
+namespace {
+
+using Event = VKDClientStoreEvent;
+
+VKDClientStoreStatusPtr runStatus(Event event, bool wasQueueEmpty = true) {
+    return std::make_shared<const VKDSynchronizationStatus>(
+        VKDClientStoreStatus(false, event), VKDSynchronizationInfo{}, wasQueueEmpty);
+}
+
+class VKDClientStoreServiceTest : public ClientStoreServiceTest {
+  protected:
+    // Starts and records what its completion receives.
+    void start() {
+        service->start([this](VKDClientStoreStatusPtr status) {
+            std::lock_guard lock(mutex);
+            completions.push_back(
+                std::string(description(status->event())) +
+                (status->lastError()
+                     ? " " + std::to_string(static_cast<int>(status->lastError()->errorCode()))
+                     : ""));
+        });
+        drainService();
+    }
+    std::vector<std::string> completed() {
+        std::lock_guard lock(mutex);
+        return completions;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> completions;
+};
+
+}  // namespace
+
+TEST_F(VKDClientStoreServiceTest, StartsStopsAndRefusals) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> events;
+        std::vector<std::string> completions;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"not configured", [this] { start(); }, {"failed 7"}, {"failed 7"}, false},
+        {"a run that the stand-in synchronisation fails",
+         [this] {
+             service->setConfiguration(configuration());
+             start();
+         },
+         {"started", "failed 1"},
+         {"failed 1"},
+         false},
+        {"a second start while a run goes on",
+         [this] {
+             useScriptedDriver();
+             service->setConfiguration(configuration());
+             start();
+             start();
+         },
+         {"started", "failed 6"},
+         {"failed 6"},
+         true},
+        {"stop ends the run and its start",
+         [this] {
+             useScriptedDriver();
+             service->setConfiguration(configuration());
+             start();
+             service->stop();
+             drainService();
+         },
+         {"started", "stopped"},
+         {"stopped"},
+         false},
+        {"stop while idle",
+         [this] {
+             service->stop();
+             drainService();
+         },
+         {"stopped"},
+         {},
+         false},
+        {"a driver that cannot be configured ends the start",
+         [this] {
+             useScriptedDriver();
+             driver->failConfiguration = true;
+             service->setConfiguration(configuration());
+             start();
+             EXPECT_EQ(driver->runs, 0);
+         },
+         {"started", "failed 7"},
+         {"failed 7"},
+         false},
+        {"a run with actions left goes on before it succeeds",
+         [this] {
+             useScriptedDriver();
+             service->setConfiguration(configuration());
+             start();
+             driver->report(runStatus(Event::succeeded, false));
+             drainService();
+             EXPECT_EQ(driver->runs, 2);
+             EXPECT_TRUE(service->busy());
+             driver->report(runStatus(Event::succeeded));
+             drainService();
+         },
+         {"started", "succeeded"},
+         {"succeeded"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service = makeService({});
+        notifications.clear();
+        completions.clear();
+        c.run();
+        EXPECT_EQ(notifications.events(), c.events);
+        EXPECT_EQ(completed(), c.completions);
+        EXPECT_EQ(service->busy(), c.busy);
+        if (!c.events.empty()) {
+            EXPECT_EQ(description(service->lastSyncStatus()->event()),
+                      c.events.back().substr(0, c.events.back().find(' ')));
+        }
+    }
+}
+
+TEST_F(VKDClientStoreServiceTest, TheStandInRunSaysWhatIsMissing) {
+    const auto tasks = UIApplication::shared()->backgroundTaskNames().size();
+    service->setConfiguration(configuration());
+    start();
+    const auto status = service->lastSyncStatus();
+    ASSERT_TRUE(status->lastError());
+    EXPECT_EQ(status->lastError()->localizedDescription(), "Synchronization is not built yet.");
+    // The run's background task ended with it.
+    EXPECT_EQ(UIApplication::shared()->backgroundTaskNames().size(), tasks);
+}
+
+TEST_F(VKDClientStoreServiceTest, RestoringAsksTheEngineOnlyForASynchronisation) {
+    service->restore(VKDRestoreData{VKDRestoredSessionType::filesUpload});
+    EXPECT_TRUE(service->busy());
+
+    service = makeService({});
+    // The stand-in engine cannot resume a run: the service is free again.
+    EXPECT_THROW(service->restore(VKDRestoreData{VKDRestoredSessionType::synchronization}),
+                 VKDClientStoreError);
+    EXPECT_FALSE(service->busy());
+}
+
+TEST_F(VKDClientStoreServiceTest, ClearingWaitsForRunsAndQueuedActions) {
+    auto clear = [&](std::function<void(VKDClientStoreService::ErrorCompletion)> call) {
+        return await<void>([&](auto done) {
+            call([done = std::move(done)](ErrorPtr error) mutable {
+                if (error)
+                    done(error);
+                else
+                    done(Result<void>());
+            });
+        });
+    };
+    auto items = [&](auto done) { service->clearItems(std::move(done)); };
+    auto actions = [&](auto done) { service->clearActions(std::move(done)); };
+
+    EXPECT_TRUE(clear(items).isSuccess());
+
+    const auto added = await<std::int64_t>([&](auto done) {
+        service->offlineStorage()->addAction(
+            VKDClientStoreForwardAction(boost::json::object{{"qxAction", "a"}}, {}),
+            std::move(done));
+    });
+    ASSERT_TRUE(added.isSuccess()) << messageOf(added.error());
+    const auto refused = clear(items);
+    ASSERT_FALSE(refused.isSuccess());
+    EXPECT_EQ(messageOf(refused.error()),
+              "Cannot clear synchronization items when action queue is not empty.");
+    EXPECT_FALSE(service->busy());
+
+    useScriptedDriver();
+    service->setConfiguration(configuration());
+    start();
+    const auto busyItems = clear(items);
+    ASSERT_FALSE(busyItems.isSuccess());
+    EXPECT_EQ(messageOf(busyItems.error()),
+              "Synchronization items cannot be cleared during data synchronization");
+    const auto busyActions = clear(actions);
+    ASSERT_FALSE(busyActions.isSuccess());
+    EXPECT_EQ(messageOf(busyActions.error()), "Actions queue cannot be cleared during Forwarding");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM queue"), 1);
+
+    service->stop();
+    drainService();
+    notifications.clear();
+    EXPECT_TRUE(clear(actions).isSuccess());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM queue"), 0);
+    EXPECT_EQ(notifications.events(), std::vector<std::string>{"actionscleared"});
+    EXPECT_FALSE(service->busy());
+}

@@ -1,0 +1,269 @@
+// Layout and drawing of a 500-view screen: a list of 100 rows, each a row view holding an icon,
+// a title, a detail line and a button, stacked in a vertical stack view. Measured: the first full
+// layout (the solver built from nothing), a re-layout after one row's title changed (the goal:
+// under a tenth of the full layout), the views drawn by the renderer, beside the same drawing
+// issued to Cairo and Pango by hand with frames computed by hand (the goal: within 1.5x), and the
+// whole PNG picture.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIGraphicsImageContext.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIStackView.h"
+#include "Platform/UIKit/ViewRenderer.h"
+#include "TimeReporter.h"
+
+namespace {
+
+constexpr int kRows = 100;
+constexpr CGFloat kWidth = 390;
+constexpr CGFloat kRowHeight = 60;
+
+std::shared_ptr<UIImage> icon() {
+    static const auto image = [] {
+        auto context = UIGraphicsImageContext::begin({24, 24}, false, 2);
+        context->fill(CGRect::make(2, 2, 20, 20), UIColor::rgba(0.2, 0.4, 0.8));
+        return context->image();
+    }();
+    return image;
+}
+
+std::string titleOf(int row) {
+    return "Case " + std::to_string(1000 + row) + " needs a review";
+}
+
+struct Screen {
+    std::shared_ptr<UIView> root;
+    std::vector<std::shared_ptr<UILabel>> titles;
+    std::size_t views = 0;
+};
+
+// 1 root, 1 stack and 100 rows of 5 views: 502 views.
+Screen makeScreen() {
+    Screen screen;
+    screen.root = UIView::make(CGRect::make(0, 0, kWidth, kRows * kRowHeight));
+    screen.root->setBackgroundColor(UIColor::whiteColor());
+    auto stack = UIStackView::make();
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    screen.root->addSubview(stack);
+    std::vector<std::shared_ptr<NSLayoutConstraint>> constraints{
+        stack->topAnchor().constraintEqualTo(screen.root->topAnchor()),
+        stack->leadingAnchor().constraintEqualTo(screen.root->leadingAnchor()),
+        stack->trailingAnchor().constraintEqualTo(screen.root->trailingAnchor()),
+    };
+    screen.views = 2;
+    for (int row = 0; row < kRows; ++row) {
+        auto cell = UIView::make();
+        auto image = UIImageView::make();
+        auto title = UILabel::make();
+        auto detail = UILabel::make();
+        auto button = UIButton::make();
+        image->setImage(icon());
+        title->setText(titleOf(row));
+        title->setFont(UIFont::systemFont(15, UIFontWeight::semibold));
+        detail->setText("Opened by Dana, due in " + std::to_string(row % 9 + 1) + " days");
+        detail->setFont(UIFont::systemFont(12));
+        detail->setTextColor(UIColor::grayColor());
+        button->setTitle("Open");
+        button->setTitleColor(UIColor::whiteColor());
+        button->setBackgroundColor(UIColor::rgba(0.1, 0.5, 0.3));
+        button->setCornerRadius(6);
+        button->setContentEdgeInsets({4, 12, 4, 12});
+        for (const auto& view :
+             std::initializer_list<std::shared_ptr<UIView>>{image, title, detail, button}) {
+            view->setTranslatesAutoresizingMaskIntoConstraints(false);
+            cell->addSubview(view);
+        }
+        stack->addArrangedSubview(cell);
+        constraints.insert(
+            constraints.end(),
+            {cell->heightAnchor().constraintEqualToConstant(kRowHeight),
+             image->leadingAnchor().constraintEqualTo(cell->leadingAnchor(), 16),
+             image->centerYAnchor().constraintEqualTo(cell->centerYAnchor()),
+             title->leadingAnchor().constraintEqualTo(image->trailingAnchor(), 12),
+             title->topAnchor().constraintEqualTo(cell->topAnchor(), 10),
+             title->trailingAnchor().constraintLessThanOrEqualTo(button->leadingAnchor(), -8),
+             detail->leadingAnchor().constraintEqualTo(title->leadingAnchor()),
+             detail->topAnchor().constraintEqualTo(title->bottomAnchor(), 2),
+             detail->trailingAnchor().constraintLessThanOrEqualTo(button->leadingAnchor(), -8),
+             button->trailingAnchor().constraintEqualTo(cell->trailingAnchor(), -16),
+             button->centerYAnchor().constraintEqualTo(cell->centerYAnchor())});
+        screen.titles.push_back(title);
+        screen.views += 5;
+    }
+    NSLayoutConstraint::activate(constraints);
+    return screen;
+}
+
+void dropScreen(Screen& screen) {
+    for (const auto& constraint : NSLayoutConstraint::activeConstraints())
+        constraint->setActive(false);
+    screen = {};
+}
+
+void BM_FullLayout(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Screen screen = makeScreen();
+        state.ResumeTiming();
+        screen.root->layoutIfNeeded();
+        state.PauseTiming();
+        dropScreen(screen);
+        state.ResumeTiming();
+    }
+    state.counters["views"] = double(makeScreen().views);
+    NSLayoutConstraint::deactivate(NSLayoutConstraint::activeConstraints());
+}
+BENCHMARK(BM_FullLayout)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_RelayoutOneRow(benchmark::State& state) {
+    Screen screen = makeScreen();
+    screen.root->layoutIfNeeded();
+    int turn = 0;
+    for (auto _ : state) {
+        screen.titles[50]->setText(++turn % 2 ? "A much longer title for this one case"
+                                              : titleOf(50));
+        screen.root->layoutIfNeeded();
+    }
+    dropScreen(screen);
+}
+BENCHMARK(BM_RelayoutOneRow)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+struct Canvas {
+    cairo_surface_t* surface;
+    cairo_t* context;
+    Canvas() {
+        const double scale = UIScreen::mainScreenScale();
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kWidth * scale),
+                                             int(kRows * kRowHeight * scale));
+        context = cairo_create(surface);
+        cairo_scale(context, scale, scale);
+    }
+    ~Canvas() {
+        cairo_destroy(context);
+        cairo_surface_destroy(surface);
+    }
+};
+
+void BM_DrawViews(benchmark::State& state) {
+    Screen screen = makeScreen();
+    screen.root->layoutIfNeeded();
+    Canvas canvas;
+    for (auto _ : state) {
+        cairo_save(canvas.context);
+        ViewRenderer::draw(canvas.context, *screen.root);
+        cairo_restore(canvas.context);
+    }
+    dropScreen(screen);
+}
+BENCHMARK(BM_DrawViews)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The same picture with frames computed by hand: fills, the icon, three texts per row.
+void BM_DrawByHand(benchmark::State& state) {
+    Canvas canvas;
+    cairo_t* cr = canvas.context;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+    {
+        cairo_t* c = cairo_create(image);
+        cairo_set_source_rgb(c, 0.2, 0.4, 0.8);
+        cairo_rectangle(c, 4, 4, 40, 40);
+        cairo_fill(c);
+        cairo_destroy(c);
+    }
+    PangoFontDescription* titleFont = pango_font_description_from_string("Open Sans Semibold");
+    pango_font_description_set_absolute_size(titleFont, 15 * PANGO_SCALE);
+    PangoFontDescription* detailFont = pango_font_description_from_string("Open Sans");
+    pango_font_description_set_absolute_size(detailFont, 12 * PANGO_SCALE);
+    const auto text = [cr](const std::string& string, PangoFontDescription* font, double x,
+                           double y, double width) {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, string.data(), int(string.size()));
+        pango_layout_set_width(layout, int(width * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    };
+    for (auto _ : state) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        for (int row = 0; row < kRows; ++row) {
+            const double top = row * kRowHeight;
+            cairo_save(cr);
+            cairo_translate(cr, 16, top + 18);
+            cairo_scale(cr, 0.5, 0.5);
+            cairo_set_source_surface(cr, image, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            text(titleOf(row), titleFont, 52, top + 10, 240);
+            cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+            text("Opened by Dana, due in " + std::to_string(row % 9 + 1) + " days", detailFont, 52,
+                 top + 33, 240);
+            cairo_new_sub_path(cr);
+            const double x = kWidth - 16 - 62, y = top + 16, w = 62, h = 28, r = 6;
+            cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
+            cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
+            cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
+            cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 0.1, 0.5, 0.3);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            text("Open", titleFont, x + 12, y + 4, 38);
+        }
+    }
+    pango_font_description_free(titleFont);
+    pango_font_description_free(detailFont);
+    cairo_surface_destroy(image);
+}
+BENCHMARK(BM_DrawByHand)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_RenderPNG(benchmark::State& state) {
+    Screen screen = makeScreen();
+    screen.root->layoutIfNeeded();
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes += UIGraphicsImageRenderer(screen.root->bounds().size).pngData(*screen.root).size();
+    benchmark::DoNotOptimize(bytes);
+    dropScreen(screen);
+}
+BENCHMARK(BM_RenderPNG)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TimeReporter reporter;
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
+    const double full = reporter.seconds["BM_FullLayout"];
+    const double relayout = reporter.seconds["BM_RelayoutOneRow"];
+    const double views = reporter.seconds["BM_DrawViews"];
+    const double byHand = reporter.seconds["BM_DrawByHand"];
+    const double png = reporter.seconds["BM_RenderPNG"];
+    if (full > 0 && relayout > 0) {
+        std::printf(
+            "Layout of %d rows (502 views): first %.2f ms, after one row's title changed "
+            "%.3f ms: %.3f of the first (goal: under 0.1)\n",
+            kRows, full * 1e3, relayout * 1e3, relayout / full);
+    }
+    if (views > 0 && byHand > 0) {
+        std::printf(
+            "Drawing: %.2f ms through the renderer, %.2f ms by hand with Cairo and Pango: "
+            "%.2fx (goal: within 1.5x); the whole PNG picture %.2f ms\n",
+            views * 1e3, byHand * 1e3, views / byHand, png * 1e3);
+    }
+    return 0;
+}
