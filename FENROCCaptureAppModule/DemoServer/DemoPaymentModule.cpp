@@ -29,9 +29,8 @@ void DemoPaymentModule::install(LocalServer& server) {
         response.set_content(boost::json::serialize(boost::json::object{{"card", card_}}),
                              "application/json");
     });
-    server.on("POST", scenarioPath(), [this](const auto& request, auto& response) {
-        serveScenario(request, response);
-    });
+    server.on("POST", scenarioPath(),
+              [this](const auto& request, auto& response) { serveScenario(request, response); });
 }
 
 void DemoPaymentModule::serveScenario(const LocalServer::Request& request,
@@ -60,14 +59,14 @@ void DemoPaymentModule::serveScenario(const LocalServer::Request& request,
 }
 
 std::string DemoPaymentModule::configurationJSON() const {
-    return boost::json::serialize(boost::json::object{
-        {"acceptorId", "qx-demo-acceptor"},
-        {"accountId", "qx-demo-account"},
-        {"accountToken", "qx-demo-account-token"},
-        {"applicationId", "qx-demo-app"},
-        {"applicationName", "QX Demo Payments"},
-        {"applicationVersion", "1.0"},
-        {"ProcessedTransactionURL", gateway_.reportingURL()}});
+    return boost::json::serialize(
+        boost::json::object{{"acceptorId", "qx-demo-acceptor"},
+                            {"accountId", "qx-demo-account"},
+                            {"accountToken", "qx-demo-account-token"},
+                            {"applicationId", "qx-demo-app"},
+                            {"applicationName", "QX Demo Payments"},
+                            {"applicationVersion", "1.0"},
+                            {"ProcessedTransactionURL", gateway_.reportingURL()}});
 }
 
 std::string DemoPaymentModule::environment(const std::string& serverOrigin) const {

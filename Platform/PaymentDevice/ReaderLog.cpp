@@ -60,11 +60,15 @@ std::string logTimestamp() {
 
 }  // namespace
 
-void ReaderLog::open(std::filesystem::path directory) {
+void ReaderLog::open(std::filesystem::path directory, bool afresh) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     std::lock_guard lock(mutex_);
     directory_ = std::move(directory);
+    if (afresh) {
+        for (const auto& [index, path] : logFilesIn(directory_))
+            std::filesystem::remove(path, error);
+    }
     const auto files = logFilesIn(directory_);
     index_ = files.empty() ? 1 : files.front().first + 1;
     isOpen_ = true;

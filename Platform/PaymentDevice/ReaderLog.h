@@ -15,8 +15,9 @@ class ReaderLog {
     static constexpr std::uintmax_t maximumFileSize = 256 * 1024;
     static constexpr std::size_t keptFiles = 5;
 
-    // Starts in `directory` (made when missing), after the newest file already there.
-    void open(std::filesystem::path directory);
+    // Starts in `directory` (made when missing), after the newest file already there; with
+    // `afresh` the files already there are removed first.
+    void open(std::filesystem::path directory, bool afresh = false);
     std::filesystem::path directory() const;
 
     // `level` is one of "TRACE", "INFO ", "WARN ", "ERROR", "DEBUG".

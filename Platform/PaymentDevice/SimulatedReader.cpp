@@ -438,7 +438,7 @@ void SimulatedReader::reset() {
                                                      "The SDK was deinitialized."));
     // Work queued for the old reader runs (and finds its generation gone) before anything new.
     queue_->sync([] {});
-    log_.open(defaultReaderLogDirectory());
+    log_.open(defaultReaderLogDirectory(), /*afresh:*/ true);
 }
 
 ReaderScript SimulatedReader::script() const {
