@@ -108,6 +108,10 @@ std::vector<PaymentDeviceSimulator::HealthCheck> PaymentDeviceSimulator::healthC
 }
 
 void PaymentDeviceSimulator::configureFromEnvironment() {
+    // Without any of them the reader is left alone (and not made before its first use).
+    if (!std::getenv(testGatewayVariable) && !std::getenv(productionGatewayVariable) &&
+        !std::getenv(scriptURLVariable))
+        return;
     setGatewayOrigins(urlFromEnvironment(testGatewayVariable),
                       urlFromEnvironment(productionGatewayVariable));
     setScriptURL(urlFromEnvironment(scriptURLVariable));
