@@ -1,13 +1,15 @@
-// veltra: the client on Linux without a screen.
+// veltra: the client on Linux, its screen a page on a loopback port.
 //
-//   veltra [--bundle DIR] [--clear-app-data] [--disable-animations] [other arguments...]
+//   veltra [--bundle DIR] [--screen-port PORT] [--clear-app-data] [--disable-animations] [...]
 //
-// The application home is $VELTRA_HOME. Every argument reaches the application unchanged.
-// SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a screenshot of the visible web
-// view and the native view tree into the home. Alerts that appear are logged. A home the client
-// cannot write, or a configuration it cannot read, ends it at once with exit status 1. The card
-// reader is simulated; its gateways and script come from the environment
-// (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run fills from the demo).
+// The application home is $VELTRA_HOME. Every argument reaches the application unchanged. The
+// screen's URL (a free port unless --screen-port names one) is logged and written to
+// "screen-url" in the home. SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a
+// screenshot of the window and the native view tree into the home. Alerts that appear are logged.
+// A home the client cannot write, a screen port it cannot listen on, or a configuration it cannot
+// read, ends it at once with exit status 1. The card reader is simulated; its gateways and script
+// come from the environment (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run
+// fills from the demo).
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "FENROCCaptureAppModule/Program/AlertLog.h"
 #include "FENROCCaptureAppModule/Program/ProgramApplicationDelegate.h"
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
+#include "FENROCCaptureAppModule/Program/ProgramScreen.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
@@ -40,6 +43,18 @@ int main(int argc, char** argv) {
     if (const auto problem = ApplicationHome::check()) {
         std::fprintf(stderr, "veltra: the application home cannot be used: %s: %s\n",
                      problem->folder.c_str(), problem->error.message().c_str());
+        return 1;
+    }
+    // The screen starts threads: none of them may take the signals that end the run.
+    UIApplicationBlockSignals();
+    const auto port = ProgramScreen::portArgument(argc, argv);
+    if (!port) {
+        std::fprintf(stderr, "veltra: --screen-port needs a port number (0 to 65535)\n");
+        return 1;
+    }
+    static const auto screen = ProgramScreen::start(*port);
+    if (!screen) {
+        std::fprintf(stderr, "veltra: cannot listen on 127.0.0.1:%d for the screen\n", *port);
         return 1;
     }
     registerFrameworkBundles();

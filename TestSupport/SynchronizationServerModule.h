@@ -5,9 +5,18 @@
 //                                                                    scripted JSON answer
 //   GET <service>/offlinehttp/DataSync/qzLogoffService               the session's end: records
 //                                                                    the Cookie header
-// The synchronisation stream and the binary uploads join it with their clients.
+//   POST <service>/offlinehttp/DataSync/qzSynchronizationService     the synchronisation: records
+//                                                                    each request (headers and
+//                                                                    inflated JSON body) and
+//                                                                    answers the scripted streams
+//                                                                    in order
+// The binary uploads join it with their client.
 
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +38,37 @@ class SynchronizationServerModule : public LocalServerModule {
     // The Cookie header of each log-off request, in order (empty when it had none).
     std::vector<std::string> logoffCookies() const;
 
+    // One answer of the synchronisation service: a status, header fields and a body (a
+    // SynchronizationStream text). The body goes out as it is, in pieces of `chunkSize` bytes
+    // when that is set (a slow server for stop()).
+    struct Answer {
+        int status = 200;
+        std::map<std::string, std::string> headers;
+        std::string body;
+        std::size_t chunkSize = 0;
+        // When set, the body stops after this many bytes until releaseHeldAnswers() (a server
+        // in the middle of a long answer).
+        std::optional<std::size_t> holdAfter;
+    };
+    // One recorded synchronisation request.
+    struct RecordedRequest {
+        std::map<std::string, std::string> headers;
+        // The JSON text; the server inflates a gzip body before it is recorded.
+        std::string body;
+        std::string contentEncoding;
+    };
+    // Answers the next request; without a queued answer the standing one goes out, and without
+    // that the service answers 500.
+    void enqueueAnswer(Answer answer);
+    void setStandingAnswer(std::optional<Answer> answer);
+    // The answers that have stopped at their hold and wait.
+    std::size_t heldAnswers() const;
+    // Lets every held answer (and every later one) go on; the destructor does too.
+    void releaseHeldAnswers();
+    ~SynchronizationServerModule() override;
+    std::string synchronizationPath() const;
+    std::vector<RecordedRequest> synchronizationRequests() const;
+
     void install(LocalServer& server) override;
 
   private:
@@ -38,4 +78,10 @@ class SynchronizationServerModule : public LocalServerModule {
     int preliminaryDataStatus_ = 200;
     std::size_t preliminaryDataRequests_ = 0;
     std::vector<std::string> logoffCookies_;
+    std::deque<Answer> answers_;
+    std::optional<Answer> standingAnswer_;
+    std::condition_variable released_;
+    bool holdsReleased_ = false;
+    std::size_t heldAnswers_ = 0;
+    std::vector<RecordedRequest> requests_;
 };

@@ -90,6 +90,29 @@ std::optional<std::string> evaluateText(WKWebView& webView, const std::string& s
     return *result.value()->stringValue();
 }
 
+std::string pageText(WKWebView& webView, const std::string& script) {
+    return evaluateText(webView, "String(" + script + ")").value_or("<error>");
+}
+
+void startPromise(WKWebView& webView, const std::string& call, std::source_location where) {
+    runInPage(webView,
+              "window.__outcome = undefined; Promise.resolve().then(() => " + call +
+                  ").then(v => window.__outcome = 'ok:' + JSON.stringify(v),"
+                  " e => window.__outcome = e.name + ':' + e.message)",
+              where);
+}
+
+std::string promiseOutcome(WKWebView& webView) {
+    if (!waitForScript(webView, "window.__outcome !== undefined"))
+        return "<unsettled>";
+    return pageText(webView, "window.__outcome");
+}
+
+std::string settlePromise(WKWebView& webView, const std::string& call, std::source_location where) {
+    startPromise(webView, call, where);
+    return promiseOutcome(webView);
+}
+
 bool waitForScript(WKWebView& webView, const std::string& condition,
                    std::chrono::seconds patience) {
     const auto giveUp = std::chrono::steady_clock::now() + patience;

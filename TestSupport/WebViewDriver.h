@@ -55,6 +55,17 @@ void runInPage(WKWebView& webView, const std::string& script,
                std::source_location where = std::source_location::current());
 // The text `script` evaluates to; nothing when it is not a text or failed.
 std::optional<std::string> evaluateText(WKWebView& webView, const std::string& script);
+// What `script` evaluates to, as the page's String() writes it; "<error>" when it failed.
+std::string pageText(WKWebView& webView, const std::string& script);
+// Starts a promise-returning expression whose outcome promiseOutcome() waits for.
+void startPromise(WKWebView& webView, const std::string& call,
+                  std::source_location where = std::source_location::current());
+// The outcome of the promise startPromise() began: "ok:<JSON>" or "<error name>:<message>";
+// "<unsettled>" when it did not settle in time.
+std::string promiseOutcome(WKWebView& webView);
+// Both: the outcome of a promise-returning expression.
+std::string settlePromise(WKWebView& webView, const std::string& call,
+                          std::source_location where = std::source_location::current());
 // Pumps until `condition` is true in the page, for at most `patience`.
 bool waitForScript(WKWebView& webView, const std::string& condition,
                    std::chrono::seconds patience = webviewdriver::patience);

@@ -12,6 +12,7 @@
 
 #include "Orvane/Engine/Engine.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "bench/SilentLogger.h"
 #include "bench/TimeReporter.h"
 
 namespace {
@@ -92,16 +93,7 @@ BENCHMARK(BM_HandWrittenHops)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Task and state logging would dominate the path: the host's logger is silent here.
-    class SilentLogger final : public Logger {
-      public:
-        void verbose(const std::string&, const std::string&, const ErrorPtr&) override {}
-        void debug(const std::string&, const std::string&, const ErrorPtr&) override {}
-        void info(const std::string&, const std::string&, const ErrorPtr&) override {}
-        void warn(const std::string&, const std::string&, const ErrorPtr&) override {}
-        void error(const std::string&, const std::string&, const ErrorPtr&) override {}
-    };
-    Logger::init(std::make_shared<SilentLogger>());
+    SilentLogger::install();
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

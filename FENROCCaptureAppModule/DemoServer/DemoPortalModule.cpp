@@ -91,11 +91,27 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
         // The status line tells what the client store answers the page, when it has one; the
         // payment line what a demo card payment through the reader came to.
         response.set_content(
+            "function describeDevice() {\n"
+            "  var vkt = window.vkt || {};\n"
+            "  var device = vkt.device, network = vkt.networkStatus;\n"
+            "  var line = document.getElementById('qx-device');\n"
+            "  if (!device || !line) return;\n"
+            "  var states = ['unknown', 'unplugged', 'charging', 'full'];\n"
+            "  device.batteryMonitoringEnabled = true;\n"
+            "  Promise.all([device.getBatteryLevel(), device.getBatteryState()])\n"
+            "    .then(function (battery) {\n"
+            "      line.textContent = device.model + ', ' + device.systemName + ' ' +\n"
+            "        device.systemVersion + ', battery ' + Math.round(battery[0] * 100) +\n"
+            "        ' % (' + states[battery[1]] + '), ' +\n"
+            "        (network && network.onLine ? 'online' : 'offline') + '.';\n"
+            "    });\n"
+            "}\n"
             "document.addEventListener('DOMContentLoaded', function () {\n"
             "  var status = document.getElementById('qx-status');\n"
             "  var plugins = window.vkt && window.vkt.plugins;\n"
             "  var store = plugins && plugins.clientstore;\n"
             "  function ready(text) { status.textContent = text; window.qxPortalReady = true; }\n"
+            "  describeDevice();\n"
             "  pay(plugins && plugins.Halden);\n"
             "  if (!store) { ready('Signed in.'); return; }\n"
             "  store.getItemTypes().then(function (types) {\n"
@@ -157,6 +173,8 @@ std::string DemoPortalModule::portalPage() const {
            "<link rel=\"stylesheet\" href=\"" +
            web + "/portal.css\">\n<script src=\"" + web +
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
-           "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n" + payment +
+           "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
+           "<p id=\"qx-device\"></p>\n" +
+           payment +
            "<p>The portal of the demo server.</p></main>\n</body></html>\n";
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
@@ -14,6 +15,7 @@
 #include "TestSupport/FontsServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
 #include "TestSupport/SynchronizationServerModule.h"
+#include "TestSupport/SynchronizationStream.h"
 
 namespace {
 
@@ -41,6 +43,31 @@ std::string fontBytes() {
     const std::filesystem::path path = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
     std::error_code error;
     return std::filesystem::exists(path, error) ? readFile(path) : std::string();
+}
+
+// What the client store receives on every synchronisation: a full synchronisation of a few
+// cases, a custom table of orders and a search index over it.
+std::string demoSynchronizationStream() {
+    using S = SynchronizationStream;
+    std::string orders;
+    for (const auto& [id, label, total] : {std::tuple{"QX-1001", "Open order", "125.5"},
+                                           std::tuple{"QX-1002", "Resolved order", "-20"}})
+        orders += S::upsert({id, label, total});
+    return S()
+        .fullSync(5)
+        .item("qxCase", "QX-1001", R"({"qxLabel":"Order QX-1001","qxStatus":"Open"})")
+        .item("qxCase", "QX-1002", R"({"qxLabel":"Order QX-1002","qxStatus":"Resolved"})")
+        .createTable("qxOrders", {R"({"name":"qxId","type":"text","isKey":true})",
+                                  R"({"name":"qxLabel","type":"text","isKey":false})",
+                                  R"({"name":"qxTotal","type":"real","isKey":false})"})
+        .batchCUD("qxOrders", orders)
+        .searchConfiguration(R"({"responsePartType":"SearchConfiguration","name":"qx_orders",
+            "module":{"name":"fts5","arguments":{"columns":[{"name":"ins_key","isUnindexed":true},
+            {"name":"cid","isUnindexed":true},{"name":"source","isUnindexed":true},
+            {"name":"content"},{"name":"title"},{"name":"description"}],"options":[]}},
+            "sourceTables":[{"name":"qxOrders","categoryClass":"qxOrder","titleSource":"qxLabel",
+            "descriptionSource":"qxLabel","indexedColumns":["qxLabel"]}]})")
+        .text();
 }
 
 }  // namespace
@@ -75,8 +102,12 @@ DemoServer::DemoServer(int port, bool payments)
     deviceLogs_ = std::make_shared<DeviceLogServerModule>(oauth_->servicePath());
     deviceLogs_->setCheckAnswer(R"({"logLevel": "ERROR"})");
     server_.install(deviceLogs_);
-    // The client store's offline services: its preliminary data and the session's end.
-    server_.install(std::make_shared<SynchronizationServerModule>(oauth_->servicePath()));
+    // The client store's offline services: its preliminary data, the session's end and the
+    // synchronisation, which answers every run with the demo's sample data.
+    auto synchronization = std::make_shared<SynchronizationServerModule>(oauth_->servicePath());
+    synchronization->setStandingAnswer(
+        SynchronizationServerModule::Answer{200, {}, demoSynchronizationStream(), 0});
+    server_.install(synchronization);
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
     // The items the client indexes for searching without the server.

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,8 +12,10 @@
 
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
 #include "Platform/AuthenticationServices/ScriptedWebBrowser.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/ProcessInfo.h"
+#include "Platform/UIKit/DeviceScenario.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
@@ -242,12 +246,30 @@ UIApplicationDelegateMethods ProgramApplicationDelegate::implementedMethods() co
 
 bool ProgramApplicationDelegate::applicationDidFinishLaunching(UIApplication& application,
                                                                const LaunchOptions& options) {
+    simulateDevice();
     VKAApplicationDelegate::applicationDidFinishLaunching(application, options);
     if (!window()) {
         VKTLogError(logTag, "There is no usable configuration.json: the client ends.");
         UIApplicationExit(1);
     }
     return true;
+}
+
+void ProgramApplicationDelegate::simulateDevice() {
+    const auto bundle = Bundle::main();
+    const auto path = bundle ? bundle->pathForResource(DeviceScenario::fileName) : std::nullopt;
+    if (!path) {
+        if (DeviceScenario::applySystemPowerSupply())
+            VKTLogInfo(logTag, "The device reports this machine's battery.");
+        return;
+    }
+    std::ifstream in(*path);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const auto& problem : DeviceScenario::apply(text)) {
+        VKTLogWarning(logTag, [&] {
+            return std::string(DeviceScenario::fileName) + ": " + problem + " The default stays.";
+        });
+    }
 }
 
 void ProgramApplicationDelegate::applicationWillTerminate(UIApplication&) {

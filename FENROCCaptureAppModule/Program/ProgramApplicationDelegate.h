@@ -32,6 +32,8 @@ class ProgramApplicationDelegate : public VKAApplicationDelegate {
     void didShowRoot(const std::shared_ptr<VKARootViewController>& root) override;
 
   private:
+    // The device as the bundle's scenario describes it, else with this machine's battery.
+    void simulateDevice();
     void rootDidChange(const VKARootViewController& root, const VKARootViewController::State& from,
                        const VKARootViewController::State& to);
     void portalDidLoad();

@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr const char* captureLogTag = "veltra";
+constexpr auto pagePictureLimit = std::chrono::seconds(5);
 
 // The web views a person would see, in drawing order.
 void visibleWebViews(const std::shared_ptr<UIView>& view,
@@ -49,7 +51,6 @@ ProgramCapture::ProgramCapture()
           [](const Notification&) { capture(); })) {}
 
 void ProgramCapture::capture(UniqueFunction<void()> done) {
-    const auto home = ApplicationHome::root();
     auto window = UIApplication::shared()->keyWindow();
     if (!window) {
         VKTLogWarning(captureLogTag, "No window is visible: nothing to capture.");
@@ -57,34 +58,56 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
             done();
         return;
     }
+    const auto home = ApplicationHome::root();
     window->layoutIfNeeded();
     write(home / viewTreeFileName, window->treeDescription(), "view tree");
+    drawKeyWindow([path = home / screenshotFileName,
+                   done = std::move(done)](std::vector<std::uint8_t> png) mutable {
+        if (png.empty())
+            VKTLogError(captureLogTag, "Cannot draw the window: it has no area.");
+        else
+            write(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                  "screenshot");
+        if (done)
+            done();
+    });
+}
+
+void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done) {
+    auto window = UIApplication::shared()->keyWindow();
+    if (!window)
+        return done({});
+    window->layoutIfNeeded();
     std::vector<std::shared_ptr<WKWebView>> webViews;
     visibleWebViews(window, webViews);
     // The window is drawn once every visible page has given its current picture.
     struct Pending {
         std::shared_ptr<UIWindow> window;
-        std::filesystem::path path;
-        UniqueFunction<void()> done;
+        UniqueFunction<void(std::vector<std::uint8_t>)> done;
         std::size_t remaining;
+
+        void draw() {
+            if (!done)
+                return;
+            // As a screen shows it: what no view covers is white.
+            window->layoutIfNeeded();
+            auto png = UIGraphicsImageRenderer(window->bounds().size, {0, true}).pngData(*window);
+            std::exchange(done, nullptr)(std::move(png));
+        }
     };
-    auto pending = std::make_shared<Pending>(
-        Pending{window, home / screenshotFileName, std::move(done), webViews.size() + 1});
+    auto pending = std::make_shared<Pending>(Pending{window, std::move(done), webViews.size() + 1});
     const auto finish = [pending] {
-        if (--pending->remaining > 0)
-            return;
-        // As a screen shows it: what no view covers is white.
-        const auto png = UIGraphicsImageRenderer(pending->window->bounds().size, {0, true})
-                             .pngData(*pending->window);
-        if (png.empty())
-            VKTLogError(captureLogTag, "Cannot draw the window: it has no area.");
-        else
-            write(pending->path,
-                  std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                  "screenshot");
-        if (pending->done)
-            std::exchange(pending->done, nullptr)();
+        if (--pending->remaining == 0)
+            pending->draw();
     };
+    // A page that gives no picture in time is drawn as it last did, rather than holding the
+    // window's picture back.
+    DispatchQueue::main()->asyncAfter(pagePictureLimit, [pending] {
+        if (!pending->done)
+            return;
+        VKTLogWarning(captureLogTag, "A page gave no picture in time: drawn as it last did.");
+        pending->draw();
+    });
     for (const auto& webView : webViews) {
         webView->updateDisplayedSnapshot([finish](ErrorPtr error) {
             if (error) {

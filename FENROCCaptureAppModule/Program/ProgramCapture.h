@@ -5,8 +5,10 @@
 // view tree as text ("veltra-view-tree.txt"). Written when asked (the screenshot notification,
 // which SIGUSR1 posts) and when the start-up reaches the application.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UniqueFunction.h"
@@ -21,6 +23,9 @@ class ProgramCapture {
 
     // Main thread. `done` runs once both files are written (or could not be).
     static void capture(UniqueFunction<void()> done = nullptr);
+    // Main thread. Draws the key window whole once its visible pages gave their current pictures;
+    // `done` gets the PNG, empty when there is no window or it has no area.
+    static void drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done);
 
   private:
     ObservationToken observer_;

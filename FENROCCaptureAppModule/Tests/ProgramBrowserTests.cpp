@@ -15,6 +15,7 @@
 
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/UIImage.h"
+#include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace {
@@ -177,12 +178,13 @@ class ProgramBrowserTest : public ::testing::Test {
 
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
     auto server = startServer();
-    // The demo bundle turns the client store on: the page asks it for its item types.
+    // The demo bundle turns the client store on: it synchronises the demo's sample data after the
+    // sign-in, and the page asks it for its item types.
     runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.", "Launch arguments: ",
                  "--qx-passed-through", "application plugins: VeltraMobileSDK.ApplicationPlugin, ",
                  "Login state initial -> waitingForAuthentication",
                  "Login state waitingForAuthentication -> complete", "Root state initial -> app",
-                 "Portal status: Signed in. The client store holds 0 item types.",
+                 "Portal status: Signed in. The client store holds 1 item types.",
                  "Portal heading: Demo Portal"},
                 {"--disable-animations", "--qx-passed-through"});
     // The login screen finds the keychain's session and finishes without a sign-in (the
@@ -385,6 +387,88 @@ TEST_F(ProgramBrowserTest, ARestartAgainstAServerOnAnotherPortSignsInAfresh) {
     stop(*second);
     // The second server's own sign-in.
     EXPECT_EQ(count(readRecord(record()), "/kxweb/KXRestService/mobile/v1/nologin/operator"), 1);
+}
+
+// A person on the screen's page, through its command channel: defines the application PIN by
+// tapping it twice, leaves the app in the background past the inactivity time-out (the device
+// sleeps), finds the PIN screen on return and unlocks it after one wrong PIN. Requests without
+// the token, malformed or refused commands change nothing.
+TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadRequests) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    const std::string noPIN = R"("pinMode": "none")";
+    ASSERT_NE(configuration.find(noPIN), std::string::npos);
+    configuration.replace(configuration.find(noPIN), noPIN.size(),
+                          R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)");
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
+    const auto screen = ScreenDriver::fromHome(home());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}).status, 200) << program->output();
+
+    // Refused: each with its status and reason, and nothing typed.
+    EXPECT_EQ(screen->get("/", std::nullopt).status, 403);
+    EXPECT_EQ(screen->get("/frame.png", "0123456789abcdef0123456789abcdef").status, 403);
+    EXPECT_EQ(screen->post("/command", R"({"action":"tap","text":"1"})", "wrong").status, 403);
+    EXPECT_EQ(screen->post("/command", "{\"action\":", screen->token()).status, 400);
+    EXPECT_EQ(screen->post("/command", std::string(100 * 1024, ' '), screen->token()).status, 413);
+    const struct {
+        boost::json::object command;
+        int status;
+        const char* reason;
+    } refused[] = {
+        {{{"action", "fly"}}, 400, "Unknown action \"fly\""},
+        {{{"action", "tap"}, {"x", -5}, {"y", 10}}, 400, "lies outside the window"},
+        {{{"action", "tap"}, {"id", "qx-no-such-view"}}, 404, "No view has the identifier"},
+        {{{"action", "tap"}, {"id", "vka_pin_unlock"}}, 409, "is hidden"},
+        {{{"action", "type"}, {"text", "1234"}}, 409, "Nothing takes typed text"},
+        {{{"action", "control"}, {"name", "foreground"}}, 409, "not in the background"},
+    };
+    for (const auto& bad : refused) {
+        const auto answer = screen->command(bad.command);
+        EXPECT_EQ(answer.status, bad.status) << answer.body;
+        EXPECT_NE(answer.error().find(bad.reason), std::string::npos) << answer.body;
+    }
+    EXPECT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", ""}}, 1).status, 200);
+
+    const auto enter = [&](const std::string& pin) {
+        for (const char digit : pin)
+            ASSERT_EQ(screen->tapText(std::string(1, digit)).status, 200) << digit;
+    };
+    enter("1234");
+    ASSERT_EQ(screen->wait({{"text", "Confirm your PIN"}}).status, 200) << program->output();
+    enter("1234");
+    ASSERT_TRUE(program->waitForOutput("Root state locked -> app", startLimit));
+
+    // Away longer than the inactivity time-out: the PIN screen on return.
+    EXPECT_EQ(screen->control({{"name", "background"}}).status, 200);
+    EXPECT_EQ(screen->control({{"name", "sleep"}, {"seconds", 120}}).status, 200);
+    EXPECT_EQ(screen->control({{"name", "foreground"}}).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Enter PIN"}}).status, 200) << program->output();
+    enter("9999");
+    ASSERT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", ""}}).status, 200);
+    ASSERT_TRUE(program->waitForOutput("Root state app -> locked", startLimit));
+    enter("1234");
+    EXPECT_EQ(screen->command({{"action", "wait"}, {"id", "vka_pin_root"}, {"gone", true}}).status,
+              200)
+        << program->output();
+
+    // What the page shows: the window at the screen's scale.
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const auto image =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->bitmap()->width, 780u);
+    EXPECT_EQ(screen->get("/frame.png", screen->token()).status, 200);
+    const auto tree = screen->command({{"action", "tree"}}).json();
+    ASSERT_TRUE(tree.is_object()) << tree;
+    EXPECT_FALSE(tree.at("views").as_array().empty());
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 }  // namespace

@@ -400,6 +400,6 @@ class UndefinedFieldException
     explicit UndefinedFieldException(const Identifier& classIdentifier);
 };
 
-ORVANE_THROWABLE_KIND(NotImplementedError, Throwable);
+using orvane::NotImplementedError;
 
 }  // namespace orvane::kernel

@@ -12,11 +12,11 @@
 #include <string>
 #include <variant>
 
-#include "Orvane/Engine/Contract/AttachmentStatus.h"
 #include "Orvane/Engine/ViewId.h"
 #include "Orvane/Model/OrderedMap.h"
 #include "Orvane/Model/Record.h"
 #include "Orvane/Model/Ref.h"
+#include "Orvane/WidgetModel/FieldStates.h"
 #include "Platform/Foundation/Error.h"
 
 namespace orvane {
@@ -387,7 +387,8 @@ struct ApplicationShellTaskDocumentSelected {
     std::int32_t hashCode() const;
 };
 struct ApplicationShellTaskDownloadAttachment {
-    using Callback = std::shared_ptr<const std::function<void(const AttachmentStatus&)>>;
+    using Callback =
+        std::shared_ptr<const std::function<void(const view::AttachmentState::Status&)>>;
     std::string attachmentId;
     Callback callback;
     bool operator==(const ApplicationShellTaskDownloadAttachment&) const = default;

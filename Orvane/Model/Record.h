@@ -104,6 +104,13 @@ constexpr Description<T, F...> record(std::string_view serialName, std::string_v
     return {serialName, name, std::tuple<F...>(fields...)};
 }
 
+// The same table from fields gathered in a tuple: records that share a run of fields (the common
+// fields of a family) concatenate that run with their own.
+template <class T, class... F>
+constexpr Description<T, F...> recordOf(std::string_view name, std::tuple<F...> fields) {
+    return {name, name, fields};
+}
+
 template <class T>
 concept Describable = requires {
     T::describe();
@@ -208,6 +215,14 @@ void appendText(std::string& out, const T& value) {
         },
         description.fields);
     out.push_back(')');
+}
+
+// True when every field of the table holds equal values in `a` and `b`.
+template <Describable T>
+bool fieldsEqual(const T& a, const T& b) {
+    static constexpr auto description = T::describe();
+    return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); },
+                      description.fields);
 }
 
 template <Describable T>

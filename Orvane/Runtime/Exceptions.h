@@ -67,6 +67,8 @@ ORVANE_THROWABLE_KIND(TypeCastException, Throwable);
 ORVANE_THROWABLE_KIND(NoSuchElementException, Throwable);
 ORVANE_THROWABLE_KIND(UnsupportedOperationException, Throwable);
 ORVANE_THROWABLE_KIND(IndexOutOfBoundsException, Throwable);
+// An operation that a kind does not offer ("An operation is not implemented.").
+ORVANE_THROWABLE_KIND(NotImplementedError, Throwable);
 // Asynchronous work was cancelled. Counts as an illegal state wherever errors are sorted by kind.
 ORVANE_THROWABLE_KIND(CancellationException, IllegalStateException);
 

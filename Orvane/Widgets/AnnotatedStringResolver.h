@@ -29,11 +29,17 @@ struct WhenCondition {
     bool operator==(const WhenCondition&) const = default;
 };
 
-// A data-page parameter: a fixed value, or a property whose current value is sent.
+// A data-page parameter: a fixed value, or the value of the field named `path`, else
+// `defaultValue` (which a refreshed page may replace in place).
 struct StaticParameter {
     std::string name;
     std::string value;
     bool operator==(const StaticParameter&) const = default;
+    static constexpr auto describe() {
+        return rec::record<StaticParameter>("", "Static",
+                                            rec::field("name", &StaticParameter::name),
+                                            rec::field("value", &StaticParameter::value));
+    }
 };
 struct ReferencedParameter {
     std::string name;
@@ -41,6 +47,14 @@ struct ReferencedParameter {
     std::string defaultValue;
     bool isDeclarative = false;
     bool operator==(const ReferencedParameter&) const = default;
+    static constexpr auto describe() {
+        using rec::field;
+        return rec::record<ReferencedParameter>(
+            "", "Referenced", field("name", &ReferencedParameter::name),
+            field("path", &ReferencedParameter::path),
+            field("defaultValue", &ReferencedParameter::defaultValue),
+            field("isDeclarative", &ReferencedParameter::isDeclarative));
+    }
 };
 using DataSourceParameter = std::variant<StaticParameter, ReferencedParameter>;
 

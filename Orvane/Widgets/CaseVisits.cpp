@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/ViewModels/StateCopies.h"
 #include "Orvane/Widgets/WidgetVisitor.h"
 #include "Platform/Foundation/ASCII.h"
 
@@ -16,18 +18,14 @@ using namespace views;
 
 constexpr std::string_view kCaseTreeTag = "WidgetTreeFactory";
 
+using Tab = view::CaseViewState::Tab;
+
 bool namedWith(const WidgetTree& tree, std::string_view name) {
-    return tree.state.name && equalsIgnoringASCIICase(*tree.state.name, name);
+    return view::namedWith(*tree.state, name);
 }
 
-struct Tab {
-    std::string title;
-    std::optional<std::string> url;
-    WidgetId rootId;
-};
-
-Tab createTab(const std::optional<std::string>& caseUrl, const std::optional<std::string>& view,
-              std::string title, WidgetId rootId) {
+Tab createTab(const std::optional<std::string>& caseUrl, const std::string* view, std::string title,
+              view::IdRef rootId) {
     Tab tab{std::move(title), std::nullopt, std::move(rootId)};
     if (caseUrl && view) {
         char separator = caseUrl->find('?') == std::string::npos ? '?' : '&';
@@ -47,8 +45,8 @@ std::vector<Tab> buildTabs(const std::vector<WidgetTreeRef>& children,
             continue;
         if (found->children) {
             for (const WidgetTreeRef& tab : *found->children) {
-                if (tab->state.label)
-                    tabs.push_back(createTab(caseUrl, tab->state.name, *tab->state.label, tab->id));
+                if (const auto* labeled = view::stateAs<view::LabeledWidgetState>(tab->state.get()))
+                    tabs.push_back(createTab(caseUrl, tab->name(), labeled->label, tab->id));
             }
         }
         break;
@@ -56,20 +54,11 @@ std::vector<Tab> buildTabs(const std::vector<WidgetTreeRef>& children,
     for (const WidgetTreeRef& child : children) {
         if (child->isNode() && namedWith(*child, "Utilities")) {
             if (!child->children->empty())
-                tabs.push_back(
-                    createTab(caseUrl, utilitiesName, child->state.name.value_or(""), child->id));
+                tabs.push_back(createTab(caseUrl, &utilitiesName, *child->name(), child->id));
             break;
         }
     }
     return tabs;
-}
-
-std::string tabsText(const std::vector<Tab>& tabs) {
-    std::vector<std::string> texts;
-    for (const Tab& tab : tabs)
-        texts.push_back(fmt::format("Tab(title={}, url={}, rootId={})", tab.title,
-                                    tab.url.value_or("null"), tab.rootId.toString()));
-    return fmt::format("[{}]", fmt::join(texts, ", "));
 }
 
 }  // namespace
@@ -85,7 +74,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
     const CaseInfo& info = data().caseInfo();
     data().logMessage(LogLevel::Debug, kCaseTreeTag,
                       "Visiting CaseView for case with id: " + info.id.value_or("null"));
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     std::vector<WidgetTreeRef> children =
         visitChildren(element.children, containerProperties(element.classID));
 
@@ -99,7 +88,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
         }
     }
     std::vector<WidgetTreeRef> summary;
-    std::optional<WidgetId> todo;
+    std::optional<view::IdRef> todo;
     for (const WidgetTreeRef& child : children) {
         bool marker = namedWith(*child, "Tabs") || namedWith(*child, "Utilities") ||
                       namedWith(*child, "Todo");
@@ -112,23 +101,23 @@ WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
     std::vector<Tab> tabs =
         buildTabs(children, url, environment().skyramp ? "Utilities" : "qyUtilities");
 
+    auto state = std::make_shared<view::CaseViewState>();
+    // The metadata's header and subheader change places on this screen.
+    state->header = resolve(element.config.subheader).string();
+    state->subheader = resolve(element.config.header).string();
+    state->allowEdit = edit != nullptr && info.id.has_value();
+    state->summaryTab = ids(summary);
+    state->todoWidget = todo;
+    state->tabs = std::move(tabs);
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "CaseViewState";
-    // The metadata's header and subheader change places on this screen.
-    tree->state.set("header", resolve(element.config.subheader).string())
-        .set("subheader", resolve(element.config.header).string())
-        .set("allowEdit", edit != nullptr && info.id.has_value())
-        .set("summaryTab", idList(summary))
-        .set("todoWidget", todo ? todo->toString() : "null")
-        .set("tabs", tabsText(tabs));
-    tree->internalState.set("caseId", info.id.value_or("null"));
-    tree->internalState.set("classId", element.classID.value_or("null"));
+    tree->state = std::move(state);
+    tree->internalState.caseId = info.id;
+    tree->internalState.classId = element.classID;
     if (edit)
-        tree->delegates = {fmt::format("CaseViewModelDelegate({}, {}, {})",
-                                       info.id.value_or("null"), edit->id, edit->name)};
+        tree->delegates = {view::delegates::caseView(
+            fmt::format("{}, {}, {}", info.id.value_or("null"), edit->id, edit->name))};
     tree->children = std::move(children);
-    tree->widgetKind = "CaseViewWidget";
     return tree;
 }
 
@@ -136,7 +125,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::MobileDetailsPage& element) {
     const CaseInfo& info = data().caseInfo();
     data().logMessage(LogLevel::Debug, kCaseTreeTag,
                       "Visiting MobileDetailsPage for case with id: " + info.id.value_or("null"));
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     PropagatedProperties inner;
     inner.classId = element.classID;
     std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
@@ -150,41 +139,38 @@ WidgetTreeRef WidgetVisitor::visit(const views::MobileDetailsPage& element) {
             canUpdate = canUpdate || equalsIgnoringASCIICase(action.id, "qyUpdateCaseDetails");
         }
     }
-    std::vector<std::string> summary;
+    std::vector<view::IdRef> summary;
     for (const WidgetTreeRef& child : children) {
         for (const WidgetTree* tree : flatten(*child)) {
-            if (summary.empty() && tree->state.name == "qyMobileSummary")
-                summary.push_back(tree->id.toString());
+            const std::string* name = tree->name();
+            if (summary.empty() && name && *name == "qyMobileSummary")
+                summary.push_back(tree->id);
         }
     }
     std::optional<std::string> subheader;
     if (element.config.subheading)
         subheader = resolve(*element.config.subheading).stringOr("");
 
+    auto state = std::make_shared<view::CaseViewState>();
+    state->header = resolve(element.config.heading).stringOr("");
+    state->subheader = subheader;
+    state->allowEdit = info.id.has_value() && element.config.fabAction.has_value() && canUpdate;
+    state->summaryTab = std::move(summary);
+    state->tabs = buildTabs(children, caseUrl(), "Utilities");
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "CaseViewState";
-    tree->state.set("header", resolve(element.config.heading).stringOr(""))
-        .set("subheader", subheader.value_or("null"))
-        .set("allowEdit", info.id.has_value() && element.config.fabAction.has_value() && canUpdate)
-        .set("summaryTab", fmt::format("[{}]", fmt::join(summary, ",")))
-        .set("todoWidget", "null")
-        .set("tabs", tabsText(buildTabs(children, caseUrl(), "Utilities")));
-    tree->internalState.set("caseId", info.id.value_or("null"));
-    tree->internalState.set("classId", element.classID.value_or("null"));
-    tree->delegates = {fmt::format("CaseViewModelDelegate({}, qyUpdateCaseDetails, {})",
-                                   info.id.value_or("null"), updateName)};
+    tree->state = std::move(state);
+    tree->internalState.caseId = info.id;
+    tree->internalState.classId = element.classID;
+    tree->delegates = {view::delegates::caseView(
+        fmt::format("{}, qyUpdateCaseDetails, {}", info.id.value_or("null"), updateName))};
     tree->children = std::move(children);
-    tree->widgetKind = "CaseViewWidget";
     return tree;
 }
 
 namespace {
 
-struct TodoIntents {
-    std::map<std::string, std::string> application;  // id -> intent text
-    std::map<std::string, std::string> assignment;
-};
+using view::TodoSubState;
 
 std::optional<std::string> parentName(const CaseInfo& info, const ChildCase* child,
                                       const Assignment& assignment) {
@@ -196,66 +182,61 @@ std::optional<std::string> parentName(const CaseInfo& info, const ChildCase* chi
     return std::string(id.substr(0, id.find('!')));
 }
 
-std::string createAssignment(TodoIntents& intents, const CaseInfo& info,
-                             const Assignment& assignment, const ChildCase* child) {
+view::TodoState::Assignment createAssignment(TodoSubState& intents, const CaseInfo& info,
+                                             const Assignment& assignment, const ChildCase* child) {
     if (!assignment.name)
         throw IllegalStateException("Missing assignment name");
-    std::optional<std::string> mainAction;
+    view::TodoState::Assignment entry;
+    entry.id = assignment.id;
+    entry.name = *assignment.name;
+    entry.processName = assignment.processName;
+    entry.isMultiStep = assignment.isMultiStep;
+    entry.parentName = parentName(info, child, assignment);
+    if (assignment.assigneeInfo)
+        entry.assignee = {assignment.assigneeInfo->id, assignment.assigneeInfo->name,
+                          assignment.assigneeInfo->type};
+    entry.canPerform = assignment.canPerform;
+    if (assignment.urgency)
+        entry.urgency = assignment.urgency->toInt();
+    if (assignment.sla && assignment.sla->deadline && !assignment.sla->deadline->empty())
+        entry.deadline = assignment.sla->deadline;
     if (const Link* open = assignment.links.get("open")) {
-        mainAction = assignment.id;
+        entry.mainActionId = assignment.id;
         if (child)
-            intents.application[assignment.id] =
-                fmt::format("Application.OpenAssignment({}, {})", child->id, assignment.id);
+            intents.childCaseIntents.insertOrAssign(
+                assignment.id,
+                std::make_shared<view::application::OpenAssignment>(child->id, assignment.id));
         else
-            intents.assignment[assignment.id] =
-                fmt::format("WidgetHost.OpenAssignment({})", open->href);
+            intents.assignmentIntents.insertOrAssign(
+                assignment.id, std::make_shared<view::widgethost::OpenAssignment>(open->href));
     }
-    std::vector<std::string> actionIds;
     for (const Action& action : assignment.actions) {
         const Link* open = action.links.get("open");
         if (!open)
             continue;
-        actionIds.push_back(action.id);
+        entry.actionIds.push_back(action.id);
         if (child)
-            intents.application[action.id] =
-                fmt::format("Application.OpenAction({}, {})", child->id, action.id);
+            intents.childCaseIntents.insertOrAssign(
+                action.id, std::make_shared<view::application::OpenAction>(child->id, action.id));
         else
-            intents.assignment[action.id] =
-                fmt::format("WidgetHost.OpenAssignment({})", open->href);
+            intents.assignmentIntents.insertOrAssign(
+                action.id, std::make_shared<view::widgethost::OpenAssignment>(open->href));
     }
-    if (child)
-        intents.application[child->id] = fmt::format("Application.OpenCase({})", child->id);
-    std::optional<std::string> deadline;
-    if (assignment.sla && assignment.sla->deadline && !assignment.sla->deadline->empty())
-        deadline = assignment.sla->deadline;
-    const AssigneeInfo* assignee = assignment.assigneeInfo ? &*assignment.assigneeInfo : nullptr;
-    return fmt::format(
-        "Assignment(id={}, name={}, processName={}, isMultiStep={}, parentName={}, "
-        "assignee=({}, {}, {}), canPerform={}, urgency={}, deadline={}, mainActionId={}, "
-        "actionIds=[{}], openCaseActionId={})",
-        assignment.id, *assignment.name, assignment.processName.value_or("null"),
-        assignment.isMultiStep, parentName(info, child, assignment).value_or("null"),
-        assignee && assignee->id ? *assignee->id : "null",
-        assignee && assignee->name ? *assignee->name : "null",
-        assignee && assignee->type ? *assignee->type : "null", assignment.canPerform,
-        assignment.urgency ? std::to_string(assignment.urgency->toInt()) : "null",
-        deadline.value_or("null"), mainAction.value_or("null"), fmt::join(actionIds, ","),
-        child ? child->id : "null");
-}
-
-std::string intentsText(const std::map<std::string, std::string>& intents) {
-    std::vector<std::string> texts;
-    for (const auto& [id, intent] : intents)
-        texts.push_back(id + "=" + intent);
-    return fmt::format("{{{}}}", fmt::join(texts, ", "));
+    if (child) {
+        entry.openCaseActionId = child->id;
+        intents.childCaseIntents.insertOrAssign(
+            child->id, std::make_shared<view::application::OpenCase>(child->id));
+    }
+    return entry;
 }
 
 }  // namespace
 
 WidgetTreeRef WidgetVisitor::visit(const views::Todo& element) {
     const CaseInfo& info = data().caseInfo();
-    TodoIntents intents;
-    std::vector<std::string> entries;
+    TodoSubState intents;
+    auto state = std::make_shared<view::TodoState>();
+    std::vector<view::TodoState::Assignment>& entries = state->assignments;
     if (info.assignments) {
         for (const Assignment& assignment : *info.assignments)
             entries.push_back(createAssignment(intents, info, assignment, nullptr));
@@ -268,21 +249,17 @@ WidgetTreeRef WidgetVisitor::visit(const views::Todo& element) {
                 entries.push_back(createAssignment(intents, info, assignment, &child));
         }
     }
+    state->showList = element.config.showList;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = nextId();
-    tree->state.kind = "TodoState";
-    tree->state.set("showList", element.config.showList)
-        .set("assignments", fmt::format("[{}]", fmt::join(entries, ", ")));
-    tree->internalState.set(
-        "todo", fmt::format("Todo(assignmentIntents={}, childCaseIntents={})",
-                            intentsText(intents.assignment), intentsText(intents.application)));
-    tree->delegates = {"TodoViewModelDelegate"};
-    tree->widgetKind = "TodoWidget";
+    tree->state = std::move(state);
+    tree->internalState.todo = std::move(intents);
+    tree->delegates = {view::delegates::todo()};
     return tree;
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::FlowContainer& element) {
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     views::Todo todo;
     todo.config.showList = true;
     std::shared_ptr<WidgetVisitor> child = childVisitor();
@@ -291,15 +268,15 @@ WidgetTreeRef WidgetVisitor::visit(const views::FlowContainer& element) {
     std::optional<std::string> showList;
     if (element.config.showList)
         showList = resolve(*element.config.showList).stringOr("");
+    auto state = std::make_shared<view::FlowContainerState>();
+    state->name = element.config.name;
+    state->children = {todoTree->id};
+    state->routingInfo = element.config.routingInfo;
+    state->showList = showList;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "FlowContainerState";
-    tree->state.name = element.config.name;
-    tree->state.set("children", "[" + todoTree->id.toString() + "]")
-        .set("routingInfo", element.config.routingInfo.value_or("null"))
-        .set("showList", showList.value_or("null"));
+    tree->state = std::move(state);
     tree->children = std::vector<WidgetTreeRef>{todoTree};
-    tree->widgetKind = "FlowContainerWidget";
     return tree;
 }
 
@@ -314,7 +291,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::DeferLoad& element) {
     if (!label)
         label = outer.label.value_or("");
     Property visible = acceptBoolean(config.visibility);
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
 
     views::Reference::Config referenceConfig;
     referenceConfig.name = DirectValue(config.name);
@@ -324,7 +301,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::DeferLoad& element) {
     WidgetTreeRef content = data().withPropagatedProperties(
         PropagatedProperties{}, [&] { return reference.accept<WidgetTreeRef>(*child); });
     std::vector<WidgetTreeRef> children;
-    if (content->state.kind == "UnsupportedState") {
+    if (content->state->kind() == view::WidgetKind::Unsupported) {
         data().logMessage(LogLevel::Debug, kCaseTreeTag,
                           "No view found for DeferLoad '" + config.name +
                               "', it will be loaded later from server.");
@@ -334,22 +311,22 @@ WidgetTreeRef WidgetVisitor::visit(const views::DeferLoad& element) {
             "Found view for DeferLoad '" + config.name + "', it will be rendered right away.");
         children.push_back(content);
     }
+    auto state = std::make_shared<view::DeferLoadState>();
+    state->name = config.name;
+    state->label = *label;
+    state->showLabel = showLabel ? showLabel->value : true;
+    state->visible = visible.value;
+    state->children = ids(children);
+    state->contentLoaded = !children.empty();
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "DeferLoadState";
-    tree->state.name = config.name;
-    tree->state.label = *label;
-    tree->state.set("showLabel", showLabel ? showLabel->value : true)
-        .set("visible", visible.value)
-        .set("children", idList(children))
-        .set("contentLoaded", !children.empty());
-    tree->delegates = {"DeferLoadViewModelDelegate", "ContainerViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->delegates = {view::delegates::deferLoad(), view::delegates::container()};
     if (showLabel && showLabel->expression)
         tree->expressions[PropertyName::SHOW_LABEL] = showLabel->expression;
     if (showLabel && showLabel->whenCondition)
         tree->whenConditions[PropertyName::SHOW_LABEL] = *showLabel->whenCondition;
     tree->children = std::move(children);
-    tree->widgetKind = "DeferLoadWidget";
     return tree;
 }
 

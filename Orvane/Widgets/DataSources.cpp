@@ -15,11 +15,6 @@ namespace orvane::widgets {
 
 namespace {
 
-void addOnce(std::vector<std::string>& names, std::string name) {
-    if (std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(std::move(name));
-}
-
 class FilterConverter {
   public:
     std::string parseNode(const JsonObject& object, bool nested) {
@@ -52,32 +47,6 @@ class FilterConverter {
 
 }  // namespace
 
-std::string DataSourceDefinition::toString() const {
-    std::vector<std::string> parameterTexts;
-    for (const DataSourceParameter& parameter : parameters) {
-        if (const auto* fixed = std::get_if<StaticParameter>(&parameter))
-            parameterTexts.push_back(fmt::format("Static({}={})", fixed->name, fixed->value));
-        else if (const auto* referenced = std::get_if<ReferencedParameter>(&parameter))
-            parameterTexts.push_back(
-                fmt::format("Referenced({}={}, default={}, declarative={})", referenced->name,
-                            referenced->path, referenced->defaultValue, referenced->isDeclarative));
-    }
-    std::vector<std::string> sorts;
-    if (sortBy) {
-        for (const DataViewSortBy& sort : *sortBy)
-            sorts.push_back(sort.field + " " + sort.type);
-    }
-    return fmt::format(
-        "DataSourceDefinition(dataPageName={}, parameters=[{}], fieldsToSelect=[{}], "
-        "fieldsForDynamicFiltering=[{}], staticFilter={}, sortBy={}, distinctResultsOnly={}){}",
-        dataPageName, fmt::join(parameterTexts, ", "), fmt::join(fieldsToSelect, ", "),
-        fmt::join(fieldsForDynamicFiltering, ", "),
-        staticFilter ? staticFilter->logic + " " + staticFilter->filterConditions->toString()
-                     : "null",
-        sortBy ? fmt::format("[{}]", fmt::join(sorts, ", ")) : "null", distinctResultsOnly,
-        localMetadata ? " localMetadata" : "");
-}
-
 DataViewFilter toFilter(std::string_view input) {
     JsonElement root = parseJson(input);
     if (!root.isObject())
@@ -89,22 +58,22 @@ DataViewFilter toFilter(std::string_view input) {
     return filter;
 }
 
-std::vector<std::string> querySelectNames(const std::vector<const views::FieldElement*>& fields,
-                                          bool skyramp, const std::vector<std::string>& extra) {
-    std::vector<std::string> names;
+OrderedSet<std::string> querySelectNames(const std::vector<const views::FieldElement*>& fields,
+                                         bool skyramp, const std::vector<std::string>& extra) {
+    OrderedSet<std::string> names;
     bool anyLink = false;
     for (const views::FieldElement* field : fields) {
-        addOnce(names, std::string(field->fieldConfig().value.name()));
+        names.insert(std::string(field->fieldConfig().value.name()));
         anyLink = anyLink || field->fieldConfig().isLink();
     }
     for (const std::string& name : extra)
-        addOnce(names, name);
+        names.insert(name);
     if (anyLink) {
         if (skyramp) {
-            addOnce(names, "ID");
+            names.insert("ID");
         } else {
-            addOnce(names, "qyID");
-            addOnce(names, "qzInsKey");
+            names.insert("qyID");
+            names.insert("qzInsKey");
         }
     }
     return names;
@@ -209,21 +178,6 @@ std::vector<DataSourceParameter> recordListParameters(
         }
     }
     return parameters;
-}
-
-std::string recordListText(const std::vector<views::ElementRef>& columns,
-                           std::string_view referenceList, std::string_view contextClass) {
-    std::vector<std::string> names;
-    for (const views::ElementRef& column : columns) {
-        if (const auto* field = dynamic_cast<const views::FieldElement*>(column.get())) {
-            names.emplace_back(field->fieldConfig().value.name());
-        } else {
-            std::string text = column->toString();
-            names.push_back(text.substr(0, text.find_first_of("(@")));
-        }
-    }
-    return fmt::format("RecordList(columns=[{}], referenceList={}, contextClass={})",
-                       fmt::join(names, ", "), referenceList, contextClass);
 }
 
 std::vector<std::string> getRecordKeys(const VisitorData& data, std::string_view referenceList,

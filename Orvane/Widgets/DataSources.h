@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Orvane/CaseAPI/CaseAPIRequestBodies.h"
 #include "Orvane/Metadata/ViewElement.h"
+#include "Orvane/Model/OrderedMap.h"
 #include "Orvane/Model/SerializablePage.h"
 #include "Orvane/Widgets/AnnotatedStringResolver.h"
 
@@ -16,35 +18,58 @@ namespace orvane::widgets {
 
 class WidgetVisitor;
 
-// A data view's filter: a logical expression over condition names ("T1 AND (T2 OR T3)") and the
-// conditions by name.
-struct DataViewFilter {
-    std::string logic;
-    PageRef filterConditions = SerializablePage::make();
+using DataViewFilter = DataViewsRequest::Query::Filter;
+using DataViewSortBy = DataViewsRequest::Query::SortBy;
 
-    bool operator==(const DataViewFilter&) const = default;
-};
-
-struct DataViewSortBy {
-    std::string field;
-    std::string type;
-    bool operator==(const DataViewSortBy&) const = default;
-};
-
+// The data page that feeds a widget: which page, with which parameters, which fields to select and
+// filter on, with which fixed filter and sort order. A value record over its eight construction
+// fields; `enablePaging` is not one of them: a list turns it off to load all its records at once.
 struct DataSourceDefinition {
     std::string dataPageName;
     std::vector<DataSourceParameter> parameters;
-    std::vector<std::string> fieldsToSelect;  // a set in first-seen order
-    std::vector<std::string> fieldsForDynamicFiltering;
+    OrderedSet<std::string> fieldsToSelect;
+    OrderedSet<std::string> fieldsForDynamicFiltering;
     std::optional<DataViewFilter> staticFilter;
     std::optional<std::vector<DataViewSortBy>> sortBy;
     bool distinctResultsOnly = true;
-    // The response's metadata of the data page, when it has any.
+    // The data page's metadata when the response already holds it.
     std::optional<DataPageMeta> localMetadata;
 
-    bool operator==(const DataSourceDefinition&) const = default;
-    // One line for dumps.
-    std::string toString() const;
+    bool enablePaging = true;
+
+    friend bool operator==(const DataSourceDefinition& a, const DataSourceDefinition& b);
+    static constexpr auto describe() {
+        using rec::field;
+        return rec::record<DataSourceDefinition>(
+            "", "DataSourceDefinition", field("dataPageName", &DataSourceDefinition::dataPageName),
+            field("parameters", &DataSourceDefinition::parameters),
+            field("fieldsToSelect", &DataSourceDefinition::fieldsToSelect),
+            field("fieldsForDynamicFiltering", &DataSourceDefinition::fieldsForDynamicFiltering),
+            field("staticFilter", &DataSourceDefinition::staticFilter),
+            field("sortBy", &DataSourceDefinition::sortBy),
+            field("distinctResultsOnly", &DataSourceDefinition::distinctResultsOnly),
+            field("localMetadata", &DataSourceDefinition::localMetadata));
+    }
+};
+
+inline bool operator==(const DataSourceDefinition& a, const DataSourceDefinition& b) {
+    return rec::fieldsEqual(a, b);
+}
+
+// The fields of a data-page record that give an option's key and display texts.
+struct DataSourceKeys {
+    std::string identifierValueKey;
+    std::string primaryDisplayValueKey;
+    OrderedSet<std::string> secondaryDisplayValueKeys;
+
+    bool operator==(const DataSourceKeys&) const = default;
+    static constexpr auto describe() {
+        using rec::field;
+        return rec::record<DataSourceKeys>(
+            "", "DataSourceKeys", field("identifierValueKey", &DataSourceKeys::identifierValueKey),
+            field("primaryDisplayValueKey", &DataSourceKeys::primaryDisplayValueKey),
+            field("secondaryDisplayValueKeys", &DataSourceKeys::secondaryDisplayValueKeys));
+    }
 };
 
 // Converts a JSON filter expression: leaves {"condition": {...}} become T1, T2, … in depth-first
@@ -54,8 +79,8 @@ DataViewFilter toFilter(std::string_view input);
 
 // The value names of the fields, then `extra`, first occurrence kept; plus the identity fields
 // of a linked record when any field is a link ("ID" in the cloud mode, else "qyID", "qzInsKey").
-std::vector<std::string> querySelectNames(const std::vector<const views::FieldElement*>& fields,
-                                          bool skyramp, const std::vector<std::string>& extra = {});
+OrderedSet<std::string> querySelectNames(const std::vector<const views::FieldElement*>& fields,
+                                         bool skyramp, const std::vector<std::string>& extra = {});
 // Fields with both a sort priority and a direction, by priority (stable).
 std::vector<DataViewSortBy> querySort(const std::vector<const views::FieldElement*>& fields);
 // The children of the first region named "Columns".
@@ -75,11 +100,6 @@ std::vector<DataSourceParameter> recordListParameters(
     AnnotatedStringResolver& resolver, const std::optional<std::string>& classId,
     const std::function<std::string(std::string_view)>& resolveEnv = {},
     ParameterStyle style = ParameterStyle::RecordList);
-
-// The record-list sub-state of a list widget for dumps: the columns (a field by its value name,
-// another element by its kind), the reference list and the context class.
-std::string recordListText(const std::vector<views::ElementRef>& columns,
-                           std::string_view referenceList, std::string_view contextClass);
 
 // The properties that identify one record of a table selection: the "@P" parameters of the
 // reference list's field data source, each without "@P <referenceList>." (or "@P ."); without

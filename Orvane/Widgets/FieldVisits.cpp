@@ -53,13 +53,9 @@ WidgetTreeRef WidgetVisitor::visit(const views::Attachment& element) {
     }
     FieldStateData field = fieldDelegate(config);
     field.value = fileName;
-    auto tree =
-        buildFieldLeaf(field, "AttachmentState", "AttachmentWidget",
-                       {{"filePath", ""}, {"status", "Ready(filePath=)"}, {"uploaded", "false"}});
-    tree->internalState.set(
-        "attachment",
-        fmt::format("Attachment(category={}, fileId=, attachmentId={})", category, attachmentId));
-    tree->delegates.push_back("AttachmentViewModelDelegate");
+    auto tree = buildFieldLeaf(field, std::make_shared<view::AttachmentState>());
+    tree->internalState.attachment = view::AttachmentSubState{category, "", attachmentId};
+    tree->delegates.push_back(view::delegates::attachment());
     return tree;
 }
 
@@ -86,11 +82,11 @@ WidgetTreeRef WidgetVisitor::visit(const views::CaseOperator& element) {
     FieldStateData field = data().withPropagatedProperties(
         std::move(properties), [&] { return fieldDelegate(config, userName); });
     field.value = userName;
-    auto tree = buildFieldLeaf(field, "CaseOperatorState", "CaseOperatorWidget",
-                               {{"details", "null"}, {"dateTime", dateTime}});
-    tree->internalState.set("operator",
-                            fmt::format("Operator(operatorId={})", user ? user->key : ""));
-    tree->delegates.push_back("OperatorFieldViewModelDelegate");
+    auto state = std::make_shared<view::CaseOperatorState>();
+    state->dateTime = dateTime;
+    auto tree = buildFieldLeaf(field, std::move(state));
+    tree->internalState.operatorInfo = view::OperatorSubState{user ? user->key : ""};
+    tree->delegates.push_back(view::delegates::operatorField());
     return tree;
 }
 
@@ -109,38 +105,34 @@ WidgetTreeRef WidgetVisitor::visit(const views::Location& element) {
     }
     FieldStateData field = fieldDelegate(config, pagePath);
     field.value = address;
-    auto tree = buildFieldLeaf(field, "LocationState", "LocationWidget",
-                               {{"showMap", config.showMap ? "true" : "false"},
-                                {"coordinates", coordinates},
-                                {"addressFieldName", addressName},
-                                {"latLonFieldName", latLonName}});
-    tree->delegates.push_back("LocationViewModelDelegate");
+    auto state = std::make_shared<view::LocationState>();
+    state->showMap = config.showMap;
+    state->coordinates = coordinates;
+    state->addressFieldName = addressName;
+    state->latLonFieldName = latLonName;
+    auto tree = buildFieldLeaf(field, std::move(state));
+    tree->delegates.push_back(view::delegates::location());
     return tree;
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Phone& element) {
     const Config::Phone& config = element.config;
     FieldStateData field = fieldDelegate(config);
-    std::vector<std::string> countryCodes;
+    auto state = std::make_shared<view::PhoneState>();
     if (config.datasource) {
         AnnotatedStringResult source = resolve(config.datasource->source);
         std::string_view codeName = config.datasource->fields.value.name();
         if (const std::vector<PageRef>* pages = source.pageListOrNull()) {
             for (const PageRef& page : *pages) {
                 std::string code = stringMember(page, codeName);
-                countryCodes.push_back(fmt::format("CountryCode(name={}, code={})",
-                                                   CountryCodes::get(code).value_or(""), code));
+                state->countryCodes.push_back({CountryCodes::get(code).value_or(""), code});
             }
         }
     }
-    auto [countryCode, domesticNumber] = CountryCodes::split(field.value);
-    auto tree =
-        buildFieldLeaf(field, "PhoneState", "PhoneWidget",
-                       {{"countryCode", countryCode},
-                        {"domesticNumber", domesticNumber},
-                        {"showCountryCode", config.showCountryCode ? "true" : "false"},
-                        {"countryCodes", fmt::format("[{}]", fmt::join(countryCodes, ", "))}});
-    tree->delegates = {"FieldSetPropertiesViewModelDelegate", "PhoneViewModelDelegate"};
+    std::tie(state->countryCode, state->domesticNumber) = CountryCodes::split(field.value);
+    state->showCountryCode = config.showCountryCode;
+    auto tree = buildFieldLeaf(field, std::move(state));
+    tree->delegates = {view::delegates::fieldSetProperties(), view::delegates::phone()};
     return tree;
 }
 
@@ -162,12 +154,11 @@ WidgetTreeRef WidgetVisitor::visit(const views::SemanticLink& element) {
     field.value = resolveText(*source);
     field.required = Property::fixed(false);
     field.clickIntentCaseId = click;
-    auto tree = buildFieldLeaf(field, "SemanticLinkState", "SemanticLinkWidget",
-                               {{"text", resolveText(config.text)}});
-    tree->internalState.set("semanticLink",
-                            fmt::format("SemanticLink(previewKey={}, textReference={}, "
-                                        "referenceType={})",
-                                        previewKey, textReference, referenceType.value_or("null")));
+    auto state = std::make_shared<view::SemanticLinkState>();
+    state->text = resolveText(config.text);
+    auto tree = buildFieldLeaf(field, std::move(state));
+    tree->internalState.semanticLink =
+        view::SemanticLinkSubState{previewKey, textReference, referenceType};
     return tree;
 }
 

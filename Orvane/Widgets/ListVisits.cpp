@@ -17,34 +17,35 @@ namespace {
 
 using namespace views;
 
-std::string listTemplate(const std::string& name) {
+view::ListViewState::Template listTemplate(const std::string& name) {
     if (equalsIgnoringASCIICase(name, "gallery"))
-        return "Gallery";
+        return view::ListTemplateGallery{};
     if (equalsIgnoringASCIICase(name, "timeline"))
-        return "TimeLine";
-    return "Table";
+        return view::ListTemplateTimeLine{};
+    return view::ListTemplateTable{};
 }
 
 // The leaf of a list whose items a data view delivers later.
-std::shared_ptr<WidgetTree> listViewTree(WidgetId id, std::string label, std::string title,
-                                         std::string templateText, bool allowAdding, bool visible,
+std::shared_ptr<WidgetTree> listViewTree(view::IdRef id, std::string label, std::string title,
+                                         view::ListViewState::Template templateKind,
+                                         bool allowAdding, bool visible,
                                          const std::vector<ElementRef>& columns,
                                          const std::string& referenceList,
-                                         const std::string& contextClass) {
+                                         const std::string& contextClass,
+                                         Ref<ZTCaseResponse> response) {
+    auto state = std::make_shared<view::ListViewState>();
+    state->visible = visible;
+    state->label = std::move(label);
+    state->title = std::move(title);
+    state->loading = true;
+    state->templateKind = std::move(templateKind);
+    state->allowAddingNewRecords = allowAdding;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = std::move(id);
-    tree->state.kind = "ListViewState";
-    tree->state.label = std::move(label);
-    tree->state.set("title", std::move(title))
-        .set("template", std::move(templateText))
-        .set("allowAddingNewRecords", allowAdding)
-        .set("visible", visible)
-        .set("loading", true)
-        .set("moreItemsAvailable", false)
-        .set("items", "[]");
-    tree->internalState.set("filterable", "Filterable(filter=, page=1)");
-    tree->internalState.set("recordList", recordListText(columns, referenceList, contextClass));
-    tree->widgetKind = "ListViewWidget";
+    tree->state = std::move(state);
+    tree->internalState.filterable = view::FilterableSubState{"", 1};
+    tree->internalState.recordList =
+        view::RecordListSubState{columns, std::move(response), referenceList, contextClass};
     return tree;
 }
 
@@ -79,7 +80,7 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
     source.dataPageName = config.referenceList;
     if (meta)
         source.localMetadata = *meta;
-    std::vector<std::string> selectNames = querySelectNames(fieldElements, skyramp);
+    OrderedSet<std::string> selectNames = querySelectNames(fieldElements, skyramp);
     if (listPage) {
         source.fieldsToSelect = querySelectNames(
             fieldElements, skyramp,
@@ -89,17 +90,16 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
                              skyramp ? std::vector<std::string>{}
                                      : std::vector<std::string>{"qyID", "qxRefObjectInsName"});
     } else {
-        std::vector<std::string> reportFields =
-            meta ? sanitizedRDFields(*meta) : std::vector<std::string>{};
+        OrderedSet<std::string> reportFields;
+        for (const std::string& name : meta ? sanitizedRDFields(*meta) : std::vector<std::string>{})
+            reportFields.insert(name);
         source.fieldsToSelect = reportFields.empty() ? selectNames : reportFields;
         source.fieldsForDynamicFiltering = selectNames;
     }
     if (preset && preset->config && preset->config->filterExpression)
         source.staticFilter = toFilter(*preset->config->filterExpression);
     source.sortBy = querySort(fieldElements);
-    source.distinctResultsOnly =
-        !skyramp || std::find(source.fieldsToSelect.begin(), source.fieldsToSelect.end(), "ID") ==
-                        source.fieldsToSelect.end();
+    source.distinctResultsOnly = !skyramp || !source.fieldsToSelect.contains("ID");
     const PropagatedProperties& propagated = data().propagatedProperties();
     if (propagated.parameters)
         source.parameters = recordListParameters(entries(*propagated.parameters), data(), resolver_,
@@ -135,12 +135,12 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
                              resolve(config.title).stringOr(""), listTemplate(config.templateName),
                              config.allowAddingNewRecords && config.caseTypeReference,
                              visible ? visible->value : true, listColumns, config.referenceList,
-                             propagated.contextClass.value_or(""));
-    tree->internalState.set("dataSourceDefinition", source.toString());
-    tree->delegates = {fmt::format("ListViewModelDelegate({}, [], [])",
-                                   config.caseTypeReference.value_or("null"))};
+                             propagated.contextClass.value_or(""), data().responseRef());
+    tree->internalState.dataSourceDefinition = std::move(source);
+    tree->delegates = {view::delegates::listView(
+        fmt::format("{}, [], []", config.caseTypeReference.value_or("null")))};
     if (!listPage) {
-        tree->delegates.push_back("ListViewWidgetSetPropertiesViewModelDelegate");
+        tree->delegates.push_back(view::delegates::listViewSetProperties());
         if (visible && visible->expression)
             tree->expressions[PropertyName::VISIBLE] = visible->expression;
         if (visible && visible->whenCondition)
@@ -215,15 +215,11 @@ std::vector<WidgetTreeRef> WidgetVisitor::records(
                 std::vector<WidgetTreeRef> cells;
                 for (const views::ElementRef& column : visible)
                     cells.push_back(column->accept<WidgetTreeRef>(*child));
-                tree->state.kind = "RegionState";
-                tree->state.name = "";
-                tree->state.label = "";
-                tree->state.set("showLabel", false)
-                    .set("children", idList(cells))
-                    .set("allowRowDelete", true)
-                    .set("allowRowEdit", true);
+                auto state = std::make_shared<view::RegionState>();
+                state->label = "";
+                state->children = ids(cells);
+                tree->state = std::move(state);
                 tree->children = std::move(cells);
-                tree->widgetKind = "RegionWidget";
                 return tree;
             });
         }));
@@ -274,18 +270,20 @@ WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
     Property allowEdit = acceptBoolean(config.allowActions.allowEdit);
     Property allowDelete = acceptBoolean(config.allowActions.allowDelete);
 
-    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(
-        field, "MultiRecordListState", "MultiRecordListWidget",
-        {{"renderMode", readOnly ? "READ_ONLY" : "EDITABLE"},
-         {"shownItemsCount", "3"},
-         {"selectedRecords", idList(rows)},
-         {"allowTableEdit", allowTableEdit ? (allowTableEdit->value ? "true" : "false") : "null"},
-         {"allowAdd", allowAdd.value ? "true" : "false"},
-         {"allowEdit", allowEdit.value ? "true" : "false"},
-         {"allowDelete", allowDelete.value ? "true" : "false"}});
-    tree->state.set("value", idList(rows));
+    std::vector<view::IdRef> rowIds = ids(rows);
+    field.value = view::stringify(rowIds);
     if (const auto& propagated = data().propagatedProperties().additionalInformation)
-        tree->state.set("additionalInformation", *propagated);
+        field.additionalInformation = *propagated;
+    auto state = std::make_shared<view::MultiRecordListState>();
+    state->renderMode = readOnly ? view::RecordListState::RenderMode::READ_ONLY
+                                 : view::RecordListState::RenderMode::EDITABLE;
+    state->selectedRecords = rowIds;
+    if (allowTableEdit)
+        state->allowTableEdit = allowTableEdit->value;
+    state->allowAdd = allowAdd.value;
+    state->allowEdit = allowEdit.value;
+    state->allowDelete = allowDelete.value;
+    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(field, std::move(state));
     auto bindPermission = [&](PropertyName name, const std::optional<Property>& property) {
         if (property && property->expression)
             tree->expressions[name] = property->expression;
@@ -296,17 +294,13 @@ WidgetTreeRef WidgetVisitor::visit(const views::MultiRecordList& element) {
     bindPermission(PropertyName::ALLOW_ADD, allowAdd);
     bindPermission(PropertyName::ALLOW_EDIT, allowEdit);
     bindPermission(PropertyName::ALLOW_DELETE, allowDelete);
-    tree->internalState.set(
-        "multiRecordList",
-        fmt::format("MultiRecordList(initialValue={}, allowRowDelete={}, allowRowEdit={})",
-                    idList(rows), config.allowRowDelete.toString(),
-                    config.allowRowEdit.toString()));
-    tree->internalState.set("recordList",
-                            recordListText(columnElements, referenceList, contextClass));
-    if (source)
-        tree->internalState.set("dataSourceDefinition", source->toString());
-    tree->delegates = {"MultiRecordListWidgetSetPropertiesViewModelDelegate",
-                       "FieldViewModelDelegate", "MultiRecordListViewModelDelegate"};
+    tree->internalState.multiRecordList = view::MultiRecordListSubState{
+        view::stringify(rowIds), config.allowRowDelete, config.allowRowEdit};
+    tree->internalState.recordList =
+        view::RecordListSubState{columnElements, data().responseRef(), referenceList, contextClass};
+    tree->internalState.dataSourceDefinition = std::move(source);
+    tree->delegates = {view::delegates::multiRecordListSetProperties(), view::delegates::field(),
+                       view::delegates::multiRecordList()};
     tree->children = std::move(rows);
     return tree;
 }
@@ -317,15 +311,16 @@ namespace orvane::widgets {
 
 namespace {
 
-std::string columnType(const views::FieldElement& field) {
+view::ListTemplateLegacy::Type columnType(const views::FieldElement& field) {
+    using Type = view::ListTemplateLegacy::Type;
     const std::optional<std::string>& name = field.fieldName();
     if (name == "Primary")
-        return "PRIMARY";
+        return Type::PRIMARY;
     if (name == "Image")
-        return "IMAGE";
+        return Type::IMAGE;
     if (name == "Status")
-        return "STATUS";
-    return "SECONDARY";
+        return Type::STATUS;
+    return Type::SECONDARY;
 }
 
 std::string swipeActions(const std::vector<views::MobileListPage::Config::Action>& actions) {
@@ -372,18 +367,17 @@ WidgetTreeRef WidgetVisitor::visit(const views::MobileListPage& element) {
         source.parameters = recordListParameters(entries(*parameters), data(), resolver_,
                                                  element.classID, environment().resolveEnvProperty);
 
-    std::vector<std::string> columnTypes;
+    view::ListTemplateLegacy legacy;
     for (std::size_t i = 0; i < fieldElements.size(); ++i)
-        columnTypes.push_back(fmt::format("{}={}", i, columnType(*fieldElements[i])));
-    auto tree =
-        listViewTree(nextId(), config.title, config.title,
-                     fmt::format("Legacy({{{}}})", fmt::join(columnTypes, ", ")),
-                     config.caseTypeReference && config.fabAction, true, columnElements,
-                     config.referenceList, data().propagatedProperties().contextClass.value_or(""));
-    tree->internalState.set("dataSourceDefinition", source.toString());
-    tree->delegates = {
-        fmt::format("ListViewModelDelegate({}, {}, {})", config.caseTypeReference.value_or("null"),
-                    swipeActions(config.leftSwipeActions), swipeActions(config.rightSwipeActions))};
+        legacy.columnIndexType.append(static_cast<std::int32_t>(i), columnType(*fieldElements[i]));
+    auto tree = listViewTree(
+        nextId(), config.title, config.title, std::move(legacy),
+        config.caseTypeReference && config.fabAction, true, columnElements, config.referenceList,
+        data().propagatedProperties().contextClass.value_or(""), data().responseRef());
+    tree->internalState.dataSourceDefinition = std::move(source);
+    tree->delegates = {view::delegates::listView(fmt::format(
+        "{}, {}, {}", config.caseTypeReference.value_or("null"),
+        swipeActions(config.leftSwipeActions), swipeActions(config.rightSwipeActions)))};
     return tree;
 }
 

@@ -17,30 +17,11 @@ namespace selectable {
 
 using namespace views;
 
-struct Option {
-    std::string key;
-    std::string primaryDisplay;
-
-    std::string toString() const {
-        return fmt::format("Option(key={}, primaryDisplay={})", key, primaryDisplay);
-    }
-};
-
-struct DataSourceKeys {
-    std::string identifierValueKey;
-    std::string primaryDisplayValueKey;
-    std::vector<std::string> secondaryDisplayValueKeys;
-
-    std::string toString() const {
-        return fmt::format("DataSourceKeys(identifier={}, primary={}, secondary=[{}])",
-                           identifierValueKey, primaryDisplayValueKey,
-                           fmt::join(secondaryDisplayValueKeys, ", "));
-    }
-};
+using Option = view::SelectableOption;
 
 // Where the options come from: none, known now, or a data page read later.
 struct Source {
-    enum class Type { MISSING, LOCAL, REMOTE };
+    using Type = view::SelectableSubState::DatasourceType;
     Type type = Type::MISSING;
     std::vector<Option> options;
     DataSourceKeys keys;
@@ -67,28 +48,16 @@ struct Source {
     }
 };
 
-std::string_view typeText(Source::Type type) {
-    switch (type) {
-        case Source::Type::LOCAL:
-            return "LOCAL";
-        case Source::Type::REMOTE:
-            return "REMOTE";
-        case Source::Type::MISSING:
-            break;
-    }
-    return "MISSING";
-}
-
 void addOnce(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end())
         names.push_back(name);
 }
 
-std::vector<std::string> uniqueNames(std::initializer_list<std::vector<std::string>> groups) {
-    std::vector<std::string> names;
+OrderedSet<std::string> uniqueNames(std::initializer_list<std::vector<std::string>> groups) {
+    OrderedSet<std::string> names;
     for (const std::vector<std::string>& group : groups) {
         for (const std::string& name : group)
-            addOnce(names, name);
+            names.insert(name);
     }
     return names;
 }
@@ -204,7 +173,7 @@ struct WidgetVisitor::SelectableStateData {
     std::vector<Option> options;
     std::optional<DataSourceDefinition> definition;
     std::optional<std::int32_t> page;
-    std::optional<selectable::DataSourceKeys> keys;
+    std::optional<DataSourceKeys> keys;
     std::optional<std::vector<PageRef>> initialContent;
     Source::Type type = Source::Type::MISSING;
 };
@@ -230,50 +199,34 @@ auto inMutableContext(VisitorData& data, Block&& block) {
 
 }  // namespace
 
-std::shared_ptr<WidgetTree> WidgetVisitor::selectableLeaf(
-    const SelectableStateData& state, std::string stateKind, std::string widgetKind,
-    std::vector<std::pair<std::string, std::string>> kindFields) {
-    std::vector<std::string> options;
-    const Option* selected = nullptr;
-    for (const Option& option : state.options) {
-        options.push_back(option.toString());
-        if (!selected && option.key == state.fieldData.value)
-            selected = &option;
+template <class S>
+std::shared_ptr<WidgetTree> WidgetVisitor::selectableLeaf(const SelectableStateData& data,
+                                                          std::shared_ptr<S> state) {
+    state->initialLabel = data.initialLabel;
+    state->options = data.options;
+    for (const Option& option : data.options) {
+        if (option.key == data.fieldData.value) {
+            state->selectedOption = option;
+            break;
+        }
     }
-    std::vector<std::pair<std::string, std::string>> fields{
-        {"initialLabel", state.initialLabel},
-        {"options", fmt::format("[{}]", fmt::join(options, ", "))},
-        {"selectedOption", selected ? selected->toString() : "null"},
-        {"moreOptionsAvailable", "false"}};
-    for (auto& field : kindFields)
-        fields.push_back(std::move(field));
-    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(state.fieldData, std::move(stateKind),
-                                                      std::move(widgetKind), std::move(fields));
-    tree->internalState.set(
-        "filterable", fmt::format("Filterable(filter=, page={})",
-                                  state.page ? std::to_string(*state.page) : std::string("null")));
-    tree->internalState.set(
-        "selectable",
-        fmt::format("Selectable(dataSourceKeys={}, initialContent={}, allOptions={}, "
-                    "datasourceType={})",
-                    state.keys ? state.keys->toString() : "null",
-                    state.initialContent ? fmt::format("{} rows", state.initialContent->size())
-                                         : std::string("null"),
-                    state.options.size(), selectable::typeText(state.type)));
-    if (state.definition)
-        tree->internalState.set("dataSourceDefinition", state.definition->toString());
-    tree->delegates.push_back("SelectableViewModelDelegate");
+    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(data.fieldData, std::move(state));
+    tree->internalState.filterable = view::FilterableSubState{"", data.page};
+    tree->internalState.selectable =
+        view::SelectableSubState{data.keys, data.initialContent, data.options, data.type};
+    tree->internalState.dataSourceDefinition = data.definition;
+    tree->delegates.push_back(view::delegates::selectable());
     return tree;
 }
 
-WidgetTreeRef WidgetVisitor::withOptionLeaf(const Config::WithOption& config, bool paging,
-                                            std::string stateKind, std::string widgetKind) {
+template <class S>
+WidgetTreeRef WidgetVisitor::withOptionLeaf(const Config::WithOption& config, bool paging) {
     return inMutableContext(data(), [&]() -> WidgetTreeRef {
         SelectableStateData state;
         state.fieldData = fieldDelegate(config);
         Source source;
-        auto remoteDefinition = [&](std::string pageName, std::vector<std::string> select,
-                                    std::vector<std::string> dynamic,
+        auto remoteDefinition = [&](std::string pageName, OrderedSet<std::string> select,
+                                    OrderedSet<std::string> dynamic,
                                     std::vector<DataSourceParameter> parameters) {
             DataSourceDefinition definition;
             definition.localMetadata = selectable::metadataOf(data(), pageName);
@@ -307,7 +260,7 @@ WidgetTreeRef WidgetVisitor::withOptionLeaf(const Config::WithOption& config, bo
             AnnotatedStringResult result = resolve(config.datasource->source());
             if (const DataPageDefinition* page = result.get<DataPageDefinition>()) {
                 source =
-                    Source::remote({page->valueKey, page->labelKey, {}},
+                    Source::remote(DataSourceKeys{page->valueKey, page->labelKey, {}},
                                    remoteDefinition(page->name, {page->labelKey, page->valueKey},
                                                     {page->labelKey}, page->parameters),
                                    "", page->initialContent);
@@ -328,10 +281,12 @@ WidgetTreeRef WidgetVisitor::withOptionLeaf(const Config::WithOption& config, bo
                 std::string primary = selectable::primary(columns);
                 std::vector<std::string> secondary = selectable::secondary(columns);
                 std::vector<std::string> searchable = selectable::searchable(columns);
-                std::vector<std::string> secondaryKeys = secondary;
-                secondaryKeys.push_back(key);
+                OrderedSet<std::string> secondaryKeys;
+                for (const std::string& name : secondary)
+                    secondaryKeys.insert(name);
+                secondaryKeys.insert(key);
                 source = Source::remote(
-                    {key, primary, std::move(secondaryKeys)},
+                    DataSourceKeys{key, primary, std::move(secondaryKeys)},
                     remoteDefinition(
                         pageName, selectable::uniqueNames({{primary}, secondary, {key}}),
                         selectable::uniqueNames({{key}, searchable}), dataSourceParameters()),
@@ -348,20 +303,20 @@ WidgetTreeRef WidgetVisitor::withOptionLeaf(const Config::WithOption& config, bo
             if (paging)
                 state.page = 1;
         }
-        return selectableLeaf(state, std::move(stateKind), std::move(widgetKind));
+        return selectableLeaf(state, std::make_shared<S>());
     });
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::AutoComplete& element) {
-    return withOptionLeaf(element.config, true, "AutoCompleteState", "AutoCompleteWidget");
+    return withOptionLeaf<view::AutoCompleteState>(element.config, true);
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Dropdown& element) {
-    return withOptionLeaf(element.config, false, "DropDownState", "DropDownWidget");
+    return withOptionLeaf<view::DropDownState>(element.config, false);
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::RadioButtons& element) {
-    return withOptionLeaf(element.config, false, "RadioButtonsState", "RadioButtonsWidget");
+    return withOptionLeaf<view::RadioButtonsState>(element.config, false);
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::UserReference& element) {
@@ -377,7 +332,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::UserReference& element) {
         std::string initialValue = state.fieldData.value;
         state.fieldData.value = userId;
         state.type = Source::Type::REMOTE;
-        state.keys = selectable::DataSourceKeys{"qyUserIdentifier", "qyUserName", {}};
+        state.keys = DataSourceKeys{"qyUserIdentifier", "qyUserName", {}};
         DataSourceDefinition definition;
         definition.dataPageName = "D_qyO4eOperatorsList";
         definition.parameters = dataSourceParameters();
@@ -388,12 +343,13 @@ WidgetTreeRef WidgetVisitor::visit(const views::UserReference& element) {
         state.initialLabel = userName;
         if (searchBox)
             state.page = 1;
-        auto tree = selectableLeaf(
-            state, "UserReferenceState", "UserReferenceWidget",
-            {{"details", "null"}, {"renderMode", searchBox ? "SEARCH_BOX" : "DROPDOWN"}});
-        tree->internalState.set("field", fieldSubState(initialValue, state.fieldData));
-        tree->internalState.set("operator", fmt::format("Operator(operatorId={})", userId));
-        tree->delegates.push_back("OperatorFieldViewModelDelegate");
+        auto reference = std::make_shared<view::UserReferenceState>();
+        reference->renderMode = searchBox ? view::UserReferenceState::RenderMode::SEARCH_BOX
+                                          : view::UserReferenceState::RenderMode::DROPDOWN;
+        auto tree = selectableLeaf(state, std::move(reference));
+        tree->internalState.field = fieldSubState(initialValue, state.fieldData);
+        tree->internalState.operatorInfo = view::OperatorSubState{userId};
+        tree->delegates.push_back(view::delegates::operatorField());
         return tree;
     });
 }
@@ -418,14 +374,14 @@ WidgetTreeRef WidgetVisitor::visit(const views::UserDataReference& element) {
         definition.localMetadata =
             selectable::metadataOf(data(), source ? source->source.name() : std::string_view());
         state.type = Source::Type::REMOTE;
-        state.keys = selectable::DataSourceKeys{idField, nameField, {display}};
+        state.keys = DataSourceKeys{idField, nameField, {display}};
         state.definition = std::move(definition);
         state.page = 1;
-        auto tree = selectableLeaf(state, "UserReferenceState", "UserReferenceWidget",
-                                   {{"details", "null"}, {"renderMode", "SEARCH_BOX"}});
-        tree->internalState.set("operator",
-                                fmt::format("Operator(operatorId={})", state.fieldData.value));
-        tree->delegates.push_back("OperatorFieldViewModelDelegate");
+        auto reference = std::make_shared<view::UserReferenceState>();
+        reference->renderMode = view::UserReferenceState::RenderMode::SEARCH_BOX;
+        auto tree = selectableLeaf(state, std::move(reference));
+        tree->internalState.operatorInfo = view::OperatorSubState{state.fieldData.value};
+        tree->delegates.push_back(view::delegates::operatorField());
         return tree;
     });
 }
@@ -434,7 +390,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::UserDataReference& element) {
 
 WidgetTreeRef WidgetVisitor::visit(const views::DataReference& element) {
     const ViewConfig& config = element.config;
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     const PropagatedProperties& outer = data().propagatedProperties();
     PropagatedProperties inner = outer;
     inner.showLabel = outer.showLabel ? *outer.showLabel : Property::fixed(true);
@@ -446,25 +402,23 @@ WidgetTreeRef WidgetVisitor::visit(const views::DataReference& element) {
     std::optional<std::string> additionalInformation = outer.additionalInformation;
     std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
 
+    auto state = std::make_shared<view::DataReferenceState>();
+    state->name = element.name;
+    state->label = label.value_or("");
+    state->showLabel = showLabel ? showLabel->value : true;
+    state->additionalInformation = additionalInformation;
+    state->visible = visible ? visible->value : true;
+    state->children = ids(children);
+    state->templateName = config.templateName;
+    state->mode = config.mode;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "DataReferenceState";
-    tree->state.name = element.name;
-    tree->state.label = label.value_or("");
-    tree->state.set("showLabel", showLabel ? showLabel->value : true)
-        .set("additionalInformation", additionalInformation.value_or("null"))
-        .set("visible", visible ? visible->value : true)
-        .set("children", idList(children))
-        .set("fieldErrors", "{}")
-        .set("template", config.templateName.value_or("null"))
-        .set("mode", config.mode.value_or("null"));
-    tree->internalState.set("classId", element.classID.value_or("null"));
-    tree->delegates = {"ContainerViewModelDelegate",
-                       "DataReferenceWidgetSetPropertiesViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->internalState.classId = element.classID;
+    tree->delegates = {view::delegates::container(), view::delegates::dataReferenceSetProperties()};
     selectable::bind(*tree, PropertyName::SHOW_LABEL, showLabel);
     selectable::bind(*tree, PropertyName::VISIBLE, visible);
     tree->children = std::move(children);
-    tree->widgetKind = "DataReferenceWidget";
     return tree;
 }
 
@@ -489,7 +443,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::Address& element) {
     referenceConfig.readOnly = config.readOnly;
     auto form = std::make_shared<const Reference>(std::move(referenceConfig));
 
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     std::shared_ptr<WidgetVisitor> child = childVisitor();
     PropagatedProperties inner;
     inner.required = field.required;
@@ -509,14 +463,12 @@ WidgetTreeRef WidgetVisitor::visit(const views::Address& element) {
         addressProp.remove_prefix(1);
     field.additionalInformation = getAdditionalInfo(std::string(addressProp));
     field.id = id;
-    std::shared_ptr<WidgetTree> tree =
-        buildFieldLeaf(field, "AddressState", "AddressWidget",
-                       {{"children", idList(children)},
-                        {"fieldErrors", "{}"},
-                        {"coordinates", coordinates},
-                        {"lineConfig", config.lineConfig.value_or("null")},
-                        {"commaSeparatedValue", ""}});
-    tree->delegates.push_back("AddressViewModelDelegate");
+    auto state = std::make_shared<view::AddressState>();
+    state->children = ids(children);
+    state->coordinates = coordinates;
+    state->lineConfig = config.lineConfig;
+    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(field, std::move(state));
+    tree->delegates.push_back(view::delegates::address());
     tree->children = std::move(children);
     return tree;
 }

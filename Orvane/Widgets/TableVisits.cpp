@@ -71,25 +71,21 @@ WidgetTreeRef WidgetVisitor::buildSimpleTableSelectStateTree(
         source = factory(std::move(parameters), recordKeys);
     }
 
-    std::string ids = idList(rows);
-    field.value = ids;
-    std::shared_ptr<WidgetTree> tree =
-        buildFieldLeaf(field, "SimpleTableSelectState", "SimpleTableSelectWidget",
-                       {{"renderMode", readOnly ? "READ_ONLY" : "EDITABLE"},
-                        {"shownItemsCount", "3"},
-                        {"selectedRecords", ids},
-                        {"multiselect", multiselect ? "true" : "false"},
-                        {"allRecords", "[]"},
-                        {"promotedFilters", idList(promotedFilters)}});
-    tree->internalState.set("recordList", recordListText(columns, referenceList, contextClass));
-    tree->internalState.set(
-        "simpleTableSelect",
-        fmt::format("SimpleTableSelect(caseContentPageList={} rows, recordKeys=[{}], "
-                    "initialSelectedIndexes=[], allRecordIds=[])",
-                    selected.size(), fmt::join(recordKeys, ", ")));
-    if (source)
-        tree->internalState.set("dataSourceDefinition", source->toString());
-    tree->delegates.push_back("SimpleTableSelectViewModelDelegate");
+    std::vector<view::IdRef> rowIds = ids(rows);
+    field.value = view::stringify(rowIds);
+    auto state = std::make_shared<view::SimpleTableSelectState>();
+    state->renderMode = readOnly ? view::RecordListState::RenderMode::READ_ONLY
+                                 : view::RecordListState::RenderMode::EDITABLE;
+    state->selectedRecords = std::move(rowIds);
+    state->multiselect = multiselect;
+    state->promotedFilters = ids(promotedFilters);
+    std::shared_ptr<WidgetTree> tree = buildFieldLeaf(field, std::move(state));
+    tree->internalState.recordList =
+        view::RecordListSubState{columns, data().responseRef(), referenceList, contextClass};
+    tree->internalState.simpleTableSelect =
+        view::SimpleTableSelectSubState{std::move(selected), recordKeys, {}, {}};
+    tree->internalState.dataSourceDefinition = std::move(source);
+    tree->delegates.push_back(view::delegates::simpleTableSelect());
     rows.insert(rows.end(), promotedFilters.begin(), promotedFilters.end());
     tree->children = std::move(rows);
     return tree;
@@ -173,7 +169,7 @@ WidgetTreeRef WidgetVisitor::visit(const views::Multiselect& element) {
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::ScalarList& element) {
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     auto config = decodeJson<Config::Base>(element.config);
     FieldStateData field = fieldDelegate(config);
     AnnotatedStringResult values = resolve(config.value);
@@ -204,30 +200,16 @@ WidgetTreeRef WidgetVisitor::visit(const views::ScalarList& element) {
         }
     }
 
+    auto state = std::make_shared<view::ScalarListState>();
+    applyFieldData(*state, field);
+    state->children = ids(children);
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "ScalarListState";
-    tree->state.name = field.name;
-    tree->state.label = field.label;
-    tree->state.set("showLabel", field.showLabel.value)
-        .set("additionalInformation", field.additionalInformation.value_or("null"))
-        .set("visible", field.visible.value)
-        .set("children", idList(children))
-        .set("fieldErrors", "{}")
-        .set("loading", false)
-        .set("value", field.value)
-        .set("placeholder", field.placeholder)
-        .set("helperText", field.helperText)
-        .set("disabled", field.disabled.value)
-        .set("readOnly", field.readOnly.value)
-        .set("required", field.required.value)
-        .set("error", "None")
-        .set("clickable", field.clickIntentCaseId.has_value());
-    tree->delegates = {"ContainerViewModelDelegate", "FieldSetPropertiesViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->delegates = {view::delegates::container(), view::delegates::fieldSetProperties()};
     tree->expressions = field.expressions();
     tree->whenConditions = field.whenConditions();
     tree->children = std::move(children);
-    tree->widgetKind = "ScalarListWidget";
     return tree;
 }
 

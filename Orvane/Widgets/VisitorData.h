@@ -83,6 +83,8 @@ class VisitorData {
     VisitorData(std::shared_ptr<const ZTCaseResponse> response, WidgetLog log = {});
 
     const ZTCaseResponse& response() const { return *response_; }
+    // The response, shared.
+    const std::shared_ptr<const ZTCaseResponse>& responseRef() const { return response_; }
     const WidgetLog& log() const { return log_; }
     void logMessage(LogLevel level, std::string_view tag, std::string_view message) const;
 

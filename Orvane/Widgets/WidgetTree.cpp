@@ -14,32 +14,29 @@ constexpr std::array<std::string_view, 11> kPropertyNames{
     "REQUIRED",     "ALLOW_TABLE_EDIT", "ALLOW_ADD",     "ALLOW_EDIT",
     "ALLOW_DELETE", "ALLOW_ROW_DELETE", "ALLOW_ROW_EDIT"};
 
-void setMember(std::vector<std::pair<std::string, std::string>>& members, std::string key,
-               std::string value) {
-    for (auto& [k, v] : members) {
-        if (k == key) {
-            v = std::move(value);
-            return;
-        }
-    }
-    members.emplace_back(std::move(key), std::move(value));
-}
-
 void dump(std::string& out, const WidgetTree& tree, int depth) {
     std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     out += fmt::format("{}{} #{} {}", indent, tree.isNode() ? "Node" : "Leaf", tree.id.toString(),
-                       tree.state.kind);
-    if (tree.state.name)
-        out += fmt::format(" name={}", *tree.state.name);
-    if (tree.state.label)
-        out += fmt::format(" label={}", *tree.state.label);
-    out += fmt::format(" -> {}\n", tree.widgetKind);
-    for (const auto& [key, value] : tree.state.fields)
+                       tree.state->recordName());
+    if (const std::string* name = tree.name())
+        out += fmt::format(" name={}", *name);
+    const auto* labeled = view::stateAs<view::LabeledWidgetState>(tree.state.get());
+    if (labeled)
+        out += fmt::format(" label={}", labeled->label);
+    out += fmt::format(" -> {}\n", tree.widgetKind());
+    for (const auto& [key, value] : tree.state->fieldTexts()) {
+        if ((key == "name" && tree.name()) || (key == "label" && labeled))
+            continue;
         out += fmt::format("{}  state.{}={}\n", indent, key, value);
-    for (const auto& [key, value] : tree.internalState.members)
+    }
+    for (const auto& [key, value] : tree.internalState.members())
         out += fmt::format("{}  internal.{}={}\n", indent, key, value);
-    if (!tree.delegates.empty())
-        out += fmt::format("{}  delegates={}\n", indent, fmt::join(tree.delegates, ", "));
+    if (!tree.delegates.empty()) {
+        std::vector<std::string_view> names;
+        for (const view::DelegateSpec& delegate : tree.delegates)
+            names.push_back(delegate.name);
+        out += fmt::format("{}  delegates={}\n", indent, fmt::join(names, ", "));
+    }
     for (const auto& [property, expression] : tree.expressions)
         out +=
             fmt::format("{}  expression.{}={} @{} args=[{}]\n", indent, propertyNameText(property),
@@ -61,22 +58,9 @@ std::string_view propertyNameText(PropertyName name) {
     return kPropertyNames[static_cast<std::size_t>(name)];
 }
 
-const std::string* WidgetState::field(std::string_view key) const {
-    for (const auto& [k, v] : fields) {
-        if (k == key)
-            return &v;
-    }
-    return nullptr;
-}
-
-WidgetState& WidgetState::set(std::string key, std::string value) {
-    setMember(fields, std::move(key), std::move(value));
-    return *this;
-}
-
-InternalState& InternalState::set(std::string key, std::string value) {
-    setMember(members, std::move(key), std::move(value));
-    return *this;
+const std::string* WidgetTree::name() const {
+    const auto* named = view::stateAs<view::NamedWidgetState>(state.get());
+    return named ? &named->name : nullptr;
 }
 
 const WidgetTree* firstOrNull(const WidgetTree& tree,
@@ -92,11 +76,12 @@ const WidgetTree* firstOrNull(const WidgetTree& tree,
     return nullptr;
 }
 
-std::string idList(const std::vector<WidgetTreeRef>& trees) {
-    std::vector<std::string> ids;
+std::vector<view::IdRef> ids(const std::vector<WidgetTreeRef>& trees) {
+    std::vector<view::IdRef> out;
+    out.reserve(trees.size());
     for (const WidgetTreeRef& tree : trees)
-        ids.push_back(tree->id.toString());
-    return fmt::format("[{}]", fmt::join(ids, ","));
+        out.push_back(tree->id);
+    return out;
 }
 
 std::vector<const WidgetTree*> flatten(const WidgetTree& tree) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Platform/Foundation/ASCII.h"
 
@@ -14,22 +15,6 @@ namespace {
 using namespace views;
 
 constexpr std::string_view kTreeTag = "WidgetTreeFactory";
-
-constexpr std::array<std::string_view, 7> kFormTemplates{
-    "DefaultForm",    "OneColumn",      "TwoColumn",       "ThreeColumn",
-    "NarrowWideForm", "WideNarrowForm", "HierarchicalForm"};
-
-std::string text(bool value) {
-    return value ? "true" : "false";
-}
-
-std::string text(const std::optional<std::string>& value) {
-    return value.value_or("null");
-}
-
-std::string text(std::int32_t value) {
-    return std::to_string(value);
-}
 
 void bindProperty(WidgetTree& tree, PropertyName name, const std::optional<Property>& property) {
     if (!property)
@@ -104,8 +89,9 @@ std::shared_ptr<WidgetVisitor> WidgetVisitor::childVisitor() const {
     return std::shared_ptr<WidgetVisitor>(new WidgetVisitor(shared_));
 }
 
-WidgetId WidgetVisitor::nextId() const {
-    return WidgetId{environment().hostId, environment().ids->next()};
+view::IdRef WidgetVisitor::nextId() const {
+    return view::IdRef::make<view::WidgetId>(view::AdapterViewId(environment().hostId),
+                                             environment().ids->next());
 }
 
 WidgetTreeRef WidgetVisitor::visitRoot() {
@@ -113,7 +99,14 @@ WidgetTreeRef WidgetVisitor::visitRoot() {
     if (!resources || !resources->root)
         throw IllegalArgumentException(kRequiredValueWasNull);
     ElementRef root = fromViewReference<ViewElementSerializer>(*resources->root);
-    return root->accept<WidgetTreeRef>(*this);
+    WidgetTreeRef visited = root->accept<WidgetTreeRef>(*this);
+    // The root knows the case its screen shows.
+    const std::optional<std::string>& caseId = data().caseInfo().id;
+    if (!caseId || visited->internalState.caseId)
+        return visited;
+    auto withCase = std::make_shared<WidgetTree>(*visited);
+    withCase->internalState.caseId = caseId;
+    return withCase;
 }
 
 AnnotatedStringResult WidgetVisitor::resolve(const AnnotatedString& value) {
@@ -193,49 +186,43 @@ FieldStateData WidgetVisitor::fieldDelegate(const FieldConfig& config,
     return field;
 }
 
-WidgetTreeRef WidgetVisitor::fieldLeaf(
-    const FieldElement& element, std::string stateKind, std::string widgetKind,
-    std::vector<std::pair<std::string, std::string>> kindFields) {
-    return buildFieldLeaf(fieldDelegate(element.fieldConfig()), std::move(stateKind),
-                          std::move(widgetKind), std::move(kindFields));
+view::FieldSubState WidgetVisitor::fieldSubState(const std::string& initialValue,
+                                                 const FieldStateData& field) {
+    view::FieldSubState sub;
+    sub.initialValue = initialValue;
+    if (field.clickIntentCaseId)
+        sub.clickIntent = std::make_shared<view::application::OpenCase>(*field.clickIntentCaseId);
+    return sub;
 }
 
-std::string WidgetVisitor::fieldSubState(const std::string& initialValue,
-                                         const FieldStateData& field) {
-    std::string intent =
-        field.clickIntentCaseId ? "OpenCase(" + *field.clickIntentCaseId + ")" : "null";
-    return fmt::format("Field(initialValue={}, clickIntent={})", initialValue, intent);
+void WidgetVisitor::applyFieldData(view::FieldState& state, const FieldStateData& field) {
+    state.name = field.name;
+    state.label = field.label;
+    state.showLabel = field.showLabel.value;
+    state.additionalInformation = field.additionalInformation;
+    state.loading = false;
+    state.value = field.value;
+    state.placeholder = field.placeholder;
+    state.helperText = field.helperText;
+    state.visible = field.visible.value;
+    state.disabled = field.disabled.value;
+    state.readOnly = field.readOnly.value;
+    state.required = field.required.value;
+    state.error = view::FieldStateError::none();
+    state.clickable = field.clickIntentCaseId.has_value();
 }
 
-std::shared_ptr<WidgetTree> WidgetVisitor::buildFieldLeaf(
-    const FieldStateData& field, std::string stateKind, std::string widgetKind,
-    std::vector<std::pair<std::string, std::string>> kindFields) {
+std::shared_ptr<WidgetTree> WidgetVisitor::finishFieldLeaf(const FieldStateData& field,
+                                                           view::WidgetStatePtr state) {
     auto tree = std::make_shared<WidgetTree>();
     tree->id = field.id;
-    tree->state.kind = std::move(stateKind);
-    tree->state.name = field.name;
-    tree->state.label = field.label;
-    tree->state.set("showLabel", field.showLabel.value)
-        .set("additionalInformation", text(field.additionalInformation))
-        .set("loading", false)
-        .set("value", field.value)
-        .set("placeholder", field.placeholder)
-        .set("helperText", field.helperText)
-        .set("visible", field.visible.value)
-        .set("disabled", field.disabled.value)
-        .set("readOnly", field.readOnly.value)
-        .set("required", field.required.value)
-        .set("error", "None")
-        .set("clickable", field.clickIntentCaseId.has_value());
-    for (auto& [key, value] : kindFields)
-        tree->state.set(std::move(key), std::move(value));
-    tree->internalState.set("field", fieldSubState(field.value, field));
-    tree->internalState.set("classId", text(field.classId));
-    tree->delegates = {"FieldSetPropertiesViewModelDelegate", "FieldViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->internalState.field = fieldSubState(field.value, field);
+    tree->internalState.classId = field.classId;
+    tree->delegates = {view::delegates::fieldSetProperties(), view::delegates::field()};
     tree->expressions = field.expressions();
     tree->whenConditions = field.whenConditions();
     tree->declarative = field.declarative;
-    tree->widgetKind = std::move(widgetKind);
     return tree;
 }
 
@@ -244,16 +231,17 @@ WidgetTreeRef WidgetVisitor::unsupportedWidget(std::string type, std::optional<s
                                                const AnnotatedString& visibility) {
     const std::optional<Property>& propagated = data().propagatedProperties().visible;
     Property visible = propagated ? *propagated : acceptBoolean(visibility);
+    auto state = std::make_shared<view::UnsupportedState>();
+    state->type = std::move(type);
+    state->name = std::move(name);
+    if (json)
+        state->json = std::move(*json);
+    state->visible = visible.value;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = nextId();
-    tree->state.kind = "UnsupportedState";
-    tree->state.name = name;
-    tree->state.set("type", std::move(type))
-        .set("json", json ? json->toString() : "{}")
-        .set("visible", visible.value);
-    tree->delegates = {"UnsupportedWidgetSetPropertiesViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->delegates = {view::delegates::unsupportedSetProperties()};
     bindProperty(*tree, PropertyName::VISIBLE, visible);
-    tree->widgetKind = "UnsupportedWidget";
     return tree;
 }
 
@@ -283,38 +271,36 @@ PropagatedProperties WidgetVisitor::containerProperties(std::optional<std::strin
 WidgetTreeRef WidgetVisitor::visit(const views::View& element) {
     const ViewConfig& config = element.config;
     const PropagatedProperties& outer = data().propagatedProperties();
-    bool editable = config.templateName && std::find(kFormTemplates.begin(), kFormTemplates.end(),
-                                                     *config.templateName) != kFormTemplates.end();
+    bool editable = config.templateName && view::isFormTemplate(*config.templateName);
     PropagatedProperties inner = containerProperties(element.classID);
     std::optional<Property> showLabelProperty = outer.showLabel;
     std::optional<Property> visibleProperty = outer.visible;
     std::optional<std::string> outerLabel = outer.label;
     std::optional<std::string> additionalInformation = outer.additionalInformation;
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
 
+    auto state = std::make_shared<view::ViewWidgetState>();
+    state->name = element.name;
+    state->label =
+        outerLabel ? *outerLabel : (config.label ? resolve(*config.label).string() : std::string());
+    state->showLabel =
+        showLabelProperty ? showLabelProperty->value : config.showLabel.value_or(!editable);
+    state->additionalInformation = additionalInformation;
+    state->children = ids(children);
+    state->visible = visibleProperty ? visibleProperty->value : true;
+    state->templateName = config.templateName;
+    state->header = resolve(config.header).stringOr("");
+    state->subheader = resolve(config.subheader).stringOr("");
+    state->editable = editable;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "ViewWidgetState";
-    tree->state.name = element.name;
-    tree->state.label =
-        outerLabel ? *outerLabel : (config.label ? resolve(*config.label).string() : std::string());
-    bool showLabel =
-        showLabelProperty ? showLabelProperty->value : config.showLabel.value_or(!editable);
-    tree->state.set("showLabel", showLabel)
-        .set("additionalInformation", text(additionalInformation))
-        .set("children", idList(children))
-        .set("visible", visibleProperty ? visibleProperty->value : true)
-        .set("template", text(config.templateName))
-        .set("header", resolve(config.header).stringOr(""))
-        .set("subheader", resolve(config.subheader).stringOr(""))
-        .set("editable", editable);
-    tree->internalState.set("classId", text(element.classID));
-    tree->delegates = {"ViewWidgetSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->internalState.classId = element.classID;
+    tree->delegates = {view::delegates::viewSetProperties(), view::delegates::container()};
     bindProperty(*tree, PropertyName::SHOW_LABEL, showLabelProperty);
     bindProperty(*tree, PropertyName::VISIBLE, visibleProperty);
     tree->children = std::move(children);
-    tree->widgetKind = "ViewWidget";
     return tree;
 }
 
@@ -325,32 +311,30 @@ WidgetTreeRef WidgetVisitor::visit(const views::Region& element) {
     std::optional<Property> showLabel = outer.showLabel;
     std::optional<Property> allowRowDelete = outer.allowRowDelete;
     std::optional<Property> allowRowEdit = outer.allowRowEdit;
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
 
+    auto state = std::make_shared<view::RegionState>();
+    state->name = element.name;
+    state->label = label.value_or("");
+    state->showLabel = showLabel ? showLabel->value : false;
+    state->children = ids(children);
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "RegionState";
-    tree->state.name = element.name;
-    tree->state.label = label.value_or("");
-    tree->state.set("showLabel", showLabel ? showLabel->value : false)
-        .set("children", idList(children))
-        .set("allowRowDelete", true)
-        .set("allowRowEdit", true);
-    tree->delegates = {"RegionWidgetSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->delegates = {view::delegates::regionSetProperties(), view::delegates::container()};
     if (allowRowDelete && allowRowDelete->expression)
         tree->expressions[PropertyName::ALLOW_ROW_DELETE] = allowRowDelete->expression;
     if (allowRowEdit && allowRowEdit->expression)
         tree->expressions[PropertyName::ALLOW_ROW_EDIT] = allowRowEdit->expression;
     tree->children = std::move(children);
-    tree->widgetKind = "RegionWidget";
     return tree;
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Group& element) {
     const PropagatedProperties& outer = data().propagatedProperties();
     PropagatedProperties inner = containerProperties(outer.classId);
-    WidgetId id = nextId();
+    view::IdRef id = nextId();
     std::vector<WidgetTreeRef> children = visitChildren(element.children, std::move(inner));
     const Group::Config& config = element.config;
     const DirectValue* none = std::get_if<DirectValue>(&config.instructions.variant());
@@ -360,19 +344,19 @@ WidgetTreeRef WidgetVisitor::visit(const views::Group& element) {
     if (config.visibility)
         visibility = acceptBoolean(*config.visibility);
 
+    auto state = std::make_shared<view::GroupState>();
+    state->children = ids(children);
+    state->visible = visibility ? visibility->value : true;
+    state->showHeading = config.showHeading;
+    state->collapsible = config.collapsible;
+    state->heading = resolve(config.heading).string();
+    state->instructions = instructions;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = id;
-    tree->state.kind = "GroupState";
-    tree->state.set("children", idList(children))
-        .set("visible", visibility ? visibility->value : true)
-        .set("showHeading", config.showHeading)
-        .set("collapsible", config.collapsible)
-        .set("heading", resolve(config.heading).string())
-        .set("instructions", instructions);
-    tree->delegates = {"GroupSetPropertiesViewModelDelegate", "ContainerViewModelDelegate"};
+    tree->state = std::move(state);
+    tree->delegates = {view::delegates::groupSetProperties(), view::delegates::container()};
     bindProperty(*tree, PropertyName::VISIBLE, visibility);
     tree->children = std::move(children);
-    tree->widgetKind = "GroupWidget";
     return tree;
 }
 
@@ -508,47 +492,49 @@ WidgetTreeRef WidgetVisitor::visit(const views::Stages&) {
 WidgetTreeRef WidgetVisitor::visit(const views::TextContent& element) {
     const Config::TextContent& config = element.config;
     std::string_view displayAs = config.displayAs;
-    std::string style = displayAs == "Heading 1"   ? "PRIMARY_HEADING"
-                        : displayAs == "Heading 2" ? "SECONDARY_HEADING"
-                        : displayAs == "Heading 3" ? "TERTIARY_HEADING"
-                        : displayAs == "Heading 4" ? "QUATERNARY_HEADING"
-                                                   : "PARAGRAPH";
+    using Style = view::TextContentState::DisplayStyle;
+    Style style = displayAs == "Heading 1"   ? Style::PRIMARY_HEADING
+                  : displayAs == "Heading 2" ? Style::SECONDARY_HEADING
+                  : displayAs == "Heading 3" ? Style::TERTIARY_HEADING
+                  : displayAs == "Heading 4" ? Style::QUATERNARY_HEADING
+                                             : Style::PARAGRAPH;
     const std::optional<Property>& propagated = data().propagatedProperties().visible;
     Property visible = propagated ? *propagated : acceptBoolean(config.visibility);
+    auto state = std::make_shared<view::TextContentState>();
+    state->content = config.content.value();
+    state->displayAs = style;
+    state->visible = visible.value;
     auto tree = std::make_shared<WidgetTree>();
     tree->id = nextId();
-    tree->state.kind = "TextContentState";
-    tree->state.set("content", config.content.value())
-        .set("displayAs", style)
-        .set("visible", visible.value);
-    tree->widgetKind = "TextContentWidget";
+    tree->state = std::move(state);
     return tree;
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Utility& element) {
+    auto state = std::make_shared<view::UtilityState>();
+    state->icon = element.config.headerIcon;
+    state->header = resolveText(element.config.headerText);
+    state->noItemMessage = resolveText(element.config.noItemsMessage);
     auto tree = std::make_shared<WidgetTree>();
     tree->id = nextId();
-    tree->state.kind = "UtilityState";
-    tree->state.set("icon", element.config.headerIcon)
-        .set("header", resolveText(element.config.headerText))
-        .set("noItemMessage", resolveText(element.config.noItemsMessage));
-    tree->widgetKind = "UtilityWidget";
+    tree->state = std::move(state);
     return tree;
 }
 
 // ---- fields ----
 
 namespace {
-std::string formatterName(const std::optional<std::string>& formatter) {
+view::DateTimeFormatState::Formatter formatterOf(const std::optional<std::string>& formatter) {
+    using F = view::DateTimeFormatState::Formatter;
     if (formatter == "DateTime-Long")
-        return "LONG";
+        return F::LONG;
     if (formatter == "DateTime-Short")
-        return "SHORT";
+        return F::SHORT;
     if (formatter == "DateTime-Since")
-        return "SINCE";
+        return F::SINCE;
     if (formatter == "Time-Only")
-        return "TIME_ONLY";
-    return "DEFAULT";
+        return F::TIME_ONLY;
+    return F::DEFAULT;
 }
 
 bool isStatus(const FieldElement& element) {
@@ -560,119 +546,135 @@ bool isStatus(const FieldElement& element) {
            equalsIgnoringASCIICase(raw, ".qyStatusWork") ||
            equalsIgnoringASCIICase(name, "Status") || (endsWithStatus && raw.starts_with("."));
 }
+
+template <class S>
+std::shared_ptr<S> decimalState(const Config::Decimal& config) {
+    auto state = std::make_shared<S>();
+    state->groupSeparator = config.showGroupSeparators;
+    state->precision = config.decimalPrecision;
+    return state;
+}
 }  // namespace
 
 WidgetTreeRef WidgetVisitor::visit(const views::Text& element) {
-    bool status = isStatus(element);
-    return fieldLeaf(element, status ? "StatusState" : "TextState",
-                     status ? "StatusWidget" : "TextWidget");
+    if (isStatus(element))
+        return fieldLeaf<view::StatusState>(element);
+    return fieldLeaf<view::TextState>(element);
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::TextInput& element) {
-    bool status = isStatus(element);
-    return fieldLeaf(element, status ? "StatusState" : "TextState",
-                     status ? "StatusWidget" : "TextWidget");
+    if (isStatus(element))
+        return fieldLeaf<view::StatusState>(element);
+    return fieldLeaf<view::TextState>(element);
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Email& element) {
-    return fieldLeaf(element, "EmailState", "EmailWidget");
+    return fieldLeaf<view::EmailState>(element);
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Url& element) {
-    return fieldLeaf(element, "UrlState", "UrlWidget");
+    return fieldLeaf<view::UrlState>(element);
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Integer& element) {
-    return fieldLeaf(element, "IntegerState", "IntegerWidget",
-                     {{"groupSeparator", text(element.config.showGroupSeparators)}});
+    auto state = std::make_shared<view::IntegerState>();
+    state->groupSeparator = element.config.showGroupSeparators;
+    return fieldLeaf(element, std::move(state));
 }
-
-namespace {
-std::vector<std::pair<std::string, std::string>> decimalFields(const Config::Decimal& config) {
-    return {{"groupSeparator", text(config.showGroupSeparators)},
-            {"precision", config.decimalPrecision ? text(*config.decimalPrecision) : "null"}};
-}
-}  // namespace
 
 WidgetTreeRef WidgetVisitor::visit(const views::Decimal& element) {
-    return fieldLeaf(element, "DecimalState", "DecimalWidget", decimalFields(element.config));
+    return fieldLeaf(element, decimalState<view::DecimalState>(element.config));
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Percentage& element) {
-    return fieldLeaf(element, "PercentageState", "PercentageWidget", decimalFields(element.config));
+    return fieldLeaf(element, decimalState<view::PercentageState>(element.config));
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Currency& element) {
-    return fieldLeaf(element, "CurrencyState", "CurrencyWidget",
-                     {{"isoCode", resolveText(element.config.currencyISOCode)},
-                      {"allowDecimals", text(element.config.allowDecimals)}});
+    auto state = std::make_shared<view::CurrencyState>();
+    state->isoCode = resolveText(element.config.currencyISOCode);
+    state->allowDecimals = element.config.allowDecimals;
+    return fieldLeaf(element, std::move(state));
 }
+
+namespace {
+
+template <class C>
+void setPicker(view::DatePickerState& state, const C& config) {
+    state.showWeekNumber = config.showWeekNumber;
+    state.showAsFormattedText = config.showAsFormattedText;
+    state.nextYearRange = config.nextYearRange;
+    state.previousYearRange = config.previousYearRange;
+}
+
+template <class C>
+void setClock(view::ClockState& state, const C& config) {
+    state.clockFormat = config.clockFormat;
+    state.withSeconds = config.withSeconds;
+    state.pickerInterval = config.pickerInterval;
+}
+
+}  // namespace
 
 WidgetTreeRef WidgetVisitor::visit(const views::Date& element) {
     const Config::DateOnly& c = element.config;
-    return fieldLeaf(element, "DateState", "DateWidget",
-                     {{"formatter", formatterName(c.formatter)},
-                      {"showWeekNumber", text(c.showWeekNumber)},
-                      {"showAsFormattedText", text(c.showAsFormattedText)},
-                      {"nextYearRange", text(c.nextYearRange)},
-                      {"previousYearRange", text(c.previousYearRange)}});
+    auto state = std::make_shared<view::DateState>();
+    state->formatter = formatterOf(c.formatter);
+    setPicker(*state, c);
+    return fieldLeaf(element, std::move(state));
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::DateTime& element) {
     const Config::DateTime& c = element.config;
-    return fieldLeaf(element, "DateTimeState", "DateTimeWidget",
-                     {{"formatter", formatterName(c.formatter)},
-                      {"clockFormat", text(c.clockFormat)},
-                      {"withSeconds", text(c.withSeconds)},
-                      {"pickerInterval", text(c.pickerInterval)},
-                      {"showWeekNumber", text(c.showWeekNumber)},
-                      {"showAsFormattedText", text(c.showAsFormattedText)},
-                      {"nextYearRange", text(c.nextYearRange)},
-                      {"previousYearRange", text(c.previousYearRange)}});
+    auto state = std::make_shared<view::DateTimeState>();
+    state->formatter = formatterOf(c.formatter);
+    setClock(*state, c);
+    setPicker(*state, c);
+    return fieldLeaf(element, std::move(state));
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Time& element) {
     const Config::TimeOnly& c = element.config;
-    return fieldLeaf(element, "TimeState", "TimeWidget",
-                     {{"clockFormat", text(c.clockFormat)},
-                      {"withSeconds", text(c.withSeconds)},
-                      {"pickerInterval", text(c.pickerInterval)}});
+    auto state = std::make_shared<view::TimeState>();
+    setClock(*state, c);
+    return fieldLeaf(element, std::move(state));
 }
 
 std::int32_t WidgetVisitor::maxLength(const FieldElement& element) {
     const Field* metadata =
         data().field(element.fieldConfig().value.name(), data().classIdInContext(data().path()));
-    return metadata && metadata->maxLength ? *metadata->maxLength : 256;
+    return metadata && metadata->maxLength ? *metadata->maxLength : view::kDefaultMaxLength;
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::TextArea& element) {
-    return fieldLeaf(element, "TextAreaState", "TextAreaWidget",
-                     {{"maxLength", text(maxLength(element))}});
+    auto state = std::make_shared<view::TextAreaState>();
+    state->maxLength = maxLength(element);
+    return fieldLeaf(element, std::move(state));
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::RichText& element) {
-    return fieldLeaf(element, "RichTextState", "RichTextWidget",
-                     {{"maxLength", text(maxLength(element))}});
+    auto state = std::make_shared<view::RichTextState>();
+    state->maxLength = maxLength(element);
+    return fieldLeaf(element, std::move(state));
 }
 
 WidgetTreeRef WidgetVisitor::visit(const views::Checkbox& element) {
     const Config::Checkbox& c = element.config;
-    auto orLabel = [&](const std::string& given, const AnnotatedString& label) {
-        return given.find_first_not_of(" \t\n\r") == std::string::npos ? resolveText(label) : given;
+    auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" \t\n\r") == std::string::npos;
     };
-    std::vector<std::pair<std::string, std::string>> extra{
-        {"caption", resolveText(c.caption)},
-        {"trueText", orLabel(c.trueText, c.trueLabel)},
-        {"falseText", orLabel(c.falseText, c.falseLabel)}};
-    WidgetTreeRef leaf = fieldLeaf(element, "CheckboxState", "CheckboxWidget", std::move(extra));
-    const std::string* value = leaf->state.field("value");
-    if (value && value->find_first_not_of(" \t\n\r") == std::string::npos) {
-        auto blank = std::make_shared<WidgetTree>(*leaf);
-        blank->state.set("value", "false");
-        blank->internalState.set("field", "Field(initialValue=false, clickIntent=null)");
-        return blank;
-    }
-    return leaf;
+    auto orLabel = [&](const std::string& given, const AnnotatedString& label) {
+        return blank(given) ? resolveText(label) : given;
+    };
+    auto state = std::make_shared<view::CheckboxState>();
+    state->caption = resolveText(c.caption);
+    state->trueText = orLabel(c.trueText, c.trueLabel);
+    state->falseText = orLabel(c.falseText, c.falseLabel);
+    FieldStateData field = fieldDelegate(c);
+    // An unset box reads as cleared, also for the submit's comparison.
+    if (blank(field.value))
+        field.value = "false";
+    return buildFieldLeaf(field, std::move(state));
 }
 
 }  // namespace orvane::widgets

@@ -9,9 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "Orvane/Engine/Lifecycle.h"
+#include "Orvane/Engine/ViewId.h"
 #include "Orvane/Metadata/FieldConfig.h"
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Metadata/Views.h"
+#include "Orvane/ViewModels/DelegateSpecs.h"
+#include "Orvane/WidgetModel/WidgetStates.h"
 #include "Orvane/Widgets/AnnotatedStringResolver.h"
 #include "Orvane/Widgets/DataSources.h"
 #include "Orvane/Widgets/VisitorData.h"
@@ -22,7 +26,7 @@ namespace orvane::widgets {
 // What the engine lends every visit: the host screen, the id counter shared by every tree of the
 // engine, the log, and the server mode.
 struct WidgetEnvironment {
-    std::string hostId;
+    ViewId hostId = ViewId::root(0, NavigationItemId{0});
     std::shared_ptr<IdValueFactory> ids = std::make_shared<IdValueFactory>();
     WidgetLog log;
     bool skyramp = false;
@@ -37,7 +41,7 @@ inline constexpr std::size_t kMaxReferenceDepth = 32;
 
 // The common part of every field widget.
 struct FieldStateData {
-    WidgetId id;
+    view::IdRef id;
     std::optional<std::string> classId;
     std::string name;
     std::string label;
@@ -67,7 +71,7 @@ class WidgetVisitor final : public views::ViewElementVisitor<WidgetTreeRef> {
     const WidgetEnvironment& environment() const { return shared_->environment; }
     // A new visitor sharing this one's data, page context and ids.
     std::shared_ptr<WidgetVisitor> childVisitor() const;
-    WidgetId nextId() const;
+    view::IdRef nextId() const;
 
     // Decodes the response's root view reference and visits it.
     WidgetTreeRef visitRoot();
@@ -125,12 +129,13 @@ class WidgetVisitor final : public views::ViewElementVisitor<WidgetTreeRef> {
 
     explicit WidgetVisitor(std::shared_ptr<Shared> shared);
 
-    // The leaf of a selectable field: the common state, the options, then the kind's own fields.
-    std::shared_ptr<WidgetTree> selectableLeaf(
-        const SelectableStateData& data, std::string stateKind, std::string widgetKind,
-        std::vector<std::pair<std::string, std::string>> kindFields = {});
-    WidgetTreeRef withOptionLeaf(const views::Config::WithOption& config, bool paging,
-                                 std::string stateKind, std::string widgetKind);
+    // The leaf of a selectable field: `state` with the common members and the options filled,
+    // the filter, options and data source of the view model.
+    template <class S>
+    std::shared_ptr<WidgetTree> selectableLeaf(const SelectableStateData& data,
+                                               std::shared_ptr<S> state);
+    template <class S>
+    WidgetTreeRef withOptionLeaf(const views::Config::WithOption& config, bool paging);
     // The data source of an editable table: its page, parameters and the fields of its columns
     // with the record keys.
     DataSourceDefinition tableSource(std::string pageName,
@@ -140,15 +145,26 @@ class WidgetVisitor final : public views::ViewElementVisitor<WidgetTreeRef> {
     // Checkbox and multi-select lists.
     WidgetTreeRef multiselectTable(const views::Config::Multiselect& config);
 
-    WidgetTreeRef fieldLeaf(const views::FieldElement& element, std::string stateKind,
-                            std::string widgetKind,
-                            std::vector<std::pair<std::string, std::string>> kindFields = {});
-    // The view model's field sub-state ("Field(initialValue=…, clickIntent=…)").
-    static std::string fieldSubState(const std::string& initialValue, const FieldStateData& field);
-    // The leaf of a field: the common state, then the kind's own fields.
-    std::shared_ptr<WidgetTree> buildFieldLeaf(
-        const FieldStateData& field, std::string stateKind, std::string widgetKind,
-        std::vector<std::pair<std::string, std::string>> kindFields = {});
+    // The leaf of a field element whose kind's own members `state` already holds.
+    template <class S>
+    WidgetTreeRef fieldLeaf(const views::FieldElement& element,
+                            std::shared_ptr<S> state = std::make_shared<S>()) {
+        return buildFieldLeaf(fieldDelegate(element.fieldConfig()), std::move(state));
+    }
+    // The view model's field sub-state: the initial value and the click intent.
+    static view::FieldSubState fieldSubState(const std::string& initialValue,
+                                             const FieldStateData& field);
+    // The leaf of a field: `state` with the common members filled from `field`, the field
+    // sub-state, the class, the field delegates and the property bindings.
+    template <class S>
+    std::shared_ptr<WidgetTree> buildFieldLeaf(const FieldStateData& field,
+                                               std::shared_ptr<S> state) {
+        applyFieldData(*state, field);
+        return finishFieldLeaf(field, std::move(state));
+    }
+    static void applyFieldData(view::FieldState& state, const FieldStateData& field);
+    std::shared_ptr<WidgetTree> finishFieldLeaf(const FieldStateData& field,
+                                                view::WidgetStatePtr state);
     std::optional<std::string> caseUrl();
     // What views, regions, groups and case views hand to their children: the class, and the
     // context class, disabled and read-only flags in force.

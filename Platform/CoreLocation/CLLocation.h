@@ -7,6 +7,10 @@ using CLLocationDegrees = double;
 using CLLocationDistance = double;
 // Metres; a negative accuracy marks an invalid value.
 using CLLocationAccuracy = double;
+// Degrees from true north; negative when unknown.
+using CLLocationDirection = double;
+// Metres per second; negative when unknown.
+using CLLocationSpeed = double;
 
 inline constexpr CLLocationAccuracy kCLLocationAccuracyBest = -1;
 inline constexpr CLLocationAccuracy kCLLocationAccuracyNearestTenMeters = 10;
@@ -24,6 +28,8 @@ struct CLLocation {
     CLLocationDistance altitude = 0;
     CLLocationAccuracy horizontalAccuracy = 0;
     CLLocationAccuracy verticalAccuracy = -1;
+    CLLocationDirection course = -1;
+    CLLocationSpeed speed = -1;
     std::chrono::system_clock::time_point timestamp{};
     bool operator==(const CLLocation&) const = default;
 };

@@ -93,6 +93,16 @@ void CLLocationManager::setDesiredAccuracy(CLLocationAccuracy accuracy) {
     desiredAccuracy_ = accuracy;
 }
 
+CLLocationDistance CLLocationManager::distanceFilter() const {
+    std::lock_guard lock(mutex_);
+    return distanceFilter_;
+}
+
+void CLLocationManager::setDistanceFilter(CLLocationDistance distance) {
+    std::lock_guard lock(mutex_);
+    distanceFilter_ = distance;
+}
+
 void CLLocationManager::requestWhenInUseAuthorization() {
     if (authorizationStatus() == CLAuthorizationStatus::notDetermined)
         requestAuthorization();

@@ -48,6 +48,10 @@ class CLLocationManager : public std::enable_shared_from_this<CLLocationManager>
     void setDelegate(std::weak_ptr<CLLocationManagerDelegate> delegate);
     CLLocationAccuracy desiredAccuracy() const;
     void setDesiredAccuracy(CLLocationAccuracy accuracy);
+    // Metres a fix must move before the next is delivered; the simulated device delivers every
+    // fix handed to it.
+    CLLocationDistance distanceFilter() const;
+    void setDistanceFilter(CLLocationDistance distance);
 
     // Prompts when nothing is decided; the delegate then hears the user's answer.
     void requestWhenInUseAuthorization();
@@ -69,5 +73,6 @@ class CLLocationManager : public std::enable_shared_from_this<CLLocationManager>
     mutable std::mutex mutex_;
     std::weak_ptr<CLLocationManagerDelegate> delegate_;
     CLLocationAccuracy desiredAccuracy_ = kCLLocationAccuracyBest;
+    CLLocationDistance distanceFilter_ = -1;
     bool updating_ = false;
 };

@@ -1,8 +1,21 @@
 #include "Platform/Foundation/ProcessInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+namespace {
+
+std::atomic<bool>& lowPowerMode() {
+    static std::atomic<bool> enabled{false};
+    return enabled;
+}
+
+}  // namespace
 
 const std::vector<std::string>& ProcessInfo::arguments() {
     static const std::vector<std::string> arguments = [] {
@@ -27,4 +40,15 @@ const std::vector<std::string>& ProcessInfo::arguments() {
 bool ProcessInfo::hasArgument(std::string_view argument) {
     const auto& all = arguments();
     return std::find(all.begin(), all.end(), argument) != all.end();
+}
+
+bool ProcessInfo::isLowPowerModeEnabled() {
+    return lowPowerMode().load();
+}
+
+void ProcessInfo::setLowPowerModeEnabled(bool enabled) {
+    if (lowPowerMode().exchange(enabled) == enabled)
+        return;
+    DispatchQueue::global()->async(
+        [] { NotificationCenter::defaultCenter()->post(powerStateDidChangeNotification); });
 }

@@ -71,8 +71,9 @@ TimerScheduler::TimerScheduler() : state_(new State) {
                 state->wake.wait(lock);
             } else {
                 state->looksAt = earliest;
-                state->wake.wait_until(
-                    lock, std::chrono::steady_clock::time_point(earliest.time_since_epoch()));
+                // Measured from the clock's now: a clock that is not the steady clock itself
+                // (one moved on by a device's sleep) keeps its own epoch.
+                state->wake.wait_until(lock, std::chrono::steady_clock::now() + (earliest - now));
             }
         }
     }).detach();

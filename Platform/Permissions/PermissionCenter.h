@@ -3,7 +3,7 @@
 // and a scripted answer: a prompt shows (counted), and the user answers with the scripted status on
 // a later turn of the main queue. Tests may hold prompts open and answer them later. The
 // platform's authorisation interfaces (capture device, audio session, contacts, calendar, photo
-// library, location manager) read and ask through this centre.
+// library, location manager, motion services) read and ask through this centre.
 
 #include <cstddef>
 #include <functional>
@@ -21,7 +21,9 @@ enum class Permission {
     contacts,
     calendarEvents,
     calendarReminders,
-    location
+    location,
+    // Motion and fitness: activity, altimeter and pedometer.
+    motion
 };
 
 enum class PermissionStatus {

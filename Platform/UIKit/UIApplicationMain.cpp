@@ -103,6 +103,10 @@ int UIApplicationMain(int argc, char** argv, std::optional<std::string> principa
     std::exit(exitStatus());
 }
 
+void UIApplicationBlockSignals() {
+    blockSignals();
+}
+
 void UIApplicationExit(int status) {
     veltra::precondition(Thread::isMainThread(), "UIApplicationExit runs on the main thread");
     exitStatus() = status;

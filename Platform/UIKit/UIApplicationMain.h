@@ -29,6 +29,11 @@ using UIApplicationDelegateClasses = ClassRegistry<UIApplicationDelegate>;
                                    std::optional<std::string> principalClassName,
                                    std::optional<std::string> delegateClassName);
 
+// Blocks the signals the loop takes (SIGINT, SIGTERM, SIGUSR1) in the calling thread and so in
+// every thread it starts later; UIApplicationMain does so itself. A program that starts threads
+// before UIApplicationMain calls it first, so that none of them takes a signal meant for the loop.
+void UIApplicationBlockSignals();
+
 // Main thread, inside UIApplicationMain: ends the loop as SIGTERM does (the delegate hears
 // applicationWillTerminate), and the process with `status`.
 void UIApplicationExit(int status);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/UIKit/UITouch.h"
 
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
                           std::function<void(UIControl&)> perform) {
@@ -61,6 +62,38 @@ UIControlState UIControl::state() const {
     if (selected_)
         state = state | UIControlState::selected;
     return state;
+}
+
+namespace {
+
+bool touchIsInside(const UITouches& touches, const UIView& view) {
+    return !touches.empty() && view.pointInside(touches.front()->locationInView(&view));
+}
+
+}  // namespace
+
+void UIControl::touchesBegan(const UITouches& touches, const UIEvent&) {
+    if (enabled_)
+        setHighlighted(touchIsInside(touches, *this));
+}
+
+void UIControl::touchesMoved(const UITouches& touches, const UIEvent&) {
+    if (enabled_ && highlighted_ != touchIsInside(touches, *this))
+        setHighlighted(!highlighted_);
+}
+
+void UIControl::touchesEnded(const UITouches& touches, const UIEvent&) {
+    if (!enabled_)
+        return;
+    if (highlighted_)
+        setHighlighted(false);
+    if (touchIsInside(touches, *this))
+        sendActions(UIControlEvent::touchUpInside);
+}
+
+void UIControl::touchesCancelled(const UITouches&, const UIEvent&) {
+    if (highlighted_)
+        setHighlighted(false);
 }
 
 ObservationToken UIControl::observeHighlighted(

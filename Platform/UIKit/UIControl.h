@@ -1,7 +1,8 @@
 #pragma once
 // Controls with target-action pairs, buttons, labels and image views. A target is held weakly
-// and named by its action (the selector text); a test fires an event with sendActions, and only
-// targets still alive are called. Main thread only.
+// and named by its action (the selector text); a finger lifted inside an enabled control fires
+// touchUpInside (tests may also fire an event with sendActions), and only targets still alive are
+// called. Main thread only.
 
 #include <functional>
 #include <map>
@@ -53,6 +54,12 @@ class UIControl : public UIView {
     // The flags of the states the control is in; normal when none.
     UIControlState state() const;
 
+    // Highlighted while a finger is down inside; lifted inside, touchUpInside fires.
+    void touchesBegan(const UITouches& touches, const UIEvent& event) override;
+    void touchesMoved(const UITouches& touches, const UIEvent& event) override;
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
+    void touchesCancelled(const UITouches& touches, const UIEvent& event) override;
+
   protected:
     // Called after the enabled, highlighted or selected flag was written.
     virtual void stateDidChange() {}
@@ -68,6 +75,7 @@ class UIControl : public UIView {
 class UILabel : public UIView {
   public:
     UILabel(CGRect frame = CGRectZero) : UIView(frame) {
+        setUserInteractionEnabled(false);
         // Labels keep to their text's size a little more firmly than plain views.
         setContentHuggingPriority(UILayoutPriorityDefaultLow + 1,
                                   UILayoutConstraintAxis::horizontal);
@@ -206,7 +214,9 @@ class UIButton : public UIControl {
 
 class UIImageView : public UIView {
   public:
-    using UIView::UIView;
+    explicit UIImageView(CGRect frame = CGRectZero) : UIView(frame) {
+        setUserInteractionEnabled(false);
+    }
     std::string kind() const override { return "UIImageView"; }
     static std::shared_ptr<UIImageView> make() { return std::make_shared<UIImageView>(); }
 

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <fstream>
+#include <vector>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Security/Keychain.h"
 
 namespace {
@@ -85,4 +88,47 @@ std::optional<std::string> UIDevice::identifierForVendor() const {
     if (writeFileAtomically(path, *identifier + '\n') != 0)
         return std::nullopt;
     return identifier;
+}
+
+bool UIDevice::isBatteryMonitoringEnabled() const {
+    std::lock_guard lock(mutex_);
+    return batteryMonitoringEnabled_;
+}
+
+void UIDevice::setBatteryMonitoringEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    batteryMonitoringEnabled_ = enabled;
+}
+
+float UIDevice::batteryLevel() const {
+    std::lock_guard lock(mutex_);
+    return batteryMonitoringEnabled_ ? batteryLevel_ : -1.0f;
+}
+
+UIDevice::BatteryState UIDevice::batteryState() const {
+    std::lock_guard lock(mutex_);
+    return batteryMonitoringEnabled_ ? batteryState_ : BatteryState::unknown;
+}
+
+void UIDevice::setSimulatedBattery(float level, BatteryState state) {
+    const auto code = static_cast<std::int64_t>(state);
+    if (!(level >= 0 && level <= 1) || code < 0 || code > 3)
+        return;
+    std::vector<const char*> changes;
+    {
+        std::lock_guard lock(mutex_);
+        const bool announce = batteryMonitoringEnabled_;
+        if (level != batteryLevel_ && announce)
+            changes.push_back(batteryLevelDidChangeNotification);
+        if (state != batteryState_ && announce)
+            changes.push_back(batteryStateDidChangeNotification);
+        batteryLevel_ = level;
+        batteryState_ = state;
+    }
+    if (changes.empty())
+        return;
+    DispatchQueue::global()->async([this, changes = std::move(changes)] {
+        for (const char* name : changes)
+            NotificationCenter::defaultCenter()->post(name, this);
+    });
 }

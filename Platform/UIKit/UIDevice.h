@@ -1,7 +1,9 @@
 #pragma once
-// The device the application runs on: model, system version and the identifier for the vendor.
-// The model and version are settings of the stand-in (tests and the run command choose them).
+// The device the application runs on: model, system version, the identifier for the vendor and
+// the battery. The model, version and battery are settings of the stand-in (tests and the run
+// command choose them); battery changes are announced from a device thread, as on the platform.
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +13,13 @@
 class UIDevice {
   public:
     enum class UserInterfaceIdiom { phone = 0, pad = 1 };
+    enum class BatteryState : std::int64_t { unknown = 0, unplugged = 1, charging = 2, full = 3 };
+
+    // Posted with the device as object, on a device thread, while battery monitoring is on.
+    static constexpr const char* batteryLevelDidChangeNotification =
+        "UIDeviceBatteryLevelDidChangeNotification";
+    static constexpr const char* batteryStateDidChangeNotification =
+        "UIDeviceBatteryStateDidChangeNotification";
 
     static UIDevice& current();
 
@@ -27,6 +36,16 @@ class UIDevice {
     // application; absent when it can neither be read nor stored.
     std::optional<std::string> identifierForVendor() const;
 
+    bool isBatteryMonitoringEnabled() const;
+    void setBatteryMonitoringEnabled(bool enabled);
+    // From 0 to 1; -1 while battery monitoring is off.
+    float batteryLevel() const;
+    // Unknown while battery monitoring is off.
+    BatteryState batteryState() const;
+    // What the simulated battery reads from now on; a level outside [0, 1] or a state outside
+    // the four is ignored. Each changed value is announced while monitoring is on.
+    void setSimulatedBattery(float level, BatteryState state);
+
     UIDevice(const UIDevice&) = delete;
     UIDevice& operator=(const UIDevice&) = delete;
 
@@ -37,4 +56,7 @@ class UIDevice {
     mutable std::mutex mutex_;
     std::string model_ = "iPhone";
     std::string systemVersion_ = "17.0";
+    bool batteryMonitoringEnabled_ = false;
+    float batteryLevel_ = 1;
+    BatteryState batteryState_ = BatteryState::full;
 };

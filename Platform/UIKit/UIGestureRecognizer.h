@@ -1,6 +1,7 @@
 #pragma once
 // Gesture recognizers: taps and pans attached to views, with a delegate that may refuse a gesture
-// or let it run beside others. Nothing tracks real touches: a test drives a recognizer through its
+// or let it run beside others. The window hands a recognizer the touches that begin in its view
+// or below it, from which it reports its states; tests may also drive a recognizer through its
 // states (began, changed, ended) with the translation and velocity a finger would give. Main
 // thread only.
 
@@ -10,6 +11,7 @@
 #include "Platform/UIKit/CGGeometry.h"
 
 class UIGestureRecognizer;
+class UITouch;
 class UIView;
 
 enum class UIGestureRecognizerState { possible, began, changed, ended, cancelled, failed };
@@ -48,7 +50,27 @@ class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecogni
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
+    // The phases of a touch in the recognizer's view, from the window. A new touch starts the
+    // recognizer afresh.
+    void touchBegan(const UITouch& touch);
+    virtual void touchMoved(const UITouch& touch) { (void)touch; }
+    virtual void touchEnded(const UITouch& touch) { (void)touch; }
+    // A recognised gesture is cancelled; one not yet recognised fails.
+    void touchCancelled();
+    // Whether the recognizer has recognised its gesture from the current touch.
+    bool hasRecognized() const {
+        return state_ == UIGestureRecognizerState::began ||
+               state_ == UIGestureRecognizerState::changed ||
+               state_ == UIGestureRecognizerState::ended;
+    }
+
+    // How far a finger moves before a tap or a press no longer counts and a pan starts.
+    static constexpr CGFloat allowableMovement = 10;
+
   protected:
+    virtual void didBeginTouch(const UITouch& touch) { (void)touch; }
+    void fail() { state_ = UIGestureRecognizerState::failed; }
+    bool isTracking() const { return state_ == UIGestureRecognizerState::possible; }
     // Test drivers of subclasses. Beginning asks the delegate; a refused gesture fails and reports
     // nothing. False when the recognizer does not track the gesture.
     bool begin();
@@ -68,6 +90,15 @@ class UITapGestureRecognizer : public UIGestureRecognizer {
     using UIGestureRecognizer::UIGestureRecognizer;
     // Test driver: a tap; true when it was recognised.
     bool tap();
+
+    void touchMoved(const UITouch& touch) override;
+    void touchEnded(const UITouch& touch) override;
+
+  protected:
+    void didBeginTouch(const UITouch& touch) override;
+
+  private:
+    CGPoint start_{};
 };
 
 // Recognised by the touches it is attached to; the stand-in only tells it apart by class.
@@ -105,7 +136,20 @@ class UIPanGestureRecognizer : public UIGestureRecognizer {
     void movePan(CGPoint translation, CGPoint velocity = {});
     void endPan(CGPoint velocity = {});
 
+    // Begins once the finger moved further than the allowable movement.
+    void touchMoved(const UITouch& touch) override;
+    void touchEnded(const UITouch& touch) override;
+
+  protected:
+    void didBeginTouch(const UITouch& touch) override;
+
   private:
+    // The velocity from the last sample to this one.
+    CGPoint sample(const UITouch& touch);
+
+    CGPoint start_{};
+    CGPoint last_{};
+    double lastTime_ = 0;
     CGPoint translation_{};
     CGPoint origin_{};
     CGPoint velocity_{};

@@ -1,5 +1,10 @@
 #include "Platform/UIKit/UIKeyboard.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIWindow.h"
+
 namespace UIKeyboard {
 
 namespace {
@@ -17,6 +22,37 @@ std::optional<CGRect> frameInScreen() {
 
 void setFrameInScreen(std::optional<CGRect> frame) {
     storedFrame() = frame;
+}
+
+namespace {
+
+void moveTo(std::optional<CGRect> frame) {
+    if (storedFrame().has_value() == frame.has_value())
+        return;
+    const CGRect screen = UIScreen::mainScreenBounds();
+    const CGFloat bottom = screen.origin.y + screen.size.height;
+    const CGRect end =
+        frame.value_or(CGRect::make(screen.origin.x, bottom, screen.size.width, height));
+    setFrameInScreen(frame);
+    NotificationCenter::defaultCenter()->post(willChangeFrameNotification, nullptr,
+                                              {{frameEndUserInfoKey, end},
+                                               {animationDurationUserInfoKey, animationDuration},
+                                               {animationCurveUserInfoKey, animationCurve}});
+    // The keyboard layout guides follow the frame.
+    for (const auto& window : UIApplication::shared()->windows())
+        window->setNeedsLayout();
+}
+
+}  // namespace
+
+void show() {
+    const CGRect screen = UIScreen::mainScreenBounds();
+    moveTo(CGRect::make(screen.origin.x, screen.origin.y + screen.size.height - height,
+                        screen.size.width, height));
+}
+
+void hide() {
+    moveTo(std::nullopt);
 }
 
 }  // namespace UIKeyboard

@@ -4,6 +4,7 @@
 // curve an unsigned integer. Tests and the screen post the notification as the system does when
 // the keyboard moves, and set its frame, which the keyboard layout guides follow.
 
+#include <cstdint>
 #include <optional>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -19,5 +20,14 @@ inline constexpr const char* animationCurveUserInfoKey = "UIKeyboardAnimationCur
 // The keyboard's frame on the screen; nothing while it is down. Main thread only.
 std::optional<CGRect> frameInScreen();
 void setFrameInScreen(std::optional<CGRect> frame);
+
+// The software keyboard's height on the main screen.
+inline constexpr CGFloat height = 336;
+inline constexpr double animationDuration = 0.25;
+inline constexpr std::uint64_t animationCurve = 7;
+// Brings the keyboard up along the main screen's bottom (or takes it down below it) when it is
+// not there yet, and posts the frame-change notification as the system does. Main thread only.
+void show();
+void hide();
 
 }  // namespace UIKeyboard

@@ -1,6 +1,8 @@
 #pragma once
 // A press held on a view. The action runs at each state (began, then ended); the location is
-// where the finger rests, in the attached view's coordinates.
+// where the finger rests, in the attached view's coordinates. From touches, the press begins once
+// the finger rested for the minimum duration (by the touches' timestamps) without moving further
+// than the allowable movement.
 
 #include "Platform/UIKit/UIGestureRecognizer.h"
 
@@ -19,6 +21,19 @@ class UILongPressGestureRecognizer : public UIGestureRecognizer {
         return true;
     }
 
+    static constexpr double minimumPressDuration = 0.5;
+
+    void touchMoved(const UITouch& touch) override;
+    void touchEnded(const UITouch& touch) override;
+
+  protected:
+    void didBeginTouch(const UITouch& touch) override;
+
   private:
+    // Begins the press when it has been held long enough; whether it has begun.
+    bool beginIfHeld(const UITouch& touch);
+
     CGPoint location_{};
+    CGPoint start_{};
+    double startTime_ = 0;
 };

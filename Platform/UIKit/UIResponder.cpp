@@ -23,3 +23,23 @@ std::shared_ptr<UIResponder> UIResponder::lastResponderInChain() {
         responder = std::move(next);
     }
 }
+
+void UIResponder::touchesBegan(const UITouches& touches, const UIEvent& event) {
+    if (auto next = nextResponder())
+        next->touchesBegan(touches, event);
+}
+
+void UIResponder::touchesMoved(const UITouches& touches, const UIEvent& event) {
+    if (auto next = nextResponder())
+        next->touchesMoved(touches, event);
+}
+
+void UIResponder::touchesEnded(const UITouches& touches, const UIEvent& event) {
+    if (auto next = nextResponder())
+        next->touchesEnded(touches, event);
+}
+
+void UIResponder::touchesCancelled(const UITouches& touches, const UIEvent& event) {
+    if (auto next = nextResponder())
+        next->touchesCancelled(touches, event);
+}

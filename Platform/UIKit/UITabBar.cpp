@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/UIKit/UITouch.h"
 
 namespace {
 
@@ -28,6 +29,26 @@ bool UITabBar::pointInside(CGPoint point) const {
     if (const auto& hook = hooks().pointInside; hook && hook(*this, point))
         return true;
     return UIBar::pointInside(point);
+}
+
+void UITabBar::touchesEnded(const UITouches& touches, const UIEvent&) {
+    if (touches.empty() || items_.empty())
+        return;
+    const CGPoint at = touches.front()->locationInView(this);
+    if (!UIBar::pointInside(at))
+        return;
+    const auto index = std::min(
+        items_.size() - 1,
+        static_cast<std::size_t>(std::max<CGFloat>(0, at.x) /
+                                 (bounds().size.width / static_cast<CGFloat>(items_.size()))));
+    for (auto view = superview(); view; view = view->superview()) {
+        if (auto controller =
+                std::dynamic_pointer_cast<UITabBarController>(view->owningViewController());
+            controller && controller->tabBar().get() == this) {
+            controller->tapItem(index);
+            return;
+        }
+    }
 }
 
 const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {

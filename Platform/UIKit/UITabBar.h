@@ -96,8 +96,8 @@ class UITabBar : public UIBar {
         selectedItemIndex_ = index;
         setNeedsDisplay();
     }
-    bool isUserInteractionEnabled() const { return interactionEnabled_; }
-    void setUserInteractionEnabled(bool enabled) { interactionEnabled_ = enabled; }
+    // A finger lifted over an item taps it through the bar's tab bar controller.
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
     const std::optional<UIColor>& unselectedItemTintColor() const { return unselectedTint_; }
     void setUnselectedItemTintColor(std::optional<UIColor> color) {
         unselectedTint_ = std::move(color);
@@ -114,7 +114,6 @@ class UITabBar : public UIBar {
   private:
     std::vector<std::shared_ptr<UITabBarItem>> items_;
     std::size_t selectedItemIndex_ = 0;
-    bool interactionEnabled_ = true;
     std::optional<UIColor> unselectedTint_;
     std::optional<UITabBarAppearance> standard_;
     std::optional<UITabBarAppearance> scrollEdge_;

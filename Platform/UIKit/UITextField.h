@@ -1,6 +1,7 @@
 #pragma once
 // A single-line text field: its text, placeholder, font, colours and secure-entry flag; it takes
-// the size of its text (or placeholder) on one line.
+// the size of its text (or placeholder) on one line. A tap makes it the first responder, which
+// brings the software keyboard up; typed text goes to its end.
 
 #include <memory>
 #include <optional>
@@ -8,12 +9,13 @@
 
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UIView.h"
 
 // When a text field shows its clear button or side view.
 enum class UITextFieldViewMode { never = 0, whileEditing = 1, unlessEditing = 2, always = 3 };
 
-class UITextField : public UIView {
+class UITextField : public UIView, public UIKeyInput {
   public:
     using UIView::UIView;
     static std::shared_ptr<UITextField> make() { return std::make_shared<UITextField>(); }
@@ -55,6 +57,21 @@ class UITextField : public UIView {
     std::string displayedText() const;
     CGSize intrinsicContentSize() override;
 
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool canBecomeFirstResponder() const override { return enabled_; }
+    // The keyboard comes up while the field is the first responder.
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+    // A tap lifted inside makes the field the first responder.
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
+
+    bool hasText() const override { return !text_.empty(); }
+    // Appends; control characters other than tabs are left out, as a single line holds none.
+    void insertText(const std::string& text) override;
+    // Removes the last character (a whole UTF-8 sequence).
+    void deleteBackward() override;
+
   private:
     std::string text_;
     std::string placeholder_;
@@ -62,4 +79,5 @@ class UITextField : public UIView {
     std::shared_ptr<UIFont> font_ = UIFont::systemFont(17);
     std::optional<UIColor> textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::natural;
+    bool enabled_ = true;
 };

@@ -27,6 +27,9 @@ UITouch::UITouch() {
 
 CGPoint UITouch::locationInView(const UIView* view) const {
     const auto window = window_.lock();
+    // Within the touch's window, through the scroll offsets on the way.
+    if (window && view && view->isDescendant(*window))
+        return window->convertPoint(location_, view);
     const CGPoint windowOrigin = window ? screenOrigin(window.get()) : CGPoint{};
     const CGPoint target = view ? screenOrigin(view) : windowOrigin;
     return {location_.x + windowOrigin.x - target.x, location_.y + windowOrigin.y - target.y};

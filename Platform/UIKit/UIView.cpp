@@ -184,7 +184,7 @@ bool UIView::pointInside(CGPoint point) const {
 }
 
 std::shared_ptr<UIView> UIView::hitTest(CGPoint point) {
-    if (hidden_ || alpha_ < 0.01 || !pointInside(point))
+    if (hidden_ || alpha_ < 0.01 || !isUserInteractionEnabled() || !pointInside(point))
         return nullptr;
     // Subviews sit in the bounds' coordinates: a scroll view's content moves with its offset.
     const CGPoint origin = boundsOrigin();
@@ -591,6 +591,23 @@ std::shared_ptr<UIWindow> UIView::window() {
     while (auto parent = root->superview())
         root = std::move(parent);
     return std::dynamic_pointer_cast<UIWindow>(root);
+}
+
+bool UIView::becomeFirstResponder() {
+    auto window = this->window();
+    if (!window || !canBecomeFirstResponder())
+        return false;
+    return window->makeFirstResponder(std::static_pointer_cast<UIView>(shared_from_this()));
+}
+
+bool UIView::resignFirstResponder() {
+    auto window = this->window();
+    return !window || window->firstResponder().get() != this || window->makeFirstResponder(nullptr);
+}
+
+bool UIView::isFirstResponder() {
+    auto window = this->window();
+    return window && window->firstResponder().get() == this;
 }
 
 std::shared_ptr<UIResponder> UIView::nextResponder() const {

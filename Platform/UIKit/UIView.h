@@ -259,12 +259,27 @@ class UIView : public UIResponder {
     // The controller whose root view this is, if any.
     std::shared_ptr<UIViewController> owningViewController() const;
     bool isDescendant(const UIView& ancestor) const;
+    // Whether touches reach the view and its subviews; labels and image views take none unless
+    // asked.
+    virtual bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    // Whether the view takes the keyboard's input when asked; text fields do.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    // Makes the view its window's first responder once the previous one resigned; false when it
+    // cannot become one or is in no window.
+    virtual bool becomeFirstResponder();
+    // Stops being the first responder; true when it is not one afterwards.
+    virtual bool resignFirstResponder();
+    bool isFirstResponder();
+    // Called by the window after the view became, or stopped being, its first responder.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
     // Whether a point in this view's bounds coordinates counts as inside it; subclasses widen or
     // narrow the area that receives touches.
     virtual bool pointInside(CGPoint point) const;
     // The deepest visible view that takes a touch at the point (in this view's bounds
     // coordinates): subviews are asked last-added first, and only inside a view that has the
-    // point inside. Null when none does.
+    // point inside and takes touches. Null when none does.
     std::shared_ptr<UIView> hitTest(CGPoint point);
     // This view or the first descendant, depth first, with the identifier; null when none.
     std::shared_ptr<UIView> viewWithAccessibilityIdentifier(std::string_view identifier);
@@ -296,6 +311,7 @@ class UIView : public UIResponder {
     int tag_ = 0;
     bool clipsToBounds_ = false;
     bool opaque_ = true;
+    bool userInteractionEnabled_ = true;
     bool translatesMask_ = true;
     std::uint32_t autoresizingMask_ = 0;
     mutable std::unique_ptr<UILayoutGuide> safeArea_;

@@ -2,7 +2,11 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIViewController.h"
 
 namespace {
@@ -19,6 +23,9 @@ void dismissPresentations(UIViewController& controller, const UIViewController* 
 }  // namespace
 
 UIWindow::~UIWindow() {
+    // A first responder leaves with its window, and the keyboard with it.
+    if (!firstResponder_.expired())
+        UIKeyboard::hide();
     if (rootViewController_)
         dismissPresentations(*rootViewController_, nullptr);
 }
@@ -64,8 +71,104 @@ void UIWindow::makeKeyAndVisible() {
     }
 }
 
-void UIWindow::sendEvent(const UIEvent&) {
+void UIWindow::sendEvent(const UIEvent& event) {
     ++deliveredEventCount_;
+    const auto self = std::static_pointer_cast<UIWindow>(shared_from_this());
+    for (const auto& touch : event.touches) {
+        if (touch->phase() == UITouchPhase::began) {
+            touch->setWindow(self);
+            const auto view = hitTest(touch->locationInView(this));
+            touch->setView(view);
+            TrackedTouch tracked;
+            const bool overControl = std::dynamic_pointer_cast<UIControl>(view) != nullptr;
+            for (auto current = view; current; current = current->superview()) {
+                for (const auto& recognizer : current->gestureRecognizers()) {
+                    const bool tap = dynamic_cast<UITapGestureRecognizer*>(recognizer.get());
+                    if (recognizer->isEnabled() && !(overControl && tap && current != view))
+                        tracked.recognizers.push_back(recognizer);
+                }
+            }
+            touch->setGestureRecognizers(tracked.recognizers);
+            touches_.insert_or_assign(touch->hash(), std::move(tracked));
+        }
+        const auto found = touches_.find(touch->hash());
+        if (found == touches_.end())
+            continue;
+        // Moved out first: what the views do may send further events.
+        auto tracked = std::move(found->second);
+        touches_.erase(found);
+        deliver(touch, tracked, event);
+        if (touch->phase() != UITouchPhase::ended && touch->phase() != UITouchPhase::cancelled)
+            touches_.insert_or_assign(touch->hash(), std::move(tracked));
+    }
+}
+
+void UIWindow::deliver(const std::shared_ptr<UITouch>& touch, TrackedTouch& tracked,
+                       const UIEvent& event) {
+    const auto phase = touch->phase();
+    for (const auto& recognizer : tracked.recognizers) {
+        switch (phase) {
+            case UITouchPhase::began:
+                recognizer->touchBegan(*touch);
+                break;
+            case UITouchPhase::moved:
+            case UITouchPhase::stationary:
+                recognizer->touchMoved(*touch);
+                break;
+            case UITouchPhase::ended:
+                recognizer->touchEnded(*touch);
+                break;
+            default:
+                recognizer->touchCancelled();
+                break;
+        }
+        if (recognizer->hasRecognized()) {
+            // The gesture is this recognizer's alone from now on.
+            for (const auto& other : tracked.recognizers) {
+                if (other != recognizer)
+                    other->touchCancelled();
+            }
+            const auto winner = recognizer;
+            tracked.recognizers = {winner};
+            if (winner->cancelsTouchesInView() && !tracked.cancelledInView) {
+                tracked.cancelledInView = true;
+                if (auto view = touch->view())
+                    view->touchesCancelled({touch}, event);
+            }
+            break;
+        }
+    }
+    std::erase_if(tracked.recognizers, [](const auto& recognizer) {
+        return recognizer->state() == UIGestureRecognizerState::failed;
+    });
+    const auto view = touch->view();
+    if (!view || tracked.cancelledInView)
+        return;
+    switch (phase) {
+        case UITouchPhase::began:
+            return view->touchesBegan({touch}, event);
+        case UITouchPhase::moved:
+        case UITouchPhase::stationary:
+            return view->touchesMoved({touch}, event);
+        case UITouchPhase::ended:
+            return view->touchesEnded({touch}, event);
+        default:
+            return view->touchesCancelled({touch}, event);
+    }
+}
+
+bool UIWindow::makeFirstResponder(const std::shared_ptr<UIView>& view) {
+    if (view && view.get() != this && !view->isDescendant(*this))
+        return false;
+    auto previous = firstResponder_.lock();
+    if (previous == view)
+        return true;
+    firstResponder_ = view;
+    if (previous)
+        previous->didResignFirstResponder();
+    if (view)
+        view->didBecomeFirstResponder();
+    return true;
 }
 
 bool UIWindow::isKeyWindow() const {

@@ -5,11 +5,15 @@
 // (the screen redraws then).
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "Platform/UIKit/ObserverList.h"
 #include "Platform/UIKit/UIView.h"
 
+class UIGestureRecognizer;
+class UITouch;
 class UIViewController;
 struct UIEvent;
 
@@ -34,10 +38,20 @@ class UIWindow : public UIView {
     void makeKeyAndVisible();
     bool isKeyWindow() const;
 
-    // Delivers an event of the application to the window's views. The stand-in has no touch
-    // handling in views; it counts the events delivered.
+    // Delivers an event of the application to the window's views: a touch that begins goes to
+    // the view hit-tested at its location and stays with it. The gesture recognizers of that view
+    // and its ancestors see each phase first (except ancestors' taps over a control, which the
+    // control takes); once one recognises its gesture, the others stop seeing the touch and, when
+    // it cancels touches in view, the view hears that the touch was cancelled.
     virtual void sendEvent(const UIEvent& event);
     int deliveredEventCount() const { return deliveredEventCount_; }
+
+    // The view that takes the keyboard's input; null when none.
+    std::shared_ptr<UIView> firstResponder() const { return firstResponder_.lock(); }
+    // Called by the views: the previous first responder is told it resigned
+    // (didResignFirstResponder), then the new one that it became one. False when `view` is not in
+    // this window.
+    bool makeFirstResponder(const std::shared_ptr<UIView>& view);
 
     std::shared_ptr<UIWindow> window() override;
     std::string kind() const override { return "UIWindow"; }
@@ -51,8 +65,17 @@ class UIWindow : public UIView {
     void scheduleChangeNotification();
 
   private:
+    struct TrackedTouch {
+        std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers;
+        bool cancelledInView = false;
+    };
+    void deliver(const std::shared_ptr<UITouch>& touch, TrackedTouch& tracked,
+                 const UIEvent& event);
+
     std::shared_ptr<UIViewController> rootViewController_;
     int deliveredEventCount_ = 0;
+    std::map<int, TrackedTouch> touches_;  // by the touch's hash, while it is down
+    std::weak_ptr<UIView> firstResponder_;
     ObserverList<int> changeObservers_;
     std::size_t changeObserverCount_ = 0;
     bool changeScheduled_ = false;

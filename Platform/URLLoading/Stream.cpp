@@ -80,7 +80,9 @@ class DataInputStream final : public InputStream {
         if (!status_.isOpen())
             return -1;
         const std::size_t count = std::min(maxLength, data_.size() - offset_);
-        std::memcpy(buffer, data_.data() + offset_, count);
+        // An empty body has no storage to copy from.
+        if (count > 0)
+            std::memcpy(buffer, data_.data() + offset_, count);
         offset_ += count;
         if (count == 0)
             status_.set(StreamStatus::atEnd);

@@ -1,13 +1,16 @@
 #include "Platform/WebKit/WKWebView.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
 #include "Platform/WebKit/WKError.h"
 
@@ -113,9 +116,16 @@ void WKWebView::updateDisplayedSnapshot(UniqueFunction<void(ErrorPtr)> completio
         auto image = UIImage::imageWithData(png.value(), 1);
         if (image && width > 0)
             image = UIImage::imageWithData(png.value(), image->size().width / width);
+        // The same picture again changes nothing on the screen, which would otherwise draw
+        // again only to take the same picture.
+        const auto hash = std::hash<std::string_view>()(std::string_view(
+            reinterpret_cast<const char*>(png.value().data()), png.value().size()));
         if (image) {
+            const bool changed = hash != self->snapshotHash_ || !self->layer().contents;
+            self->snapshotHash_ = hash;
             self->layer().contents = image;
-            self->setNeedsDisplay();
+            if (changed)
+                self->setNeedsDisplay();
         }
         if (completionHandler)
             completionHandler(image ? nullptr : makeWKError(WKErrorCode::unknown));
@@ -152,4 +162,43 @@ const std::shared_ptr<UIScrollView>& WKWebView::scrollView() {
         addSubview(scrollView_);
     }
     return scrollView_;
+}
+
+void WKWebView::sendTouch(const UITouches& touches, int phase) {
+    // Nothing has loaded: there is no page to touch, and no browser is started for it.
+    if (touches.empty() || !page_)
+        return;
+    page().dispatchMouse(static_cast<WebPage::Mouse>(phase), touches.front()->locationInView(this));
+}
+
+void WKWebView::touchesBegan(const UITouches& touches, const UIEvent&) {
+    sendTouch(touches, static_cast<int>(WebPage::Mouse::pressed));
+}
+
+void WKWebView::touchesMoved(const UITouches& touches, const UIEvent&) {
+    sendTouch(touches, static_cast<int>(WebPage::Mouse::moved));
+}
+
+void WKWebView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    sendTouch(touches, static_cast<int>(WebPage::Mouse::released));
+    becomeFirstResponder();
+}
+
+void WKWebView::insertText(const std::string& text) {
+    if (page_ && !text.empty())
+        page().insertText(text);
+}
+
+void WKWebView::deleteBackward() {
+    pressKey("Backspace");
+}
+
+void WKWebView::pressKey(const std::string& key) {
+    if (page_)
+        page().dispatchKey(key);
+}
+
+void WKWebView::scrollPage(CGPoint at, CGPoint delta) {
+    if (page_)
+        page().dispatchWheel(at, delta);
 }

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UniqueFunction.h"
+#include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/URLLoading/URLRequest.h"
@@ -27,7 +28,7 @@
 
 class WebPage;
 
-class WKWebView : public UIView {
+class WKWebView : public UIView, public UIKeyInput {
   public:
     // What a script evaluated to: nothing for undefined; else a value as in WKScriptMessage.
     using JavaScriptResult = std::optional<PropertyList>;
@@ -104,12 +105,28 @@ class WKWebView : public UIView {
 
     std::string kind() const override { return "WKWebView"; }
 
+    // A person's touches reach the page as a mouse's (pressed, moved, released at the same
+    // point of the page); the view becomes the first responder, and typed text and keys go to
+    // the page's focused element.
+    void touchesBegan(const UITouches& touches, const UIEvent& event) override;
+    void touchesMoved(const UITouches& touches, const UIEvent& event) override;
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool hasText() const override { return true; }
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    // "Enter", "Backspace" or "Tab"; others are ignored.
+    void pressKey(const std::string& key);
+    // The mouse wheel over a point of the view scrolls the page by `delta` points.
+    void scrollPage(CGPoint at, CGPoint delta);
+
     // Ends the page's content process, as the system does under memory pressure; the
     // navigation delegate hears of it. For tests.
     void terminateWebContentProcess();
 
   private:
     WebPage& page();
+    void sendTouch(const UITouches& touches, int phase);
 
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
@@ -120,4 +137,5 @@ class WKWebView : public UIView {
     std::shared_ptr<WebPage> page_;
     std::shared_ptr<UIScrollView> scrollView_;
     std::optional<CGSize> viewport_;
+    std::size_t snapshotHash_ = 0;  // of the picture shown
 };

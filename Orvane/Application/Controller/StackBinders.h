@@ -49,6 +49,8 @@ class FormStackBinder : public StackBinder {
     // application request.
     virtual void close(bool confirmed, ApplicationTaskRef postCloseTask) = 0;
     virtual void refresh() = 0;
+    // A task for the form's engine (a form header's action).
+    virtual void dispatch(const FormTask& task) = 0;
 };
 
 // A composed screen: a page, a case or a search, in a stack.

@@ -122,6 +122,8 @@ void ApplicationWrapper::onIntent(const view::IntentPtr& intent) {
             FormOpenCreateCase{create->className, "",
                                ApplicationTaskRef(ApplicationTask{ReloadViewTask{std::nullopt}})},
             true}});
+    } else if (const auto* form = intent->as<RunForm>()) {
+        formView_->dispatch(form->task);
     } else if (const auto* run = intent->as<RunCaseAction>()) {
         publish(ApplicationTask{OpenFormTask{
             FormOpenCase{run->action,

@@ -10,6 +10,7 @@
 #include "Orvane/Application/Controller/ApplicationController.h"
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Engine/Widget/ViewModelImpl.h"
+#include "Orvane/ViewModels/WidgetViewModel.h"
 
 namespace orvane {
 
@@ -27,17 +28,27 @@ class WidgetHostEngine {
     // The engine's error handling, without a retry.
     virtual void onError(const ErrorPtr& error) = 0;
     virtual ApplicationTaskSink& applicationTaskSink() = 0;
+    virtual std::shared_ptr<view::DataPageCache> dataPageCache() const = 0;
     virtual void clearDataPageCache() = 0;
+    // The root of the engine's widget tree (null before one is built) and its widget host's state.
+    virtual view::WidgetPtr rootWidget() const = 0;
+    virtual view::ViewStatePtr widgetHostState() const = 0;
 };
 
-class ViewWrapper final : public view::ViewModelImpl<view::WidgetHostState> {
+class ViewWrapper final : public view::ViewModelImpl<view::WidgetHostState>,
+                          public view::WidgetHostReader {
   public:
     ViewWrapper(Injector& injector, std::shared_ptr<WidgetHostEngine> engine);
 
     const std::shared_ptr<WidgetHostEngine>& engine() const { return engine_; }
     void onIntent(const view::IntentPtr& intent) override;
     void onError(const ErrorPtr& error) override { engine_->onError(error); }
+    std::shared_ptr<view::DataPageCache> dataPageCache() const override {
+        return engine_->dataPageCache();
+    }
     void clearDataPageCache() override { engine_->clearDataPageCache(); }
+    view::WidgetPtr hostRootWidget() const override { return engine_->rootWidget(); }
+    view::ViewStatePtr widgetHostState() const override { return engine_->widgetHostState(); }
 
   private:
     std::shared_ptr<WidgetHostEngine> engine_;
@@ -56,6 +67,7 @@ class ApplicationWrapper final : public view::ViewModelImpl<view::ApplicationSta
     void onIntent(const view::IntentPtr& intent) override;
     // To the navigation shell, without a task to retry.
     void onError(const ErrorPtr& error) override;
+    std::shared_ptr<view::DataPageCache> dataPageCache() const override { return nullptr; }
     void clearDataPageCache() override {}
 
   private:

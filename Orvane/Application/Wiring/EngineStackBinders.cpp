@@ -51,6 +51,7 @@ class FormScreenStackBinder final : public Forwarding<FormStackBinder, FormBinde
         binder_->proceed(FormTask{FormTaskClose{confirmed, std::move(postCloseTask)}});
     }
     void refresh() override { binder_->proceed(FormTask{FormTaskRefresh{}}); }
+    void dispatch(const FormTask& task) override { binder_->proceed(task); }
 };
 
 class ComposedScreenStackBinder final : public Forwarding<ComposedStackBinder, ComposedBinder> {
@@ -65,7 +66,7 @@ class ComposedScreenStackBinder final : public Forwarding<ComposedStackBinder, C
         auto ready = std::dynamic_pointer_cast<ComposedModelReady>(engine_->state());
         if (!ready || !ready->rootWidget())
             return std::nullopt;
-        return ready->rootWidget()->caseId();
+        return caseIdOf(*ready->rootWidget());
     }
 
   private:

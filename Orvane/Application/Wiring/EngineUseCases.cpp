@@ -6,58 +6,11 @@
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/CaseClient/ZTClient.h"
 #include "Orvane/Host/Logger.h"
+#include "Orvane/ViewModels/WidgetViewModelImpl.h"
 #include "Orvane/Widgets/WidgetVisitor.h"
 
 namespace orvane {
 namespace {
-
-constexpr const char* kUseCasesTag = "UseCases";
-
-bool flag(const widgets::WidgetState& state, std::string_view key) {
-    const std::string* value = state.field(key);
-    return value && *value == "true";
-}
-
-// One node of a visited widget tree as the screen contract reads it. The root also knows the
-// case its screen shows.
-class TreeWidget final : public Widget {
-  public:
-    TreeWidget(widgets::WidgetTreeRef tree, std::optional<std::string> caseId)
-        : tree_(std::move(tree)), caseId_(std::move(caseId)) {
-        if (tree_->children) {
-            for (const auto& child : *tree_->children)
-                children_.push_back(std::make_shared<TreeWidget>(child, caseId_));
-        }
-    }
-
-    WidgetKind kind() const override {
-        if (tree_->isNode())
-            return WidgetKind::Container;
-        return tree_->state.name ? WidgetKind::Field : WidgetKind::Other;
-    }
-    std::vector<WidgetPtr> children() const override { return children_; }
-    std::optional<bool> visible() const override {
-        if (!tree_->state.field("visible"))
-            return std::nullopt;
-        return flag(tree_->state, "visible");
-    }
-    std::optional<FieldWidgetState> fieldState() const override {
-        if (kind() != WidgetKind::Field)
-            return std::nullopt;
-        return FieldWidgetState{*tree_->state.name, tree_->state.label.value_or(""),
-                                flag(tree_->state, "readOnly"), flag(tree_->state, "disabled")};
-    }
-    std::optional<std::string> caseId() const override { return caseId_; }
-
-  private:
-    widgets::WidgetTreeRef tree_;
-    std::optional<std::string> caseId_;
-    std::vector<WidgetPtr> children_;
-};
-
-std::optional<std::string> caseIdOf(const ZTCaseResponse& response) {
-    return response.data.caseInfo.id;
-}
 
 class FetchCaseImpl final : public FetchCase {
   public:
@@ -125,12 +78,16 @@ class DownloadAttachmentImpl final : public DownloadAttachment {
 
 class BuildRootWidgetImpl final : public BuildRootWidget {
   public:
-    explicit BuildRootWidgetImpl(bool skyramp) : skyramp_(skyramp) {}
+    explicit BuildRootWidgetImpl(Injector& injector) : injector_(injector.weak_from_this()) {}
     WidgetPtr build(const ViewId& hostId, const ZTCaseResponse& response) const override {
+        std::shared_ptr<Injector> injector = injector_.lock();
+        if (!injector)
+            failInjectorGone();
         widgets::WidgetEnvironment environment;
-        environment.hostId = hostId.toString();
-        environment.ids = ids_;
-        environment.skyramp = skyramp_;
+        environment.hostId = hostId;
+        // Widget numbers are unique across every tree of the application.
+        environment.ids = injector->idValueFactory();
+        environment.skyramp = injector->skyramp();
         environment.log = [](widgets::LogLevel level, std::string_view tag,
                              std::string_view message) {
             if (level != widgets::LogLevel::Debug)
@@ -140,53 +97,84 @@ class BuildRootWidgetImpl final : public BuildRootWidget {
         environment.resolveEnvProperty = [](std::string_view) { return std::string(); };
         auto visitor =
             widgets::WidgetVisitor::build(environment, std::make_shared<ZTCaseResponse>(response));
-        return std::make_shared<TreeWidget>(visitor->visitRoot(), caseIdOf(response));
+        return view::buildWidgetTree(*injector, *visitor->visitRoot());
     }
 
   private:
-    bool skyramp_;
-    // Widget numbers are unique across every tree of the application.
-    std::shared_ptr<widgets::IdValueFactory> ids_ = std::make_shared<widgets::IdValueFactory>();
+    std::weak_ptr<Injector> injector_;
 };
 
-class BuildCaseHeaderImpl final : public BuildCaseHeader {
+// The headers carry their title until their actions and delegates are built.
+class HeaderBuilder {
   public:
-    HeaderWidgetPtr invoke(const ViewId&, const std::string& title,
-                           const ZTCaseResponse& response) const override {
-        return std::make_shared<TitledHeaderWidget>(title, caseIdOf(response));
+    explicit HeaderBuilder(Injector& injector) : injector_(injector.weak_from_this()) {}
+
+  protected:
+    HeaderWidgetPtr header(const ViewId& hostId, bool backAvailable, std::string title) const {
+        std::shared_ptr<Injector> injector = injector_.lock();
+        if (!injector)
+            failInjectorGone();
+        auto state = std::make_shared<view::HeaderState>();
+        state->backAvailable = backAvailable;
+        state->title = std::move(title);
+        return std::static_pointer_cast<view::HeaderWidget>(
+            view::makeStandaloneWidget(*injector, hostId, std::move(state)));
     }
+
+  private:
+    std::weak_ptr<Injector> injector_;
 };
 
-class BuildEmptyHeaderImpl final : public BuildEmptyHeader {
+class BuildCaseHeaderImpl final : public BuildCaseHeader, HeaderBuilder {
   public:
-    HeaderWidgetPtr invoke(const ViewId&) const override {
-        return std::make_shared<TitledHeaderWidget>("", std::nullopt);
-    }
-};
-
-class BuildAssignmentFormHeaderImpl final : public BuildAssignmentFormHeader {
-  public:
-    HeaderWidgetPtr invoke(const ViewId&, const std::string&, const ZTCaseResponse& response,
-                           const Assignment& assignment) const override {
-        return std::make_shared<TitledHeaderWidget>(assignment.name.value_or(""),
-                                                    caseIdOf(response));
-    }
-};
-
-class BuildCaseFormHeaderImpl final : public BuildCaseFormHeader {
-  public:
-    HeaderWidgetPtr invoke(const ViewId&, const std::string&, const FormActionCaseWide& target,
+    using HeaderBuilder::HeaderBuilder;
+    HeaderWidgetPtr invoke(const ViewId& hostId, const std::string& title,
                            const ZTCaseResponse&) const override {
-        return std::make_shared<TitledHeaderWidget>(target.name, target.caseId);
+        return header(hostId, !hostId.isRoot(), title);
+    }
+};
+
+class BuildEmptyHeaderImpl final : public BuildEmptyHeader, HeaderBuilder {
+  public:
+    using HeaderBuilder::HeaderBuilder;
+    HeaderWidgetPtr invoke(const ViewId& hostId) const override {
+        return header(hostId, !hostId.isRoot(), "");
+    }
+};
+
+class BuildAssignmentFormHeaderImpl final : public BuildAssignmentFormHeader, HeaderBuilder {
+  public:
+    using HeaderBuilder::HeaderBuilder;
+    HeaderWidgetPtr invoke(const ViewId& hostId, const std::string&, const ZTCaseResponse&,
+                           const Assignment& assignment) const override {
+        return header(hostId, true, assignment.name.value_or(""));
+    }
+};
+
+class BuildCaseFormHeaderImpl final : public BuildCaseFormHeader, HeaderBuilder {
+  public:
+    using HeaderBuilder::HeaderBuilder;
+    HeaderWidgetPtr invoke(const ViewId& hostId, const std::string&,
+                           const FormActionCaseWide& target, const ZTCaseResponse&) const override {
+        return header(hostId, true, target.name);
     }
 };
 
 class BuildSearchImpl final : public BuildSearch {
   public:
-    Task<WidgetPtr> invoke(ViewId,
+    explicit BuildSearchImpl(Injector& injector) : injector_(injector.weak_from_this()) {}
+    Task<WidgetPtr> invoke(ViewId hostId,
                            std::vector<BootstrapConfiguration::CaseType> caseTypes) const override {
-        co_return std::make_shared<SearchViewWidget>(std::move(caseTypes));
+        std::shared_ptr<Injector> injector = injector_.lock();
+        if (!injector)
+            failInjectorGone();
+        auto state = std::make_shared<view::SearchViewState>();
+        state->filters.caseTypes = std::move(caseTypes);
+        co_return view::makeStandaloneWidget(*injector, hostId, std::move(state));
     }
+
+  private:
+    std::weak_ptr<Injector> injector_;
 };
 
 }  // namespace
@@ -206,23 +194,23 @@ UseCaseFactories engineUseCaseFactories() {
         return std::make_shared<DownloadAttachmentImpl>(injector.inject<ZTClient>());
     };
     factories.buildRootWidget = [](Injector& injector) -> std::shared_ptr<BuildRootWidget> {
-        return std::make_shared<BuildRootWidgetImpl>(injector.skyramp());
+        return std::make_shared<BuildRootWidgetImpl>(injector);
     };
-    factories.buildCaseHeader = [](Injector&) -> std::shared_ptr<BuildCaseHeader> {
-        return std::make_shared<BuildCaseHeaderImpl>();
+    factories.buildCaseHeader = [](Injector& injector) -> std::shared_ptr<BuildCaseHeader> {
+        return std::make_shared<BuildCaseHeaderImpl>(injector);
     };
-    factories.buildEmptyHeader = [](Injector&) -> std::shared_ptr<BuildEmptyHeader> {
-        return std::make_shared<BuildEmptyHeaderImpl>();
+    factories.buildEmptyHeader = [](Injector& injector) -> std::shared_ptr<BuildEmptyHeader> {
+        return std::make_shared<BuildEmptyHeaderImpl>(injector);
     };
     factories.buildAssignmentFormHeader =
-        [](Injector&) -> std::shared_ptr<BuildAssignmentFormHeader> {
-        return std::make_shared<BuildAssignmentFormHeaderImpl>();
+        [](Injector& injector) -> std::shared_ptr<BuildAssignmentFormHeader> {
+        return std::make_shared<BuildAssignmentFormHeaderImpl>(injector);
     };
-    factories.buildCaseFormHeader = [](Injector&) -> std::shared_ptr<BuildCaseFormHeader> {
-        return std::make_shared<BuildCaseFormHeaderImpl>();
+    factories.buildCaseFormHeader = [](Injector& injector) -> std::shared_ptr<BuildCaseFormHeader> {
+        return std::make_shared<BuildCaseFormHeaderImpl>(injector);
     };
-    factories.buildSearch = [](Injector&) -> std::shared_ptr<BuildSearch> {
-        return std::make_shared<BuildSearchImpl>();
+    factories.buildSearch = [](Injector& injector) -> std::shared_ptr<BuildSearch> {
+        return std::make_shared<BuildSearchImpl>(injector);
     };
     return factories;
 }

@@ -13,11 +13,12 @@
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Engine/Contract/ScreenModels.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
-#include "Orvane/Engine/Contract/Widget.h"
 #include "Orvane/Engine/ScreenTasks.h"
 #include "Orvane/Engine/ViewId.h"
+#include "Orvane/Engine/Widget/ValueDependencies.h"
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Runtime/Task.h"
+#include "Orvane/WidgetModel/Widget.h"
 
 namespace orvane {
 
@@ -41,7 +42,7 @@ class BuildRootWidget {
   public:
     virtual ~BuildRootWidget() = default;
     // The widgets of the response's root view, hosted by the screen `hostId`; runs on the
-    // calling thread.
+    // calling thread. The root's view model knows the case the response shows.
     virtual WidgetPtr build(const ViewId& hostId, const ZTCaseResponse& response) const = 0;
     Task<WidgetPtr> invoke(ViewId hostId, ZTCaseResponse response) const {
         co_return build(hostId, response);
@@ -93,29 +94,25 @@ class DownloadAttachment {
                                      std::function<void(double)> onProgress) const = 0;
 };
 
-// A screen's header: its title, and the case it shows when it shows one.
-class TitledHeaderWidget final : public HeaderWidget {
+// A field state refreshed from a page of case data: an equal state when nothing changed.
+class RefreshFromPage {
   public:
-    TitledHeaderWidget(std::string title, std::optional<std::string> caseId)
-        : title_(std::move(title)), caseId_(std::move(caseId)) {}
-    const std::string& title() const { return title_; }
-    std::optional<std::string> caseId() const override { return caseId_; }
-
-  private:
-    std::string title_;
-    std::optional<std::string> caseId_;
+    virtual ~RefreshFromPage() = default;
+    virtual Task<view::WidgetStatePtr> invoke(view::WidgetInternalState internalState,
+                                              view::WidgetStatePtr state, PageRef page) const = 0;
 };
 
-// The search screen's widget: the case types it searches.
-class SearchViewWidget final : public Widget {
+// The content of a deferred section: the section's view fetched for the screen's case and built
+// for the section's screen, with the value dependencies and the widgets to load once visible.
+class FetchDeferLoad {
   public:
-    explicit SearchViewWidget(std::vector<BootstrapConfiguration::CaseType> caseTypes)
-        : caseTypes_(std::move(caseTypes)) {}
-    WidgetKind kind() const override { return WidgetKind::Other; }
-    const std::vector<BootstrapConfiguration::CaseType>& caseTypes() const { return caseTypes_; }
-
-  private:
-    std::vector<BootstrapConfiguration::CaseType> caseTypes_;
+    struct Result {
+        WidgetPtr rootWidget;
+        view::ValueDependencies dependencies;
+        view::IdSet refreshableWidgets;
+    };
+    virtual ~FetchDeferLoad() = default;
+    virtual Task<Result> invoke(std::shared_ptr<view::WidgetViewModel> viewModel) const = 0;
 };
 
 // The registry's factories of the use cases above; the others stay unset and fail when read.

@@ -5,7 +5,9 @@
 #include "Orvane/Application/Services/ApplicationShellServices.h"
 #include "Orvane/Application/Services/CaseManager.h"
 #include "Orvane/Application/Wiring/EngineUseCases.h"
+#include "Orvane/Application/Wiring/FormFieldConversions.h"
 #include "Orvane/Application/Wiring/FormResponseConversions.h"
+#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Platform/Foundation/Overloaded.h"
 
@@ -109,11 +111,21 @@ Task<FormConfiguration> ScreenContextImpl::executeOpenProcess(std::shared_ptr<Vi
 
 Task<FormConfiguration> ScreenContextImpl::advance(std::shared_ptr<ViewModelHost> host,
                                                    FormTaskAdvance::Params params,
-                                                   std::shared_ptr<FormModelReady>,
+                                                   std::shared_ptr<FormModelReady> form,
                                                    ApplicationTaskRef postSubmitTask) {
-    // Only changed values are sent, and no widget of this build changes its value yet.
-    return context_->form()->advance(formHost(host), toRepositoryParams(params), {},
-                                     std::move(postSubmitTask));
+    std::vector<FormField> fields;
+    if (form && form->rootWidget()) {
+        // The fields' view models belong to the main thread: their values are read there.
+        ExecutorPtr main = form->rootWidget()->viewModel()->dispatchers()->main();
+        ExecutorPtr caller = (co_await currentContext()).executor;
+        co_await on(main);
+        fields = toFormFields(submittableFields(*form));
+        if (caller)
+            co_await on(caller);
+    }
+    Task<FormConfiguration> advancing = context_->form()->advance(
+        formHost(host), toRepositoryParams(params), std::move(fields), std::move(postSubmitTask));
+    co_return co_await std::move(advancing);
 }
 
 Task<void> ScreenContextImpl::deleteDraft(std::string caseId) {
@@ -160,8 +172,16 @@ std::vector<OrvaneError::FieldValidationResult> ScreenContextImpl::validateField
     return {};
 }
 
-bool ScreenContextImpl::uploadingInProgress(const FormModelReady&) {
-    return false;
+bool ScreenContextImpl::uploadingInProgress(const FormModelReady& form) {
+    if (!form.rootWidget())
+        return false;
+    return form.rootWidget()->any([](const view::Widget& widget) {
+        if (widget.kind() != view::WidgetKind::Attachment)
+            return false;
+        view::WidgetStatePtr state = widget.state();
+        return std::holds_alternative<view::AttachmentState::Uploading>(
+            static_cast<const view::AttachmentState&>(*state).status);
+    });
 }
 
 Task<ZTCaseResponse> ScreenContextImpl::refreshForm(FormTaskAdvance::Params,
@@ -193,11 +213,23 @@ void ScreenContextImpl::applyRefresh(const ViewId& viewId, ZTCaseResponse) {
         form->sendTask(FormTaskRefreshFinished{});
 }
 
-void ScreenContextImpl::setRemoteValidationError(const FormModelReady&,
+void ScreenContextImpl::setRemoteValidationError(const FormModelReady& form,
                                                  const std::string& fieldName,
                                                  const std::string& message) {
-    Logger::companion().warn(kScreenContextTag,
-                             "Validation failed for " + fieldName + ": " + message);
+    bool marked = false;
+    for (const WidgetPtr& field : changeableFields(form)) {
+        view::WidgetStatePtr state = field->state();
+        const auto* common = view::stateAs<view::FieldState>(state.get());
+        if (!common || common->name != fieldName)
+            continue;
+        field->viewModel()->onIntent(std::make_shared<view::widget::field::SetError>(
+            view::FieldStateError::remoteValidation(message)));
+        marked = true;
+    }
+    if (!marked)
+        Logger::companion().warn(
+            kScreenContextTag,
+            "Validation failed for " + fieldName + ", which the form does not show: " + message);
 }
 
 }  // namespace orvane

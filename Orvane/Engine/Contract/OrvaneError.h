@@ -11,6 +11,7 @@
 #include "Orvane/Engine/Contract/Clickable.h"
 #include "Orvane/Engine/ScreenTasks.h"
 #include "Orvane/Host/OrvaneException.h"
+#include "Orvane/WidgetModel/FieldStateError.h"
 
 namespace orvane {
 
@@ -22,22 +23,7 @@ class Button {
 };
 
 // The error shown on one field.
-ORVANE_SINGLETON_TASK(FieldStateErrorNone, "None");
-ORVANE_SINGLETON_TASK(FieldStateErrorRequired, "Required");
-ORVANE_SINGLETON_TASK(FieldStateErrorDataLoading, "DataLoading");
-ORVANE_SINGLETON_TASK(FieldStateErrorUnexpected, "Unexpected");
-struct FieldStateErrorRemoteValidation {
-    std::string message;
-    bool operator==(const FieldStateErrorRemoteValidation&) const = default;
-    static constexpr auto describe() {
-        using namespace rec;
-        return record<FieldStateErrorRemoteValidation>(
-            "", "RemoteValidation", field("message", &FieldStateErrorRemoteValidation::message));
-    }
-};
-using FieldStateError =
-    std::variant<FieldStateErrorNone, FieldStateErrorRequired, FieldStateErrorDataLoading,
-                 FieldStateErrorUnexpected, FieldStateErrorRemoteValidation>;
+using FieldStateError = view::FieldStateError;
 
 struct OrvaneError {
     struct Unexpected {

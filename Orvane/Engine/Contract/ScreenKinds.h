@@ -37,10 +37,10 @@ class ApplicationShellView
     }
     // `callback` receives each status of the download.
     void downloadAttachment(std::string attachmentId,
-                            std::function<void(const AttachmentStatus&)> callback) {
+                            std::function<void(const view::AttachmentState::Status&)> callback) {
         dispatch(ApplicationShellTaskDownloadAttachment{
             std::move(attachmentId),
-            std::make_shared<const std::function<void(const AttachmentStatus&)>>(
+            std::make_shared<const std::function<void(const view::AttachmentState::Status&)>>(
                 std::move(callback))});
     }
     void cancelDownloadAttachment(std::string attachmentId) {

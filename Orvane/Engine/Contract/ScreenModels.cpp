@@ -4,6 +4,7 @@
 
 #include "Orvane/Engine/Contract/Actions.h"
 #include "Orvane/Runtime/Exceptions.h"
+#include "Orvane/WidgetModel/WidgetQueries.h"
 
 namespace orvane {
 namespace {
@@ -85,30 +86,42 @@ std::shared_ptr<FormModelEmpty> makeEmptyFormModel(std::shared_ptr<Sink<FormTask
 
 std::vector<WidgetPtr> changeableFields(const FormModelReady& form) {
     std::vector<WidgetPtr> fields;
-    const auto visible = [](const Widget& widget) { return widget.visible().value_or(true); };
-    for (WidgetPtr& widget : flatten(form.rootWidget(), false, visible)) {
-        if (widget->isField())
+    if (!form.rootWidget())
+        return fields;
+    const auto visible = [](const view::Widget& widget) {
+        view::WidgetStatePtr state = widget.state();
+        const auto* hideable = view::stateAs<view::HideableWidgetState>(state.get());
+        return !hideable || hideable->visible;
+    };
+    for (WidgetPtr& widget : view::flatten(form.rootWidget(), false, visible)) {
+        if (dynamic_cast<const view::FieldWidget*>(widget.get()))
             fields.push_back(std::move(widget));
     }
     return fields;
 }
 
 std::vector<WidgetPtr> submittableFields(const FormModelReady& form) {
-    std::set<const Widget*> excluded;
-    for (const WidgetPtr& widget : flatten(form.rootWidget())) {
-        if (widget->kind() == WidgetKind::View && widget->viewTemplate() == "Details") {
-            for (const WidgetPtr& inside : flatten(widget))
+    if (!form.rootWidget())
+        return {};
+    std::set<const view::Widget*> excluded;
+    for (const WidgetPtr& widget : view::flatten(form.rootWidget())) {
+        view::WidgetStatePtr state = widget->state();
+        if (const auto* viewState = dynamic_cast<const view::ViewWidgetState*>(state.get());
+            viewState && viewState->templateName == "Details") {
+            for (const WidgetPtr& inside : view::flatten(widget))
                 excluded.insert(inside.get());
-        } else if (widget->kind() == WidgetKind::RecordList && widget->readOnlyRecordList()) {
+        } else if (const auto* list = view::stateAs<view::RecordListState>(state.get());
+                   list && list->renderMode == view::RecordListState::RenderMode::READ_ONLY) {
             excluded.insert(widget.get());
         }
     }
     std::vector<WidgetPtr> fields;
     for (WidgetPtr& field : changeableFields(form)) {
-        if (excluded.contains(field.get()) || field->kind() == WidgetKind::CaseOperator)
+        if (excluded.contains(field.get()) || field->kind() == view::WidgetKind::CaseOperator)
             continue;
-        const auto state = field->fieldState();
-        if (!state || state->readOnly || state->disabled || state->name.empty())
+        view::WidgetStatePtr state = field->state();
+        const auto* fieldState = view::stateAs<view::FieldState>(state.get());
+        if (!fieldState || fieldState->readOnly || fieldState->disabled || fieldState->name.empty())
             continue;
         fields.push_back(std::move(field));
     }

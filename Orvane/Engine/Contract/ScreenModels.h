@@ -19,8 +19,6 @@
 
 namespace orvane {
 
-using HeaderWidgetPtr = std::shared_ptr<HeaderWidget>;
-
 // ---------------------------------------------------------------------------------------------
 // The application shell.
 

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Orvane/Host/Logger.h"
-#include "Orvane/Widgets/WidgetTree.h"
 
 namespace orvane {
 namespace {
@@ -133,16 +132,6 @@ LabelFormat toDataLabelFormat(std::string_view dataTypeRawName) {
         default:
             return LabelFormat::Plain;
     }
-}
-
-std::string stringify(const std::vector<widgets::WidgetId>& ids) {
-    std::string out;
-    for (const widgets::WidgetId& id : ids) {
-        if (!out.empty())
-            out.append(", ");
-        out.append(id.toString());
-    }
-    return out;
 }
 
 }  // namespace orvane

@@ -6,13 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orvane {
-
-namespace widgets {
-struct WidgetId;
-}
 
 enum class LabelFormat { Currency, Date, DateTime, Percentage, Time, Plain };
 std::string_view toString(LabelFormat format);
@@ -51,8 +46,5 @@ FieldType fieldTypeFromRaw(std::string_view rawValue);
 // The display format of a field type's raw name, and of a data type's raw name.
 LabelFormat toLabelFormat(std::string_view fieldTypeRawName);
 LabelFormat toDataLabelFormat(std::string_view dataTypeRawName);
-
-// The ids' text forms joined by ", ", in order; empty for no ids.
-std::string stringify(const std::vector<widgets::WidgetId>& ids);
 
 }  // namespace orvane

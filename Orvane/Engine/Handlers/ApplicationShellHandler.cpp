@@ -53,12 +53,11 @@ Task<void> download(std::shared_ptr<ScreenContext> context, std::string attachme
                     ApplicationShellTaskDownloadAttachment::Callback callback) {
     // Made outside the co_await: g++ 12 destroys a lambda temporary of a co_await expression
     // twice, which here released the callback twice.
-    Task<std::string> loading =
-        context->downloadAttachment(attachmentId, [callback](double progress) {
-            (*callback)(AttachmentStatus{AttachmentStatusDownloading{progress}});
-        });
+    Task<std::string> loading = context->downloadAttachment(
+        attachmentId,
+        [callback](double progress) { (*callback)(view::AttachmentState::Downloading{progress}); });
     const std::string path = co_await std::move(loading);
-    (*callback)(AttachmentStatus{AttachmentStatusReady{path}});
+    (*callback)(view::AttachmentState::Ready{path});
 }
 
 }  // namespace
@@ -226,7 +225,9 @@ void ApplicationShellHandler::downloadAttachment(
     auto callback = task.callback;
     attachmentJobs_[task.attachmentId] = downloads_.launch(
         backgroundExecutor(), download(checkNotNull(host.context()), task.attachmentId, callback),
-        [callback](std::exception_ptr) { (*callback)(AttachmentStatus{AttachmentStatusError{}}); });
+        [callback](std::exception_ptr failure) {
+            (*callback)(view::transferError(std::move(failure)));
+        });
 }
 
 void ApplicationShellHandler::cancelDownloadAttachment(const std::string& attachmentId) {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "Orvane/Host/Logger.h"
+#include "Orvane/WidgetModel/Widget.h"
 
 namespace orvane::view {
 
@@ -31,29 +32,64 @@ std::ostream& operator<<(std::ostream& os, const Intent& intent) {
     return os << intent.toString();
 }
 
-std::int32_t FieldStateError::hashCode() const {
-    if (const auto* remote = std::get_if<FieldErrorRemoteValidation>(&kind_))
-        return hashOf(remote->message);
-    return static_cast<std::int32_t>(kind_.index());
+namespace widget {
+
+namespace {
+
+std::string widgetIds(const std::vector<std::shared_ptr<Widget>>& widgets);
+bool sameWidgets(const std::vector<std::shared_ptr<Widget>>& a,
+                 const std::vector<std::shared_ptr<Widget>>& b) {
+    return a == b;  // by identity
 }
 
-std::string FieldStateError::toString() const {
-    return std::visit(
-        [](const auto& kind) -> std::string {
-            using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, FieldErrorNone>)
-                return "None";
-            else if constexpr (std::is_same_v<Kind, FieldErrorRequired>)
-                return "Required";
-            else if constexpr (std::is_same_v<Kind, FieldErrorRemoteValidation>)
-                return "RemoteValidation(message=" + kind.message + ")";
-            else if constexpr (std::is_same_v<Kind, FieldErrorDataLoading>)
-                return "DataLoading";
-            else
-                return "Unexpected";
-        },
-        kind_);
+}  // namespace
+
+namespace container {
+
+bool UpdateChildren::equals(const Intent& other) const {
+    const auto* same = dynamic_cast<const UpdateChildren*>(&other);
+    return same && same->childrenIds == childrenIds && sameWidgets(same->newWidgets, newWidgets);
 }
+
+std::int32_t UpdateChildren::hashCode() const {
+    return hashOf(childrenIds);
+}
+
+std::string UpdateChildren::toString() const {
+    return "UpdateChildren(childrenIds=" + textOf(childrenIds) +
+           ", newWidgets=" + widgetIds(newWidgets) + ")";
+}
+
+}  // namespace container
+
+namespace deferload {
+
+bool UpdateChildren::equals(const Intent& other) const {
+    const auto* same = dynamic_cast<const UpdateChildren*>(&other);
+    return same && same->childrenIds == childrenIds && sameWidgets(same->children, children);
+}
+
+std::int32_t UpdateChildren::hashCode() const {
+    return hashOf(childrenIds);
+}
+
+std::string UpdateChildren::toString() const {
+    return "UpdateChildren(childrenIds=" + textOf(childrenIds) +
+           ", children=" + widgetIds(children) + ")";
+}
+
+}  // namespace deferload
+
+namespace {
+std::string widgetIds(const std::vector<std::shared_ptr<Widget>>& widgets) {
+    std::vector<IdRef> ids;
+    for (const auto& widget : widgets)
+        ids.push_back(widget->id());
+    return textOf(ids);
+}
+}  // namespace
+
+}  // namespace widget
 
 namespace widgethost {
 
@@ -74,6 +110,19 @@ std::string ReportError::toString() const {
 }  // namespace widgethost
 
 namespace application {
+
+bool RunForm::equals(const Intent& other) const {
+    const auto* same = dynamic_cast<const RunForm*>(&other);
+    return same && same->task == task;
+}
+
+std::int32_t RunForm::hashCode() const {
+    return hashOf(orvane::toString(task));
+}
+
+std::string RunForm::toString() const {
+    return "RunForm(task=" + orvane::toString(task) + ")";
+}
 
 bool RunCaseAction::equals(const Intent& other) const {
     const auto* same = dynamic_cast<const RunCaseAction*>(&other);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "Orvane/Engine/ApplicationTasks.h"
@@ -17,14 +19,9 @@
 #include "Orvane/Model/Record.h"
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Model/SerializablePage.h"
+#include "Orvane/WidgetModel/FieldStateError.h"
+#include "Orvane/WidgetModel/ScreenStates.h"
 #include "Platform/Foundation/Error.h"
-
-namespace orvane::widgets {
-// The text form of a property name in records.
-inline std::string_view toString(PropertyName name) {
-    return propertyNameText(name);
-}
-}  // namespace orvane::widgets
 
 namespace orvane::view {
 
@@ -40,45 +37,18 @@ class Intent {
     virtual std::int32_t hashCode() const;
     virtual std::string toString() const { return name(); }
 
+    // Delegates ask an intent for many kinds in turn. A final kind is answered by its exact type,
+    // one comparison instead of a failed cast's walk up every base.
     template <class Kind>
     const Kind* as() const {
-        return dynamic_cast<const Kind*>(this);
+        if constexpr (std::is_final_v<Kind>)
+            return typeid(*this) == typeid(Kind) ? static_cast<const Kind*>(this) : nullptr;
+        else
+            return dynamic_cast<const Kind*>(this);
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const Intent& intent);
-
-// The error of a field, as a widget shows it.
-struct FieldErrorNone {
-    bool operator==(const FieldErrorNone&) const = default;
-};
-struct FieldErrorRequired {
-    bool operator==(const FieldErrorRequired&) const = default;
-};
-struct FieldErrorRemoteValidation {
-    std::string message;
-    bool operator==(const FieldErrorRemoteValidation&) const = default;
-};
-struct FieldErrorDataLoading {
-    bool operator==(const FieldErrorDataLoading&) const = default;
-};
-struct FieldErrorUnexpected {
-    bool operator==(const FieldErrorUnexpected&) const = default;
-};
-class FieldStateError {
-  public:
-    using Kind = std::variant<FieldErrorNone, FieldErrorRequired, FieldErrorRemoteValidation,
-                              FieldErrorDataLoading, FieldErrorUnexpected>;
-    FieldStateError(Kind kind = FieldErrorNone{}) : kind_(std::move(kind)) {}
-    const Kind& kind() const { return kind_; }
-    bool operator==(const FieldStateError&) const = default;
-    std::int32_t hashCode() const;
-    // "None", "Required", "RemoteValidation(message=...)", ...
-    std::string toString() const;
-
-  private:
-    Kind kind_;
-};
 
 namespace detail {
 
@@ -168,8 +138,10 @@ static constexpr auto describe() {
 };
 
 namespace field {
-ORVANE_SINGLETON_INTENT(Focus, WidgetIntent);
-ORVANE_RECORD_INTENT_BEGIN(RefreshFromPage, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(Focus, Family);
+ORVANE_RECORD_INTENT_BEGIN(RefreshFromPage, Family)
 explicit RefreshFromPage(PageRef content) : content(std::move(content)) {}
 PageRef content;
 static constexpr auto describe() {
@@ -177,7 +149,7 @@ static constexpr auto describe() {
                                         rec::field("content", &RefreshFromPage::content));
 }
 };
-ORVANE_RECORD_INTENT_BEGIN(SetError, WidgetIntent)
+ORVANE_RECORD_INTENT_BEGIN(SetError, Family)
 explicit SetError(FieldStateError error) : error(std::move(error)) {}
 FieldStateError error;
 static constexpr auto describe() {
@@ -185,7 +157,7 @@ static constexpr auto describe() {
 }
 }
 ;
-ORVANE_RECORD_INTENT_BEGIN(SetValue, WidgetIntent)
+ORVANE_RECORD_INTENT_BEGIN(SetValue, Family)
 explicit SetValue(std::string value) : value(std::move(value)) {}
 std::string value;
 static constexpr auto describe() {
@@ -193,7 +165,7 @@ static constexpr auto describe() {
 }
 }
 ;
-ORVANE_RECORD_INTENT_BEGIN(SetName, WidgetIntent)
+ORVANE_RECORD_INTENT_BEGIN(SetName, Family)
 explicit SetName(std::string name) : name(std::move(name)) {}
 std::string name;
 static constexpr auto describe() {
@@ -201,9 +173,9 @@ static constexpr auto describe() {
 }
 }
 ;
-ORVANE_SINGLETON_INTENT(StartLoading, WidgetIntent);
-ORVANE_SINGLETON_INTENT(StopLoading, WidgetIntent);
-ORVANE_RECORD_INTENT_BEGIN(Unfocus, WidgetIntent)
+ORVANE_SINGLETON_INTENT(StartLoading, Family);
+ORVANE_SINGLETON_INTENT(StopLoading, Family);
+ORVANE_RECORD_INTENT_BEGIN(Unfocus, Family)
 explicit Unfocus(bool propagate) : propagate(propagate) {}
 bool propagate;
 static constexpr auto describe() {
@@ -214,10 +186,12 @@ static constexpr auto describe() {
 }  // namespace field
 
 namespace attachment {
-ORVANE_SINGLETON_INTENT(Cancel, WidgetIntent);
-ORVANE_SINGLETON_INTENT(Delete, WidgetIntent);
-ORVANE_SINGLETON_INTENT(Download, WidgetIntent);
-ORVANE_RECORD_INTENT_BEGIN(Upload, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(Cancel, Family);
+ORVANE_SINGLETON_INTENT(Delete, Family);
+ORVANE_SINGLETON_INTENT(Download, Family);
+ORVANE_RECORD_INTENT_BEGIN(Upload, Family)
 explicit Upload(std::string filePath) : filePath(std::move(filePath)) {}
 std::string filePath;
 static constexpr auto describe() {
@@ -227,14 +201,20 @@ static constexpr auto describe() {
 }  // namespace attachment
 
 namespace caseview {
-ORVANE_SINGLETON_INTENT(Edit, WidgetIntent);
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(Edit, Family);
 }
 namespace list {
-ORVANE_SINGLETON_INTENT(CreateWork, WidgetIntent);
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(CreateWork, Family);
 }
 
 namespace location {
-ORVANE_RECORD_INTENT_BEGIN(SetCoordinates, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_RECORD_INTENT_BEGIN(SetCoordinates, Family)
 explicit SetCoordinates(std::string coordinates, bool propagate = true)
     : coordinates(std::move(coordinates)), propagate(propagate) {}
 std::string coordinates;
@@ -248,7 +228,9 @@ static constexpr auto describe() {
 }  // namespace location
 
 namespace refreshable {
-ORVANE_RECORD_INTENT_BEGIN(Show, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_RECORD_INTENT_BEGIN(Show, Family)
 explicit Show(bool dueToVisibilityChange = false) : dueToVisibilityChange(dueToVisibilityChange) {}
 bool dueToVisibilityChange;
 static constexpr auto describe() {
@@ -256,16 +238,20 @@ static constexpr auto describe() {
                              rec::field("dueToVisibilityChange", &Show::dueToVisibilityChange));
 }
 };
-ORVANE_SINGLETON_INTENT(ParamChange, WidgetIntent);
+ORVANE_SINGLETON_INTENT(ParamChange, Family);
 }  // namespace refreshable
 
 namespace selectable {
-ORVANE_SINGLETON_INTENT(ValueChanged, WidgetIntent);
-ORVANE_SINGLETON_INTENT(Refresh, WidgetIntent);
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(ValueChanged, Family);
+ORVANE_SINGLETON_INTENT(Refresh, Family);
 }  // namespace selectable
 
 namespace search {
-ORVANE_RECORD_INTENT_BEGIN(ClickResult, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_RECORD_INTENT_BEGIN(ClickResult, Family)
 explicit ClickResult(std::string id) : id(std::move(id)) {}
 std::string id;
 static constexpr auto describe() {
@@ -273,11 +259,24 @@ static constexpr auto describe() {
                                     rec::field("id", &ClickResult::id));
 }
 };
+ORVANE_RECORD_INTENT_BEGIN(Filter, Family)
+Filter(std::string phrase, SearchViewState::Filters filters)
+    : phrase(std::move(phrase)), filters(std::move(filters)) {}
+std::string phrase;
+SearchViewState::Filters filters;
+static constexpr auto describe() {
+    return rec::record<Filter>("Filter", "Filter", rec::field("phrase", &Filter::phrase),
+                               rec::field("filters", &Filter::filters));
+}
+}
+;
 }  // namespace search
 
 namespace multirecord {
-ORVANE_SINGLETON_INTENT(CreateRecord, WidgetIntent);
-ORVANE_RECORD_INTENT_BEGIN(RemoveRecord, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(CreateRecord, Family);
+ORVANE_RECORD_INTENT_BEGIN(RemoveRecord, Family)
 explicit RemoveRecord(IdRef id) : id(std::move(id)) {}
 IdRef id;
 static constexpr auto describe() {
@@ -288,9 +287,11 @@ static constexpr auto describe() {
 }  // namespace multirecord
 
 namespace simpletable {
-ORVANE_SINGLETON_INTENT(ApplyFilters, WidgetIntent);
-ORVANE_SINGLETON_INTENT(ClearFilters, WidgetIntent);
-ORVANE_RECORD_INTENT_BEGIN(Toggle, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(ApplyFilters, Family);
+ORVANE_SINGLETON_INTENT(ClearFilters, Family);
+ORVANE_RECORD_INTENT_BEGIN(Toggle, Family)
 explicit Toggle(IdRef id) : id(std::move(id)) {}
 IdRef id;
 static constexpr auto describe() {
@@ -300,18 +301,22 @@ static constexpr auto describe() {
 }  // namespace simpletable
 
 namespace filterable {
-ORVANE_RECORD_INTENT_BEGIN(Filter, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_RECORD_INTENT_BEGIN(Filter, Family)
 explicit Filter(std::string filter) : filter(std::move(filter)) {}
 std::string filter;
 static constexpr auto describe() {
     return rec::record<Filter>("Filter", "Filter", rec::field("filter", &Filter::filter));
 }
 };
-ORVANE_SINGLETON_INTENT(LoadMore, WidgetIntent);
+ORVANE_SINGLETON_INTENT(LoadMore, Family);
 }  // namespace filterable
 
 namespace todo {
-ORVANE_RECORD_INTENT_BEGIN(ClickAction, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_RECORD_INTENT_BEGIN(ClickAction, Family)
 explicit ClickAction(std::string actionId) : actionId(std::move(actionId)) {}
 std::string actionId;
 static constexpr auto describe() {
@@ -322,11 +327,15 @@ static constexpr auto describe() {
 }  // namespace todo
 
 namespace operatorfield {
-ORVANE_SINGLETON_INTENT(FetchDetails, WidgetIntent);
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(FetchDetails, Family);
 }
 
 namespace container {
-ORVANE_RECORD_INTENT_BEGIN(ReportFieldError, WidgetIntent)
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_RECORD_INTENT_BEGIN(ReportFieldError, Family)
 ReportFieldError(IdRef fieldId, FieldStateError fieldError)
     : fieldId(std::move(fieldId)), fieldError(std::move(fieldError)) {}
 IdRef fieldId;
@@ -337,14 +346,47 @@ static constexpr auto describe() {
                                          rec::field("fieldError", &ReportFieldError::fieldError));
 }
 };
+// The container's new children in display order, with the widgets built for ids it does not
+// hold yet. Compared by the ids and the widgets' identity; printed with the widgets' ids.
+class UpdateChildren final : public Family {
+  public:
+    static constexpr const char* kName = "UpdateChildren";
+    UpdateChildren(std::vector<IdRef> childrenIds, std::vector<std::shared_ptr<Widget>> newWidgets)
+        : childrenIds(std::move(childrenIds)), newWidgets(std::move(newWidgets)) {}
+    std::vector<IdRef> childrenIds;
+    std::vector<std::shared_ptr<Widget>> newWidgets;
+
+    const char* name() const override { return kName; }
+    bool equals(const Intent& other) const override;
+    std::int32_t hashCode() const override;
+    std::string toString() const override;
+};
 }  // namespace container
 
 namespace address {
-ORVANE_SINGLETON_INTENT(UpdateSingleValue, WidgetIntent);
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(UpdateSingleValue, Family);
 }
 namespace deferload {
-ORVANE_SINGLETON_INTENT(Fetch, WidgetIntent);
-}
+// The intents of this family.
+class Family : public WidgetIntent {};
+ORVANE_SINGLETON_INTENT(Fetch, Family);
+// The loaded content of a deferred section: its root's id and widget.
+class UpdateChildren final : public Family {
+  public:
+    static constexpr const char* kName = "UpdateChildren";
+    UpdateChildren(std::vector<IdRef> childrenIds, std::vector<std::shared_ptr<Widget>> children)
+        : childrenIds(std::move(childrenIds)), children(std::move(children)) {}
+    std::vector<IdRef> childrenIds;
+    std::vector<std::shared_ptr<Widget>> children;
+
+    const char* name() const override { return kName; }
+    bool equals(const Intent& other) const override;
+    std::int32_t hashCode() const override;
+    std::string toString() const override;
+};
+}  // namespace deferload
 
 }  // namespace widget
 
@@ -516,6 +558,19 @@ static constexpr auto describe() {
 }
 }
 ;
+
+// A task for the open form's engine (a form header's action).
+class RunForm final : public ApplicationIntent {
+  public:
+    static constexpr const char* kName = "RunForm";
+    explicit RunForm(FormTask task) : task(std::move(task)) {}
+    FormTask task;
+
+    const char* name() const override { return kName; }
+    bool equals(const Intent& other) const override;
+    std::int32_t hashCode() const override;
+    std::string toString() const override;
+};
 
 // Compared by its fields; printed with the action's kind and fields.
 class RunCaseAction final : public ApplicationIntent {

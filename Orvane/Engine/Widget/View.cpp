@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Orvane/Model/Record.h"
+#include "Orvane/WidgetModel/Widget.h"
 
 namespace orvane::view {
 

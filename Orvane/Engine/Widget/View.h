@@ -10,6 +10,14 @@
 #include <string>
 
 #include "Orvane/Engine/Widget/ViewIds.h"
+#include "Platform/Foundation/Error.h"
+
+namespace orvane {
+class DispatcherProvider;
+class Lifecycle2;
+class Scope;
+class UseCases;
+}  // namespace orvane
 
 namespace orvane::view {
 
@@ -34,7 +42,13 @@ class Subscriber {
     virtual void cancel() = 0;
 };
 
-// What every view model offers its View.
+// The data-page results a screen's widgets share (kept by the screen's widget host).
+class DataPageCache;
+class Application;
+
+// What every view model offers: its identity and state, the engine services it works with, and
+// the intents it takes. View models run their work in their own scope, on the main thread unless a
+// job moves a step elsewhere.
 class ViewModel {
   public:
     virtual ~ViewModel() = default;
@@ -45,7 +59,19 @@ class ViewModel {
     virtual std::shared_ptr<Subscriber> onChanged(
         std::function<void(const ViewStatePtr&)> callback) = 0;
     virtual void onIntent(const IntentPtr& intent) = 0;
+    // None where the view model keeps no cache.
+    virtual std::shared_ptr<DataPageCache> dataPageCache() const = 0;
     virtual void clearDataPageCache() = 0;
+    // Ends the view model: every job of its scope is cancelled.
+    virtual void onDestroy() = 0;
+    // Receives every failure that escapes a job of the view model's scope.
+    virtual void onError(const ErrorPtr& error) = 0;
+
+    virtual std::shared_ptr<Application> application() const = 0;
+    virtual std::shared_ptr<DispatcherProvider> dispatchers() const = 0;
+    virtual std::shared_ptr<Lifecycle2> lifecycle() const = 0;
+    virtual std::shared_ptr<UseCases> useCases() const = 0;
+    virtual Scope& scope() = 0;
 };
 
 class View;
@@ -92,11 +118,8 @@ class WidgetHostView final : public View {
     using View::View;
 };
 
-// The View of one widget; the widget kinds derive from it.
-class Widget : public View {
-  public:
-    using View::View;
-};
+// The View of one widget (Orvane/WidgetModel/Widget.h).
+class Widget;
 
 struct ApplicationState final : ViewState {
     explicit ApplicationState(std::string name = "App") : name(std::move(name)) {}

@@ -45,7 +45,7 @@ std::int32_t WidgetId::hashCode() const {
 }
 
 std::string WidgetId::toString() const {
-    return "WidgetId(hostId=" + hostId_.toString() + ", number=" + std::to_string(number_) + ")";
+    return std::to_string(number_);
 }
 
 }  // namespace orvane::view

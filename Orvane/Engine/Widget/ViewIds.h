@@ -74,7 +74,7 @@ class WidgetId final : public Id {
 
     bool equals(const Id& other) const override;
     std::int32_t hashCode() const override;
-    // "WidgetId(hostId=AdapterViewId(...), number=7)"
+    // The number alone: "7".
     std::string toString() const override;
 
   private:

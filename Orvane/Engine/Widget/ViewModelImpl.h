@@ -1,8 +1,9 @@
 #pragma once
-// The base of the widget layer's view models: an id, a state stream that always holds a value,
-// a task scope on the main thread, and the application's lifecycle, dispatchers and Application
-// from the Injector. A View's subscription collects the states only while the application is
-// started (repeatOnStarted).
+// The base of the widget layer's view models: an id, a state stream that always holds a value and
+// publishes a record only when it differs from the current one, a task scope whose jobs start on
+// the main thread (at once when already there) and whose failures reach onError, and the
+// application, dispatchers, lifecycle and use cases from the Injector. A View's subscription
+// collects the states only while the application is started (repeatOnStarted).
 
 #include <atomic>
 #include <functional>
@@ -37,33 +38,59 @@ class SubscriberImpl final : public Subscriber {
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
+// A state held by value: two are equal when they are the same record or equal records.
+template <class S>
+struct HeldState {
+    std::shared_ptr<const S> state;
+    friend bool operator==(const HeldState& a, const HeldState& b) {
+        return a.state == b.state || (a.state && b.state && a.state->equals(*b.state));
+    }
+};
+
+namespace detail {
+// Runs a view model's subscription: delivers states until cancelled; a callback's failure ends it
+// with that failure.
+using FailureCallback = std::function<void(std::exception_ptr)>;
+Task<void> collectStates(std::function<Subscription(ExecutorPtr, FailureCallback)> subscribe);
+}  // namespace detail
+
 template <class S>
 class ViewModelImpl : public virtual ViewModel,
                       public std::enable_shared_from_this<ViewModelImpl<S>> {
   public:
     using StatePtr = std::shared_ptr<const S>;
+    using Held = HeldState<S>;
 
     ViewModelImpl(Injector& injector, IdRef id, StatePtr initial)
         : id_(std::move(id)),
-          states_(std::move(initial)),
+          states_(Held{std::move(initial)}),
           lifecycle_(injector.inject<Lifecycle2>()),
+          application_(injector.inject<Application>()),
           dispatchers_(injector.inject<DispatcherProvider>()),
-          application_(injector.inject<Application>()) {}
+          useCases_(injector.inject<UseCases>()) {}
     ~ViewModelImpl() override { scope_.dispose(); }
 
     IdRef id() const override { return id_; }
-    ViewStatePtr currentState() const override { return states_.value(); }
-    const StateFlow<StatePtr>& states() const { return states_; }
-    Scope& scope() { return scope_; }
-    std::shared_ptr<Lifecycle2> lifecycle() const { return lifecycle_.get(); }
-    std::shared_ptr<DispatcherProvider> dispatchers() const { return dispatchers_.get(); }
-    std::shared_ptr<Application> application() const { return application_.get(); }
+    ViewStatePtr currentState() const override { return states_.value().state; }
+    StatePtr state() const { return states_.value().state; }
+    const StateFlow<Held>& states() const { return states_; }
 
-    std::shared_ptr<Subscriber> onChanged(
-        std::function<void(const ViewStatePtr&)> callback) override {
+    Scope& scope() final { return scope_; }
+    std::shared_ptr<Application> application() const final { return application_.get(); }
+    std::shared_ptr<DispatcherProvider> dispatchers() const final { return dispatchers_.get(); }
+    std::shared_ptr<Lifecycle2> lifecycle() const final { return lifecycle_.get(); }
+    std::shared_ptr<UseCases> useCases() const final { return useCases_.get(); }
+
+    std::shared_ptr<Subscriber> onChanged(std::function<void(const ViewStatePtr&)> callback) final {
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        auto guarded = [cancelled, callback = std::move(callback)](const ViewStatePtr& state) {
-            if (!cancelled->load())
+        // A stop cancels the collection only when its run next resumes: a state delivered in
+        // between is dropped here, and the restarted collection delivers the current one.
+        std::weak_ptr<const Lifecycle2> lifecycle = lifecycle_.get();
+        auto guarded = [cancelled, lifecycle,
+                        callback = std::move(callback)](const ViewStatePtr& state) {
+            auto current = lifecycle.lock();
+            if (!cancelled->load() && current &&
+                current->currentState() == Lifecycle2::State::STARTED)
                 callback(state);
         };
         return std::make_shared<SubscriberImpl>(
@@ -76,34 +103,48 @@ class ViewModelImpl : public virtual ViewModel,
     // job ends the repetition when cancelled.
     std::shared_ptr<Job> repeatWhileStarted(std::function<Task<void>()> block) {
         std::shared_ptr<DispatcherProvider> dispatchers = dispatchers_.get();
-        ExecutorPtr main = dispatchers->mainImmediate();
-        return scope_.launch(main,
-                             repeatOnStarted(lifecycle_.get(), dispatchers, std::move(block)));
+        return launch(repeatOnStarted(lifecycle_.get(), dispatchers, std::move(block)));
     }
 
-    virtual void onError(const ErrorPtr&) {}
+    // Starts `task` in the scope on the main thread (inline when already there). A failure other
+    // than a cancellation goes to onError; in a destroyed view model the task never runs.
+    std::shared_ptr<Job> launch(Task<void> task) {
+        return scope_.launch(dispatchers_.get()->mainImmediate(), std::move(task),
+                             [weak = this->weak_from_this()](std::exception_ptr error) {
+                                 if (auto self = weak.lock())
+                                     self->onError(capture(error));
+                             });
+    }
+
+    // Cancels every job of the scope, subscriptions included.
+    void onDestroy() override { scope_.dispose(); }
+    bool isDestroyed() const { return scope_.isDisposed(); }
 
   protected:
-    void setState(StatePtr state) { states_.setValue(std::move(state)); }
+    // True when the state changed.
+    bool setState(StatePtr state) { return states_.setValue(Held{std::move(state)}); }
 
   private:
     static Task<void> collect(std::weak_ptr<ViewModelImpl> weak,
                               std::function<void(const ViewStatePtr&)> callback) {
-        TaskContext context = co_await currentContext();
-        Subscription subscription;
-        if (auto self = weak.lock()) {
-            subscription = self->states_.subscribe(
-                [callback](const StatePtr& state) { callback(state); }, context.executor);
-        }
-        // Delivers until the run is cancelled.
-        co_await std::make_shared<orvane::detail::Event>()->wait();
+        return detail::collectStates(
+            [weak, callback](ExecutorPtr executor, detail::FailureCallback failed) {
+                auto self = weak.lock();
+                if (!self)
+                    return Subscription();
+                Observer<Held> observer;
+                observer.onNext = [callback](const Held& held) { callback(held.state); };
+                observer.onError = std::move(failed);
+                return self->states_.subscribe(std::move(observer), std::move(executor));
+            });
     }
 
     const IdRef id_;
-    StateFlow<StatePtr> states_;
+    StateFlow<Held> states_;
     Injected<Lifecycle2> lifecycle_;
-    Injected<DispatcherProvider> dispatchers_;
     Injected<Application> application_;
+    Injected<DispatcherProvider> dispatchers_;
+    Injected<UseCases> useCases_;
     Scope scope_;
 };
 

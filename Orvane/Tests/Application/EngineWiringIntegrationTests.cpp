@@ -15,6 +15,8 @@
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Model/Fixtures.h"
+#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/WidgetModel/WidgetQueries.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/TestSupport.h"
@@ -30,6 +32,7 @@ struct Screens {
     std::vector<ApplicationShellEffect> shellEffects;
     std::unordered_map<ViewId, ComposedState> composed;
     std::vector<FormState> formStates;
+    std::vector<FormEffect> formEffects;
 
     template <class F>
     auto read(F&& f) const {
@@ -75,7 +78,10 @@ class FormScreen final : public FormView {
         std::lock_guard lock(screens_->mutex);
         screens_->formStates.push_back(state);
     }
-    void apply(const FormEffect&) override {}
+    void apply(const FormEffect& effect) override {
+        std::lock_guard lock(screens_->mutex);
+        screens_->formEffects.push_back(effect);
+    }
 
   private:
     std::shared_ptr<Screens> screens_;
@@ -189,7 +195,7 @@ class EngineWiringIntegration : public VeltraTest {
                     ids.push_back(binder->viewId());
         return ids;
     }
-    static std::string statusText(const std::vector<AttachmentStatus>& statuses,
+    static std::string statusText(const std::vector<view::AttachmentState::Status>& statuses,
                                   std::mutex& mutex) {
         std::lock_guard lock(mutex);
         std::string text = "statuses:";
@@ -197,6 +203,50 @@ class EngineWiringIntegration : public VeltraTest {
             text += " " + std::to_string(status.index());
         return text;
     }
+    // Creates a case whose review form shows `children` (view elements, JSON) and waits for the
+    // form; null when it never came.
+    std::shared_ptr<FormModelReady> openCreatedForm(const std::string& children) {
+        std::string document = CaseApiServerModule::fixture("case.json");
+        replaceAll(document, "\"ratio\": 1.50, \"big\": 1E+2}, \"children\": []",
+                   "\"ratio\": 1.50, \"big\": 1E+2}, \"children\": " + children);
+        // The case goes on with its review, whose fields the server places in the case's content.
+        replaceAll(document, "ASSIGN-WORKLIST O-1001!NEXT", "ASSIGN-WORKLIST O-1001!REVIEW_FLOW");
+        replaceAll(document, "\"context\": null", "\"context\": \"caseInfo.content\"");
+        CaseApiServerModule::Answer created{201,
+                                            document,
+                                            {{"Content-Type", "application/json"},
+                                             {"ETag", caseApi->currentETag()},
+                                             {"Location", caseApi->apiPath() + "/cases/O-1001"}}};
+        caseApi->setAnswer("POST", "/cases", created);
+        start();
+        if (!pumpMainQueueUntil([&] { return readyShell() != nullptr && views->shell; }))
+            return nullptr;
+        views->shell->createCase("Org-App-Work-Order", "qyStartCase");
+        std::shared_ptr<FormModelReady> form;
+        pumpMainQueueUntil([&] {
+            form = views->screens->read([&]() -> std::shared_ptr<FormModelReady> {
+                for (const auto& state : views->screens->formStates)
+                    if (auto ready = std::dynamic_pointer_cast<FormModelReady>(state);
+                        ready && ready->rootWidget())
+                        return ready;
+                return nullptr;
+            });
+            return form != nullptr;
+        });
+        return form;
+    }
+    // The form's field named `name`, read on the main thread.
+    static std::shared_ptr<view::FieldWidget> fieldNamed(const FormModelReady& form,
+                                                         const std::string& name) {
+        return std::dynamic_pointer_cast<view::FieldWidget>(
+            view::firstOrNull(form.rootWidget(), [&](const view::Widget& widget) {
+                const auto* field = view::stateAs<view::FieldState>(widget.state().get());
+                return field && field->name == name;
+            }));
+    }
+    static constexpr const char* kReview =
+        "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/actions/Review";
+
     // The engine's warnings and errors, for failure messages.
     std::string problems() const {
         std::string text;
@@ -244,7 +294,7 @@ TEST_F(EngineWiringIntegration, TheShellRendersTheChannelAndACaseUrlOpensItsCase
     const ViewId opened = visibleStack().back();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return readyComposed(opened) != nullptr; })) << problems();
     ASSERT_NE(readyComposed(opened)->rootWidget(), nullptr);
-    EXPECT_EQ(readyComposed(opened)->rootWidget()->caseId(), "ORG-APP-WORK W-12");
+    EXPECT_EQ(caseIdOf(*readyComposed(opened)->rootWidget()), "ORG-APP-WORK W-12");
 
     // Requests are handled in order: once a later case is on the stack, the repeated one has
     // been handled and skipped.
@@ -286,30 +336,99 @@ TEST_F(EngineWiringIntegration, ACreatedCaseOpensInTheFormAndAdvanceSendsIfMatch
     EXPECT_EQ(server.requests("PATCH", review).front().header("If-Match"), eTag);
 }
 
+constexpr const char* kNoteAndScan =
+    R"([{"type": "TextInput", "config": {"value": "@P .Note", "label": "Note"}},)"
+    R"( {"type": "Attachment", "config": {"value": "@P .Scan", "label": "Scan"}}])";
+
+TEST_F(EngineWiringIntegration, AValueTypedIntoAFieldReachesTheSubmit) {
+    auto form = openCreatedForm(kNoteAndScan);
+    ASSERT_NE(form, nullptr) << problems();
+    auto note = fieldNamed(*form, "Note");
+    ASSERT_NE(note, nullptr);
+    note->setValue("Typed by hand");
+    EXPECT_EQ(note->state()->value, "Typed by hand");
+
+    views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
+    const std::string review = caseApi->apiPath() + kReview;
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !server.requests("PATCH", review).empty(); }))
+        << problems();
+    const std::string body = server.requests("PATCH", review).front().body;
+    const JsonElement parsed = parseJson(body);
+    const JsonElement* content = parsed.asObject().find("content");
+    ASSERT_NE(content, nullptr) << body;
+    const JsonElement* typed = content->asObject().find("Note");
+    ASSERT_NE(typed, nullptr) << body;
+    EXPECT_EQ(typed->asString(), "Typed by hand");
+}
+
+TEST_F(EngineWiringIntegration, AnUploadInProgressHoldsTheSubmitBack) {
+    auto form = openCreatedForm(kNoteAndScan);
+    ASSERT_NE(form, nullptr) << problems();
+    auto scan = fieldNamed(*form, "Scan");
+    ASSERT_NE(scan, nullptr);
+    auto uploading = std::make_shared<view::AttachmentState>(
+        static_cast<const view::AttachmentState&>(*scan->Widget::state()));
+    uploading->status = view::AttachmentState::Uploading{40};
+    scan->viewModel()->update(uploading);
+
+    views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return views->screens->read([&] { return !views->screens->formEffects.empty(); });
+    })) << problems();
+    views->screens->read([&] {
+        EXPECT_TRUE(std::holds_alternative<FormEffectSubmitFailedUploadingInProgress>(
+            views->screens->formEffects.front()));
+        return 0;
+    });
+    drainMainQueue();
+    EXPECT_TRUE(server.requests("PATCH", caseApi->apiPath() + kReview).empty());
+}
+
+TEST_F(EngineWiringIntegration, AFieldTheServerRejectsShowsTheServersMessage) {
+    caseApi->setAnswer(
+        "PATCH", kReview,
+        {422,
+         R"({"errorClassification": "Validation fail", "localizedValue": "Fix the form",)"
+         R"( "errorDetails": [{"message": "Error_Validation_Fail",)"
+         R"( "localizedValue": "Too long", "erroneousInputOutputIdentifier": "content",)"
+         R"( "erroneousInputOutputFieldInPage": ".Note"}]})",
+         {{"Content-Type", "application/json"}}});
+    auto form = openCreatedForm(kNoteAndScan);
+    ASSERT_NE(form, nullptr) << problems();
+    auto note = fieldNamed(*form, "Note");
+    ASSERT_NE(note, nullptr);
+
+    views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !note->state()->error.isNone(); })) << problems();
+    EXPECT_EQ(note->state()->error, view::FieldStateError::remoteValidation("Too long"));
+    EXPECT_TRUE(fieldNamed(*form, "Scan")->state()->error.isNone());
+}
+
 TEST_F(EngineWiringIntegration, TheShellDownloadsAnAttachmentIntoAFileOfItsOwn) {
     caseApi->setAttachment(
         "A-1", {"qx scan bytes", {{"Content-Disposition", "attachment;filename=qxScan.bin"}}});
     start();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return readyShell() != nullptr && views->shell; }));
 
-    auto statuses = std::make_shared<std::vector<AttachmentStatus>>();
+    auto statuses = std::make_shared<std::vector<view::AttachmentState::Status>>();
     auto mutex = std::make_shared<std::mutex>();
-    views->shell->downloadAttachment("A-1", [statuses, mutex](const AttachmentStatus& status) {
-        std::lock_guard lock(*mutex);
-        statuses->push_back(status);
-    });
+    views->shell->downloadAttachment(
+        "A-1", [statuses, mutex](const view::AttachmentState::Status& status) {
+            std::lock_guard lock(*mutex);
+            statuses->push_back(status);
+        });
     std::optional<std::string> path;
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         std::lock_guard lock(*mutex);
         if (!statuses->empty())
-            if (const auto* ready = std::get_if<AttachmentStatusReady>(&statuses->back()))
+            if (const auto* ready = std::get_if<view::AttachmentState::Ready>(&statuses->back()))
                 path = ready->filePath;
         return path.has_value();
     })) << problems()
         << statusText(*statuses, *mutex);
     EXPECT_EQ(test::readFile(*path), "qx scan bytes");
     std::lock_guard lock(*mutex);
-    EXPECT_TRUE(std::holds_alternative<AttachmentStatusDownloading>(statuses->front()));
+    EXPECT_TRUE(std::holds_alternative<view::AttachmentState::Downloading>(statuses->front()));
 }
 
 TEST_F(EngineWiringIntegration, BackAtARootAsksForConfirmation) {

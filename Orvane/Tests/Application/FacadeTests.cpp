@@ -326,7 +326,10 @@ class WidgetHostEngineDouble final : public WidgetHostEngine {
         calls.push_back("error " + error->localizedDescription());
     }
     ApplicationTaskSink& applicationTaskSink() override { return *sink; }
+    std::shared_ptr<view::DataPageCache> dataPageCache() const override { return nullptr; }
     void clearDataPageCache() override { calls.push_back("clearDataPageCache"); }
+    view::WidgetPtr rootWidget() const override { return nullptr; }
+    view::ViewStatePtr widgetHostState() const override { return view::WidgetHostState::closed(); }
 
     std::vector<std::string> calls;
     std::shared_ptr<ApplicationTaskSubject> sink = std::make_shared<ApplicationTaskSubject>();

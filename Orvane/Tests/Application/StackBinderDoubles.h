@@ -79,6 +79,7 @@ class FormDouble final : public RecordingBinder<FormStackBinder> {
                (postCloseTask ? orvane::toString(*postCloseTask) : std::string("nothing")));
     }
     void refresh() override { record("refresh"); }
+    void dispatch(const FormTask& task) override { record("dispatch " + orvane::toString(task)); }
 
     std::atomic<bool> isActive{false};
 };

@@ -9,17 +9,13 @@
 #include "Orvane/Application/Wiring/WidgetHost.h"
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Runtime/ManualExecutor.h"
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "Platform/Foundation/Timers.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/TestSupport.h"
 
 namespace orvane {
 namespace {
-
-class Leaf final : public Widget {
-  public:
-    WidgetKind kind() const override { return WidgetKind::Other; }
-};
 
 class WidgetHostTest : public VeltraTest {
   protected:
@@ -52,6 +48,12 @@ class WidgetHostTest : public VeltraTest {
         return true;
     }
 
+    // A widget to build.
+    WidgetPtr leaf() {
+        return view::buildWidgetTree(*widgets.injector, *widgets.field<view::TextState>("leaf"));
+    }
+
+    testing::WidgetHarness widgets;
     std::shared_ptr<ManualExecutor> builder = std::make_shared<ManualExecutor>("widgets");
     WidgetHost host{builder, std::chrono::seconds(5)};
     std::thread caller;
@@ -60,7 +62,7 @@ class WidgetHostTest : public VeltraTest {
 };
 
 TEST_F(WidgetHostTest, OnTheBuildingSchedulerTheWidgetIsBuiltAtOnce) {
-    const auto leaf = std::make_shared<Leaf>();
+    const WidgetPtr leaf = this->leaf();
     WidgetPtr built;
     builder->post([&] { built = host.widget([&] { return leaf; }); });
     builder->runAll();
@@ -68,7 +70,7 @@ TEST_F(WidgetHostTest, OnTheBuildingSchedulerTheWidgetIsBuiltAtOnce) {
 }
 
 TEST_F(WidgetHostTest, ElsewhereTheCallerWaitsForTheSchedulerAndGetsItsFailure) {
-    const auto leaf = std::make_shared<Leaf>();
+    const WidgetPtr leaf = this->leaf();
     callElsewhere([&] { return leaf; });
     ASSERT_TRUE(runQueuedBuild());
     caller.join();
@@ -83,7 +85,7 @@ TEST_F(WidgetHostTest, ElsewhereTheCallerWaitsForTheSchedulerAndGetsItsFailure) 
 
 TEST_F(WidgetHostTest, ABlockedSchedulerEndsTheWaitWithAnEngineErrorAtTheLimit) {
     const std::size_t timersBefore = TimerScheduler::shared().pendingCount();
-    callElsewhere([] { return std::make_shared<Leaf>(); });
+    callElsewhere([leaf = leaf()] { return leaf; });
     const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
     while (TimerScheduler::shared().pendingCount() == timersBefore &&
            std::chrono::steady_clock::now() < deadline)

@@ -189,15 +189,17 @@ TEST_F(ApplicationShellHandlerTest, ACancelStopsOnlyTheLatestDownloadOfAnAttachm
     context->downloadGate = std::make_shared<detail::Event>();
     Recorder<std::string> first, second;
     const auto record = [](Recorder<std::string>& into) {
-        return std::make_shared<const std::function<void(const AttachmentStatus&)>>(
-            [&into](const AttachmentStatus& status) {
-                into.add(std::visit(
-                    Overloaded{[](const AttachmentStatusDownloading& s) {
-                                   return "downloading " + std::to_string(s.progress);
-                               },
-                               [](const AttachmentStatusReady& s) { return "ready " + s.filePath; },
-                               [](const auto&) { return std::string("other"); }},
-                    status));
+        return std::make_shared<const std::function<void(const view::AttachmentState::Status&)>>(
+            [&into](const view::AttachmentState::Status& status) {
+                into.add(std::visit(Overloaded{[](const view::AttachmentState::Downloading& s) {
+                                                   return "downloading " +
+                                                          std::to_string(s.progress);
+                                               },
+                                               [](const view::AttachmentState::Ready& s) {
+                                                   return "ready " + s.filePath;
+                                               },
+                                               [](const auto&) { return std::string("other"); }},
+                                    status));
             });
     };
     send(ApplicationShellTaskDownloadAttachment{"att-1", record(first)});

@@ -95,8 +95,8 @@ TEST_F(FormHandlerTest, ASubmitThatFailsValidationOrFindsAnUploadSendsNothing) {
     Recorder<std::optional<OrvaneError>> errors;
     auto subscriber =
         ready->subscribeError([&](const std::optional<OrvaneError>& error) { errors.add(error); });
-    context->failingFields = {{"Name", FieldStateErrorRequired{}},
-                              {"Amount", FieldStateErrorRemoteValidation{"too big"}}};
+    context->failingFields = {{"Name", FieldStateError::required()},
+                              {"Amount", FieldStateError::remoteValidation("too big")}};
     send(kSubmit);
     pumpMainQueueUntil([&] { return errors.size() == 1; });
     ASSERT_TRUE(errors.values()[0] && errors.values()[0]->validation());

@@ -7,6 +7,7 @@
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/Runtime/ManualExecutor.h"
 #include "Orvane/Runtime/Scope.h"
+#include "Orvane/Tests/Engine/ManualDispatchers.h"
 
 namespace orvane {
 namespace {
@@ -36,12 +37,7 @@ TEST(IdValueFactory, CountsFromOne) {
     EXPECT_EQ(ids.next(), 2);
 }
 
-// The main thread of these tests: a queue the test runs by hand.
-struct ManualDispatchers final : DispatcherProvider {
-    std::shared_ptr<ManualExecutor> queue = std::make_shared<ManualExecutor>("main");
-    ExecutorPtr main() const override { return queue; }
-    ExecutorPtr mainImmediate() const override { return queue; }
-};
+using testing::ManualDispatchers;
 
 struct Probe {
     std::vector<std::string> log;

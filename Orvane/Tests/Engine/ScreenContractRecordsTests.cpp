@@ -121,7 +121,7 @@ TEST(ScreenContractRecords, PrintTheirNameAndFieldsInOrder) {
          "workTypeName=Claim)"},
         {textOf(FormConfiguration(FormConfigurationFinished{"C-1", true})),
          "Finished(caseId=C-1, caseInCreateStage=true, message=null, nextAssignment=null)"},
-        {textOf(OrvaneError{OrvaneError::Validation{{{"Name", FieldStateErrorRequired{}}}}}),
+        {textOf(OrvaneError{OrvaneError::Validation{{{"Name", FieldStateError::required()}}}}),
          "Validation(results=[FieldValidationResult(label=Name, error=Required)])"},
     };
     for (const auto& row : rows)
@@ -171,16 +171,19 @@ TEST(ScreenContractRecords, CompareByEveryFieldAndByFamilyMember) {
               (FormTaskAdvance::Case{"e", "/a", {{"y", "2"}, {"x", "1"}}}));
 
     // Callbacks and reported errors compare by identity.
-    const auto callback = std::make_shared<const std::function<void(const AttachmentStatus&)>>();
+    const auto callback =
+        std::make_shared<const std::function<void(const view::AttachmentState::Status&)>>();
     EXPECT_EQ(ApplicationShellTask(ApplicationShellTaskDownloadAttachment{"D-1", callback}),
               ApplicationShellTask(ApplicationShellTaskDownloadAttachment{"D-1", callback}));
-    EXPECT_NE(ApplicationShellTask(ApplicationShellTaskDownloadAttachment{"D-1", callback}),
-              ApplicationShellTask(ApplicationShellTaskDownloadAttachment{
-                  "D-1", std::make_shared<const std::function<void(const AttachmentStatus&)>>()}));
+    EXPECT_NE(
+        ApplicationShellTask(ApplicationShellTaskDownloadAttachment{"D-1", callback}),
+        ApplicationShellTask(ApplicationShellTaskDownloadAttachment{
+            "D-1",
+            std::make_shared<const std::function<void(const view::AttachmentState::Status&)>>()}));
 
-    const OrvaneError validation{OrvaneError::Validation{{{"Name", FieldStateErrorNone{}}}}};
+    const OrvaneError validation{OrvaneError::Validation{{{"Name", FieldStateError::none()}}}};
     EXPECT_EQ(validation,
-              (OrvaneError{OrvaneError::Validation{{{"Name", FieldStateErrorNone{}}}}}));
+              (OrvaneError{OrvaneError::Validation{{{"Name", FieldStateError::none()}}}}));
     EXPECT_FALSE(validation.retry());
     EXPECT_EQ(validation.cause(), OrvaneException::Validation::shared());
 }
@@ -250,10 +253,6 @@ TEST(ServerVocabularies, MatchExactlyAndFallBackToTextWithAWarning) {
     };
     for (const auto& [actual, expected] : formats)
         EXPECT_EQ(actual, expected) << toString(expected);
-
-    EXPECT_EQ(stringify({}), "");
-    EXPECT_EQ(stringify({widgets::WidgetId{"h", 4}}), "4");
-    EXPECT_EQ(stringify({widgets::WidgetId{"h", 4}, widgets::WidgetId{"h", 12}}), "4, 12");
 }
 
 TEST(FormConfigurations, ReadTheirModelOrTheirOwnFields) {

@@ -9,6 +9,7 @@
 #include "Orvane/Engine/Contract/ScreenKinds.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "TestSupport/TestSupport.h"
 
@@ -276,78 +277,47 @@ TEST_F(ScreenModelTest, TheHumanFacingIdIsTheBusinessIdOrTheCaseIdsSecondPiece) 
     }
 }
 
-// A widget of the given kind, with its children and state.
-class FakeWidget final : public Widget, public std::enable_shared_from_this<FakeWidget> {
-  public:
-    FakeWidget(WidgetKind kind, std::string name, std::vector<WidgetPtr> children = {})
-        : kind_(kind), name_(std::move(name)), children_(std::move(children)) {}
-    WidgetKind kind() const override { return kind_; }
-    std::vector<WidgetPtr> children() const override { return children_; }
-    std::optional<bool> visible() const override { return visible_; }
-    std::optional<FieldWidgetState> fieldState() const override {
-        if (!isField())
-            return std::nullopt;
-        return FieldWidgetState{name_, name_, readOnly_, disabled_};
-    }
-    std::optional<std::string> viewTemplate() const override { return template_; }
-    bool readOnlyRecordList() const override { return readOnly_; }
-
-    std::shared_ptr<FakeWidget> hidden() {
-        visible_ = false;
-        return self();
-    }
-    std::shared_ptr<FakeWidget> shown() {
-        visible_ = true;
-        return self();
-    }
-    std::shared_ptr<FakeWidget> readOnly() {
-        readOnly_ = true;
-        return self();
-    }
-    std::shared_ptr<FakeWidget> disabled() {
-        disabled_ = true;
-        return self();
-    }
-    std::shared_ptr<FakeWidget> details() {
-        template_ = "Details";
-        return self();
-    }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::shared_ptr<FakeWidget> self() { return shared_from_this(); }
-    WidgetKind kind_;
-    std::string name_;
-    std::vector<WidgetPtr> children_;
-    std::optional<bool> visible_;
-    bool readOnly_ = false;
-    bool disabled_ = false;
-    std::optional<std::string> template_;
-};
-
-std::shared_ptr<FakeWidget> widget(WidgetKind kind, std::string name,
-                                   std::vector<WidgetPtr> children = {}) {
-    return std::make_shared<FakeWidget>(kind, std::move(name), std::move(children));
-}
-
 std::vector<std::string> names(const std::vector<WidgetPtr>& widgets) {
     std::vector<std::string> out;
-    for (const auto& each : widgets)
-        out.push_back(static_cast<const FakeWidget&>(*each).name());
+    for (const auto& each : widgets) {
+        view::WidgetStatePtr state = each->state();
+        out.push_back(view::stateAs<view::NamedWidgetState>(state.get())->name);
+    }
     return out;
 }
 
 TEST_F(ScreenModelTest, FormFieldsFollowTheTreeVisibilityAndEditability) {
-    using K = WidgetKind;
-    const WidgetPtr root = widget(
-        K::View, "root",
-        {widget(K::Field, "qxName")->shown(),
-         widget(K::Container, "hiddenGroup", {widget(K::Field, "qxHidden")->shown()})->hidden(),
-         widget(K::View, "details", {widget(K::Field, "qxDetail")})->details(),
-         widget(K::RecordList, "qxRows", {widget(K::Field, "qxCell")}),
-         widget(K::RecordList, "qxFixedRows")->readOnly(), widget(K::CaseOperator, "qxOperator"),
-         widget(K::Field, "qxReadOnly")->readOnly(), widget(K::Field, "qxDisabled")->disabled(),
-         widget(K::Field, ""), widget(K::Container, "group", {widget(K::Field, "qxLast")})});
+    testing::WidgetHarness harness;
+    auto field = [&](std::string name, auto change) {
+        auto tree = harness.field<view::TextState>(std::move(name));
+        tree->state = view::stateAs<view::TextState>(tree->state)->with(change);
+        return tree;
+    };
+    const auto same = [](view::TextState&) {};
+    auto hidden =
+        harness.container<view::DataReferenceState>({field("qxHidden", same)}, {}, "hiddenGroup");
+    hidden->state = view::stateAs<view::DataReferenceState>(hidden->state)
+                        ->with([](view::DataReferenceState& s) { s.visible = false; });
+    auto details =
+        harness.container<view::ViewWidgetState>({field("qxDetail", same)}, {}, "details");
+    details->state =
+        view::stateAs<view::ViewWidgetState>(details->state)->with([](view::ViewWidgetState& s) {
+            s.templateName = "Details";
+        });
+    auto rows = harness.field<view::MultiRecordListState>("qxRows");
+    rows->children = std::vector<widgets::WidgetTreeRef>{field("qxCell", same)};
+    auto fixedRows = harness.field<view::MultiRecordListState>("qxFixedRows");
+    fixedRows->state = view::stateAs<view::MultiRecordListState>(fixedRows->state)
+                           ->with([](view::MultiRecordListState& s) {
+                               s.renderMode = view::RecordListState::RenderMode::READ_ONLY;
+                           });
+    const WidgetPtr root = harness.open(harness.container<view::ViewWidgetState>(
+        {field("qxName", same), hidden, details, rows, fixedRows,
+         harness.field<view::CaseOperatorState>("qxOperator"),
+         field("qxReadOnly", [](view::TextState& s) { s.readOnly = true; }),
+         field("qxDisabled", [](view::TextState& s) { s.disabled = true; }), field("", same),
+         harness.container<view::RegionState>({field("qxLast", same)}, {}, "group")},
+        {}, "root"));
     auto form = makeFormModel({}, formSink, [&](ViewModel&) { return root; });
 
     EXPECT_EQ(names(changeableFields(*form)),
@@ -356,10 +326,11 @@ TEST_F(ScreenModelTest, FormFieldsFollowTheTreeVisibilityAndEditability) {
     EXPECT_EQ(names(submittableFields(*form)),
               (std::vector<std::string>{"qxName", "qxRows", "qxLast"}));
     // Record lists are entered on request; a refused widget takes its subtree with it.
-    const auto noCaseOperatorsOrGroups = [](const Widget& w) {
-        return w.kind() != K::CaseOperator && w.kind() != K::Container;
+    const auto noCaseOperatorsOrGroups = [](const view::Widget& w) {
+        return w.kind() != view::WidgetKind::CaseOperator && w.kind() != view::WidgetKind::Region &&
+               w.kind() != view::WidgetKind::DataReference;
     };
-    EXPECT_EQ(names(flatten(root, true, noCaseOperatorsOrGroups)),
+    EXPECT_EQ(names(view::flatten(root, true, noCaseOperatorsOrGroups)),
               (std::vector<std::string>{"root", "qxName", "details", "qxDetail", "qxRows", "qxCell",
                                         "qxFixedRows", "qxReadOnly", "qxDisabled", ""}));
 }

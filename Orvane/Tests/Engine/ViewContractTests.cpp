@@ -9,7 +9,9 @@
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Engine/Widget/ViewModelImpl.h"
 #include "Orvane/Runtime/ManualExecutor.h"
+#include "Orvane/Tests/Engine/ManualDispatchers.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 
 namespace orvane::view {
 namespace {
@@ -37,12 +39,13 @@ TEST(ViewStates, ApplicationStateAndOpenedCompareByTheirFields) {
     EXPECT_EQ(ApplicationState("X").hashCode(), ApplicationState("X").hashCode());
     EXPECT_EQ(ApplicationState().toString(), "ApplicationState(name=App)");
 
-    auto root = std::make_shared<Widget>(nullptr);
+    testing::WidgetHarness harness;
+    WidgetPtr root = harness.open(harness.field<view::TextState>("A"));
+    WidgetPtr other = harness.open(harness.field<view::TextState>("A"));
     using Opened = WidgetHostState::Opened;
     EXPECT_TRUE(Opened(false, std::nullopt, root).equals(Opened(false, std::nullopt, root)));
     EXPECT_EQ(Opened(false, "C-1", root).hashCode(), Opened(false, "C-1", root).hashCode());
-    EXPECT_FALSE(Opened(false, std::nullopt, root)
-                     .equals(Opened(false, std::nullopt, std::make_shared<Widget>(nullptr))));
+    EXPECT_FALSE(Opened(false, std::nullopt, root).equals(Opened(false, std::nullopt, other)));
     EXPECT_FALSE(Opened(false, "C-1", root).equals(Opened(true, "C-1", root)));
     EXPECT_TRUE(WidgetHostState::closed()->equals(*WidgetHostState::closed()));
     EXPECT_FALSE(WidgetHostState::closed()->equals(*WidgetHostState::loading()));
@@ -64,31 +67,28 @@ TEST(Intents, RecordsCompareByFieldsAndSingletonsByIdentity) {
               "OpenAssignment(caseId=C-1, assignmentId=A-1)");
     EXPECT_EQ(application::OpenAssignment("C-1", "A-1").group(), Intent::Group::Application);
     EXPECT_EQ(widgethost::Reload::instance()->group(), Intent::Group::WidgetHost);
-    EXPECT_EQ(
-        widget::field::SetError(FieldStateError(FieldErrorRemoteValidation{"Too long"})).toString(),
-        "SetError(error=RemoteValidation(message=Too long))");
+    EXPECT_EQ(widget::field::SetError(FieldStateError::remoteValidation("Too long")).toString(),
+              "SetError(error=RemoteValidation(message=Too long))");
 }
 
 // A view model over a string state, on a main queue the test runs by hand.
-struct TextState final : ViewState {
-    explicit TextState(std::string text) : text(std::move(text)) {}
+struct LineState final : ViewState {
+    explicit LineState(std::string text) : text(std::move(text)) {}
     std::string text;
     std::string toString() const override { return text; }
 };
 
-struct ManualDispatchers final : DispatcherProvider {
-    std::shared_ptr<ManualExecutor> queue = std::make_shared<ManualExecutor>("main");
-    ExecutorPtr main() const override { return queue; }
-    ExecutorPtr mainImmediate() const override { return queue; }
-};
+using testing::ManualDispatchers;
 
-class TextViewModel final : public ViewModelImpl<TextState> {
+class TextViewModel final : public ViewModelImpl<LineState> {
   public:
     explicit TextViewModel(Injector& injector)
-        : ViewModelImpl(injector, IdRef(), std::make_shared<TextState>("first")) {}
+        : ViewModelImpl(injector, IdRef(), std::make_shared<LineState>("first")) {}
     void onIntent(const IntentPtr&) override {}
+    void onError(const ErrorPtr&) override {}
+    std::shared_ptr<DataPageCache> dataPageCache() const override { return nullptr; }
     void clearDataPageCache() override {}
-    void show(std::string text) { setState(std::make_shared<TextState>(std::move(text))); }
+    void show(std::string text) { setState(std::make_shared<LineState>(std::move(text))); }
 };
 
 TEST(ViewSubscriptions, DeliverTheCurrentStateFirstAndOnlyWhileStarted) {

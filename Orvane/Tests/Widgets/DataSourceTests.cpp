@@ -46,9 +46,13 @@ TEST(DataSourceFields, SelectNamesSortAndLinks) {
         {"type": "TextContent", "config": {"content": "x", "displayAs": "Paragraph"}}])");
     auto fieldList = fields(children);
     ASSERT_EQ(fieldList.size(), 4u);
-    EXPECT_EQ(querySelectNames(fieldList, false, {"qyA", "qyKey"}),
+    // In order of first appearance.
+    const auto inOrder = [](const OrderedSet<std::string>& names) {
+        return std::vector<std::string>(names.begin(), names.end());
+    };
+    EXPECT_EQ(inOrder(querySelectNames(fieldList, false, {"qyA", "qyKey"})),
               (std::vector<std::string>{"qyB", "qyA", "qyC", "qyD", "qyKey", "qyID", "qzInsKey"}));
-    EXPECT_EQ(querySelectNames(fieldList, true),
+    EXPECT_EQ(inOrder(querySelectNames(fieldList, true)),
               (std::vector<std::string>{"qyB", "qyA", "qyC", "qyD", "ID"}));
     EXPECT_EQ(querySort(fieldList),
               (std::vector<DataViewSortBy>{{"qyA", "DESC"}, {"qyB", "ASC"}, {"qyC", "DESC"}}));

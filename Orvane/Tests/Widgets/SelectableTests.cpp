@@ -31,7 +31,6 @@ class ChoicesTest : public ::testing::Test {
   protected:
     ChoicesTest() {
         WidgetEnvironment environment;
-        environment.hostId = "host-1";
         environment.log = [this](LogLevel level, std::string_view tag, std::string_view message) {
             log.push_back({level, std::string(tag), std::string(message)});
         };
@@ -49,7 +48,9 @@ class ChoicesTest : public ::testing::Test {
 
     const WidgetTree& labelled(std::string_view label) {
         for (const WidgetTree* found : flatten(*root())) {
-            if (found->state.label == label)
+            const auto* labeled = view::stateAs<view::LabeledWidgetState>(found->state.get());
+            const auto* list = view::stateAs<view::ListViewState>(found->state.get());
+            if ((labeled && labeled->label == label) || (list && list->label == label))
                 return *found;
         }
         ADD_FAILURE() << "no widget labelled " << label;
@@ -66,11 +67,14 @@ class ChoicesTest : public ::testing::Test {
     }
 
     static std::string field(const WidgetTree& tree, std::string_view key) {
-        const std::string* value = tree.state.field(key);
-        return value ? *value : "<absent>";
+        for (const auto& [name, value] : tree.state->fieldTexts()) {
+            if (name == key)
+                return value;
+        }
+        return "<absent>";
     }
     static std::string internal(const WidgetTree& tree, std::string_view key) {
-        for (const auto& [name, value] : tree.internalState.members) {
+        for (const auto& [name, value] : tree.internalState.members()) {
             if (name == key)
                 return value;
         }
@@ -88,26 +92,34 @@ TEST_F(ChoicesTest, OptionSourcesDecideTypeOptionsAndPaging) {
     EXPECT_EQ(internal(missing, "dataSourceDefinition"), "<absent>");
 
     const WidgetTree& country = labelled("Country");
-    EXPECT_EQ(country.state.kind, "DropDownState");
+    EXPECT_EQ(country.state->recordName(), "DropDownState");
     EXPECT_EQ(internal(country, "filterable"), "Filterable(filter=, page=null)");
     EXPECT_NE(internal(country, "selectable").find("initialContent=2 rows"), std::string::npos);
     EXPECT_EQ(internal(labelled("Country search"), "filterable"), "Filterable(filter=, page=1)");
 
     const WidgetTree& size = labelled("Size");
-    EXPECT_EQ(field(size, "selectedOption"), "Option(key=L, primaryDisplay=Large)");
+    EXPECT_EQ(field(size, "selectedOption"),
+              "Option(key=L, primaryDisplay=Large, secondaryDisplay=null, "
+              "primaryDisplayFormat=Plain, secondaryDisplayFormat=Plain)");
     EXPECT_NE(internal(size, "selectable").find("datasourceType=LOCAL"), std::string::npos);
 
     const WidgetTree& colour = labelled("Colour");
     EXPECT_EQ(field(colour, "options"),
-              "[Option(key=R, primaryDisplay=Red), Option(key=G, primaryDisplay=Green)]");
-    EXPECT_EQ(field(colour, "selectedOption"), "Option(key=R, primaryDisplay=Red)");
+              "[Option(key=R, primaryDisplay=Red, secondaryDisplay=null, "
+              "primaryDisplayFormat=Plain, secondaryDisplayFormat=Plain), "
+              "Option(key=G, primaryDisplay=Green, secondaryDisplay=null, "
+              "primaryDisplayFormat=Plain, secondaryDisplayFormat=Plain)]");
+    EXPECT_EQ(field(colour, "selectedOption"),
+              "Option(key=R, primaryDisplay=Red, secondaryDisplay=null, "
+              "primaryDisplayFormat=Plain, secondaryDisplayFormat=Plain)");
 
     const WidgetTree& part = labelled("Part");
     EXPECT_EQ(field(part, "initialLabel"), "Nut");
-    EXPECT_NE(internal(part, "selectable")
-                  .find("DataSourceKeys(identifier=qyPartID, primary=qyPartName, "
-                        "secondary=[qyMaker, qyPartID])"),
-              std::string::npos);
+    EXPECT_NE(
+        internal(part, "selectable")
+            .find("DataSourceKeys(identifierValueKey=qyPartID, primaryDisplayValueKey=qyPartName, "
+                  "secondaryDisplayValueKeys=[qyMaker, qyPartID])"),
+        std::string::npos);
     EXPECT_NE(internal(part, "dataSourceDefinition")
                   .find("fieldsToSelect=[qyPartName, qyMaker, qyPartID], "
                         "fieldsForDynamicFiltering=[qyPartID, qyPartName]"),
@@ -126,9 +138,10 @@ TEST_F(ChoicesTest, NamedSourcesNeedKeyAndPrimaryColumns) {
     // No columns at all: empty key and primary fields.
     WidgetTreeRef bare = visitElement(
         R"({"type": "Dropdown", "config": {"value": "@P .qyPart", "datasource": "D_qyParts"}})");
-    EXPECT_NE(
-        internal(*bare, "selectable").find("DataSourceKeys(identifier=, primary=, secondary=[])"),
-        std::string::npos);
+    EXPECT_NE(internal(*bare, "selectable")
+                  .find("DataSourceKeys(identifierValueKey=, primaryDisplayValueKey=, "
+                        "secondaryDisplayValueKeys=[])"),
+              std::string::npos);
 }
 
 TEST_F(ChoicesTest, EmptySourcesAndBadParameters) {
@@ -152,7 +165,7 @@ TEST_F(ChoicesTest, UsersAndUserData) {
     EXPECT_EQ(field(owner, "initialLabel"), "Operator One");
     EXPECT_EQ(field(owner, "renderMode"), "SEARCH_BOX");
     EXPECT_EQ(internal(owner, "filterable"), "Filterable(filter=, page=1)");
-    EXPECT_EQ(owner.delegates.back(), "OperatorFieldViewModelDelegate");
+    EXPECT_EQ(owner.delegates.back().name, "OperatorFieldViewModelDelegate");
 
     const WidgetTree& handler = labelled("Handler");
     EXPECT_NE(internal(handler, "dataSourceDefinition")
@@ -178,38 +191,40 @@ TEST_F(ChoicesTest, UsersAndUserData) {
 
 TEST_F(ChoicesTest, ReadOnlyDataReferenceHandsDownReadOnlyAndParameters) {
     const WidgetTree& vehicle = labelled("Vehicle");
-    EXPECT_EQ(vehicle.state.kind, "DataReferenceState");
+    EXPECT_EQ(vehicle.state->recordName(), "DataReferenceState");
     EXPECT_EQ(field(vehicle, "mode"), "readonly");
     EXPECT_TRUE(vehicle.expressions.contains(PropertyName::VISIBLE));
     ASSERT_EQ(vehicle.children->size(), 2u);
     const WidgetTree& plate = *(*vehicle.children)[0];
-    EXPECT_EQ(plate.state.name, "qyVehicle.qyPlate");
+    EXPECT_EQ(*plate.name(), "qyVehicle.qyPlate");
     EXPECT_EQ(field(plate, "readOnly"), "true");
     const WidgetTree& maker = *(*vehicle.children)[1];
     EXPECT_NE(internal(maker, "dataSourceDefinition")
-                  .find("parameters=[Referenced(model=qyVehicle.qyModel, default=Roadster, "
-                        "declarative=true), Static(tenant=env:qyTenant), Static(limit=5)]"),
+                  .find("parameters=[Referenced(name=model, path=qyVehicle.qyModel, "
+                        "defaultValue=Roadster, isDeclarative=true), Static(name=tenant, "
+                        "value=env:qyTenant), Static(name=limit, value=5)]"),
               std::string::npos)
         << internal(maker, "dataSourceDefinition");
 }
 
 TEST_F(ChoicesTest, AddressShowsItsFormViewLast) {
     const WidgetTree& address = labelled("Home address");
-    EXPECT_EQ(address.state.kind, "AddressState");
+    EXPECT_EQ(address.state->recordName(), "AddressState");
     ASSERT_EQ(address.children->size(), 2u);
-    EXPECT_EQ((*address.children)[0]->state.kind, "TextContentState");
+    EXPECT_EQ((*address.children)[0]->state->recordName(), "TextContentState");
     const WidgetTree& form = *(*address.children)[1];
-    EXPECT_EQ(form.state.name, "qyAddressForm_US");
-    EXPECT_LT(form.id.value, (*address.children)[0]->id.value);  // visited first
+    EXPECT_EQ(*form.name(), "qyAddressForm_US");
+    EXPECT_LT(form.id.as<view::WidgetId>()->number(),
+              (*address.children)[0]->id.as<view::WidgetId>()->number());  // visited first
     EXPECT_EQ(field(address, "additionalInformation"), "Where \"home\" is");
     EXPECT_EQ(field(address, "coordinates"), "52.1,4.3");
     EXPECT_EQ(address.whenConditions.at(PropertyName::REQUIRED), "isAdult");
-    EXPECT_EQ(flatten(form)[1]->state.name, "qyHome.qyStreet");
+    EXPECT_EQ(*flatten(form)[1]->name(), "qyHome.qyStreet");
 
     WidgetTreeRef other = visitElement(
         R"({"type": "Address", "config": {"value": "@P .qyColour", "coordinates": "@P .x",
             "addressProp": ".qyHome", "associatedView": "@ADDRESS .qyHome"}, "children": []})");
-    EXPECT_EQ((*other->children).back()->state.name, "qyAddressForm");
+    EXPECT_EQ(*(*other->children).back()->name(), "qyAddressForm");
 }
 
 TEST_F(ChoicesTest, PhoneSplitsItsValueAndNamesTheOfferedCodes) {
@@ -219,8 +234,9 @@ TEST_F(ChoicesTest, PhoneSplitsItsValueAndNamesTheOfferedCodes) {
     EXPECT_EQ(field(phone, "countryCodes"),
               "[CountryCode(name=GB, code=+44), CountryCode(name=NL, code=+31), "
               "CountryCode(name=, code=+999)]");
-    EXPECT_EQ(phone.delegates, (std::vector<std::string>{"FieldSetPropertiesViewModelDelegate",
-                                                         "PhoneViewModelDelegate"}));
+    ASSERT_EQ(phone.delegates.size(), 2u);
+    EXPECT_EQ(phone.delegates[0].name, "FieldSetPropertiesViewModelDelegate");
+    EXPECT_EQ(phone.delegates[1].name, "PhoneViewModelDelegate");
     const WidgetTree& local = labelled("Local phone");
     EXPECT_EQ(field(local, "countryCode"), "");
     EXPECT_EQ(field(local, "domesticNumber"), "0612345678");
@@ -234,7 +250,9 @@ TEST_F(ChoicesTest, TableSelectionsReadOnlyRowsOrEditableSource) {
     ASSERT_EQ(readOnly.children->size(), 2u);
     EXPECT_EQ((*readOnly.children)[1]->children->size(), 2u);  // a row region per row
     EXPECT_EQ(internal(readOnly, "dataSourceDefinition"), "<absent>");
-    EXPECT_EQ(field(readOnly, "selectedRecords"), field(readOnly, "value"));
+    // The value is the selection's ids joined with ", ", nothing around them.
+    EXPECT_EQ(field(readOnly, "selectedRecords"), "[23, 26]");
+    EXPECT_EQ(field(readOnly, "value"), "23, 26");
 
     const WidgetTree& editable = labelled("Chosen part");
     EXPECT_EQ(field(editable, "multiselect"), "false");
@@ -243,17 +261,17 @@ TEST_F(ChoicesTest, TableSelectionsReadOnlyRowsOrEditableSource) {
               std::string::npos);
     ASSERT_EQ(editable.children->size(), 1u);  // the promoted filter only
     const WidgetTree& filter = *editable.children->front();
-    EXPECT_EQ(filter.state.name, "qyPartName");  // no context path in a filter section
+    EXPECT_EQ(*filter.name(), "qyPartName");  // no context path in a filter section
     EXPECT_EQ(field(filter, "readOnly"), "false");
     EXPECT_EQ(field(filter, "value"), "");
     EXPECT_NE(internal(editable, "dataSourceDefinition")
                   .find("fieldsToSelect=[qyPartID, qyPartName], fieldsForDynamicFiltering=[], "
-                        "staticFilter=T1"),
+                        "staticFilter=Filter(logic=T1, "),
               std::string::npos)
         << internal(editable, "dataSourceDefinition");
 
     const WidgetTree& checklist = labelled("Parts checklist");
-    EXPECT_EQ(checklist.state.kind, "SimpleTableSelectState");
+    EXPECT_EQ(checklist.state->recordName(), "SimpleTableSelectState");
     EXPECT_NE(internal(checklist, "dataSourceDefinition")
                   .find("dataPageName=D_qyParts, parameters=[], fieldsToSelect=[qyPartName, "
                         "qyPartID], fieldsForDynamicFiltering=[], staticFilter=null, sortBy=null"),
@@ -272,9 +290,9 @@ TEST_F(ChoicesTest, TableSelectionsReadOnlyRowsOrEditableSource) {
 
 TEST_F(ChoicesTest, ScalarListsMakeAFieldPerValueAndSkipUndecodableOnes) {
     const WidgetTree& emails = labelled("Emails");
-    EXPECT_EQ(emails.state.kind, "ScalarListState");
+    EXPECT_EQ(emails.state->recordName(), "ScalarListState");
     ASSERT_EQ(emails.children->size(), 2u);
-    EXPECT_EQ((*emails.children)[1]->state.kind, "EmailState");
+    EXPECT_EQ((*emails.children)[1]->state->recordName(), "EmailState");
     EXPECT_EQ(field(*(*emails.children)[1], "value"), "b@mail.test");
     EXPECT_TRUE(labelled("Places").children->empty());
     int skipped = 0;

@@ -39,7 +39,6 @@ struct Built {
 Built buildTree(const std::string& name) {
     auto log = std::make_shared<std::vector<LogLine>>();
     WidgetEnvironment environment;
-    environment.hostId = "host-1";
     environment.caseUrl = [](const std::string& id) {
         return "https://server.example/case?id=" + id;
     };
@@ -66,10 +65,28 @@ void expectGolden(const std::string& name, const std::string& dump) {
 
 const WidgetTree* findByName(const WidgetTree& root, std::string_view name) {
     for (const WidgetTree* tree : flatten(root)) {
-        if (tree->state.name == name)
+        if (tree->name() && *tree->name() == name)
             return tree;
     }
     return nullptr;
+}
+
+// A field of the tree's state in its text form.
+std::string field(const WidgetTree& tree, std::string_view key) {
+    for (const auto& [name, text] : tree.state->fieldTexts()) {
+        if (name == key)
+            return text;
+    }
+    ADD_FAILURE() << tree.state->recordName() << " has no field " << key;
+    return {};
+}
+
+std::string_view kind(const WidgetTree& tree) {
+    return tree.state->recordName();
+}
+
+const std::string& label(const WidgetTree& tree) {
+    return view::stateAs<view::LabeledWidgetState>(tree.state.get())->label;
 }
 
 TEST(WidgetTreeGolden, FormCaseMatchesItsDump) {
@@ -81,7 +98,7 @@ TEST(WidgetTreeGolden, ChoicesCaseMatchesItsDump) {
     Built built = buildTree("case_choices.json");
     expectGolden("case_choices", dumpWidgetTree(*built.tree));
     for (const WidgetTree* tree : flatten(*built.tree))
-        EXPECT_NE(tree->state.kind, "UnsupportedState") << *tree->state.field("type");
+        EXPECT_NE(kind(*tree), "UnsupportedState") << field(*tree, "type");
 }
 
 TEST(WidgetTreeGolden, SelfReferencingViewsStopAtTheUnsupportedLeaf) {
@@ -96,7 +113,7 @@ TEST(WidgetTreeGolden, SelfReferencingViewsStopAtTheUnsupportedLeaf) {
     EXPECT_EQ(cycles, 2);  // qyLoop -> qyLoop, qyPing -> qyPong -> qyPing
     int references = 0;
     for (const WidgetTree* tree : flatten(*built.tree)) {
-        if (tree->state.kind == "UnsupportedState" && *tree->state.field("type") == "Reference")
+        if (kind(*tree) == "UnsupportedState" && field(*tree, "type") == "Reference")
             ++references;
     }
     EXPECT_EQ(references, 2);
@@ -106,11 +123,11 @@ TEST(WidgetTreeGolden, CaseViewWithTabsTodoAndDeferredLoads) {
     Built built = buildTree("case_view.json");
     expectGolden("case_view", dumpWidgetTree(*built.tree));
     const WidgetTree& root = *built.tree;
-    EXPECT_EQ(root.state.kind, "CaseViewState");
-    EXPECT_EQ(*root.state.field("header"), "Claim");  // the subheader's text
-    EXPECT_EQ(*root.state.field("subheader"), "Claim nine");
-    EXPECT_EQ(*root.state.field("allowEdit"), "true");
-    const std::string& tabs = *root.state.field("tabs");
+    EXPECT_EQ(kind(root), "CaseViewState");
+    EXPECT_EQ(field(root, "header"), "Claim");  // the subheader's text
+    EXPECT_EQ(field(root, "subheader"), "Claim nine");
+    EXPECT_EQ(field(root, "allowEdit"), "true");
+    const std::string tabs = field(root, "tabs");
     EXPECT_NE(tabs.find("Tab(title=Details, url=https://server.example/case?id=QX-APP-WORK-CLAIM "
                         "Q-9&view=qyDetailsTab&noPortal=true"),
               std::string::npos)
@@ -124,7 +141,7 @@ TEST(WidgetTreeBindings, RecordedVisibilityFlipsWithAChangedArgument) {
     const WidgetTree* name = findByName(*built.tree, "qyName");
     ASSERT_NE(name, nullptr);
     const auto& visible = name->expressions.at(PropertyName::VISIBLE);
-    EXPECT_EQ(*name->state.field("visible"), "true");
+    EXPECT_EQ(field(*name, "visible"), "true");
     EXPECT_TRUE(visible->result());
     EXPECT_FALSE(visible->result({{"Age", "12"}}));
     EXPECT_FALSE(visible->result({{"qyName", ""}}));
@@ -137,13 +154,13 @@ TEST(WidgetTreeBindings, WhenConditionsAndExpressionsOfEmbeddedRows) {
     const WidgetTree* item = findByName(*built.tree, "Items[1].Detail.Name");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->whenConditions.at(PropertyName::VISIBLE), "Items[1].Detail.isMinor");
-    EXPECT_EQ(*item->state.field("visible"), "true");
+    EXPECT_EQ(field(*item, "visible"), "true");
     // The reference's label names the view; its fields keep their own.
-    EXPECT_EQ(item->state.label, "Item");
+    EXPECT_EQ(label(*item), "Item");
     const WidgetTree* view = findByName(*built.tree, "qyItemView");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->state.label, "Second item");
-    EXPECT_EQ(view->internalState.members.back().second, "Qx-Data-Item");  // the variant chosen
+    EXPECT_EQ(label(*view), "Second item");
+    EXPECT_EQ(view->internalState.classId, "Qx-Data-Item");  // the variant chosen
     const auto& disabled = item->expressions.at(PropertyName::DISABLED);
     EXPECT_EQ(disabled->contextPath(), "Items[1].Detail");
     EXPECT_TRUE(disabled->result());  // Price 7 > 5
@@ -160,8 +177,8 @@ TEST(WidgetTreeBindings, RecordListRowsBindTheirOwnRow) {
     const WidgetTree* name = findByName(*built.tree, "Items[1].Name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->whenConditions.at(PropertyName::VISIBLE), "Items[1].isMinor");
-    EXPECT_EQ(*name->state.field("visible"), "true");
-    EXPECT_EQ(*findByName(*built.tree, "Items[0].Name")->state.field("visible"), "false");
+    EXPECT_EQ(field(*name, "visible"), "true");
+    EXPECT_EQ(field(*findByName(*built.tree, "Items[0].Name"), "visible"), "false");
     const WidgetTree* price = findByName(*built.tree, "Items[1].Price");
     ASSERT_NE(price, nullptr);
     const auto& readOnly = price->expressions.at(PropertyName::READ_ONLY);
@@ -176,32 +193,32 @@ TEST(WidgetTreeBindings, FieldRules) {
     const WidgetTree* score = findByName(*built.tree, "Score");
     ASSERT_NE(score, nullptr);
     EXPECT_TRUE(score->declarative);
-    EXPECT_EQ(*score->state.field("readOnly"), "true");
+    EXPECT_EQ(field(*score, "readOnly"), "true");
     const WidgetTree* created = findByName(*built.tree, "qxCreateTime");
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(*created->state.field("readOnly"), "true");  // an internal property
+    EXPECT_EQ(field(*created, "readOnly"), "true");  // an internal property
     const WidgetTree* age = findByName(*built.tree, "Age");
     ASSERT_NE(age, nullptr);
     EXPECT_EQ(age->whenConditions.at(PropertyName::REQUIRED), "isAdult");
     // A quote in additional information is text, not a JSON error.
-    EXPECT_EQ(*age->state.field("additionalInformation"), "Years \"completed\" at intake");
+    EXPECT_EQ(field(*age, "additionalInformation"), "Years \"completed\" at intake");
     const WidgetTree* flag = findByName(*built.tree, "Flag");
     ASSERT_NE(flag, nullptr);
-    EXPECT_EQ(*flag->state.field("value"), "false");
+    EXPECT_EQ(field(*flag, "value"), "false");
     const WidgetTree* status = findByName(*built.tree, "qyStatusWork");
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->state.kind, "StatusState");
+    EXPECT_EQ(kind(*status), "StatusState");
 }
 
 TEST(WidgetIds, CounterStartsAtOneAndIsSharedByChildVisitors) {
     WidgetEnvironment environment;
-    environment.hostId = "h";
+    environment.hostId = ViewId::root(4, NavigationItemId{2});
     auto visitor = WidgetVisitor::build(environment, loadResponse("case_form.json"));
-    WidgetId first = visitor->nextId();
-    WidgetId second = visitor->childVisitor()->nextId();
-    EXPECT_EQ(first.value, 1);
-    EXPECT_EQ(second.value, 2);
-    EXPECT_EQ(second.hostId, "h");
+    view::IdRef first = visitor->nextId();
+    view::IdRef second = visitor->childVisitor()->nextId();
+    EXPECT_EQ(first.toString(), "1");
+    EXPECT_EQ(second.toString(), "2");
+    EXPECT_EQ(second.as<view::WidgetId>()->hostId().id(), environment.hostId);
 }
 
 class VisitorDataTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/UIKit/UITouch.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
@@ -536,6 +538,40 @@ TEST_F(WebKitBrowserTest, ErrorStatusesOfSubresourcesReachThePageWithTheirBodies
     run("fetch('/missing').then(r => r.text().then(t => window.outcome = r.status + ' ' + t))");
     ASSERT_TRUE(waitForScript("window.outcome"));
     EXPECT_EQ(evaluateText("window.outcome"), "404 not found");
+}
+
+// A finger on the web view in its window reaches the page as a mouse: a tap clicks, and the
+// tapped field then takes typed text and keys.
+TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 600));
+    webView->setFrame(window->bounds());
+    window->addSubview(webView);
+    window->layoutIfNeeded();
+    handler->page(indexURL,
+                  "<body style='margin:0'>"
+                  "<input id='field' style='position:absolute;left:0;top:0;width:200px;"
+                  "height:40px'>"
+                  "<button style='position:absolute;left:0;top:100px;width:200px;height:40px'"
+                  " onclick=\"document.title = 'clicked'\">Go</button></body>");
+    ASSERT_TRUE(loadAndWait(indexURL));
+    const auto tap = [&](CGPoint at) {
+        auto touch = std::make_shared<UITouch>();
+        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
+            touch->setPhase(phase);
+            touch->setLocationInWindow(at);
+            window->sendEvent(UIEvent{{touch}});
+        }
+    };
+    tap({50, 120});
+    ASSERT_TRUE(waitForScript("document.title === 'clicked'"));
+    EXPECT_EQ(window->firstResponder(), webView);
+
+    tap({50, 20});
+    ASSERT_TRUE(waitForScript("document.activeElement.id === 'field'"));
+    webView->insertText("qx-\xC3\xA9");
+    webView->deleteBackward();
+    webView->insertText("e");
+    ASSERT_TRUE(waitForScript("document.getElementById('field').value === 'qx-e'"));
 }
 
 }  // namespace

@@ -199,6 +199,10 @@ class ChromiumPage final : public WebPage,
     void setViewport(std::optional<CGSize> size, CGFloat scale) override;
     void setUserAgent(const std::optional<std::string>& userAgent) override;
     void terminateContentProcess() override;
+    void dispatchMouse(Mouse phase, CGPoint at) override;
+    void dispatchWheel(CGPoint at, CGPoint delta) override;
+    void insertText(const std::string& text) override;
+    void dispatchKey(const std::string& key) override;
     std::optional<URL> url() const override { return url_; }
     bool isLoading() const override { return loading_; }
 

@@ -33,6 +33,15 @@ class WebPage {
     // own window size).
     virtual void setViewport(std::optional<CGSize> size, CGFloat scale) = 0;
     virtual void terminateContentProcess() = 0;
+    // A person's input, at points of the page's viewport: a mouse button pressed, moved with it
+    // and released; text typed where the page's focus is; a key pressed ("Enter", "Backspace",
+    // "Tab").
+    enum class Mouse { pressed, moved, released };
+    virtual void dispatchMouse(Mouse phase, CGPoint at) = 0;
+    // The mouse wheel turned by `delta` points over `at`.
+    virtual void dispatchWheel(CGPoint at, CGPoint delta) = 0;
+    virtual void insertText(const std::string& text) = 0;
+    virtual void dispatchKey(const std::string& key) = 0;
 
     virtual std::optional<URL> url() const = 0;
     virtual bool isLoading() const = 0;

@@ -69,13 +69,15 @@ class FormContainerCellTest : public ::testing::Test {
   protected:
     void SetUp() override { registerClientBundle(); }
 
+    FormEngine engine;
     std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>();
 };
 
 TEST_F(FormContainerCellTest, MakesAVerticalStackPinnedToTheCellAndAMultiLineTitle) {
-    auto widget = makeWidget<OrvaneViewWidget>(
-        containerTree(1, viewState({2}, "qxTitle", true), "ViewWidget", {2}));
+    auto widget = engine.makeWidget<OrvaneViewWidget>(
+        engine.containerTree(1, engine.viewState({2}, "qxTitle", true), {2}));
     auto cell = FormContainerCell::make(widget, factory);
+    engine.drain();
 
     EXPECT_EQ(cell->stackView()->superview(), cell);
     EXPECT_EQ(cell->stackView()->axis(), UILayoutConstraintAxis::vertical);
@@ -96,13 +98,12 @@ TEST_F(FormContainerCellTest, MakesAVerticalStackPinnedToTheCellAndAMultiLineTit
     EXPECT_EQ(cell->label()->font()->pointSize(),
               theme->form.tertiaryHeaderStaticTextFont->pointSize());
     EXPECT_EQ(cell->label()->textColor(), theme->form.staticHeaderColor);
-    EXPECT_EQ(cell->renderedChildren(), widgetIds({2}));
+    EXPECT_EQ(cell->renderedChildren(), engine.ids({2}));
 }
 
 struct HeaderCase {
     const char* name;
-    WidgetState state;
-    const char* widgetKind;
+    WidgetStatePtr state;
     std::vector<std::string> expected;
     std::optional<std::string> title;
 };
@@ -110,31 +111,28 @@ struct HeaderCase {
 TEST_F(FormContainerCellTest, OnlyAViewThatShowsANonEmptyLabelHasATitleRow) {
     const HeaderCase cases[] = {
         {"shown label",
-         viewState({2, 3}, "qxTitle", true),
-         "ViewWidget",
+         engine.viewState({2, 3}, "qxTitle", true),
          {"header", "qx-cell-2", "qx-cell-3"},
          "qxTitle"},
         {"hidden label",
-         viewState({2, 3}, "qxTitle", false),
-         "ViewWidget",
+         engine.viewState({2, 3}, "qxTitle", false),
          {"qx-cell-2", "qx-cell-3"},
          std::nullopt},
         {"empty label",
-         viewState({2, 3}, "", true),
-         "ViewWidget",
+         engine.viewState({2, 3}, "", true),
          {"qx-cell-2", "qx-cell-3"},
          std::nullopt},
         {"region",
-         regionState({2, 3}, "qxRegion"),
-         "RegionWidget",
+         engine.regionState({2, 3}, "qxRegion"),
          {"qx-cell-2", "qx-cell-3"},
          std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto widget =
-            makeWidget<OrvaneContainerWidget>(containerTree(1, c.state, c.widgetKind, {2, 3}));
+            engine.makeWidget<OrvaneContainerWidget>(engine.containerTree(1, c.state, {2, 3}));
         auto cell = FormContainerCell::make(widget, factory);
+        engine.drain();
         EXPECT_EQ(arranged(*cell), c.expected);
         EXPECT_EQ(cell->title(), c.title);
         EXPECT_EQ(cell->label()->text(), c.title);
@@ -143,9 +141,10 @@ TEST_F(FormContainerCellTest, OnlyAViewThatShowsANonEmptyLabelHasATitleRow) {
 }
 
 TEST_F(FormContainerCellTest, TheTitleRowInsetsTheLabel) {
-    auto widget = makeWidget<OrvaneViewWidget>(
-        containerTree(1, viewState({}, "qxTitle", true), "ViewWidget", {}));
+    auto widget = engine.makeWidget<OrvaneViewWidget>(
+        engine.containerTree(1, engine.viewState({}, "qxTitle", true), {}));
     auto cell = FormContainerCell::make(widget, factory);
+    engine.drain();
     const auto row = header(*cell);
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->gestureRecognizers().empty());
@@ -221,13 +220,14 @@ struct InfoRow {
     std::shared_ptr<UIImageView> imageView;  // null when the row is not as it should be
 };
 
-InfoRow makeInfoRow(std::shared_ptr<FormCellFactory> factory,
+InfoRow makeInfoRow(FormEngine& engine, std::shared_ptr<FormCellFactory> factory,
                     std::optional<std::shared_ptr<Bundle>> bundle = std::nullopt) {
     InfoRow info;
-    info.widget = makeWidget<OrvaneViewWidget>(
-        containerTree(1, viewState({2}, "qxTitle", true, "qxHelp"), "ViewWidget", {2}));
+    info.widget = engine.makeWidget<OrvaneViewWidget>(
+        engine.containerTree(1, engine.viewState({2}, "qxTitle", true, "qxHelp"), {2}));
     info.cell = bundle ? BundledContainerCell::make(info.widget, std::move(factory), *bundle)
                        : FormContainerCell::make(info.widget, std::move(factory));
+    engine.drain();
     info.cell->setFormViewController(info.screen);
     if (const auto row = header(*info.cell))
         info.imageView = checkIconWrapper(*info.cell, *row);
@@ -245,7 +245,7 @@ void expectTapShowsTheInformation(const InfoRow& info) {
 }
 
 TEST_F(FormContainerCellTest, AdditionalInformationPutsTheTintedIconAtTheTrailingSide) {
-    const auto info = makeInfoRow(factory);
+    const auto info = makeInfoRow(engine, factory);
     ASSERT_NE(info.imageView, nullptr);
     const auto image = info.imageView->image();
     ASSERT_NE(image, nullptr);
@@ -264,24 +264,25 @@ TEST_F(FormContainerCellTest, AdditionalInformationPutsTheTintedIconAtTheTrailin
 
 TEST_F(FormContainerCellTest, AMissingIconImageStillGivesTheWrapperItsSizeAndTheTap) {
     TemporaryDirectory folder("qx-bundle");
-    const auto info = makeInfoRow(factory, Bundle::make(folder.path()));
+    const auto info = makeInfoRow(engine, factory, Bundle::make(folder.path()));
     ASSERT_NE(info.imageView, nullptr);
     EXPECT_EQ(info.imageView->image(), nullptr);
     expectTapShowsTheInformation(info);
 }
 
 TEST_F(FormContainerCellTest, TheTapShowsNothingWithoutScreenOrInformation) {
-    auto widget = makeWidget<OrvaneViewWidget>(
-        containerTree(1, viewState({}, "qxTitle", true, "qxHelp"), "ViewWidget", {}));
+    auto widget = engine.makeWidget<OrvaneViewWidget>(
+        engine.containerTree(1, engine.viewState({}, "qxTitle", true, "qxHelp"), {}));
     auto cell = FormContainerCell::make(widget, factory);
+    engine.drain();
     auto screen = std::make_shared<RecordingScreen>();
     cell->setFormViewController(screen);
     // The information went away after the row was built: the popup has nothing to show.
-    widget->publish(viewState({}, "qxTitle", true));
+    engine.publish(widget, engine.viewState({}, "qxTitle", true));
     cell->handleTap();
     EXPECT_TRUE(screen->shown.empty());
 
-    widget->publish(viewState({}, "qxTitle", true, "qxHelp"));
+    engine.publish(widget, engine.viewState({}, "qxTitle", true, "qxHelp"));
     screen.reset();
     cell->handleTap();  // the screen is gone
 }
@@ -289,48 +290,49 @@ TEST_F(FormContainerCellTest, TheTapShowsNothingWithoutScreenOrInformation) {
 struct RenderCase {
     const char* name;
     // The widget's states: the first, one with the same children and other fields, a reordering.
-    WidgetState first, sameChildren, reordered;
-    const char* widgetKind;
+    WidgetStatePtr first, sameChildren, reordered;
 };
 
 TEST_F(FormContainerCellTest, SameChildrenRenderOnceAndAReorderRendersAgain) {
     const RenderCase cases[] = {
-        {"group", groupState({2, 3}, true, "qxHeading"),
-         groupState({2, 3}, true, "qxOtherHeading", "qxInstructions"),
-         groupState({3, 2}, true, "qxOtherHeading"), "GroupWidget"},
-        {"view", viewState({2, 3}, "qxHeading", true),
-         viewState({2, 3}, "qxOtherHeading", true, "qxHelp"),
-         viewState({3, 2}, "qxOtherHeading", true), "ViewWidget"},
+        {"group", engine.groupState({2, 3}, true, "qxHeading"),
+         engine.groupState({2, 3}, true, "qxOtherHeading", "qxInstructions"),
+         engine.groupState({3, 2}, true, "qxOtherHeading")},
+        {"view", engine.viewState({2, 3}, "qxHeading", true),
+         engine.viewState({2, 3}, "qxOtherHeading", true, "qxHelp"),
+         engine.viewState({3, 2}, "qxOtherHeading", true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         factory->made.clear();
         auto widget =
-            makeWidget<OrvaneContainerWidget>(containerTree(1, c.first, c.widgetKind, {2, 3}));
+            engine.makeWidget<OrvaneContainerWidget>(engine.containerTree(1, c.first, {2, 3}));
         auto group = std::dynamic_pointer_cast<OrvaneGroupWidget>(widget);
         std::shared_ptr<FormContainerCell> cell =
             group ? FormGroupCell::make(group, factory) : FormContainerCell::make(widget, factory);
-        EXPECT_EQ(factory->made, widgetIds({2, 3}));
+        engine.drain();
+        EXPECT_EQ(factory->made, engine.ids({2, 3}));
         const auto first = cell->stackView()->arrangedSubviews();
 
         // Other fields change, the children stay: nothing is rebuilt, the title row included.
-        widget->publish(c.sameChildren);
-        EXPECT_EQ(factory->made, widgetIds({2, 3}));
+        engine.publish(widget, c.sameChildren);
+        EXPECT_EQ(factory->made, engine.ids({2, 3}));
         EXPECT_EQ(cell->stackView()->arrangedSubviews(), first);
 
-        widget->publish(c.reordered);
-        EXPECT_EQ(factory->made, widgetIds({2, 3, 3, 2}));
+        engine.publish(widget, c.reordered);
+        EXPECT_EQ(factory->made, engine.ids({2, 3, 3, 2}));
         EXPECT_EQ(arranged(*cell), (std::vector<std::string>{"header", "qx-cell-3", "qx-cell-2"}));
-        EXPECT_EQ(cell->renderedChildren(), widgetIds({3, 2}));
+        EXPECT_EQ(cell->renderedChildren(), engine.ids({3, 2}));
         // The title was set when the cell was made.
         EXPECT_EQ(cell->label()->text(), "qxHeading");
     }
 }
 
 TEST_F(FormContainerCellTest, ARenderingRemovesThePreviousViewsAndTheConstraintsTheyHold) {
-    auto widget = makeWidget<OrvaneViewWidget>(
-        containerTree(1, viewState({2, 3}, "qxTitle", true, "qxHelp"), "ViewWidget", {2, 3}));
+    auto widget = engine.makeWidget<OrvaneViewWidget>(
+        engine.containerTree(1, engine.viewState({2, 3}, "qxTitle", true, "qxHelp"), {2, 3}));
     auto cell = FormContainerCell::make(widget, factory);
+    engine.drain();
     const auto oldViews = cell->stackView()->arrangedSubviews();
     const auto oldRow = header(*cell);
     ASSERT_NE(oldRow, nullptr);
@@ -345,7 +347,7 @@ TEST_F(FormContainerCellTest, ARenderingRemovesThePreviousViewsAndTheConstraints
     for (const auto& constraint : held)
         ASSERT_TRUE(constraint->isActive()) << constraint->description();
 
-    widget->publish(viewState({3, 2}, "qxTitle", true, "qxHelp"));
+    engine.publish(widget, engine.viewState({3, 2}, "qxTitle", true, "qxHelp"));
     for (const auto& view : oldViews) {
         EXPECT_EQ(view->superview(), nullptr);
         EXPECT_EQ(std::count(cell->stackView()->subviews().begin(),
@@ -367,21 +369,22 @@ TEST_F(FormContainerCellTest, ARenderingRemovesThePreviousViewsAndTheConstraints
 }
 
 TEST_F(FormContainerCellTest, ACellReleasedWhileTheWidgetLivesIsNeverCalled) {
-    auto widget =
-        makeWidget<OrvaneViewWidget>(containerTree(1, viewState({2, 3}), "ViewWidget", {2, 3}));
+    auto widget = engine.makeWidget<OrvaneViewWidget>(
+        engine.containerTree(1, engine.viewState({2, 3}), {2, 3}));
     auto cell = FormContainerCell::make(widget, factory);
+    engine.drain();
     std::weak_ptr<FormContainerCell> released = cell;
     cell.reset();
     EXPECT_TRUE(released.expired());  // the widget's callback does not keep it
 
-    widget->publish(viewState({3, 2}));
-    EXPECT_EQ(factory->made, widgetIds({2, 3}));
+    engine.publish(widget, engine.viewState({3, 2}));
+    EXPECT_EQ(factory->made, engine.ids({2, 3}));
 }
 
 struct AddressCase {
     const char* name;
     bool readOnly;
-    const char* lineConfig;
+    std::optional<std::string> lineConfig;
     bool showLabel;
     bool singleLine;
     std::vector<std::string> expected;
@@ -393,20 +396,22 @@ TEST_F(FormContainerCellTest, AReadOnlySingleLineAddressShowsOneLine) {
         {"editable single", false, "single", true, false, {"header", "qx-cell-2", "qx-cell-3"}},
         {"read-only without configuration",
          true,
-         "null",
+         std::nullopt,
          true,
          false,
          {"header", "qx-cell-2", "qx-cell-3"}},
         {"read-only multiple", true, "multiple", true, false, {"header", "qx-cell-2", "qx-cell-3"}},
-        {"hidden label", false, "null", false, false, {"qx-cell-2", "qx-cell-3"}},
+        {"hidden label", false, std::nullopt, false, false, {"qx-cell-2", "qx-cell-3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         factory->made.clear();
-        auto widget = makeWidget<OrvaneAddressWidget>(containerTree(
-            1, addressState({2, 3}, c.readOnly, c.lineConfig, "qxAddress", c.showLabel, "A, B"),
-            "AddressWidget", {2, 3}));
+        auto widget = engine.makeWidget<OrvaneAddressWidget>(engine.containerTree(
+            1,
+            engine.addressState({2, 3}, c.readOnly, c.lineConfig, "qxAddress", c.showLabel, "A, B"),
+            {2, 3}));
         auto cell = FormAddressCell::make(widget, factory);
+        engine.drain();
         EXPECT_EQ(cell->isSingleLine(), c.singleLine);
         EXPECT_EQ(arranged(*cell), c.expected);
         EXPECT_EQ(cell->needsRender(), c.singleLine);
@@ -415,8 +420,8 @@ TEST_F(FormContainerCellTest, AReadOnlySingleLineAddressShowsOneLine) {
             EXPECT_EQ(cell->childIds(), std::nullopt);
             EXPECT_EQ(cell->renderedChildren(), std::nullopt);
         } else {
-            EXPECT_EQ(factory->made, widgetIds({2, 3}));
-            EXPECT_EQ(cell->renderedChildren(), widgetIds({2, 3}));
+            EXPECT_EQ(factory->made, engine.ids({2, 3}));
+            EXPECT_EQ(cell->renderedChildren(), engine.ids({2, 3}));
         }
     }
 }
@@ -433,10 +438,10 @@ std::vector<std::string> labelTexts(const UIView& view) {
 }
 
 TEST_F(FormContainerCellTest, TheSingleLineIsRebuiltAtEveryChange) {
-    auto widget = makeWidget<OrvaneAddressWidget>(
-        containerTree(1, addressState({2}, true, "single", "qxAddress", true, "Main St 1, Town"),
-                      "AddressWidget", {2}));
+    auto widget = engine.makeWidget<OrvaneAddressWidget>(engine.containerTree(
+        1, engine.addressState({2}, true, "single", "qxAddress", true, "Main St 1, Town"), {2}));
     auto cell = FormAddressCell::make(widget, factory);
+    engine.drain();
     const auto first = cell->stackView()->arrangedSubviews();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(labelTexts(*first[0]), (std::vector<std::string>{"qxAddress", "Main St 1, Town"}));
@@ -445,14 +450,16 @@ TEST_F(FormContainerCellTest, TheSingleLineIsRebuiltAtEveryChange) {
     for (const auto& constraint : constraintsOf(*line))
         EXPECT_EQ(std::abs(constraint->constant()), 16);
 
-    widget->publish(addressState({2}, true, "single", "qxAddress", true, "Side St 2, Town"));
+    engine.publish(widget,
+                   engine.addressState({2}, true, "single", "qxAddress", true, "Side St 2, Town"));
     const auto second = cell->stackView()->arrangedSubviews();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0], first[0]);
     EXPECT_EQ(labelTexts(*second[0]), (std::vector<std::string>{"qxAddress", "Side St 2, Town"}));
 
     // Editable again: the line fields come back under the title.
-    widget->publish(addressState({2}, false, "single", "qxAddress", true, "Side St 2, Town"));
+    engine.publish(widget,
+                   engine.addressState({2}, false, "single", "qxAddress", true, "Side St 2, Town"));
     EXPECT_EQ(arranged(*cell), (std::vector<std::string>{"header", "qx-cell-2"}));
 }
 
@@ -474,10 +481,10 @@ TEST_F(FormContainerCellTest, AGroupShowsItsHeadingThenItsInstructions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto widget = makeWidget<OrvaneGroupWidget>(
-            containerTree(1, groupState({2, 3}, c.showHeading, "qxHeading", c.instructions),
-                          "GroupWidget", {2, 3}));
+        auto widget = engine.makeWidget<OrvaneGroupWidget>(engine.containerTree(
+            1, engine.groupState({2, 3}, c.showHeading, "qxHeading", c.instructions), {2, 3}));
         auto cell = FormGroupCell::make(widget, factory);
+        engine.drain();
         auto names = arranged(*cell);
         for (auto& name : names) {
             if (name == "view")
@@ -493,9 +500,10 @@ TEST_F(FormContainerCellTest, AGroupShowsItsHeadingThenItsInstructions) {
 }
 
 TEST_F(FormContainerCellTest, AGroupIsTitledByItsHeadingEvenWhenEmpty) {
-    auto widget = makeWidget<OrvaneGroupWidget>(
-        containerTree(1, groupState({}, true, ""), "GroupWidget", {}));
+    auto widget = engine.makeWidget<OrvaneGroupWidget>(
+        engine.containerTree(1, engine.groupState({}, true, ""), {}));
     auto cell = FormGroupCell::make(widget, factory);
+    engine.drain();
     EXPECT_EQ(cell->title(), "");
     EXPECT_EQ(arranged(*cell), std::vector<std::string>{"header"});
 }

@@ -8,119 +8,110 @@
 #include <utility>
 #include <vector>
 
-#include "Orvane/Widgets/WidgetTree.h"
+#include "Orvane/Engine/Contract/Export.h"
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
-#include "VeltraMobileClient/VeltraMobileClient/Form/OrvaneWidgets.h"
 
 namespace form_test {
 
-using orvane::widgets::WidgetState;
+using orvane::view::WidgetStatePtr;
 using orvane::widgets::WidgetTree;
 using orvane::widgets::WidgetTreeRef;
 
-inline const std::string host = "qx-host";
+// The engine the cells' widgets live in; widget ids are numbered on its one screen.
+struct FormEngine {
+    orvane::view::IdRef id(std::int64_t number) {
+        return orvane::view::IdRef::make<orvane::view::WidgetId>(
+            orvane::view::AdapterViewId(harness.screen), number);
+    }
+    std::vector<orvane::view::IdRef> ids(const std::vector<std::int64_t>& numbers) {
+        std::vector<orvane::view::IdRef> result;
+        for (auto number : numbers)
+            result.push_back(id(number));
+        return result;
+    }
 
-inline std::string idList(const std::vector<std::int64_t>& ids) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        text += (i ? "," : "") + std::to_string(ids[i]);
-    return text + "]";
-}
-
-inline std::vector<OrvaneWidgetId> widgetIds(const std::vector<std::int64_t>& ids) {
-    std::vector<OrvaneWidgetId> result;
-    for (auto id : ids)
-        result.push_back({host, id});
-    return result;
-}
-
-inline WidgetState viewState(const std::vector<std::int64_t>& children, std::string label = "",
+    WidgetStatePtr viewState(const std::vector<std::int64_t>& children, std::string label = "",
                              bool showLabel = false,
                              std::optional<std::string> info = std::nullopt) {
-    WidgetState state;
-    state.kind = "ViewWidgetState";
-    state.name = "qxView";
-    state.label = std::move(label);
-    state.set("showLabel", showLabel)
-        .set("additionalInformation", info.value_or("null"))
-        .set("children", idList(children))
-        .set("visible", true)
-        .set("template", "null")
-        .set("editable", true);
-    return state;
-}
-
-inline WidgetState regionState(const std::vector<std::int64_t>& children, std::string label) {
-    WidgetState state;
-    state.kind = "RegionState";
-    state.name = "qxRegion";
-    state.label = std::move(label);
-    state.set("showLabel", true).set("children", idList(children));
-    return state;
-}
-
-inline WidgetState groupState(const std::vector<std::int64_t>& children, bool showHeading,
+        auto state = std::make_shared<OrvaneViewWidgetState>();
+        state->name = "qxView";
+        state->label = std::move(label);
+        state->showLabel = showLabel;
+        state->additionalInformation = std::move(info);
+        state->children = ids(children);
+        state->editable = true;
+        return state;
+    }
+    WidgetStatePtr regionState(const std::vector<std::int64_t>& children, std::string label) {
+        auto state = std::make_shared<orvane::view::RegionState>();
+        state->name = "qxRegion";
+        state->label = std::move(label);
+        state->showLabel = true;
+        state->children = ids(children);
+        return state;
+    }
+    WidgetStatePtr groupState(const std::vector<std::int64_t>& children, bool showHeading,
                               std::string heading, std::string instructions = "") {
-    WidgetState state;
-    state.kind = "GroupState";
-    state.set("children", idList(children))
-        .set("visible", true)
-        .set("showHeading", showHeading)
-        .set("collapsible", false)
-        .set("heading", std::move(heading))
-        .set("instructions", std::move(instructions));
-    return state;
-}
+        auto state = std::make_shared<OrvaneGroupState>();
+        state->children = ids(children);
+        state->showHeading = showHeading;
+        state->heading = std::move(heading);
+        state->instructions = std::move(instructions);
+        return state;
+    }
+    WidgetStatePtr addressState(const std::vector<std::int64_t>& children, bool readOnly,
+                                std::optional<std::string> lineConfig,
+                                std::string label = "qxAddress", bool showLabel = true,
+                                std::string commaSeparated = "") {
+        auto state = std::make_shared<OrvaneAddressState>();
+        state->name = "qxAddress";
+        state->label = std::move(label);
+        state->showLabel = showLabel;
+        state->readOnly = readOnly;
+        state->children = ids(children);
+        state->lineConfig = std::move(lineConfig);
+        state->commaSeparatedValue = std::move(commaSeparated);
+        return state;
+    }
 
-inline WidgetState addressState(const std::vector<std::int64_t>& children, bool readOnly,
-                                std::string lineConfig, std::string label = "qxAddress",
-                                bool showLabel = true, std::string commaSeparated = "") {
-    WidgetState state;
-    state.kind = "AddressState";
-    state.name = "qxAddress";
-    state.label = std::move(label);
-    state.set("showLabel", showLabel)
-        .set("additionalInformation", "null")
-        .set("visible", true)
-        .set("readOnly", readOnly)
-        .set("children", idList(children))
-        .set("lineConfig", std::move(lineConfig))
-        .set("commaSeparatedValue", std::move(commaSeparated));
-    return state;
-}
+    WidgetTreeRef fieldTree(std::int64_t number) {
+        auto tree = harness.field<orvane::view::TextState>("qxField" + std::to_string(number));
+        tree->id = id(number);
+        return tree;
+    }
+    // A container node of `state` whose children are text fields with the listed ids.
+    WidgetTreeRef containerTree(std::int64_t number, WidgetStatePtr state,
+                                const std::vector<std::int64_t>& children) {
+        auto tree = std::make_shared<WidgetTree>();
+        tree->id = id(number);
+        tree->state = std::move(state);
+        tree->delegates = {orvane::view::delegates::container()};
+        tree->children.emplace();
+        for (auto child : children)
+            tree->children->push_back(fieldTree(child));
+        return tree;
+    }
 
-inline WidgetTreeRef fieldTree(std::int64_t id) {
-    auto tree = std::make_shared<WidgetTree>();
-    tree->id = {host, id};
-    tree->state.kind = "TextState";
-    tree->state.name = "qxField" + std::to_string(id);
-    tree->state.label = "qxField";
-    tree->state.set("showLabel", true).set("additionalInformation", "null");
-    tree->widgetKind = "TextWidget";
-    return tree;
-}
+    // The widget of the tree, built and opened on the screen; the current state has reached the
+    // widget's subscribers when a cell subscribes and `drain` runs.
+    template <class Widget>
+    std::shared_ptr<Widget> makeWidget(const WidgetTreeRef& tree) {
+        auto widget = std::dynamic_pointer_cast<Widget>(harness.open(tree));
+        if (!widget)
+            throw std::logic_error("the tree makes another kind of widget");
+        return widget;
+    }
+    // The engine publishing a new state of the widget, delivered on the main queue.
+    void publish(const std::shared_ptr<OrvaneWidget>& widget, WidgetStatePtr state) {
+        widget->viewModel()->update(std::move(state));
+        drain();
+    }
+    void drain() { harness.dispatchers->drain(); }
 
-// A container node of the kind whose children are text fields with the ids listed in the state.
-inline WidgetTreeRef containerTree(std::int64_t id, WidgetState state, std::string widgetKind,
-                                   const std::vector<std::int64_t>& children) {
-    auto tree = std::make_shared<WidgetTree>();
-    tree->id = {host, id};
-    tree->state = std::move(state);
-    tree->widgetKind = std::move(widgetKind);
-    tree->children.emplace();
-    for (auto child : children)
-        tree->children->push_back(fieldTree(child));
-    return tree;
-}
-
-template <class Widget>
-std::shared_ptr<Widget> makeWidget(const WidgetTreeRef& tree) {
-    auto widget = std::dynamic_pointer_cast<Widget>(OrvaneWidget::make(tree));
-    if (!widget)
-        throw std::logic_error("the tree makes another kind of widget");
-    return widget;
-}
+    orvane::testing::WidgetHarness harness;
+};
 
 // Makes a plain cell per widget, named "qx-cell-<id>", and records the widgets it was asked for.
 // Each cell holds two subviews, the lower one tied to the upper one by a constraint that the cell
@@ -140,7 +131,7 @@ class RecordingFactory : public FormCellFactory {
         ties.push_back(tie);
         return cell;
     }
-    std::vector<OrvaneWidgetId> made;
+    std::vector<OrvaneWidget::Id> made;
     std::vector<std::shared_ptr<NSLayoutConstraint>> ties;
 };
 

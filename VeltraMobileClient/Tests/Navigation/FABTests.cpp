@@ -10,6 +10,7 @@
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FabComponentObserver.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/UIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 #include "VeltraMobileSDK/Tests/ViewComponents/ViewComponentsTestSupport.h"
@@ -19,15 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // The page's "__ui" plug-in, recording the events it is asked to dispatch.
-class RecordingUIPlugin : public VKTWebViewPlugin {
+class RecordingUIPlugin : public UIWebViewPlugin {
   public:
-    using VKTWebViewPlugin::VKTWebViewPlugin;
-    static const VKTJSExport& exportTable() {
-        static const VKTJSExport table =
-            VKTJSExport::of<RecordingUIPlugin>("__ui").protocol("UIWebViewPluginExport");
-        return table;
-    }
-    const VKTJSExport* jsExport() const override { return &exportTable(); }
+    using UIWebViewPlugin::UIWebViewPlugin;
     void dispatchEvent(const VKTJSEvent& event) override {
         events.push_back(event.name());
         if (auto* custom = dynamic_cast<const VKTJSCustomEvent*>(&event))

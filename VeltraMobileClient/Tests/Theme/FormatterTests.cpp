@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Orvane/Widgets/WidgetTree.h"
+#include "Orvane/WidgetModel/WidgetStates.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
@@ -255,87 +255,99 @@ TEST_F(FormatterTest, LabelFormatsAndTheirFallback) {
     EXPECT_EQ(factory.valueFormatter(OrvaneLabelFormat::Time), factory.time());
 }
 
-// Field states as the engine's widget visitor writes them.
-orvane::widgets::WidgetState state(std::string kind,
-                                   std::vector<std::pair<std::string, std::string>> fields) {
-    orvane::widgets::WidgetState result;
-    result.kind = std::move(kind);
-    for (auto& [key, value] : fields)
-        result.set(std::move(key), std::move(value));
+// Field states as the engine's widget visitor makes them.
+template <class S, class Fill>
+std::shared_ptr<const OrvaneWidgetState> state(Fill fill) {
+    auto result = std::make_shared<S>();
+    fill(*result);
     return result;
+}
+
+using Formatter = orvane::view::DateTimeFormatState::Formatter;
+
+std::shared_ptr<const OrvaneWidgetState> dateTimeOf(Formatter formatter, std::int32_t clock,
+                                                    bool withSeconds) {
+    return state<orvane::view::DateTimeState>([&](auto& s) {
+        s.formatter = formatter;
+        s.clockFormat = clock;
+        s.withSeconds = withSeconds;
+    });
+}
+std::shared_ptr<const OrvaneWidgetState> timeOf(std::int32_t clock, bool withSeconds) {
+    return state<orvane::view::TimeState>([&](auto& s) {
+        s.clockFormat = clock;
+        s.withSeconds = withSeconds;
+    });
+}
+template <class S>
+std::shared_ptr<const OrvaneWidgetState> decimal(bool groupSeparator,
+                                                 std::optional<std::int32_t> precision) {
+    return state<S>([&](auto& s) {
+        s.groupSeparator = groupSeparator;
+        s.precision = precision;
+    });
+}
+std::shared_ptr<const OrvaneWidgetState> integer(bool groupSeparator) {
+    return state<orvane::view::IntegerState>([&](auto& s) { s.groupSeparator = groupSeparator; });
+}
+std::shared_ptr<const OrvaneWidgetState> currency(std::string isoCode, bool allowDecimals) {
+    return state<orvane::view::CurrencyState>([&](auto& s) {
+        s.isoCode = isoCode;
+        s.allowDecimals = allowDecimals;
+    });
 }
 
 TEST_F(FormatterTest, EngineFieldStatesChooseTheirFormatter) {
     auto manager = ApplicationLocaleManager::make(std::make_shared<NotificationCenter>());
     OrvaneFormatter factory(manager);
     struct DateStateCase {
-        orvane::widgets::WidgetState state;
+        std::shared_ptr<const OrvaneWidgetState> state;
         Kind kind;
         OrvaneDateFormatter::Options options;
     };
     const DateStateCase dates[] = {
-        {state("DateTimeState",
-               {{"formatter", "DEFAULT"}, {"clockFormat", "24"}, {"withSeconds", "true"}}),
+        {dateTimeOf(Formatter::DEFAULT, 24, true),
          Kind::dateTime,
          {Option::withSeconds, Option::twentyFourHour}},
-        {state("DateTimeState",
-               {{"formatter", "LONG"}, {"clockFormat", "12"}, {"withSeconds", "false"}}),
-         Kind::dateTime,
-         {Option::twelveHour}},
+        {dateTimeOf(Formatter::LONG, 12, false), Kind::dateTime, {Option::twelveHour}},
         // Other clocks keep the locale's.
-        {state("DateTimeState", {{"formatter", "SINCE"}, {"clockFormat", "0"}}),
-         Kind::dateTime,
-         {}},
+        {dateTimeOf(Formatter::SINCE, 0, false), Kind::dateTime, {}},
         // Date only and time only ignore the clock and seconds.
-        {state("DateTimeState",
-               {{"formatter", "SHORT"}, {"clockFormat", "24"}, {"withSeconds", "true"}}),
-         Kind::date,
-         {}},
-        {state("DateTimeState", {{"formatter", "TIME_ONLY"}, {"clockFormat", "24"}}),
-         Kind::time,
-         {}},
-        {state("TimeState", {{"clockFormat", "24"}, {"withSeconds", "true"}}),
-         Kind::time,
-         {Option::withSeconds, Option::twentyFourHour}},
-        // Malformed fields count as absent.
-        {state("TimeState", {{"clockFormat", "24h"}, {"withSeconds", "yes"}}), Kind::time, {}},
+        {dateTimeOf(Formatter::SHORT, 24, true), Kind::date, {}},
+        {dateTimeOf(Formatter::TIME_ONLY, 24, false), Kind::time, {}},
+        {timeOf(24, true), Kind::time, {Option::withSeconds, Option::twentyFourHour}},
+        {timeOf(0, false), Kind::time, {}},
     };
     for (const auto& c : dates) {
-        SCOPED_TRACE(c.state.kind + " " +
-                     (c.state.field("formatter") ? *c.state.field("formatter") : ""));
+        SCOPED_TRACE(c.state->toString());
         const auto formatter =
-            std::dynamic_pointer_cast<OrvaneDateFormatter>(factory.valueFormatter(c.state));
+            std::dynamic_pointer_cast<OrvaneDateFormatter>(factory.valueFormatter(*c.state));
         ASSERT_TRUE(formatter);
         EXPECT_EQ(formatter->kind(), c.kind);
         EXPECT_EQ(formatter->options(), c.options);
         EXPECT_EQ(formatter->locale(), factory.dateTime()->locale());
     }
-    EXPECT_EQ(factory.valueFormatter(state("DateState", {{"formatter", "DEFAULT"}})),
-              factory.date());
-    EXPECT_EQ(factory.valueFormatter(state("TextState", {})), nullptr);
+    EXPECT_EQ(factory.valueFormatter(orvane::view::DateState()), factory.date());
+    EXPECT_EQ(factory.valueFormatter(orvane::view::TextState()), nullptr);
 
     struct NumberCase {
-        orvane::widgets::WidgetState state;
+        std::shared_ptr<const OrvaneWidgetState> state;
         const char* model;
         const char* display;
     };
     const NumberCase numbers[] = {
-        {state("DecimalState", {{"groupSeparator", "true"}, {"precision", "2"}}), "1234.5678",
-         "1,234.57"},
-        {state("DecimalState", {{"groupSeparator", "false"}, {"precision", "null"}}), "1234.5678",
-         "1234.5678"},
-        {state("DecimalState", {{"groupSeparator", "false"}, {"precision", "-4"}}), "1234.5678",
-         "1235"},
-        {state("PercentageState", {{"groupSeparator", "false"}, {"precision", "1"}}), "12.25",
-         "12.2%"},
-        {state("IntegerState", {{"groupSeparator", "true"}}), "1234567", "1,234,567"},
-        {state("IntegerState", {{"groupSeparator", "false"}}), "1234567", "1234567"},
-        {state("CurrencyState", {{"isoCode", "USD"}, {"allowDecimals", "false"}}), "7.4", "$7"},
-        {state("CurrencyState", {{"isoCode", ""}, {"allowDecimals", "true"}}), "7", "7.00"},
+        {decimal<orvane::view::DecimalState>(true, 2), "1234.5678", "1,234.57"},
+        {decimal<orvane::view::DecimalState>(false, std::nullopt), "1234.5678", "1234.5678"},
+        {decimal<orvane::view::DecimalState>(false, -4), "1234.5678", "1235"},
+        {decimal<orvane::view::PercentageState>(false, 1), "12.25", "12.2%"},
+        {integer(true), "1234567", "1,234,567"},
+        {integer(false), "1234567", "1234567"},
+        {currency("USD", false), "7.4", "$7"},
+        {currency("", true), "7", "7.00"},
     };
     for (const auto& c : numbers) {
-        SCOPED_TRACE(c.state.kind + " " + c.model);
-        const auto formatter = factory.valueFormatter(c.state);
+        SCOPED_TRACE(c.state->toString() + " " + c.model);
+        const auto formatter = factory.valueFormatter(*c.state);
         ASSERT_TRUE(formatter);
         EXPECT_EQ(formatter->displayTextFromModelText(c.model), c.display);
     }

@@ -21,17 +21,17 @@ std::shared_ptr<const OrvaneAddressState> FormAddressCell::addressState() const 
 
 bool FormAddressCell::isSingleLine() const {
     const auto state = addressState();
-    return state && state->readOnly() && state->lineConfig() == "single";
+    return state && state->readOnly && state->lineConfig == "single";
 }
 
 std::optional<std::string> FormAddressCell::title() const {
     const auto state = addressState();
-    if (!state || !state->showLabel() || state->label().empty())
+    if (!state || !state->showLabel || state->label.empty())
         return std::nullopt;
-    return state->label();
+    return state->label;
 }
 
-std::optional<std::vector<OrvaneWidgetId>> FormAddressCell::childIds() const {
+std::optional<std::vector<OrvaneWidget::Id>> FormAddressCell::childIds() const {
     if (isSingleLine())
         return std::nullopt;
     return FormContainerCell::childIds();
@@ -57,10 +57,10 @@ std::shared_ptr<UIView> FormAddressCell::makeHeaderView(
 std::shared_ptr<UIView> FormAddressCell::makeSingleLineView(const OrvaneAddressState& state) const {
     // The field's name over its value, as the read-only field rows show them.
     auto name = UILabel::make();
-    name->setText(state.label());
+    name->setText(state.label);
     auto value = UILabel::make();
     value->setNumberOfLines(0);
-    value->setText(state.commaSeparatedValue());
+    value->setText(state.commaSeparatedValue);
     auto line = UIStackView::make();
     line->setAxis(UILayoutConstraintAxis::vertical);
     line->addArrangedSubview(name);

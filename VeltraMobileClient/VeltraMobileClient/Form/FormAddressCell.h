@@ -17,7 +17,7 @@ class FormAddressCell final : public FormContainerCell {
     // The state's label when it is shown and not empty.
     std::optional<std::string> title() const override;
     // None for the single line.
-    std::optional<std::vector<OrvaneWidgetId>> childIds() const override;
+    std::optional<std::vector<OrvaneWidget::Id>> childIds() const override;
     // Always for the single line.
     bool needsRender() const override;
     std::vector<std::shared_ptr<UIView>> arrangedViews() override;

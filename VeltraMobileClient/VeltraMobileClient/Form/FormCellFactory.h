@@ -5,7 +5,10 @@
 #include <memory>
 
 class FormCell;
-class OrvaneWidget;
+namespace orvane::view {
+class Widget;
+}
+using OrvaneWidget = orvane::view::Widget;
 
 class FormCellFactory {
   public:

@@ -41,7 +41,8 @@ FormContainerCell::FormContainerCell(const std::shared_ptr<OrvaneContainerWidget
 }
 
 FormContainerCell::~FormContainerCell() {
-    subscriber_.cancel();
+    if (subscriber_)
+        subscriber_->cancel();
 }
 
 void FormContainerCell::start() {
@@ -50,7 +51,7 @@ void FormContainerCell::start() {
     std::weak_ptr<FormContainerCell> weak =
         std::static_pointer_cast<FormContainerCell>(shared_from_this());
     // The engine keeps the callback; it must not keep the cell.
-    subscriber_ = widget()->onContainerChangedCallback(
+    subscriber_ = widget()->onContainerChanged(
         [weak](const std::shared_ptr<const OrvaneContainerWidgetState>&) {
             if (auto cell = weak.lock())
                 cell->render();
@@ -66,13 +67,13 @@ std::shared_ptr<OrvaneContainerWidget> FormContainerCell::widget() const {
 std::optional<std::string> FormContainerCell::title() const {
     const auto view = std::dynamic_pointer_cast<OrvaneViewWidget>(widget());
     const auto state = view ? view->state() : nullptr;
-    if (!state || !state->showLabel() || state->label().empty())
+    if (!state || !state->showLabel || state->label.empty())
         return std::nullopt;
-    return state->label();
+    return state->label;
 }
 
-std::optional<std::vector<OrvaneWidgetId>> FormContainerCell::childIds() const {
-    return widget()->state()->children();
+std::optional<std::vector<OrvaneWidget::Id>> FormContainerCell::childIds() const {
+    return widget()->state()->children;
 }
 
 bool FormContainerCell::needsRender() const {
@@ -107,8 +108,8 @@ std::vector<std::shared_ptr<UIView>> FormContainerCell::arrangedViews() {
     const auto state = container->state();
     std::vector<std::shared_ptr<UIView>> views;
     views.push_back(nullptr);  // the header's place
-    for (const auto& id : state->children())
-        views.push_back(factory_->makeCell(container->childId(id)));
+    for (const auto& id : state->children)
+        views.push_back(factory_->makeCell(container->child(id)));
     if (auto header = makeHeaderView(state)) {
         views.front() = std::move(header);
     } else {
@@ -121,15 +122,17 @@ std::shared_ptr<UIView> FormContainerCell::makeHeaderView(
     const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
     const auto view = std::dynamic_pointer_cast<OrvaneViewWidget>(widget());
     const auto viewState = view ? view->state() : nullptr;
-    if (!viewState || !viewState->showLabel() || viewState->label().empty())
+    if (!viewState || !viewState->showLabel || viewState->label.empty())
         return nullptr;
     return makeTitledHeaderView(state);
 }
 
 std::shared_ptr<UIView> FormContainerCell::makeTitledHeaderView(
     const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
-    const auto* labeled = dynamic_cast<const OrvaneLabeledWidgetState*>(state.get());
-    const bool hasInfo = labeled && labeled->additionalInformation();
+    (void)state;
+    const auto whole = widget()->OrvaneWidget::state();
+    const auto* labeled = orvane::view::stateAs<OrvaneLabeledWidgetState>(whole.get());
+    const bool hasInfo = labeled && labeled->additionalInformation;
     // The label cannot keep its inset and end where the icon's wrapper begins: with the icon it
     // gives way, so the wrapper sits at the trailing side and the label ends at the wrapper.
     const Constraint trailing{[hasInfo](const UIView& view, const UIView& container) {
@@ -182,11 +185,11 @@ void FormContainerCell::makeInfoIcon(UIView& header) {
 void FormContainerCell::handleTap() {
     const auto container = widget_.lock();
     const auto state = container ? container->OrvaneWidget::state() : nullptr;
-    const auto* labeled = dynamic_cast<const OrvaneLabeledWidgetState*>(state.get());
-    if (!labeled || !labeled->additionalInformation() || !additionalInfoIcon_)
+    const auto* labeled = orvane::view::stateAs<OrvaneLabeledWidgetState>(state.get());
+    if (!labeled || !labeled->additionalInformation || !additionalInfoIcon_)
         return;
     if (auto screen = formViewController())
-        screen->showAdditionalInfo(*labeled->additionalInformation(), additionalInfoIcon_);
+        screen->showAdditionalInfo(*labeled->additionalInformation, additionalInfoIcon_);
 }
 
 std::shared_ptr<Bundle> FormContainerCell::resourceBundle() const {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Orvane/Engine/Contract/Export.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
-#include "VeltraMobileClient/VeltraMobileClient/Form/OrvaneWidgets.h"
 
 class Bundle;
 class FormCellFactory;
@@ -32,7 +32,7 @@ class FormContainerCell : public FormCell {
     const std::shared_ptr<UILabel>& label() const { return label_; }
     // The children last rendered; absent until the first rendering (and for an address shown as
     // one line).
-    const std::optional<std::vector<OrvaneWidgetId>>& renderedChildren() const {
+    const std::optional<std::vector<OrvaneWidget::Id>>& renderedChildren() const {
         return renderedChildren_;
     }
     // The wrapper of the information icon of the title row last built with one; the anchor of the
@@ -42,7 +42,7 @@ class FormContainerCell : public FormCell {
     // The widget's label when it is a view whose state shows a label that is not empty.
     virtual std::optional<std::string> title() const;
     // The container state's children.
-    virtual std::optional<std::vector<OrvaneWidgetId>> childIds() const;
+    virtual std::optional<std::vector<OrvaneWidget::Id>> childIds() const;
     // Without childIds: only when something was rendered; without renderedChildren: always;
     // otherwise when the two lists differ.
     virtual bool needsRender() const;
@@ -81,9 +81,9 @@ class FormContainerCell : public FormCell {
 
     std::shared_ptr<UIStackView> stackView_;
     std::shared_ptr<UILabel> label_;
-    std::optional<std::vector<OrvaneWidgetId>> renderedChildren_;
+    std::optional<std::vector<OrvaneWidget::Id>> renderedChildren_;
     std::shared_ptr<FormCellFactory> factory_;
     std::shared_ptr<UIView> additionalInfoIcon_;
     std::weak_ptr<OrvaneContainerWidget> widget_;
-    OrvaneView_Subscriber subscriber_;
+    std::shared_ptr<OrvaneView_Subscriber> subscriber_;
 };

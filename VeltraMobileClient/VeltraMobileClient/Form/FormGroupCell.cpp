@@ -37,15 +37,15 @@ std::shared_ptr<const OrvaneGroupState> FormGroupCell::groupState() const {
 
 std::optional<std::string> FormGroupCell::title() const {
     const auto state = groupState();
-    return state ? state->heading() : std::string();
+    return state ? state->heading : std::string();
 }
 
 std::vector<std::shared_ptr<UIView>> FormGroupCell::arrangedViews() {
     auto views = FormContainerCell::arrangedViews();
     const auto state = groupState();
-    if (state && state->showHeading() && !state->instructions().empty()) {
+    if (state && state->showHeading && !state->instructions.empty()) {
         const auto second = views.empty() ? views.end() : views.begin() + 1;
-        views.insert(second, makeInstructionsView(state->instructions()));
+        views.insert(second, makeInstructionsView(state->instructions));
     }
     return views;
 }
@@ -54,7 +54,7 @@ std::shared_ptr<UIView> FormGroupCell::makeHeaderView(
     const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
     (void)state;
     const auto group = groupState();
-    if (!group || !group->showHeading())
+    if (!group || !group->showHeading)
         return nullptr;
     auto header = UIView::make();
     ::addSubview(*header, label(), {}, {},

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
+#include "Platform/Foundation/BootClock.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
@@ -18,9 +18,9 @@ double MonotonicSystemClock::currentTimestamp() const {
     const auto clock = Clock::current();
     if (clock->isVirtual())
         return std::floor(std::chrono::duration<double>(clock->now().time_since_epoch()).count());
-    // CLOCK_BOOTTIME, unlike CLOCK_MONOTONIC, counts the time the system is suspended.
-    timespec now{};
-    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+    // The boot-time clock, which counts the time the device slept.
+    const auto sinceBoot = BootClock::sinceBoot();
+    if (!sinceBoot) {
         const int error = errno;
         VKTLogError("MonotonicSystemClock", [&] {
             const char* text = std::strerror(error);
@@ -29,7 +29,8 @@ double MonotonicSystemClock::currentTimestamp() const {
         });
         return -1;
     }
-    return static_cast<double>(now.tv_sec);
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::seconds>(*sinceBoot).count());
 }
 
 PINTimeoutsApplicationPlugin::PINTimeoutsApplicationPlugin()

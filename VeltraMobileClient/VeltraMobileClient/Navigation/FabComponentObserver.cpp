@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/UIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSEvent.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
@@ -65,9 +66,8 @@ void FabComponentObserver::fabItemDidSelect(const std::optional<VKTJSValue>& use
 void FabComponentObserver::sendFABItemClick(const std::optional<VKTJSValue>& payload,
                                             VKTWebViewComponent& component) {
     for (const auto& plugin : component.webView()->plugins()) {
-        const auto* table = plugin->jsExport();
-        if (table && table->name() == "__ui") {
-            plugin->dispatchEvent(VKTJSCustomEvent("fabItemClick", payload));
+        if (auto ui = std::dynamic_pointer_cast<UIWebViewPlugin>(plugin)) {
+            ui->dispatchEvent(VKTJSCustomEvent("fabItemClick", payload));
             return;
         }
     }

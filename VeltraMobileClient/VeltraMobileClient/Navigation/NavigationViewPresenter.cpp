@@ -165,7 +165,8 @@ void NavigationViewPresenter::didReceiveActionNotification(const Notification& n
             if (!presenter)
                 return;
             if (download)
-                presenter->downloadAttachment(attachmentId, [](const orvane::AttachmentStatus&) {});
+                presenter->downloadAttachment(attachmentId,
+                                              [](const orvane::view::AttachmentState::Status&) {});
             else
                 presenter->cancelDownloadAttachment(attachmentId);
         });

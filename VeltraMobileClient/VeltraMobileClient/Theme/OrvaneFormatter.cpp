@@ -3,43 +3,21 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
-#include "Orvane/Widgets/WidgetTree.h"
+#include "Orvane/WidgetModel/WidgetStates.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 
 namespace {
 
-std::optional<bool> boolField(const orvane::widgets::WidgetState& state, std::string_view key) {
-    const std::string* text = state.field(key);
-    if (text && *text == "true")
-        return true;
-    if (text && *text == "false")
-        return false;
-    return std::nullopt;
-}
-
-std::optional<int> intField(const orvane::widgets::WidgetState& state, std::string_view key) {
-    const std::string* text = state.field(key);
-    if (!text || text->empty())
-        return std::nullopt;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size())
-        return std::nullopt;
-    return value;
-}
-
 // Seconds and the clock the state asks for; a clock other than 12 or 24 keeps the locale's.
-OrvaneDateFormatter::Options clockOptions(const orvane::widgets::WidgetState& state) {
+OrvaneDateFormatter::Options clockOptions(bool withSeconds, std::int32_t clockFormat) {
     OrvaneDateFormatter::Options options;
-    if (boolField(state, "withSeconds").value_or(false))
+    if (withSeconds)
         options.insert(OrvaneDateFormatter::Option::withSeconds);
-    const auto clock = intField(state, "clockFormat");
-    if (clock == 24)
+    if (clockFormat == 24)
         options.insert(OrvaneDateFormatter::Option::twentyFourHour);
-    else if (clock == 12)
+    else if (clockFormat == 12)
         options.insert(OrvaneDateFormatter::Option::twelveHour);
     return options;
 }
@@ -96,47 +74,58 @@ std::shared_ptr<TextFormatter> OrvaneFormatter::valueFormatter(OrvaneLabelFormat
     return nullptr;
 }
 
-std::shared_ptr<TextFormatter> OrvaneFormatter::valueFormatter(
-    const orvane::widgets::WidgetState& state, CurrencyDisplayStyle style) {
+std::shared_ptr<TextFormatter> OrvaneFormatter::valueFormatter(const OrvaneWidgetState& state,
+                                                               CurrencyDisplayStyle style) {
     using Kind = OrvaneDateFormatter::Kind;
-    const std::string& kind = state.kind;
-    if (kind == "DateTimeState") {
-        const std::string* formatter = state.field("formatter");
-        if (formatter && *formatter == "SHORT")
-            return std::make_shared<OrvaneDateFormatter>(OrvaneDateFormatter::Options{}, Kind::date,
-                                                         dateTime_->locale());
-        if (formatter && *formatter == "TIME_ONLY")
-            return std::make_shared<OrvaneDateFormatter>(OrvaneDateFormatter::Options{}, Kind::time,
-                                                         dateTime_->locale());
-        return std::make_shared<OrvaneDateFormatter>(clockOptions(state), Kind::dateTime,
-                                                     dateTime_->locale());
+    using WidgetKind = orvane::view::WidgetKind;
+    using Formatter = orvane::view::DateTimeFormatState::Formatter;
+    switch (state.kind()) {
+        case WidgetKind::DateTime: {
+            const auto& dateTime = static_cast<const orvane::view::DateTimeState&>(state);
+            if (dateTime.formatter == Formatter::SHORT)
+                return std::make_shared<OrvaneDateFormatter>(OrvaneDateFormatter::Options{},
+                                                             Kind::date, dateTime_->locale());
+            if (dateTime.formatter == Formatter::TIME_ONLY)
+                return std::make_shared<OrvaneDateFormatter>(OrvaneDateFormatter::Options{},
+                                                             Kind::time, dateTime_->locale());
+            return std::make_shared<OrvaneDateFormatter>(
+                clockOptions(dateTime.withSeconds, dateTime.clockFormat), Kind::dateTime,
+                dateTime_->locale());
+        }
+        case WidgetKind::Time: {
+            const auto& time = static_cast<const orvane::view::TimeState&>(state);
+            return std::make_shared<OrvaneDateFormatter>(
+                clockOptions(time.withSeconds, time.clockFormat), Kind::time, time_->locale());
+        }
+        case WidgetKind::Date:
+            return date_;
+        case WidgetKind::Decimal: {
+            const auto& decimal = static_cast<const orvane::view::DecimalState&>(state);
+            // A negative precision allows no fraction digits.
+            return std::make_shared<OrvaneDecimalFormatter>(
+                std::max(0, decimal.precision.value_or(OrvaneDecimalFormatter::unlimitedPrecision)),
+                decimal.groupSeparator, localeManager_->locale());
+        }
+        case WidgetKind::Percentage: {
+            const auto& percentage = static_cast<const orvane::view::PercentageState&>(state);
+            return std::make_shared<OrvanePercentageFormatter>(
+                std::max(0,
+                         percentage.precision.value_or(OrvaneDecimalFormatter::unlimitedPrecision)),
+                percentage.groupSeparator, localeManager_->locale());
+        }
+        case WidgetKind::Currency: {
+            const auto& currency = static_cast<const orvane::view::CurrencyState&>(state);
+            return std::make_shared<OrvaneCurrencyFormatter>(
+                currency.isoCode, currency.allowDecimals, style, localeManager_->locale());
+        }
+        case WidgetKind::Integer: {
+            const auto& integer = static_cast<const orvane::view::IntegerState&>(state);
+            return std::make_shared<OrvaneDecimalFormatter>(0, integer.groupSeparator,
+                                                            localeManager_->locale());
+        }
+        default:
+            return nullptr;
     }
-    if (kind == "TimeState")
-        return std::make_shared<OrvaneDateFormatter>(clockOptions(state), Kind::time,
-                                                     time_->locale());
-    if (kind == "DateState")
-        return date_;
-    if (kind == "DecimalState" || kind == "PercentageState") {
-        // A negative precision allows no fraction digits.
-        const int precision = std::max(
-            0, intField(state, "precision").value_or(OrvaneDecimalFormatter::unlimitedPrecision));
-        const auto grouping = boolField(state, "groupSeparator");
-        if (kind == "PercentageState")
-            return std::make_shared<OrvanePercentageFormatter>(precision, grouping,
-                                                               localeManager_->locale());
-        return std::make_shared<OrvaneDecimalFormatter>(precision, grouping,
-                                                        localeManager_->locale());
-    }
-    if (kind == "CurrencyState") {
-        const std::string* isoCode = state.field("isoCode");
-        return std::make_shared<OrvaneCurrencyFormatter>(
-            isoCode ? *isoCode : std::string(), boolField(state, "allowDecimals").value_or(true),
-            style, localeManager_->locale());
-    }
-    if (kind == "IntegerState")
-        return std::make_shared<OrvaneDecimalFormatter>(0, boolField(state, "groupSeparator"),
-                                                        localeManager_->locale());
-    return nullptr;
 }
 
 std::string OrvaneFormatter::formattedDisplayText(std::string_view text, OrvaneLabelFormat format,

@@ -12,9 +12,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneNumberFormatters.h"
 
 class ApplicationLocaleManager;
-namespace orvane::widgets {
-struct WidgetState;
+namespace orvane::view {
+class WidgetState;
 }
+using OrvaneWidgetState = orvane::view::WidgetState;
 
 // How the engine asks for a label's value to be shown (the engine's own enumeration).
 using OrvaneLabelFormat = orvane::LabelFormat;
@@ -29,11 +30,10 @@ class OrvaneFormatter {
     // Nothing for the plain format.
     std::shared_ptr<TextFormatter> valueFormatter(
         OrvaneLabelFormat format, CurrencyDisplayStyle style = CurrencyDisplayStyle::standard);
-    // The formatter of an engine field state (its kind: "DateTimeState", "TimeState",
-    // "DateState", "DecimalState", "PercentageState", "CurrencyState", "IntegerState"); nothing
-    // for other kinds. A field the engine wrote in another form counts as absent.
+    // The formatter of an engine field state of the date-time, time, date, decimal, percentage,
+    // currency and integer kinds; nothing for other kinds.
     std::shared_ptr<TextFormatter> valueFormatter(
-        const orvane::widgets::WidgetState& state,
+        const OrvaneWidgetState& state,
         CurrencyDisplayStyle style = CurrencyDisplayStyle::standard);
 
     const std::shared_ptr<OrvaneDateFormatter>& time() const { return time_; }

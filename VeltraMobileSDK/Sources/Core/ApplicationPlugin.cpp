@@ -8,7 +8,9 @@
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/BuiltInPagePlugins.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
 
 namespace VeltraMobileSDK {
 
@@ -18,7 +20,6 @@ namespace {
 
 struct Services {
     std::mutex mutex;
-    std::function<void()> registerComponents;
     std::function<void()> clearAuthenticationData;
     std::function<void(UniqueFunction<void(ErrorPtr)>)> removeAllDocuments;
 };
@@ -72,12 +73,6 @@ std::string redacted(const URL& url) {
 
 }  // namespace
 
-void ApplicationPlugin::setComponentRegistrar(std::function<void()> registrar) {
-    auto& state = services();
-    std::lock_guard lock(state.mutex);
-    state.registerComponents = std::move(registrar);
-}
-
 void ApplicationPlugin::setAuthenticationDataClearer(std::function<void()> clearer) {
     auto& state = services();
     std::lock_guard lock(state.mutex);
@@ -99,8 +94,8 @@ std::optional<UserInfo> ApplicationPlugin::lastOpenURLOptions() const {
 bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& application,
                                                        const LaunchOptions& options) {
     VKTApplicationPlugin::applicationWillFinishLaunching(application, options);
-    if (auto registrar = service(&Services::registerComponents))
-        registrar();
+    VKTViewComponent::registerClass<VKTWebViewComponent>("webView");
+    registerBuiltInPagePlugins();
     declareFeatures([] {
         return std::set<std::string>{"qxBarcodeScanner", "qxBrowser", "qxDocuments", "qxMotion"};
     });

@@ -18,9 +18,7 @@ class ApplicationPlugin : public VKTApplicationPlugin {
     static constexpr const char* didOpenURLNotification = "ApplicationPluginDidOpenURLNotification";
     static constexpr const char* registeredName = "VeltraMobileSDK.ApplicationPlugin";
 
-    // What the plug-in needs of libraries built above the core; each installs its part as it loads.
-    // Registers view components and page plug-ins, in their fixed order.
-    static void setComponentRegistrar(std::function<void()> registrar);
+    // What the plug-in needs of parts built above the core; each installs its part as it loads.
     // Clears the authentication session's local data, the stored anonymous user included.
     static void setAuthenticationDataClearer(std::function<void()> clearer);
     // Removes every stored document and answers once, with an error or null, on any thread.

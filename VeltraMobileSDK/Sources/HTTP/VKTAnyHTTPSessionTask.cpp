@@ -407,9 +407,11 @@ void VKTAnyHTTPSessionTask::finishInMemory(const HTTPErrorPtr& error) {
     // The request's temporary files go before the caller hears of the outcome, which may look
     // for them at once.
     releaseTemporaryFiles();
+    // Whoever the outcome reaches (an operation that finishes, a waiting thread) finds the task
+    // completed.
+    state_ = State::completed;
     deliverOutcome(error, response != nullptr,
                    [&] { return makeResponse(response, std::move(body)); });
-    state_ = State::completed;
 }
 
 void VKTAnyHTTPSessionTask::deliverOutcome(
@@ -522,6 +524,7 @@ void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {
     }
     setStoredError(error);
     releaseTemporaryFiles();
+    state_ = State::completed;
     if (anyResponse()) {
         if (dataStream_) {
             if (error)
@@ -535,7 +538,6 @@ void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {
                                   : std::make_shared<const VKTHTTPError>(
                                         VKTHTTPError::StatusCode::unknown, UserInfo{}));
     }
-    state_ = State::completed;
 }
 
 // --- Download tasks
@@ -577,13 +579,13 @@ void VKTAnyHTTPSessionTask::finishDownload(const HTTPErrorPtr& error) {
     if ((failure || !response) && temporaryFolder_)
         std::exchange(temporaryFolder_, nullptr)->remove();
     releaseTemporaryFiles();
+    state_ = State::completed;
     deliverOutcome(failure, response != nullptr, [&] {
         auto typed = makeFileResponse(response, savedFileURL_);
         if (auto fileResponse = std::dynamic_pointer_cast<VKTFileResponse>(typed))
             fileResponse->adoptTemporaryItem(std::exchange(temporaryFolder_, nullptr));
         return typed;
     });
-    state_ = State::completed;
     // Nor is one whose response could not be made.
     if (temporaryFolder_)
         std::exchange(temporaryFolder_, nullptr)->remove();

@@ -45,7 +45,7 @@ std::optional<std::uint32_t> parseHex(std::string_view digits) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedOfBlanks(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
@@ -96,7 +96,7 @@ std::optional<UIColor> colorFromRGBAString(std::optional<std::string_view> text)
     std::vector<double> numbers;
     while (true) {
         const auto comma = inner.find(',');
-        auto number = parseDouble(trimmed(inner.substr(0, comma)));
+        auto number = parseDouble(trimmedOfBlanks(inner.substr(0, comma)));
         if (!number)
             return std::nullopt;
         numbers.push_back(*number);

@@ -18,8 +18,6 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
-#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
-
 namespace {
 
 std::string localized(std::string_view text) {
@@ -39,15 +37,6 @@ bool hasActionQueryItem(const URL& url) {
         return item.name.starts_with(VKTActionQueryItemPrefix);
     });
 }
-
-// The SDK's application plug-in registers the main web screen at launch. The plug-in keeps one
-// registrar: the library of the SDK's page plug-ins, which registers at launch too, will have to
-// combine its registrations with this one rather than install a second registrar.
-[[maybe_unused]] const bool registrarInstalled = [] {
-    VeltraMobileSDK::ApplicationPlugin::setComponentRegistrar(
-        [] { VKTViewComponent::registerClass<VKTWebViewComponent>("webView"); });
-    return true;
-}();
 
 }  // namespace
 

@@ -85,7 +85,8 @@ std::vector<VKDActionToFileRelation> VKDActionQueueDAO::getActionToFileRelations
         placeholders += i ? ",?" : "?";
     return VKDGuarded("Failed to get actions to file relation. ", [&] {
         return rows(
-            "SELECT queue.data, queue.metadata, queue_referenced_data.fileReferenceId FROM queue "
+            "SELECT queue.data, queue.metadata, queue_referenced_data.fileReferenceId, queue.id "
+            "FROM queue "
             "LEFT JOIN queue_referenced_data ON queue.id = queue_referenced_data.queueId WHERE "
             "queue.id IN (" +
                 placeholders + ") ORDER BY queue.id ASC",
@@ -96,7 +97,7 @@ std::vector<VKDActionToFileRelation> VKDActionQueueDAO::getActionToFileRelations
             [](VKTSQLiteStatement& s) {
                 auto data = requiredText(s, 0, "Failed to get actions to file relation.");
                 auto metadata = requiredText(s, 1, "Failed to get actions to file relation.");
-                return VKDActionToFileRelation{VKDAction{-1, metadata, data},
+                return VKDActionToFileRelation{VKDAction{s.column<std::int64_t>(3), metadata, data},
                                                s.column<std::optional<std::string>>(2)};
             });
     });

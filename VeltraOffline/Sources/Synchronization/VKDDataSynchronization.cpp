@@ -1,18 +1,94 @@
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 
+#include <chrono>
+#include <cmath>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraOffline/Sources/ClientStore/VKDInitialization.h"
+#include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
+#include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Sources/Synchronization/VKDBufferedResponseReader.h"
+#include "VeltraOffline/Sources/Synchronization/VKDResponseProcessor.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStatus.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
 #include "VeltraOffline/Sources/Uploads/VKDActionQueue.h"
 
-VKDClientStoreError VKDSynchronizationNotBuiltError() {
-    return VKDClientStoreError::create("Synchronization is not built yet.",
-                                       VKDClientStoreErrorCode::internalError);
+namespace {
+
+constexpr const char* engineTag = "VKDDataSynchronization";
+
+ErrorPtr clientStoreError(const std::string& message, VKDClientStoreErrorCode code) {
+    return std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(message, code));
 }
+
+bool hasChannelId() {
+    const auto channel = VKTVeltra::shared()->channelId();
+    return channel && !channel->empty();
+}
+
+}  // namespace
+
+// Forwards the response processing's calls to the engine while it lives and the run is current.
+class VKDDataSynchronization::ProcessorDelegate final : public VKDResponseProcessorDelegate {
+  public:
+    ProcessorDelegate(std::weak_ptr<VKDDataSynchronization> engine, Generation generation)
+        : engine_(std::move(engine)), generation_(generation) {}
+
+    void replicationStarted() override {
+        if (auto engine = current())
+            engine->setState(VKDSynchronizationState::replicating);
+    }
+    void responseIncoming() override {
+        if (auto engine = current())
+            engine->reportProgress(VKDClientStoreProgressPhase::responseIncoming, 75);
+    }
+    void succeedChunkSending(VKDProcessContext& context) override {
+        if (auto engine = current())
+            engine->succeedChunkSending(context);
+    }
+    void scheduleAfter(std::uint64_t seconds) override {
+        if (auto engine = current())
+            engine->scheduleAfter(seconds, generation_);
+    }
+    void itemProcessed(const VKDProcessContext& context) override {
+        if (auto engine = current())
+            engine->itemProcessed(context);
+    }
+
+  private:
+    std::shared_ptr<VKDDataSynchronization> current() const {
+        auto engine = engine_.lock();
+        return engine && engine->isCurrent(generation_) ? engine : nullptr;
+    }
+
+    std::weak_ptr<VKDDataSynchronization> engine_;
+    Generation generation_;
+};
 
 VKDDataSynchronization::VKDDataSynchronization(
     std::shared_ptr<VKDDAOProvider> daoProvider,
     std::shared_ptr<VKDPrivateDataStorage> privateDataStorage)
     : daoProvider_(std::move(daoProvider)),
       privateDataStorage_(std::move(privateDataStorage)),
-      actionQueue_(std::make_shared<VKDActionQueue>(daoProvider_)) {}
+      actionQueue_(std::make_shared<VKDActionQueue>(daoProvider_)),
+      storageManager_(std::make_shared<VKDSynchronizationStorageManager>(daoProvider_)),
+      queue_(DispatchQueue::make("com.veltra.VKDDataSynchronization")),
+      processingQueue_(
+          DispatchQueue::make("com.veltra.VeltraOffline.VKDProcessResponseOperation")) {}
+
+VKDDataSynchronization::~VKDDataSynchronization() {
+    std::lock_guard lock(mutex_);
+    if (scheduledWork_)
+        scheduledWork_->cancel();
+    if (task_)
+        task_->cancel();
+}
 
 VKDClientStoreConfigurationPtr VKDDataSynchronization::configuration() const {
     std::lock_guard lock(mutex_);
@@ -34,6 +110,22 @@ void VKDDataSynchronization::setMaxNumberOfActionsPerRequest(std::optional<std::
     maxNumberOfActionsPerRequest_ = value;
 }
 
+void VKDDataSynchronization::setHTTPSession(std::shared_ptr<VKTHTTPSession> session) {
+    std::lock_guard lock(mutex_);
+    session_ = std::move(session);
+}
+
+void VKDDataSynchronization::setFileForwarding(
+    std::weak_ptr<const VKDFileForwarding> fileForwarding) {
+    std::lock_guard lock(mutex_);
+    fileForwarding_ = std::move(fileForwarding);
+}
+
+std::shared_ptr<const VKDFileForwarding> VKDDataSynchronization::fileForwarding() const {
+    std::lock_guard lock(mutex_);
+    return fileForwarding_.lock();
+}
+
 void VKDDataSynchronization::setClientStoreStatusHandler(VKDClientStoreStatusHandler handler) {
     std::lock_guard lock(mutex_);
     statusHandler_ = std::move(handler);
@@ -44,6 +136,440 @@ void VKDDataSynchronization::setClientStoreProgressHandler(VKDClientStoreProgres
     progressHandler_ = std::move(handler);
 }
 
+VKDSynchronizationState VKDDataSynchronization::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void VKDDataSynchronization::setState(VKDSynchronizationState state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+bool VKDDataSynchronization::isCurrent(Generation generation) const {
+    std::lock_guard lock(mutex_);
+    return generation == generation_;
+}
+
+std::int64_t VKDDataSynchronization::numberOfChunks() const {
+    return privateDataStorage_->numberOfChunks().value_or(0);
+}
+
+void VKDDataSynchronization::setNumberOfChunks(std::int64_t count) {
+    privateDataStorage_->setValue(PropertyList(count), VKDPrivateDataStorage::numberOfChunksKey);
+}
+
+void VKDDataSynchronization::start() {
+    queue_->async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        Generation generation = 0;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (self->state_ != VKDSynchronizationState::idle) {
+                VKTLogError(engineTag, "Synchronization fails on start. Already started!");
+                return;
+            }
+            self->state_ = VKDSynchronizationState::forwarding;
+            self->lastProgressValue_ = 0;
+            generation = ++self->generation_;
+        }
+        if (!self->configuration() || !self->fileForwarding())
+            return self->fail(clientStoreError("Synchronization not configured",
+                                               VKDClientStoreErrorCode::notConfigured),
+                              generation);
+        self->reporter_.resetWithReportChanges(self->privateDataStorage_->reportedTypes());
+        try {
+            self->scheduleAfter(0, generation);
+        } catch (const Error& error) {
+            self->fail(clientStoreError("Error while scheduling synchronization: " +
+                                            error.localizedDescription(),
+                                        VKDClientStoreErrorCode::internalError),
+                       generation);
+        }
+    });
+}
+
+void VKDDataSynchronization::stop() {
+    std::shared_ptr<DispatchWorkItem> scheduled;
+    std::shared_ptr<VKTAnyHTTPSessionTask> task;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = VKDSynchronizationState::idle;
+        ++generation_;
+        scheduled = std::move(scheduledWork_);
+        task = std::move(task_);
+    }
+    if (scheduled)
+        scheduled->cancel();
+    // Cancelling the task fails its body stream: a read blocked on it returns at once.
+    if (task)
+        task->cancel();
+}
+
 void VKDDataSynchronization::restore(const std::optional<VKDRestoreData>&) {
-    throw VKDSynchronizationNotBuiltError();
+    throw VKDClientStoreError::create(
+        "A synchronization request of an earlier launch cannot be resumed yet.",
+        VKDClientStoreErrorCode::internalError);
+}
+
+void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_ || state_ == VKDSynchronizationState::idle) {
+        VKTLogInfo(engineTag, "Synchronization in idle state. Will not schedule synchronization.");
+        return;
+    }
+    if (state_ == VKDSynchronizationState::scheduled)
+        throw VKDClientStoreError::create("Invalid status - already set for 'schedule'.",
+                                          VKDClientStoreErrorCode::internalError);
+    if (seconds > VKDResponseProcessor::maximumScheduleDelay)
+        throw VKDClientStoreError::create(
+            "Invalid schedule delay: " + std::to_string(seconds) + " seconds.",
+            VKDClientStoreErrorCode::internalError);
+    state_ = VKDSynchronizationState::scheduled;
+    VKTLogInfo(engineTag, [&] {
+        return "Will schedule synchronization request after " + std::to_string(seconds) +
+               " seconds.";
+    });
+    // A later stop or start cancels it; should it fire all the same, its generation is stale.
+    if (scheduledWork_)
+        scheduledWork_->cancel();
+    scheduledWork_ =
+        queue_->asyncAfter(std::chrono::seconds(seconds), [weak = weak_from_this(), generation] {
+            if (auto self = weak.lock())
+                self->performScheduledSynchronization(generation);
+        });
+}
+
+void VKDDataSynchronization::performScheduledSynchronization(Generation generation) {
+    bool scheduled = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+        scheduledWork_.reset();
+        scheduled = state_ == VKDSynchronizationState::scheduled;
+    }
+    if (!scheduled)
+        return fail(clientStoreError("Invalid status - expected 'schedule'.",
+                                     VKDClientStoreErrorCode::internalError),
+                    generation);
+    VKTLogInfo(engineTag, "Scheduling synchronization request.");
+    try {
+        auto info = storageManager_->synchronizationInfo();
+        const bool hasRun = info.synchronizationId && !info.synchronizationId->empty();
+        bool continues = false;
+        if (hasRun) {
+            auto forwarding = fileForwarding();
+            try {
+                continues = forwarding && daoProvider_->actionQueue(true)->getUnlockedActionsCount(
+                                              forwarding->forwardingState().boolValue, false) == 0;
+            } catch (const std::exception&) {
+                continues = false;
+            }
+        }
+        auto metadata = daoProvider_->customTables(true)->metadata();
+        if (continues) {
+            VKTLogInfo(engineTag, "Continue synchronization.");
+            setState(VKDSynchronizationState::replicating);
+            VKDSynchronizationRequestData data;
+            data.requestType = VKDSynchronizationRequestType::continuation;
+            data.synchronizationInfo = std::move(info);
+            data.customTablesMetadata = std::move(metadata);
+            return sendRequest(std::move(data), generation);
+        }
+        if (hasRun)
+            storageManager_->rejectSoftTransactions();
+        info = storageManager_->reinitializeSynchronizationInfo();
+        newSynchronization(std::move(info), std::move(metadata), generation);
+    } catch (const Error& error) {
+        VKTLogError(engineTag, [&] {
+            return "Scheduling synchronization request failed: " + error.localizedDescription();
+        });
+        fail(clientStoreError(
+                 "Error while scheduling synchronization: " + error.localizedDescription(),
+                 VKDClientStoreError::create(std::make_shared<const Error>(error))->errorCode()),
+             generation);
+    }
+}
+
+void VKDDataSynchronization::newSynchronization(VKDSynchronizationInfo info,
+                                                VKDCustomTablesMetadata metadata,
+                                                Generation generation) {
+    VKTLogInfo(engineTag, "New synchronization.");
+    setState(VKDSynchronizationState::forwarding);
+    auto forwarding = fileForwarding();
+    if (!forwarding)
+        return fail(clientStoreError("File forwarding not configured",
+                                     VKDClientStoreErrorCode::notConfigured),
+                    generation);
+    VKDSynchronizationRequestData data;
+    data.requestType = VKDSynchronizationRequestType::forwarding;
+    data.synchronizationInfo = std::move(info);
+    data.customTablesMetadata = std::move(metadata);
+    try {
+        const bool fileForwarding = forwarding->forwardingState().boolValue;
+        const auto limit = maxNumberOfActionsPerRequest();
+        VKDForwardData forwardData(daoProvider_);
+        if (!forwardData.lockActions(fileForwarding, limit)) {
+            reporter_.wasItemsQueueEmpty = false;
+            return finishSynchronization(generation);
+        }
+        data.actions = forwardData.lockedActions();
+        const auto remaining =
+            daoProvider_->actionQueue(false)->getUnlockedActionsCount(fileForwarding, std::nullopt);
+        if (limit.value_or(0) != 0 && !data.actions->empty() &&
+            (remaining != 0 || numberOfChunks() != 0)) {
+            data.actionsOnly = true;
+        } else {
+            data.clientStoreContent = daoProvider_->offlineStorage(false)->getItemsMetadata();
+        }
+    } catch (const std::exception&) {
+        return fail(clientStoreError("Internal error", VKDClientStoreErrorCode::internalError),
+                    generation);
+    }
+    sendRequest(std::move(data), generation);
+}
+
+void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
+                                         Generation generation) {
+    const auto configuration = this->configuration();
+    if (!configuration)
+        return fail(clientStoreError("Synchronization not configured",
+                                     VKDClientStoreErrorCode::notConfigured),
+                    generation);
+    data.url = configuration->synchronizationServiceURL();
+    data.hasChannelId = hasChannelId();
+    try {
+        data.afterBundle =
+            VKDInitialization(daoProvider_).getState() == VKDInitializationState::bundleProcessed;
+    } catch (const std::exception&) {
+    }
+    std::shared_ptr<VKTHTTPRequest> request;
+    try {
+        auto body = data.body();
+        request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::post, *data.url,
+                                                   VKDSynchronizationRequestData::timeoutInterval);
+        for (const auto& [name, value] : data.headers(body.size()))
+            if (name != "Content-Length")  // the transport writes the body's length itself
+                request->setValue(value, name);
+        request->setBody(std::move(body));
+    } catch (const Error& error) {
+        // Nothing was sent: the actions locked for it stay queued.
+        daoProvider_->actionQueue(false)->unlockActions();
+        return fail(clientStoreError("Building request has failed: " + error.localizedDescription(),
+                                     static_cast<VKDClientStoreErrorCode>(error.code())),
+                    generation);
+    }
+    VKTLogDebug(engineTag, [&] { return data.debugDescription(); });
+    std::shared_ptr<VKTHTTPSession> session;
+    {
+        std::lock_guard lock(mutex_);
+        session = session_;
+    }
+    // The SDK's session is taken when the first request goes out, never earlier: making it
+    // fixes the SDK's settings of that moment.
+    if (!session)
+        session = VKTHTTPSession::shared();
+    auto task = session->stream<VKTBodyStreamResponse>(
+        request,
+        [weak = weak_from_this(), info = data.synchronizationInfo, actionsOnly = data.actionsOnly,
+         generation](Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
+            auto self = weak.lock();
+            if (!self || !self->isCurrent(generation)) {
+                if (result && result.value()->bodyStream())
+                    result.value()->bodyStream()->close();
+                return;
+            }
+            if (!result)
+                return self->fail(VKDSynchronizationRequestFailure(result.error()), generation);
+            auto response = result.value();
+            if (auto error = VKDJudgeSynchronizationStatus(response->statusCode(),
+                                                           response->headerFields())) {
+                if (response->bodyStream())
+                    response->bodyStream()->close();
+                return self->fail(error, generation);
+            }
+            self->processingQueue_->async(
+                [self, stream = response->bodyStream(), info, actionsOnly, generation] {
+                    self->processResponse(stream, info, actionsOnly, generation);
+                });
+        });
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+        task_ = task;
+    }
+    task->resume();
+}
+
+void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream,
+                                             VKDSynchronizationInfo info, bool actionsOnly,
+                                             Generation generation) {
+    if (!isCurrent(generation))
+        return;
+    if (!actionsOnly)
+        reportProgress(VKDClientStoreProgressPhase::requestSent, 45);
+    auto context = std::make_shared<VKDProcessContext>();
+    context->daoProvider = daoProvider_;
+    context->syncStorage = storageManager_;
+    context->actionQueue = actionQueue_;
+    context->fileForwarding = fileForwarding();
+    context->fileSystem = VKDClientStoreFileManager::fileSystem();
+    context->actionsOnly = actionsOnly;
+    context->hasChannelId = hasChannelId();
+    context->syncInfo = std::move(info);
+    if (!context->fileForwarding)
+        return;
+    auto delegate = std::make_shared<ProcessorDelegate>(weak_from_this(), generation);
+    VKDResponseProcessingResult result;
+    {
+        VKDBufferedResponseReader reader(std::move(stream));
+        result = VKDResponseProcessor(context, delegate).process(reader, [this, generation] {
+            return !isCurrent(generation);
+        });
+    }
+    if (!isCurrent(generation))
+        return;
+    if (result.error)
+        return fail(result.error, generation);
+    if (result.synchronizationScheduled) {
+        if (!context->actionQueueEmpty) {
+            // Actions arrived while the response came: the run starts again with them.
+            setState(VKDSynchronizationState::idle);
+            reporter_.wasItemsQueueEmpty = false;
+            finishSynchronization(generation);
+        }
+        return;
+    }
+    reportProgress(VKDClientStoreProgressPhase::responseConsumed, 90);
+    try {
+        storageManager_->finishSoftTransactions(reporter_, *actionQueue_, *context->fileForwarding,
+                                                context->syncInfo.isFullSync);
+    } catch (const Error& error) {
+        return fail(VKDClientStoreError::create(std::make_shared<const Error>(error)), generation);
+    }
+    finishSynchronization(generation);
+}
+
+void VKDDataSynchronization::finishSynchronization(Generation generation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+        state_ = VKDSynchronizationState::idle;
+        task_.reset();
+    }
+    setNumberOfChunks(0);
+    VKTLogInfo(engineTag, [&] {
+        return std::string("Synchronization succeeded") +
+               (reporter_.wasFullSync ? " (full synchronization)." : ".");
+    });
+    reportProgress(VKDClientStoreProgressPhase::undefined, 100);
+    reportStatus(VKDClientStoreEvent::succeeded, nullptr);
+}
+
+void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+        if (state_ == VKDSynchronizationState::idle) {
+            VKTLogInfo(engineTag, "Synchronization in idle state. Not sending failed event.");
+            return;
+        }
+        state_ = VKDSynchronizationState::idle;
+        task_.reset();
+    }
+    auto converted = VKDClientStoreError::create(error);
+    if (converted->errorCode() != VKDClientStoreErrorCode::networkFailure) {
+        VKTLogError(engineTag, [&] {
+            return "Data Synchronization failed. " + converted->localizedDescription();
+        });
+        try {
+            storageManager_->rejectSoftTransactions();
+        } catch (const std::exception&) {
+        }
+        setNumberOfChunks(0);
+    } else {
+        VKTLogInfo(engineTag, [&] {
+            return "Synchronization interrupted; the next run continues it. " +
+                   converted->localizedDescription();
+        });
+    }
+    reportStatus(VKDClientStoreEvent::failed, converted);
+}
+
+void VKDDataSynchronization::reportProgress(VKDClientStoreProgressPhase phase, double value) {
+    VKDClientStoreProgressHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (value - lastProgressValue_ < 0.1)
+            return;
+        lastProgressValue_ = value;
+        handler = progressHandler_;
+    }
+    if (handler)
+        handler(VKDClientStoreProgress{phase, value});
+}
+
+void VKDDataSynchronization::reportStatus(VKDClientStoreEvent event, const ErrorPtr& error) {
+    std::optional<VKDSynchronizationInfo> info;
+    if (event == VKDClientStoreEvent::failed) {
+        try {
+            info = storageManager_->synchronizationInfo();
+        } catch (const std::exception&) {
+        }
+    }
+    const bool succeeded = event == VKDClientStoreEvent::succeeded;
+    auto status = std::make_shared<const VKDSynchronizationStatus>(
+        VKDClientStoreStatus(
+            false, event, succeeded ? std::optional(reporter_.upsertedItems) : std::nullopt,
+            succeeded ? std::optional(reporter_.deletedItems) : std::nullopt,
+            succeeded && reporter_.wasFullSync,
+            succeeded ? std::optional(reporter_.modifiedCustomTables) : std::nullopt,
+            std::dynamic_pointer_cast<const VKDClientStoreError>(error)),
+        std::move(info), reporter_.wasItemsQueueEmpty);
+    VKDClientStoreStatusHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = statusHandler_;
+    }
+    if (handler)
+        handler(status);
+}
+
+void VKDDataSynchronization::succeedChunkSending(const VKDProcessContext& context) {
+    const auto limit = maxNumberOfActionsPerRequest();
+    if (!context.actionsOnly || limit.value_or(0) == 0)
+        return;
+    const auto sent = numberOfChunks() + 1;
+    setNumberOfChunks(sent);
+    VKTLogDebug(engineTag,
+                [&] { return "Number of sent request chunks: " + std::to_string(sent); });
+    try {
+        const auto forwarding = fileForwarding();
+        const auto remaining =
+            static_cast<double>(daoProvider_->actionQueue(true)->getUnlockedActionsCount(
+                forwarding && forwarding->forwardingState().boolValue, std::nullopt));
+        const auto chunks = static_cast<double>(sent);
+        reportProgress(
+            VKDClientStoreProgressPhase::undefined,
+            std::round(30 + 15 * chunks /
+                                std::ceil(chunks + remaining / static_cast<double>(*limit) + 1)));
+    } catch (const Error& error) {
+        VKTLogError(engineTag, [&] {
+            return "Cannot calculate sent request chunks progress: " + error.localizedDescription();
+        });
+    }
+}
+
+void VKDDataSynchronization::itemProcessed(const VKDProcessContext& context) {
+    const auto& info = context.syncInfo;
+    if (info.expectedItemNumber == 0)
+        return;
+    reportProgress(VKDClientStoreProgressPhase::undefined,
+                   46 + 28.0 * info.completedItemNumber / info.expectedItemNumber);
 }

@@ -1,60 +1,120 @@
 #pragma once
-// The synchronisation engine as the client store service drives it: its configuration, the
-// chunk size of forwarded actions, the action queue, the handlers of its statuses and progress,
-// and the restore of a run after a relaunch.
-//
-// Stand-in until the streamed synchronisation protocol is built: a run fails at once with code 1
-// "Synchronization is not built yet." (VKDSynchronization), and a restore fails the same way.
+// The synchronisation engine: one run between the client store and the server's synchronisation
+// service. A run is scheduled (at once on start, later when the server asks), sends a forwarding
+// request (the store's content and the queued actions) or continues an interrupted response,
+// reads the streamed response on a thread of its own while its parts are applied, and commits or
+// rejects the staged data. Statuses and progress go to the handlers the client store installs.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/Error.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreStatus.h"
 #include "VeltraOffline/Sources/Synchronization/VKDPreliminaryData.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationReporter.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
 
+class DispatchQueue;
+class DispatchWorkItem;
+class InputStream;
 class VKDActionQueue;
 class VKDDAOProvider;
+class VKDFileForwarding;
 class VKDPrivateDataStorage;
+class VKDSynchronizationStorageManager;
+class VKTAnyHTTPSessionTask;
+class VKTHTTPSession;
+struct VKDProcessContext;
 
 using VKDClientStoreStatusHandler = std::function<void(VKDClientStoreStatusPtr status)>;
 using VKDClientStoreProgressHandler =
     std::function<void(std::optional<VKDClientStoreProgress> progress)>;
 
-// The failure of every run until the protocol exists.
-VKDClientStoreError VKDSynchronizationNotBuiltError();
+enum class VKDSynchronizationState { idle = 0, scheduled = 1, forwarding = 2, replicating = 3 };
 
-class VKDDataSynchronization {
+class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchronization> {
   public:
     VKDDataSynchronization(std::shared_ptr<VKDDAOProvider> daoProvider,
                            std::shared_ptr<VKDPrivateDataStorage> privateDataStorage);
-    virtual ~VKDDataSynchronization() = default;
+    virtual ~VKDDataSynchronization();
 
     VKDClientStoreConfigurationPtr configuration() const;
     void setConfiguration(VKDClientStoreConfigurationPtr configuration);
     // Nothing or 0: no chunking.
     std::optional<std::uint64_t> maxNumberOfActionsPerRequest() const;
     void setMaxNumberOfActionsPerRequest(std::optional<std::uint64_t> value);
+    // The session that carries the requests (the SDK's shared one unless set).
+    void setHTTPSession(std::shared_ptr<VKTHTTPSession> session);
+    void setFileForwarding(std::weak_ptr<const VKDFileForwarding> fileForwarding);
+    std::shared_ptr<const VKDFileForwarding> fileForwarding() const;
 
     void setClientStoreStatusHandler(VKDClientStoreStatusHandler handler);
     void setClientStoreProgressHandler(VKDClientStoreProgressHandler handler);
 
     const std::shared_ptr<VKDActionQueue>& actionQueue() const { return actionQueue_; }
     const std::shared_ptr<VKDDAOProvider>& daoProvider() const { return daoProvider_; }
+    const std::shared_ptr<VKDSynchronizationStorageManager>& storageManager() const {
+        return storageManager_;
+    }
+    VKDSynchronizationState state() const;
 
+    // Starts a run unless one is going on; returns at once.
+    virtual void start();
+    // Ends the run at once: a scheduled request is cancelled, the request's task and with it the
+    // response stream are cancelled, and no status follows. Never waits for the reading thread.
+    virtual void stop();
     // Resumes a run whose background request survived a relaunch. Throws.
     virtual void restore(const std::optional<VKDRestoreData>& data);
 
   private:
+    class ProcessorDelegate;
+
+    using Generation = std::uint64_t;
+    bool isCurrent(Generation generation) const;
+    void setState(VKDSynchronizationState state);
+    void scheduleAfter(std::uint64_t seconds, Generation generation);
+    void performScheduledSynchronization(Generation generation);
+    void newSynchronization(VKDSynchronizationInfo info, VKDCustomTablesMetadata metadata,
+                            Generation generation);
+    void sendRequest(VKDSynchronizationRequestData data, Generation generation);
+    void processResponse(std::shared_ptr<InputStream> stream, VKDSynchronizationInfo info,
+                         bool actionsOnly, Generation generation);
+    void finishSynchronization(Generation generation);
+    void fail(const ErrorPtr& error, Generation generation);
+    void reportProgress(VKDClientStoreProgressPhase phase, double value);
+    void reportStatus(VKDClientStoreEvent event, const ErrorPtr& error);
+    void succeedChunkSending(const VKDProcessContext& context);
+    void itemProcessed(const VKDProcessContext& context);
+    std::int64_t numberOfChunks() const;
+    void setNumberOfChunks(std::int64_t count);
+
     std::shared_ptr<VKDDAOProvider> daoProvider_;
     std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
     std::shared_ptr<VKDActionQueue> actionQueue_;
+    std::shared_ptr<VKDSynchronizationStorageManager> storageManager_;
+    // Runs start, the scheduled requests and the ends of runs.
+    std::shared_ptr<DispatchQueue> queue_;
+    // Reads and applies responses: its reads block.
+    std::shared_ptr<DispatchQueue> processingQueue_;
+
     mutable std::mutex mutex_;
     VKDClientStoreConfigurationPtr configuration_;
     std::optional<std::uint64_t> maxNumberOfActionsPerRequest_;
+    std::shared_ptr<VKTHTTPSession> session_;
+    std::weak_ptr<const VKDFileForwarding> fileForwarding_;
     VKDClientStoreStatusHandler statusHandler_;
     VKDClientStoreProgressHandler progressHandler_;
+    VKDSynchronizationState state_ = VKDSynchronizationState::idle;
+    // Each start and stop begins a new generation: work of an older one (a scheduled request, a
+    // response, a failure) finds itself stale and does nothing.
+    Generation generation_ = 0;
+    std::shared_ptr<DispatchWorkItem> scheduledWork_;
+    std::shared_ptr<VKTAnyHTTPSessionTask> task_;
+    double lastProgressValue_ = 0;
+    VKDSynchronizationReporter reporter_;
 };

@@ -32,12 +32,14 @@ bool VKDSynchronization::startBundlingIfNeeded() {
 }
 
 void VKDSynchronization::synchronize() {
-    reportStatus(std::make_shared<const VKDClientStoreStatus>(
-        false, VKDClientStoreEvent::failed, std::nullopt, std::nullopt, false, std::nullopt,
-        std::make_shared<const VKDClientStoreError>(VKDSynchronizationNotBuiltError())));
+    // File forwarding stays off until uploads run: the engine starts at once.
+    engine_->setFileForwarding(weak_from_this());
+    engine_->start();
 }
 
-void VKDSynchronization::stop() {}
+void VKDSynchronization::stop() {
+    engine_->stop();
+}
 
 void VKDSynchronization::setStatusHandler(VKDClientStoreStatusHandler handler) {
     std::lock_guard lock(mutex_);

@@ -3,10 +3,9 @@
 // before the first run, orders file uploads before the engine, stops a run, and answers the file
 // forwarding questions of the action queue.
 //
-// Stand-in until the streamed synchronisation protocol is built: a run fails at once with code 1
-// "Synchronization is not built yet.", no bundle is applied, and file forwarding stays off
-// (a requested state is kept for when uploads run) while the uploads registry answers which files
-// still wait.
+// Until background uploads run, no bundle is applied and file forwarding stays off (a requested
+// state is kept for when uploads run): a run starts the engine at once, while the uploads
+// registry answers which files still wait.
 
 #include <memory>
 #include <mutex>
@@ -31,7 +30,7 @@ class VKDSynchronization : public VKDFileForwarding,
     // Applies the bundled access group first when there is one; true when it started.
     virtual bool startBundlingIfNeeded();
     virtual void synchronize();
-    // Returns once the run's work has stopped.
+    // Ends the run at once; never waits for a stream read.
     virtual void stop();
 
     void setStatusHandler(VKDClientStoreStatusHandler handler);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "TestSupport/LocalServer.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStatus.h"
@@ -32,6 +34,13 @@ class VKDClientStoreServiceTest : public ClientStoreServiceTest {
         });
         drainService();
     }
+    // The configuration of a server on a loopback port that nobody listens on.
+    static VKDClientStoreConfigurationPtr unreachable() {
+        VKDClientStoreNiceConfiguration nice;
+        nice.setServiceURL(
+            URL::make("http://127.0.0.1:" + std::to_string(LocalServer::unusedPort()) + "/kx"));
+        return nice.configuration();
+    }
     std::vector<std::string> completed() {
         std::lock_guard lock(mutex);
         return completions;
@@ -53,13 +62,15 @@ TEST_F(VKDClientStoreServiceTest, StartsStopsAndRefusals) {
     };
     const Case cases[] = {
         {"not configured", [this] { start(); }, {"failed 7"}, {"failed 7"}, false},
-        {"a run that the stand-in synchronisation fails",
+        {"a run whose server cannot be reached",
          [this] {
-             service->setConfiguration(configuration());
+             service->setConfiguration(unreachable());
              start();
+             EXPECT_TRUE(pumpMainQueueUntil([&] { return !completed().empty(); }));
+             drainService();
          },
-         {"started", "failed 1"},
-         {"failed 1"},
+         {"started", "failed 2"},
+         {"failed 2"},
          false},
         {"a second start while a run goes on",
          [this] {
@@ -133,13 +144,15 @@ TEST_F(VKDClientStoreServiceTest, StartsStopsAndRefusals) {
     }
 }
 
-TEST_F(VKDClientStoreServiceTest, TheStandInRunSaysWhatIsMissing) {
+TEST_F(VKDClientStoreServiceTest, ARunThatCannotReachItsServerFailsAndEndsItsBackgroundTask) {
     const auto tasks = UIApplication::shared()->backgroundTaskNames().size();
-    service->setConfiguration(configuration());
+    service->setConfiguration(unreachable());
     start();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !completed().empty(); }));
+    drainService();
     const auto status = service->lastSyncStatus();
     ASSERT_TRUE(status->lastError());
-    EXPECT_EQ(status->lastError()->localizedDescription(), "Synchronization is not built yet.");
+    EXPECT_EQ(status->lastError()->errorCode(), VKDClientStoreErrorCode::networkFailure);
     // The run's background task ended with it.
     EXPECT_EQ(UIApplication::shared()->backgroundTaskNames().size(), tasks);
 }

@@ -25,7 +25,7 @@ TEST_F(VKDActionQueueDAOTest, AnActionWaitsUntilNoneOfItsFilesIsUploading) {
     EXPECT_EQ(queue->getLockedActions(), std::vector<std::string>{std::to_string(twoFiles)});
     auto relations = queue->getActionToFileRelations(queue->getLockedActions());
     ASSERT_EQ(relations.size(), 2u);
-    EXPECT_EQ(relations[0].action, (VKDAction{-1, "m1", "d1"}));
+    EXPECT_EQ(relations[0].action, (VKDAction{twoFiles, "m1", "d1"}));
 
     queue->deleteNotForwardedAction(twoFiles);  // locked: stays
     queue->deleteForwardedActions();

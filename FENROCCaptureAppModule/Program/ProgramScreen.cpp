@@ -1,0 +1,183 @@
+#include "FENROCCaptureAppModule/Program/ProgramScreen.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+#include "FENROCCaptureAppModule/Program/ProgramCapture.h"
+#include "FENROCCaptureAppModule/Program/ScreenCommands.h"
+#include "FENROCCaptureAppModule/Program/ScreenServer.h"
+#include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/BootClock.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Timers.h"
+#include "Platform/Network/NetworkPathSource.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+
+namespace {
+
+constexpr const char* screenLogTag = "Screen";
+// Pages change without the views knowing: one more picture a little after input.
+constexpr auto pageSettleDelay = std::chrono::milliseconds(300);
+
+// The system's clock, moved on by the time the device slept.
+class DeviceClock final : public Clock {
+  public:
+    TimePoint now() const override { return system_.now() + Duration{slept_.load()}; }
+    Date date() const override {
+        return system_.date() + std::chrono::duration_cast<Date::duration>(Duration{slept_.load()});
+    }
+    bool isVirtual() const override { return false; }
+    void sleep(Duration duration) {
+        slept_ += duration.count();
+        BootClock::addSleep(duration);
+        // Timers that fell due in the meantime fire now.
+        TimerScheduler::shared().clockChanged();
+    }
+
+  private:
+    SystemClock system_;
+    std::atomic<Duration::rep> slept_{0};
+};
+
+}  // namespace
+
+struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
+    std::weak_ptr<ScreenServer> server;
+    std::weak_ptr<UIWindow> watched;
+    ObservationToken changes;
+    Clock::TimePoint last{};
+    bool scheduled = false;
+    bool drawing = false;
+    bool again = false;
+
+    // Follows the key window, whichever it is now, and draws it.
+    void watch() {
+        auto window = UIApplication::shared()->keyWindow();
+        if (window && window != watched.lock()) {
+            watched = window;
+            changes = window->observeChanges([weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->schedule();
+            });
+        }
+        schedule();
+    }
+
+    void schedule() {
+        if (scheduled)
+            return;
+        scheduled = true;
+        const auto due = last + frameInterval;
+        const auto now = Clock::current()->now();
+        DispatchQueue::main()->asyncAfter(due > now ? due - now : Clock::Duration{},
+                                          [weak = weak_from_this()] {
+                                              if (auto self = weak.lock())
+                                                  self->draw();
+                                          });
+    }
+
+    void draw() {
+        scheduled = false;
+        if (drawing) {
+            again = true;
+            return;
+        }
+        drawing = true;
+        last = Clock::current()->now();
+        ProgramCapture::drawKeyWindow([weak = weak_from_this()](std::vector<std::uint8_t> png) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->drawing = false;
+            if (auto server = self->server.lock(); server && !png.empty())
+                server->publishFrame(std::move(png));
+            if (std::exchange(self->again, false))
+                self->schedule();
+        });
+    }
+};
+
+std::optional<int> ProgramScreen::portArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--screen-port")
+            continue;
+        if (i + 1 >= argc)
+            return std::nullopt;
+        const std::string_view text = argv[i + 1];
+        int port = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+        if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535)
+            return std::nullopt;
+        return port;
+    }
+    return 0;
+}
+
+std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
+    std::unique_ptr<ProgramScreen> screen(new ProgramScreen());
+    auto clock = std::make_shared<DeviceClock>();
+    Clock::setCurrent(clock);
+    auto network = std::make_shared<ScriptedNetworkPathSource>(
+        std::make_shared<SystemNetworkPathSource>()->currentPath());
+    NetworkPathSource::setCurrent(network);
+    auto frames = std::make_shared<Frames>();
+    std::weak_ptr<Frames> weakFrames = frames;
+    screen->commands_ = std::make_shared<ScreenCommands>(ScreenCommands::Device{
+        .sleep =
+            [clock](double seconds) {
+                clock->sleep(std::chrono::duration_cast<Clock::Duration>(
+                    std::chrono::duration<double>(seconds)));
+            },
+        .network = network,
+        .draw = [](auto done) { ProgramCapture::drawKeyWindow(std::move(done)); },
+        .didAct =
+            [weakFrames] {
+                if (auto frames = weakFrames.lock())
+                    frames->watch();
+                DispatchQueue::main()->asyncAfter(pageSettleDelay, [weakFrames] {
+                    if (auto frames = weakFrames.lock())
+                        frames->watch();
+                });
+            },
+    });
+    std::weak_ptr<ScreenCommands> weakCommands = screen->commands_;
+    std::shared_ptr<ScreenServer> server = ScreenServer::start(
+        port, UIScreen::mainScreenScale(), [weakCommands](std::string body, auto reply) {
+            auto commands = weakCommands.lock();
+            if (!commands)
+                return reply({503, "application/json", "{\"error\":\"The screen is closing.\"}"});
+            commands->run(body, std::move(reply));
+        });
+    if (!server)
+        return nullptr;
+    frames->server = server;
+    screen->server_ = std::move(server);
+    screen->frames_ = std::move(frames);
+    screen->url_ = screen->server_->url();
+    // Said once the application has launched, as what the person does next.
+    screen->launched_ = NotificationCenter::defaultCenter()->addObserver(
+        UIApplicationDidFinishLaunchingNotification, nullptr,
+        [weakFrames, url = screen->url_](const Notification&) {
+            VKTLogInfo(screenLogTag, [&] { return "The screen: open " + url + " in a browser."; });
+            if (auto frames = weakFrames.lock())
+                frames->watch();
+        });
+    const auto file = ApplicationHome::root() / urlFileName;
+    if (writeFileAtomically(file, screen->url_ + "\n") != 0 || ::chmod(file.c_str(), 0600) != 0)
+        VKTLogError(screenLogTag, [&] { return "Cannot write " + file.string() + "."; });
+    return screen;
+}
+
+ProgramScreen::~ProgramScreen() {
+    // The server's threads first: they hand commands to the objects below.
+    server_.reset();
+}

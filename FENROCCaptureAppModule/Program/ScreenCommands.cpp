@@ -1,0 +1,610 @@
+#include "FENROCCaptureAppModule/Program/ScreenCommands.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/UTF8.h"
+#include "Platform/Network/NetworkPathSource.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UITabBar.h"
+#include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UITouch.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Platform/UserNotifications/UNUserNotificationCenter.h"
+#include "Platform/WebKit/WKWebView.h"
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr const char* errorDomain = "veltra.screen";
+constexpr double tapDuration = 0.05;
+constexpr double defaultHold = 1.0;
+constexpr double defaultSwipe = 0.3;
+constexpr int swipeSteps = 10;
+constexpr double waitLimit = 30;
+constexpr auto waitInterval = std::chrono::milliseconds(100);
+
+[[noreturn]] void refuse(int status, std::string reason) {
+    throw Error(errorDomain, status, {{NSLocalizedDescriptionKey, std::move(reason)}});
+}
+
+// Whole numbers as integers, which read better than the exponent form of doubles.
+json::value coordinate(CGFloat value) {
+    if (value == std::floor(value) && std::abs(value) < 1e9)
+        return static_cast<std::int64_t>(value);
+    return value;
+}
+
+std::string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+ScreenAnswer failure(int status, const std::string& reason) {
+    return {status, "application/json", json::serialize(json::object{{"error", reason}})};
+}
+
+ScreenAnswer answer(json::object body) {
+    return {200, "application/json", json::serialize(body)};
+}
+
+ScreenAnswer ok() {
+    return answer({{"ok", true}});
+}
+
+std::optional<std::string> text(const json::object& command, const char* key) {
+    const auto* value = command.if_contains(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        refuse(400, std::string("\"") + key + "\" must be a text.");
+    return std::string(value->get_string());
+}
+
+std::optional<double> number(const json::object& command, const char* key) {
+    const auto* value = command.if_contains(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        refuse(400, std::string("\"") + key + "\" must be a number.");
+    const double number = value->to_number<double>();
+    if (!std::isfinite(number))
+        refuse(400, std::string("\"") + key + "\" must be a finite number.");
+    return number;
+}
+
+double seconds(const json::object& command, double fallback, double limit) {
+    const double value = number(command, "seconds").value_or(fallback);
+    if (value < 0 || value > limit)
+        refuse(400, "\"seconds\" must lie between 0 and " + std::to_string(int(limit)) + ".");
+    return value;
+}
+
+std::shared_ptr<UIWindow> keyWindow() {
+    auto window = UIApplication::shared()->keyWindow();
+    if (!window)
+        refuse(409, "No window is on the screen yet.");
+    window->layoutIfNeeded();
+    return window;
+}
+
+double now() {
+    return std::chrono::duration<double>(Clock::current()->now().time_since_epoch()).count();
+}
+
+bool isVisible(const UIView& view) {
+    for (const UIView* current = &view; current;) {
+        if (current->isHidden() || current->alpha() < 0.01)
+            return false;
+        auto parent = current->superview();
+        current = parent.get();
+    }
+    return true;
+}
+
+bool isEnabled(const UIView& view) {
+    if (const auto* control = dynamic_cast<const UIControl*>(&view))
+        return control->isEnabled();
+    if (const auto* field = dynamic_cast<const UITextField*>(&view))
+        return field->isEnabled();
+    return true;
+}
+
+// What a person reads on the view.
+std::optional<std::string> visibleText(UIView& view) {
+    if (auto* label = dynamic_cast<UILabel*>(&view))
+        return label->displayedText().string();
+    if (auto* button = dynamic_cast<UIButton*>(&view))
+        return button->currentTitle();
+    if (auto* field = dynamic_cast<UITextField*>(&view))
+        return field->displayedText();
+    return view.accessibilityLabel();
+}
+
+void collect(const std::shared_ptr<UIView>& view, const std::function<bool(UIView&)>& matches,
+             std::vector<std::shared_ptr<UIView>>& found) {
+    if (matches(*view))
+        found.push_back(view);
+    for (const auto& subview : view->subviews())
+        collect(subview, matches, found);
+}
+
+CGRect frameInWindow(const UIView& view) {
+    return view.convertRect(view.bounds(), nullptr);
+}
+
+CGRect intersection(CGRect a, CGRect b) {
+    const CGFloat left = std::max(a.origin.x, b.origin.x);
+    const CGFloat top = std::max(a.origin.y, b.origin.y);
+    const CGFloat right = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
+    const CGFloat bottom = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
+    return CGRect::make(left, top, std::max<CGFloat>(0, right - left),
+                        std::max<CGFloat>(0, bottom - top));
+}
+
+std::string describeView(const UIView& view) {
+    if (!view.accessibilityIdentifier().empty())
+        return view.kind() + " \"" + view.accessibilityIdentifier() + "\"";
+    return view.kind();
+}
+
+// Where a command points: a view it named, at the middle of its part on the screen, or a point.
+struct Target {
+    std::shared_ptr<UIView> view;
+    CGPoint point;
+};
+
+// A tab bar item's title names the middle of its part of the bar.
+std::optional<Target> tabBarItem(const std::shared_ptr<UIWindow>& window,
+                                 const std::string& title) {
+    std::vector<std::shared_ptr<UIView>> bars;
+    collect(
+        window, [](UIView& view) { return dynamic_cast<UITabBar*>(&view) && isVisible(view); },
+        bars);
+    for (const auto& view : bars) {
+        const auto& bar = static_cast<UITabBar&>(*view);
+        const auto& items = bar.items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i]->title() != title)
+                continue;
+            const CGRect frame = frameInWindow(bar);
+            const CGFloat width = frame.size.width / static_cast<CGFloat>(items.size());
+            return Target{view,
+                          {frame.origin.x + width * (static_cast<CGFloat>(i) + 0.5),
+                           frame.origin.y + std::min<CGFloat>(frame.size.height / 2, 24)}};
+        }
+    }
+    return std::nullopt;
+}
+
+// `forTouch`: the view must also be enabled and not covered.
+Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& window,
+               bool forTouch = true) {
+    const CGRect bounds = window->bounds();
+    const auto id = text(command, "id");
+    const auto label = text(command, "text");
+    if (!id && !label) {
+        const auto x = number(command, "x"), y = number(command, "y");
+        if (!x || !y)
+            refuse(400,
+                   "Name the view by \"id\" or \"text\", or give the point's \"x\" and \"y\".");
+        const CGPoint point{*x, *y};
+        if (!CGRectContainsPoint(bounds, point))
+            refuse(400, "The point (" + numberText(*x) + ", " + numberText(*y) +
+                            ") lies outside the window (" + numberText(bounds.size.width) + " x " +
+                            numberText(bounds.size.height) + " points).");
+        return {nullptr, point};
+    }
+    std::string name = id ? "the identifier \"" + *id + "\"" : "";
+    if (label)
+        name += (id ? " and " : "") + std::string("the text \"") + *label + "\"";
+    std::vector<std::shared_ptr<UIView>> found;
+    collect(
+        window,
+        [&](UIView& view) {
+            return (!id || view.accessibilityIdentifier() == *id) &&
+                   (!label || visibleText(view).value_or("") == *label);
+        },
+        found);
+    const auto shown = std::find_if(found.begin(), found.end(), [&](const auto& view) {
+        return isVisible(*view) && intersection(frameInWindow(*view), bounds).size.width > 0;
+    });
+    if (shown == found.end()) {
+        if (label && !id) {
+            if (auto item = tabBarItem(window, *label))
+                return *item;
+        }
+        if (found.empty())
+            refuse(404, "No view has " + name + ".");
+        refuse(409, "The view with " + name + " is hidden or off the screen.");
+    }
+    const auto& view = *shown;
+    const CGRect visible = intersection(frameInWindow(*view), bounds);
+    const CGPoint middle{visible.origin.x + visible.size.width / 2,
+                         visible.origin.y + visible.size.height / 2};
+    if (!forTouch)
+        return {view, middle};
+    if (!isEnabled(*view))
+        refuse(409, "The view with " + name + " is disabled.");
+    // Whatever takes the touch there must be the view, a part of it or what holds it.
+    const auto hit = window->hitTest(middle);
+    if (!hit || (hit != view && !hit->isDescendant(*view) && !view->isDescendant(*hit)))
+        refuse(409, "The view with " + name + " is covered by " +
+                        (hit ? describeView(*hit) : std::string("nothing that takes touches")) +
+                        ".");
+    return {view, middle};
+}
+
+json::array frameArray(CGRect frame) {
+    return {coordinate(frame.origin.x), coordinate(frame.origin.y), coordinate(frame.size.width),
+            coordinate(frame.size.height)};
+}
+
+void describeTree(const std::shared_ptr<UIView>& view, json::array& out) {
+    if (!isVisible(*view))
+        return;
+    json::object entry{{"kind", view->kind()}, {"frame", frameArray(frameInWindow(*view))}};
+    if (!view->accessibilityIdentifier().empty())
+        entry["id"] = view->accessibilityIdentifier();
+    if (auto shown = visibleText(*view))
+        entry["text"] = *shown;
+    if (auto* control = dynamic_cast<UIControl*>(view.get())) {
+        entry["enabled"] = control->isEnabled();
+        entry["selected"] = control->isSelected();
+    } else if (!isEnabled(*view)) {
+        entry["enabled"] = false;
+    }
+    if (auto* bar = dynamic_cast<UITabBar*>(view.get())) {
+        json::array items;
+        for (const auto& item : bar->items())
+            items.push_back(json::value(item->title().value_or("")));
+        entry["items"] = std::move(items);
+        entry["selectedItem"] = bar->selectedItemIndex();
+    }
+    out.push_back(std::move(entry));
+    for (const auto& subview : view->subviews())
+        describeTree(subview, out);
+}
+
+UITouchPhase phaseNamed(const std::string& name) {
+    if (name == "began")
+        return UITouchPhase::began;
+    if (name == "moved")
+        return UITouchPhase::moved;
+    if (name == "ended")
+        return UITouchPhase::ended;
+    if (name == "cancelled")
+        return UITouchPhase::cancelled;
+    refuse(400, "\"phase\" is one of \"began\", \"moved\", \"ended\" and \"cancelled\".");
+}
+
+}  // namespace
+
+struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
+    Device device;
+    std::shared_ptr<UITouch> finger;  // the page's, while it is down
+
+    void send(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UITouch>& touch,
+              UITouchPhase phase, CGPoint at, double time) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow(at);
+        touch->setTimestamp(time);
+        window->sendEvent(UIEvent{{touch}});
+    }
+
+    // A finger that lands at `from`, moves to `to` in steps over `duration`, rests for `rest` and
+    // lifts.
+    void gesture(const std::shared_ptr<UIWindow>& window, CGPoint from, CGPoint to, double duration,
+                 double rest) {
+        auto touch = std::make_shared<UITouch>();
+        const double start = now();
+        send(window, touch, UITouchPhase::began, from, start);
+        const bool moves = from.x != to.x || from.y != to.y;
+        for (int step = 1; moves && step <= swipeSteps; ++step) {
+            const double share = double(step) / swipeSteps;
+            send(window, touch, UITouchPhase::moved,
+                 {from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share},
+                 start + duration * share);
+        }
+        if (rest > 0)
+            send(window, touch, UITouchPhase::stationary, to, start + duration + rest);
+        send(window, touch, UITouchPhase::ended, to, start + duration + rest + tapDuration);
+    }
+
+    ScreenAnswer touch(const json::object& command) {
+        const auto window = keyWindow();
+        const auto phase = phaseNamed(text(command, "phase").value_or(""));
+        const auto x = number(command, "x"), y = number(command, "y");
+        if (!x || !y)
+            refuse(400, "A touch needs \"x\" and \"y\".");
+        if (phase == UITouchPhase::began) {
+            if (finger)
+                send(window, finger, UITouchPhase::cancelled, {*x, *y}, now());
+            if (!CGRectContainsPoint(window->bounds(), {*x, *y}))
+                refuse(400, "The point lies outside the window.");
+            finger = std::make_shared<UITouch>();
+        } else if (!finger) {
+            refuse(409, "No finger is down: a touch begins first.");
+        }
+        auto touch = finger;
+        if (phase == UITouchPhase::ended || phase == UITouchPhase::cancelled)
+            finger = nullptr;
+        send(window, touch, phase, {*x, *y}, now());
+        return ok();
+    }
+
+    ScreenAnswer tap(const json::object& command, double hold) {
+        const auto window = keyWindow();
+        const auto target = resolve(command, window);
+        gesture(window, target.point, target.point, 0, hold);
+        json::object body{
+            {"ok", true}, {"x", coordinate(target.point.x)}, {"y", coordinate(target.point.y)}};
+        if (target.view)
+            body["view"] = describeView(*target.view);
+        return answer(std::move(body));
+    }
+
+    ScreenAnswer swipe(const json::object& command) {
+        const auto window = keyWindow();
+        const auto target = resolve(command, window);
+        const double dx = number(command, "dx").value_or(0), dy = number(command, "dy").value_or(0);
+        const CGPoint to{target.point.x + dx, target.point.y + dy};
+        gesture(window, target.point, to, seconds(command, defaultSwipe, 10), 0);
+        return ok();
+    }
+
+    ScreenAnswer scroll(const json::object& command) {
+        const auto window = keyWindow();
+        const auto target = resolve(command, window);
+        const double dx = number(command, "dx").value_or(0), dy = number(command, "dy").value_or(0);
+        std::shared_ptr<UIScrollView> scrollView;
+        for (auto view = window->hitTest(target.point); view && !scrollView;
+             view = view->superview()) {
+            if (auto page = std::dynamic_pointer_cast<WKWebView>(view)) {
+                page->scrollPage(window->convertPoint(target.point, page.get()), {dx, dy});
+                return ok();
+            }
+            auto candidate = std::dynamic_pointer_cast<UIScrollView>(view);
+            if (candidate && candidate->isScrollEnabled())
+                scrollView = std::move(candidate);
+        }
+        if (!scrollView)
+            refuse(409, "Nothing scrolls at that point.");
+        const CGSize content = scrollView->contentSize();
+        const CGSize size = scrollView->bounds().size;
+        const auto clamp = [](CGFloat value, CGFloat limit) {
+            return std::clamp<CGFloat>(value, 0, std::max<CGFloat>(0, limit));
+        };
+        const CGPoint offset = scrollView->contentOffset();
+        scrollView->setContentOffset({clamp(offset.x + dx, content.width - size.width),
+                                      clamp(offset.y + dy, content.height - size.height)});
+        return ok();
+    }
+
+    ScreenAnswer type(const json::object& command) {
+        const auto typed = text(command, "text");
+        if (!typed)
+            refuse(400, "Give the \"text\" to type.");
+        if (!isValidUTF8(*typed))
+            refuse(400, "The text is not UTF-8.");
+        auto* input = dynamic_cast<UIKeyInput*>(keyWindow()->firstResponder().get());
+        if (!input)
+            refuse(409, "Nothing takes typed text: tap a text field first.");
+        input->insertText(*typed);
+        return ok();
+    }
+
+    ScreenAnswer key(const json::object& command) {
+        const auto window = keyWindow();
+        const auto name = text(command, "key").value_or("");
+        auto responder = window->firstResponder();
+        auto* input = dynamic_cast<UIKeyInput*>(responder.get());
+        // A page takes its keys itself.
+        if (auto* page = dynamic_cast<WKWebView*>(responder.get());
+            page && (name == "return" || name == "tab")) {
+            page->pressKey(name == "return" ? "Enter" : "Tab");
+            return ok();
+        }
+        if (name == "backspace") {
+            if (!input)
+                refuse(409, "Nothing takes typed text: tap a text field first.");
+            input->deleteBackward();
+        } else if (name == "return") {
+            if (!responder)
+                refuse(409, "Nothing takes typed text: tap a text field first.");
+            responder->resignFirstResponder();
+        } else if (name == "tab") {
+            // The next visible field that takes the keyboard, after the current one.
+            std::vector<std::shared_ptr<UIView>> fields;
+            collect(
+                window,
+                [](UIView& view) { return view.canBecomeFirstResponder() && isVisible(view); },
+                fields);
+            if (fields.empty())
+                refuse(409, "No field takes the keyboard.");
+            auto at = std::find(fields.begin(), fields.end(), responder);
+            auto next = at == fields.end() || std::next(at) == fields.end() ? fields.begin()
+                                                                            : std::next(at);
+            (*next)->becomeFirstResponder();
+        } else {
+            refuse(400, "\"key\" is one of \"return\", \"backspace\" and \"tab\".");
+        }
+        return ok();
+    }
+
+    ScreenAnswer back() {
+        const auto window = keyWindow();
+        std::vector<std::shared_ptr<UIView>> roots;
+        collect(
+            window,
+            [](UIView& view) {
+                auto controller =
+                    std::dynamic_pointer_cast<UINavigationController>(view.owningViewController());
+                return controller && controller->viewControllers().size() > 1 && isVisible(view);
+            },
+            roots);
+        if (roots.empty())
+            refuse(409, "No page to go back from.");
+        // The innermost stack is the one in front.
+        std::dynamic_pointer_cast<UINavigationController>(roots.back()->owningViewController())
+            ->popViewController(true);
+        return ok();
+    }
+
+    ScreenAnswer control(const json::object& command) {
+        const auto name = text(command, "name").value_or("");
+        auto application = UIApplication::shared();
+        if (name == "background") {
+            if (application->applicationState() == UIApplicationState::background)
+                refuse(409, "The application is in the background already.");
+            application->resignActive();
+            application->enterBackground();
+        } else if (name == "foreground") {
+            if (application->applicationState() != UIApplicationState::background)
+                refuse(409, "The application is not in the background.");
+            application->enterForeground();
+            application->becomeActive();
+        } else if (name == "sleep") {
+            const double duration = seconds(command, 0, 7 * 24 * 3600);
+            device.sleep(duration);
+        } else if (name == "network") {
+            const auto* on = command.if_contains("on");
+            if (!on || !on->is_bool())
+                refuse(400, "\"on\" must be true or false.");
+            device.network->setPath(on->get_bool() ? ScriptedNetworkPathSource::online()
+                                                   : ScriptedNetworkPathSource::offline());
+        } else if (name == "openURL") {
+            const auto text = ::text(command, "url");
+            const auto url = text ? URL::make(*text) : std::nullopt;
+            if (!url || !url->scheme())
+                refuse(400, "\"url\" must be an absolute URL.");
+            if (!application->openURLFromSystem(*url))
+                refuse(409, "The application does not open " + *text + ".");
+        } else if (name == "push") {
+            const auto* payload = command.if_contains("payload");
+            if (!payload || !payload->is_object())
+                refuse(400, "\"payload\" must be a JSON object.");
+            auto delivered = UNUserNotificationCenter::current()->deliverPushPayloadJSON(
+                json::serialize(*payload));
+            if (!delivered)
+                refuse(400, delivered.error()->localizedDescription());
+        } else {
+            refuse(400,
+                   "\"name\" is one of \"background\", \"foreground\", \"sleep\", \"network\", "
+                   "\"openURL\" and \"push\".");
+        }
+        return ok();
+    }
+
+    ScreenAnswer tree() {
+        json::array views;
+        describeTree(keyWindow(), views);
+        return answer({{"views", std::move(views)}});
+    }
+
+    // Asks again every interval of the clock until the view shows (or, `gone`, no longer shows)
+    // or the time is up.
+    void wait(json::object command, bool gone, double deadline,
+              UniqueFunction<void(ScreenAnswer)> reply) {
+        std::string missing;
+        try {
+            const auto target = resolve(command, keyWindow(), false);
+            if (!gone)
+                return reply(answer({{"ok", true},
+                                     {"view", describeView(*target.view)},
+                                     {"frame", frameArray(frameInWindow(*target.view))}}));
+            missing = "still shows " + describeView(*target.view);
+        } catch (const Error& error) {
+            if (error.code() != 404 && error.code() != 409)
+                return reply(failure(static_cast<int>(error.code()), error.localizedDescription()));
+            if (gone)
+                return reply(ok());
+            missing = error.localizedDescription();
+        }
+        if (now() >= deadline)
+            return reply(failure(408, "Not in time: " + missing));
+        DispatchQueue::main()->asyncAfter(
+            waitInterval, [self = shared_from_this(), command = std::move(command), gone, deadline,
+                           reply = std::move(reply)]() mutable {
+                self->wait(std::move(command), gone, deadline, std::move(reply));
+            });
+    }
+};
+
+ScreenCommands::ScreenCommands(Device device) : context_(std::make_shared<Context>()) {
+    context_->device = std::move(device);
+}
+
+ScreenCommands::~ScreenCommands() = default;
+
+void ScreenCommands::run(const std::string& body, UniqueFunction<void(ScreenAnswer)> reply) {
+    json::object command;
+    try {
+        boost::system::error_code error;
+        auto parsed = json::parse(body, error);
+        if (error || !parsed.is_object())
+            return reply(failure(400, "The command must be a JSON object."));
+        command = std::move(parsed.get_object());
+        const auto action = text(command, "action");
+        if (!action)
+            return reply(failure(400, "The command names no \"action\"."));
+        const bool acts = *action != "tree" && *action != "shot" && *action != "wait";
+        ScreenAnswer result;
+        if (*action == "touch")
+            result = context_->touch(command);
+        else if (*action == "tap")
+            result = context_->tap(command, 0);
+        else if (*action == "hold")
+            result = context_->tap(command, seconds(command, defaultHold, 60));
+        else if (*action == "swipe")
+            result = context_->swipe(command);
+        else if (*action == "scroll")
+            result = context_->scroll(command);
+        else if (*action == "type")
+            result = context_->type(command);
+        else if (*action == "key")
+            result = context_->key(command);
+        else if (*action == "back")
+            result = context_->back();
+        else if (*action == "control")
+            result = context_->control(command);
+        else if (*action == "tree")
+            result = context_->tree();
+        else if (*action == "wait") {
+            const double limit = seconds(command, 10, waitLimit);
+            const auto* gone = command.if_contains("gone");
+            if (gone && !gone->is_bool())
+                return reply(failure(400, "\"gone\" must be true or false."));
+            return context_->wait(std::move(command), gone && gone->get_bool(), now() + limit,
+                                  std::move(reply));
+        } else if (*action == "shot") {
+            keyWindow();
+            return context_->device.draw([reply = std::move(reply)](auto png) mutable {
+                reply({200, "image/png", std::string(png.begin(), png.end())});
+            });
+        } else
+            return reply(failure(400, "Unknown action \"" + *action +
+                                          "\": touch, tap, hold, swipe, scroll, type, key, back, "
+                                          "control, wait, tree or shot."));
+        if (acts && context_->device.didAct)
+            context_->device.didAct();
+        reply(std::move(result));
+    } catch (const Error& error) {
+        reply(failure(static_cast<int>(error.code()), error.localizedDescription()));
+    }
+}

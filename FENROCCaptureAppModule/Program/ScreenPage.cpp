@@ -1,0 +1,112 @@
+#include "FENROCCaptureAppModule/Program/ScreenPage.h"
+
+#include "Platform/Foundation/JSONString.h"
+
+namespace {
+
+constexpr const char* page = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>veltra screen</title>
+<style>
+body { font: 14px sans-serif; margin: 16px; display: flex; gap: 24px; background: #eee; }
+#screen { border: 1px solid #888; background: #fff; touch-action: none; user-select: none;
+          cursor: pointer; display: block; }
+#controls { display: flex; flex-direction: column; gap: 8px; min-width: 220px; }
+#status { color: #a00; white-space: pre-wrap; }
+</style></head>
+<body>
+<img id="screen" alt="The application's window" draggable="false" tabindex="0">
+<div id="controls">
+  <button data-control='{"name":"background"}'>Send to background</button>
+  <button data-control='{"name":"foreground"}'>Bring to foreground</button>
+  <button id="sleep">Sleep for &hellip; seconds</button>
+  <button data-control='{"name":"network","on":false}'>Network off</button>
+  <button data-control='{"name":"network","on":true}'>Network on</button>
+  <button id="open">Open a URL in the app</button>
+  <button id="push">Deliver a push payload</button>
+  <button data-command='{"action":"back"}'>Back</button>
+  <div id="status"></div>
+</div>
+<script>
+"use strict";
+const token = TOKEN, scale = SCALE;
+const screen = document.getElementById("screen"), status = document.getElementById("status");
+const query = "?token=" + encodeURIComponent(token);
+function send(command) {
+  return fetch("/command" + query, { method: "POST", body: JSON.stringify(command),
+                                     headers: { "Content-Type": "application/json" } })
+    .then(r => r.json().then(body => { status.textContent = r.ok ? "" : body.error || ""; }))
+    .catch(e => { status.textContent = String(e); });
+}
+function load(n) { screen.src = "/frame.png" + query + "&n=" + n; }
+screen.onload = () => { screen.style.width = (screen.naturalWidth / scale) + "px"; };
+load(0);
+new EventSource("/events" + query).onmessage = e => load(e.data);
+function point(e) {
+  const box = screen.getBoundingClientRect();
+  const width = screen.naturalWidth / scale, height = screen.naturalHeight / scale;
+  return { x: (e.clientX - box.left) * width / box.width,
+           y: (e.clientY - box.top) * height / box.height };
+}
+let down = false;
+screen.addEventListener("pointerdown", e => {
+  down = true; screen.setPointerCapture(e.pointerId); screen.focus();
+  send(Object.assign({ action: "touch", phase: "began" }, point(e)));
+  e.preventDefault();
+});
+screen.addEventListener("pointermove", e => {
+  if (down) send(Object.assign({ action: "touch", phase: "moved" }, point(e)));
+});
+for (const type of ["pointerup", "pointercancel"]) {
+  screen.addEventListener(type, e => {
+    if (!down) return;
+    down = false;
+    send(Object.assign({ action: "touch", phase: type === "pointerup" ? "ended" : "cancelled" },
+                       point(e)));
+  });
+}
+screen.addEventListener("wheel", e => {
+  send(Object.assign({ action: "scroll", dx: e.deltaX, dy: e.deltaY }, point(e)));
+  e.preventDefault();
+}, { passive: false });
+screen.addEventListener("keydown", e => {
+  const keys = { Enter: "return", Backspace: "backspace", Tab: "tab" };
+  if (keys[e.key]) send({ action: "key", key: keys[e.key] });
+  else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey) send({ action: "type", text: e.key });
+  else return;
+  e.preventDefault();
+});
+screen.addEventListener("paste", e => {
+  send({ action: "type", text: e.clipboardData.getData("text") });
+  e.preventDefault();
+});
+for (const button of document.querySelectorAll("[data-control]"))
+  button.onclick = () => send({ action: "control", ...JSON.parse(button.dataset.control) });
+for (const button of document.querySelectorAll("[data-command]"))
+  button.onclick = () => send(JSON.parse(button.dataset.command));
+document.getElementById("sleep").onclick = () => {
+  const seconds = Number(prompt("Sleep for how many seconds?", "600"));
+  if (seconds > 0) send({ action: "control", name: "sleep", seconds });
+};
+document.getElementById("open").onclick = () => {
+  const url = prompt("URL to open in the app");
+  if (url) send({ action: "control", name: "openURL", url });
+};
+document.getElementById("push").onclick = () => {
+  const payload = prompt("Push payload (JSON)", '{"aps":{"alert":"Hello"}}');
+  if (payload) send({ action: "control", name: "push", payload: JSON.parse(payload) });
+};
+</script></body></html>
+)html";
+
+void replace(std::string& text, std::string_view what, const std::string& with) {
+    text.replace(text.find(what), what.size(), with);
+}
+
+}  // namespace
+
+std::string screenPage(const std::string& token, double scale) {
+    std::string text = page;
+    replace(text, "TOKEN", jsonString(token, JSONStringEscaping::scriptSafe));
+    replace(text, "SCALE", std::to_string(scale));
+    return text;
+}

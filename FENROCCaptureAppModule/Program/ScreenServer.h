@@ -1,0 +1,49 @@
+#pragma once
+// The program's screen: one loopback HTTP server (127.0.0.1 only) that serves a page showing the
+// latest picture of the key window, pushes a message to the page whenever a new picture is
+// published (server-sent events), and takes commands as JSON (the page's touches and keys, and
+// scripts' taps, typing and device controls). Every request needs the random token that the URL
+// carries; requests from other origins or for other hosts are refused, bodies are bounded.
+// Commands run on the main queue; the server's own threads only wait for their answers.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/UniqueFunction.h"
+
+struct ScreenAnswer {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+class ScreenServer {
+  public:
+    // Runs on the main queue with the request's body; `reply` must be called exactly once, on any
+    // thread, at once or later.
+    using CommandHandler =
+        std::function<void(std::string body, UniqueFunction<void(ScreenAnswer)> reply)>;
+
+    static constexpr std::size_t bodyLimit = 64 * 1024;
+
+    // Listens on 127.0.0.1:`port` (0: a free port); null when it cannot. The page shows pictures
+    // drawn at `scale` pixels per point at their size in points.
+    static std::unique_ptr<ScreenServer> start(int port, double scale, CommandHandler handler);
+    ~ScreenServer();
+    ScreenServer(const ScreenServer&) = delete;
+    ScreenServer& operator=(const ScreenServer&) = delete;
+
+    int port() const;
+    // The page's address, token included.
+    std::string url() const;
+    // Any thread: the picture the page shows from now on.
+    void publishFrame(std::vector<std::uint8_t> png);
+
+  private:
+    struct State;
+    explicit ScreenServer(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The engine's executors for tests: a main queue and a background queue that run only when the
+// test runs them, on the test's thread. The main queue's immediate form runs work at once when
+// the caller already runs the main queue, as the main thread's immediate dispatcher does.
+
+#include <memory>
+
+#include "Orvane/Engine/Lifecycle.h"
+#include "Orvane/Runtime/ManualExecutor.h"
+
+namespace orvane::testing {
+
+// `executor`'s immediate form: dispatch() runs inline while `executor` runs the caller.
+class ImmediateExecutor final : public Executor {
+  public:
+    explicit ImmediateExecutor(std::shared_ptr<Executor> executor)
+        : executor_(std::move(executor)) {}
+    void post(UniqueFunction<void()> work) override { executor_->post(std::move(work)); }
+    bool isCurrent() const override { return executor_->isCurrent(); }
+    bool dispatchNeeded() const override { return !executor_->isCurrent(); }
+    const std::string& name() const override { return executor_->name(); }
+
+  private:
+    std::shared_ptr<Executor> executor_;
+};
+
+struct ManualDispatchers final : DispatcherProvider {
+    std::shared_ptr<ManualExecutor> queue = std::make_shared<ManualExecutor>("main");
+    std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>("default");
+    ExecutorPtr immediate = std::make_shared<ImmediateExecutor>(queue);
+
+    ExecutorPtr main() const override { return queue; }
+    ExecutorPtr mainImmediate() const override { return immediate; }
+    ExecutorPtr defaultDispatcher() const override { return background; }
+    ExecutorPtr io() const override { return background; }
+
+    // Runs both queues until neither holds work; returns how many items ran.
+    std::size_t drain() {
+        std::size_t ran = 0;
+        for (;;) {
+            const std::size_t step = queue->runAll() + background->runAll();
+            if (step == 0)
+                return ran;
+            ran += step;
+        }
+    }
+    // Runs `work` on the main queue now, as the main thread would.
+    template <class F>
+    void onMain(F&& work) {
+        queue->post(std::forward<F>(work));
+        queue->runOne();
+    }
+};
+
+}  // namespace orvane::testing

@@ -1,0 +1,181 @@
+#include "Orvane/ViewModels/WidgetViewModelImpl.h"
+
+#include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/Host/Logger.h"
+#include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/WidgetTree.h"
+#include "Platform/Foundation/Precondition.h"
+
+namespace orvane::view {
+
+namespace {
+
+constexpr const char* kTag = "WidgetViewModel";
+
+std::string messageOf(const ErrorPtr& error) {
+    if (const auto* throwable = dynamic_cast<const Throwable*>(error.get()))
+        return throwable->message().value_or("null");
+    return error ? error->localizedDescription() : "null";
+}
+
+}  // namespace
+
+WidgetViewModelImpl::WidgetViewModelImpl(Injector& injector, IdRef id,
+                                         std::optional<IdRef> parentId, State internalState,
+                                         WidgetStatePtr initial, std::vector<DelegatePtr> delegates,
+                                         std::vector<WidgetPtr> children)
+    : ViewModelImpl(injector, std::move(id), std::move(initial)),
+      parentId_(std::move(parentId)),
+      internalState_(std::move(internalState)),
+      delegates_(std::move(delegates)),
+      children_(std::make_shared<const std::vector<WidgetPtr>>(std::move(children))),
+      kind_(ViewModelImpl::state()->kind()) {}
+
+std::shared_ptr<WidgetViewModelImpl> WidgetViewModelImpl::fromTree(
+    Injector& injector, const widgets::WidgetTree& tree, std::optional<IdRef> parentId,
+    std::vector<WidgetPtr> children) {
+    std::vector<DelegatePtr> delegates;
+    for (const DelegateSpec& spec : tree.delegates) {
+        if (spec.make)
+            delegates.push_back(spec.make());
+    }
+    auto viewModel = std::make_shared<WidgetViewModelImpl>(
+        injector, tree.id, std::move(parentId), tree.internalState, tree.state,
+        std::move(delegates), std::move(children));
+    for (const DelegatePtr& delegate : viewModel->delegates_)
+        delegate->initialize(viewModel);
+    return viewModel;
+}
+
+void WidgetViewModelImpl::checkOnMain() const {
+    veltra::precondition(dispatchers()->main()->isCurrent(),
+                         "A widget tree changes on the main thread only");
+}
+
+void WidgetViewModelImpl::update(WidgetStatePtr state) {
+    veltra::precondition(state && state->kind() == kind_,
+                         "A widget publishes states of its own kind");
+    setState(std::move(state));
+}
+
+void WidgetViewModelImpl::setChildren(std::vector<WidgetPtr> children) {
+    checkOnMain();
+    children_.store(std::make_shared<const std::vector<WidgetPtr>>(std::move(children)));
+}
+
+WidgetPtr WidgetViewModelImpl::child(const IdRef& id) const {
+    std::shared_ptr<const std::vector<WidgetPtr>> children = children_.load();
+    for (const WidgetPtr& candidate : *children) {
+        if (candidate->id() == id)
+            return candidate;
+    }
+    throw IllegalArgumentException("Cannot find child with given id: " + id.toString() +
+                                   ". Use id that can be found within widget model.");
+}
+
+void WidgetViewModelImpl::setParentId(std::optional<IdRef> parentId) {
+    checkOnMain();
+    parentId_ = std::move(parentId);
+}
+
+WidgetInternalState& WidgetViewModelImpl::internalState() {
+    checkOnMain();
+    return internalState_;
+}
+
+std::shared_ptr<ViewModel> WidgetViewModelImpl::hostViewModel() const {
+    const auto* widgetId = id().as<WidgetId>();
+    veltra::precondition(widgetId != nullptr, "A widget is named by a WidgetId");
+    return application()->screen(IdRef::make<AdapterViewId>(widgetId->hostId()))->viewModel();
+}
+
+WidgetPtr WidgetViewModelImpl::rootWidget() const {
+    auto host = std::dynamic_pointer_cast<WidgetHostReader>(hostViewModel());
+    veltra::precondition(host != nullptr, "A widget's screen is a widget host");
+    WidgetPtr root = host->hostRootWidget();
+    if (!root)
+        throw IllegalArgumentException(kRequiredValueWasNull);
+    return root;
+}
+
+std::shared_ptr<DataPageCache> WidgetViewModelImpl::dataPageCache() const {
+    return useDataPageCache_ ? hostViewModel()->dataPageCache() : nullptr;
+}
+
+void WidgetViewModelImpl::clearDataPageCache() {
+    hostViewModel()->clearDataPageCache();
+}
+
+void WidgetViewModelImpl::onIntent(const IntentPtr& intent) {
+    std::vector<DelegatePtr> accepting;
+    for (const DelegatePtr& delegate : delegates_) {
+        if (delegate->canHandle(*intent))
+            accepting.push_back(delegate);
+    }
+    if (accepting.empty()) {
+        Logger::companion().warn(
+            kTag, "Misdirect intent: " + intent->toString() + " (view model: " + toString() + ")");
+        return;
+    }
+    if (accepting.size() > 1)
+        Logger::companion().warn(
+            kTag, "More than single delegate to handle intent: " + intent->toString());
+    auto self = std::static_pointer_cast<WidgetViewModelImpl>(shared_from_this());
+    launch(runDelegates(std::move(self), intent, std::move(accepting)));
+}
+
+Task<void> WidgetViewModelImpl::runDelegates(std::shared_ptr<WidgetViewModelImpl> self,
+                                             IntentPtr intent, std::vector<DelegatePtr> delegates) {
+    std::weak_ptr<WidgetViewModelImpl> weak = self;
+    StateUpdate update = [weak](WidgetStatePtr state) {
+        if (auto viewModel = weak.lock())
+            viewModel->update(std::move(state));
+    };
+    for (const DelegatePtr& delegate : delegates) {
+        Task<void> handling = delegate->handle(self, intent, update);
+        co_await std::move(handling);
+    }
+}
+
+void WidgetViewModelImpl::onError(const ErrorPtr& error) {
+    Logger::companion().error(kTag, "Unexpected error: " + messageOf(error), error);
+    try {
+        hostViewModel()->onIntent(std::make_shared<widgethost::ReportError>(error));
+    } catch (...) {
+        // A screen that is gone cannot show the error; the line above keeps it.
+        Logger::companion().warn(kTag, "The error of " + toString() + " reached no screen",
+                                 capture(std::current_exception()));
+    }
+}
+
+void WidgetViewModelImpl::onDestroy() {
+    ViewModelImpl::onDestroy();
+    std::shared_ptr<const std::vector<WidgetPtr>> children = children_.load();
+    for (const WidgetPtr& child : *children)
+        child->viewModel()->onDestroy();
+}
+
+std::string WidgetViewModelImpl::toString() const {
+    return "WidgetViewModel(id=" + id().toString() + ")";
+}
+
+WidgetPtr buildWidgetTree(Injector& injector, const widgets::WidgetTree& tree,
+                          std::optional<IdRef> parentId) {
+    std::vector<WidgetPtr> children;
+    if (tree.children) {
+        children.reserve(tree.children->size());
+        for (const widgets::WidgetTreeRef& child : *tree.children)
+            children.push_back(buildWidgetTree(injector, *child, tree.id));
+    }
+    return makeWidget(
+        WidgetViewModelImpl::fromTree(injector, tree, std::move(parentId), std::move(children)));
+}
+
+WidgetPtr makeStandaloneWidget(Injector& injector, const ViewId& hostId, WidgetStatePtr state) {
+    IdRef id = IdRef::make<WidgetId>(AdapterViewId(hostId), injector.idValueFactory()->next());
+    return makeWidget(std::make_shared<WidgetViewModelImpl>(
+        injector, std::move(id), std::nullopt, WidgetInternalState{}, std::move(state),
+        std::vector<DelegatePtr>{}, std::vector<WidgetPtr>{}));
+}
+
+}  // namespace orvane::view

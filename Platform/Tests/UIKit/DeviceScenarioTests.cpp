@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ProcessInfo.h"
+#include "Platform/UIKit/DeviceScenario.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "TestSupport/BoundedWait.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+using State = UIDevice::BatteryState;
+
+class DeviceScenarioTest : public ::testing::Test {
+  protected:
+    // Monitoring stays off while values are set, so that no announcement outlives its test.
+    DeviceScenarioTest() = default;
+    ~DeviceScenarioTest() override {
+        // Off first, so that putting the battery back announces nothing.
+        device.setBatteryMonitoringEnabled(false);
+        device.setSimulatedBattery(1, State::full);
+        ProcessInfo::setLowPowerModeEnabled(false);
+    }
+
+    // What the battery reads while monitoring is on.
+    std::pair<float, State> battery() {
+        device.setBatteryMonitoringEnabled(true);
+        std::pair<float, State> read{device.batteryLevel(), device.batteryState()};
+        device.setBatteryMonitoringEnabled(false);
+        return read;
+    }
+
+    UIDevice& device = UIDevice::current();
+};
+
+TEST_F(DeviceScenarioTest, AScenarioSetsTheBatteryAndLowPowerAndReportsWhatItCannotUse) {
+    struct Case {
+        std::string json;
+        float level;
+        State state;
+        bool lowPower;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases{
+        {R"({"battery": {"level": 0.42, "state": "charging"}, "lowPowerMode": true})",
+         0.42f,
+         State::charging,
+         true,
+         {}},
+        {R"({})", 1, State::full, false, {}},
+        {R"({"battery": {"level": 1.5, "state": "empty"}, "lowPowerMode": "yes"})",
+         1,
+         State::full,
+         false,
+         {"\"battery.level\" is not a number from 0 to 1.",
+          "\"battery.state\" is none of unknown, unplugged, charging and full.",
+          "\"lowPowerMode\" is not true or false."}},
+        {R"({"battery": 3})", 1, State::full, false, {"\"battery\" is not an object."}},
+        {R"([1])", 1, State::full, false, {"The device scenario is not a JSON object."}},
+        {"{", 1, State::full, false, {"The device scenario is not a JSON object."}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.json);
+        device.setSimulatedBattery(1, State::full);
+        ProcessInfo::setLowPowerModeEnabled(false);
+        EXPECT_EQ(DeviceScenario::apply(entry.json), entry.problems);
+        const auto [level, state] = battery();
+        EXPECT_FLOAT_EQ(level, entry.level);
+        EXPECT_EQ(state, entry.state);
+        EXPECT_EQ(ProcessInfo::isLowPowerModeEnabled(), entry.lowPower);
+    }
+}
+
+TEST_F(DeviceScenarioTest, TheMachinesFirstBatteryIsReadFromThePowerSupplyClasses) {
+    TemporaryDirectory root("power-supply");
+    auto supply = [&](const std::string& name, const std::string& type, const std::string& capacity,
+                      const std::string& status) {
+        std::filesystem::create_directories(root.path() / name);
+        std::ofstream(root.path() / name / "type") << type << "\n";
+        if (!capacity.empty())
+            std::ofstream(root.path() / name / "capacity") << capacity << "\n";
+        std::ofstream(root.path() / name / "status") << status << "\n";
+    };
+    EXPECT_FALSE(DeviceScenario::applySystemPowerSupply(root.path() / "missing"));
+    supply("AC", "Mains", "", "");
+    supply("BAT0", "Battery", "garbled", "Charging");
+    EXPECT_FALSE(DeviceScenario::applySystemPowerSupply(root.path()));
+    supply("BAT1", "Battery", "37", "Discharging");
+    EXPECT_TRUE(DeviceScenario::applySystemPowerSupply(root.path()));
+    EXPECT_EQ(battery(), std::make_pair(0.37f, State::unplugged));
+}
+
+TEST_F(DeviceScenarioTest, TheDeviceReadsNothingWhileMonitoringIsOffAndAnnouncesChangesWhileOn) {
+    // Announced on a device thread: each change counts down its latch.
+    TestLatch firstChanges(2), stateChange(1);
+    std::atomic<int> announced = 0;
+    auto count = [&](const Notification&) {
+        (++announced <= 2 ? firstChanges : stateChange).countDown();
+    };
+    auto levelToken = NotificationCenter::defaultCenter()->addObserver(
+        UIDevice::batteryLevelDidChangeNotification, &device, count);
+    auto stateToken = NotificationCenter::defaultCenter()->addObserver(
+        UIDevice::batteryStateDidChangeNotification, &device, count);
+    device.setBatteryMonitoringEnabled(true);
+
+    device.setSimulatedBattery(0.5f, State::unplugged);
+    ASSERT_TRUE(firstChanges.wait());
+    device.setSimulatedBattery(0.5f, State::charging);
+    ASSERT_TRUE(stateChange.wait());
+    device.setSimulatedBattery(-0.5f, State::full);  // ignored
+    EXPECT_FLOAT_EQ(device.batteryLevel(), 0.5f);
+
+    device.setBatteryMonitoringEnabled(false);
+    EXPECT_EQ(device.batteryLevel(), -1);
+    EXPECT_EQ(device.batteryState(), State::unknown);
+    // Unannounced while off; read once monitoring is on again.
+    device.setSimulatedBattery(0.75f, State::full);
+    device.setBatteryMonitoringEnabled(true);
+    EXPECT_FLOAT_EQ(device.batteryLevel(), 0.75f);
+    EXPECT_EQ(device.batteryState(), State::full);
+    EXPECT_EQ(announced, 3);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "Platform/UIKit/DeviceScenario.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+#include "Platform/Foundation/ProcessInfo.h"
+#include "Platform/UIKit/UIDevice.h"
+
+namespace json = boost::json;
+
+namespace DeviceScenario {
+
+namespace {
+
+std::optional<UIDevice::BatteryState> batteryState(std::string_view name) {
+    static constexpr std::pair<std::string_view, UIDevice::BatteryState> states[] = {
+        {"unknown", UIDevice::BatteryState::unknown},
+        {"unplugged", UIDevice::BatteryState::unplugged},
+        {"charging", UIDevice::BatteryState::charging},
+        {"full", UIDevice::BatteryState::full},
+    };
+    for (const auto& [text, state] : states) {
+        if (text == name)
+            return state;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return std::nullopt;
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> apply(std::string_view text) {
+    std::vector<std::string> problems;
+    json::error_code error;
+    const auto parsed = json::parse(text, error);
+    if (error || !parsed.is_object())
+        return {"The device scenario is not a JSON object."};
+    const auto& scenario = parsed.as_object();
+
+    auto& device = UIDevice::current();
+    float level = 1;
+    auto state = UIDevice::BatteryState::full;
+    if (const auto* battery = scenario.if_contains("battery")) {
+        const auto* object = battery->if_object();
+        if (!object)
+            problems.emplace_back("\"battery\" is not an object.");
+        if (const auto* value = object ? object->if_contains("level") : nullptr) {
+            const auto number = value->is_number() ? value->to_number<double>() : -1.0;
+            if (number >= 0 && number <= 1)
+                level = static_cast<float>(number);
+            else
+                problems.emplace_back("\"battery.level\" is not a number from 0 to 1.");
+        }
+        if (const auto* value = object ? object->if_contains("state") : nullptr) {
+            const auto* name = value->if_string();
+            if (auto known = name ? batteryState(*name) : std::nullopt)
+                state = *known;
+            else
+                problems.emplace_back(
+                    "\"battery.state\" is none of unknown, unplugged, "
+                    "charging and full.");
+        }
+        device.setSimulatedBattery(level, state);
+    }
+    if (const auto* lowPower = scenario.if_contains("lowPowerMode")) {
+        if (lowPower->is_bool())
+            ProcessInfo::setLowPowerModeEnabled(lowPower->as_bool());
+        else
+            problems.emplace_back("\"lowPowerMode\" is not true or false.");
+    }
+    return problems;
+}
+
+bool applySystemPowerSupply(const std::filesystem::path& root) {
+    std::error_code error;
+    std::vector<std::filesystem::path> supplies;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error))
+        supplies.push_back(entry.path());
+    std::sort(supplies.begin(), supplies.end());
+    for (const auto& supply : supplies) {
+        if (firstLine(supply / "type") != "Battery")
+            continue;
+        const auto capacity = firstLine(supply / "capacity");
+        int percent = -1;
+        try {
+            percent = capacity ? std::stoi(*capacity) : -1;
+        } catch (const std::exception&) {
+        }
+        if (percent < 0 || percent > 100)
+            continue;
+        const auto status = firstLine(supply / "status").value_or("");
+        auto state = UIDevice::BatteryState::unknown;
+        if (status == "Charging")
+            state = UIDevice::BatteryState::charging;
+        else if (status == "Full")
+            state = UIDevice::BatteryState::full;
+        else if (status == "Discharging")
+            state = UIDevice::BatteryState::unplugged;
+        UIDevice::current().setSimulatedBattery(static_cast<float>(percent) / 100, state);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace DeviceScenario

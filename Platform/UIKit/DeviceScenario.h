@@ -1,0 +1,27 @@
+#pragma once
+// What the simulated device reports when the program starts: a scenario of the application
+// bundle, else the machine's own battery when it has one. A scenario is JSON:
+//
+//   {"battery": {"level": 0.8, "state": "unplugged"}, "lowPowerMode": false}
+//
+// with the states "unknown", "unplugged", "charging" and "full". What is missing keeps the
+// device's default; what is wrong is reported and keeps it too.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace DeviceScenario {
+
+inline constexpr const char* fileName = "DeviceScenario.json";
+
+// Applies the scenario; answers one text for each thing in it that could not be used.
+std::vector<std::string> apply(std::string_view json);
+
+// Applies the first battery under `root` (Linux's power-supply classes: "capacity" in percent,
+// "status" as "Charging", "Discharging" or "Full", any other status is unknown); false when
+// there is none.
+bool applySystemPowerSupply(const std::filesystem::path& root = "/sys/class/power_supply");
+
+}  // namespace DeviceScenario

@@ -1,0 +1,48 @@
+#pragma once
+// Applies a synchronisation response to the client store without ever showing half of it: items
+// are staged beside the live rows with soft flags (a full synchronisation fills temporary copies
+// of the item tables), each batch committed with its progress, and the whole response becomes
+// visible in one transaction at finish, or is rolled back by reject.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
+
+class VKDActionQueue;
+class VKDFileForwarding;
+struct VKDSynchronizationReporter;
+
+class VKDSynchronizationStorageManager : public VKDClientStoreStorageManager {
+  public:
+    using VKDClientStoreStorageManager::VKDClientStoreStorageManager;
+
+    // Fresh, empty temporary item tables.
+    void initFullSyncSoftTransactions();
+    // Stages the items in one transaction with the progress of the last one.
+    void softTransaction(const std::vector<VKDTransactionItem>& items, bool isFullSyncCommand);
+    // Applies one chunk of batch changes with its progress; `tablesTemporaryState` caches, per
+    // table, whether this response recreates it.
+    void softTableTransaction(const VKDCustomTableInfo& tableInfo,
+                              const std::vector<VKDCUDOperation>& operations,
+                              std::map<std::string, bool>& tablesTemporaryState);
+    // Makes the staged response live, unless the action queue holds actions to send: then the
+    // response is rejected and the run must start again (reporter.wasItemsQueueEmpty false).
+    void finishSoftTransactions(VKDSynchronizationReporter& reporter,
+                                const VKDActionQueue& actionQueue,
+                                const VKDFileForwarding& fileForwarding, bool wasFullSyncCommand);
+    void rejectSoftTransactions();
+
+    // Row 1 of synchronizationinfo, made (with its backup row 0) when missing.
+    VKDSynchronizationInfo synchronizationInfo();
+    // A new synchronisation id and timestamp in row 1.
+    VKDSynchronizationInfo reinitializeSynchronizationInfo();
+
+  private:
+    void reportAffectedItems(VKDSynchronizationReporter& reporter, bool isFullSync);
+    void applyDeltaCustomTables(VKDSynchronizationReporter& reporter);
+    std::vector<std::string> liveSourceTables();
+};

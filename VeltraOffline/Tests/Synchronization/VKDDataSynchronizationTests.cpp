@@ -1,0 +1,296 @@
+// Runs of the client store service against a local server playing the synchronisation service.
+
+#include <boost/json/parse.hpp>
+
+#include <future>
+
+#include "TestSupport/LocalServer.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/SynchronizationServerModule.h"
+#include "TestSupport/SynchronizationStream.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
+#include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
+#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+
+namespace json = boost::json;
+
+namespace {
+
+using S = SynchronizationStream;
+constexpr const char* servicePath = "/kx/KXRestService";
+
+class VKDDataSynchronizationTest : public ClientStoreServiceTest {
+  protected:
+    VKDDataSynchronizationTest() {
+        server.install(module);
+        service = makeService({});
+        VKDClientStoreNiceConfiguration nice;
+        nice.setServiceURL(URL::make(server.url(servicePath)));
+        service->setConfiguration(nice.configuration());
+    }
+
+    ~VKDDataSynchronizationTest() override { module->releaseHeldAnswers(); }
+
+    // One run of the service to its end; `during` runs once the run has started.
+    VKDClientStoreStatusPtr run(const std::function<void()>& during = {}) {
+        std::promise<VKDClientStoreStatusPtr> ended;
+        service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
+        if (during)
+            during();
+        auto future = ended.get_future();
+        // The SDK's session reads its user agent on the main queue.
+        EXPECT_TRUE(pumpMainQueueUntil(
+            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        return future.get();
+    }
+    VKDClientStoreErrorCode failure(const VKDClientStoreStatusPtr& status) {
+        EXPECT_EQ(status->event(), VKDClientStoreEvent::failed);
+        return status->lastError() ? status->lastError()->errorCode()
+                                   : VKDClientStoreErrorCode::internalError;
+    }
+    std::string content(const std::string& handle) {
+        auto statement = daoProvider->connection(false)->prepare(
+            "SELECT content FROM offline_storage WHERE handle = ? AND softflag = 0");
+        statement->bind(handle, 1);
+        return statement->step() ? statement->column<std::optional<std::string>>(0).value_or("")
+                                 : "<none>";
+    }
+
+    std::shared_ptr<SynchronizationServerModule> module =
+        std::make_shared<SynchronizationServerModule>(servicePath);
+    LocalServer server;
+};
+
+}  // namespace
+
+TEST_F(VKDDataSynchronizationTest, AFullThenADeltaSyncFillTheStoreThroughTheService) {
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().fullSync(4, 1700)
+             .item("qxCase", "C-1", "one")
+             .item("qxCase", "C-2", "two")
+             .createTable("qxCases", {R"({"name":"qxId","type":"number","isKey":true})"})
+             .batchCUD("qxCases", S::upsert({"-7"}))
+             .text(),
+         0});
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_TRUE(status->wasFullSync());
+    EXPECT_EQ(content("C-1"), "one");
+    EXPECT_EQ(count("SELECT qxId FROM qxCases"), -7);
+    EXPECT_EQ(count("SELECT smartStamp FROM synchronizationinfo WHERE id = 0"), 1700);
+
+    auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& first = requests[0];
+    EXPECT_EQ(first.contentEncoding, "gzip");
+    EXPECT_EQ(first.headers.at("Veltra-DataSync-Protocol-Version"), "5");
+    EXPECT_EQ(first.headers.at("Veltra-Skip-Stream"), "true");
+    EXPECT_EQ(first.headers.at("Content-Type"), "application/json");
+    EXPECT_EQ(first.headers.at("Veltra-Installation-Id").size(), 32u);
+    EXPECT_EQ(first.headers.at("Veltra-Synchronization-Id").size(), 16u);
+    EXPECT_EQ(first.headers.count("Veltra-Actions-Only"), 0u);
+    EXPECT_EQ(first.body, R"({"clientStoreContent":{"knownToServer":[],"new":[]},"actions":[]})");
+
+    // The delta knows what the store holds and the stamp of the full synchronisation.
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().deltaSync(2).item("qxCase", "C-3", "three").removeItem("qxCase", "C-1").text(),
+         0});
+    status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_FALSE(status->wasFullSync());
+    EXPECT_EQ(content("C-1"), "<none>");
+    EXPECT_EQ(content("C-2"), "two");
+    EXPECT_EQ(content("C-3"), "three");
+    requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    SCOPED_TRACE(requests[1].body);
+    auto body = json::parse(requests[1].body).as_object();
+    ASSERT_TRUE(body.contains("accessGroupVersionTimestamp"));
+    ASSERT_TRUE(body.contains("customTablesMetadata"));
+    EXPECT_EQ(json::serialize(body.at("clientStoreContent")),
+              R"({"knownToServer":["siip-C-1","siip-C-2"],"new":[]})");
+    EXPECT_EQ(body.at("accessGroupVersionTimestamp").as_int64(), 1700);
+    EXPECT_EQ(json::serialize(body.at("customTablesMetadata")),
+              R"({"qxCases":{"ctip":"{\"qxTable\":\"qxCases\"}"}})")
+        << requests[1].body;
+}
+
+TEST_F(VKDDataSynchronizationTest, ACutResponseKeepsItsStagedItemsAndTheNextRunContinuesIt) {
+    auto cut =
+        S().fullSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", "0123456789").text();
+    cut.resize(cut.size() - 4);
+    module->enqueueAnswer({200, {}, cut, 0});
+    EXPECT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    EXPECT_EQ(content("C-1"), "<none>");
+
+    module->enqueueAnswer(
+        {200,
+         {},
+         S().item("qxCase", "C-2", "6789", {{"seek", "6"}, {"dataLength", "4"}}).text(),
+         0});
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(content("C-1"), "one");
+    EXPECT_EQ(content("C-2"), "0123456789");
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, R"({"numberOfItemsCompleted":1,"numberOfCharactersSaved":6})");
+    EXPECT_EQ(requests[1].headers.at("Veltra-Synchronization-Id"),
+              requests[0].headers.at("Veltra-Synchronization-Id"));
+}
+
+TEST_F(VKDDataSynchronizationTest, StatusesAreJudgedAndOnlyANetworkFailureKeepsStagedRows) {
+    struct Case {
+        const char* name;
+        SynchronizationServerModule::Answer answer;
+        VKDClientStoreErrorCode code;
+    } cases[] = {
+        {"400 needing protocol 6",
+         {400, {{"veltra-datasync-protocol-version", "6"}}, "", 0},
+         VKDClientStoreErrorCode::protocolVersionTooHigh},
+        {"400 needing protocol 5",
+         {400, {{"Veltra-DataSync-Protocol-Version", "5"}}, "", 0},
+         VKDClientStoreErrorCode::serverFailure},
+        {"201", {201, {}, S().deltaSync(0).text(), 0}, VKDClientStoreErrorCode::serverFailure},
+        {"504", {504, {}, "", 0}, VKDClientStoreErrorCode::networkFailure},
+        {"401", {401, {}, "", 0}, VKDClientStoreErrorCode::authenticationError},
+        {"403", {403, {}, "", 0}, VKDClientStoreErrorCode::insufficientPermissions},
+        {"500", {500, {}, "", 0}, VKDClientStoreErrorCode::serverFailure},
+        {"server failure command",
+         {200,
+          {},
+          S().part(S::header({{"responsePartType", "handleServerFailureCommand"},
+                              {"errorMessage", "qxBroken"}}))
+              .text(),
+          0},
+         VKDClientStoreErrorCode::serverFailure},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->enqueueAnswer(std::move(c.answer));
+        EXPECT_EQ(failure(run()), c.code);
+    }
+    // A staged item survives a network failure only.
+    module->enqueueAnswer({200, {}, S().deltaSync(2).item("qxCase", "C-1", "one").text(), 0});
+    EXPECT_EQ(failure(run()), VKDClientStoreErrorCode::networkFailure);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE softflag = 2"), 1);
+    module->enqueueAnswer({500, {}, "", 0});
+    EXPECT_EQ(failure(run()), VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+}
+
+TEST(VKDSynchronizationRequestTest, HTTPErrorsOfFourHundredAndMoreAreJudgedLikeAnswers) {
+    auto code = [](const ErrorPtr& error) {
+        return std::dynamic_pointer_cast<const VKDClientStoreError>(error)->errorCode();
+    };
+    auto http = [](int status, std::map<std::string, std::string> headers) {
+        UserInfo info{{NSLocalizedDescriptionKey, std::string("failed")},
+                      {VKTHTTPError::headerFieldsKey, headers}};
+        return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode{status}, info);
+    };
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(
+                  http(400, {{"VELTRA-DATASYNC-PROTOCOL-VERSION", "12"}}))),
+              VKDClientStoreErrorCode::protocolVersionTooHigh);
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(400, {{"x", "6"}}))),
+              VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(504, {}))),
+              VKDClientStoreErrorCode::networkFailure);
+    EXPECT_EQ(
+        code(VKDJudgeSynchronizationStatus(400, {{"Veltra-DataSync-Protocol-Version", "6a"}})),
+        VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(VKDJudgeSynchronizationStatus(200, {}), nullptr);
+}
+
+TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTheNextRunContinues) {
+    const std::string large(200'000, 'x');
+    const auto stream =
+        S().fullSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", large).text();
+    SynchronizationServerModule::Answer held{200, {}, stream, 0};
+    held.holdAfter = stream.size() - large.size() / 2;
+    module->enqueueAnswer(std::move(held));
+    const auto status = run([&] {
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return module->heldAnswers() == 1 &&
+                   count(
+                       "SELECT count(*) FROM sqlite_master WHERE name = "
+                       "'offline_storage_temporary'") == 1 &&
+                   count("SELECT count(*) FROM offline_storage_temporary") == 1;
+        }));
+        // The stream is cut, not waited for: the stop returns while the server still holds it.
+        service->stop();
+    });
+    EXPECT_EQ(status->event(), VKDClientStoreEvent::stopped);
+    EXPECT_EQ(module->heldAnswers(), 1u);
+    EXPECT_EQ(service->dataSynchronization()->state(), VKDSynchronizationState::idle);
+    module->releaseHeldAnswers();
+
+    // Nothing was rejected: the next run continues after the first item.
+    module->enqueueAnswer({200, {}, S().item("qxCase", "C-2", "two").text(), 0});
+    const auto next = run();
+    ASSERT_EQ(next->event(), VKDClientStoreEvent::succeeded) << messageOf(next->lastError());
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, R"({"numberOfItemsCompleted":1})");
+    EXPECT_EQ(content("C-1"), "one");
+    EXPECT_EQ(content("C-2"), "two");
+}
+
+TEST_F(VKDDataSynchronizationTest, QueuedActionsGoInChunksBeforeTheDataIsReplicated) {
+    auto queue = daoProvider->actionQueue(false);
+    for (int i = 0; i < 25; ++i)
+        queue->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":)" + std::to_string(i) + "}", false,
+                      false, false);
+    service->dataSynchronization()->setMaxNumberOfActionsPerRequest(10);
+    std::mutex mutex;
+    std::vector<double> progress;
+    auto observation =
+        addVKDObserver<VKDClientStoreDidUpdateProgressNotification>([&](const auto& notification) {
+            std::lock_guard lock(mutex);
+            progress.push_back(notification.progress().value);
+        });
+    for (int chunk = 0; chunk < 3; ++chunk)
+        module->enqueueAnswer({200, {}, S().schedule(0).text(), 0});
+    module->enqueueAnswer({200, {}, S().deltaSync(1).item("qxCase", "C-1", "one").text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    const std::size_t actions[] = {10, 10, 5};
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(requests[chunk].headers.count("Veltra-Actions-Only"), 1u);
+        const auto body = json::parse(requests[chunk].body).as_object();
+        EXPECT_FALSE(body.contains("clientStoreContent"));
+        EXPECT_EQ(body.at("actions").as_array().size(), actions[chunk]);
+    }
+    // The schedule of each chunk rejected its run: the data comes with a new forwarding request.
+    EXPECT_EQ(requests[3].headers.count("Veltra-Actions-Only"), 0u);
+    EXPECT_EQ(requests[3].body,
+              R"({"clientStoreContent":{"knownToServer":[],"new":[]},"actions":[]})");
+    EXPECT_EQ(queue->getActionsCount({}), 0);
+    EXPECT_EQ(content("C-1"), "one");
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 34);
+    EXPECT_EQ(progress.back(), 100);
+}
+
+TEST_F(VKDDataSynchronizationTest, AnActionThatIsNotJSONFailsTheRequestAndStaysQueued) {
+    daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxUpdate"})", "[1]", false, false,
+                                            false);
+    const auto status = run();
+    EXPECT_EQ(failure(status), VKDClientStoreErrorCode::internalError);
+    EXPECT_EQ(messageOf(status->lastError()),
+              "Building request has failed: Invalid queued action 1: its data is not a JSON "
+              "object.");
+    EXPECT_TRUE(module->synchronizationRequests().empty());
+    EXPECT_EQ(count("SELECT count(*) FROM queue WHERE forwarded = 0"), 1);
+}
