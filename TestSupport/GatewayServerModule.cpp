@@ -188,8 +188,15 @@ void GatewayServerModule::authorize(const LocalServer::Request& request,
         answer = authorization_;
         delay = delay_;
         number = ++issued_;
-        if (answer == Authorization::delay || answer == Authorization::silence)
+        if (answer == Authorization::delay || answer == Authorization::silence) {
+            // The module may be going already (the request was recorded before it came here):
+            // then nobody would wake this one.
+            if (released_) {
+                response.status = 503;
+                return;
+            }
             ++sleepers_;
+        }
     }
     if (answer == Authorization::delay || answer == Authorization::silence) {
         // Silence waits until the module goes; a delay until the process's clock passed it.

@@ -120,3 +120,8 @@ void PaymentDeviceSimulator::configureFromEnvironment() {
 int PaymentDeviceSimulator::transactionsWaitingForCard() {
     return SimulatedReader::shared().transactionsWaitingForCard();
 }
+
+bool PaymentDeviceSimulator::waitForTransactionsWaitingForCard(int count,
+                                                               std::chrono::milliseconds limit) {
+    return SimulatedReader::shared().waitForTransactionsWaitingForCard(count, limit);
+}

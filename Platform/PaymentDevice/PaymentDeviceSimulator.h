@@ -78,8 +78,10 @@ class PaymentDeviceSimulator {
     static constexpr const char* scriptURLVariable = "VELTRA_PAYMENT_READER_SCRIPT";
     static void configureFromEnvironment();
 
-    // Authorisations waiting for a card (the script presents none) right now.
+    // Authorisations waiting for a card (the script presents none) right now; the wait blocks
+    // until `count` do (their time-outs are scheduled then), false if `limit` passes first.
     static int transactionsWaitingForCard();
+    static bool waitForTransactionsWaitingForCard(int count, std::chrono::milliseconds limit);
 
     // The reader goes away now: a transaction in progress fails, delegates hear it.
     static void disconnect();

@@ -317,12 +317,17 @@ void SimulatedReader::continueWithCard(const std::shared_ptr<Transaction>& trans
         case ReaderScript::Card::none:
             log_.write("INFO ", "Waiting for a card.");
             queue_->asyncAfter(transaction->script.cardReadTimeout, [this, transaction] {
-                --waitingForCard_;
                 fail(transaction, std::make_shared<PaymentDeviceError>(
                                       PaymentDeviceError::cardReadTimedOut,
                                       "No card was presented before the time-out."));
             });
-            ++waitingForCard_;
+            // Counted once its time-out is scheduled: a waiter may move the clock on then.
+            {
+                std::lock_guard lock(mutex_);
+                if (pending_.contains(transaction->id))
+                    waitingForCard_.insert(transaction->id);
+                waitingForCardChanged_.notify_all();
+            }
             return;
         case ReaderScript::Card::disconnects:
             disconnect();
@@ -334,13 +339,31 @@ void SimulatedReader::continueWithCard(const std::shared_ptr<Transaction>& trans
     }
 }
 
+void SimulatedReader::settledLocked(const Transaction& transaction) {
+    pending_.erase(transaction.id);
+    if (waitingForCard_.erase(transaction.id) != 0)
+        waitingForCardChanged_.notify_all();
+}
+
+int SimulatedReader::transactionsWaitingForCard() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(waitingForCard_.size());
+}
+
+bool SimulatedReader::waitForTransactionsWaitingForCard(int count,
+                                                        std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return waitingForCardChanged_.wait_for(
+        lock, limit, [&] { return static_cast<int>(waitingForCard_.size()) >= count; });
+}
+
 void SimulatedReader::succeed(const std::shared_ptr<Transaction>& transaction,
                               AuthorizationResponse response) {
     if (transaction->settled.exchange(true))
         return;
     {
         std::lock_guard lock(mutex_);
-        pending_.erase(transaction->id);
+        settledLocked(*transaction);
     }
     queue_->async(
         [transaction, response = std::move(response)] { transaction->completion(response); });
@@ -351,7 +374,7 @@ void SimulatedReader::fail(const std::shared_ptr<Transaction>& transaction, Erro
         return;
     {
         std::lock_guard lock(mutex_);
-        pending_.erase(transaction->id);
+        settledLocked(*transaction);
     }
     log_.write("WARN ", "Authorization failed: " + error->localizedDescription());
     queue_->async([transaction, error = std::move(error)] { transaction->failure(error); });

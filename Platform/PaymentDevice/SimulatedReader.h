@@ -4,11 +4,14 @@
 // transactions in memory, and its exchanges with the processor gateway over https.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,8 @@ class SimulatedReader {
     void setGatewayOrigins(std::optional<URL> test, std::optional<URL> production);
     void setScriptURL(std::optional<URL> url);
     void disconnect();
-    int transactionsWaitingForCard() const { return waitingForCard_.load(); }
+    int transactionsWaitingForCard() const;
+    bool waitForTransactionsWaitingForCard(int count, std::chrono::milliseconds limit) const;
     void emitError(ErrorPtr error);
     void emitProgress(int statusCode, double progress);
     void emitStep(std::string step, double progress);
@@ -102,6 +106,8 @@ class SimulatedReader {
                           std::optional<GatewayAnswer> answer, ErrorPtr error);
     // Exactly once per transaction; on the queue.
     void succeed(const std::shared_ptr<Transaction>& transaction, AuthorizationResponse response);
+    // Under the mutex: the transaction is no longer unsettled.
+    void settledLocked(const Transaction& transaction);
     void fail(const std::shared_ptr<Transaction>& transaction, ErrorPtr error);
     void failPending(std::vector<std::shared_ptr<Transaction>> pending, ErrorPtr error);
     void scheduleForwarding();
@@ -121,9 +127,9 @@ class SimulatedReader {
 
     std::shared_ptr<DispatchQueue> queue_;
     ReaderLog log_;
-    std::atomic<int> waitingForCard_{0};
-
     mutable std::mutex mutex_;
+    mutable std::condition_variable waitingForCardChanged_;
+    std::set<std::uint64_t> waitingForCard_;  // ids of unsettled transactions
     std::vector<std::weak_ptr<PaymentDeviceDelegate>> delegates_;
     ReaderScript script_;
     std::optional<URL> testGateway_;

@@ -3,9 +3,11 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
 #include <random>
 
 #include "Platform/PaymentDevice/SimulatedReader.h"
+#include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "Platform/URLLoading/URLSession.h"
 
@@ -247,10 +249,22 @@ void SimulatedReader::postToGateway(
     request.setHTTPMethod("POST");
     request.setValue("application/json", "Content-Type");
     request.setHTTPBody(Bytes(body.begin(), body.end()));
-    request.setTimeoutInterval(std::chrono::duration<double>(timeout).count());
+    // The reader gives the gateway `timeout` from the moment it asks, on its own clock: armed
+    // before the request leaves, whatever the connection does meanwhile. The first of the answer
+    // and the time-out completes.
+    struct Exchange {
+        std::atomic<bool> done{false};
+        std::function<void(std::optional<std::string>, ErrorPtr)> completion;
+        std::shared_ptr<DispatchWorkItem> timer;
+    };
+    auto exchange = std::make_shared<Exchange>();
+    exchange->completion = std::move(completion);
     auto task = URLSession::shared()->dataTask(
-        request, [this, completion = std::move(completion)](
-                     std::optional<Bytes> data, URLResponsePtr response, ErrorPtr error) mutable {
+        request, [this, exchange](std::optional<Bytes> data, URLResponsePtr response,
+                                  ErrorPtr error) mutable {
+            if (exchange->done.exchange(true))
+                return;
+            std::exchange(exchange->timer, nullptr)->cancel();
             std::optional<std::string> text;
             const auto* http = dynamic_cast<const HTTPURLResponse*>(response.get());
             if (!error && http && http->statusCode() == 200 && data)
@@ -261,8 +275,18 @@ void SimulatedReader::postToGateway(
                     "The gateway answered with status " +
                         std::to_string(http ? http->statusCode() : 0) + ".");
             }
-            queue_->async([completion = std::move(completion), text = std::move(text),
-                           error = std::move(error)] { completion(text, error); });
+            queue_->async([exchange, text = std::move(text), error = std::move(error)] {
+                exchange->completion(text, error);
+            });
+        });
+    exchange->timer = queue_->asyncAfter(
+        timeout, [exchange, weakTask = std::weak_ptr(task), url = request.url()] {
+            if (exchange->done.exchange(true))
+                return;
+            exchange->timer.reset();
+            if (auto task = weakTask.lock())
+                task->cancel();
+            exchange->completion(std::nullopt, URLError::make(URLError::timedOut, url));
         });
     task->resume();
 }

@@ -149,7 +149,7 @@ class PaymentDeviceIntegration : public PaymentDeviceIntegrationTest {
         made.transactionAmount = "0.00";
         return made;
     }
-    void authorize(AuthorizationOutcome& outcome, const std::string& reference = "QX-1") {
+    void authorize(const AuthorizationOutcome& outcome, const std::string& reference = "QX-1") {
         PaymentDeviceSDK::shared().authorize(request(reference), outcome.completion(),
                                              outcome.failure());
     }
@@ -183,8 +183,8 @@ TEST_F(PaymentDeviceIntegration, TheGatewayDecidesAndSeesOnlyATokenForTheCard) {
         AuthorizationOutcome outcome;
         authorize(outcome, "R<" + std::to_string(c.status) + ">");
         ASSERT_TRUE(outcome.wait());
-        ASSERT_TRUE(outcome.response) << outcome.error->localizedDescription();
-        const auto& response = *outcome.response;
+        ASSERT_TRUE(outcome.response()) << outcome.error()->localizedDescription();
+        const auto response = *outcome.response();
         EXPECT_EQ(response.transactionStatus, c.status);
         EXPECT_TRUE(response.wasProcessedOnline);
         EXPECT_EQ(response.card->maskedAccountNumber, "************1111");
@@ -194,7 +194,9 @@ TEST_F(PaymentDeviceIntegration, TheGatewayDecidesAndSeesOnlyATokenForTheCard) {
     }
     const auto card = TestCard::visa();
     for (const auto& recorded : gateway.requests()) {
-        for (const auto& secret : {card.number, card.trackData, card.cvv, std::string("QX Test")})
+        // The CVV as a value: its three digits may well occur inside the random token.
+        for (const auto& secret :
+             {card.number, card.trackData, "\"" + card.cvv + "\"", std::string("QX Test")})
             EXPECT_EQ(recorded.body.find(secret), std::string::npos) << recorded.body;
         EXPECT_NE(recorded.body.find("\"token\":\"tok_"), std::string::npos);
         EXPECT_NE(recorded.body.find("qx-account-token-8d1f"), std::string::npos);
@@ -210,9 +212,12 @@ TEST_F(PaymentDeviceIntegration, NoCardTimesOutAndADisconnectEndsTheTransaction)
     connect();
     AuthorizationOutcome waiting;
     authorize(waiting);
+    // The time-out is scheduled on the reader's thread: the clock moves on once it is.
+    ASSERT_TRUE(PaymentDeviceSimulator::waitForTransactionsWaitingForCard(1, kTestWaitLimit));
     clock().advance(script.cardReadTimeout);
     ASSERT_TRUE(waiting.wait());
-    EXPECT_EQ(waiting.error->localizedDescription(), "No card was presented before the time-out.");
+    EXPECT_EQ(waiting.error()->localizedDescription(),
+              "No card was presented before the time-out.");
 
     // The gateway holds its answer; the reader goes away meanwhile.
     script.cardPresentation = ReaderScript::Card::presented;
@@ -223,9 +228,9 @@ TEST_F(PaymentDeviceIntegration, NoCardTimesOutAndADisconnectEndsTheTransaction)
     ASSERT_TRUE(waitForGatewayRequests(1));
     PaymentDeviceSimulator::disconnect();
     ASSERT_TRUE(cut.wait());
-    EXPECT_EQ(cut.error->localizedDescription(), "The reader was disconnected.");
+    EXPECT_EQ(cut.error()->localizedDescription(), "The reader was disconnected.");
     ASSERT_TRUE(readerEvents->waitFor("disconnected"));
-    EXPECT_EQ(cut.calls, 1);
+    EXPECT_EQ(cut.calls(), 1);
 }
 
 TEST_F(PaymentDeviceIntegration, AnUnreachableGatewayStoresForwardsAndForgetsAfterTheDays) {
@@ -239,9 +244,9 @@ TEST_F(PaymentDeviceIntegration, AnUnreachableGatewayStoresForwardsAndForgetsAft
     ASSERT_TRUE(waitForGatewayRequests(1));
     clock().advance(PaymentDeviceSimulator::script().gatewayTimeout);
     ASSERT_TRUE(stored.wait());
-    ASSERT_TRUE(stored.response);
-    EXPECT_FALSE(stored.response->wasProcessedOnline);
-    EXPECT_FALSE(stored.response->host);
+    ASSERT_TRUE(stored.response());
+    EXPECT_FALSE(stored.response()->wasProcessedOnline);
+    EXPECT_FALSE(stored.response()->host);
     ErrorPtr error;
     auto records = PaymentDeviceSDK::shared().storedTransactions(error);
     ASSERT_EQ(records.size(), 1u);
@@ -269,7 +274,7 @@ TEST_F(PaymentDeviceIntegration, WithoutStoringAnUnreachableGatewayFails) {
     AuthorizationOutcome outcome;
     authorize(outcome);
     ASSERT_TRUE(outcome.wait());
-    EXPECT_EQ(outcome.error->localizedDescription(), "The gateway cannot be reached.");
+    EXPECT_EQ(outcome.error()->localizedDescription(), "The gateway cannot be reached.");
     ErrorPtr error;
     EXPECT_TRUE(PaymentDeviceSDK::shared().storedTransactions(error).empty());
     // The plain-http origin was never asked.
@@ -325,8 +330,8 @@ TEST_F(PaymentDeviceIntegration, TheProgramsEnvironmentNamesTheGatewaysAndTheScr
     AuthorizationOutcome approved;
     authorize(approved, "E1");
     ASSERT_TRUE(approved.wait());
-    ASSERT_TRUE(approved.response) << approved.error->localizedDescription();
-    EXPECT_EQ(approved.response->transactionStatus, 1);
+    ASSERT_TRUE(approved.response()) << approved.error()->localizedDescription();
+    EXPECT_EQ(approved.response()->transactionStatus, 1);
     EXPECT_EQ(
         gateway.productionServer().requests("POST", GatewayServerModule::authorizationPath).size(),
         1u);
@@ -335,8 +340,8 @@ TEST_F(PaymentDeviceIntegration, TheProgramsEnvironmentNamesTheGatewaysAndTheScr
     AuthorizationOutcome disconnected;
     authorize(disconnected, "E2");
     ASSERT_TRUE(disconnected.wait());
-    ASSERT_TRUE(disconnected.error);
-    EXPECT_EQ(disconnected.error->localizedDescription(), "The reader was disconnected.");
+    ASSERT_TRUE(disconnected.error());
+    EXPECT_EQ(disconnected.error()->localizedDescription(), "The reader was disconnected.");
     EXPECT_EQ(demo.requests("GET", "/payment/reader").size(), 2u);
 }
 

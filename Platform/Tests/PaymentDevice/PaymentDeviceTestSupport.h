@@ -64,34 +64,54 @@ class RecordingReaderDelegate : public PaymentDeviceDelegate {
     std::vector<std::string> events_;
 };
 
-// One authorisation's outcome, awaited from the test's thread.
-struct AuthorizationOutcome {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<AuthorizationResponse> response;
-    ErrorPtr error;
-    int calls = 0;
+// One authorisation's outcome, awaited from the test's thread. The reader's callbacks share its
+// state: one that arrives after the test gave up waiting (and the outcome is gone) lands there.
+class AuthorizationOutcome {
+  public:
+    PaymentDeviceSDK::AuthorizationCompletion completion() const {
+        return [state = state_](const AuthorizationResponse& value) {
+            state->settle([&] { state->response = value; });
+        };
+    }
+    PaymentDeviceSDK::Failure failure() const {
+        return [state = state_](const ErrorPtr& value) {
+            state->settle([&] { state->error = value; });
+        };
+    }
+    bool wait() const {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, kTestWaitLimit, [&] { return state_->calls > 0; });
+    }
+    std::optional<AuthorizationResponse> response() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->response;
+    }
+    ErrorPtr error() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->error;
+    }
+    int calls() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->calls;
+    }
 
-    PaymentDeviceSDK::AuthorizationCompletion completion() {
-        return [this](const AuthorizationResponse& value) {
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<AuthorizationResponse> response;
+        ErrorPtr error;
+        int calls = 0;
+
+        template <class Record>
+        void settle(Record record) {
             std::lock_guard lock(mutex);
-            response = value;
+            record();
             ++calls;
             changed.notify_all();
-        };
-    }
-    PaymentDeviceSDK::Failure failure() {
-        return [this](const ErrorPtr& value) {
-            std::lock_guard lock(mutex);
-            error = value;
-            ++calls;
-            changed.notify_all();
-        };
-    }
-    bool wait() {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, kTestWaitLimit, [&] { return calls > 0; });
-    }
+        }
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class PaymentDeviceTest : public VeltraTest {
