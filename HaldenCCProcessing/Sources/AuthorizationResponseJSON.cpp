@@ -24,7 +24,7 @@ std::string localDateTime(std::chrono::system_clock::time_point date) {
 
 }  // namespace
 
-boost::json::object authorizationResponseObject(const AuthorizationResponse& response,
+boost::json::object authorizationResponseObject(const tavrix::AuthorizationResponse& response,
                                                 bool withDateTime) {
     const auto& card = response.card;
     const auto& host = response.host;
@@ -47,13 +47,14 @@ boost::json::object authorizationResponseObject(const AuthorizationResponse& res
                                             ? localDateTime(*response.transactionDateTime)
                                             : std::string("Unknown");
     }
-    object["transactionId"] = hostText(&AuthorizationResponse::Host::processorTransactionId);
-    object["approvalNumber"] = hostText(&AuthorizationResponse::Host::approvalNumber);
-    object["cardHolderName"] = cardText(&AuthorizationResponse::Card::cardHolderName);
-    object["cardNumber"] = cardText(&AuthorizationResponse::Card::maskedAccountNumber);
-    object["cardExpiryMonth"] = cardText(&AuthorizationResponse::Card::expiryMonth);
-    object["cardExpiryYear"] = cardText(&AuthorizationResponse::Card::expiryYear);
-    object["cardType"] = cardText(&AuthorizationResponse::Card::cardLogo);
+    object["transactionId"] =
+        hostText(&tavrix::AuthorizationResponse::Host::processorTransactionId);
+    object["approvalNumber"] = hostText(&tavrix::AuthorizationResponse::Host::approvalNumber);
+    object["cardHolderName"] = cardText(&tavrix::AuthorizationResponse::Card::cardHolderName);
+    object["cardNumber"] = cardText(&tavrix::AuthorizationResponse::Card::maskedAccountNumber);
+    object["cardExpiryMonth"] = cardText(&tavrix::AuthorizationResponse::Card::expiryMonth);
+    object["cardExpiryYear"] = cardText(&tavrix::AuthorizationResponse::Card::expiryYear);
+    object["cardType"] = cardText(&tavrix::AuthorizationResponse::Card::cardLogo);
     object["uniqueID"] = textOrNullText(response.sdkTransactionId);
     return object;
 }

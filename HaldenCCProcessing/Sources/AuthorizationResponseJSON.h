@@ -7,5 +7,5 @@
 
 #include "Platform/PaymentDevice/PaymentDeviceSDK.h"
 
-boost::json::object authorizationResponseObject(const AuthorizationResponse& response,
+boost::json::object authorizationResponseObject(const tavrix::AuthorizationResponse& response,
                                                 bool withDateTime);

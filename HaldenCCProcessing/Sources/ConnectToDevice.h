@@ -80,9 +80,11 @@ class ConnectToDevice : public PaymentDeviceDelegate,
     // The completion runs on the main queue with the JSON text, or with an error on the thread
     // that learnt of it.
     void sendAuthorizationRequest(std::string referenceNumber, TextCompletion completion);
-    static AuthorizationRequest makeAuthorizationRequest(const std::string& referenceNumber);
-    std::optional<std::string> handleAuthorizationResponse(const AuthorizationResponse& response);
-    std::optional<std::string> requestComplete(const AuthorizationResponse& response);
+    static tavrix::AuthorizationRequest makeAuthorizationRequest(
+        const std::string& referenceNumber);
+    std::optional<std::string> handleAuthorizationResponse(
+        const tavrix::AuthorizationResponse& response);
+    std::optional<std::string> requestComplete(const tavrix::AuthorizationResponse& response);
 
     // --- Gateway
     // The completion always runs on the main queue, once.

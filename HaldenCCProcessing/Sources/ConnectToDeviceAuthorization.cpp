@@ -11,11 +11,12 @@
 #include "Platform/Foundation/PrettyJSON.h"
 #include "Platform/Foundation/UserDefaults.h"
 
-AuthorizationRequest ConnectToDevice::makeAuthorizationRequest(const std::string& referenceNumber) {
+tavrix::AuthorizationRequest ConnectToDevice::makeAuthorizationRequest(
+    const std::string& referenceNumber) {
     HALDEN_LOG_ENTER();
     HALDEN_LOG_INFO("Inside AuthorizeCreditCard - makeAuthorizationRequest-1 " + referenceNumber +
                     " ");
-    AuthorizationRequest request;
+    tavrix::AuthorizationRequest request;
     request.cardholderPresentCode = 2;
     request.clerkNumber = "321";
     request.laneNumber = "001";
@@ -58,7 +59,7 @@ void ConnectToDevice::sendAuthorizationRequest(std::string referenceNumber,
         DispatchQueue::global()->async([self, request, completion] {
             self->sharedQelm_->authorize(
                 request,
-                [self, completion](const AuthorizationResponse& response) {
+                [self, completion](const tavrix::AuthorizationResponse& response) {
                     auto text = self->handleAuthorizationResponse(response);
                     DispatchQueue::main()->async([completion, text = std::move(text)] {
                         if (completion)
@@ -77,11 +78,12 @@ void ConnectToDevice::sendAuthorizationRequest(std::string referenceNumber,
 }
 
 std::optional<std::string> ConnectToDevice::handleAuthorizationResponse(
-    const AuthorizationResponse& response) {
+    const tavrix::AuthorizationResponse& response) {
     return requestComplete(response);
 }
 
-std::optional<std::string> ConnectToDevice::requestComplete(const AuthorizationResponse& response) {
+std::optional<std::string> ConnectToDevice::requestComplete(
+    const tavrix::AuthorizationResponse& response) {
     HALDEN_LOG_ENTER();
     HALDEN_LOG_INFO("Inside AuthorizeCreditCard - requestComplete-1 " +
                     std::to_string(response.transactionStatus));

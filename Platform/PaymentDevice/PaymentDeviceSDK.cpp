@@ -11,7 +11,7 @@ std::string optionalText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-std::string AuthorizationRequest::description() const {
+std::string tavrix::AuthorizationRequest::description() const {
     return "AuthorizationRequest(cardholderPresentCode: " + std::to_string(cardholderPresentCode) +
            ", clerkNumber: \"" + clerkNumber + "\", laneNumber: \"" + laneNumber +
            "\", referenceNumber: \"" + referenceNumber + "\", shiftId: \"" + shiftId +
@@ -66,7 +66,7 @@ bool PaymentDeviceSDK::closeSession(ErrorPtr& error) {
     return SimulatedReader::shared().closeSession(error);
 }
 
-void PaymentDeviceSDK::authorize(const AuthorizationRequest& request,
+void PaymentDeviceSDK::authorize(const tavrix::AuthorizationRequest& request,
                                  AuthorizationCompletion completion, Failure failure) {
     SimulatedReader::shared().authorize(request, std::move(completion), std::move(failure));
 }

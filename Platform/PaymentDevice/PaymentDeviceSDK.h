@@ -78,6 +78,11 @@ struct PaymentDeviceConfiguration {
     bool operator==(const PaymentDeviceConfiguration&) const = default;
 };
 
+// The reader SDK's own authorisation types. The program links the sign-in's types of the
+// same names too: classes that differ under one name break the one-definition rule (their
+// inline members resolve to one library's at run time), so these keep the SDK's namespace.
+namespace tavrix {
+
 // Amounts are decimal texts ("0.00").
 struct AuthorizationRequest {
     int cardholderPresentCode = 0;
@@ -131,11 +136,13 @@ struct AuthorizationResponse {
     bool operator==(const AuthorizationResponse&) const = default;
 };
 
+}  // namespace tavrix
+
 // A transaction in the SDK's store: without a response until the processor has answered it.
 struct StoredTransactionRecord {
     std::string sdkTransactionId;
     std::optional<std::string> processorTransactionId;
-    std::optional<AuthorizationResponse> response;
+    std::optional<tavrix::AuthorizationResponse> response;
 
     bool operator==(const StoredTransactionRecord&) const = default;
 };
@@ -204,7 +211,7 @@ class PaymentDeviceDelegate {
 
 class PaymentDeviceSDK {
   public:
-    using AuthorizationCompletion = std::function<void(const AuthorizationResponse&)>;
+    using AuthorizationCompletion = std::function<void(const tavrix::AuthorizationResponse&)>;
     using Failure = std::function<void(const ErrorPtr&)>;
 
     static PaymentDeviceSDK& shared();
@@ -223,7 +230,7 @@ class PaymentDeviceSDK {
     bool closeSession(ErrorPtr& error);
 
     // Reads a card and asks the processor; exactly one of the two is called, on the SDK's thread.
-    void authorize(const AuthorizationRequest& request, AuthorizationCompletion completion,
+    void authorize(const tavrix::AuthorizationRequest& request, AuthorizationCompletion completion,
                    Failure failure);
 
     // May raise ReaderSdkException.

@@ -99,7 +99,7 @@ int PaymentDeviceSimulator::closeSessionCount() {
     return SimulatedReader::shared().closeSessionCount();
 }
 
-std::vector<AuthorizationRequest> PaymentDeviceSimulator::authorizationRequests() {
+std::vector<tavrix::AuthorizationRequest> PaymentDeviceSimulator::authorizationRequests() {
     return SimulatedReader::shared().authorizationRequests();
 }
 

@@ -107,7 +107,7 @@ class PaymentDeviceSimulator {
     static std::vector<PaymentDeviceConfiguration> initializedConfigurations();
     static int deinitializeCount();
     static int closeSessionCount();
-    static std::vector<AuthorizationRequest> authorizationRequests();
+    static std::vector<tavrix::AuthorizationRequest> authorizationRequests();
     // The most recent health check: its request, time-out and the origin asked.
     struct HealthCheck {
         GatewayRequest request;

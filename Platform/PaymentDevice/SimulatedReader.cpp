@@ -254,7 +254,7 @@ void SimulatedReader::emitStep(std::string step, double progress) {
     });
 }
 
-void SimulatedReader::authorize(const AuthorizationRequest& request,
+void SimulatedReader::authorize(const tavrix::AuthorizationRequest& request,
                                 PaymentDeviceSDK::AuthorizationCompletion completion,
                                 PaymentDeviceSDK::Failure failure) {
     auto transaction = std::make_shared<Transaction>();
@@ -358,7 +358,7 @@ bool SimulatedReader::waitForTransactionsWaitingForCard(int count,
 }
 
 void SimulatedReader::succeed(const std::shared_ptr<Transaction>& transaction,
-                              AuthorizationResponse response) {
+                              tavrix::AuthorizationResponse response) {
     if (transaction->settled.exchange(true))
         return;
     {
@@ -514,7 +514,7 @@ int SimulatedReader::closeSessionCount() const {
     return closeSessionCount_;
 }
 
-std::vector<AuthorizationRequest> SimulatedReader::authorizationRequests() const {
+std::vector<tavrix::AuthorizationRequest> SimulatedReader::authorizationRequests() const {
     std::lock_guard lock(mutex_);
     return authorizationRequests_;
 }

@@ -31,7 +31,7 @@ class SimulatedReader {
     bool isCurrentDeviceInitialized() const;
     bool deinitialize(ErrorPtr& error);
     bool closeSession(ErrorPtr& error);
-    void authorize(const AuthorizationRequest& request,
+    void authorize(const tavrix::AuthorizationRequest& request,
                    PaymentDeviceSDK::AuthorizationCompletion completion,
                    PaymentDeviceSDK::Failure failure);
     std::vector<StoredTransactionRecord> storedTransactions(ErrorPtr& error);
@@ -61,7 +61,7 @@ class SimulatedReader {
     std::vector<PaymentDeviceConfiguration> initializedConfigurations() const;
     int deinitializeCount() const;
     int closeSessionCount() const;
-    std::vector<AuthorizationRequest> authorizationRequests() const;
+    std::vector<tavrix::AuthorizationRequest> authorizationRequests() const;
     std::vector<PaymentDeviceSimulator::HealthCheck> healthChecks() const;
 
     SimulatedReader();
@@ -71,7 +71,7 @@ class SimulatedReader {
     struct Transaction {
         std::uint64_t id = 0;
         std::string sdkTransactionId;
-        AuthorizationRequest request;
+        tavrix::AuthorizationRequest request;
         PaymentDeviceConfiguration configuration;
         ReaderScript script;
         std::optional<URL> origin;
@@ -105,7 +105,8 @@ class SimulatedReader {
     void gatewayDidAnswer(const std::shared_ptr<Transaction>& transaction,
                           std::optional<GatewayAnswer> answer, ErrorPtr error);
     // Exactly once per transaction; on the queue.
-    void succeed(const std::shared_ptr<Transaction>& transaction, AuthorizationResponse response);
+    void succeed(const std::shared_ptr<Transaction>& transaction,
+                 tavrix::AuthorizationResponse response);
     // Under the mutex: the transaction is no longer unsettled.
     void settledLocked(const Transaction& transaction);
     void fail(const std::shared_ptr<Transaction>& transaction, ErrorPtr error);
@@ -122,8 +123,8 @@ class SimulatedReader {
     // GETs the demo's reader script; the completion runs on the queue (nothing: keep the script).
     void fetchCardPresentation(const URL& url,
                                std::function<void(std::optional<ReaderScript::Card>)> completion);
-    AuthorizationResponse makeResponse(const Transaction& transaction,
-                                       const std::optional<GatewayAnswer>& answer) const;
+    tavrix::AuthorizationResponse makeResponse(const Transaction& transaction,
+                                               const std::optional<GatewayAnswer>& answer) const;
 
     std::shared_ptr<DispatchQueue> queue_;
     ReaderLog log_;
@@ -149,6 +150,6 @@ class SimulatedReader {
     std::vector<PaymentDeviceConfiguration> initializedConfigurations_;
     int deinitializeCount_ = 0;
     int closeSessionCount_ = 0;
-    std::vector<AuthorizationRequest> authorizationRequests_;
+    std::vector<tavrix::AuthorizationRequest> authorizationRequests_;
     std::vector<PaymentDeviceSimulator::HealthCheck> healthChecks_;
 };

@@ -120,27 +120,28 @@ void SimulatedReader::gatewayDidAnswer(const std::shared_ptr<Transaction>& trans
         scheduleForwarding();
 }
 
-AuthorizationResponse SimulatedReader::makeResponse(
+tavrix::AuthorizationResponse SimulatedReader::makeResponse(
     const Transaction& transaction, const std::optional<GatewayAnswer>& answer) const {
     const auto& card = transaction.script.card;
     const bool debit = !card.pin.empty() && transaction.configuration.transaction.isDebitAllowed;
-    AuthorizationResponse response;
+    tavrix::AuthorizationResponse response;
     // Stored for later: approved offline, as the reader does when the gateway is away.
     response.transactionStatus =
-        answer ? answer->transactionStatus : AuthorizationResponse::statusApproved;
-    response.paymentType =
-        debit ? AuthorizationResponse::paymentTypeDebit : AuthorizationResponse::paymentTypeCredit;
+        answer ? answer->transactionStatus : tavrix::AuthorizationResponse::statusApproved;
+    response.paymentType = debit ? tavrix::AuthorizationResponse::paymentTypeDebit
+                                 : tavrix::AuthorizationResponse::paymentTypeCredit;
     response.wasProcessedOnline = answer.has_value();
     response.wasPinVerified = debit;
     response.isSignatureRequired =
-        !debit && response.transactionStatus == AuthorizationResponse::statusApproved;
+        !debit && response.transactionStatus == tavrix::AuthorizationResponse::statusApproved;
     response.referenceNumber = transaction.request.referenceNumber;
     response.transactionDateTime = Clock::current()->date();
     response.sdkTransactionId = transaction.sdkTransactionId;
-    response.card = AuthorizationResponse::Card{maskedNumber(card.number), card.brand,
-                                                card.holderName, card.expiryMonth, card.expiryYear};
+    response.card = tavrix::AuthorizationResponse::Card{
+        maskedNumber(card.number), card.brand, card.holderName, card.expiryMonth, card.expiryYear};
     if (answer)
-        response.host = AuthorizationResponse::Host{answer->transactionId, answer->approvalNumber};
+        response.host =
+            tavrix::AuthorizationResponse::Host{answer->transactionId, answer->approvalNumber};
     return response;
 }
 

@@ -141,8 +141,8 @@ TEST_F(PaymentDeviceTest, TheLogListsItsFilesNewestFirstAndRotates) {
 
 class PaymentDeviceIntegration : public PaymentDeviceIntegrationTest {
   protected:
-    AuthorizationRequest request(const std::string& reference = "QX-1") {
-        AuthorizationRequest made;
+    tavrix::AuthorizationRequest request(const std::string& reference = "QX-1") {
+        tavrix::AuthorizationRequest made;
         made.cardholderPresentCode = 2;
         made.referenceNumber = reference;
         made.ticketNumber = reference;

@@ -69,7 +69,7 @@ class RecordingReaderDelegate : public PaymentDeviceDelegate {
 class AuthorizationOutcome {
   public:
     PaymentDeviceSDK::AuthorizationCompletion completion() const {
-        return [state = state_](const AuthorizationResponse& value) {
+        return [state = state_](const tavrix::AuthorizationResponse& value) {
             state->settle([&] { state->response = value; });
         };
     }
@@ -82,7 +82,7 @@ class AuthorizationOutcome {
         std::unique_lock lock(state_->mutex);
         return state_->changed.wait_for(lock, kTestWaitLimit, [&] { return state_->calls > 0; });
     }
-    std::optional<AuthorizationResponse> response() const {
+    std::optional<tavrix::AuthorizationResponse> response() const {
         std::lock_guard lock(state_->mutex);
         return state_->response;
     }
@@ -99,7 +99,7 @@ class AuthorizationOutcome {
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
-        std::optional<AuthorizationResponse> response;
+        std::optional<tavrix::AuthorizationResponse> response;
         ErrorPtr error;
         int calls = 0;
 
