@@ -7,7 +7,9 @@
 // "screen-url" in the home. SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a
 // screenshot of the window and the native view tree into the home. Alerts that appear are logged.
 // A home the client cannot write, a screen port it cannot listen on, or a configuration it cannot
-// read, ends it at once with exit status 1.
+// read, ends it at once with exit status 1. The card reader is simulated; its gateways and script
+// come from the environment (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run
+// fills from the demo).
 
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "FENROCCaptureAppModule/Program/ProgramScreen.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 
 namespace {
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     registerFrameworkBundles();
+    PaymentDeviceSimulator::configureFromEnvironment();
     static AlertLog alerts;
     static ProgramCapture capture;
     UIApplicationMain(argc, argv, ProgramApplicationDelegate::applicationClassName,

@@ -12,6 +12,8 @@ find_package(benchmark QUIET)
 pkg_check_modules(SQLCIPHER REQUIRED IMPORTED_TARGET sqlcipher>=3.46)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+# The gateway test server parses the XML its clients post.
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 # Response bodies are decoded by URL loading itself (gzip and deflate through zlib).
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)

@@ -92,7 +92,8 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "             background: #e07b00; text-decoration: none; text-align: center; }\n",
             "text/css");
     } else if (path == webPath() + "/portal.js") {
-        // The status line tells what the client store answers the page, when it has one.
+        // The status line tells what the client store answers the page, when it has one; the
+        // payment line what a demo card payment through the reader came to.
         response.set_content(
             "function describeDevice() {\n"
             "  var vkt = window.vkt || {};\n"
@@ -115,6 +116,7 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "  var store = plugins && plugins.clientstore;\n"
             "  function ready(text) { status.textContent = text; window.qxPortalReady = true; }\n"
             "  describeDevice();\n"
+            "  pay(plugins && plugins.Halden);\n"
             "  if (!store) { ready('Signed in.'); return; }\n"
             "  store.getItemTypes().then(function (types) {\n"
             "    ready('Signed in. The client store holds ' + types.length + ' item types.');\n"
@@ -122,7 +124,35 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "    ready('Signed in. The client store answered ' + error.name + ': ' +\n"
             "          error.message);\n"
             "  });\n"
-            "});\n",
+            "});\n"
+            "function pay(halden) {\n"
+            "  var line = document.getElementById('qx-payment');\n"
+            "  if (!line || !window.qxPayment) return;\n"
+            "  var reference = 'QX-DEMO-1';\n"
+            "  function done(text) { line.textContent = text; window.qxPaymentDone = true; }\n"
+            "  if (!halden) { done('Payment: no card reader in this client.'); return; }\n"
+            "  line.textContent = 'Card reader: starting...';\n"
+            "  function authorize() {\n"
+            "    line.textContent = 'Payment ' + reference + ': present the card...';\n"
+            "    halden.CardAuthorize(reference).then(function (text) {\n"
+            "      if (text.indexOf('Error') === 0) { done('Payment ' + reference + ': ' + text); "
+            "return; }\n"
+            "      done('Payment ' + reference + ': ' + JSON.parse(text).transactionStatus);\n"
+            "    });\n"
+            "  }\n"
+            "  function whenConnected(attempt) {\n"
+            "    halden.IsDevConnected().then(function (connected) {\n"
+            "      if (connected) { authorize(); return; }\n"
+            "      if (attempt >= 100) { done('Card reader: not connected.'); return; }\n"
+            "      setTimeout(function () { whenConnected(attempt + 1); }, 100);\n"
+            "    });\n"
+            "  }\n"
+            "  halden.setupConfigItems(JSON.stringify(window.qxPayment)).then(function (answer) {\n"
+            "    if (answer !== 'Successfully setup the configItems') { done('Card reader: ' + "
+            "answer); return; }\n"
+            "    halden.initializeSDK().then(function () { whenConnected(0); });\n"
+            "  });\n"
+            "}\n",
             "application/javascript");
     } else {
         response.status = 404;
@@ -132,6 +162,15 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
 
 std::string DemoPortalModule::portalPage() const {
     const std::string web = webPath();
+    std::string payment;
+    if (!paymentConfiguration_.empty()) {
+        // Inside a script element "</" would end it early.
+        std::string json = paymentConfiguration_;
+        for (auto at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3))
+            json.replace(at, 2, "<\\/");
+        payment = "<script>window.qxPayment = " + json +
+                  ";</script>\n<p id=\"qx-payment\">Card reader: waiting...</p>\n";
+    }
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>Demo Portal</title>\n"
@@ -139,8 +178,8 @@ std::string DemoPortalModule::portalPage() const {
            web + "/portal.css\">\n<script src=\"" + web +
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
            "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
-           "<p id=\"qx-device\"></p>\n"
-           "<p>The portal of the demo server.</p>\n"
+           "<p id=\"qx-device\"></p>\n" +
+           payment + "<p>The portal of the demo server.</p>\n"
            "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +
            web + "/cases\">Open cases</a></p></main>\n</body></html>\n";
 }

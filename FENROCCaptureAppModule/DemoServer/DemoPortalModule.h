@@ -5,7 +5,9 @@
 //                             (path <web>), else 401
 //   GET <web>, <web>/...      the portal page and its assets; without a live session cookie 403
 //                             with the session-expired error body
-// The portal page is our own small page with a visible heading ("Demo Portal").
+// The portal page is our own small page with a visible heading ("Demo Portal"). With a payment
+// configuration it also takes a demo card payment through the page plug-in "Halden" and shows
+// its outcome ("Payment QX-DEMO-1: Approved").
 
 #include <functional>
 #include <mutex>
@@ -22,6 +24,8 @@ class DemoPortalModule : public LocalServerModule {
     // `isLiveToken` answers whether an access token is one the OAuth side issued.
     DemoPortalModule(std::string serverPath, std::function<bool(const std::string&)> isLiveToken);
     void install(LocalServer& server) override;
+    // The setupConfigItems text the page pays with; none: the page takes no payment.
+    void setPaymentConfiguration(std::string json) { paymentConfiguration_ = std::move(json); }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
     std::string portalPage() const;
@@ -34,6 +38,7 @@ class DemoPortalModule : public LocalServerModule {
     bool hasSession(const LocalServer::Request& request) const;
 
     std::string serverPath_;
+    std::string paymentConfiguration_;
     std::function<bool(const std::string&)> isLiveToken_;
     mutable std::mutex mutex_;
     std::set<std::string> sessions_;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/DeviceLogServerModule.h"
@@ -71,21 +72,26 @@ std::string demoSynchronizationStream() {
 
 }  // namespace
 
-DemoServer::DemoServer(int port)
+DemoServer::DemoServer(int port, bool payments)
     : server_(LocalServer::Scheme::http, 0, std::chrono::seconds{5}, port),
       oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
     oauth_->setClient({clientID, std::nullopt});
     oauth_->addUser(username, password, R"({"sub":"qx-demo","name":"Demo User","qxUnit":"Demo"})");
     server_.install(oauth_);
     std::weak_ptr<OAuthServerModule> oauth = oauth_;
-    server_.install(
-        std::make_shared<DemoPortalModule>(serverPath, [oauth](const std::string& token) {
-            auto module = oauth.lock();
-            if (!module)
-                return false;
-            const auto issued = module->issuedAccessTokens();
-            return std::find(issued.begin(), issued.end(), token) != issued.end();
-        }));
+    auto portal = std::make_shared<DemoPortalModule>(serverPath, [oauth](const std::string& token) {
+        auto module = oauth.lock();
+        if (!module)
+            return false;
+        const auto issued = module->issuedAccessTokens();
+        return std::find(issued.begin(), issued.end(), token) != issued.end();
+    });
+    if (payments) {
+        payment_ = std::make_shared<DemoPaymentModule>(serverPath);
+        server_.install(payment_);
+        portal->setPaymentConfiguration(payment_->configurationJSON());
+    }
+    server_.install(portal);
     server_.install(
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp"));
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
@@ -136,6 +142,10 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
         }
         writeFile(target / entry.path().filename(), text);
     }
+}
+
+std::string DemoServer::paymentEnvironment() const {
+    return payment_ ? payment_->environment(server_.baseURL()) : std::string();
 }
 
 std::string DemoServer::requestLog() const {

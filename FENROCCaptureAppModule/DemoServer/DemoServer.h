@@ -1,8 +1,8 @@
 #pragma once
 // The demo server: one loopback server with the modules a client run needs (OAuth / OpenID
 // Connect with PKCE and the anonymous operator, the browser session and the portal, the case API
-// with its channel, fonts, push tokens, the device-log check and upload), and the sample bundle
-// that points the client at it.
+// with its channel, fonts, push tokens, the device-log check and upload, and, when asked, card
+// payments with their gateways), and the sample bundle that points the client at it.
 
 #include <filesystem>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "TestSupport/LocalServer.h"
 
+class DemoPaymentModule;
 class DeviceLogServerModule;
 class OAuthServerModule;
 
@@ -20,8 +21,9 @@ class DemoServer {
     static constexpr const char* username = "qx-demo";
     static constexpr const char* password = "qx-demo-password";
 
-    // On `port`, or on any free port for 0; a port that is taken throws.
-    explicit DemoServer(int port = 0);
+    // On `port`, or on any free port for 0; a port that is taken throws. With `payments` the
+    // portal takes a demo card payment through the gateways the demo runs.
+    explicit DemoServer(int port = 0, bool payments = false);
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
@@ -37,9 +39,13 @@ class DemoServer {
     // Every request so far, one JSON object a line: method, path, query, the authorization and
     // cookie header fields, and the body of a device-log upload.
     std::string requestLog() const;
+    // The client's environment for card payments (DemoPaymentModule::environment); empty
+    // without payments.
+    std::string paymentEnvironment() const;
 
   private:
     LocalServer server_;
     std::shared_ptr<OAuthServerModule> oauth_;
     std::shared_ptr<DeviceLogServerModule> deviceLogs_;
+    std::shared_ptr<DemoPaymentModule> payment_;
 };

@@ -1,12 +1,15 @@
 // veltra-demo-server: serves what the client needs on a loopback port until SIGINT or SIGTERM.
 //
 //   veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] [--record FILE]
+//                      [--payment-env FILE]
 //
 // Without --port it takes any free port. A client run keeps its session for the server it signed
 // in to, so a fixed port lets it sign in again after a restart of the demo.
 // Prints the application URL on standard output (and writes it to --url-file), writes the sample
 // bundle pointing at itself into --bundle, and on the way out writes every request it served to
-// --record, one JSON object a line.
+// --record, one JSON object a line. With --payment-env the portal takes a demo card payment, and
+// FILE receives the client's environment for it (gateways, reader script, authority to trust),
+// one NAME='value' a line for a shell to read.
 
 #include <signal.h>
 
@@ -28,6 +31,7 @@ struct Options {
     std::optional<std::filesystem::path> bundle;
     std::optional<std::filesystem::path> urlFile;
     std::optional<std::filesystem::path> record;
+    std::optional<std::filesystem::path> paymentEnvironment;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -50,6 +54,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.urlFile = value;
         } else if (argument == "--record") {
             options.record = value;
+        } else if (argument == "--payment-env") {
+            options.paymentEnvironment = value;
         } else {
             return std::nullopt;
         }
@@ -77,7 +83,7 @@ int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         std::cerr << "usage: veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] "
-                     "[--record FILE]\n";
+                     "[--record FILE] [--payment-env FILE]\n";
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait() below receives them.
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
 
     std::optional<DemoServer> made;
     try {
-        made.emplace(options->port);
+        made.emplace(options->port, options->paymentEnvironment.has_value());
     } catch (const std::exception&) {
         std::cerr << "veltra-demo-server: cannot listen on 127.0.0.1:" << options->port
                   << " (another program uses the port)\n";
@@ -104,6 +110,12 @@ int main(int argc, char** argv) {
             std::cerr << "veltra-demo-server: " << error.what() << '\n';
             return 1;
         }
+    }
+    if (options->paymentEnvironment &&
+        !writeAtomically(*options->paymentEnvironment, demo.paymentEnvironment())) {
+        std::cerr << "veltra-demo-server: cannot write " << options->paymentEnvironment->string()
+                  << '\n';
+        return 1;
     }
     // The bundle is complete before the URL announces the server.
     if (options->urlFile && !writeAtomically(*options->urlFile, url + "\n")) {

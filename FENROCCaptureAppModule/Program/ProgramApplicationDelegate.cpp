@@ -36,6 +36,10 @@ constexpr const char* headingScript =
 constexpr const char* statusScript =
     "(function () { var s = document.getElementById('qx-status');"
     " return window.qxPortalReady === true && s ? s.textContent : ''; })()";
+// The page's payment line once its payment ended; "-" for a page that takes none.
+constexpr const char* paymentScript =
+    "(function () { var p = document.getElementById('qx-payment');"
+    " if (!p) return '-'; return window.qxPaymentDone === true ? p.textContent : ''; })()";
 // How often and how long the program asks, on the one clock.
 constexpr auto statusPollInterval = std::chrono::milliseconds(100);
 constexpr int statusPollLimit = 100;
@@ -48,8 +52,26 @@ std::string textOf(const Result<WKWebView::JavaScriptResult>& result) {
     return {};
 }
 
+// Logs the page's payment line once its payment ended, then captures what is on screen.
+void logPayment(std::weak_ptr<WKWebView> weakView, int attempt) {
+    auto webView = weakView.lock();
+    if (!webView)
+        return ProgramCapture::capture();
+    webView->evaluateJavaScript(paymentScript, [weakView, attempt](auto result) {
+        const auto payment = textOf(result);
+        if (payment.empty() && attempt < statusPollLimit) {
+            DispatchQueue::main()->asyncAfter(
+                statusPollInterval, [weakView, attempt] { logPayment(weakView, attempt + 1); });
+            return;
+        }
+        if (!payment.empty() && payment != "-")
+            VKTLogInfo(logTag, [&] { return "Portal payment: " + payment; });
+        ProgramCapture::capture();
+    });
+}
+
 // Logs the page's status line when it is ready (a page without one is ready at once), then its
-// heading, then captures what is on screen.
+// heading and its payment, then captures what is on screen.
 void logPortal(std::weak_ptr<WKWebView> weakView, int attempt) {
     auto webView = weakView.lock();
     if (!webView)
@@ -66,9 +88,9 @@ void logPortal(std::weak_ptr<WKWebView> weakView, int attempt) {
         auto view = weakView.lock();
         if (!view)
             return ProgramCapture::capture();
-        view->evaluateJavaScript(headingScript, [](auto heading) {
+        view->evaluateJavaScript(headingScript, [weakView](auto heading) {
             VKTLogInfo(logTag, [&] { return "Portal heading: " + textOf(heading); });
-            ProgramCapture::capture();
+            logPayment(weakView, 0);
         });
     });
 }

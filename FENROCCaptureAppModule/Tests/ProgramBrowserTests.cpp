@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <httplib.h>
 #include <boost/json.hpp>
 
 #include <algorithm>
@@ -213,6 +214,46 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
     EXPECT_TRUE(portalWithSession) << "no portal request carried the browser session";
     // The store's search index replaces the downloaded one.
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 0);
+}
+
+// The environment file the demo server writes for card payments: NAME='value' lines.
+std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path) {
+    std::map<std::string, std::string> environment;
+    std::istringstream lines(readFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find("='");
+        if (equals != std::string::npos && line.ends_with('\''))
+            environment[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
+    }
+    return environment;
+}
+
+TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwitch) {
+    const auto environmentFile = directory_.path() / "payment.env";
+    auto server = startServer({"--payment-env", environmentFile.string()});
+    const auto environment = readEnvironment(environmentFile);
+    ASSERT_EQ(environment.size(), 4u) << readFile(environmentFile);
+
+    const auto approved =
+        runToPortal({"Portal heading: Demo Portal", "Portal payment: Payment QX-DEMO-1: Approved"},
+                    {}, environment);
+    // The demo's scenario switch: the next payment meets a declining gateway.
+    const auto output = server->output();
+    const auto origin =
+        output.substr(output.find("http://"), output.find("/kxweb") - output.find("http://"));
+    httplib::Client demo(origin);
+    const auto switched = demo.Post("/kxweb/payment/scenario", "decline", "text/plain");
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->status, 204);
+    const auto declined =
+        runToPortal({"Portal payment: Payment QX-DEMO-1: Declined"}, {}, environment);
+
+    // The card and the account token stay out of the client's log.
+    for (const auto& log : {approved, declined}) {
+        EXPECT_EQ(log.find("4111111111111111"), std::string::npos);
+        EXPECT_EQ(log.find("qx-demo-account-token"), std::string::npos);
+    }
+    stop(*server);
 }
 
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {

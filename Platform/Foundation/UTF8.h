@@ -1,6 +1,7 @@
 #pragma once
-// UTF-8: appending and decoding characters, telling well-formed text, and converting UTF-16
-// counts and indices (the units in which attributed strings count text) to UTF-8 offsets.
+// UTF-8: appending and decoding characters, telling well-formed text, repairing a text (or the
+// complete part of a stream's chunk) without dropping what is not well formed, and converting
+// UTF-16 counts and indices (the units in which attributed strings count text) to UTF-8 offsets.
 
 #include <cstddef>
 #include <optional>
@@ -10,6 +11,13 @@
 // Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF, no
 // sequence cut short.
 bool isValidUTF8(std::string_view text);
+
+// How many bytes at the end of `text` (0 to 3) begin a sequence that the next bytes of a stream
+// may complete: a reader keeps them for the next chunk instead of judging them now.
+std::size_t incompleteUTF8SuffixLength(std::string_view text);
+
+// Appends `text` with each byte that starts no well-formed sequence replaced by U+FFFD.
+void appendRepairedUTF8(std::string& out, std::string_view text);
 
 inline void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {

@@ -146,8 +146,7 @@ void startTransfer(const TaskPtr& task) {
     spec.share = sessionOf(*task).share;
     spec.request = run.sentRequest;
     spec.body = run.bodySource;
-    spec.additionalCertificateAuthorities =
-        configurationOf(*task).additionalCertificateAuthorities();
+    spec.additionalCertificateAuthorities = configurationOf(*task).trustedCertificateAuthorities();
     spec.decodeContent = task->kind != TaskKind::download;
     spec.credential = run.credential;
     spec.headerLines = std::exchange(run.headerLines, std::nullopt);

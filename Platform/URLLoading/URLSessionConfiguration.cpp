@@ -1,5 +1,7 @@
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 
+#include <cstdlib>
+
 std::shared_ptr<URLSessionConfiguration> URLSessionConfiguration::defaultConfiguration() {
     auto configuration = std::make_shared<URLSessionConfiguration>();
     configuration->httpCookieStorage_ = HTTPCookieStorage::shared();
@@ -23,4 +25,14 @@ std::shared_ptr<URLSessionConfiguration> URLSessionConfiguration::background(
 
 std::shared_ptr<URLSessionConfiguration> URLSessionConfiguration::copy() const {
     return std::make_shared<URLSessionConfiguration>(*this);
+}
+
+std::vector<std::filesystem::path> URLSessionConfiguration::trustedCertificateAuthorities() const {
+    auto files = additionalCertificateAuthorities_;
+    // Read at each task's start, so that a process (or a test) that names its authorities after
+    // the session was made is heard.
+    const char* processFile = std::getenv(processCertificateAuthoritiesVariable);
+    if (processFile && *processFile)
+        files.emplace_back(processFile);
+    return files;
 }

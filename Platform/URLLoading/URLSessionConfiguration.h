@@ -75,14 +75,20 @@ class URLSessionConfiguration {
     bool httpShouldUsePipelining() const { return httpShouldUsePipelining_; }
     void setHTTPShouldUsePipelining(bool use) { httpShouldUsePipelining_ = use; }
 
-    // PEM files of certificate authorities trusted besides the system's. Peer and host name
-    // verification stay on whatever is set here.
+    // PEM files of certificate authorities trusted besides the system's, by this session's tasks
+    // and, named by $VELTRA_EXTRA_CA_CERTS (one PEM file, which may hold several authorities, as
+    // $SSL_CERT_FILE), by every session of the process, the shared one included. Peer and host
+    // name verification stay on whatever is set here.
     const std::vector<std::filesystem::path>& additionalCertificateAuthorities() const {
         return additionalCertificateAuthorities_;
     }
     void setAdditionalCertificateAuthorities(std::vector<std::filesystem::path> files) {
         additionalCertificateAuthorities_ = std::move(files);
     }
+
+    // This configuration's authorities, then the process's.
+    std::vector<std::filesystem::path> trustedCertificateAuthorities() const;
+    static constexpr const char* processCertificateAuthoritiesVariable = "VELTRA_EXTRA_CA_CERTS";
 
     URLSessionConfiguration() = default;
 

@@ -16,6 +16,7 @@ class CocoaError : public Error {
     static constexpr std::int64_t fileReadUnknown = 256;
     static constexpr std::int64_t fileReadNoSuchFile = 260;
     static constexpr std::int64_t fileWriteUnknown = 512;
+    static constexpr std::int64_t propertyListReadCorrupt = 3840;
     static constexpr std::int64_t coderReadCorrupt = 4864;
     static constexpr std::int64_t coderValueNotFound = 4865;
     static constexpr std::int64_t coderInvalidValue = 4866;

@@ -1,0 +1,33 @@
+#pragma once
+// Turns the reader SDK's log, read chunk by chunk as it grows, into whole lines: a line or a
+// UTF-8 sequence cut at a chunk's end waits for the next chunk, bytes that are no UTF-8 become
+// U+FFFD (never dropped), and every line-break character (line feed, carriage return, vertical
+// tab, form feed, U+0085, U+2028, U+2029) ends a line; empty lines are skipped. A line that
+// grows past maximumLineLength without a break goes out in pieces of that length.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class TavrixLogRelay {
+  public:
+    using LineHandler = std::function<void(std::string_view line)>;
+    static constexpr std::size_t maximumLineLength = 64 * 1024;
+
+    explicit TavrixLogRelay(LineHandler handler) : handler_(std::move(handler)) {}
+
+    // One chunk, in the order the file holds it. Not thread-safe: one reader feeds it.
+    void consume(std::string_view chunk);
+
+    // The line with each run of 13 to 19 digits that passes the Luhn check (a card number)
+    // cut to its last four digits, the others written as "*".
+    static std::string maskingCardNumbers(std::string_view line);
+
+  private:
+    void emit();
+
+    LineHandler handler_;
+    std::string pendingBytes_;  // the start of a UTF-8 sequence the next chunk completes
+    std::string line_;
+};

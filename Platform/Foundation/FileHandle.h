@@ -1,0 +1,60 @@
+#pragma once
+// A file open for reading, and the platform's readability handler for it: while a handler is
+// set, it runs on a serial background queue of the handle's own each time the file holds data
+// beyond the handle's position (inotify tells when the file is written to). The handler reads
+// with availableData(), which moves the position; data the handler leaves unread calls it again.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Platform/Foundation/FileDescriptor.h"
+
+class DispatchQueue;
+
+class FileHandle : public std::enable_shared_from_this<FileHandle> {
+  public:
+    using ReadabilityHandler = std::function<void(FileHandle& handle)>;
+
+    // Null when the file cannot be opened for reading.
+    static std::shared_ptr<FileHandle> forReadingAtPath(const std::filesystem::path& path);
+
+    // Moves the position to the end of the file; its offset, or nothing when that fails.
+    std::optional<std::uint64_t> seekToEndOfFile();
+    std::uint64_t offsetInFile() const;
+    // The bytes from the position to the end of the file as it is now (at most `limit`), and
+    // moves the position past them. Empty at the end of the file or when reading fails.
+    std::string availableData(std::size_t limit = 1 << 20);
+
+    // Replaces the handler; nothing stops watching. A handler that is running finishes first
+    // when the handler is replaced from another thread. False when the file cannot be watched.
+    bool setReadabilityHandler(ReadabilityHandler handler);
+
+    FileHandle(FileDescriptor fd, std::filesystem::path path);
+    ~FileHandle();
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+  private:
+    struct Watch;
+    bool startWatching();
+    void stopWatching();
+    // On the handler queue: runs the handler while data waits beyond the position.
+    void deliver();
+    bool hasUnreadData() const;
+
+    FileDescriptor fd_;
+    std::filesystem::path path_;
+    mutable std::mutex mutex_;  // the position and the handler
+    off_t position_ = 0;
+    ReadabilityHandler handler_;
+    std::shared_ptr<DispatchQueue> queue_;
+    std::shared_ptr<Watch> watch_;
+};

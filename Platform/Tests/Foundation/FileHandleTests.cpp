@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "Platform/Foundation/FileHandle.h"
+#include "TestSupport/BoundedWait.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace {
+
+void append(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+class FileHandleTest : public ::testing::Test {
+  protected:
+    FileHandleTest() { append(path, "before\n"); }
+
+    // What the readability handler read so far.
+    std::string read() {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+    bool waitFor(const std::string& text) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kTestWaitLimit, [&] { return received == text; });
+    }
+    FileHandle::ReadabilityHandler recorder() {
+        return [this](FileHandle& handle) {
+            auto data = handle.availableData();
+            std::lock_guard lock(mutex);
+            received += data;
+            changed.notify_all();
+        };
+    }
+
+    TemporaryDirectory directory{"file-handle"};
+    std::filesystem::path path = directory.path() / "reader.log";
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string received;
+};
+
+TEST_F(FileHandleTest, TheHandlerReadsWhatIsWrittenAfterTheEnd) {
+    auto handle = FileHandle::forReadingAtPath(path);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->seekToEndOfFile(), 7u);
+    ASSERT_TRUE(handle->setReadabilityHandler(recorder()));
+    append(path, "first line\n");
+    EXPECT_TRUE(waitFor("first line\n"));
+    append(path, "second");
+    append(path, " line\n");
+    EXPECT_TRUE(waitFor("first line\nsecond line\n"));
+    EXPECT_EQ(handle->offsetInFile(), 7u + 23u);
+}
+
+TEST_F(FileHandleTest, DataWaitingWhenTheHandlerIsSetIsDelivered) {
+    auto handle = FileHandle::forReadingAtPath(path);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(handle->setReadabilityHandler(recorder()));
+    EXPECT_TRUE(waitFor("before\n"));
+}
+
+TEST_F(FileHandleTest, NoHandlerRunsOnceRemovedOrReleased) {
+    auto handle = FileHandle::forReadingAtPath(path);
+    ASSERT_TRUE(handle && handle->seekToEndOfFile());
+    ASSERT_TRUE(handle->setReadabilityHandler(recorder()));
+    append(path, "a\n");
+    ASSERT_TRUE(waitFor("a\n"));
+    handle->setReadabilityHandler(nullptr);
+    append(path, "b\n");
+    // Released: its watcher has stopped and nothing it queued runs the handler.
+    handle.reset();
+    append(path, "c\n");
+    EXPECT_EQ(read(), "a\n");
+}
+
+TEST_F(FileHandleTest, AFileThatCannotBeOpenedGivesNoHandle) {
+    EXPECT_FALSE(FileHandle::forReadingAtPath(directory.path() / "missing.log"));
+}
+
+}  // namespace
