@@ -1,5 +1,6 @@
 #include "Orvane/Runtime/Scope.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -62,10 +63,55 @@ struct Scope::State {
     std::stop_source stop;
 };
 
+// A spawned task that started inline: whether it ended there, or was entered into the scope
+// when it suspended. Whichever of the task's end and its entry comes second removes the entry.
+struct Scope::InlineRun {
+    enum Stage : int { Running, Ended, Entered };
+
+    // The task's end, on the thread where it ended.
+    void end(const std::weak_ptr<State>& state) {
+        if (stage.exchange(Ended, std::memory_order_acq_rel) == Entered)
+            leave(state.lock());
+    }
+    // Back in the launcher after the inline start.
+    void enterIfRunning(const std::shared_ptr<State>& state) {
+        if (stage.load(std::memory_order_acquire) == Ended)
+            return;
+        job = std::make_shared<Job>();
+        State::Entry entry = job;
+        added = state->add(entry, id);
+        int expected = Running;
+        if (!stage.compare_exchange_strong(expected, Entered, std::memory_order_acq_rel))
+            leave(state);
+    }
+
+    std::atomic<int> stage{Running};
+    std::shared_ptr<Job> job;
+    std::uint64_t id = 0;
+    bool added = false;
+
+  private:
+    void leave(const std::shared_ptr<State>& state) {
+        if (state && added)
+            state->jobEnded(id);
+        job->markCompleted();
+    }
+};
+
 Scope::Scope() : state_(std::make_shared<State>()) {}
 
 Scope::~Scope() {
     dispose();
+}
+
+void Scope::report(std::exception_ptr error, ErrorHandler& onError) {
+    if (!error || isCancellation(error))
+        return;
+    if (onError) {
+        onError(std::move(error));
+    } else {
+        reportUncaughtError(std::move(error));
+    }
 }
 
 std::shared_ptr<Job> Scope::launch(ExecutorPtr executor, Task<void> task, ErrorHandler onError) {
@@ -78,18 +124,31 @@ std::shared_ptr<Job> Scope::launch(ExecutorPtr executor, Task<void> task, ErrorH
     detail::startDetached(std::move(task), TaskContext{std::move(executor), job->stopToken()},
                           [job, added, id, state = std::weak_ptr<State>(state_),
                            onError = std::move(onError)](detail::Outcome<void> outcome) mutable {
-                              if (outcome.error && !isCancellation(outcome.error)) {
-                                  if (onError) {
-                                      onError(outcome.error);
-                                  } else {
-                                      reportUncaughtError(outcome.error);
-                                  }
-                              }
+                              report(std::move(outcome.error), onError);
                               if (auto alive = state.lock(); alive && added)
                                   alive->jobEnded(id);
                               job->markCompleted();
                           });
     return job;
+}
+
+void Scope::spawn(ExecutorPtr executor, Task<void> task, ErrorHandler onError) {
+    if (executor && executor->dispatchNeeded()) {
+        (void)launch(std::move(executor), std::move(task), std::move(onError));
+        return;
+    }
+    // dispose() stops the token before it releases anything.
+    std::stop_token token = stopToken();
+    if (token.stop_requested())
+        return;  // a cancelled task that never ran
+    auto run = std::make_shared<InlineRun>();
+    detail::startDetached(std::move(task), TaskContext{std::move(executor), std::move(token)},
+                          [run, state = std::weak_ptr<State>(state_),
+                           onError = std::move(onError)](detail::Outcome<void> outcome) mutable {
+                              report(std::move(outcome.error), onError);
+                              run->end(state);
+                          });
+    run->enterIfRunning(state_);
 }
 
 void Scope::add(Subscription subscription) {

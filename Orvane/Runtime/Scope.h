@@ -29,6 +29,11 @@ class Scope {
     // cancellation is no failure. In a disposed scope the task never runs.
     std::shared_ptr<Job> launch(ExecutorPtr executor, Task<void> task,
                                 ErrorHandler onError = nullptr);
+    // As launch, for a task nobody cancels on its own: dispose() cancels it through the scope's
+    // stop token. Where the executor runs it inline, a task that ends before it first suspends
+    // costs no job and no entry; one that suspends is entered then, for dispose() and join().
+    // The hot paths (an intent per keystroke) start their handlers this way.
+    void spawn(ExecutorPtr executor, Task<void> task, ErrorHandler onError = nullptr);
     void add(Subscription subscription);
     // An action run when the scope is disposed.
     void onDispose(UniqueFunction<void()> action);
@@ -45,6 +50,8 @@ class Scope {
 
   private:
     struct State;
+    struct InlineRun;
+    static void report(std::exception_ptr error, ErrorHandler& onError);
     static Task<void> joinAll(std::shared_ptr<State> state);
 
     std::shared_ptr<State> state_;

@@ -16,7 +16,7 @@ void assign(T& target, const std::optional<T>& given) {
 template <class I>
 std::pair<std::shared_ptr<WidgetState>, I*> cloneAs(const WidgetState& state) {
     std::shared_ptr<WidgetState> copy = state.clone();
-    auto* seen = dynamic_cast<I*>(copy.get());
+    auto* seen = stateAs<I>(copy.get());
     if (!seen)
         throw NotImplementedError("An operation is not implemented.");
     return {std::move(copy), seen};

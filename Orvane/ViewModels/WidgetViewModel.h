@@ -36,6 +36,8 @@ class WidgetViewModelDelegate {
     virtual ~WidgetViewModelDelegate() = default;
     // Decided on the intent alone.
     virtual bool canHandle(const Intent& intent) const = 0;
+    // A coroutine: called where the intent arrives, its body runs once the view model starts it
+    // on the main thread.
     virtual Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
                               StateUpdate update) = 0;
     // Called once by fromTree right after the view model is built (its children exist, the

@@ -107,30 +107,46 @@ void WidgetViewModelImpl::clearDataPageCache() {
 }
 
 void WidgetViewModelImpl::onIntent(const IntentPtr& intent) {
+    // Mostly one delegate accepts: it runs without a list of delegates or a task around its own.
+    DelegatePtr first;
     std::vector<DelegatePtr> accepting;
     for (const DelegatePtr& delegate : delegates_) {
-        if (delegate->canHandle(*intent))
+        if (!delegate->canHandle(*intent))
+            continue;
+        if (!first) {
+            first = delegate;
+        } else {
+            if (accepting.empty())
+                accepting.push_back(first);
             accepting.push_back(delegate);
+        }
     }
-    if (accepting.empty()) {
+    if (!first) {
         Logger::companion().warn(
             kTag, "Misdirect intent: " + intent->toString() + " (view model: " + toString() + ")");
         return;
     }
-    if (accepting.size() > 1)
-        Logger::companion().warn(
-            kTag, "More than single delegate to handle intent: " + intent->toString());
     auto self = std::static_pointer_cast<WidgetViewModelImpl>(shared_from_this());
-    launch(runDelegates(std::move(self), intent, std::move(accepting)));
+    if (accepting.empty()) {
+        StateUpdate update = updateOf(self);
+        spawn(first->handle(std::move(self), intent, std::move(update)));
+        return;
+    }
+    Logger::companion().warn(kTag,
+                             "More than single delegate to handle intent: " + intent->toString());
+    spawn(runDelegates(std::move(self), intent, std::move(accepting)));
+}
+
+StateUpdate WidgetViewModelImpl::updateOf(const std::shared_ptr<WidgetViewModelImpl>& self) {
+    return [weak = std::weak_ptr<WidgetViewModelImpl>(self)](WidgetStatePtr state) {
+        if (auto viewModel = weak.lock())
+            viewModel->update(std::move(state));
+    };
 }
 
 Task<void> WidgetViewModelImpl::runDelegates(std::shared_ptr<WidgetViewModelImpl> self,
                                              IntentPtr intent, std::vector<DelegatePtr> delegates) {
-    std::weak_ptr<WidgetViewModelImpl> weak = self;
-    StateUpdate update = [weak](WidgetStatePtr state) {
-        if (auto viewModel = weak.lock())
-            viewModel->update(std::move(state));
-    };
+    StateUpdate update = updateOf(self);
     for (const DelegatePtr& delegate : delegates) {
         Task<void> handling = delegate->handle(self, intent, update);
         co_await std::move(handling);

@@ -71,6 +71,8 @@ class WidgetViewModelImpl final : public ViewModelImpl<WidgetState>, public Widg
     std::string toString() const;
 
   private:
+    // The delegates' update: publishes while the view model lives.
+    static StateUpdate updateOf(const std::shared_ptr<WidgetViewModelImpl>& self);
     static Task<void> runDelegates(std::shared_ptr<WidgetViewModelImpl> self, IntentPtr intent,
                                    std::vector<DelegatePtr> delegates);
     // Children, parent id and internal state are changed on the main thread only.

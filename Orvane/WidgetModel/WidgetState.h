@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -39,9 +40,44 @@ enum class WidgetKind : std::uint8_t {
 // The widget class of a kind: "TextWidget".
 std::string_view widgetClassName(WidgetKind kind);
 
+struct NamedWidgetState;
+struct LabeledWidgetState;
+struct HideableWidgetState;
+struct ContainerWidgetState;
+struct FormWidgetState;
+struct FieldState;
+struct SelectableState;
+struct RecordListState;
+
+namespace detail {
+template <class... I>
+struct TypeList {};
+// The interfaces that stateAs answers from the record's own table instead of a cross-cast:
+// every keystroke asks for a few of them, and a cross-cast walks every base, comparing type
+// names. Members may be incomplete here; a record knows its own bases.
+using StateInterfaces =
+    TypeList<NamedWidgetState, LabeledWidgetState, HideableWidgetState, ContainerWidgetState,
+             FormWidgetState, FieldState, SelectableState, RecordListState>;
+template <class I, class List>
+constexpr int indexIn = -1;
+template <class I, class First, class... Rest>
+constexpr int indexIn<I, TypeList<First, Rest...>> =
+    std::is_same_v<I, First>
+        ? 0
+        : (indexIn<I, TypeList<Rest...>> < 0 ? -1 : 1 + indexIn<I, TypeList<Rest...>>);
+template <class I>
+constexpr int stateInterfaceIndex = indexIn<I, StateInterfaces>;
+}  // namespace detail
+
 class WidgetState : public ViewState {
   public:
+    // What interfaceAt answers for a state that keeps no table.
+    static inline const char kAskTheCast = 0;
+
     virtual WidgetKind kind() const = 0;
+    // The record as interface number `index` of detail::StateInterfaces, null when it does not
+    // implement it, or &kAskTheCast when it cannot tell.
+    virtual const void* interfaceAt(int) const { return &kAskTheCast; }
     virtual std::int32_t hashCode() const = 0;
     // A copy of the same kind, for a change before it is published.
     virtual std::shared_ptr<WidgetState> clone() const = 0;
@@ -110,7 +146,18 @@ constexpr auto fieldStateFields() {
 // The record of `state` seen through interface I, or null when the kind does not implement it.
 template <class I>
 const I* stateAs(const WidgetState* state) {
+    if constexpr (detail::stateInterfaceIndex<std::remove_const_t<I>> >= 0) {
+        if (!state)
+            return nullptr;
+        const void* found = state->interfaceAt(detail::stateInterfaceIndex<std::remove_const_t<I>>);
+        if (found != &WidgetState::kAskTheCast)
+            return static_cast<const I*>(found);
+    }
     return dynamic_cast<const I*>(state);
+}
+template <class I>
+I* stateAs(WidgetState* state) {
+    return const_cast<I*>(stateAs<I>(static_cast<const WidgetState*>(state)));
 }
 template <class I>
 std::shared_ptr<const I> stateAs(const WidgetStatePtr& state) {
@@ -125,6 +172,9 @@ class StateRecord : public WidgetState, public Interfaces... {
     static constexpr WidgetKind kKind = K;
 
     WidgetKind kind() const final { return K; }
+    const void* interfaceAt(int index) const final {
+        return interfaceIn(index, detail::StateInterfaces{});
+    }
     bool equals(const ViewState& other) const final {
         if (this == &other)
             return true;
@@ -157,6 +207,20 @@ class StateRecord : public WidgetState, public Interfaces... {
 
   private:
     const Self& self() const { return static_cast<const Self&>(*this); }
+    template <class... I>
+    const void* interfaceIn(int index, detail::TypeList<I...>) const {
+        const void* found = nullptr;
+        int at = 0;
+        ((index == at++ ? (found = as<I>(), true) : false) || ...);
+        return found;
+    }
+    template <class I>
+    const void* as() const {
+        if constexpr (std::is_base_of_v<I, Self>)
+            return static_cast<const I*>(&self());
+        else
+            return nullptr;
+    }
 };
 
 }  // namespace orvane::view

@@ -5,6 +5,7 @@
 // compare by identity; records compare, hash and print by their fields.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,14 +39,25 @@ class Intent {
     virtual std::string toString() const { return name(); }
 
     // Delegates ask an intent for many kinds in turn. A final kind is answered by its exact type,
-    // one comparison instead of a failed cast's walk up every base.
+    // one comparison instead of a failed cast's walk up every base; a kind of another simple name
+    // is no match, so most misses end at the names' first letters instead of comparing the long
+    // mangled names of two type_infos.
     template <class Kind>
     const Kind* as() const {
-        if constexpr (std::is_final_v<Kind>)
+        if constexpr (std::is_final_v<Kind>) {
+            const char* mine = name();
+            if (mine != Kind::kName && std::strcmp(mine, Kind::kName) != 0)
+                return nullptr;
             return typeid(*this) == typeid(Kind) ? static_cast<const Kind*>(this) : nullptr;
-        else
+        } else {
+            // A kind's family (its direct base) by identity, before the cast's walk.
+            if (family() == &typeid(Kind))
+                return static_cast<const Kind*>(this);
             return dynamic_cast<const Kind*>(this);
+        }
     }
+    // The type of the kind's direct base, its family; null when not told.
+    virtual const std::type_info* family() const { return nullptr; }
 };
 
 std::ostream& operator<<(std::ostream& os, const Intent& intent);
@@ -64,6 +76,7 @@ class SingletonIntent : public Group {
         return shared;
     }
     const char* name() const override { return Self::kName; }
+    const std::type_info* family() const override { return &typeid(Group); }
 };
 
 // A record kind: equality, hash and text form from its describe() table.
@@ -71,6 +84,7 @@ template <class Self, class Group>
 class RecordIntent : public Group {
   public:
     const char* name() const override { return Self::kName; }
+    const std::type_info* family() const override { return &typeid(Group); }
     bool equals(const Intent& other) const override {
         const auto* same = dynamic_cast<const Self*>(&other);
         return same && sameFields(self(), *same);

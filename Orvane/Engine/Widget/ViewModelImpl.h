@@ -110,10 +110,12 @@ class ViewModelImpl : public virtual ViewModel,
     // than a cancellation goes to onError; in a destroyed view model the task never runs.
     std::shared_ptr<Job> launch(Task<void> task) {
         return scope_.launch(dispatchers_.get()->mainImmediate(), std::move(task),
-                             [weak = this->weak_from_this()](std::exception_ptr error) {
-                                 if (auto self = weak.lock())
-                                     self->onError(capture(error));
-                             });
+                             failureHandler());
+    }
+    // As launch, for work nobody cancels on its own (an intent's handlers): on the main thread a
+    // task that ends without suspending costs no job.
+    void spawn(Task<void> task) {
+        scope_.spawn(dispatchers_.get()->mainImmediate(), std::move(task), failureHandler());
     }
 
     // Cancels every job of the scope, subscriptions included.
@@ -125,6 +127,13 @@ class ViewModelImpl : public virtual ViewModel,
     bool setState(StatePtr state) { return states_.setValue(Held{std::move(state)}); }
 
   private:
+    Scope::ErrorHandler failureHandler() {
+        return [weak = this->weak_from_this()](std::exception_ptr error) {
+            if (auto self = weak.lock())
+                self->onError(capture(error));
+        };
+    }
+
     static Task<void> collect(std::weak_ptr<ViewModelImpl> weak,
                               std::function<void(const ViewStatePtr&)> callback) {
         return detail::collectStates(

@@ -11,6 +11,7 @@
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Engine/Contract/ScreenKinds.h"
+#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/ViewFactory.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
@@ -246,6 +247,18 @@ class EngineWiringIntegration : public VeltraTest {
     }
     static constexpr const char* kReview =
         "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/actions/Review";
+    // The "Note" of the first submit's content, once it reached the server; what went wrong
+    // instead.
+    std::string submittedNote() {
+        const std::string review = caseApi->apiPath() + kReview;
+        if (!pumpMainQueueUntil([&] { return !server.requests("PATCH", review).empty(); }))
+            return "no submit: " + problems();
+        const std::string body = server.requests("PATCH", review).front().body;
+        const JsonElement parsed = parseJson(body);
+        const JsonElement* content = parsed.asObject().find("content");
+        const JsonElement* typed = content ? content->asObject().find("Note") : nullptr;
+        return typed ? typed->asString() : "no Note in " + body;
+    }
 
     // The engine's warnings and errors, for failure messages.
     std::string problems() const {
@@ -349,16 +362,22 @@ TEST_F(EngineWiringIntegration, AValueTypedIntoAFieldReachesTheSubmit) {
     EXPECT_EQ(note->state()->value, "Typed by hand");
 
     views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
-    const std::string review = caseApi->apiPath() + kReview;
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return !server.requests("PATCH", review).empty(); }))
-        << problems();
-    const std::string body = server.requests("PATCH", review).front().body;
-    const JsonElement parsed = parseJson(body);
-    const JsonElement* content = parsed.asObject().find("content");
-    ASSERT_NE(content, nullptr) << body;
-    const JsonElement* typed = content->asObject().find("Note");
-    ASSERT_NE(typed, nullptr) << body;
-    EXPECT_EQ(typed->asString(), "Typed by hand");
+    EXPECT_EQ(submittedNote(), "Typed by hand");
+}
+
+// The application view model that a widget reaches is the facade's own: a form task it is given
+// goes to the open form's engine, which submits the typed value.
+TEST_F(EngineWiringIntegration, ARunFormIntentHandsItsTaskToTheOpenForm) {
+    auto form = openCreatedForm(kNoteAndScan);
+    ASSERT_NE(form, nullptr) << problems();
+    auto note = fieldNamed(*form, "Note");
+    ASSERT_NE(note, nullptr);
+    note->setValue("Sent by the header");
+
+    note->viewModel()->application()->viewModel()->onIntent(
+        std::make_shared<view::application::RunForm>(
+            FormTask{FormTaskAdvance{form->refreshParams(), true}}));
+    EXPECT_EQ(submittedNote(), "Sent by the header");
 }
 
 TEST_F(EngineWiringIntegration, AnUploadInProgressHoldsTheSubmitBack) {

@@ -233,6 +233,31 @@ TEST_F(TaskTest, DisposingTheScopeStopsItsTasksAtTheNextSuspensionOnce) {
     EXPECT_EQ(scope.activeTaskCount(), 0u);
 }
 
+// A spawned task that runs inline is entered into the scope only once it suspends: then the
+// scope counts it, disposing cancels it, and its end leaves the scope empty again.
+TEST_F(TaskTest, SpawnedTasksRunInlineAndAreEnteredOnlyWhenTheySuspend) {
+    auto log = std::make_shared<EventLog>();
+    std::vector<std::exception_ptr> errors;
+    Scope scope;
+    auto record = [&](std::exception_ptr error) { errors.push_back(std::move(error)); };
+    scope.spawn(unconfinedExecutor(), waitThenLog(0s, log), record);
+    EXPECT_EQ(log->size(), 1u) << "ran before spawn returned";
+    EXPECT_EQ(scope.activeTaskCount(), 0u);
+
+    scope.spawn(unconfinedExecutor(), failWith("lost"), record);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(errors.front()), IllegalArgumentException);
+
+    scope.spawn(unconfinedExecutor(), cancellableWork(log), record);
+    EXPECT_EQ(scope.activeTaskCount(), 1u);
+    scope.dispose();
+    EXPECT_EQ(scope.activeTaskCount(), 0u);
+    scope.spawn(unconfinedExecutor(), cancellableWork(log), record);
+    EXPECT_EQ(log->entries(),
+              (std::vector<std::string>{"woke", "started", "cancelled", "cleanup"}));
+    EXPECT_EQ(errors.size(), 1u) << "a cancellation is not a failure";
+}
+
 TEST_F(TaskTest, CancellationReachesTheTaskAtItsNextSuspensionOnly) {
     auto executor = std::make_shared<ManualExecutor>();
     auto log = std::make_shared<EventLog>();
