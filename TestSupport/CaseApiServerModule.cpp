@@ -233,5 +233,12 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         advanced.headers["ETag"] = "\"" + std::to_string(etagSerial_) + "\"";
         return advanced;
     }
+    if (method == "PATCH" && (is({"assignments", "*", "actions", "*", "refresh"}) ||
+                              is({"cases", "*", "actions", "*", "refresh"}))) {
+        // A refresh computes the form anew but changes nothing: the ETag stays.
+        if (request.get_header_value("If-Match") != currentETag())
+            return errorAnswer(409, "The case has been changed by someone else.");
+        return json(fixture("case.json"));
+    }
     return errorAnswer(404, "No such resource: " + method + " " + request.path);
 }

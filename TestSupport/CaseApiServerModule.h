@@ -3,10 +3,10 @@
 // from fixture documents (TestSupport/fixtures/caseapi): a channel with its routes, the bootstrap
 // data page and other data views, a case with its view, assignments and their actions, and the
 // environment information. Case and assignment answers carry an ETag; a PATCH whose If-Match is
-// stale gets 409 with an error body. A test can replace any answer, or script the next answers of
-// one endpoint. Attachments answer with their stored bytes and headers (optionally of unannounced
-// length, or held after their first half until released); uploads are parsed and kept. The server
-// records every request.
+// stale gets 409 with an error body (a refresh PATCH too, which leaves the ETag as it is). A test
+// can replace any answer, or script the next answers of one endpoint. Attachments answer with their
+// stored bytes and headers (optionally of unannounced length, or held after their first half until
+// released); uploads are parsed and kept. The server records every request.
 
 #include <deque>
 #include <map>

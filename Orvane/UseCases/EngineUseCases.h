@@ -1,13 +1,14 @@
 #pragma once
-// The use cases the screen handlers call, in their smallest working form: reading a case or a
-// page, building a screen's widget tree and headers, the search screen, and downloading an
-// attachment. Each is made once
-// per application by the use-case registry from engineUseCaseFactories().
+// The use cases the screens and widgets call: reading a case, a case view or a page, building a
+// screen's widget tree and headers, the search screen, environment properties, refreshing and
+// validating a form, and transferring attachments. Each is made once per application by the
+// use-case registry from engineUseCaseFactories().
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Orvane/Application/Injection/UseCases.h"
@@ -18,6 +19,7 @@
 #include "Orvane/Engine/Widget/ValueDependencies.h"
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Runtime/Task.h"
+#include "Orvane/WidgetModel/FieldStateError.h"
 #include "Orvane/WidgetModel/Widget.h"
 
 namespace orvane {
@@ -30,6 +32,13 @@ class FetchCase {
     virtual ~FetchCase() = default;
     // The case's view; the response's error for a failed request.
     virtual Task<ZTCaseResponse> invoke(std::string caseId) const = 0;
+};
+
+// One named view of a case, with no query.
+class FetchCaseView {
+  public:
+    virtual ~FetchCaseView() = default;
+    virtual Task<ZTCaseResponse> invoke(std::string caseId, std::string viewId) const = 0;
 };
 
 class FetchPage {
@@ -92,6 +101,52 @@ class DownloadAttachment {
     // receives the case API client's progress figures.
     virtual Task<std::string> invoke(std::string attachmentId,
                                      std::function<void(double)> onProgress) const = 0;
+};
+
+// The names an "@ENV" value of view metadata may follow with, in their order.
+enum class EnvPropertyKey {
+    ACCESS_GROUP,
+    APPLICATION_DESC,
+    APPLICATION_NAME,
+    LOCALE,
+    TIMEZONE,
+    USER_ID,
+    USER_IMAGE,
+    USER_NAME,
+    WORK_GROUP,
+};
+std::string_view toString(EnvPropertyKey key);
+// The key named exactly `name`; IllegalArgumentException "Invalid enum value name: <name>".
+EnvPropertyKey envPropertyKeyOf(std::string_view name);
+
+// The text an environment property stands for, read from the bootstrap configuration current at
+// the call. `name` is the key alone or with its "@ENV " prefix. Fails before bootstrap.
+class ResolveEnvProperty {
+  public:
+    virtual ~ResolveEnvProperty() = default;
+    virtual std::string invoke(std::string_view name) const = 0;
+};
+
+// The form's case as the server computes it from the fields' current values; nothing is
+// submitted. Visible fields are sent, read-only ones too; a target's body parameters never are.
+class Refresh {
+  public:
+    virtual ~Refresh() = default;
+    virtual Task<ZTCaseResponse> invoke(FormTaskAdvance::Params params,
+                                        std::vector<WidgetPtr> fieldWidgets) const = 0;
+};
+
+// The presence check of required fields before a submit: each widget's error is set (cleared
+// where it passes), and one result per widget is answered, in order.
+class ValidateWidgets {
+  public:
+    struct ValidationResult {
+        WidgetPtr widget;
+        view::FieldStateError error;
+    };
+    virtual ~ValidateWidgets() = default;
+    virtual std::vector<ValidationResult> invoke(
+        const std::vector<WidgetPtr>& fieldWidgets) const = 0;
 };
 
 // A field state refreshed from a page of case data: an equal state when nothing changed.
