@@ -43,6 +43,10 @@ class CaseApiServerModule : public LocalServerModule {
     // first, in order.
     void enqueueAnswer(const std::string& method, const std::string& path, Answer answer);
 
+    // Requests of `method` for `path` wait, each on its own server thread, until the gate
+    // returned opens (bounded); then they answer as they would have.
+    std::shared_ptr<TestGate> hold(const std::string& method, const std::string& path);
+
     // The ETag cases and assignments carry now; a PATCH with another If-Match gets 409.
     std::string currentETag() const;
 
@@ -81,4 +85,5 @@ class CaseApiServerModule : public LocalServerModule {
     int etagSerial_ = 1;
     std::map<std::pair<std::string, std::string>, Answer> answers_;
     std::map<std::pair<std::string, std::string>, std::deque<Answer>> queued_;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<TestGate>> held_;
 };

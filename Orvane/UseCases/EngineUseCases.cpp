@@ -2,6 +2,8 @@
 
 #include "Orvane/Application/UrlResolver.h"
 #include "Orvane/UseCases/CaseFetching.h"
+#include "Orvane/UseCases/FetchDatapageImpl.h"
+#include "Orvane/UseCases/FetchMetadataImpl.h"
 #include "Orvane/UseCases/RefreshImpl.h"
 #include "Orvane/UseCases/ResolveEnvPropertyImpl.h"
 #include "Orvane/UseCases/ValidateWidgetsImpl.h"
@@ -176,6 +178,12 @@ UseCaseFactories engineUseCaseFactories() {
     };
     factories.fetchPage = [](Injector& injector) -> std::shared_ptr<FetchPage> {
         return std::make_shared<FetchPageImpl>(injector);
+    };
+    factories.fetchDatapage = [](Injector& injector) -> std::shared_ptr<FetchDatapage> {
+        return std::make_shared<FetchDatapageImpl>(injector);
+    };
+    factories.fetchMetadata = [](Injector& injector) -> std::shared_ptr<FetchMetadata> {
+        return std::make_shared<FetchMetadataImpl>(injector);
     };
     factories.resolveEnvProperty = [](Injector& injector) -> std::shared_ptr<ResolveEnvProperty> {
         return std::make_shared<ResolveEnvPropertyImpl>(injector);

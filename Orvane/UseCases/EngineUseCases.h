@@ -12,15 +12,19 @@
 #include <vector>
 
 #include "Orvane/Application/Injection/UseCases.h"
+#include "Orvane/CaseAPI/CaseAPIRequestBodies.h"
 #include "Orvane/Engine/Contract/ScreenModels.h"
 #include "Orvane/Engine/Contract/ShellConfiguration.h"
 #include "Orvane/Engine/ScreenTasks.h"
 #include "Orvane/Engine/ViewId.h"
 #include "Orvane/Engine/Widget/ValueDependencies.h"
 #include "Orvane/Model/Response/CaseResponse.h"
+#include "Orvane/Model/Response/DataViewResponse.h"
+#include "Orvane/Runtime/ConcurrentStore.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/WidgetModel/FieldStateError.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/Widgets/DataSources.h"
 
 namespace orvane {
 
@@ -101,6 +105,68 @@ class DownloadAttachment {
     // receives the case API client's progress figures.
     virtual Task<std::string> invoke(std::string attachmentId,
                                      std::function<void(double)> onProgress) const = 0;
+};
+
+// What a data view allows, for one data source: searchable, queryable, whether the source's
+// filter fields can be filtered on the server, and its declared parameters and fields.
+class FetchMetadata {
+  public:
+    struct Result {
+        bool searchable = false;
+        bool queryable = false;
+        bool remoteFilteringPossible = false;
+        std::vector<ZTDataViewsMetadataResponse::Parameter> parameters;
+        std::vector<ZTDataViewsMetadataResponse::Field> fields;
+        bool operator==(const Result&) const = default;
+    };
+    virtual ~FetchMetadata() = default;
+    // From the engine's store, else from the definition's local metadata, else from the server
+    // (then kept, once per data page name, until the next bootstrap).
+    virtual Task<Result> invoke(widgets::DataSourceDefinition definition) const = 0;
+};
+
+// The rows of a data page: POST data_views/{name}. A cache shares equal invocations.
+class FetchDatapage {
+  public:
+    // One invocation, compared and hashed member by member.
+    struct InvocationParams {
+        std::string dataPageName;
+        PageRef parameters;  // null: none
+        std::optional<DataViewsRequest::Query> query;
+        std::optional<DataViewsRequest::Paging> paging;
+        bool operator==(const InvocationParams&) const = default;
+        std::size_t hash() const;
+        struct Hash {
+            std::size_t operator()(const InvocationParams& p) const { return p.hash(); }
+        };
+    };
+    using Rows = std::vector<PageRef>;
+    // The invocations of one screen: equal ones running together send one request; successes
+    // are kept until clear().
+    class Cache {
+      public:
+        Task<Rows> getOrLoad(InvocationParams params, UniqueFunction<Task<Rows>()> loader) const {
+            return store_.getOrLoad(std::move(params), std::move(loader));
+        }
+        void clear() { store_.clear(); }
+
+      private:
+        ConcurrentStore<InvocationParams, Rows, InvocationParams::Hash> store_;
+    };
+
+    virtual ~FetchDatapage() = default;
+    virtual Task<Rows> invoke(std::string dataPageName, PageRef parameters,
+                              std::optional<DataViewsRequest::Query> query = std::nullopt,
+                              std::optional<DataViewsRequest::Paging> paging = std::nullopt,
+                              std::shared_ptr<const Cache> cache = nullptr) const = 0;
+    // The parameters built from `definition` with the values of the fields in `widget`'s tree;
+    // no request, and no rows, when a parameter the data page requires has no value.
+    virtual Task<Rows> invoke(
+        WidgetPtr widget, widgets::DataSourceDefinition definition,
+        std::vector<ZTDataViewsMetadataResponse::Parameter> metadataParameters,
+        std::optional<DataViewsRequest::Query> query = std::nullopt,
+        std::optional<DataViewsRequest::Paging> paging = std::nullopt,
+        std::shared_ptr<const Cache> cache = nullptr) const = 0;
 };
 
 // The names an "@ENV" value of view metadata may follow with, in their order.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
@@ -17,6 +18,7 @@
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Orvane/UseCases/EngineUseCases.h"
+#include "Orvane/UseCases/FetchMetadataImpl.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
@@ -25,6 +27,36 @@ namespace orvane {
 namespace {
 
 using testing::ManualExecutors;
+
+// A task started on the test thread, to be waited for (bounded) or cancelled later.
+template <class T>
+class Started {
+  public:
+    explicit Started(Task<T> task) : state_(std::make_shared<State>()) {
+        detail::startDetached(std::move(task), TaskContext{nullptr, stop_.get_token()},
+                              [state = state_](detail::Outcome<T> outcome) {
+                                  std::lock_guard lock(state->mutex);
+                                  state->outcome.emplace(std::move(outcome));
+                                  state->ended.notify_all();
+                              });
+    }
+    void cancel() { stop_.request_stop(); }
+    T get() {
+        std::unique_lock lock(state_->mutex);
+        EXPECT_TRUE(state_->ended.wait_for(lock, kTestWaitLimit,
+                                           [&] { return state_->outcome.has_value(); }));
+        return state_->outcome->take();
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<detail::Outcome<T>> outcome;
+    };
+    std::shared_ptr<State> state_;
+    std::stop_source stop_;
+};
 
 class NoScreens final : public ViewFactory {
   public:
@@ -84,6 +116,21 @@ class UseCaseRegistry : public ::testing::Test {
                 requests.push_back(std::move(request));
             }
         return requests;
+    }
+
+    // Waits (bounded, in real time: the server answers on its own threads) until the server has
+    // `count` requests of `method` for `path` below the case API.
+    bool requestsReach(const std::string& method, const std::string& path, std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (server.requests(method, caseApi->apiPath() + path).size() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    std::size_t requestCount(const std::string& method, const std::string& path) const {
+        return server.requests(method, caseApi->apiPath() + path).size();
     }
 
     LocalServer server;
@@ -177,6 +224,163 @@ TEST_F(UseCaseRegistry, EveryMemberBuiltSoFarIsOneInstancePerRegistry) {
     EXPECT_EQ(useCases->form().refresh(), useCases->form().refresh());
     EXPECT_EQ(useCases->common().validateWidgets(), useCases->common().validateWidgets());
     EXPECT_EQ(useCases->widget().fetchCaseView(), useCases->widget().fetchCaseView());
+}
+
+using Rows = FetchDatapage::Rows;
+
+TEST_F(UseCaseRegistry, EqualDataPageCallsThroughOneCacheShareOneRequest) {
+    std::shared_ptr<FetchDatapage> fetch = build(false)->widget().fetchDatapage();
+    auto cache = std::make_shared<FetchDatapage::Cache>();
+    std::shared_ptr<TestGate> gate = caseApi->hold("POST", "/data_views/D_qxOrders");
+    const DataViewsRequest::Paging first{1, 50};
+
+    Started<Rows> a(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache));
+    Started<Rows> b(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache));
+    Started<Rows> otherPage(
+        fetch->invoke("D_qxOrders", nullptr, std::nullopt, DataViewsRequest::Paging{2, 50}, cache));
+    ASSERT_TRUE(requestsReach("POST", "/data_views/D_qxOrders", 2));
+    // The first caller leaves; the load goes on for the second.
+    a.cancel();
+    EXPECT_THROW(a.get(), CancellationException);
+    gate->open();
+    EXPECT_EQ(b.get().size(), 2u);
+    EXPECT_EQ(otherPage.get().size(), 2u);
+    EXPECT_EQ(
+        test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache)).size(),
+        2u);
+    EXPECT_EQ(requestCount("POST", "/data_views/D_qxOrders"), 2u);
+    EXPECT_EQ(server.requests("POST", caseApi->apiPath() + "/data_views/D_qxOrders")[0].body,
+              R"({"paging":{"pageNumber":1,"pageSize":50}})");
+
+    // Without the cache, or after clearing it, each call asks the server.
+    test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first));
+    cache->clear();
+    test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache));
+    EXPECT_EQ(requestCount("POST", "/data_views/D_qxOrders"), 4u);
+}
+
+TEST_F(UseCaseRegistry, AFailedDataPageLoadIsNotKept) {
+    std::shared_ptr<FetchDatapage> fetch = build(false)->widget().fetchDatapage();
+    auto cache = std::make_shared<FetchDatapage::Cache>();
+    caseApi->enqueueAnswer("POST", "/data_views/D_qxOrders", {500, "{}", {}});
+    EXPECT_THROW(
+        test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, std::nullopt, cache)),
+        ServerErrorException);
+    EXPECT_EQ(
+        test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, std::nullopt, cache))
+            .size(),
+        2u);
+    EXPECT_EQ(requestCount("POST", "/data_views/D_qxOrders"), 2u);
+}
+
+TEST_F(UseCaseRegistry, ADataSourcesParametersComeFromItsDefinitionOrNoRequestIsSent) {
+    std::shared_ptr<UseCases> useCases = build(false);
+    std::shared_ptr<FetchDatapage> fetch = useCases->widget().fetchDatapage();
+    ZTCaseResponse response = test::awaitTask(useCases->common().fetchCase()->invoke("C-7"));
+    WidgetPtr root = useCases->widgetHost().buildRootWidget()->build(
+        ViewId::root(0, NavigationItemId{1}), response);
+    using Parameter = ZTDataViewsMetadataResponse::Parameter;
+    struct Case {
+        std::string what;
+        std::vector<widgets::DataSourceParameter> parameters;
+        std::vector<Parameter> metadata;
+        std::optional<std::string> body;  // none: nothing sent
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}, "{}"},
+        {"static and a field not on screen with its default",
+         {widgets::StaticParameter{"qzRegion", "North"},
+          widgets::ReferencedParameter{"qzStatus", ".qxStatus", "Open", false}},
+         {},
+         R"({"dataViewParameters":[{"qzRegion":"North","qzStatus":"Open"}]})"},
+        {"an empty optional value is sent empty",
+         {widgets::ReferencedParameter{"qzRegion", ".qxRegion", "", false}},
+         {Parameter{"qzRegion", "Text", false}},
+         R"({"dataViewParameters":[{"qzRegion":""}]})"},
+        {"an empty required value",
+         {widgets::ReferencedParameter{"qzRegion", ".qxRegion", "", false}},
+         {Parameter{"qzRegion", "Text", true}},
+         std::nullopt},
+        {"an empty value the data page does not declare",
+         {widgets::StaticParameter{"qzRegion", ""}},
+         {},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clearRequests();
+        widgets::DataSourceDefinition definition;
+        definition.dataPageName = "D_qxOrders";
+        definition.parameters = c.parameters;
+        Rows rows = test::awaitTask(fetch->invoke(root, definition, c.metadata));
+        auto sent = server.requests("POST", caseApi->apiPath() + "/data_views/D_qxOrders");
+        if (!c.body) {
+            EXPECT_TRUE(rows.empty());
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        EXPECT_EQ(rows.size(), 2u);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].body, *c.body);
+    }
+}
+
+TEST_F(UseCaseRegistry, MetadataIsAskedOncePerDataPageUntilTheNextBootstrap) {
+    std::shared_ptr<FetchMetadata> fetch = build(false)->widget().fetchMetadata();
+    bootstrap();
+    widgets::DataSourceDefinition orders;
+    orders.dataPageName = "D_qxOrders";
+    orders.fieldsForDynamicFiltering.insert("qyID");
+    FetchMetadata::Result result = test::awaitTask(fetch->invoke(orders));
+    EXPECT_TRUE(result.queryable);
+    EXPECT_FALSE(result.searchable);
+    EXPECT_TRUE(result.remoteFilteringPossible);
+    ASSERT_EQ(result.parameters.size(), 1u);
+    EXPECT_EQ(result.parameters[0].name, "qzRegion");
+
+    // The stored answer serves another definition of the data page, computed for it.
+    widgets::DataSourceDefinition unfiltered;
+    unfiltered.dataPageName = "D_qxOrders";
+    EXPECT_FALSE(test::awaitTask(fetch->invoke(unfiltered)).remoteFilteringPossible);
+    // Local metadata serves without a request and is not stored.
+    widgets::DataSourceDefinition local;
+    local.dataPageName = "D_qxLocal";
+    local.localMetadata = DataPageMeta{};
+    local.localMetadata->isQueryable = true;
+    local.localMetadata->parameters.push_back(
+        serializablePage([](SerializablePageBuilder& b) { b.scalar("name", "qzKind"); }));
+    FetchMetadata::Result fromLocal = test::awaitTask(fetch->invoke(local));
+    ASSERT_EQ(fromLocal.parameters.size(), 1u);
+    EXPECT_EQ(fromLocal.parameters[0].name, "qzKind");
+    EXPECT_EQ(fromLocal.parameters[0].dataType, "string");
+    EXPECT_EQ(requestCount("GET", "/data_views/D_qxOrders/metadata"), 1u);
+    EXPECT_EQ(requestCount("GET", "/data_views/D_qxLocal/metadata"), 0u);
+
+    // A new sign-in bootstraps again: nothing of the previous session is reused.
+    bootstrap();
+    test::awaitTask(fetch->invoke(orders));
+    EXPECT_EQ(requestCount("GET", "/data_views/D_qxOrders/metadata"), 2u);
+}
+
+TEST_F(UseCaseRegistry, RemoteFilteringNeedsAQueryableViewAndATextFilterField) {
+    ZTDataViewsMetadataResponse metadata;
+    metadata.isQueryable = true;
+    metadata.fields = {{"qyAmount", "Amount", "Decimal"}, {"qyName", "Name", "Text"}};
+    struct Case {
+        bool queryable;
+        std::vector<std::string> filterFields;
+        bool possible;
+    };
+    for (const Case& c : {Case{true, {}, false}, Case{true, {"qyAmount"}, false},
+                          Case{true, {"qyAmount", "qyName"}, true}, Case{true, {"qyOther"}, true},
+                          Case{false, {"qyName"}, false}}) {
+        metadata.isQueryable = c.queryable;
+        widgets::DataSourceDefinition definition;
+        for (const std::string& field : c.filterFields)
+            definition.fieldsForDynamicFiltering.insert(field);
+        EXPECT_EQ(remoteFilteringPossible(metadata, definition), c.possible)
+            << c.queryable << " " << c.filterFields.size();
+    }
 }
 
 }  // namespace
