@@ -165,8 +165,24 @@ std::string CaseApiServerModule::currentETag() const {
     return "\"" + std::to_string(etagSerial_) + "\"";
 }
 
+std::shared_ptr<TestGate> CaseApiServerModule::hold(const std::string& method,
+                                                    const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto& gate = held_[{method, path}];
+    gate = std::make_shared<TestGate>();
+    return gate;
+}
+
 Answer CaseApiServerModule::answer(const std::string& method, const std::string& path,
                                    const LocalServer::Request& request) {
+    std::shared_ptr<TestGate> gate;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = held_.find({method, path}); found != held_.end())
+            gate = found->second;
+    }
+    if (gate && !gate->wait())
+        return errorAnswer(503, "The held answer was never released");
     {
         std::lock_guard lock(mutex_);
         if (auto queued = queued_.find({method, path});
@@ -232,6 +248,13 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         Answer advanced = json(fixture("case.json"));
         advanced.headers["ETag"] = "\"" + std::to_string(etagSerial_) + "\"";
         return advanced;
+    }
+    if (method == "PATCH" && (is({"assignments", "*", "actions", "*", "refresh"}) ||
+                              is({"cases", "*", "actions", "*", "refresh"}))) {
+        // A refresh computes the form anew but changes nothing: the ETag stays.
+        if (request.get_header_value("If-Match") != currentETag())
+            return errorAnswer(409, "The case has been changed by someone else.");
+        return json(fixture("case.json"));
     }
     return errorAnswer(404, "No such resource: " + method + " " + request.path);
 }

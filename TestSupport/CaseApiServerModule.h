@@ -3,10 +3,10 @@
 // from fixture documents (TestSupport/fixtures/caseapi): a channel with its routes, the bootstrap
 // data page and other data views, a case with its view, assignments and their actions, and the
 // environment information. Case and assignment answers carry an ETag; a PATCH whose If-Match is
-// stale gets 409 with an error body. A test can replace any answer, or script the next answers of
-// one endpoint. Attachments answer with their stored bytes and headers (optionally of unannounced
-// length, or held after their first half until released); uploads are parsed and kept. The server
-// records every request.
+// stale gets 409 with an error body (a refresh PATCH too, which leaves the ETag as it is). A test
+// can replace any answer, or script the next answers of one endpoint. Attachments answer with their
+// stored bytes and headers (optionally of unannounced length, or held after their first half until
+// released); uploads are parsed and kept. The server records every request.
 
 #include <deque>
 #include <map>
@@ -42,6 +42,10 @@ class CaseApiServerModule : public LocalServerModule {
     // The next request of `method` for `path` answers with `answer`, once; queued answers go
     // first, in order.
     void enqueueAnswer(const std::string& method, const std::string& path, Answer answer);
+
+    // Requests of `method` for `path` wait, each on its own server thread, until the gate
+    // returned opens (bounded); then they answer as they would have.
+    std::shared_ptr<TestGate> hold(const std::string& method, const std::string& path);
 
     // The ETag cases and assignments carry now; a PATCH with another If-Match gets 409.
     std::string currentETag() const;
@@ -81,4 +85,5 @@ class CaseApiServerModule : public LocalServerModule {
     int etagSerial_ = 1;
     std::map<std::pair<std::string, std::string>, Answer> answers_;
     std::map<std::pair<std::string, std::string>, std::deque<Answer>> queued_;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<TestGate>> held_;
 };

@@ -31,6 +31,19 @@ class SharedLoad {
         return run(state_, std::move(key), std::move(loader));
     }
 
+    // The value of the load of `key` that is running; none when none runs.
+    std::optional<Task<V>> running(const K& key) const {
+        std::optional<SharedTask<V>> shared;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (auto entry = state_->loads.find(key); entry != state_->loads.end())
+                shared = entry->second;
+        }
+        if (!shared)
+            return std::nullopt;
+        return wait(std::move(*shared));
+    }
+
     std::size_t inFlightCount() const {
         std::lock_guard lock(state_->mutex);
         return state_->loads.size();
@@ -42,6 +55,8 @@ class SharedLoad {
         std::unordered_map<K, SharedTask<V>, Hash> loads;
         std::stop_source stop;
     };
+
+    static Task<V> wait(SharedTask<V> shared) { co_return co_await shared; }
 
     static Task<V> run(std::shared_ptr<State> state, K key, Loader loader) {
         auto shared = SharedTask<V>::pending();

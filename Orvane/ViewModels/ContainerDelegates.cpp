@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Application/Wiring/EngineUseCases.h"
 #include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/StateCopies.h"
 #include "Orvane/WidgetModel/Widget.h"
 

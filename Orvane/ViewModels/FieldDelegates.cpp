@@ -1,8 +1,8 @@
 #include "Orvane/ViewModels/FieldDelegates.h"
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Application/Wiring/EngineUseCases.h"
 #include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/Utils/CountryCodes.h"
 #include "Orvane/ViewModels/StateCopies.h"
 

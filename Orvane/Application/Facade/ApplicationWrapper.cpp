@@ -44,7 +44,7 @@ void ViewWrapper::onIntent(const view::IntentPtr& intent) {
         warnMisdirected("View", *intent, describe(this, "ViewWrapper"));
         return;
     }
-    if (intent->as<Refresh>()) {
+    if (intent->as<view::widgethost::Refresh>()) {
         engine_->refresh();
     } else if (intent->as<RefreshFinished>()) {
         engine_->refreshFinished();

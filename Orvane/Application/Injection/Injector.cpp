@@ -3,7 +3,6 @@
 #include "Orvane/Application/Injection/Context.h"
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Application/UrlResolver.h"
-#include "Orvane/Application/Wiring/EngineUseCases.h"
 #include "Orvane/CaseClient/OfflineZTClient.h"
 #include "Orvane/CaseClient/OnlineZTClient.h"
 #include "Orvane/CaseClient/Repository.h"
@@ -11,6 +10,7 @@
 #include "Orvane/Host/AuthorizationHelper.h"
 #include "Orvane/Http/FileManager.h"
 #include "Orvane/Http/HttpClientBuilder.h"
+#include "Orvane/UseCases/EngineUseCases.h"
 
 namespace orvane {
 

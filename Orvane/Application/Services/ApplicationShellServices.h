@@ -21,16 +21,12 @@ namespace orvane {
 // Keeps the latest bootstrap configuration of both server modes and answers from it.
 class ApplicationShellServiceBase : public ApplicationShellService {
   public:
-    // The configuration of the latest successful fetch; IllegalStateException "Required value
-    // was null." before the first.
-    std::shared_ptr<const BootstrapConfiguration> bootstrapConfig() const;
+    std::shared_ptr<const BootstrapConfiguration> bootstrapConfig() const override;
     // The stored configuration's table: one object per bootstrap, so its compiled routes are
     // found by identity.
     std::shared_ptr<const RoutingInfo> routingInfo() const override;
     // What the URL resolver answers, unchanged.
     std::optional<ApplicationTask> openTask(const std::string& url) override;
-    // The shell's navigation items and first seeds; one request per await.
-    virtual Task<ApplicationShellConfiguration> initNavigation() = 0;
 
   protected:
     ApplicationShellServiceBase(std::shared_ptr<const UrlResolver> urlResolver,

@@ -110,4 +110,15 @@ std::vector<FormField> toFormFields(const std::vector<WidgetPtr>& fields) {
     return converted;
 }
 
+Task<std::vector<FormField>> readFormFields(WidgetPtr root,
+                                            std::function<std::vector<WidgetPtr>()> select) {
+    ExecutorPtr main = root->viewModel()->dispatchers()->main();
+    ExecutorPtr caller = (co_await currentContext()).executor;
+    co_await on(main);
+    std::vector<FormField> read = toFormFields(select());
+    if (caller)
+        co_await on(caller);
+    co_return read;
+}
+
 }  // namespace orvane

@@ -1,9 +1,9 @@
 #include "Orvane/Application/Wiring/FormResponseConversions.h"
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Application/Wiring/EngineUseCases.h"
 #include "Orvane/CaseClient/CaseApiErrors.h"
 #include "Orvane/CaseClient/ResponseParser.h"
+#include "Orvane/UseCases/EngineUseCases.h"
 
 namespace orvane {
 

@@ -1,14 +1,14 @@
 #include "Orvane/Application/Wiring/ScreenContextImpl.h"
 
+#include "Orvane/Application/Injection/ApplicationShellService.h"
 #include "Orvane/Application/Injection/Context.h"
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Application/Services/ApplicationShellServices.h"
 #include "Orvane/Application/Services/CaseManager.h"
-#include "Orvane/Application/Wiring/EngineUseCases.h"
 #include "Orvane/Application/Wiring/FormFieldConversions.h"
 #include "Orvane/Application/Wiring/FormResponseConversions.h"
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
+#include "Orvane/UseCases/EngineUseCases.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
@@ -16,18 +16,26 @@ namespace {
 
 constexpr const char* kScreenContextTag = "ScreenContext";
 
-std::shared_ptr<ApplicationShellServiceBase> shellOf(const Context& context) {
-    auto shell = std::dynamic_pointer_cast<ApplicationShellServiceBase>(context.applicationShell());
-    if (!shell)
-        throw IllegalStateException("The application shell service offers no navigation");
-    return shell;
-}
-
 FormHostPtr formHost(const std::shared_ptr<ViewModelHost>& host) {
     auto engine = std::dynamic_pointer_cast<FormEngine>(host);
     if (!engine)
         throw IllegalArgumentException("Forms open only in the form screen");
     return std::make_shared<EngineFormHost>(std::move(engine));
+}
+
+// What a refresh sends: the form's visible named fields, read-only and disabled ones too, so that
+// the server computes from everything the user sees; case operators carry no value.
+std::vector<WidgetPtr> refreshedFields(const FormModelReady& form) {
+    std::vector<WidgetPtr> fields;
+    for (WidgetPtr& field : changeableFields(form)) {
+        if (field->kind() == view::WidgetKind::CaseOperator)
+            continue;
+        view::WidgetStatePtr state = field->state();
+        const auto* fieldState = view::stateAs<view::FieldState>(state.get());
+        if (fieldState && !fieldState->name.empty())
+            fields.push_back(std::move(field));
+    }
+    return fields;
 }
 
 Task<FormConfiguration> widened(Task<FormConfigurationLoaded> loaded) {
@@ -75,11 +83,11 @@ std::shared_ptr<ViewModelHost> ScreenContextImpl::attached(const ViewId& viewId)
 }
 
 Task<ApplicationShellConfiguration> ScreenContextImpl::initNavigation() {
-    return shellOf(*context_)->initNavigation();
+    return context_->applicationShell()->initNavigation();
 }
 
 BootstrapConfiguration ScreenContextImpl::bootstrapConfig() const {
-    return *shellOf(*context_)->bootstrapConfig();
+    return *context_->applicationShell()->bootstrapConfig();
 }
 
 Task<FormConfiguration> ScreenContextImpl::createCase(std::shared_ptr<ViewModelHost> host,
@@ -115,13 +123,12 @@ Task<FormConfiguration> ScreenContextImpl::advance(std::shared_ptr<ViewModelHost
                                                    ApplicationTaskRef postSubmitTask) {
     std::vector<FormField> fields;
     if (form && form->rootWidget()) {
-        // The fields' view models belong to the main thread: their values are read there.
-        ExecutorPtr main = form->rootWidget()->viewModel()->dispatchers()->main();
-        ExecutorPtr caller = (co_await currentContext()).executor;
-        co_await on(main);
-        fields = toFormFields(submittableFields(*form));
-        if (caller)
-            co_await on(caller);
+        std::function<std::vector<WidgetPtr>()> select = [form] {
+            return submittableFields(*form);
+        };
+        Task<std::vector<FormField>> reading =
+            readFormFields(form->rootWidget(), std::move(select));
+        fields = co_await std::move(reading);
     }
     Task<FormConfiguration> advancing = context_->form()->advance(
         formHost(host), toRepositoryParams(params), std::move(fields), std::move(postSubmitTask));
@@ -166,10 +173,17 @@ HeaderWidgetPtr ScreenContextImpl::buildEmptyHeader(const ViewId& viewId) {
 }
 
 std::vector<OrvaneError::FieldValidationResult> ScreenContextImpl::validateFields(
-    const FormModelReady&) {
-    // The widgets of this build hold no field errors: a form's required values come from the
-    // server, which validates the submit.
-    return {};
+    const FormModelReady& form) {
+    std::vector<OrvaneError::FieldValidationResult> failed;
+    for (const auto& result :
+         context_->useCases()->common().validateWidgets()->invoke(submittableFields(form))) {
+        if (result.error.isNone())
+            continue;
+        view::WidgetStatePtr state = result.widget->state();
+        const auto* field = view::stateAs<view::FieldState>(state.get());
+        failed.push_back({field ? field->label : std::string(), result.error});
+    }
+    return failed;
 }
 
 bool ScreenContextImpl::uploadingInProgress(const FormModelReady& form) {
@@ -184,10 +198,21 @@ bool ScreenContextImpl::uploadingInProgress(const FormModelReady& form) {
     });
 }
 
-Task<ZTCaseResponse> ScreenContextImpl::refreshForm(FormTaskAdvance::Params,
-                                                    std::shared_ptr<FormModelReady>) {
-    throw UnsupportedOperationException("Refreshing a form is not supported yet");
-    co_return ZTCaseResponse{};
+Task<ZTCaseResponse> ScreenContextImpl::refreshForm(FormTaskAdvance::Params params,
+                                                    std::shared_ptr<FormModelReady> form) {
+    std::vector<WidgetPtr> fields;
+    if (form && form->rootWidget()) {
+        // Read on the main thread, which owns the tree.
+        ExecutorPtr main = form->rootWidget()->viewModel()->dispatchers()->main();
+        ExecutorPtr caller = (co_await currentContext()).executor;
+        co_await on(main);
+        fields = refreshedFields(*form);
+        if (caller)
+            co_await on(caller);
+    }
+    Task<ZTCaseResponse> refreshing =
+        context_->useCases()->form().refresh()->invoke(std::move(params), std::move(fields));
+    co_return co_await std::move(refreshing);
 }
 
 Task<std::string> ScreenContextImpl::downloadAttachment(std::string attachmentId,

@@ -72,7 +72,8 @@ class ScreenContext {
     // The form's case refreshed with its changed field values.
     virtual Task<ZTCaseResponse> refreshForm(FormTaskAdvance::Params params,
                                              std::shared_ptr<FormModelReady> form) = 0;
-    // Downloads an attachment, reporting fractions of the whole; answers the local file path.
+    // Downloads an attachment, reporting progress in percent (0 to 100); answers the local file
+    // path.
     virtual Task<std::string> downloadAttachment(std::string attachmentId,
                                                  std::function<void(double)> onProgress) = 0;
 

@@ -423,6 +423,59 @@ TEST_F(EngineWiringIntegration, AFieldTheServerRejectsShowsTheServersMessage) {
     EXPECT_TRUE(fieldNamed(*form, "Scan")->state()->error.isNone());
 }
 
+constexpr const char* kShownReadOnlyAndHidden =
+    R"([{"type": "TextInput", "config": {"value": "@P .Note", "label": "Note"}},)"
+    R"( {"type": "TextInput", "config": {"value": "@P .Shown", "label": "Shown", "readOnly": true}},)"
+    R"( {"type": "TextInput", "config": {"value": "@P .Hidden", "label": "Hidden",)"
+    R"( "visibility": false}}])";
+
+TEST_F(EngineWiringIntegration, ARefreshSendsTheVisibleFieldsToTheRefreshEndpoint) {
+    auto form = openCreatedForm(kShownReadOnlyAndHidden);
+    ASSERT_NE(form, nullptr) << problems();
+    fieldNamed(*form, "Note")->setValue("Typed");
+    const std::string eTag = caseApi->currentETag();
+
+    views->form->dispatch(FormTaskRefresh{});
+    const std::string refresh = caseApi->apiPath() + kReview + "/refresh";
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !server.requests("PATCH", refresh).empty(); }))
+        << problems();
+    drainMainQueue();
+    const auto requests = server.requests("PATCH", refresh);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query, "viewType=form");
+    EXPECT_EQ(requests[0].header("If-Match"), eTag);
+    const JsonElement body = parseJson(requests[0].body);
+    const JsonElement* contextData = body.asObject().find("contextData");
+    ASSERT_NE(contextData, nullptr) << requests[0].body;
+    EXPECT_FALSE(contextData->asBool());
+    EXPECT_EQ(body.asObject().find("interestPage"), nullptr);
+    const JsonElement* content = body.asObject().find("content");
+    ASSERT_NE(content, nullptr) << requests[0].body;
+    EXPECT_EQ(content->asObject().find("Note")->asString(), "Typed");
+    EXPECT_NE(content->asObject().find("Shown"), nullptr) << requests[0].body;
+    EXPECT_EQ(content->asObject().find("Hidden"), nullptr) << requests[0].body;
+    // Nothing was submitted.
+    EXPECT_TRUE(server.requests("PATCH", caseApi->apiPath() + kReview).empty());
+}
+
+TEST_F(EngineWiringIntegration, RequiredFieldsLeftEmptyStopTheSubmit) {
+    auto form = openCreatedForm(
+        R"([{"type": "TextInput", "config": {"value": "@P .Note", "label": "Note", "required": true}},)"
+        R"( {"type": "Checkbox", "config": {"value": "@P .Agreed", "label": "Agreed", "required": true}}])");
+    ASSERT_NE(form, nullptr) << problems();
+    auto note = fieldNamed(*form, "Note");
+    ASSERT_NE(note, nullptr);
+    note->setValue("   ");
+
+    views->form->dispatch(FormTaskAdvance{form->refreshParams(), true});
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !note->state()->error.isNone(); })) << problems();
+    EXPECT_EQ(note->state()->error, view::FieldStateError::required());
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return !fieldNamed(*form, "Agreed")->state()->error.isNone(); }));
+    drainMainQueue();
+    EXPECT_TRUE(server.requests("PATCH", caseApi->apiPath() + kReview).empty());
+}
+
 TEST_F(EngineWiringIntegration, TheShellDownloadsAnAttachmentIntoAFileOfItsOwn) {
     caseApi->setAttachment(
         "A-1", {"qx scan bytes", {{"Content-Disposition", "attachment;filename=qxScan.bin"}}});

@@ -55,6 +55,14 @@ class ShellServiceDouble final : public ApplicationShellService {
         bootstrapped = true;
         co_return configurationToken();
     }
+    std::shared_ptr<const BootstrapConfiguration> bootstrapConfig() const override {
+        if (!bootstrapped)
+            throw IllegalStateException(kRequiredValueWasNull);
+        return configurationToken();
+    }
+    Task<ApplicationShellConfiguration> initNavigation() override {
+        co_return ApplicationShellConfiguration{};
+    }
     std::shared_ptr<const RoutingInfo> routingInfo() const override {
         return std::make_shared<RoutingInfo>();
     }

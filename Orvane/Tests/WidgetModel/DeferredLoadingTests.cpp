@@ -7,9 +7,9 @@
 #include <deque>
 
 #include "Orvane/Application/Injection/UseCases.h"
-#include "Orvane/Application/Wiring/EngineUseCases.h"
 #include "Orvane/Runtime/Event.h"
 #include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/WidgetModel/DeferredLoading.h"
 
 namespace orvane::view {

@@ -1,9 +1,16 @@
-#include "Orvane/Application/Wiring/EngineUseCases.h"
+#include "Orvane/UseCases/EngineUseCases.h"
+
+#include "Orvane/Application/UrlResolver.h"
+#include "Orvane/UseCases/CaseFetching.h"
+#include "Orvane/UseCases/FetchDatapageImpl.h"
+#include "Orvane/UseCases/FetchMetadataImpl.h"
+#include "Orvane/UseCases/RefreshImpl.h"
+#include "Orvane/UseCases/ResolveEnvPropertyImpl.h"
+#include "Orvane/UseCases/ValidateWidgetsImpl.h"
 
 #include "Orvane/Application/Injection/Injector.h"
 #include "Orvane/CaseClient/CaseApiErrors.h"
 #include "Orvane/CaseClient/OnlineZTAttachments.h"
-#include "Orvane/CaseClient/Repository.h"
 #include "Orvane/CaseClient/ZTClient.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
@@ -11,39 +18,6 @@
 
 namespace orvane {
 namespace {
-
-class FetchCaseImpl final : public FetchCase {
-  public:
-    explicit FetchCaseImpl(Injected<Storage> storage) : storage_(std::move(storage)) {}
-    Task<ZTCaseResponse> invoke(std::string caseId) const override {
-        return fetch(storage_.get(), std::move(caseId));
-    }
-
-  private:
-    static Task<ZTCaseResponse> fetch(std::shared_ptr<Storage> storage, std::string caseId) {
-        Task<CaseAnswer> request = storage->fetchCaseView(std::move(caseId));
-        CaseAnswer answer = co_await std::move(request);
-        co_return checkSuccess(answer).value;
-    }
-    Injected<Storage> storage_;
-};
-
-class FetchPageImpl final : public FetchPage {
-  public:
-    explicit FetchPageImpl(Injected<Storage> storage) : storage_(std::move(storage)) {}
-    Task<ZTCaseResponse> invoke(std::string pageId, std::string className) const override {
-        return fetch(storage_.get(), std::move(pageId), std::move(className));
-    }
-
-  private:
-    static Task<ZTCaseResponse> fetch(std::shared_ptr<Storage> storage, std::string pageId,
-                                      std::string className) {
-        auto request = storage->page(std::move(pageId), std::move(className));
-        auto answer = co_await std::move(request);
-        co_return checkSuccess(answer).value;
-    }
-    Injected<Storage> storage_;
-};
 
 class DownloadAttachmentImpl final : public DownloadAttachment {
   public:
@@ -78,7 +52,10 @@ class DownloadAttachmentImpl final : public DownloadAttachment {
 
 class BuildRootWidgetImpl final : public BuildRootWidget {
   public:
-    explicit BuildRootWidgetImpl(Injector& injector) : injector_(injector.weak_from_this()) {}
+    explicit BuildRootWidgetImpl(Injector& injector)
+        : injector_(injector.weak_from_this()),
+          urlResolver_(injector.inject<UrlResolver>()),
+          useCases_(injector.inject<UseCases>()) {}
     WidgetPtr build(const ViewId& hostId, const ZTCaseResponse& response) const override {
         std::shared_ptr<Injector> injector = injector_.lock();
         if (!injector)
@@ -93,8 +70,15 @@ class BuildRootWidgetImpl final : public BuildRootWidget {
             if (level != widgets::LogLevel::Debug)
                 Logger::companion().warn(std::string(tag), std::string(message));
         };
-        environment.caseUrl = [](const std::string&) { return std::string(); };
-        environment.resolveEnvProperty = [](std::string_view) { return std::string(); };
+        std::shared_ptr<UrlResolver> urlResolver = urlResolver_.get();
+        environment.caseUrl = [urlResolver](const std::string& caseId) {
+            std::optional<URL> url = urlResolver->semanticUrlForOpenWorkByHandle(caseId);
+            return url ? url->absoluteString() : std::string();
+        };
+        std::shared_ptr<ResolveEnvProperty> resolveEnv = useCases_->common().resolveEnvProperty();
+        environment.resolveEnvProperty = [resolveEnv](std::string_view property) {
+            return resolveEnv->invoke(property);
+        };
         auto visitor =
             widgets::WidgetVisitor::build(environment, std::make_shared<ZTCaseResponse>(response));
         return view::buildWidgetTree(*injector, *visitor->visitRoot());
@@ -102,6 +86,8 @@ class BuildRootWidgetImpl final : public BuildRootWidget {
 
   private:
     std::weak_ptr<Injector> injector_;
+    Injected<UrlResolver> urlResolver_;
+    Injected<UseCases> useCases_;
 };
 
 // The headers carry their title until their actions and delegates are built.
@@ -181,14 +167,32 @@ class BuildSearchImpl final : public BuildSearch {
 
 UseCaseFactories engineUseCaseFactories() {
     UseCaseFactories factories;
-    const auto fetchCase = [](Injector& injector) -> std::shared_ptr<FetchCase> {
-        // The repository reads a case the way the server mode does.
-        return std::make_shared<FetchCaseImpl>(injector.inject<Storage>());
+    factories.fetchCaseSkyramp = [](Injector& injector) -> std::shared_ptr<FetchCase> {
+        return std::make_shared<FetchCaseSkyramp>(injector);
     };
-    factories.fetchCaseSkyramp = fetchCase;
-    factories.fetchCaseAurivo = fetchCase;
+    factories.fetchCaseAurivo = [](Injector& injector) -> std::shared_ptr<FetchCase> {
+        return std::make_shared<FetchCaseAurivo>(injector);
+    };
+    factories.fetchCaseView = [](Injector& injector) -> std::shared_ptr<FetchCaseView> {
+        return std::make_shared<FetchCaseViewImpl>(injector);
+    };
     factories.fetchPage = [](Injector& injector) -> std::shared_ptr<FetchPage> {
-        return std::make_shared<FetchPageImpl>(injector.inject<Storage>());
+        return std::make_shared<FetchPageImpl>(injector);
+    };
+    factories.fetchDatapage = [](Injector& injector) -> std::shared_ptr<FetchDatapage> {
+        return std::make_shared<FetchDatapageImpl>(injector);
+    };
+    factories.fetchMetadata = [](Injector& injector) -> std::shared_ptr<FetchMetadata> {
+        return std::make_shared<FetchMetadataImpl>(injector);
+    };
+    factories.resolveEnvProperty = [](Injector& injector) -> std::shared_ptr<ResolveEnvProperty> {
+        return std::make_shared<ResolveEnvPropertyImpl>(injector);
+    };
+    factories.refresh = [](Injector& injector) -> std::shared_ptr<Refresh> {
+        return std::make_shared<RefreshImpl>(injector);
+    };
+    factories.validateWidgets = []() -> std::shared_ptr<ValidateWidgets> {
+        return std::make_shared<ValidateWidgetsImpl>();
     };
     factories.downloadAttachment = [](Injector& injector) -> std::shared_ptr<DownloadAttachment> {
         return std::make_shared<DownloadAttachmentImpl>(injector.inject<ZTClient>());

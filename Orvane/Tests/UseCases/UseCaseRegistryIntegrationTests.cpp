@@ -1,0 +1,387 @@
+// The use cases as the facade's registry makes them, against the local case API server: exact
+// requests per server mode, environment properties from the bootstrap, failures as the server
+// gave them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
+#include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
+#include "Orvane/Application/Injection/UseCases.h"
+#include "Orvane/CaseClient/CaseApiErrors.h"
+#include "Orvane/Host/ViewFactory.h"
+#include "Orvane/Runtime/UncaughtErrors.h"
+#include "Orvane/Tests/Application/StackBinderDoubles.h"
+#include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/Runtime/AwaitTask.h"
+#include "Orvane/UseCases/EngineUseCases.h"
+#include "Orvane/UseCases/FetchMetadataImpl.h"
+#include "TestSupport/BoundedWait.h"
+#include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/LocalServer.h"
+
+namespace orvane {
+namespace {
+
+using testing::ManualExecutors;
+
+// A task started on the test thread, to be waited for (bounded) or cancelled later.
+template <class T>
+class Started {
+  public:
+    explicit Started(Task<T> task) : state_(std::make_shared<State>()) {
+        detail::startDetached(std::move(task), TaskContext{nullptr, stop_.get_token()},
+                              [state = state_](detail::Outcome<T> outcome) {
+                                  std::lock_guard lock(state->mutex);
+                                  state->outcome.emplace(std::move(outcome));
+                                  state->ended.notify_all();
+                              });
+    }
+    void cancel() { stop_.request_stop(); }
+    T get() {
+        std::unique_lock lock(state_->mutex);
+        EXPECT_TRUE(state_->ended.wait_for(lock, kTestWaitLimit,
+                                           [&] { return state_->outcome.has_value(); }));
+        return state_->outcome->take();
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<detail::Outcome<T>> outcome;
+    };
+    std::shared_ptr<State> state_;
+    std::stop_source stop_;
+};
+
+class NoScreens final : public ViewFactory {
+  public:
+    std::shared_ptr<ApplicationShellView> applicationShellView() override { return nullptr; }
+    std::shared_ptr<ComposedView> composedView(const ViewId&) override { return nullptr; }
+    std::shared_ptr<FormView> formView() override { return nullptr; }
+};
+
+class UseCaseRegistry : public ::testing::Test {
+  protected:
+    UseCaseRegistry() { server.install(caseApi); }
+    ~UseCaseRegistry() override {
+        if (facade)
+            facade->onDestroy();
+        executors.drain();
+        setUncaughtErrorHandler(nullptr);
+        Logger::init(nullptr);
+    }
+
+    // The facade of either server mode over the local server; its registry is the one the
+    // screens read.
+    std::shared_ptr<UseCases> build(bool skyramp) {
+        FacadeOptions options;
+        options.executors = executors.controller();
+        options.main = executors.main;
+        OrvaneApplicationBuilder builder;
+        builder.logger(logger)
+            .views(std::make_shared<NoScreens>())
+            .authorizationHelper(std::make_shared<testing::FakeAuthorizationHelper>())
+            .engineOptions(std::move(options));
+        if (skyramp)
+            builder.skyramp(true)
+                .runtimeUrl(server.url(caseApi->appPath() + "/"))
+                .ztApiUrl(server.url(caseApi->appPath() + "/"));
+        else
+            builder.url(server.url("/kxweb")).appName("OrderApp").channelId("mobile");
+        facade = std::static_pointer_cast<OrvaneApplicationImpl>(builder.build());
+        return facade->injector()->inject<UseCases>().get();
+    }
+
+    void bootstrap() {
+        bool delivered = false;
+        facade->bootstrap([&](std::shared_ptr<const BootstrapConfiguration>) { delivered = true; });
+        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (!delivered && std::chrono::steady_clock::now() < deadline) {
+            executors.drain();
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(delivered);
+    }
+
+    std::vector<RecordedRequest> caseApiRequests() const {
+        std::vector<RecordedRequest> requests;
+        for (RecordedRequest& request : server.requests())
+            if (request.path.starts_with(caseApi->apiPath())) {
+                request.path.erase(0, caseApi->apiPath().size());
+                requests.push_back(std::move(request));
+            }
+        return requests;
+    }
+
+    // Waits (bounded, in real time: the server answers on its own threads) until the server has
+    // `count` requests of `method` for `path` below the case API.
+    bool requestsReach(const std::string& method, const std::string& path, std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (server.requests(method, caseApi->apiPath() + path).size() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    std::size_t requestCount(const std::string& method, const std::string& path) const {
+        return server.requests(method, caseApi->apiPath() + path).size();
+    }
+
+    LocalServer server;
+    std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
+    std::shared_ptr<testing::RecordingLogger> logger = std::make_shared<testing::RecordingLogger>();
+    ManualExecutors executors;
+    std::shared_ptr<OrvaneApplicationImpl> facade;
+};
+
+TEST_F(UseCaseRegistry, ACaseIsReadTheWayItsServerModeReadsIt) {
+    struct Case {
+        bool skyramp;
+        std::string path;
+        std::string query;
+    };
+    for (const Case& c : {Case{false, "/cases/C-7/views/qyDetails", ""},
+                          Case{true, "/cases/C-7", "viewType=page"}}) {
+        SCOPED_TRACE(c.path);
+        server.clearRequests();
+        std::shared_ptr<UseCases> useCases = build(c.skyramp);
+        ZTCaseResponse response = test::awaitTask(useCases->common().fetchCase()->invoke("C-7"));
+        EXPECT_EQ(response.data.caseInfo.id, "O-1001");
+        auto requests = caseApiRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].method, "GET");
+        EXPECT_EQ(requests[0].path, c.path);
+        EXPECT_EQ(requests[0].query, c.query);
+        facade->onDestroy();
+        facade.reset();
+    }
+}
+
+TEST_F(UseCaseRegistry, ACaseViewAndAPageSendTheirArgumentsWhereTheyBelong) {
+    std::shared_ptr<UseCases> useCases = build(false);
+    test::awaitTask(useCases->widget().fetchCaseView()->invoke("C-7", "qyAudit"));
+    test::awaitTask(useCases->common().fetchPage()->invoke("Home", "Data-Portal"));
+    auto requests = caseApiRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/cases/C-7/views/qyAudit");
+    EXPECT_EQ(requests[0].query, "");
+    EXPECT_EQ(requests[1].path, "/pages/Home");
+    EXPECT_EQ(requests[1].query, "pageClass=Data-Portal");
+}
+
+TEST_F(UseCaseRegistry, AMissingCaseFailsAsTheServersClientError) {
+    std::shared_ptr<UseCases> useCases = build(false);
+    caseApi->setAnswer("GET", "/cases/C-404/views/qyDetails", {404, "{}", {}});
+    try {
+        test::awaitTask(useCases->common().fetchCase()->invoke("C-404"));
+        FAIL() << "no failure";
+    } catch (const ClientErrorException& e) {
+        EXPECT_EQ(std::get<HttpFailure>(e.failure()).code, 404);
+    }
+}
+
+TEST_F(UseCaseRegistry, EnvironmentPropertiesComeFromTheCurrentBootstrap) {
+    std::shared_ptr<UseCases> useCases = build(false);
+    std::shared_ptr<ResolveEnvProperty> resolve = useCases->common().resolveEnvProperty();
+    EXPECT_THROW(resolve->invoke("USER_ID"), IllegalStateException);
+    bootstrap();
+    struct Case {
+        std::string name;
+        std::string value;
+    };
+    for (const Case& c :
+         {Case{"USER_NAME", "Operator"}, Case{"@ENV USER_NAME", "Operator"},
+          Case{"USER_ID", "operator@example.com"}, Case{"WORK_GROUP", "Sales"},
+          Case{"ACCESS_GROUP", "OrderApp:Users"}, Case{"APPLICATION_DESC", "Orders"},
+          Case{"APPLICATION_NAME", "OrderApp"}, Case{"LOCALE", "en-GB"},
+          Case{"TIMEZONE", "Europe/London"}, Case{"USER_IMAGE", ""}})
+        EXPECT_EQ(resolve->invoke(c.name), c.value) << c.name;
+    struct Bad {
+        std::string name;
+        std::string lookedUp;
+    };
+    for (const Bad& c : {Bad{"user_name", "user_name"}, Bad{"@env USER_NAME", "@env USER_NAME"},
+                         Bad{"@ENV  USER_NAME", " USER_NAME"},
+                         Bad{"@ENVUSER_NAME", "@ENVUSER_NAME"}, Bad{"", ""}}) {
+        try {
+            resolve->invoke(c.name);
+            ADD_FAILURE() << "no failure for " << c.name;
+        } catch (const IllegalArgumentException& e) {
+            EXPECT_EQ(std::string(e.what()), "Invalid enum value name: " + c.lookedUp);
+        }
+    }
+}
+
+TEST_F(UseCaseRegistry, EveryMemberBuiltSoFarIsOneInstancePerRegistry) {
+    std::shared_ptr<UseCases> useCases = build(false);
+    EXPECT_EQ(useCases->common().fetchCase(), useCases->common().fetchCase());
+    EXPECT_EQ(useCases->form().refresh(), useCases->form().refresh());
+    EXPECT_EQ(useCases->common().validateWidgets(), useCases->common().validateWidgets());
+    EXPECT_EQ(useCases->widget().fetchCaseView(), useCases->widget().fetchCaseView());
+}
+
+using Rows = FetchDatapage::Rows;
+
+TEST_F(UseCaseRegistry, EqualDataPageCallsThroughOneCacheShareOneRequest) {
+    std::shared_ptr<FetchDatapage> fetch = build(false)->widget().fetchDatapage();
+    auto cache = std::make_shared<FetchDatapage::Cache>();
+    std::shared_ptr<TestGate> gate = caseApi->hold("POST", "/data_views/D_qxOrders");
+    const DataViewsRequest::Paging first{1, 50};
+
+    Started<Rows> a(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache));
+    Started<Rows> b(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache));
+    Started<Rows> otherPage(
+        fetch->invoke("D_qxOrders", nullptr, std::nullopt, DataViewsRequest::Paging{2, 50}, cache));
+    ASSERT_TRUE(requestsReach("POST", "/data_views/D_qxOrders", 2));
+    // The first caller leaves; the load goes on for the second.
+    a.cancel();
+    EXPECT_THROW(a.get(), CancellationException);
+    gate->open();
+    EXPECT_EQ(b.get().size(), 2u);
+    EXPECT_EQ(otherPage.get().size(), 2u);
+    EXPECT_EQ(
+        test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache)).size(),
+        2u);
+    EXPECT_EQ(requestCount("POST", "/data_views/D_qxOrders"), 2u);
+    EXPECT_EQ(server.requests("POST", caseApi->apiPath() + "/data_views/D_qxOrders")[0].body,
+              R"({"paging":{"pageNumber":1,"pageSize":50}})");
+
+    // Without the cache, or after clearing it, each call asks the server.
+    test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first));
+    cache->clear();
+    test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache));
+    EXPECT_EQ(requestCount("POST", "/data_views/D_qxOrders"), 4u);
+}
+
+TEST_F(UseCaseRegistry, AFailedDataPageLoadIsNotKept) {
+    std::shared_ptr<FetchDatapage> fetch = build(false)->widget().fetchDatapage();
+    auto cache = std::make_shared<FetchDatapage::Cache>();
+    caseApi->enqueueAnswer("POST", "/data_views/D_qxOrders", {500, "{}", {}});
+    EXPECT_THROW(
+        test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, std::nullopt, cache)),
+        ServerErrorException);
+    EXPECT_EQ(
+        test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, std::nullopt, cache))
+            .size(),
+        2u);
+    EXPECT_EQ(requestCount("POST", "/data_views/D_qxOrders"), 2u);
+}
+
+TEST_F(UseCaseRegistry, ADataSourcesParametersComeFromItsDefinitionOrNoRequestIsSent) {
+    std::shared_ptr<UseCases> useCases = build(false);
+    std::shared_ptr<FetchDatapage> fetch = useCases->widget().fetchDatapage();
+    ZTCaseResponse response = test::awaitTask(useCases->common().fetchCase()->invoke("C-7"));
+    WidgetPtr root = useCases->widgetHost().buildRootWidget()->build(
+        ViewId::root(0, NavigationItemId{1}), response);
+    using Parameter = ZTDataViewsMetadataResponse::Parameter;
+    struct Case {
+        std::string what;
+        std::vector<widgets::DataSourceParameter> parameters;
+        std::vector<Parameter> metadata;
+        std::optional<std::string> body;  // none: nothing sent
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}, "{}"},
+        {"static and a field not on screen with its default",
+         {widgets::StaticParameter{"qzRegion", "North"},
+          widgets::ReferencedParameter{"qzStatus", ".qxStatus", "Open", false}},
+         {},
+         R"({"dataViewParameters":[{"qzRegion":"North","qzStatus":"Open"}]})"},
+        {"an empty optional value is sent empty",
+         {widgets::ReferencedParameter{"qzRegion", ".qxRegion", "", false}},
+         {Parameter{"qzRegion", "Text", false}},
+         R"({"dataViewParameters":[{"qzRegion":""}]})"},
+        {"an empty required value",
+         {widgets::ReferencedParameter{"qzRegion", ".qxRegion", "", false}},
+         {Parameter{"qzRegion", "Text", true}},
+         std::nullopt},
+        {"an empty value the data page does not declare",
+         {widgets::StaticParameter{"qzRegion", ""}},
+         {},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clearRequests();
+        widgets::DataSourceDefinition definition;
+        definition.dataPageName = "D_qxOrders";
+        definition.parameters = c.parameters;
+        Rows rows = test::awaitTask(fetch->invoke(root, definition, c.metadata));
+        auto sent = server.requests("POST", caseApi->apiPath() + "/data_views/D_qxOrders");
+        if (!c.body) {
+            EXPECT_TRUE(rows.empty());
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        EXPECT_EQ(rows.size(), 2u);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].body, *c.body);
+    }
+}
+
+TEST_F(UseCaseRegistry, MetadataIsAskedOncePerDataPageUntilTheNextBootstrap) {
+    std::shared_ptr<FetchMetadata> fetch = build(false)->widget().fetchMetadata();
+    bootstrap();
+    widgets::DataSourceDefinition orders;
+    orders.dataPageName = "D_qxOrders";
+    orders.fieldsForDynamicFiltering.insert("qyID");
+    FetchMetadata::Result result = test::awaitTask(fetch->invoke(orders));
+    EXPECT_TRUE(result.queryable);
+    EXPECT_FALSE(result.searchable);
+    EXPECT_TRUE(result.remoteFilteringPossible);
+    ASSERT_EQ(result.parameters.size(), 1u);
+    EXPECT_EQ(result.parameters[0].name, "qzRegion");
+
+    // The stored answer serves another definition of the data page, computed for it.
+    widgets::DataSourceDefinition unfiltered;
+    unfiltered.dataPageName = "D_qxOrders";
+    EXPECT_FALSE(test::awaitTask(fetch->invoke(unfiltered)).remoteFilteringPossible);
+    // Local metadata serves without a request and is not stored.
+    widgets::DataSourceDefinition local;
+    local.dataPageName = "D_qxLocal";
+    local.localMetadata = DataPageMeta{};
+    local.localMetadata->isQueryable = true;
+    local.localMetadata->parameters.push_back(
+        serializablePage([](SerializablePageBuilder& b) { b.scalar("name", "qzKind"); }));
+    FetchMetadata::Result fromLocal = test::awaitTask(fetch->invoke(local));
+    ASSERT_EQ(fromLocal.parameters.size(), 1u);
+    EXPECT_EQ(fromLocal.parameters[0].name, "qzKind");
+    EXPECT_EQ(fromLocal.parameters[0].dataType, "string");
+    EXPECT_EQ(requestCount("GET", "/data_views/D_qxOrders/metadata"), 1u);
+    EXPECT_EQ(requestCount("GET", "/data_views/D_qxLocal/metadata"), 0u);
+
+    // A new sign-in bootstraps again: nothing of the previous session is reused.
+    bootstrap();
+    test::awaitTask(fetch->invoke(orders));
+    EXPECT_EQ(requestCount("GET", "/data_views/D_qxOrders/metadata"), 2u);
+}
+
+TEST_F(UseCaseRegistry, RemoteFilteringNeedsAQueryableViewAndATextFilterField) {
+    ZTDataViewsMetadataResponse metadata;
+    metadata.isQueryable = true;
+    metadata.fields = {{"qyAmount", "Amount", "Decimal"}, {"qyName", "Name", "Text"}};
+    struct Case {
+        bool queryable;
+        std::vector<std::string> filterFields;
+        bool possible;
+    };
+    for (const Case& c : {Case{true, {}, false}, Case{true, {"qyAmount"}, false},
+                          Case{true, {"qyAmount", "qyName"}, true}, Case{true, {"qyOther"}, true},
+                          Case{false, {"qyName"}, false}}) {
+        metadata.isQueryable = c.queryable;
+        widgets::DataSourceDefinition definition;
+        for (const std::string& field : c.filterFields)
+            definition.fieldsForDynamicFiltering.insert(field);
+        EXPECT_EQ(remoteFilteringPossible(metadata, definition), c.possible)
+            << c.queryable << " " << c.filterFields.size();
+    }
+}
+
+}  // namespace
+}  // namespace orvane
