@@ -179,7 +179,8 @@ std::string DemoPortalModule::portalPage() const {
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
            "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n" +
-           payment + "<p>The portal of the demo server.</p>\n"
+           payment +
+           "<p>The portal of the demo server.</p>\n"
            "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +
            web + "/cases\">Open cases</a></p></main>\n</body></html>\n";
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -249,8 +250,14 @@ TEST_F(UseCaseRegistry, EqualDataPageCallsThroughOneCacheShareOneRequest) {
         test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first, cache)).size(),
         2u);
     EXPECT_EQ(requestCount("POST", "/data_views/D_qxOrders"), 2u);
-    EXPECT_EQ(server.requests("POST", caseApi->apiPath() + "/data_views/D_qxOrders")[0].body,
-              R"({"paging":{"pageNumber":1,"pageSize":50}})");
+    // The two pages are asked at once, so they may arrive in either order.
+    std::vector<std::string> bodies;
+    for (const auto& request :
+         server.requests("POST", caseApi->apiPath() + "/data_views/D_qxOrders"))
+        bodies.push_back(request.body);
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"paging":{"pageNumber":1,"pageSize":50}})",
+                                                R"({"paging":{"pageNumber":2,"pageSize":50}})"}));
 
     // Without the cache, or after clearing it, each call asks the server.
     test::awaitTask(fetch->invoke("D_qxOrders", nullptr, std::nullopt, first));
