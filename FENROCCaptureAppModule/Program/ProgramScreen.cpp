@@ -171,6 +171,11 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
             if (auto frames = weakFrames.lock())
                 frames->watch();
         });
+    // The process ends with exit(), whose handlers destroy the HTTP library's own statics before
+    // this screen: its threads must be gone by then, as a page may still be asking.
+    screen->terminating_ = NotificationCenter::defaultCenter()->addObserver(
+        UIApplicationWillTerminateNotification, nullptr,
+        [self = screen.get()](const Notification&) { self->server_.reset(); });
     const auto file = ApplicationHome::root() / urlFileName;
     if (writeFileAtomically(file, screen->url_ + "\n") != 0 || ::chmod(file.c_str(), 0600) != 0)
         VKTLogError(screenLogTag, [&] { return "Cannot write " + file.string() + "."; });

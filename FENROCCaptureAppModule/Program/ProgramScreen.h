@@ -39,4 +39,5 @@ class ProgramScreen {
     std::shared_ptr<Frames> frames_;
     std::string url_;
     ObservationToken launched_;
+    ObservationToken terminating_;
 };

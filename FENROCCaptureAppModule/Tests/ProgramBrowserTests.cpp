@@ -141,7 +141,7 @@ class ProgramBrowserTest : public ::testing::Test {
         if (lastWords) {
             EXPECT_TRUE(process.waitForOutput(lastWords, stopLimit));
         }
-        EXPECT_EQ(process.wait(stopLimit), 0);
+        EXPECT_EQ(process.wait(stopLimit), 0) << process.output();
     }
 
     // The screenshot is the whole window at the screen's scale, with the portal's page drawn in
@@ -548,7 +548,9 @@ class ScreenPage {
 
 // The middle of the frame in a command's answer ("frame": [x, y, w, h]).
 CGPoint middleOf(const ScreenDriver::Answer& answer) {
-    const auto& frame = answer.json().at("frame").as_array();
+    // The answer parses its body anew each time: keep the parsed value alive while reading it.
+    const boost::json::value parsed = answer.json();
+    const auto& frame = parsed.at("frame").as_array();
     return {frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
             frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
 }
