@@ -115,6 +115,15 @@ class ProgramBrowserTest : public ::testing::Test {
         return std::make_unique<ProgramProcess>(VELTRA_PROGRAM_PATH, arguments, environment);
     }
 
+    // The program's screen once it said where it serves it; none, with a failure, when it did not.
+    std::optional<ScreenDriver> screenOf(ProgramProcess& program) const {
+        if (!program.waitForOutput("The screen: open http://127.0.0.1:", startLimit)) {
+            ADD_FAILURE() << "no screen:\n" << program.output();
+            return std::nullopt;
+        }
+        return ScreenDriver::fromHome(home());
+    }
+
     // Runs the program until it showed the portal and wrote its screenshot, checks that its log
     // holds `lines`, and stops it; its log.
     std::string runToPortal(const std::vector<const char*>& lines,
@@ -401,8 +410,7 @@ TEST_F(ProgramBrowserTest, SignsInByTypingIntoTheLoginPageInASheetOnTheScreen) {
     auto server = startServer();
     useOAuth();
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
-    const auto screen = ScreenDriver::fromHome(home());
+    const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->wait({{"text", "Get started"}}, 30).status, 200) << program->output();
 
@@ -561,8 +569,7 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
     auto server = startServer();
     useOAuth();
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
-    const auto screen = ScreenDriver::fromHome(home());
+    const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
     const auto url = readFile(home() / "screen-url");
     ScreenPage page(url.substr(0, url.find('\n')));
@@ -615,8 +622,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("The screen: open http://127.0.0.1:", startLimit));
-    const auto screen = ScreenDriver::fromHome(home());
+    const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}).status, 200) << program->output();
 
