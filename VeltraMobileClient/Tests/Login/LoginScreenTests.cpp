@@ -2,7 +2,8 @@
 
 #include <thread>
 
-#include "Platform/AVFoundation/QRCodeSource.h"
+#include "Platform/AVFoundation/AVCaptureDevice.h"
+#include "Platform/AVFoundation/MachineReadableCodes.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -12,6 +13,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcodeScannerController.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
@@ -234,8 +236,15 @@ TEST_F(LoginScreenIntegrationTest, CloudModeRefusesAQRCodeThatIsNotAnHTTPSURL) {
                             "https:///nohost", "not a url"}) {
         screen->login();
         shownAlert(screen)->tapAction("Scan QR code");
-        ASSERT_TRUE(pumpMainQueueUntil([] { return QRCodeSource::shared().isScanning(); }));
-        QRCodeSource::shared().feed(bad);
+        // The camera scanner shows over the login screen and reads the code in the camera's frame.
+        std::shared_ptr<VKTBarcodeScannerController> scanner;
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            scanner = std::dynamic_pointer_cast<VKTBarcodeScannerController>(
+                screen->presentedViewController());
+            return scanner && scanner->captureSession()->isRunning();
+        }));
+        AVCaptureDevice::cameras().front()->captureFrame(
+            MachineReadableCodes::picture(AVMetadataObjectTypeQRCode, bad));
         ASSERT_TRUE(pumpMainQueueUntil([&] { return screen->state() == State::initial; })) << bad;
         EXPECT_EQ(screen->errorLabel()->text(), "The requested link couldn't be opened.") << bad;
         EXPECT_FALSE(screen->loginButton()->isHidden());
