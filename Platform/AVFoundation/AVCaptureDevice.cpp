@@ -177,7 +177,8 @@ void AVCaptureDevice::captureFrame(std::shared_ptr<const UIImage> frame) {
         session->cameraDidCapture(*this, frame, std::nullopt);
 }
 
-void AVCaptureDevice::captureMetadata(std::vector<std::shared_ptr<const AVMetadataObject>> objects) {
+void AVCaptureDevice::captureMetadata(
+    std::vector<std::shared_ptr<const AVMetadataObject>> objects) {
     for (const auto& session : runningSessions())
         session->cameraDidCapture(*this, nullptr, objects);
 }

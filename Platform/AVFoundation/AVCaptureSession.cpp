@@ -12,14 +12,22 @@ namespace {
 // What the simulated camera recognises, code types first.
 const std::vector<AVMetadataObjectType>& recognisedTypes() {
     static const std::vector<AVMetadataObjectType> types{
-        AVMetadataObjectTypeAztecCode,       AVMetadataObjectTypeCode128Code,
-        AVMetadataObjectTypeCode39Code,      AVMetadataObjectTypeCode39Mod43Code,
-        AVMetadataObjectTypeCode93Code,      AVMetadataObjectTypeDataMatrixCode,
-        AVMetadataObjectTypeEAN13Code,       AVMetadataObjectTypeEAN8Code,
-        AVMetadataObjectTypeInterleaved2of5Code, AVMetadataObjectTypeITF14Code,
-        AVMetadataObjectTypePDF417Code,      AVMetadataObjectTypeQRCode,
-        AVMetadataObjectTypeUPCECode,        AVMetadataObjectTypeCodabarCode,
-        AVMetadataObjectTypeGS1DataBarCode,  AVMetadataObjectTypeFace,
+        AVMetadataObjectTypeAztecCode,
+        AVMetadataObjectTypeCode128Code,
+        AVMetadataObjectTypeCode39Code,
+        AVMetadataObjectTypeCode39Mod43Code,
+        AVMetadataObjectTypeCode93Code,
+        AVMetadataObjectTypeDataMatrixCode,
+        AVMetadataObjectTypeEAN13Code,
+        AVMetadataObjectTypeEAN8Code,
+        AVMetadataObjectTypeInterleaved2of5Code,
+        AVMetadataObjectTypeITF14Code,
+        AVMetadataObjectTypePDF417Code,
+        AVMetadataObjectTypeQRCode,
+        AVMetadataObjectTypeUPCECode,
+        AVMetadataObjectTypeCodabarCode,
+        AVMetadataObjectTypeGS1DataBarCode,
+        AVMetadataObjectTypeFace,
     };
     return types;
 }
@@ -78,9 +86,8 @@ void AVCaptureMetadataOutput::deliver(std::vector<std::shared_ptr<const AVMetada
     {
         std::lock_guard lock(mutex_);
         if (filter) {
-            std::erase_if(objects, [&](const auto& object) {
-                return !contains(types_, object->type());
-            });
+            std::erase_if(objects,
+                          [&](const auto& object) { return !contains(types_, object->type()); });
         }
         delegate = delegate_;
         queue = queue_;
@@ -245,24 +252,25 @@ void AVCaptureSession::cameraDidCapture(
         }
         previews = previewLayers_;
     }
+    if (batch) {
+        for (const auto& output : outputs)
+            output->deliver(*batch, false, std::make_shared<AVCaptureConnection>(input, output));
+        return;
+    }
     // Codes are read on the capture queue; the frame shows before its objects are reported, both
     // on the main queue.
     captureQueue_->async([input = std::move(input), outputs = std::move(outputs),
-                          previews = std::move(previews), frame = std::move(frame),
-                          batch = std::move(batch)]() mutable {
-        if (frame) {
-            DispatchQueue::main()->async([previews, frame] {
-                for (const auto& weak : previews) {
-                    if (auto layer = weak.lock())
-                        layer->display(frame);
-                }
-            });
-        }
-        const bool given = batch.has_value();
-        auto objects = given ? std::move(*batch) : MachineReadableCodes::read(*frame);
-        for (const auto& output : outputs) {
-            output->deliver(objects, !given,
-                            std::make_shared<AVCaptureConnection>(input, output));
-        }
+                          previews = std::move(previews), frame = std::move(frame)] {
+        if (!frame)
+            return;
+        DispatchQueue::main()->async([previews, frame] {
+            for (const auto& weak : previews) {
+                if (auto layer = weak.lock())
+                    layer->display(frame);
+            }
+        });
+        const auto objects = MachineReadableCodes::read(*frame);
+        for (const auto& output : outputs)
+            output->deliver(objects, true, std::make_shared<AVCaptureConnection>(input, output));
     });
 }

@@ -3,7 +3,8 @@
 // beginConfiguration() and commitConfiguration() takes at most one camera input and any number of
 // outputs; while it runs, its camera's frames reach its metadata outputs, which read the codes in
 // them on the session's own capture queue and tell their delegates on the queue they chose, and
-// its preview layers, which show the frames on the main queue. Thread-safe.
+// its preview layers, which show the frames on the main queue. A batch of objects given as it is
+// goes to the delegates' queues at once. Thread-safe.
 
 #include <memory>
 #include <mutex>
@@ -119,8 +120,9 @@ class AVCaptureSession : public std::enable_shared_from_this<AVCaptureSession> {
     bool isRunning() const;
 
     // The camera's frames and batches, while the session runs with it.
-    void cameraDidCapture(const AVCaptureDevice& camera, std::shared_ptr<const UIImage> frame,
-                          std::optional<std::vector<std::shared_ptr<const AVMetadataObject>>> batch);
+    void cameraDidCapture(
+        const AVCaptureDevice& camera, std::shared_ptr<const UIImage> frame,
+        std::optional<std::vector<std::shared_ptr<const AVMetadataObject>>> batch);
     // Preview layers showing this session join and leave.
     void addPreviewLayer(const std::shared_ptr<AVCaptureVideoPreviewLayer>& layer);
     void removePreviewLayer(const AVCaptureVideoPreviewLayer* layer);

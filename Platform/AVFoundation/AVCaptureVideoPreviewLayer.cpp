@@ -75,7 +75,9 @@ std::shared_ptr<const AVMetadataObject> AVCaptureVideoPreviewLayer::transformedM
     const CGRect area = bounds();
     // Before the first frame, objects are placed as if the frame filled the layer exactly.
     const CGSize frame = frameSize_.value_or(area.size);
-    const auto place = [&](CGPoint fraction) { return previewPoint(fraction, frame, area, gravity_); };
+    const auto place = [&](CGPoint fraction) {
+        return previewPoint(fraction, frame, area, gravity_);
+    };
     if (const auto* code = dynamic_cast<const AVMetadataMachineReadableCodeObject*>(object.get())) {
         std::vector<CGPoint> corners;
         for (const auto& corner : code->corners())

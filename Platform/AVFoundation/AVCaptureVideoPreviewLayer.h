@@ -15,8 +15,7 @@ class UIView;
 
 enum class AVLayerVideoGravity { resizeAspect, resizeAspectFill, resize };
 
-class AVCaptureVideoPreviewLayer
-    : public std::enable_shared_from_this<AVCaptureVideoPreviewLayer> {
+class AVCaptureVideoPreviewLayer : public std::enable_shared_from_this<AVCaptureVideoPreviewLayer> {
   public:
     // The layer of `view`, which it draws into.
     static std::shared_ptr<AVCaptureVideoPreviewLayer> make(std::weak_ptr<UIView> view);

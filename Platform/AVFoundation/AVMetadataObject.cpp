@@ -4,8 +4,7 @@
 
 std::string AVMetadataObject::description() const {
     return fmt::format("<AVMetadataObject: type=\"{}\", bounds={{{:g},{:g} {:g}x{:g}}}>", type_,
-                       bounds_.origin.x, bounds_.origin.y, bounds_.size.width,
-                       bounds_.size.height);
+                       bounds_.origin.x, bounds_.origin.y, bounds_.size.width, bounds_.size.height);
 }
 
 AVMetadataMachineReadableCodeObject::AVMetadataMachineReadableCodeObject(
@@ -15,7 +14,8 @@ AVMetadataMachineReadableCodeObject::AVMetadataMachineReadableCodeObject(
       corners_(std::move(corners)) {}
 
 std::string AVMetadataMachineReadableCodeObject::description() const {
-    return fmt::format("<AVMetadataMachineReadableCodeObject: type=\"{}\", corners={}, "
-                       "stringValue=\"{}\">",
-                       type(), corners_.size(), stringValue_.value_or("(null)"));
+    return fmt::format(
+        "<AVMetadataMachineReadableCodeObject: type=\"{}\", corners={}, "
+        "stringValue=\"{}\">",
+        type(), corners_.size(), stringValue_.value_or("(null)"));
 }

@@ -40,9 +40,8 @@ const Printable printable[] = {
 };
 
 bool hasValidGTINCheck(std::string_view digits) {
-    if (digits.size() < 2 || !std::all_of(digits.begin(), digits.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (digits.size() < 2 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     // From the right, excluding the check digit: weights 3, 1, 3, ...
     int sum = 0;
@@ -127,7 +126,9 @@ std::vector<std::shared_ptr<const AVMetadataObject>> read(const UIImage& picture
                            .setFormats(ZXing::BarcodeFormat::Any)
                            .setTryHarder(true)
                            .setTryRotate(true)
-                           .setReturnCodabarStartEnd(true);
+                           .setReturnCodabarStartEnd(true)
+                           // More would compare linear results in a way ZXing 1.4 asserts on.
+                           .setMaxNumberOfSymbols(1);
     std::vector<std::shared_ptr<const AVMetadataObject>> objects;
     const double width = static_cast<double>(bitmap->width);
     const double height = static_cast<double>(bitmap->height);
@@ -142,8 +143,8 @@ std::vector<std::shared_ptr<const AVMetadataObject>> read(const UIImage& picture
             corners.push_back({point.x / width, point.y / height});
         // A linear code is found along one line: its outline is the code's own height.
         const auto bounds = enclosingRect(corners);
-        if (bounds.size.height < 1e-6 && ZXing::BarcodeFormats(ZXing::BarcodeFormat::LinearCodes)
-                                             .testFlag(result.format())) {
+        if (bounds.size.height < 1e-6 &&
+            ZXing::BarcodeFormats(ZXing::BarcodeFormat::LinearCodes).testFlag(result.format())) {
             const double half = 0.1 * bounds.size.width;
             corners = {{bounds.origin.x, bounds.origin.y - half},
                        {bounds.origin.x + bounds.size.width, bounds.origin.y - half},
@@ -173,30 +174,39 @@ std::shared_ptr<UIImage> picture(const AVMetadataObjectType& type, const std::st
     }
     const bool linear =
         ZXing::BarcodeFormats(ZXing::BarcodeFormat::LinearCodes).testFlag(found->format);
-    const int codeWidth = static_cast<int>(static_cast<double>(width) * 0.6);
-    const int codeHeight = linear ? static_cast<int>(static_cast<double>(height) * 0.3)
-                                  : std::min(codeWidth, static_cast<int>(height) * 6 / 10);
+    const int codeWidth = static_cast<int>(static_cast<double>(width) * 0.5);
+    const int codeHeight =
+        linear ? codeWidth / 2 : std::min(codeWidth, static_cast<int>(height) / 2);
     ZXing::BitMatrix matrix;
     try {
-        matrix = ZXing::MultiFormatWriter(found->format).setMargin(0).encode(printed, codeWidth,
-                                                                             codeHeight);
+        matrix = ZXing::MultiFormatWriter(found->format)
+                     .setMargin(0)
+                     .encode(printed, codeWidth, codeHeight);
     } catch (const std::exception&) {
         return nullptr;
     }
+    // A grey scene with the code on a white card, as a camera sees a printed code.
     UIImageBitmap bitmap;
     bitmap.width = width;
     bitmap.height = height;
-    bitmap.pixels.assign(width * height, UIImagePixel{255, 255, 255, 255});
+    bitmap.pixels.assign(width * height, UIImagePixel{118, 126, 134, 255});
     const int left = (static_cast<int>(width) - matrix.width()) / 2;
     const int top = (static_cast<int>(height) - matrix.height()) / 2;
+    // A quiet zone of ten modules and more, as printed codes have.
+    const int margin = std::max(16, std::max(matrix.width(), matrix.height()) / 5);
+    const auto paint = [&](int x, int y, UIImagePixel pixel) {
+        if (x >= 0 && y >= 0 && x < static_cast<int>(width) && y < static_cast<int>(height))
+            bitmap.pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+                pixel;
+    };
+    for (int y = top - margin; y < top + matrix.height() + margin; ++y) {
+        for (int x = left - margin; x < left + matrix.width() + margin; ++x)
+            paint(x, y, UIImagePixel{255, 255, 255, 255});
+    }
     for (int y = 0; y < matrix.height(); ++y) {
         for (int x = 0; x < matrix.width(); ++x) {
-            const int px = left + x, py = top + y;
-            if (!matrix.get(x, y) || px < 0 || py < 0 || px >= static_cast<int>(width) ||
-                py >= static_cast<int>(height))
-                continue;
-            bitmap.pixels[static_cast<std::size_t>(py) * width + static_cast<std::size_t>(px)] =
-                UIImagePixel{0, 0, 0, 255};
+            if (matrix.get(x, y))
+                paint(left + x, top + y, UIImagePixel{0, 0, 0, 255});
         }
     }
     return UIImage::make(std::move(bitmap), 1);

@@ -19,11 +19,12 @@ namespace MachineReadableCodes {
 // The codes in the picture, corners in fractions of it.
 std::vector<std::shared_ptr<const AVMetadataObject>> read(const UIImage& picture);
 
-// A white picture of `size` pixels with the code printed black in its middle, over about 60 % of
-// its width; null when the text cannot be printed in that type (or the type is not printable:
-// DataBar, faces). A Code 39 mod 43 gets its check character added.
+// A picture of `size` pixels (by default a phone camera's, upright) of a grey scene with the code
+// printed black on a white card in its middle, over half its width; null when the text cannot be
+// printed in that type (or the type is not printable: DataBar, faces). A Code 39 mod 43 gets its
+// check character added.
 std::shared_ptr<UIImage> picture(const AVMetadataObjectType& type, const std::string& text,
-                                 CGSize size = {640, 480});
+                                 CGSize size = {720, 1280});
 
 // The mod-43 check character of a Code 39 text; none when a character is not in Code 39.
 std::optional<char> code39Mod43Check(const std::string& text);

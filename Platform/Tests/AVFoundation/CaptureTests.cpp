@@ -45,8 +45,8 @@ TEST(MachineReadableCodesTest, PrintedCodesReadBackAsThePlatformReportsThem) {
         {AVMetadataObjectTypeEAN13Code, "0036000291452", AVMetadataObjectTypeEAN13Code,
          "0036000291452"},
         {AVMetadataObjectTypeEAN8Code, "96385074", AVMetadataObjectTypeEAN8Code, "96385074"},
-        {AVMetadataObjectTypeInterleaved2of5Code, "12345670", AVMetadataObjectTypeInterleaved2of5Code,
-         "12345670"},
+        {AVMetadataObjectTypeInterleaved2of5Code, "12345670",
+         AVMetadataObjectTypeInterleaved2of5Code, "12345670"},
         {AVMetadataObjectTypeITF14Code, "10012345678902", AVMetadataObjectTypeITF14Code,
          "10012345678902"},
         // Fourteen digits without a valid check digit are plain Interleaved 2 of 5.
@@ -126,9 +126,10 @@ TEST_F(CaptureSessionTest, ARunningSessionsCameraReportsRequestedCodesAndShowsIt
     back->captureFrame(qr);  // not running yet
     session->startRunning();
     // Not asked for: an EAN-13 is not reported; the QR code is.
-    back->captureFrame(MachineReadableCodes::picture(AVMetadataObjectTypeEAN13Code,
-                                                     "4006381333931"));
+    back->captureFrame(
+        MachineReadableCodes::picture(AVMetadataObjectTypeEAN13Code, "4006381333931"));
     back->captureFrame(qr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return batches.size() == 1; }));
     back->captureMetadata({});
     ASSERT_TRUE(pumpMainQueueUntil([&] { return batches.size() == 2; }));
     ASSERT_TRUE(onlyCode(batches[0]));
@@ -137,13 +138,13 @@ TEST_F(CaptureSessionTest, ARunningSessionsCameraReportsRequestedCodesAndShowsIt
     EXPECT_EQ(view->layer().contents, qr);
     EXPECT_EQ(view->layer().contentsGravity, CALayerContentsGravity::resizeAspectFill);
 
-    // The 640 × 480 frame fills the 320 × 480 view: it is 640 wide, 160 of it cut on each side.
+    // The 720 × 1280 frame fills the 320 × 480 view: 569 high, 44 of it cut at the top and bottom.
     const auto placed = preview->transformedMetadataObject(batches[0][0]);
     const auto* code = dynamic_cast<const AVMetadataMachineReadableCodeObject*>(placed.get());
     ASSERT_TRUE(code);
     const auto* original = onlyCode(batches[0]);
-    EXPECT_NEAR(code->corners()[0].x, original->corners()[0].x * 640 - 160, 1e-9);
-    EXPECT_NEAR(code->corners()[0].y, original->corners()[0].y * 480, 1e-9);
+    EXPECT_NEAR(code->corners()[0].x, original->corners()[0].x * 320, 1e-9);
+    EXPECT_NEAR(code->corners()[0].y, original->corners()[0].y * 568.888888 - 44.444444, 1e-4);
 
     session->stopRunning();
     back->captureFrame(qr);

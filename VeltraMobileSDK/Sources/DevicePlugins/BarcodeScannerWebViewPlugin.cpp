@@ -12,7 +12,8 @@ namespace {
 BarcodeScannerShutterMode shutterMode(const VKTJSValue& options) {
     const auto& entries = options.dictionaryValue();
     const auto mode = entries.find("shutterMode");
-    return mode != entries.end() && mode->second.isString() && mode->second.stringValue() == "manual"
+    return mode != entries.end() && mode->second.isString() &&
+                   mode->second.stringValue() == "manual"
                ? BarcodeScannerShutterMode::manual
                : BarcodeScannerShutterMode::automatic;
 }

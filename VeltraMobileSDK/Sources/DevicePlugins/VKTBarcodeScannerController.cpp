@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
+#include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/BarcodeScannerViews.h"
@@ -172,16 +173,22 @@ void VKTBarcodeScannerController::configureFocus() {
 void VKTBarcodeScannerController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
     captureQueue_->async([weak = weakSelf()] {
-        if (auto self = weak.lock())
-            self->captureSession_->startRunning();
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->captureSession_->startRunning();
+        releaseOnMainThread(std::move(self));
     });
 }
 
 void VKTBarcodeScannerController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
     captureQueue_->async([weak = weakSelf()] {
-        if (auto self = weak.lock())
-            self->captureSession_->stopRunning();
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->captureSession_->stopRunning();
+        releaseOnMainThread(std::move(self));
     });
 }
 
@@ -249,6 +256,8 @@ void VKTBarcodeScannerController::changeDevicePosition() {
         self->currentInputIndex_.store(next);
         session.commitConfiguration();
         self->configureFocus();
+        // The screen's views belong to the main thread, also when this is its last owner.
+        releaseOnMainThread(std::move(self));
     });
 }
 
