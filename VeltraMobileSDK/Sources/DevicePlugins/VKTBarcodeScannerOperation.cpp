@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcodeScannerOperation.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPermissionConditions.h"
@@ -13,7 +14,7 @@ VKTBarcodeScannerOperation::VKTBarcodeScannerOperation(std::shared_ptr<UIViewCon
 }
 
 VKTBarcodeScannerOperation::~VKTBarcodeScannerOperation() {
-    releaseOnMainThread(std::move(context_), std::move(scanner_));
+    releaseOnMainThread(std::move(presentation_), std::move(context_), std::move(scanner_));
 }
 
 std::optional<VKTBarcode> VKTBarcodeScannerOperation::result() const {
@@ -40,7 +41,39 @@ void VKTBarcodeScannerOperation::execute() {
             operation->scanner_ = scanner;
         }
         operation->context_->present(scanner, true);
+        // A context that already presents a screen refuses: nothing would ever finish the scan.
+        if (!scanner->presentingViewController()) {
+            operation->finishWithError(
+                makeError("VKTBarcodeScannerErrorDomain", 1, "The scanner could not be shown."));
+            return;
+        }
+        operation->watchPresentation(*scanner);
     });
+}
+
+// A screen taken down by anything but the operation (its presenter dismissed, the window went)
+// ends the scan as a cancel, so that the presentation's exclusivity is never held for good.
+void VKTBarcodeScannerOperation::watchPresentation(VKTBarcodeScannerController& scanner) {
+    std::weak_ptr<VKTBarcodeScannerOperation> weakSelf = scannerSelf();
+    std::weak_ptr<VKTBarcodeScannerController> weakScanner =
+        std::static_pointer_cast<VKTBarcodeScannerController>(scanner.shared_from_this());
+    auto token = scanner.observe(
+        UIViewController::ObservedKey::presentingViewController, [weakSelf, weakScanner] {
+            auto operation = weakSelf.lock();
+            auto shown = weakScanner.lock();
+            if (!operation || !shown || shown->presentingViewController())
+                return;
+            {
+                std::lock_guard lock(operation->mutex_);
+                if (operation->dismissing_)
+                    return;
+                operation->dismissing_ = true;
+            }
+            operation->finishWithError(
+                std::make_shared<const CocoaError>(CocoaError::userCancelled));
+        });
+    std::lock_guard lock(mutex_);
+    presentation_ = std::move(token);
 }
 
 void VKTBarcodeScannerOperation::dismissThenFinish(std::vector<ErrorPtr> errors) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Foundation/Observation.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperation.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcodeScannerController.h"
@@ -42,6 +43,7 @@ class VKTBarcodeScannerOperation : public VKTOperation, public VKTBarcodeScanner
         return std::static_pointer_cast<VKTBarcodeScannerOperation>(self());
     }
     void dismissThenFinish(std::vector<ErrorPtr> errors);
+    void watchPresentation(VKTBarcodeScannerController& scanner);
 
     std::shared_ptr<UIViewController> context_;
     BarcodeScannerShutterMode shutterMode_ = BarcodeScannerShutterMode::automatic;
@@ -49,4 +51,5 @@ class VKTBarcodeScannerOperation : public VKTOperation, public VKTBarcodeScanner
     std::optional<VKTBarcode> result_;
     std::shared_ptr<VKTBarcodeScannerController> scanner_;
     bool dismissing_ = false;
+    ObservationToken presentation_;
 };

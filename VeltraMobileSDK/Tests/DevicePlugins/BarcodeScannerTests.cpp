@@ -146,17 +146,18 @@ TEST_F(BarcodeScannerTest, WhatIsNotASupportedCodeIsLeftOutAndClearsTheLastCode)
         std::optional<VKTBarcode> last;
     };
     const Case cases[] = {
-        {"a code", {code(AVMetadataObjectTypeCode93Code, "QX-93")},
+        {"a code",
+         {code(AVMetadataObjectTypeCode93Code, "QX-93")},
          VKTBarcode{VKTBarcodeFormat::code93, "QX-93"}},
         {"nothing", {}, std::nullopt},
         {"only the first of two counts",
          {code(AVMetadataObjectTypeQRCode, std::nullopt),
           code(AVMetadataObjectTypeEAN13Code, "4006381333931")},
          VKTBarcode{VKTBarcodeFormat::qr, ""}},
-        {"a face", {std::make_shared<AVMetadataFaceObject>(1, CGRect::make(0, 0, 0.5, 0.5))},
+        {"a face",
+         {std::make_shared<AVMetadataFaceObject>(1, CGRect::make(0, 0, 0.5, 0.5))},
          std::nullopt},
-        {"a DataBar", {code(AVMetadataObjectTypeGS1DataBarCode, "0100012345678905")},
-         std::nullopt},
+        {"a DataBar", {code(AVMetadataObjectTypeGS1DataBarCode, "0100012345678905")}, std::nullopt},
         {"a Codabar", {code(AVMetadataObjectTypeCodabarCode, "A40156B")}, std::nullopt},
     };
     for (const auto& entry : cases) {
@@ -306,7 +307,8 @@ TEST(BarcodeScannerGeometry, OutlinesAndTheShuttersCircles) {
 
 TEST_F(BarcodeScannerTest, GoldenPicturesOfAnOutlinedCodeAndOfManualMode) {
     const auto pictures = std::filesystem::path("VeltraMobileSDK/Tests/DevicePlugins/Pictures");
-    for (const auto mode : {BarcodeScannerShutterMode::automatic, BarcodeScannerShutterMode::manual}) {
+    for (const auto mode :
+         {BarcodeScannerShutterMode::automatic, BarcodeScannerShutterMode::manual}) {
         const bool manual = mode == BarcodeScannerShutterMode::manual;
         const std::string name = manual ? "barcode-scanner-manual" : "barcode-scanner-outline";
         SCOPED_TRACE(name);
