@@ -252,6 +252,42 @@ TEST_F(LoginScreenIntegrationTest, CloudModeRefusesAQRCodeThatIsNotAnHTTPSURL) {
     }
 }
 
+TEST_F(LoginScreenIntegrationTest, CloudModeReadsTheApplicationURLFromAQRCodeOrEndsOnCancel) {
+    enterCloudMode();
+    const auto presenting = UIViewController::make();
+    window->setRootViewController(presenting);
+    const auto scan = [&](const std::optional<std::string>& code) {
+        std::optional<SkyrampURLProvider::Result> result;
+        SkyrampURLProvider::requestURL(
+            presenting, false, [&](SkyrampURLProvider::Result r) { result = std::move(r); });
+        shownAlert(presenting)->tapAction("Scan QR code");
+        std::shared_ptr<VKTBarcodeScannerController> scanner;
+        EXPECT_TRUE(pumpMainQueueUntil([&] {
+            scanner = std::dynamic_pointer_cast<VKTBarcodeScannerController>(
+                presenting->presentedViewController());
+            return scanner && scanner->captureSession()->isRunning();
+        }));
+        if (!scanner)
+            return result;
+        if (code) {
+            AVCaptureDevice::cameras().front()->captureFrame(
+                MachineReadableCodes::picture(AVMetadataObjectTypeQRCode, *code));
+        } else {
+            scanner->cancelItem()->sendAction();
+        }
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return !presenting->presentedViewController(); }));
+        return result;
+    };
+    const auto scanned = scan(" https://qx.example/prweb/app/o4e/cnr/home.html\n");
+    ASSERT_TRUE(scanned && scanned->url);
+    EXPECT_EQ(scanned->kind, SkyrampURLProvider::Result::Kind::url);
+    EXPECT_EQ(scanned->url->absoluteString(), "https://qx.example/prweb/app");
+    const auto cancelled = scan(std::nullopt);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->kind, SkyrampURLProvider::Result::Kind::canceled);
+}
+
 TEST(SkyrampURLProviderTest, ReducesScannedAndTypedURLsToTheRuntimeURL) {
     struct Case {
         const char* text;
