@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/AVFoundation/AVCaptureSession.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
@@ -149,9 +150,51 @@ void AVCaptureDevice::setFocusPointOfInterest(CGPoint point) {
 }
 
 void AVCaptureDevice::attach(const std::shared_ptr<AVCaptureSession>& session) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
-    sessions_.push_back(session);
+    bool starts = false;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+        sessions_.push_back(session);
+        starts = scene_ && !std::exchange(filming_, true);
+    }
+    if (starts)
+        filmScene(weak_from_this());
+}
+
+void AVCaptureDevice::setScene(std::shared_ptr<const UIImage> scene) {
+    bool starts = false;
+    {
+        std::lock_guard lock(mutex_);
+        scene_ = std::move(scene);
+        starts = scene_ && !sessions_.empty() && !std::exchange(filming_, true);
+    }
+    if (starts)
+        filmScene(weak_from_this());
+}
+
+// One frame of the scene now, the next a tenth of a second later, while a session runs.
+void AVCaptureDevice::filmScene(std::weak_ptr<AVCaptureDevice> weakSelf) {
+    static NoDestructor<std::shared_ptr<DispatchQueue>> camera(
+        DispatchQueue::make("com.veltra.platform.AVCaptureDevice.scene"));
+    auto self = weakSelf.lock();
+    if (!self)
+        return;
+    std::shared_ptr<const UIImage> scene;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(sessions_, [](const auto& weak) { return weak.expired(); });
+        if (!scene_ || sessions_.empty()) {
+            filming_ = false;
+            return;
+        }
+        scene = scene_;
+    }
+    captureFrame(std::move(scene));
+    (*camera)->asyncAfter(std::chrono::milliseconds(100),
+                       [weakSelf] {
+                           if (auto device = weakSelf.lock())
+                               device->filmScene(weakSelf);
+                       });
 }
 
 void AVCaptureDevice::detach(const AVCaptureSession* session) {

@@ -37,7 +37,7 @@ enum class AVCaptureDevicePosition : std::int64_t { unspecified = 0, back = 1, f
 
 enum class AVCaptureAutoFocusRangeRestriction : std::int64_t { none = 0, near = 1, far = 2 };
 
-class AVCaptureDevice {
+class AVCaptureDevice : public std::enable_shared_from_this<AVCaptureDevice> {
   public:
     // One simulated camera: what it offers and how it fails.
     struct Camera {
@@ -88,6 +88,10 @@ class AVCaptureDevice {
     // What the camera sees, as one frame: every running session that uses the camera reads the
     // codes in it and shows it in its previews.
     void captureFrame(std::shared_ptr<const UIImage> frame);
+    // What the camera looks at while any session runs with it: captured as a frame ten times a
+    // second on the clock. None: only the frames handed in.
+    void setScene(std::shared_ptr<const UIImage> scene);
+
     // What a metadata output reports, given as it is, without a picture: objects of any type, or
     // none.
     void captureMetadata(std::vector<std::shared_ptr<const AVMetadataObject>> objects);
@@ -108,6 +112,10 @@ class AVCaptureDevice {
     AVCaptureAutoFocusRangeRestriction rangeRestriction_ = AVCaptureAutoFocusRangeRestriction::none;
     CGPoint focusPoint_{0.5, 0.5};
     std::vector<std::weak_ptr<AVCaptureSession>> sessions_;
+    std::shared_ptr<const UIImage> scene_;
+    bool filming_ = false;
+
+    void filmScene(std::weak_ptr<AVCaptureDevice> weakSelf);
 };
 
 // Finds the cameras of given types at a position (unspecified: any), in the platform's order.
