@@ -190,11 +190,10 @@ void AVCaptureDevice::filmScene(std::weak_ptr<AVCaptureDevice> weakSelf) {
         scene = scene_;
     }
     captureFrame(std::move(scene));
-    (*camera)->asyncAfter(std::chrono::milliseconds(100),
-                       [weakSelf] {
-                           if (auto device = weakSelf.lock())
-                               device->filmScene(weakSelf);
-                       });
+    (*camera)->asyncAfter(std::chrono::milliseconds(100), [weakSelf] {
+        if (auto device = weakSelf.lock())
+            device->filmScene(weakSelf);
+    });
 }
 
 void AVCaptureDevice::detach(const AVCaptureSession* session) {

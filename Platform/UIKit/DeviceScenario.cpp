@@ -10,8 +10,8 @@
 #include "Platform/AVFoundation/MachineReadableCodes.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/ProcessInfo.h"
-#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIImage.h"
 
 namespace json = boost::json;
 

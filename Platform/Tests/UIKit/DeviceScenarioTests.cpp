@@ -2,16 +2,16 @@
 
 #include <fstream>
 
-#include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/AVCaptureSession.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/UIKit/DeviceScenario.h"
 #include "Platform/UIKit/UIDevice.h"
-#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/BoundedWait.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace {
@@ -100,8 +100,8 @@ TEST_F(DeviceScenarioTest, AScenarioPlacesTheDeviceAndPutsACodeBeforeItsCamera) 
                             const std::vector<std::shared_ptr<const AVMetadataObject>>& objects,
                             AVCaptureConnection&) override {
             for (const auto& object : objects) {
-                if (auto* code = dynamic_cast<const AVMetadataMachineReadableCodeObject*>(
-                        object.get()))
+                if (auto* code =
+                        dynamic_cast<const AVMetadataMachineReadableCodeObject*>(object.get()))
                     codes.push_back(code->stringValue().value_or(""));
             }
         }

@@ -102,8 +102,7 @@ TEST_F(BarcodeBrowserTest, ManualModeTakesTheLatestCodeOnTheShutterAndIgnoresThe
     show(AVMetadataObjectTypeQRCode, "qx-first");
     show(AVMetadataObjectTypeQRCode, "qx-latest");
     ASSERT_TRUE(pumpMainQueueUntil([&] {
-        return manual->lastScannedBarcode() &&
-               manual->lastScannedBarcode()->value == "qx-latest";
+        return manual->lastScannedBarcode() && manual->lastScannedBarcode()->value == "qx-latest";
     }));
     EXPECT_EQ(text(view, "window.__outcome"), "undefined");
     EXPECT_EQ(screen->presentedViewController(), manual);
