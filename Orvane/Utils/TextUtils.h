@@ -37,6 +37,14 @@ std::string removeNamePrefix(std::string_view text);
 // The text without a leading "@P", then one leading blank, then one leading ".".
 std::string removePropertyAnnotation(std::string_view text);
 
+// The text in upper case by Unicode's rules, independent of the user's locale ("Work-Case" gives
+// "WORK-CASE"); an ASCII text takes no conversion.
+std::string uppercaseRoot(std::string_view text);
+
+// The text case-folded by Unicode's rules, so that two texts that differ only in letter case
+// compare equal; an ASCII text is lower-cased.
+std::string foldCase(std::string_view text);
+
 // The CRC-32 of the text's bytes in lower-case hexadecimal.
 std::string crc32(std::string_view text);
 
