@@ -37,9 +37,10 @@ class InitialSynchronizationBridge final : public NZTIOClientStoreBridge {
                     if (gate->opened->isSet())
                         return;
                     if (auto log = logger.lock()) {
-                        log->warn("Data synchronization still running: reading what the "
-                                  "ClientStore holds",
-                                  nullptr);
+                        log->warn(
+                            "Data synchronization still running: reading what the "
+                            "ClientStore holds",
+                            nullptr);
                     }
                     gate->opened->set();
                 });

@@ -26,8 +26,8 @@ std::string offlineStackTrace(const ErrorPtr& error) {
         if (const auto* throwable = dynamic_cast<const Throwable*>(at.get())) {
             trace += throwable->toString();
         } else {
-            trace += at->domain() + " " + std::to_string(at->code()) + ": " +
-                     at->localizedDescription();
+            trace +=
+                at->domain() + " " + std::to_string(at->code()) + ": " + at->localizedDescription();
         }
     }
     return trace;

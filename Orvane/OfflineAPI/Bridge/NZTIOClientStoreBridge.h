@@ -35,11 +35,11 @@ class NZTIOClientStoreFailure {
     std::string message_;
 };
 
-#define ORVANE_CLIENT_STORE_FAILURE(Kind)                                             \
-    class Kind final : public NZTIOClientStoreFailure {                              \
-      public:                                                                         \
+#define ORVANE_CLIENT_STORE_FAILURE(Kind)                                                   \
+    class Kind final : public NZTIOClientStoreFailure {                                     \
+      public:                                                                               \
         explicit Kind(std::string message) : NZTIOClientStoreFailure(std::move(message)) {} \
-        const char* kindName() const override { return #Kind; }                      \
+        const char* kindName() const override { return #Kind; }                             \
     }
 
 // The server refused the user's credentials (store code 8).
@@ -172,14 +172,17 @@ class NZTIOClientStoreBridge : public std::enable_shared_from_this<NZTIOClientSt
 // Typing helpers for the host's answers.
 class ClientStoreResponseBuilder {
   public:
-    NZTIOClientStoreBridge::QueryResult createValueSuccess(NZTIOClientStoreResultSetPtr input) const {
+    NZTIOClientStoreBridge::QueryResult createValueSuccess(
+        NZTIOClientStoreResultSetPtr input) const {
         return NZTIOClientStoreSuccess<NZTIOClientStoreResultSetPtr>{std::move(input)};
     }
-    NZTIOClientStoreBridge::QueryResult createValueFailure(NZTIOClientStoreFailurePtr failure) const {
+    NZTIOClientStoreBridge::QueryResult createValueFailure(
+        NZTIOClientStoreFailurePtr failure) const {
         return failure;
     }
     template <class V>
-    const NZTIOClientStoreSuccess<V>* expectValueSuccess(const NZTIOClientStoreResult<V>& input) const {
+    const NZTIOClientStoreSuccess<V>* expectValueSuccess(
+        const NZTIOClientStoreResult<V>& input) const {
         return input.success();
     }
     template <class V>

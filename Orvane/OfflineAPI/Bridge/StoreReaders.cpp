@@ -21,12 +21,12 @@ std::string quotedStoreText(const std::string& text) {
 }
 
 Task<std::optional<NZTIOSynchronizationItem>> storeItemOrNull(BridgePtr bridge, std::string type,
-                                                         std::string handle) {
+                                                              std::string handle) {
     auto result = co_await bridge->awaitItems(type, handle);
     if (auto failure = result.failure()) {
-        throw ClientStoreUnableToFetchException("Unable to find item of type " + quotedStoreText(type) +
-                                                    " with id " + quotedStoreText(handle) +
-                                                    " in ClientStore",
+        throw ClientStoreUnableToFetchException("Unable to find item of type " +
+                                                    quotedStoreText(type) + " with id " +
+                                                    quotedStoreText(handle) + " in ClientStore",
                                                 std::move(failure));
     }
     auto& items = result.success()->value;
@@ -36,7 +36,7 @@ Task<std::optional<NZTIOSynchronizationItem>> storeItemOrNull(BridgePtr bridge, 
 }
 
 Task<std::optional<std::string>> storeItemJsonOrNull(BridgePtr bridge, std::string type,
-                                            std::string handle) {
+                                                     std::string handle) {
     auto item = co_await storeItemOrNull(std::move(bridge), std::move(type), std::move(handle));
     if (!item)
         co_return std::nullopt;
@@ -46,22 +46,26 @@ Task<std::optional<std::string>> storeItemJsonOrNull(BridgePtr bridge, std::stri
 Task<std::string> requiredItemJson(BridgePtr bridge, std::string type, std::string handle) {
     auto content = co_await storeItemJsonOrNull(std::move(bridge), type, handle);
     if (!content) {
-        throw ClientStoreNotFoundException("Empty content for the item of type " + quotedStoreText(type) +
-                                           " with id " + quotedStoreText(handle));
+        throw ClientStoreNotFoundException("Empty content for the item of type " +
+                                           quotedStoreText(type) + " with id " +
+                                           quotedStoreText(handle));
     }
     co_return std::move(*content);
 }
 
 // A required item's content as a page wrapped in T, built by `make(page map)`.
 template <class T, class Make>
-Task<Shared<T>> requiredItemPage(BridgePtr bridge, std::string type, std::string handle, Make make) {
-    std::string content = co_await requiredItemJson(std::move(bridge), std::move(type), std::move(handle));
+Task<Shared<T>> requiredItemPage(BridgePtr bridge, std::string type, std::string handle,
+                                 Make make) {
+    std::string content =
+        co_await requiredItemJson(std::move(bridge), std::move(type), std::move(handle));
     co_return make(decodePage(content)->entries());
 }
 
 template <class T, class Make>
 Task<Shared<T>> itemPageOrNull(BridgePtr bridge, std::string type, std::string handle, Make make) {
-    auto content = co_await storeItemJsonOrNull(std::move(bridge), std::move(type), std::move(handle));
+    auto content =
+        co_await storeItemJsonOrNull(std::move(bridge), std::move(type), std::move(handle));
     if (!content)
         co_return nullptr;
     co_return make(decodePage(*content)->entries());
@@ -83,16 +87,18 @@ Task<Shared<WorkItem>> readWorkItem(BridgePtr bridge, std::string handle) {
     if (PageRef classMap = co_await getClassMapOrNull(bridge)) {
         const std::string caseClass = handle.substr(0, handle.find(' '));
         PageRef entry = getPageOrNull(*classMap, uppercaseRoot(caseClass));
-        std::optional<std::string> table = entry ? getStringOrNull(*entry, "tableName")
-                                                 : std::nullopt;
+        std::optional<std::string> table =
+            entry ? getStringOrNull(*entry, "tableName") : std::nullopt;
         if (table) {
             // The class map is a store item that the page may rewrite.
             if (!isSafeSQLIdentifier(*table)) {
-                throw RunQueryUnableToFetchException("Refused the table name " + quotedStoreText(*table) +
-                                                     " of class " + quotedStoreText(caseClass));
+                throw RunQueryUnableToFetchException("Refused the table name " +
+                                                     quotedStoreText(*table) + " of class " +
+                                                     quotedStoreText(caseClass));
             }
             auto stream = getFirstResultSetRecord(
-                bridge, "SELECT QZPVSTREAM FROM " + quoteSQLIdentifier(*table) + " WHERE qzInsKey = ?",
+                bridge,
+                "SELECT QZPVSTREAM FROM " + quoteSQLIdentifier(*table) + " WHERE qzInsKey = ?",
                 {handle});
             if (stream)
                 co_return std::make_shared<const WorkItem>(bridge, decodePage(*stream)->entries());
@@ -103,14 +109,16 @@ Task<Shared<WorkItem>> readWorkItem(BridgePtr bridge, std::string handle) {
 }
 
 Task<std::optional<DataPage>> readDataPage(BridgePtr bridge, std::string name) {
-    auto content = co_await storeItemJsonOrNull(std::move(bridge), "DATA-PAGE-RULE", uppercaseRoot(name));
+    auto content =
+        co_await storeItemJsonOrNull(std::move(bridge), "DATA-PAGE-RULE", uppercaseRoot(name));
     if (!content)
         co_return std::nullopt;
     co_return decodeJson<DataPage>(*content);
 }
 
 Task<PageRef> pageJsonOrNull(BridgePtr bridge, std::string type, std::string handle) {
-    auto content = co_await storeItemJsonOrNull(std::move(bridge), std::move(type), std::move(handle));
+    auto content =
+        co_await storeItemJsonOrNull(std::move(bridge), std::move(type), std::move(handle));
     if (!content)
         co_return nullptr;
     co_return decodePage(*content);
@@ -121,7 +129,8 @@ Task<NZTIOSynchronizationItem> readAttachmentItem(BridgePtr bridge, std::string 
     auto item = co_await storeItemOrNull(std::move(bridge), kAttachmentFile, key);
     if (!item) {
         throw ClientStoreNotFoundException("No ClientStore matches for the item with type " +
-                                           quotedStoreText(kAttachmentFile) + " and handle " + quotedStoreText(key));
+                                           quotedStoreText(kAttachmentFile) + " and handle " +
+                                           quotedStoreText(key));
     }
     co_return std::move(*item);
 }
@@ -143,17 +152,18 @@ Task<PageRef> getPropertiesMetadata(BridgePtr bridge, std::string className) {
 
 Task<Shared<CaseType>> getCaseType(BridgePtr bridge, std::string className) {
     return requiredItemPage<CaseType>(bridge, "RULE-OBJ-CASETYPE",
-                                  uppercaseRoot(className) + "!QYDEFAULT", plainDomainObject<CaseType>());
+                                      uppercaseRoot(className) + "!QYDEFAULT",
+                                      plainDomainObject<CaseType>());
 }
 
 Task<Shared<WorkAssignment>> getAssignment(BridgePtr bridge, std::string handle) {
     return requiredItemPage<WorkAssignment>(bridge, "ASSIGN-", std::move(handle),
-                                        domainObjectWithBridge<WorkAssignment>(bridge));
+                                            domainObjectWithBridge<WorkAssignment>(bridge));
 }
 
 Task<Shared<WorkAssignment>> getAssignmentOrNull(BridgePtr bridge, std::string handle) {
     return itemPageOrNull<WorkAssignment>(bridge, "ASSIGN-", std::move(handle),
-                                      domainObjectWithBridge<WorkAssignment>(bridge));
+                                          domainObjectWithBridge<WorkAssignment>(bridge));
 }
 
 Task<NZTIOSynchronizationItem> getAttachment(BridgePtr bridge, std::string handle) {
@@ -162,7 +172,8 @@ Task<NZTIOSynchronizationItem> getAttachment(BridgePtr bridge, std::string handl
 
 Task<Shared<AttachmentInfo>> getAttachmentInfo(BridgePtr bridge, std::string handle) {
     return requiredItemPage<AttachmentInfo>(bridge, "DATA-WORKATTACH-FILE-ORVANE-INFO",
-                                        uppercaseRoot(handle), plainDomainObject<AttachmentInfo>());
+                                            uppercaseRoot(handle),
+                                            plainDomainObject<AttachmentInfo>());
 }
 
 Task<Shared<ViewRule>> getViewRule(BridgePtr bridge, std::string className, std::string viewName) {
@@ -175,21 +186,22 @@ Task<Shared<ViewRule>> getViewRule(BridgePtr bridge, std::string className, std:
 
 Task<Shared<FlowRule>> getFlowRule(BridgePtr bridge, std::string handle) {
     return requiredItemPage<FlowRule>(std::move(bridge), "RULE-OBJ-FLOW", std::move(handle),
-                                  plainDomainObject<FlowRule>());
+                                      plainDomainObject<FlowRule>());
 }
 
 Task<Shared<FlowActionRule>> getFlowActionRule(BridgePtr bridge, std::string className,
                                                std::string actionName) {
-    return requiredItemPage<FlowActionRule>(std::move(bridge), "flowactionrule",
-                                        uppercaseRoot(className) + "!" + uppercaseRoot(actionName),
-                                        plainDomainObject<FlowActionRule>());
+    return requiredItemPage<FlowActionRule>(
+        std::move(bridge), "flowactionrule",
+        uppercaseRoot(className) + "!" + uppercaseRoot(actionName),
+        plainDomainObject<FlowActionRule>());
 }
 
 Task<Shared<PageListDataViewMetadata>> getPageListDataViewMetadataOrNull(BridgePtr bridge,
                                                                          std::string name) {
     return itemPageOrNull<PageListDataViewMetadata>(std::move(bridge), kPageListMetadata,
-                                                uppercaseRoot(name),
-                                                plainDomainObject<PageListDataViewMetadata>());
+                                                    uppercaseRoot(name),
+                                                    plainDomainObject<PageListDataViewMetadata>());
 }
 
 Task<std::string> getJsonPageListDataViewMetadata(BridgePtr bridge, std::string name) {
@@ -198,23 +210,26 @@ Task<std::string> getJsonPageListDataViewMetadata(BridgePtr bridge, std::string 
 
 Task<Shared<SinglePageDataView>> getSinglePageDataView(BridgePtr bridge, std::string name) {
     return requiredItemPage<SinglePageDataView>(std::move(bridge), "SINGLE-PAGE-DATAVIEW",
-                                            uppercaseRoot(name), plainDomainObject<SinglePageDataView>());
+                                                uppercaseRoot(name),
+                                                plainDomainObject<SinglePageDataView>());
 }
 
 Task<Shared<PageListDataView>> getPageListDataViewOrNull(BridgePtr bridge, std::string name) {
     return itemPageOrNull<PageListDataView>(std::move(bridge), "PAGE-LIST-DATAVIEW",
-                                        uppercaseRoot(name), plainDomainObject<PageListDataView>());
+                                            uppercaseRoot(name),
+                                            plainDomainObject<PageListDataView>());
 }
 
 Task<Shared<PageListDataView>> getDataViewSnapshot(BridgePtr bridge, std::string name) {
     return requiredItemPage<PageListDataView>(std::move(bridge), "PAGE-LIST-DATAVIEW-SNAPSHOT",
-                                          uppercaseRoot(name), plainDomainObject<PageListDataView>());
+                                              uppercaseRoot(name),
+                                              plainDomainObject<PageListDataView>());
 }
 
 Task<Shared<DataViewReportDefinition>> getReportDefinition(BridgePtr bridge, std::string name) {
-    return requiredItemPage<DataViewReportDefinition>(std::move(bridge), "DATAVIEW-REPORT-DEFINITION",
-                                                  uppercaseRoot(name),
-                                                  plainDomainObject<DataViewReportDefinition>());
+    return requiredItemPage<DataViewReportDefinition>(
+        std::move(bridge), "DATAVIEW-REPORT-DEFINITION", uppercaseRoot(name),
+        plainDomainObject<DataViewReportDefinition>());
 }
 
 Task<std::optional<DataPage>> getDataPageModelOrNull(BridgePtr bridge, std::string name) {
@@ -231,7 +246,8 @@ std::string unableToExecuteQueryMessage(const std::string& query,
     for (std::size_t i = 0; i < args.size(); ++i)
         list += (i == 0 ? "" : ", ") + args[i];
     list += "]";
-    return "Unable to execute query: " + quotedStoreText(query) + " with args: " + quotedStoreText(list);
+    return "Unable to execute query: " + quotedStoreText(query) +
+           " with args: " + quotedStoreText(list);
 }
 
 NZTIOClientStoreResultSetPtr getRunQueryResultSet(const BridgePtr& bridge, const std::string& query,

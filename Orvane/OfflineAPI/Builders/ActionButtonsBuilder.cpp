@@ -11,9 +11,9 @@ ActionButton offlineButton(const char* jsAction, const char* name, const char* a
 
 ActionButton previousButton(const WorkAssignment& assignment) {
     ActionButton previous = offlineButton("navigateToStep", "Previous", "back");
-    previous.link.append("open", UILink{"assignments/" + assignment.qzInsKey() +
-                                            "/navigation_steps/previous",
-                                        "self", "Go back to previous step", "PATCH"});
+    previous.link.append(
+        "open", UILink{"assignments/" + assignment.qzInsKey() + "/navigation_steps/previous",
+                       "self", "Go back to previous step", "PATCH"});
     return previous;
 }
 

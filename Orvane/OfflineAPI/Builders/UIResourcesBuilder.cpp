@@ -101,9 +101,9 @@ Task<UIResources> populateUIResources(CaseResponseContext context, bool includeA
     ActionButtons buttons;
     if (includeActionButtons)
         buttons = co_await ActionButtonsBuilder(context).build();
-    ViewReference root{ViewReferenceConfig{context.referencedView->qyRuleName(), "caseInfo.content",
-                                           "view"},
-                       "reference"};
+    ViewReference root{
+        ViewReferenceConfig{context.referencedView->qyRuleName(), "caseInfo.content", "view"},
+        "reference"};
     co_return UIResources::withEmptyContext(resources.build(), fetchComponents(views),
                                             std::move(root), std::move(buttons));
 }

@@ -32,12 +32,12 @@ Task<std::vector<Assignment>> buildAssignments(Shared<WorkItem> workItem) {
     result.actions = co_await flowActionsBuilder(workItem);
     result.id = flow->getString("qxAssignmentKey");
     result.links.append("open", offlineLink("/assignments/" + assignment->qzInsKey(),
-                                     "Get assignment details", "GET"));
+                                            "Get assignment details", "GET"));
     result.name = flow->getString("qyLastFlowStepLabel");
     result.canPerform = true;
     result.urgency = assignment->qxUrgencyAssign();
-    result.assigneeInfo =
-        AssigneeInfo{flow->getString("qxRouteToUserName"), flow->getString("qxRouteTo"), std::nullopt};
+    result.assigneeInfo = AssigneeInfo{flow->getString("qxRouteToUserName"),
+                                       flow->getString("qxRouteTo"), std::nullopt};
     result.instructions = getStringOrNull(*flow, "qyInstructions").value_or("");
     result.processID = flow->getString("qyFlowType");
     result.context = getStringOrNull(*flow, "qyFlowInterestPage").value_or("");
@@ -57,7 +57,8 @@ Task<std::vector<Action>> buildFlowActions(Shared<WorkItem> workItem) {
         action.name = page->getString("qyActionLabel");
         action.type = "FlowAction";
         const std::string base = "/assignments/" + assignment->qzInsKey() + "/actions/" + name;
-        action.links.append("save", offlineLink(base + "/save", "Save assignment action ", "PATCH"));
+        action.links.append("save",
+                            offlineLink(base + "/save", "Save assignment action ", "PATCH"));
         action.links.append("open", offlineLink(base, "Get assignment action details ", "GET"));
         actions.push_back(std::move(action));
     }
@@ -75,8 +76,9 @@ Task<std::optional<std::vector<Action>>> buildCaseActions(Shared<WorkItem> workI
         action.id = name;
         action.name = page->getString("qyActionLabel");
         action.type = "Case";
-        action.links.append("open", offlineLink("/cases/" + workItem->qzInsKey() + "/actions/" + name,
-                                         "Get case action details", "GET"));
+        action.links.append("open",
+                            offlineLink("/cases/" + workItem->qzInsKey() + "/actions/" + name,
+                                        "Get case action details", "GET"));
         actions.push_back(std::move(action));
     }
     co_return actions;

@@ -62,8 +62,8 @@ RecordPredicate requestFilterPredicate(const DataViewQuery::Filter& filter) {
         return [](const SerializablePage&) { return std::optional<bool>(); };
     offline::DataViewFilters conditions;
     for (const auto& [label, condition] : *filter.filterConditions) {
-        conditions.insert_or_assign(
-            label, std::make_shared<const offline::DataViewFilterRequest>((*condition.page())->entries()));
+        conditions.insert_or_assign(label, std::make_shared<const offline::DataViewFilterRequest>(
+                                               (*condition.page())->entries()));
     }
     return offline::DataViewFilterExpression::from(filter.logic, conditions)
         ->getPredicate(*SerializablePage::make());
@@ -138,15 +138,13 @@ Task<ZTDataViewsResponse> answerFromDataPage(NZTIOContext io, offline::DataPage 
     co_return dataViewAnswer(std::move(rows), true);
 }
 
-Task<ZTDataViewsResponse> answerFromRecords(NZTIOContext io, std::string name,
-                                            offline::Shared<offline::PageListDataView> list,
-                                            offline::Shared<offline::PageListDataViewMetadata> metadata,
-                                            DataViewsRequest request) {
+Task<ZTDataViewsResponse> answerFromRecords(
+    NZTIOContext io, std::string name, offline::Shared<offline::PageListDataView> list,
+    offline::Shared<offline::PageListDataViewMetadata> metadata, DataViewsRequest request) {
     std::vector<PageRef> records = list->records();
     if (auto order = offline::getPageListComparator(request.query.sortBy, metadata->typesMap())) {
-        std::stable_sort(records.begin(), records.end(), [&](const PageRef& a, const PageRef& b) {
-            return (*order)(*a, *b) < 0;
-        });
+        std::stable_sort(records.begin(), records.end(),
+                         [&](const PageRef& a, const PageRef& b) { return (*order)(*a, *b) < 0; });
     }
     const std::vector<PageRef>& parameters = request.dataViewParameters;
     if (!parameters.empty() && !parameters.front()->isEmpty()) {
@@ -154,7 +152,8 @@ Task<ZTDataViewsResponse> answerFromRecords(NZTIOContext io, std::string name,
         offline::DataViewFilters filters;
         for (const auto& filter : definition->filters()) {
             if (filter->hasFunctionReferences())
-                throw IllegalArgumentException("Unable to process data view filters containing functions");
+                throw IllegalArgumentException(
+                    "Unable to process data view filters containing functions");
             filters.insert_or_assign(filter->filterName(), filter);
         }
         // An empty logic is no condition.
@@ -162,7 +161,8 @@ Task<ZTDataViewsResponse> answerFromRecords(NZTIOContext io, std::string name,
             RecordPredicate predicate =
                 offline::DataViewFilterExpression::from(definition->filterLogic(), filters)
                     ->getPredicate(*parameters.front());
-            std::erase_if(records, [&](const PageRef& record) { return predicate(*record) == false; });
+            std::erase_if(records,
+                          [&](const PageRef& record) { return predicate(*record) == false; });
         }
     }
     RecordPredicate keep = requestFilterPredicate(request.query.filter);
@@ -185,11 +185,11 @@ Task<ZTDataViewsResponse> answerFromRecords(NZTIOContext io, std::string name,
     co_return response;
 }
 
-Task<ZTDataViewsResponse> answerFromSnapshot(NZTIOContext io, std::string name,
-                                             offline::Shared<offline::PageListDataViewMetadata> metadata,
-                                             DataViewsRequest request) {
+Task<ZTDataViewsResponse> answerFromSnapshot(
+    NZTIOContext io, std::string name, offline::Shared<offline::PageListDataViewMetadata> metadata,
+    DataViewsRequest request) {
     PageRef parameters = request.dataViewParameters.empty() ? SerializablePage::make()
-                                                           : request.dataViewParameters.front();
+                                                            : request.dataViewParameters.front();
     const std::string snapshot = name + "_" + metadata->getSnapshotHashName(*parameters);
     auto stored = co_await offline::getDataViewSnapshot(io->bridge, snapshot);
     co_return dataViewAnswer(selectFields(stored->records(), request.query, *metadata), true);
@@ -244,7 +244,8 @@ Task<SinglePageResponse> getSinglePage(NZTIOContext io, std::string name,
         return zt->dataViews()->id(name)->get(parameters, headers);
     };
     if (parameters && parameters->dataViewParameters()) {
-        io->logger->warn("Unsupported Parametrised request GET dataViews.id(" + name + ")", nullptr);
+        io->logger->warn("Unsupported Parametrised request GET dataViews.id(" + name + ")",
+                         nullptr);
         auto fallback = executeFallback(io, false, online);
         co_return co_await std::move(fallback);
     }
@@ -256,7 +257,8 @@ Task<SinglePageResponse> getSinglePage(NZTIOContext io, std::string name,
     } catch (...) {
         if (isCancellation(std::current_exception()))
             throw;
-        const std::string message = "Unexpected error while processing GET dataViews.id(" + name + ")";
+        const std::string message =
+            "Unexpected error while processing GET dataViews.id(" + name + ")";
         ErrorPtr error = offline::currentError();
         io->logger->error(message, error);
         co_return internalFailure(message, error);
@@ -281,7 +283,8 @@ ZTDataViewsMetadataResponse decodeDataViewMetadata(const std::string& text) {
 }
 
 Task<MetadataResponse> getDataViewMetadata(NZTIOContext io, std::string name,
-                                           NZTIONoParameters parameters, NZTIOEmptyHeaders headers) {
+                                           NZTIONoParameters parameters,
+                                           NZTIOEmptyHeaders headers) {
     const std::string request = "GET dataViews.id(" + name + ").metadata";
     try {
         std::string text = co_await offline::getJsonPageListDataViewMetadata(io->bridge, name);
@@ -331,7 +334,8 @@ class NZTIODataViewsWithId final : public ZTDataViewsWithId {
           metadata_(std::make_shared<NZTIODataViewMetadata>(io_, name_)) {}
 
     Task<Response<ZTDataViewsResponse, HeadersContainer::Empty>> post(
-        NZTIONoParameters parameters, DataViewsRequest body, NZTIOEmptyHeaders headers) const override {
+        NZTIONoParameters parameters, DataViewsRequest body,
+        NZTIOEmptyHeaders headers) const override {
         return postDataView(io_, name_, std::move(parameters), std::move(body), std::move(headers));
     }
     Task<Response<PageRef, HeadersContainer::Empty>> get(

@@ -120,8 +120,8 @@ Task<Shared<FlowRule>> WorkAssignment::getFlow() const {
     const std::string& key = qxFlowInsKey();
     for (std::size_t from = 0;;) {
         const std::size_t blank = key.find(' ', from);
-        parts.emplace_back(key.substr(from, blank == std::string::npos ? std::string::npos
-                                                                       : blank - from));
+        parts.emplace_back(
+            key.substr(from, blank == std::string::npos ? std::string::npos : blank - from));
         if (blank == std::string::npos)
             break;
         from = blank + 1;
@@ -255,7 +255,8 @@ const PageListDataViewMetadata::TypesMap& PageListDataViewMetadata::typesMap() c
     });
 }
 
-std::string PageListDataViewMetadata::getSnapshotHashName(const SerializablePage& parameters) const {
+std::string PageListDataViewMetadata::getSnapshotHashName(
+    const SerializablePage& parameters) const {
     std::string joined;
     bool first = true;
     for (const auto& parameter : getPageList(*this, "parameters")) {

@@ -22,7 +22,8 @@ namespace orvane::offline {
 
 class WorkItem final : public SerializablePage {
   public:
-    WorkItem(BridgePtr bridge, Map map) : SerializablePage(std::move(map)), bridge_(std::move(bridge)) {}
+    WorkItem(BridgePtr bridge, Map map)
+        : SerializablePage(std::move(map)), bridge_(std::move(bridge)) {}
 
     const BridgePtr& bridge() const { return bridge_; }
 

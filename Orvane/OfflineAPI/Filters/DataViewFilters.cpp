@@ -118,22 +118,23 @@ RecordPredicate DataViewFilter::getPredicate(const SerializablePage& parameters)
         const bool fold = ignoreCase();
         if (value && fold)
             value = foldCase(*value);
-        return [value, property, fold, test](const SerializablePage& record) -> std::optional<bool> {
-            if (!value)
-                return std::nullopt;
-            if (value->empty())
-                return true;
-            const std::string& text = record.getString(property);
-            return applyTextTest(test, fold ? foldCase(text) : text, *value);
-        };
+        return
+            [value, property, fold, test](const SerializablePage& record) -> std::optional<bool> {
+                if (!value)
+                    return std::nullopt;
+                if (value->empty())
+                    return true;
+                const std::string& text = record.getString(property);
+                return applyTextTest(test, fold ? foldCase(text) : text, *value);
+            };
     }
     const objects::Comparable value = getComparable(source, type);
     auto selector = getComparableSelector(property, type);
     const bool greater = canBeGreater();
     const bool lesser = canBeLesser();
     const bool equal = canBeEqual();
-    return [value, selector, greater, lesser, equal](
-               const SerializablePage& record) -> std::optional<bool> {
+    return [value, selector, greater, lesser,
+            equal](const SerializablePage& record) -> std::optional<bool> {
         if (value.isNull())
             return std::nullopt;
         const int order = selector(record).compareTo(value);

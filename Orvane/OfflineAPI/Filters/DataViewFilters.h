@@ -126,7 +126,8 @@ using SortBy = DataViewsRequest::Query::SortBy;
 // The records' order by the entries, the first the primary key; nothing for no entries. A field
 // without a type in `typesMap`, or a direction other than "ASC" and "DESC", fails.
 std::optional<RecordComparator> getPageListComparator(
-    const std::vector<SortBy>& sortBy, const std::map<std::string, objects::FieldType, std::less<>>& typesMap,
+    const std::vector<SortBy>& sortBy,
+    const std::map<std::string, objects::FieldType, std::less<>>& typesMap,
     std::optional<RecordComparator> comparator = std::nullopt);
 
 }  // namespace orvane::offline

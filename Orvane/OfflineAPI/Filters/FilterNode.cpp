@@ -16,8 +16,9 @@ bool isLogicLabelCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-std::optional<FilterNode::FilterLogicOperator> logicOperatorAt(std::string_view text, std::size_t at,
-                                                          std::size_t& length) {
+std::optional<FilterNode::FilterLogicOperator> logicOperatorAt(std::string_view text,
+                                                               std::size_t at,
+                                                               std::size_t& length) {
     if (text.substr(at, 3) == "AND") {
         length = 3;
         return FilterNode::FilterLogicOperator::AND;
@@ -81,20 +82,20 @@ std::optional<LogicSplit> splitLogic(std::string_view text) {
     for (std::size_t lead = 0;; ++lead) {
         std::size_t length = 0;
         if (!logicOperatorAt(text, lead, length)) {
-            for (std::size_t end = lead + 1; end <= text.size() && isLogicLabelCharacter(text[end - 1]);
-                 ++end) {
+            for (std::size_t end = lead + 1;
+                 end <= text.size() && isLogicLabelCharacter(text[end - 1]); ++end) {
                 if (auto found = operatorFrom(end)) {
                     std::size_t unused = 0;
                     return LogicSplit{std::string(text.substr(lead, end - lead)),
-                                 *logicOperatorAt(text, found->first, unused),
-                                 text.substr(found->first + found->second)};
+                                      *logicOperatorAt(text, found->first, unused),
+                                      text.substr(found->first + found->second)};
                 }
             }
         }
         if (auto found = operatorFrom(lead)) {
             std::size_t unused = 0;
             return LogicSplit{std::string(), *logicOperatorAt(text, found->first, unused),
-                         text.substr(found->first + found->second)};
+                              text.substr(found->first + found->second)};
         }
         if (lead >= text.size() || !isLogicSpace(text[lead]))
             return std::nullopt;

@@ -77,7 +77,7 @@ struct ReportFilter {
 
 struct ReportField {
     bool isAssociation = false;
-    std::string name;  // ".qyID", or a join's prefix, a dot and the property
+    std::string name;         // ".qyID", or a join's prefix, a dot and the property
     bool isFunction = false;  // carried
 
     bool operator==(const ReportField&) const = default;
@@ -95,7 +95,7 @@ struct ReportJoin {
     std::string filterLogic;
     std::string type;  // the join kind, before "JOIN"
     std::string className;
-    std::string prefix;  // the joined table's alias
+    std::string prefix;                   // the joined table's alias
     std::string implementationClassName;  // carried
 
     bool operator==(const ReportJoin&) const = default;
@@ -155,8 +155,7 @@ struct ReportDefinition {
             field("fields", &ReportDefinition::fields, Required),
             field("filters", &ReportDefinition::filters, Required),
             field("joins", &ReportDefinition::joins, Required),
-            field("implementationClassName", &ReportDefinition::implementationClassName,
-                  Required),
+            field("implementationClassName", &ReportDefinition::implementationClassName, Required),
             field("filterLogic", &ReportDefinition::filterLogic, Required),
             field("dataTransformName", &ReportDefinition::dataTransformName, Required),
             field("dataSourceParameters", &ReportDefinition::dataSourceParameters, Required),

@@ -20,8 +20,8 @@ namespace orvane::offline {
 
 // Logs `warning`, then hands `call` to the server through executeFallback.
 template <class Call>
-auto forward(NZTIOContext io, std::string warning, bool synchronize, Call call)
-    -> Task<typename orvane::detail::TaskValue<std::invoke_result_t<Call&, std::shared_ptr<ZT>>>::type> {
+auto forward(NZTIOContext io, std::string warning, bool synchronize, Call call) -> Task<
+    typename orvane::detail::TaskValue<std::invoke_result_t<Call&, std::shared_ptr<ZT>>>::type> {
     io->logger->warn(warning, nullptr);
     auto fallback = executeFallback(io, synchronize, std::move(call));
     co_return co_await std::move(fallback);

@@ -31,19 +31,21 @@ class NZTIONextAssignment final : public ZTNextAssignment {
 class NZTIOAssignmentActionRefresh final : public ZTAssignmentActionRefresh {
   public:
     NZTIOAssignmentActionRefresh(NZTIOContext io, std::string assignmentId, std::string actionId)
-        : io_(std::move(io)), assignmentId_(std::move(assignmentId)), actionId_(std::move(actionId)) {}
+        : io_(std::move(io)),
+          assignmentId_(std::move(assignmentId)),
+          actionId_(std::move(actionId)) {}
     Task<Response<ZTCaseResponse, HeadersContainer::Empty>> patch(
         std::shared_ptr<const ViewTypeParameter> parameters, ZTAssignmentPatchRequest body,
         std::shared_ptr<const IfMatchContainer> headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH assignments(" + assignmentId_ + ").actions(" + actionId_ +
-                           ").refresh",
-                       true,
-                       [a = assignmentId_, b = actionId_, parameters, body, headers](
-                           std::shared_ptr<ZT> zt) {
-                           return zt->assignments()->id(a)->actions()->id(b)->refresh()->patch(
-                               parameters, body, headers);
-                       });
+        return forward(
+            io_,
+            "Unsupported PATCH assignments(" + assignmentId_ + ").actions(" + actionId_ +
+                ").refresh",
+            true,
+            [a = assignmentId_, b = actionId_, parameters, body, headers](std::shared_ptr<ZT> zt) {
+                return zt->assignments()->id(a)->actions()->id(b)->refresh()->patch(parameters,
+                                                                                    body, headers);
+            });
     }
 
   private:
@@ -55,19 +57,20 @@ class NZTIOAssignmentActionRefresh final : public ZTAssignmentActionRefresh {
 class NZTIOAssignmentActionSave final : public ZTAssignmentActionSave {
   public:
     NZTIOAssignmentActionSave(NZTIOContext io, std::string assignmentId, std::string actionId)
-        : io_(std::move(io)), assignmentId_(std::move(assignmentId)), actionId_(std::move(actionId)) {}
+        : io_(std::move(io)),
+          assignmentId_(std::move(assignmentId)),
+          actionId_(std::move(actionId)) {}
     Task<Response<ZTCaseResponse, ETagContainer>> patch(
         std::shared_ptr<const URLParameters::Empty> parameters, ZTAssignmentPatchRequest body,
         std::shared_ptr<const IfMatchContainer> headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH assignments(" + assignmentId_ + ").actions(" + actionId_ +
-                           ").save",
-                       true,
-                       [a = assignmentId_, b = actionId_, parameters, body, headers](
-                           std::shared_ptr<ZT> zt) {
-                           return zt->assignments()->id(a)->actions()->id(b)->save()->patch(
-                               parameters, body, headers);
-                       });
+        return forward(
+            io_,
+            "Unsupported PATCH assignments(" + assignmentId_ + ").actions(" + actionId_ + ").save",
+            true,
+            [a = assignmentId_, b = actionId_, parameters, body, headers](std::shared_ptr<ZT> zt) {
+                return zt->assignments()->id(a)->actions()->id(b)->save()->patch(parameters, body,
+                                                                                 headers);
+            });
     }
 
   private:
@@ -79,32 +82,28 @@ class NZTIOAssignmentActionSave final : public ZTAssignmentActionSave {
 class NZTIOAssignmentAction final : public ZTAssignmentAction {
   public:
     NZTIOAssignmentAction(NZTIOContext io, std::string assignmentId, std::string actionId)
-        : io_(std::move(io)), assignmentId_(std::move(assignmentId)), actionId_(std::move(actionId)) {}
+        : io_(std::move(io)),
+          assignmentId_(std::move(assignmentId)),
+          actionId_(std::move(actionId)) {}
 
     Task<Response<ZTCaseResponse, ETagContainer>> get(
         std::shared_ptr<const ViewTypeParameter> parameters,
         std::shared_ptr<const HeadersContainer::Empty> headers) const override {
-        return forward(io_,
-                       "Unsupported GET assignments(" + assignmentId_ + ").actions(" + actionId_ +
-                           ")",
-                       false,
-                       [a = assignmentId_, b = actionId_, parameters, headers](std::shared_ptr<ZT> zt) {
-                           return zt->assignments()->id(a)->actions()->id(b)->get(parameters,
-                                                                                  headers);
-                       });
+        return forward(
+            io_, "Unsupported GET assignments(" + assignmentId_ + ").actions(" + actionId_ + ")",
+            false, [a = assignmentId_, b = actionId_, parameters, headers](std::shared_ptr<ZT> zt) {
+                return zt->assignments()->id(a)->actions()->id(b)->get(parameters, headers);
+            });
     }
     Task<Response<ZTCaseResponse, ResourceCreatedContainer>> patch(
         std::shared_ptr<const OutcomeParameter> parameters, ZTAssignmentPatchRequest body,
         std::shared_ptr<const IfMatchContainer> headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH assignments(" + assignmentId_ + ").actions(" + actionId_ +
-                           ")",
-                       true,
-                       [a = assignmentId_, b = actionId_, parameters, body, headers](
-                           std::shared_ptr<ZT> zt) {
-                           return zt->assignments()->id(a)->actions()->id(b)->patch(parameters,
-                                                                                    body, headers);
-                       });
+        return forward(
+            io_, "Unsupported PATCH assignments(" + assignmentId_ + ").actions(" + actionId_ + ")",
+            true,
+            [a = assignmentId_, b = actionId_, parameters, body, headers](std::shared_ptr<ZT> zt) {
+                return zt->assignments()->id(a)->actions()->id(b)->patch(parameters, body, headers);
+            });
     }
     std::shared_ptr<ZTAssignmentActionRefresh> refresh() const override {
         return std::make_shared<NZTIOAssignmentActionRefresh>(io_, assignmentId_, actionId_);
@@ -139,15 +138,15 @@ class NZTIOAssignmentNavigationStep final : public ZTAssignmentNavigationStep {
     Task<Response<ZTCaseResponse, ETagContainer>> patch(
         std::shared_ptr<const ViewTypeParameter> parameters, ZTAssignmentPatchRequest body,
         std::shared_ptr<const IfMatchContainer> headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH assignments(" + assignmentId_ + ").navigation_steps(" +
-                           stepId_ + ")",
-                       true,
-                       [a = assignmentId_, s = stepId_, parameters, body, headers](
-                           std::shared_ptr<ZT> zt) {
-                           return zt->assignments()->id(a)->navigation_steps()->id(s)->patch(
-                               parameters, body, headers);
-                       });
+        return forward(
+            io_,
+            "Unsupported PATCH assignments(" + assignmentId_ + ").navigation_steps(" + stepId_ +
+                ")",
+            true,
+            [a = assignmentId_, s = stepId_, parameters, body, headers](std::shared_ptr<ZT> zt) {
+                return zt->assignments()->id(a)->navigation_steps()->id(s)->patch(parameters, body,
+                                                                                  headers);
+            });
     }
 
   private:
@@ -163,14 +162,12 @@ class NZTIOAssignmentNavigationStepPrevious final : public ZTAssignmentNavigatio
     Task<Response<ZTCaseResponse, ETagContainer>> patch(
         std::shared_ptr<const ViewTypeParameter> parameters, ZTAssignmentPatchRequest body,
         std::shared_ptr<const IfMatchContainer> headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH assignments(" + assignmentId_ +
-                           ").navigation_steps.previous",
-                       true,
-                       [a = assignmentId_, parameters, body, headers](std::shared_ptr<ZT> zt) {
-                           return zt->assignments()->id(a)->navigation_steps()->previous()->patch(
-                               parameters, body, headers);
-                       });
+        return forward(
+            io_, "Unsupported PATCH assignments(" + assignmentId_ + ").navigation_steps.previous",
+            true, [a = assignmentId_, parameters, body, headers](std::shared_ptr<ZT> zt) {
+                return zt->assignments()->id(a)->navigation_steps()->previous()->patch(
+                    parameters, body, headers);
+            });
     }
 
   private:
@@ -207,11 +204,11 @@ Task<AssignmentResponse> readAssignmentForm(NZTIOContext io, std::string assignm
         auto assignment = co_await offline::getAssignment(io->bridge, assignmentId);
         auto workItem = co_await offline::getWorkItem(io->bridge, assignment->qxRefObjectKey());
         auto flowAction = co_await offline::getFlowActionRule(io->bridge, workItem->className(),
-                                                             assignment->qyDefaultTaskStatus());
-        auto response = co_await offline::ZTCaseResponseBuilder(workItem,
-                                                                flowAction->qyViewReference())
-                            .filter([](auto& filter) { filter.includeActionButtons = true; })
-                            .build();
+                                                              assignment->qyDefaultTaskStatus());
+        auto response =
+            co_await offline::ZTCaseResponseBuilder(workItem, flowAction->qyViewReference())
+                .filter([](auto& filter) { filter.includeActionButtons = true; })
+                .build();
         auto eTag = std::make_shared<const ETagContainer>(workItem->getString("qxSaveDateTime"));
         co_return Success<ZTCaseResponse, ETagContainer>(std::move(response), std::move(eTag));
     } catch (const ClientStoreNotFoundException& e) {

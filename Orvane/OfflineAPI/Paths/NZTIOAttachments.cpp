@@ -23,8 +23,9 @@ bool isBlankFileLocation(const std::optional<std::string>& text) {
     return true;
 }
 
-Task<AttachmentReadResponse> readStoredAttachment(NZTIOContext io, std::string attachmentId,
-                                                  std::shared_ptr<const AttachmentModeParameter> mode) {
+Task<AttachmentReadResponse> readStoredAttachment(
+    NZTIOContext io, std::string attachmentId,
+    std::shared_ptr<const AttachmentModeParameter> mode) {
     if (mode && mode->modeType() == ZTModeType::STREAM) {
         const std::string message = "Offline does not support get attachment in stream mode";
         io->logger->error(message, nullptr);
@@ -41,8 +42,8 @@ Task<AttachmentReadResponse> readStoredAttachment(NZTIOContext io, std::string a
         auto headers = std::make_shared<const ContentContainer>(
             "attachment;filename=\"" + info->qxAttachName() + "\"", "text/plain;charset=UTF-8",
             "base64");
-        co_return Success<ZTAttachmentResponse, ContentContainer>(ZTAttachmentResponse{file.fileURL},
-                                                                  std::move(headers));
+        co_return Success<ZTAttachmentResponse, ContentContainer>(
+            ZTAttachmentResponse{file.fileURL}, std::move(headers));
     } catch (const ClientStoreNotFoundException&) {
         const std::string message = "Unable to find attachment with id " + attachmentId;
         io->logger->error(message, offline::currentError());

@@ -23,14 +23,14 @@ class NZTIOCaseActionRefresh final : public ZTAssignmentActionRefresh {
     NZTIOCaseActionRefresh(NZTIOContext io, std::string caseId, std::string actionId)
         : io_(std::move(io)), caseId_(std::move(caseId)), actionId_(std::move(actionId)) {}
     Task<Response<ZTCaseResponse, HeadersContainer::Empty>> patch(
-        NZTIOViewType parameters, ZTAssignmentPatchRequest body, NZTIOIfMatch headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH " + casePath(caseId_) + ".actions(" + actionId_ +
-                           ").refresh",
-                       true, [c = caseId_, a = actionId_, parameters, body, headers](auto zt) {
-                           return zt->cases()->id(c)->actions()->id(a)->refresh()->patch(
-                               parameters, body, headers);
-                       });
+        NZTIOViewType parameters, ZTAssignmentPatchRequest body,
+        NZTIOIfMatch headers) const override {
+        return forward(
+            io_, "Unsupported PATCH " + casePath(caseId_) + ".actions(" + actionId_ + ").refresh",
+            true, [c = caseId_, a = actionId_, parameters, body, headers](auto zt) {
+                return zt->cases()->id(c)->actions()->id(a)->refresh()->patch(parameters, body,
+                                                                              headers);
+            });
     }
 
   private:
@@ -46,13 +46,12 @@ class NZTIOCaseActionSave final : public ZTAssignmentActionSave {
     Task<Response<ZTCaseResponse, ETagContainer>> patch(NZTIONoParameters parameters,
                                                         ZTAssignmentPatchRequest body,
                                                         NZTIOIfMatch headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH " + casePath(caseId_) + ".actions(" + actionId_ +
-                           ").save",
-                       true, [c = caseId_, a = actionId_, parameters, body, headers](auto zt) {
-                           return zt->cases()->id(c)->actions()->id(a)->save()->patch(
-                               parameters, body, headers);
-                       });
+        return forward(
+            io_, "Unsupported PATCH " + casePath(caseId_) + ".actions(" + actionId_ + ").save",
+            true, [c = caseId_, a = actionId_, parameters, body, headers](auto zt) {
+                return zt->cases()->id(c)->actions()->id(a)->save()->patch(parameters, body,
+                                                                           headers);
+            });
     }
 
   private:
@@ -75,12 +74,11 @@ class NZTIOCaseActionWithId final : public ZTAssignmentAction {
     Task<Response<ZTCaseResponse, ResourceCreatedContainer>> patch(
         std::shared_ptr<const OutcomeParameter> parameters, ZTAssignmentPatchRequest body,
         NZTIOIfMatch headers) const override {
-        return forward(io_,
-                       "Unsupported PATCH " + casePath(caseId_) + ".actions(" + actionId_ + ")",
-                       true, [c = caseId_, a = actionId_, parameters, body, headers](auto zt) {
-                           return zt->cases()->id(c)->actions()->id(a)->patch(parameters, body,
-                                                                              headers);
-                       });
+        return forward(
+            io_, "Unsupported PATCH " + casePath(caseId_) + ".actions(" + actionId_ + ")", true,
+            [c = caseId_, a = actionId_, parameters, body, headers](auto zt) {
+                return zt->cases()->id(c)->actions()->id(a)->patch(parameters, body, headers);
+            });
     }
     std::shared_ptr<ZTAssignmentActionRefresh> refresh() const override {
         return std::make_shared<NZTIOCaseActionRefresh>(io_, caseId_, actionId_);
@@ -159,9 +157,9 @@ namespace {
 
 using CaseViewResponse = Response<ZTCaseResponse, HeadersContainer::Empty>;
 
-Task<CaseViewResponse> readStoredCaseView(NZTIOContext io, std::string caseId, std::string viewId,
-                                          std::shared_ptr<const ReturnContentOnlyParameter> parameters,
-                                          NZTIOEmptyHeaders headers) {
+Task<CaseViewResponse> readStoredCaseView(
+    NZTIOContext io, std::string caseId, std::string viewId,
+    std::shared_ptr<const ReturnContentOnlyParameter> parameters, NZTIOEmptyHeaders headers) {
     const std::string request = "GET " + casePath(caseId) + ".views(" + viewId + ")";
     bool missing = false;
     try {
@@ -225,15 +223,13 @@ class NZTIOCaseFollower final : public ZTCaseFollower {
   public:
     NZTIOCaseFollower(NZTIOContext io, std::string caseId, std::string followerId)
         : io_(std::move(io)), caseId_(std::move(caseId)), followerId_(std::move(followerId)) {}
-    Task<Response<Empty, HeadersContainer::Empty>> delete_(NZTIONoParameters parameters,
-                                                           NZTIOEmptyHeaders headers) const override {
-        return forward(io_,
-                       "Unsupported DELETE " + casePath(caseId_) + ".followers(" + followerId_ +
-                           ")",
-                       true, [c = caseId_, f = followerId_, parameters, headers](auto zt) {
-                           return zt->cases()->id(c)->followers()->id(f)->delete_(parameters,
-                                                                                  headers);
-                       });
+    Task<Response<Empty, HeadersContainer::Empty>> delete_(
+        NZTIONoParameters parameters, NZTIOEmptyHeaders headers) const override {
+        return forward(
+            io_, "Unsupported DELETE " + casePath(caseId_) + ".followers(" + followerId_ + ")",
+            true, [c = caseId_, f = followerId_, parameters, headers](auto zt) {
+                return zt->cases()->id(c)->followers()->id(f)->delete_(parameters, headers);
+            });
     }
 
   private:
@@ -254,7 +250,8 @@ class NZTIOCaseFollowers final : public ZTCaseFollowers {
                        });
     }
     Task<Response<ZTFollowersPostResponse, HeadersContainer::Empty>> post(
-        NZTIONoParameters parameters, AddFollowerRequest body, NZTIOEmptyHeaders headers) const override {
+        NZTIONoParameters parameters, AddFollowerRequest body,
+        NZTIOEmptyHeaders headers) const override {
         return forward(io_, "Unsupported POST " + casePath(caseId_) + ".followers", true,
                        [c = caseId_, parameters, body, headers](auto zt) {
                            return zt->cases()->id(c)->followers()->post(parameters, body, headers);
@@ -275,12 +272,11 @@ class NZTIOCaseProcessWithId final : public ZTCaseProcessWithId {
         : io_(std::move(io)), caseId_(std::move(caseId)), processId_(std::move(processId)) {}
     Task<Response<ZTCaseResponse, ETagContainer>> post(NZTIOViewType parameters, Empty body,
                                                        NZTIOEmptyHeaders headers) const override {
-        return forward(io_,
-                       "Unsupported POST " + casePath(caseId_) + ".processes(" + processId_ + ")",
-                       true, [c = caseId_, p = processId_, parameters, body, headers](auto zt) {
-                           return zt->cases()->id(c)->processes()->id(p)->post(parameters, body,
-                                                                               headers);
-                       });
+        return forward(
+            io_, "Unsupported POST " + casePath(caseId_) + ".processes(" + processId_ + ")", true,
+            [c = caseId_, p = processId_, parameters, body, headers](auto zt) {
+                return zt->cases()->id(c)->processes()->id(p)->post(parameters, body, headers);
+            });
     }
 
   private:
@@ -390,8 +386,8 @@ class NZTIOCasesWithId final : public ZTCasesWithId {
                            return zt->cases()->id(c)->get(parameters, headers);
                        });
     }
-    Task<Response<Empty, HeadersContainer::Empty>> delete_(NZTIONoParameters parameters,
-                                                           NZTIOEmptyHeaders headers) const override {
+    Task<Response<Empty, HeadersContainer::Empty>> delete_(
+        NZTIONoParameters parameters, NZTIOEmptyHeaders headers) const override {
         return forward(io_, "Unsupported DELETE " + casePath(caseId_), true,
                        [c = caseId_, parameters, headers](auto zt) {
                            return zt->cases()->id(c)->delete_(parameters, headers);
@@ -428,7 +424,8 @@ class NZTIOCases final : public ZTCases {
   public:
     explicit NZTIOCases(NZTIOContext io) : io_(std::move(io)) {}
     Task<Response<ZTCaseResponse, ResourceCreatedContainer>> post(
-        NZTIOViewType parameters, CreateCaseRequest body, NZTIOEmptyHeaders headers) const override {
+        NZTIOViewType parameters, CreateCaseRequest body,
+        NZTIOEmptyHeaders headers) const override {
         return forward(io_, "Unsupported POST cases", true, [parameters, body, headers](auto zt) {
             return zt->cases()->post(parameters, body, headers);
         });

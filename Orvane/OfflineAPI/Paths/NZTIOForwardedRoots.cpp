@@ -43,13 +43,11 @@ class NZTIOObjectFollower final : public ZTObjectFollower {
         : io_(std::move(io)), objectId_(std::move(objectId)), followerId_(std::move(followerId)) {}
     Task<Response<Empty, HeadersContainer::Empty>> delete_(
         NZTIONoParameters parameters, NZTIOEmptyHeaders headers) const override {
-        return forward(io_,
-                       "Unsupported DELETE objects(" + objectId_ + ").followers(" + followerId_ +
-                           ")",
-                       true, [o = objectId_, f = followerId_, parameters, headers](auto zt) {
-                           return zt->objects()->id(o)->followers()->id(f)->delete_(parameters,
-                                                                                    headers);
-                       });
+        return forward(
+            io_, "Unsupported DELETE objects(" + objectId_ + ").followers(" + followerId_ + ")",
+            true, [o = objectId_, f = followerId_, parameters, headers](auto zt) {
+                return zt->objects()->id(o)->followers()->id(f)->delete_(parameters, headers);
+            });
     }
 
   private:
@@ -143,7 +141,7 @@ class NZTIORecents final : public ZTRecents {
   public:
     explicit NZTIORecents(NZTIOContext io) : io_(std::move(io)) {}
     Task<Response<ZTRecentResponse, ETagContainer>> get(NZTIONoParameters parameters,
-                                                         NZTIOEmptyHeaders headers) const override {
+                                                        NZTIOEmptyHeaders headers) const override {
         return forward(io_, "Unsupported GET recents", false, [parameters, headers](auto zt) {
             return zt->recents()->get(parameters, headers);
         });

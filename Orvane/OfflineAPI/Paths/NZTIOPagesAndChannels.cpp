@@ -26,7 +26,8 @@ JsonObject embeddedObject(const JsonObject& rule, std::string_view key) {
         throw IllegalArgumentException("\"" + std::string(key) + "\" of the view rule is no text");
     JsonElement parsed = parseJson(member->asString());
     if (!parsed.isObject())
-        throw IllegalArgumentException("\"" + std::string(key) + "\" of the view rule is no object");
+        throw IllegalArgumentException("\"" + std::string(key) +
+                                       "\" of the view rule is no object");
     return parsed.asObject();
 }
 
@@ -57,7 +58,8 @@ ZTCaseResponse pageResponse(const std::string& pageClass, const std::string& pag
     resources.views.append(pageName, JsonElement(std::move(view)));
     ZTCaseResponse response;
     response.data.dataPages.append(
-        "qyPortal", SerializablePage::make(SerializablePage::Map{{"classID", StringPrimitive(pageClass)}}));
+        "qyPortal",
+        SerializablePage::make(SerializablePage::Map{{"classID", StringPrimitive(pageClass)}}));
     response.uiResources = UIResources::withEmptyContext(
         std::move(resources), std::move(components),
         ViewReference{ViewReferenceConfig{pageName, "qyPortal", "view"}, "reference"});
@@ -67,10 +69,11 @@ ZTCaseResponse pageResponse(const std::string& pageClass, const std::string& pag
 Task<PageResponse> readStoredPage(NZTIOContext io, std::string pageName,
                                   std::shared_ptr<const ZTPageRequest> parameters,
                                   NZTIOEmptyHeaders headers) {
-    const std::optional<std::string> pageClass = parameters ? parameters->pageClass() : std::nullopt;
+    const std::optional<std::string> pageClass =
+        parameters ? parameters->pageClass() : std::nullopt;
     if (!pageClass) {
-        io->logger->warn("Unsupported GET pages(" + pageName + "), where pageClass is not specified",
-                         nullptr);
+        io->logger->warn(
+            "Unsupported GET pages(" + pageName + "), where pageClass is not specified", nullptr);
         auto fallback = executeFallback(io, false, [pageName, headers](auto zt) {
             return zt->pages()->id(pageName)->get(std::make_shared<const ZTPageRequest>(), headers);
         });
@@ -81,7 +84,8 @@ Task<PageResponse> readStoredPage(NZTIOContext io, std::string pageName,
         auto result = co_await io->bridge->awaitItems("RULE-UI-VIEW",
                                                       uppercaseRoot(*pageClass + "!" + pageName));
         if (auto failure = result.failure()) {
-            const std::string message = "Unable to get View rule " + rule + ": " + failure->message();
+            const std::string message =
+                "Unable to get View rule " + rule + ": " + failure->message();
             io->logger->error(message, nullptr);
             co_return ruleFetchFailure(message, failure);
         }
@@ -116,7 +120,8 @@ Task<ChannelResult> readStoredChannel(NZTIOContext io, std::string channelId) {
         }
         const auto& items = result.success()->value;
         if (items.empty() || !items.front().content) {
-            const std::string message = "Unable to find Channel data for channel with Id " + channelId;
+            const std::string message =
+                "Unable to find Channel data for channel with Id " + channelId;
             io->logger->error(message, nullptr);
             co_return ruleNotFoundFailure(message);
         }

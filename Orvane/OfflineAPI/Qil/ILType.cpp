@@ -29,7 +29,7 @@ const ILScalar& ILScalarSerializer::deserialize(const JsonElement& element) cons
         throw JsonDecodingException("Element \"name\" is not a JsonPrimitive");
     const std::string content = name->literalContent();
     static const std::array<const ILScalar*, 6> kinds{
-        &DoubleScalar::shared(),  &IntegerScalar::shared(), &TextScalar::shared(),
+        &DoubleScalar::shared(),    &IntegerScalar::shared(), &TextScalar::shared(),
         &TrueFalseScalar::shared(), &DecimalScalar::shared(), &DateTimeScalar::shared()};
     for (const ILScalar* kind : kinds) {
         if (kind->name() == content)

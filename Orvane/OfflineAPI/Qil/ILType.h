@@ -63,17 +63,17 @@ class ILScalar : public ILType {
     void dispatchTo(Dispatcher& dispatcher) const override { dispatcher.scalar(*this); }
 };
 
-#define ORVANE_IL_SCALAR(Kind, Name)                                   \
-    class Kind final : public ILScalar {                               \
-      public:                                                          \
-        static const Kind& shared() {                                  \
-            static const Kind instance;                                \
-            return instance;                                           \
-        }                                                              \
-        std::string_view name() const override { return Name; }        \
-                                                                       \
-      private:                                                         \
-        Kind() = default;                                              \
+#define ORVANE_IL_SCALAR(Kind, Name)                            \
+    class Kind final : public ILScalar {                        \
+      public:                                                   \
+        static const Kind& shared() {                           \
+            static const Kind instance;                         \
+            return instance;                                    \
+        }                                                       \
+        std::string_view name() const override { return Name; } \
+                                                                \
+      private:                                                  \
+        Kind() = default;                                       \
     }
 
 ORVANE_IL_SCALAR(DoubleScalar, "DOUBLE");

@@ -24,7 +24,8 @@ Task<std::shared_ptr<ResultSetSequence>> runDataPage(NZTIOContext io, DataPage d
     QueryBuilders builders = co_await factory.createDataPageQueryBuilders(
         std::move(dataPage), std::move(parameterList), std::move(sortBy));
     if (builders.size() > 1)
-        throw IllegalArgumentException("Not supported more than one ReportDefinition in DataPage model");
+        throw IllegalArgumentException(
+            "Not supported more than one ReportDefinition in DataPage model");
     if (builders.empty())
         throw IllegalArgumentException("Empty ReportDefinition in DataPage model");
     AssembledQuery query = builders.begin()->second->build();

@@ -16,7 +16,8 @@ namespace orvane::offline::sql {
 class ResultSetSequence {
   public:
     // Runs the query at once; RunQueryUnableToFetchException when the store refuses it.
-    ResultSetSequence(AssembledQuery assembledQuery, std::shared_ptr<NZTIOClientStoreBridge> bridge);
+    ResultSetSequence(AssembledQuery assembledQuery,
+                      std::shared_ptr<NZTIOClientStoreBridge> bridge);
     ~ResultSetSequence();
     ResultSetSequence(const ResultSetSequence&) = delete;
     ResultSetSequence& operator=(const ResultSetSequence&) = delete;
@@ -56,8 +57,8 @@ class DataPageExecutor {
     // The running query of the data page's only report definition; IllegalArgumentException for
     // none or several.
     Task<std::shared_ptr<ResultSetSequence>> getDataPage(DataPage dataPage,
-                                                        std::vector<PageRef> parameterList,
-                                                        std::vector<SortBy> sortBy) const;
+                                                         std::vector<PageRef> parameterList,
+                                                         std::vector<SortBy> sortBy) const;
 
   private:
     NZTIOContext io_;

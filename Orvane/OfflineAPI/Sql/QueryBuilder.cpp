@@ -29,8 +29,8 @@ ReportDefinitionQueryBuilder::ReportDefinitionQueryBuilder(NZTIOContext io,
       sortBy_(std::move(sortBy)) {
     mainClass_ = reportDefinition_.implementationClassName;
     mainTableName_ = tableNameOf(mainClass_);
-    classToTableDef_.insert_or_assign(mainClass_,
-                                      ClassTableDefinition{mainClass_, mainTableName_, mainTableAlias_});
+    classToTableDef_.insert_or_assign(
+        mainClass_, ClassTableDefinition{mainClass_, mainTableName_, mainTableAlias_});
     fromNode_ = std::make_unique<FromNode>(*this);
     whereNode_ = std::make_unique<WhereNode>(*this, reportDefinition_.filterLogic,
                                              reportDefinition_.filters);
@@ -61,7 +61,8 @@ AssembledQuery ReportDefinitionQueryBuilder::build() {
     return AssembledQuery{std::move(text), parameterValueList_, propertyToColumnRef_};
 }
 
-const SerializablePage& ReportDefinitionQueryBuilder::classPage(const std::string& className) const {
+const SerializablePage& ReportDefinitionQueryBuilder::classPage(
+    const std::string& className) const {
     PageRef page = getPageOrNull(*classMap_, uppercaseRoot(className));
     if (!page) {
         throw QueryBuilderException("Not initialized ClassMap, missing mapping for class: " +
@@ -104,7 +105,8 @@ const ColumnDefinitions& ReportDefinitionQueryBuilder::getPropertyToColumnDefini
     if (auto cached = propertyToColumnDefinitionByTableName_.find(tableName);
         cached != propertyToColumnDefinitionByTableName_.end())
         return cached->second;
-    const std::string missing = "Not initialized ClassMapTable, missing entry for table: " + tableName;
+    const std::string missing =
+        "Not initialized ClassMapTable, missing entry for table: " + tableName;
     std::optional<TableDefinition> definition;
     try {
         definition = getTableDefinitionOrNull(io_->bridge, tableName);
@@ -116,14 +118,15 @@ const ColumnDefinitions& ReportDefinitionQueryBuilder::getPropertyToColumnDefini
     ColumnDefinitions columns;
     for (auto& column : definition->classMapTable.allColumns)
         columns.insert_or_assign(column.propertyReference, std::move(column));
-    return propertyToColumnDefinitionByTableName_.emplace(tableName, std::move(columns)).first->second;
+    return propertyToColumnDefinitionByTableName_.emplace(tableName, std::move(columns))
+        .first->second;
 }
 
 void ReportDefinitionQueryBuilder::registerJoins(const std::vector<ReportJoin>& joins) {
     for (const ReportJoin& join : joins) {
         classToTableDef_.insert_or_assign(
-            join.className, ClassTableDefinition{join.className, tableNameOf(join.className),
-                                                 join.prefix});
+            join.className,
+            ClassTableDefinition{join.className, tableNameOf(join.className), join.prefix});
         joinNodes_.push_back(std::make_unique<JoinNode>(*this, join));
     }
 }
@@ -139,10 +142,12 @@ void ReportDefinitionQueryBuilder::handleField(const ReportField& field) {
     auto definition = aliasToTableDef_.find(alias);
     if (definition == aliasToTableDef_.end())
         throw QueryBuilderException("Not initialized, missing table name for alias: " + alias);
-    const ColumnDefinitions& columns = getPropertyToColumnDefinitionMap(definition->second.tableName);
+    const ColumnDefinitions& columns =
+        getPropertyToColumnDefinitionMap(definition->second.tableName);
     auto column = columns.find(reference);
     if (column == columns.end())
-        throw QueryBuilderException("Not initialized, missing definition for property: " + reference);
+        throw QueryBuilderException("Not initialized, missing definition for property: " +
+                                    reference);
     std::string columnName = "qzPVStream";
     if (column->second.isOptimized) {
         if (!column->second.name)
@@ -190,9 +195,9 @@ Task<QueryBuilders> makeQueryBuilders(NZTIOContext io, DataPage dataPage,
         } catch (...) {
             ErrorPtr cause = capture(std::current_exception());
             auto message = messageOfError(cause);
-            throw QueryBuilderException(
-                "Not initialized correctly Sql Builder" + (message ? ": " + *message : std::string()),
-                cause);
+            throw QueryBuilderException("Not initialized correctly Sql Builder" +
+                                            (message ? ": " + *message : std::string()),
+                                        cause);
         }
     }
     co_return builders;

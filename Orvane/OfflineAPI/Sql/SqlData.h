@@ -43,11 +43,10 @@ struct ColumnReference {
     bool operator==(const ColumnReference&) const = default;
     static constexpr auto describe() {
         using namespace rec;
-        return record<ColumnReference>("ColumnReference", "ColumnReference",
-                                       field("columnName", &ColumnReference::columnName),
-                                       field("index", &ColumnReference::index),
-                                       field("dataType", &ColumnReference::dataType),
-                                       field("isOptimized", &ColumnReference::isOptimized));
+        return record<ColumnReference>(
+            "ColumnReference", "ColumnReference", field("columnName", &ColumnReference::columnName),
+            field("index", &ColumnReference::index), field("dataType", &ColumnReference::dataType),
+            field("isOptimized", &ColumnReference::isOptimized));
     }
 };
 

@@ -78,7 +78,8 @@ std::string parameterValue(DataType type, const std::string& value) {
             SerializablePageElement element{StringPrimitive(parseTimeString(value))};
             auto time = getTimeOrNull(&element);
             if (!time)
-                throw IllegalArgumentException("Text '" + value + "' could not be parsed as a time");
+                throw IllegalArgumentException("Text '" + value +
+                                               "' could not be parsed as a time");
             return std::to_string(
                 std::chrono::duration_cast<std::chrono::milliseconds>(time->sinceMidnight).count());
         }
@@ -159,7 +160,8 @@ SqlFilterExpressionPtr SqlFilterNodeVisitor::visit(const FilterNode& node) {
                                                           std::move(right));
 }
 
-std::optional<std::string> SqlFilterNodeVisitor::rightOperandValue(const ReportFilter& filter) const {
+std::optional<std::string> SqlFilterNodeVisitor::rightOperandValue(
+    const ReportFilter& filter) const {
     if (!isParameterOperand(filter.rightOperand))
         return filter.rightOperand;
     const std::string name = filter.rightOperand.substr(kParamPrefix.size());
@@ -200,7 +202,8 @@ std::string BuildableSqlFilterNode::build() {
     if (!leftIsMain) {
         auto definition = ctx_.aliasToTableDef().find(place.alias);
         if (definition == ctx_.aliasToTableDef().end())
-            throw QueryBuilderException("Could not find table definition for alias: " + place.alias);
+            throw QueryBuilderException("Could not find table definition for alias: " +
+                                        place.alias);
         table = definition->second.tableName;
     }
     const ColumnDefinitions& columns = ctx_.getPropertyToColumnDefinitionMap(table);
@@ -284,7 +287,8 @@ std::string BuildableSqlFilterNode::build() {
             } else if (op == "NOTENDSWITH") {
                 comparison = " NOT LIKE '%' || " + p;
             } else {
-                throw QueryBuilderException("Unsupported operation: " + op + " for type " + typeName);
+                throw QueryBuilderException("Unsupported operation: " + op + " for type " +
+                                            typeName);
             }
             break;
         }
@@ -293,11 +297,13 @@ std::string BuildableSqlFilterNode::build() {
             if (kind == Kind::literal) {
                 auto number = numberLiteral(type, value);
                 if (!number)
-                    throw QueryBuilderException("Unsupported " + value + " value for operation: " + op);
+                    throw QueryBuilderException("Unsupported " + value +
+                                                " value for operation: " + op);
                 ctx_.parameterValueList().push_back(*number);
             }
             if (!isComparison(op))
-                throw QueryBuilderException("Unsupported operation: " + op + " for type: " + typeName);
+                throw QueryBuilderException("Unsupported operation: " + op +
+                                            " for type: " + typeName);
             comparison = " " + op + " " + operand;
             break;
         }
@@ -305,7 +311,8 @@ std::string BuildableSqlFilterNode::build() {
             if (kind == Kind::literal)
                 ctx_.parameterValueList().push_back(booleanValue(value));
             if (op != "=" && op != "!=")
-                throw QueryBuilderException("Unsupported operation: " + op + " for type: " + typeName);
+                throw QueryBuilderException("Unsupported operation: " + op +
+                                            " for type: " + typeName);
             comparison = " " + op + " " + operand;
             break;
         }
@@ -313,7 +320,8 @@ std::string BuildableSqlFilterNode::build() {
         case DataType::DATE:
         case DataType::TIME: {
             if (!isComparison(op))
-                throw QueryBuilderException("Unsupported operation: " + op + " for type: " + typeName);
+                throw QueryBuilderException("Unsupported operation: " + op +
+                                            " for type: " + typeName);
             if (kind == Kind::literal) {
                 // Compared with the function's text form, as written.
                 ctx_.parameterValueList().push_back(value);

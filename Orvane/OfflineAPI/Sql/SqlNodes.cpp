@@ -82,7 +82,8 @@ std::string LogicalNode::buildAdditionalObjectFilter(const std::string& classNam
             "Definition class filter for filtering by qxobjclass is empty for class: " + className);
     }
     std::string text = "\n" + paragraph(2) + (isFirst ? "" : "AND ") + "(" +
-                       quotedIdentifier(alias, "alias") + "." + quoteSQLIdentifier(kObjectClassColumn);
+                       quotedIdentifier(alias, "alias") + "." +
+                       quoteSQLIdentifier(kObjectClassColumn);
     if (classes.size() == 1) {
         text += " = ?)";
     } else {
@@ -101,7 +102,8 @@ JoinNode::JoinNode(ReportDefinitionQueryBuilder& ctx, ReportJoin reportJoin)
       reportJoin_(std::move(reportJoin)) {
     auto definition = ctx.classToTableDef().find(reportJoin_.className);
     if (definition == ctx.classToTableDef().end())
-        throw QueryBuilderException("Could not find definition for Class: " + reportJoin_.className);
+        throw QueryBuilderException("Could not find definition for Class: " +
+                                    reportJoin_.className);
     associateTableDef_ = definition->second;
     auto kind = joinKindOf(reportJoin_.type);
     if (!kind)
@@ -128,8 +130,8 @@ std::string JoinNode::build() {
 std::string WhereNode::build() {
     std::string text = "\n" + paragraph(1) + "WHERE (";
     text += buildFilterLogic();
-    text += buildAdditionalObjectFilter(ctx_.mainClass(), ctx_.mainTableAlias(),
-                                        filterLogicWasEmpty_);
+    text +=
+        buildAdditionalObjectFilter(ctx_.mainClass(), ctx_.mainTableAlias(), filterLogicWasEmpty_);
     text += "\n" + paragraph(1) + ")";
     return text;
 }

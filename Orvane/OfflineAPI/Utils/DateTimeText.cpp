@@ -16,7 +16,11 @@ bool compactDigitsAt(std::string_view text, std::size_t from, std::size_t count)
 // One character (not one byte): a multi-byte UTF-8 sequence counts once.
 std::size_t compactCharacterLength(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 1;
     for (std::size_t i = 1; i < length; ++i) {
         if (at + i >= text.size() || (static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
             return 1;
@@ -28,7 +32,8 @@ std::size_t compactCharacterLength(std::string_view text, std::size_t at) {
 
 std::string parseDateTimeString(std::string_view text) {
     // ^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2}).(\d{3}) GMT$
-    if (compactDigitsAt(text, 0, 8) && text.size() > 15 && text[8] == 'T' && compactDigitsAt(text, 9, 6)) {
+    if (compactDigitsAt(text, 0, 8) && text.size() > 15 && text[8] == 'T' &&
+        compactDigitsAt(text, 9, 6)) {
         const bool lineEnd = text[15] == '\n' || text[15] == '\r';
         const std::size_t separator = lineEnd ? text.size() : compactCharacterLength(text, 15);
         const std::size_t millis = 15 + separator;

@@ -1,8 +1,8 @@
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cctype>
 #include <cstdlib>
 
 #include "Orvane/Model/SerializationException.h"
@@ -121,8 +121,8 @@ std::optional<double> getDoubleOrNull(Element element) {
         return std::nullopt;
     if (end != body.data() + body.size()) {
         // A trailing type letter is accepted (1.5d, 2f), as the server's number reader does.
-        if (end + 1 != body.data() + body.size() || std::string_view("dDfF").find(*end) ==
-                                                        std::string_view::npos)
+        if (end + 1 != body.data() + body.size() ||
+            std::string_view("dDfF").find(*end) == std::string_view::npos)
             return std::nullopt;
     }
     return negative ? -parsed : parsed;
@@ -275,8 +275,8 @@ PageRef copy(const SerializablePage& page, const KeySet& include, const KeySet& 
                         if (item && item->page())
                             items.emplace_back(copy(**item->page(), {}, {}, fieldTypes));
                     }
-                    entries.append(key, ListRef(std::make_shared<const SerializableList>(
-                                            std::move(items))));
+                    entries.append(
+                        key, ListRef(std::make_shared<const SerializableList>(std::move(items))));
                 }
                 continue;
             case FieldType::Page:
@@ -311,10 +311,10 @@ std::vector<PageRef> getPageList(const SerializablePage& page, std::string_view 
 PageRef decodePage(std::string_view json) {
     OptionalPageElement element = parsePageElement(json);
     if (!element || !element->page()) {
-        throw JsonDecodingException("Expected a JSON object for a page, but found " +
-                                    (element ? std::string(SerializablePageElement::kindName(
-                                                   element->kind()))
-                                             : std::string("null")));
+        throw JsonDecodingException(
+            "Expected a JSON object for a page, but found " +
+            (element ? std::string(SerializablePageElement::kindName(element->kind()))
+                     : std::string("null")));
     }
     return *element->page();
 }

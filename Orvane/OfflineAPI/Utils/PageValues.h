@@ -46,7 +46,8 @@ inline std::optional<std::string> getStringOrNull(const SerializablePage& page,
                                                   std::string_view key) {
     return getStringOrNull(page.get(key));
 }
-inline std::optional<std::int32_t> getIntOrNull(const SerializablePage& page, std::string_view key) {
+inline std::optional<std::int32_t> getIntOrNull(const SerializablePage& page,
+                                                std::string_view key) {
     return getIntOrNull(page.get(key));
 }
 inline std::optional<bool> getBooleanOrNull(const SerializablePage& page, std::string_view key) {
