@@ -249,6 +249,11 @@ OfflineCaseFixture OfflineCaseFixture::make() {
                   R"({"type":"View","name":"QyCustomerDetails","children":[
 {"type":"Date","config":{"value":"@P .qyDueDate"}}]})",
                   R"({"$views":[]})"));
+    item("RULE-UI-VIEW", "QX-ORDER-WORK!QYDETAILS",
+         viewRule("QX-ORDER-WORK!QYDETAILS", "qyDetails",
+                  R"({"type":"View","name":"qyDetails","children":[
+{"type":"reference","config":{"name":"QyCustomerDetails"}}]})",
+                  R"({"$views":[{"name":"QyCustomerDetails"}]})"));
     item("RULE-UI-VIEW", "QX-ORDER-WORK!QYCASESUMMARY",
          viewRule("QX-ORDER-WORK!QYCASESUMMARY", "qyCaseSummary",
                   R"({"type":"View","name":"qyCaseSummary","children":[
@@ -373,7 +378,8 @@ void OfflineCaseFixture::setItem(const std::string& type, const std::string& han
 
 std::string OfflineCaseFixture::stream() const {
     SynchronizationStream stream;
-    stream.fullSync(items.size());
+    // Every item, table creation and batch counts as one storage command.
+    stream.fullSync(items.size() + 2 * tables.size());
     for (const auto& item : items) {
         if (item.binary) {
             stream.binaryItem(item.type, item.handle, item.content);
