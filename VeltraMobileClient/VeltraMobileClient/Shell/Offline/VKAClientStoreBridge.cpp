@@ -120,16 +120,24 @@ std::optional<std::string> VKAClientStoreResultSet::getStringOrNull(std::int32_t
     return statement_->column<std::optional<std::string>>(index);
 }
 
+// NULL reads as zero, so only a zero needs its storage type looked at: the rows of a data page
+// come through here, column by column.
 std::optional<double> VKAClientStoreResultSet::getDoubleOrNull(std::int32_t index) {
-    if (isNull(index))
+    if (!statement_)
         return std::nullopt;
-    return statement_->column<double>(index);
+    const double value = statement_->column<double>(index);
+    if (value == 0 && isNull(index))
+        return std::nullopt;
+    return value;
 }
 
 std::optional<std::int64_t> VKAClientStoreResultSet::getLongOrNull(std::int32_t index) {
-    if (isNull(index))
+    if (!statement_)
         return std::nullopt;
-    return statement_->column<std::int64_t>(index);
+    const std::int64_t value = statement_->column<std::int64_t>(index);
+    if (value == 0 && isNull(index))
+        return std::nullopt;
+    return value;
 }
 
 std::optional<std::vector<std::uint8_t>> VKAClientStoreResultSet::getBlobOrNull(
