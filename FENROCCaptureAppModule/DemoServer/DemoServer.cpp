@@ -10,6 +10,7 @@
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
+#include "Platform/Foundation/JSONString.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
@@ -45,8 +46,18 @@ std::string fontBytes() {
     return std::filesystem::exists(path, error) ? readFile(path) : std::string();
 }
 
+// A portal page's view as the store keeps it for the engine's offline case API.
+std::string portalPageRule(const std::string& name) {
+    const std::string view = "{\"name\":\"" + name +
+                             "\",\"type\":\"View\",\"config\":{\"template\":\"DefaultForm\"},"
+                             "\"children\":[]}";
+    return "{\"qxViewMetadata\":" + jsonString(view) +
+           ",\"qxDependencies\":" + jsonString(R"({"components":["View"]})") + "}";
+}
+
 // What the client store receives on every synchronisation: a full synchronisation of a few
-// cases, a custom table of orders and a search index over it.
+// cases, a custom table of orders and a search index over it; and for the engine offline, the
+// mobile channel and its two portal pages.
 std::string demoSynchronizationStream() {
     using S = SynchronizationStream;
     std::string orders;
@@ -54,7 +65,10 @@ std::string demoSynchronizationStream() {
                                            std::tuple{"QX-1002", "Resolved order", "-20"}})
         orders += S::upsert({id, label, total});
     return S()
-        .fullSync(5)
+        .fullSync(8)
+        .item("RUDU-REDIZIV-ODAVIV", "mobile", CaseApiServerModule::fixture("channel.json"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!HOME", portalPageRule("Home"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!WORKLIST", portalPageRule("Worklist"))
         .item("qxCase", "QX-1001", R"({"qxLabel":"Order QX-1001","qxStatus":"Open"})")
         .item("qxCase", "QX-1002", R"({"qxLabel":"Order QX-1002","qxStatus":"Resolved"})")
         .createTable("qxOrders", {R"({"name":"qxId","type":"text","isKey":true})",

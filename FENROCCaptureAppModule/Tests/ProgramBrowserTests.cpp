@@ -334,6 +334,42 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     }
 }
 
+// The native layout offline: the engine's channel and its tabs' pages come from the client store
+// that the first synchronisation fills; the server sees no request for them.
+TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{
+              R"("layout": { "type": "legacy" })",
+              R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
+                             "channelId": "mobile")"},
+          {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"},
+          {R"("log": { "logLevel": "info" })", R"("log": { "logLevel": "debug" })"}}) {
+        ASSERT_NE(configuration.find(from), std::string::npos) << from;
+        configuration.replace(configuration.find(from), from.size(), to);
+    }
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 4 items.",
+                                       startLimit))
+        << program->output();
+    for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
+        EXPECT_TRUE(program->waitForOutput(page, startLimit)) << page << "\n" << program->output();
+    stop(*program, "Application will terminate.");
+    const auto log = program->output();
+    EXPECT_EQ(log.find("Error during handling task"), std::string::npos) << log;
+
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_GE(count(requests, "/kxweb/KXRestService/offlinehttp/DataSync/qzSynchronizationService"),
+              1);
+    const std::string api = "/kxweb/KXAuth/app/DemoApp/api/application/v2/";
+    for (const char* path : {"channels/mobile", "pages/Home", "pages/Worklist"})
+        EXPECT_EQ(count(requests, api + path), 0) << path;
+}
+
 // A person fixes the file: the line names it and where it stops being JSON, and the run ends
 // with a status that says it failed.
 TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
