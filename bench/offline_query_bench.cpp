@@ -6,10 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Orvane/OfflineAPI/NZTIO.h"
 #include "Orvane/OfflineAPI/Sql/DataPageExecutor.h"
@@ -126,65 +128,98 @@ Store& store() {
     return instance;
 }
 
-void BM_DataPageExecutor(benchmark::State& state) {
-    for (auto _ : state) {
-        auto sequence = store().start();
-        std::size_t rows = sequence->use([](offline::sql::ResultSetSequence& s) {
-            std::size_t count = 0;
-            while (PageRef row = s.next()) {
-                benchmark::DoNotOptimize(row);
-                ++count;
-            }
-            return count;
-        });
-        if (rows != kRows)
-            state.SkipWithError("the data page lost rows");
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+// Each reads the whole page once and answers how many rows it read.
+std::size_t readThroughExecutor() {
+    auto sequence = store().start();
+    return sequence->use([](offline::sql::ResultSetSequence& s) {
+        std::size_t count = 0;
+        while (PageRef row = s.next()) {
+            benchmark::DoNotOptimize(row);
+            ++count;
+        }
+        return count;
+    });
 }
 
-void BM_RawSteps(benchmark::State& state) {
+std::size_t readRaw() {
     const AssembledQuery& query = store().query;
-    auto connection = store().provider->connection(true);
-    for (auto _ : state) {
-        auto statement = connection->prepare(query.sqlQuery);
-        for (std::size_t i = 0; i < query.parameterList.size(); ++i)
-            statement->bind(query.parameterList[i], static_cast<int>(i) + 1);
-        std::size_t rows = 0;
-        while (statement->step()) {
-            benchmark::DoNotOptimize(statement->column<std::optional<std::string>>(0));
-            benchmark::DoNotOptimize(statement->column<std::int64_t>(1));
-            benchmark::DoNotOptimize(statement->column<std::int64_t>(2));
-            benchmark::DoNotOptimize(statement->column<std::int64_t>(3));
-            benchmark::DoNotOptimize(statement->column<std::int64_t>(4));
-            benchmark::DoNotOptimize(statement->column<double>(5));
-            ++rows;
-        }
-        if (rows != kRows)
-            state.SkipWithError("the raw query lost rows");
+    auto statement = store().provider->connection(true)->prepare(query.sqlQuery);
+    for (std::size_t i = 0; i < query.parameterList.size(); ++i)
+        statement->bind(query.parameterList[i], static_cast<int>(i) + 1);
+    std::size_t rows = 0;
+    while (statement->step()) {
+        benchmark::DoNotOptimize(statement->column<std::optional<std::string>>(0));
+        benchmark::DoNotOptimize(statement->column<std::int64_t>(1));
+        benchmark::DoNotOptimize(statement->column<std::int64_t>(2));
+        benchmark::DoNotOptimize(statement->column<std::int64_t>(3));
+        benchmark::DoNotOptimize(statement->column<std::int64_t>(4));
+        benchmark::DoNotOptimize(statement->column<double>(5));
+        ++rows;
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    return rows;
 }
 
 // The client's cursor alone over the same query: what the conversion into pages adds to it.
-void BM_ClientCursor(benchmark::State& state) {
+std::size_t readThroughCursor() {
     const AssembledQuery& query = store().query;
+    auto result = store().io->bridge->runReadQuery(query.sqlQuery, query.parameterList);
+    auto cursor = result.success()->value;
+    std::size_t rows = 0;
+    while (cursor->moveToNext()) {
+        benchmark::DoNotOptimize(cursor->getStringOrNull(0));
+        for (std::int32_t column = 1; column < 5; ++column)
+            benchmark::DoNotOptimize(cursor->getLongOrNull(column));
+        benchmark::DoNotOptimize(cursor->getDoubleOrNull(5));
+        ++rows;
+    }
+    cursor->close();
+    return rows;
+}
+
+template <std::size_t (*Read)()>
+void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
-        auto result = store().io->bridge->runReadQuery(query.sqlQuery, query.parameterList);
-        auto cursor = result.success()->value;
-        std::size_t rows = 0;
-        while (cursor->moveToNext()) {
-            benchmark::DoNotOptimize(cursor->getStringOrNull(0));
-            for (std::int32_t column = 1; column < 5; ++column)
-                benchmark::DoNotOptimize(cursor->getLongOrNull(column));
-            benchmark::DoNotOptimize(cursor->getDoubleOrNull(5));
-            ++rows;
-        }
-        cursor->close();
-        if (rows != kRows)
-            state.SkipWithError("the cursor lost rows");
+        if (Read() != kRows)
+            state.SkipWithError("rows were lost");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_DataPageExecutor(benchmark::State& state) {
+    BM_Read<readThroughExecutor>(state);
+}
+void BM_RawSteps(benchmark::State& state) {
+    BM_Read<readRaw>(state);
+}
+void BM_ClientCursor(benchmark::State& state) {
+    BM_Read<readThroughCursor>(state);
+}
+
+// The three in turns, so that a neighbour's load falls on all of them alike: the median seconds
+// of each over the rounds.
+struct InTurns {
+    double raw = 0;
+    double cursor = 0;
+    double executor = 0;
+};
+
+InTurns inTurns(int rounds) {
+    std::vector<double> raw, cursor, executor;
+    auto seconds = [](std::size_t (*read)()) {
+        const auto begin = std::chrono::steady_clock::now();
+        read();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    for (int round = 0; round < rounds; ++round) {
+        raw.push_back(seconds(readRaw));
+        executor.push_back(seconds(readThroughExecutor));
+        cursor.push_back(seconds(readThroughCursor));
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {median(raw), median(cursor), median(executor)};
 }
 
 // From the call to the executor until the first page of 20 rows has been converted.
@@ -223,14 +258,16 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     store();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.seconds["BM_RawSteps"];
-    const double executor = reporter.seconds["BM_DataPageExecutor"];
     const double firstPage = reporter.seconds["BM_FirstPage"];
-    const double cursor = reporter.seconds["BM_ClientCursor"];
-    if (raw > 0 && executor > 0) {
+    const InTurns turns = inTurns(9);
+    const double raw = turns.raw;
+    const double executor = turns.executor;
+    const double cursor = turns.cursor;
+    {
         std::printf(
-            "\n%d rows of six typed columns: the data-page executor %.0f rows/s, raw steps %.0f "
-            "rows/s, ratio %.2f (goal at least 0.40); first page of 20 rows in %.2f ms\n",
+            "\n%d rows of six typed columns, nine rounds in turns: the data-page executor %.0f "
+            "rows/s, raw steps %.0f rows/s, ratio %.2f (goal at least 0.40); first page of 20 rows "
+            "in %.2f ms\n",
             kRows, kRows / executor, kRows / raw, raw / executor, firstPage * 1000);
         std::printf("The client's cursor alone: %.0f rows/s (ratio %.2f to raw steps)\n",
                     kRows / cursor, raw / cursor);
