@@ -144,6 +144,10 @@ void VKDClientStoreService::install() {
     dataSynchronization_->setClientStoreProgressHandler(progressHandler);
     synchronization_->setStatusHandler(statusHandler);
     synchronization_->setProgressHandler(progressHandler);
+    synchronization_->setServiceBusy([weakSelf] {
+        auto self = weakSelf.lock();
+        return self && self->busy();
+    });
 
     auto center = NotificationCenter::defaultCenter();
     logoutObservation_ =
