@@ -82,9 +82,7 @@ void DiagnosticsTransferAppPlugin::transfer() {
         user = d.lastKnownUser();
     if (!user)
         return;
-    std::vector<std::string> secrets;
-    if (const auto tokens = d.session->tokens())
-        secrets = tokens->secrets();
+    auto secrets = d.session->secrets();
     auto sender = DiagnosticsTransferSender::make(d.httpSession, d.veltra, d.diagnostics);
     sender->transferLogs(*user, std::move(secrets), [](ErrorPtr error) {
         if (error)
