@@ -495,6 +495,7 @@ TEST_F(OfflineSyncSessionServicesIntegrationTest,
 TEST_F(OfflineSyncSessionServicesIntegrationTest, TheStoreStartsOnlyAfterConsentAndAnalyticsSetUp) {
     flags = offlineMode();
     const auto& analytics = VKDAnalytics::shared();
+    const auto configurationBefore = analytics->configuration();
     std::promise<void> release;
     analytics->analyticsQueue()->async([held = release.get_future().share()] { held.wait(); });
 
@@ -508,7 +509,8 @@ TEST_F(OfflineSyncSessionServicesIntegrationTest, TheStoreStartsOnlyAfterConsent
 
     release.set_value();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return store->count("start") == 1; }));
-    EXPECT_NE(analytics->sender(), nullptr);
+    // Set up: the fetched configuration is in effect.
+    EXPECT_NE(analytics->configuration(), configurationBefore);
     EXPECT_EQ(store->calls(), (std::vector<std::string>{"askForUserConsent", "start"}));
     status(Event::succeeded);
     EXPECT_TRUE(started.called);
