@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/Foundation/Dispatch.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploads.h"
+#include "VeltraOffline/Sources/Uploads/VKDFilesUpload.h"
+#include "VeltraOffline/Sources/Uploads/VKDFilesUploadSession.h"
 #include "VeltraOffline/Tests/Uploads/UploadsTestSupport.h"
 
 namespace {
@@ -17,8 +23,9 @@ using Code = VKDClientStoreErrorCode;
 class VKDDataUploadsIntegrationTest : public UploadsTest {
   protected:
     // Waits until the upload of `reference` satisfies `condition`.
-    bool waitForUpload(const std::string& reference,
-                       const std::function<bool(const std::optional<VKDDataUploadInfo>&)>& condition) {
+    bool waitForUpload(
+        const std::string& reference,
+        const std::function<bool(const std::optional<VKDDataUploadInfo>&)>& condition) {
         return pumpMainQueueUntil([&] { return condition(upload(reference)); },
                                   std::chrono::seconds(10));
     }
@@ -37,10 +44,10 @@ TEST_F(VKDDataUploadsIntegrationTest, WithForwardingOnTheFileGoesFirstAndThenIts
 
     const auto status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
-    EXPECT_EQ(uploadEvents.events(),
-              (std::vector<std::string>{"modified qx-photo.jpg queued",
-                                        "modified qx-photo.jpg started", "deleted qx-photo.jpg",
-                                        "completed"}));
+    EXPECT_EQ(
+        uploadEvents.events(),
+        (std::vector<std::string>{"modified qx-photo.jpg queued", "modified qx-photo.jpg started",
+                                  "deleted qx-photo.jpg", "completed"}));
     EXPECT_TRUE(binaryUploads().content("qx-photo.jpg") == content);
     const auto uploads = binaryUploads().uploads();
     ASSERT_EQ(uploads.size(), 1u);
@@ -236,4 +243,40 @@ TEST_F(VKDDataUploadsIntegrationTest, PausedTwiceTheFileArrivesWholeAndResumesNe
     EXPECT_GE(requests[2].byteStart.value_or(0), requests[1].byteStart.value_or(0));
     EXPECT_EQ(requests[2].byteStart, recorded);
     EXPECT_EQ(requests[2].status, 200);
+}
+
+TEST_F(VKDDataUploadsIntegrationTest, ATaskOfAReplacedRunnerEndsWithoutReachingIt) {
+    const auto uploads = service->dataUploads();
+    const URL url = *URL::make(server.url(module->binaryUploadPath()));
+    uploads->configure(url, "qxFirstInstallation");
+    const std::string content = uploadPattern(4 * 1024 * 1024);
+    VKDClientStoreFileManager::fileSystem()->createFile(
+        "qx-old.bin", std::vector<std::uint8_t>(content.begin(), content.end()));
+    uploads->addUpload("qx-old.bin");
+    binaryUploads().closeGate(64 * 1024);
+    uploads->start();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return binaryUploads().waitsAtGate(); }));
+
+    // Another installation: a runner and session of their own; the old task runs on.
+    const auto oldDelegateQueue = std::dynamic_pointer_cast<VKDFilesUpload>(uploads->filesUpload())
+                                      ->session()
+                                      ->session()
+                                      ->delegateQueue();
+    uploads->configure(url, "qxSecondInstallation");
+    uploadEvents.clear();
+    binaryUploads().openGate();
+    ASSERT_TRUE(waitForServerRequests(1));
+    EXPECT_EQ(binaryUploads().uploads()[0].status, 200);
+    // The task's end has been delivered once its record is gone and its queue has run dry.
+    ASSERT_TRUE(pumpMainQueueUntil([] {
+        const auto pending = URLSession::pendingBackgroundSessionIdentifiers();
+        return std::find(pending.begin(), pending.end(), "FilesUpload_qxFirstInstallation") ==
+               pending.end();
+    }));
+    oldDelegateQueue->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(drainMainQueue());
+    // Nothing heard of its end: the row stays as it was, no notification came.
+    ASSERT_TRUE(upload("qx-old.bin"));
+    EXPECT_EQ(upload("qx-old.bin")->status, VKDDataUploadInfoStatus::started);
+    EXPECT_TRUE(uploadEvents.events().empty());
 }

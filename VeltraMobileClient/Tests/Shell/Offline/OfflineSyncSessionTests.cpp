@@ -259,6 +259,8 @@ TEST_F(OfflineSyncSessionTest, AReadyStoreStartsAtOnceAndLaterStatusesDoNotReach
     drainMainQueue();
     EXPECT_TRUE(started.called);
     EXPECT_FALSE(started.error);
+    // A ready store asks no consent, but its run too follows the analytics set-up.
+    EXPECT_EQ(analyticsSetUps, 1);
     EXPECT_EQ(store->count("start"), 1);
     status(Event::failed, StoreCode::serverFailure);
     EXPECT_EQ(started.calls, 1);
