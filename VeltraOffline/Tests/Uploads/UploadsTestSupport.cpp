@@ -15,14 +15,14 @@ namespace {
 
 std::string kindName(VKDDataUploadError::Kind kind) {
     switch (kind) {
-    case VKDDataUploadError::Kind::invalidState:
-        return "invalidState";
-    case VKDDataUploadError::Kind::registryOperationFailed:
-        return "registryOperationFailed";
-    case VKDDataUploadError::Kind::networkError:
-        return "networkError";
-    case VKDDataUploadError::Kind::protocolVersionTooHigh:
-        return "protocolVersionTooHigh";
+        case VKDDataUploadError::Kind::invalidState:
+            return "invalidState";
+        case VKDDataUploadError::Kind::registryOperationFailed:
+            return "registryOperationFailed";
+        case VKDDataUploadError::Kind::networkError:
+            return "networkError";
+        case VKDDataUploadError::Kind::protocolVersionTooHigh:
+            return "protocolVersionTooHigh";
     }
     return "?";
 }

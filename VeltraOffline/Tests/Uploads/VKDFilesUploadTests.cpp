@@ -16,13 +16,14 @@
 
 namespace {
 
-const URL serviceURL = *URL::make("https://server.example/kx/offlinehttp/DataSync/qzBinaryUploadService");
+const URL serviceURL =
+    *URL::make("https://server.example/kx/offlinehttp/DataSync/qzBinaryUploadService");
 
 std::map<std::string, std::string> headersOf(const URLRequest& request) {
     std::map<std::string, std::string> headers;
-    for (const auto& name : {"Veltra-File-Reference-Id", "Veltra-File-Byte-Start",
-                             "Veltra-Client-Installation-Id", "Content-Type", "Veltra-Skip-Stream",
-                             "Veltra-DataSync-Protocol-Version"})
+    for (const auto& name :
+         {"Veltra-File-Reference-Id", "Veltra-File-Byte-Start", "Veltra-Client-Installation-Id",
+          "Content-Type", "Veltra-Skip-Stream", "Veltra-DataSync-Protocol-Version"})
         if (auto value = request.value(name))
             headers[name] = *value;
     return headers;
@@ -67,8 +68,8 @@ using VKDFilesUploadTest = ClientStoreTest;
 TEST_F(VKDFilesUploadTest, TheFileToSendHoldsTheBytesFromTheTransferredOffsetOn) {
     auto fileSystem = std::make_shared<VKDClientStoreFileSystem>();
     const std::string content = "0123456789";
-    const auto stored = fileSystem->createFile("qx.bin", std::vector<std::uint8_t>(
-                                                             content.begin(), content.end()));
+    const auto stored =
+        fileSystem->createFile("qx.bin", std::vector<std::uint8_t>(content.begin(), content.end()));
     VKDFilesUpload runner(std::make_shared<VKDUploadsRegistry>(daoProvider), fileSystem, nullptr);
     const auto partPath = fileSystem->temporaryDirectory() / "qx.bin.part";
     const auto read = [](const URL& url) {

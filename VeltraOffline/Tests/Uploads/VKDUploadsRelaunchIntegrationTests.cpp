@@ -79,11 +79,11 @@ TEST_F(VKDUploadsRelaunchIntegrationTest, TheNextProcessAdoptsTheTaskByItsHeader
     int handlerCalls = 0;
     bool onMainThread = false;
     VeltraOffline::ApplicationPlugin plugin;
-    plugin.applicationHandleEventsForBackgroundURLSession(
-        *UIApplication::shared(), identifier, [&] {
-            ++handlerCalls;
-            onMainThread = Thread::isMainThread();
-        });
+    plugin.applicationHandleEventsForBackgroundURLSession(*UIApplication::shared(), identifier,
+                                                          [&] {
+                                                              ++handlerCalls;
+                                                              onMainThread = Thread::isMainThread();
+                                                          });
     // The shared service it restored is not this test's: it stops, unbusy, before uploads go on.
     const auto shared = VKDClientStoreService::shared();
     shared->stop();
