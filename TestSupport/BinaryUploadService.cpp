@@ -88,9 +88,17 @@ void BinaryUploadService::serve(const LocalServer::Request& request,
     const auto& reference = upload.fileReferenceId;
     std::int64_t held = 0;
     {
-        std::lock_guard lock(mutex_);
+        // One request of a file at a time, as a server that appends must: a later one waits
+        // until the body of the earlier one (a cancelled client's, say) has been read.
+        std::unique_lock lock(mutex_);
+        gateChanged_.wait(lock, [&] { return released_ || !receiving_.contains(reference); });
+        receiving_.insert(reference);
         held = files_[reference].length;
     }
+    const auto done = [&] {
+        receiving_.erase(reference);
+        gateChanged_.notify_all();
+    };
     const bool matches = upload.byteStart == held;
     const bool read = reader([&](const char* data, std::size_t length) {
         upload.bodyLength += length;
@@ -110,6 +118,7 @@ void BinaryUploadService::serve(const LocalServer::Request& request,
     });
 
     std::lock_guard lock(mutex_);
+    done();
     if (!read) {
         // The client went away in the middle of the body: what arrived stays.
         uploads_.push_back(upload);

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ class BinaryUploadService {
     mutable std::mutex mutex_;
     std::condition_variable gateChanged_;
     std::map<std::string, File> files_;
+    std::set<std::string> receiving_;
     std::deque<Answer> answers_;
     std::optional<Answer> standingAnswer_;
     bool keepsContent_ = true;

@@ -94,6 +94,10 @@ class VKDAnalyticsIntegrationTest : public ClientStoreServiceTest {
         });
         return arrived;
     }
+    // The answer of a successful sending has come back: the files are gone, the retries stopped.
+    bool sentAndStopped() {
+        return pumpMainQueueUntil([&] { return closedFiles().empty() && !analytics->hasTimer(); });
+    }
     std::vector<fs::path> closedFiles() const {
         std::vector<fs::path> files;
         std::error_code error;
@@ -238,7 +242,7 @@ TEST_F(VKDAnalyticsIntegrationTest, AFailedRunIsOneLogbookWithEveryKeyAndNoSecre
          {bearer, cookie, std::string("qxRefresh-secret-1"), std::string("qx-demo-password")})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     // Sent: nothing waits any more.
-    EXPECT_TRUE(closedFiles().empty());
+    EXPECT_TRUE(sentAndStopped());
     const auto request = server.requests("POST", logs->uploadPath()).at(0);
     EXPECT_EQ(request.header("Content-Type"), "text/plain");
     EXPECT_TRUE(request.body.starts_with("requestJSON=%5B"));
@@ -303,8 +307,7 @@ TEST_F(VKDAnalyticsIntegrationTest, AFailingServerKeepsTheLogbooksAndIsTriedEver
     clock().advance(300s);
     ASSERT_TRUE(waitForUploads(3));
     // The first success deletes them and stops the retries.
-    EXPECT_TRUE(closedFiles().empty());
-    EXPECT_FALSE(analytics->hasTimer());
+    EXPECT_TRUE(sentAndStopped());
     EXPECT_EQ(logs->logbooks().size(), 2u);
     clock().advance(300s);
     EXPECT_TRUE(drainMainQueue());
@@ -329,6 +332,5 @@ TEST_F(VKDAnalyticsIntegrationTest, TheBackgroundStopsTheRetriesAndTheForeground
     logs->setUploadStatus(200);
     NotificationCenter::defaultCenter()->post(UIApplicationWillEnterForegroundNotification);
     ASSERT_TRUE(waitForUploads(2));
-    EXPECT_TRUE(closedFiles().empty());
-    EXPECT_FALSE(analytics->hasTimer());
+    EXPECT_TRUE(sentAndStopped());
 }

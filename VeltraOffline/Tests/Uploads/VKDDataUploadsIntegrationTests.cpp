@@ -280,3 +280,21 @@ TEST_F(VKDDataUploadsIntegrationTest, ATaskOfAReplacedRunnerEndsWithoutReachingI
     EXPECT_EQ(upload("qx-old.bin")->status, VKDDataUploadInfoStatus::started);
     EXPECT_TRUE(uploadEvents.events().empty());
 }
+
+TEST_F(VKDDataUploadsIntegrationTest, AResumeRightAfterAPauseWaitsForTheCancelledTaskAndSendsTheRest) {
+    const std::string content = uploadPattern(16 * 1024 * 1024);
+    queueFileAction("qx-audio.m4a", content);
+    const auto uploads = service->dataUploads();
+    binaryUploads().closeGate(1024 * 1024);
+    auto ended = startRun();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return binaryUploads().waitsAtGate(); },
+                                   std::chrono::seconds(10)));
+    // Back to back: the resume meets the task still being cancelled, and starts once it ended.
+    uploads->pause();
+    uploads->resume();
+    binaryUploads().openGate();
+    const auto status = finish(ended);
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_TRUE(binaryUploads().content("qx-audio.m4a") == content);
+    EXPECT_FALSE(upload("qx-audio.m4a"));
+}
