@@ -281,7 +281,8 @@ TEST_F(VKDDataUploadsIntegrationTest, ATaskOfAReplacedRunnerEndsWithoutReachingI
     EXPECT_TRUE(uploadEvents.events().empty());
 }
 
-TEST_F(VKDDataUploadsIntegrationTest, AResumeRightAfterAPauseWaitsForTheCancelledTaskAndSendsTheRest) {
+TEST_F(VKDDataUploadsIntegrationTest,
+       AResumeRightAfterAPauseWaitsForTheCancelledTaskAndSendsTheRest) {
     const std::string content = uploadPattern(16 * 1024 * 1024);
     queueFileAction("qx-audio.m4a", content);
     const auto uploads = service->dataUploads();
