@@ -30,7 +30,7 @@ class OfflineCaseTest : public VeltraTest {
     OfflineTree tree;
 };
 
-std::vector<std::string> keysOf(const RawJsonMap& map) {
+std::vector<std::string> viewNamesOf(const RawJsonMap& map) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : map)
         keys.push_back(key);
@@ -70,7 +70,7 @@ TEST_F(OfflineCaseTest, AnAssignmentsFormIsComposedFromTheStore) {
     const UIResources& ui = *value.uiResources;
     EXPECT_EQ(ui.root->config.name, "QyEnterDetails");
     EXPECT_EQ(ui.root->config.context, "caseInfo.content");
-    EXPECT_EQ(keysOf(ui.resources->views),
+    EXPECT_EQ(viewNamesOf(ui.resources->views),
               (std::vector<std::string>{"QyCustomerDetails", "QyEnterDetails", "qyCaseSummary"}));
     for (const auto& [name, view] : ui.resources->views)
         EXPECT_EQ(view.asArray().at(0).asObject().find("classID")->asString(), "QX-ORDER-WORK");
@@ -138,7 +138,7 @@ TEST_F(OfflineCaseTest, CyclicFlowsAndSelfReferencingViewsAnswerOnce) {
     auto response = assignment(OfflineCaseFixture::assignmentKey);
     ASSERT_TRUE(response.isSuccess()) << failureBody(response);
     const UIResources& ui = *response.success()->value.uiResources;
-    EXPECT_EQ(keysOf(ui.resources->views),
+    EXPECT_EQ(viewNamesOf(ui.resources->views),
               (std::vector<std::string>{"QyCustomerDetails", "QyEnterDetails", "qyCaseSummary"}));
     EXPECT_EQ(ui.actionButtons.get("main")->front().name, "Submit");
     EXPECT_EQ(ui.actionButtons.get("secondary")->front().name, "Previous");

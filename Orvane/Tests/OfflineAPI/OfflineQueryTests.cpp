@@ -62,14 +62,15 @@ class OfflineQueryTest : public VeltraTest {
     OfflineTree tree;
 };
 
-struct Flags {
+struct ReportFilterFlags {
     bool useNullIfEmpty = false;
     bool caseInsensitive = false;
     bool rightFunction = false;
 };
 
-std::string filter(const std::string& label, const std::string& left, const std::string& op,
-                   const std::string& right, Flags flags = {}) {
+std::string reportFilterJSON(const std::string& label, const std::string& left,
+                             const std::string& op, const std::string& right,
+                             ReportFilterFlags flags = {}) {
     auto flag = [](bool value) { return value ? "true" : "false"; };
     return R"({"isAssociation":false,"leftOperand":)" + jsonString(left) +
            R"(,"isLeftOperandAFunction":false,"isRightOperandAFunction":)" +
@@ -80,13 +81,13 @@ std::string filter(const std::string& label, const std::string& left, const std:
            "}";
 }
 
-std::string declared(const std::string& name, bool required = false) {
+std::string declaredParameterJSON(const std::string& name, bool required = false) {
     return R"({"name":")" + name + R"(","type":"Text","defaultValue":"")" +
            (required ? R"(,"required":true)" : "") + "}";
 }
 
 // The condition of the WHERE clause alone, and the values, as one line.
-std::string whereOf(const std::variant<AssembledQuery, std::string>& built) {
+std::string whereClauseOf(const std::variant<AssembledQuery, std::string>& built) {
     if (const auto* failure = std::get_if<std::string>(&built))
         return *failure;
     const auto& query = std::get<AssembledQuery>(built);
@@ -143,62 +144,67 @@ TEST_F(OfflineQueryTest, FiltersTranslateByTheirDataType) {
         std::string declared;
         std::string where;
     };
-    const std::string a = filter("A", ".qyStatus", "=", "'o'");
-    const std::string optional = "[" + declared("city") + "]";
+    const std::string a = reportFilterJSON("A", ".qyStatus", "=", "'o'");
+    const std::string optional = "[" + declaredParameterJSON("city") + "]";
     const Case cases[] = {
-        {"[" + a + "," + filter("B", ".qyStatus", "=", "Param.city") + "]", "A OR B", "{}",
-         optional, R"(("PC0"."qyStatus" = ?) | 'o' QX-Data-OrderLine)"},
-        {"[" + a + "," + filter("B", ".qyStatus", "!=", "Param.city", {.useNullIfEmpty = true}) +
-             "]",
+        {"[" + a + "," + reportFilterJSON("B", ".qyStatus", "=", "Param.city") + "]", "A OR B",
+         "{}", optional, R"(("PC0"."qyStatus" = ?) | 'o' QX-Data-OrderLine)"},
+        {"[" + a + "," +
+             reportFilterJSON("B", ".qyStatus", "!=", "Param.city", {.useNullIfEmpty = true}) + "]",
          "A OR B", "{}", optional,
          R"((("PC0"."qyStatus" = ?) OR ("PC0"."qyStatus" IS NULL)) | 'o' QX-Data-OrderLine)"},
-        {"[" + a + "," + filter("B", ".qyQuantity", ">", "3") + "," +
-             filter("C", ".qyPrice", "<", "5") + "]",
+        {"[" + a + "," + reportFilterJSON("B", ".qyQuantity", ">", "3") + "," +
+             reportFilterJSON("C", ".qyPrice", "<", "5") + "]",
          "(A OR B) AND C", "{}", "[]",
          R"(((("PC0"."qyStatus" = ?) OR ("PC0"."qyQuantity" > ?)) AND ("PC0"."qyPrice" < ?)) | 'o' 3 5.0 QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qyStatus", "=", "Param.city") + "]", "A", R"({"city":7})",
-         "[" + declared("city", true) + "]",
+        {"[" + reportFilterJSON("A", ".qyStatus", "=", "Param.city") + "]", "A", R"({"city":7})",
+         "[" + declaredParameterJSON("city", true) + "]",
          R"(QueryBuilderException: Not found value for required parameter "city")"},
-        {"[" + filter("A", ".qyStatus", "=", "Param.city") + "]", "A", "{}", "[]",
+        {"[" + reportFilterJSON("A", ".qyStatus", "=", "Param.city") + "]", "A", "{}", "[]",
          R"(QueryBuilderException: Not found parameter declaration for parameter "city")"},
         {"[" + a + "]", "a", "{}", "[]",
          R"(QueryBuilderException: Not found filter definition for filter label "a")"},
-        {"[" + filter("A", ".qyStatus", "STARTSWITH", "Param.city", {.caseInsensitive = true}) +
+        {"[" +
+             reportFilterJSON("A", ".qyStatus", "STARTSWITH", "Param.city",
+                              {.caseInsensitive = true}) +
              "]",
          "A", R"({"city":"Tr"})", optional,
          R"((LOWER("PC0"."qyStatus") LIKE LOWER(?) || '%') | Tr QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qyQuantity", "=", "007") + "]", "A", "{}", "[]",
+        {"[" + reportFilterJSON("A", ".qyQuantity", "=", "007") + "]", "A", "{}", "[]",
          R"(("PC0"."qyQuantity" = ?) | 7 QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qyQuantity", "=", "7.5") + "]", "A", "{}", "[]",
+        {"[" + reportFilterJSON("A", ".qyQuantity", "=", "7.5") + "]", "A", "{}", "[]",
          "QueryBuilderException: Unsupported 7.5 value for operation: ="},
-        {"[" + filter("A", ".qyShipped", "=", "Param.city") + "]", "A", R"({"city":"True"})",
-         optional, R"(("PC0"."qyShipped" = ?) | 1 QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qyShipped", "=", "Param.city") + "]", "A", R"({"city":"yes"})",
-         optional, "QueryBuilderException: Unsupported operand: yes for type: Boolean"},
-        {"[" + filter("A", ".qyDelivery", ">=", "Param.city") + "]", "A",
+        {"[" + reportFilterJSON("A", ".qyShipped", "=", "Param.city") + "]", "A",
+         R"({"city":"True"})", optional, R"(("PC0"."qyShipped" = ?) | 1 QX-Data-OrderLine)"},
+        {"[" + reportFilterJSON("A", ".qyShipped", "=", "Param.city") + "]", "A",
+         R"({"city":"yes"})", optional,
+         "QueryBuilderException: Unsupported operand: yes for type: Boolean"},
+        {"[" + reportFilterJSON("A", ".qyDelivery", ">=", "Param.city") + "]", "A",
          R"({"city":"2024-03-01"})", optional,
          R"((DATE("PC0"."qyDelivery"/1000, 'unixepoch') >= DATE(?/1000, 'unixepoch')) | 1709251200000 QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qySlot", "<", "Param.city") + "]", "A", R"({"city":"083000"})",
-         optional,
+        {"[" + reportFilterJSON("A", ".qySlot", "<", "Param.city") + "]", "A",
+         R"({"city":"083000"})", optional,
          R"((TIME("PC0"."qySlot"/1000, 'unixepoch') < TIME(?/1000, 'unixepoch')) | 30600000 QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qyStatus", "contains", "x") + "]", "A", "{}", "[]",
+        {"[" + reportFilterJSON("A", ".qyStatus", "contains", "x") + "]", "A", "{}", "[]",
          R"(("PC0"."qyStatus" LIKE '%' || ? || '%') | x QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qyStatus", "LIKE", "x") + "]", "A", "{}", "[]",
+        {"[" + reportFilterJSON("A", ".qyStatus", "LIKE", "x") + "]", "A", "{}", "[]",
          "QueryBuilderException: Unsupported operation: LIKE for type TEXT"},
-        {"[" + filter("A", ".qyStatus", "IS NOT NULL", "") + "]", "A", "{}", "[]",
+        {"[" + reportFilterJSON("A", ".qyStatus", "IS NOT NULL", "") + "]", "A", "{}", "[]",
          R"(("PC0"."qyStatus" IS NOT NULL) | QX-Data-OrderLine)"},
-        {"[" + filter("A", ".qyStatus", "=", "x", {.rightFunction = true}) + "]", "A", "{}", "[]",
-         "QueryBuilderException: Not supported function in any operand definition"},
+        {"[" + reportFilterJSON("A", ".qyStatus", "=", "x", {.rightFunction = true}) + "]", "A",
+         "{}", "[]", "QueryBuilderException: Not supported function in any operand definition"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(whereOf(build(linesWith(c.filters, c.logic, c.declared), c.parameters)), c.where)
+        EXPECT_EQ(whereClauseOf(build(linesWith(c.filters, c.logic, c.declared), c.parameters)),
+                  c.where)
             << c.filters << " " << c.logic;
 }
 
 TEST_F(OfflineQueryTest, LiteralsTravelBoundWhateverTheyHold) {
     using namespace std::string_literals;
     const std::string hostile = "it's') OR 1=1; --\0end"s;
-    auto built = build(linesWith("[" + filter("A", ".qyStatus", "=", hostile) + "]", "A"), "{}");
+    auto built =
+        build(linesWith("[" + reportFilterJSON("A", ".qyStatus", "=", hostile) + "]", "A"), "{}");
     ASSERT_TRUE(std::holds_alternative<AssembledQuery>(built)) << std::get<std::string>(built);
     const auto& query = std::get<AssembledQuery>(built);
     EXPECT_EQ(query.sqlQuery.find("1=1"), std::string::npos);

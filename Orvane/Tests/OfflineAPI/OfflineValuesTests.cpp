@@ -15,11 +15,11 @@
 namespace orvane::offline {
 namespace {
 
-PageRef page(std::string_view json) {
+PageRef pageOf(std::string_view json) {
     return decodePage(json);
 }
 
-std::string failureOf(const std::function<void()>& action) {
+std::string offlineFailureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const Throwable& e) {
@@ -102,12 +102,12 @@ TEST(FilterNode, NestingIsBoundedInsteadOfExhaustingTheStack) {
     deep += "1";
     for (int i = 0; i < 10'000; ++i)
         deep += ")";
-    EXPECT_EQ(failureOf([&] { FilterNode::from(deep); }),
+    EXPECT_EQ(offlineFailureOf([&] { FilterNode::from(deep); }),
               "IllegalArgumentException: Filter expression nests deeper than 128 levels");
     std::string chain = "1";
     for (int i = 2; i <= 200; ++i)
         chain += " OR " + std::to_string(i);
-    EXPECT_EQ(failureOf([&] { FilterNode::from(chain); }),
+    EXPECT_EQ(offlineFailureOf([&] { FilterNode::from(chain); }),
               "IllegalArgumentException: Filter expression nests deeper than 128 levels");
     std::string fits = "1";
     for (int i = 2; i <= 100; ++i)
@@ -116,7 +116,7 @@ TEST(FilterNode, NestingIsBoundedInsteadOfExhaustingTheStack) {
 }
 
 TEST(PageValues, AccessorsAnswerNothingForAbsentOrOtherKinds) {
-    auto p = page(R"({"int":"12","real":"12.0","n":7,"d":2.5,"t":"true","T":"True","b":false,
+    auto p = pageOf(R"({"int":"12","real":"12.0","n":7,"d":2.5,"t":"true","T":"True","b":false,
                       "dec":"1.50","date":"20240301","dt":"20240301T143000.123 GMT",
                       "time":"143000","bad":"x","empty":""})");
     EXPECT_EQ(getIntOrNull(*p, "int"), 12);
@@ -139,14 +139,14 @@ TEST(PageValues, AccessorsAnswerNothingForAbsentOrOtherKinds) {
     EXPECT_EQ(getDateOrNull(p->get("bad")), std::nullopt);
     EXPECT_EQ(getStringOrNull(*p, "absent"), std::nullopt);
     EXPECT_TRUE(getComparable(p->get("absent"), objects::FieldType::Integer).isNull());
-    EXPECT_EQ(failureOf([&] { getComparable(p->get("n"), objects::FieldType::PageList); }),
+    EXPECT_EQ(offlineFailureOf([&] { getComparable(p->get("n"), objects::FieldType::PageList); }),
               "IllegalArgumentException: Unknown field type \"PageList\"");
     EXPECT_EQ(objects::fieldTypeFrom("Date Time"), objects::FieldType::AltDateTime);
     EXPECT_EQ(objects::fieldTypeFrom("date"), std::nullopt);
 }
 
 TEST(PageValues, CopyKeepsDropsAndConvertsByFieldType) {
-    auto source = page(R"({"a":"20240301","b":"","c":"keep","rows":[{"d":"20240302"},"x"],
+    auto source = pageOf(R"({"a":"20240301","b":"","c":"keep","rows":[{"d":"20240302"},"x"],
                            "sub":{"d":"20240303"},"notList":"y"})");
     FieldTypes types{
         {"a", objects::FieldType::Date},        {"b", objects::FieldType::Date},
@@ -157,9 +157,9 @@ TEST(PageValues, CopyKeepsDropsAndConvertsByFieldType) {
         copy(*source, {}, {}, types)->toString(),
         R"({"a":"2024-03-01","c":"keep","rows":[{"d":"2024-03-02"}],"sub":{"d":"2024-03-03"}})");
     EXPECT_EQ(copy(*source, {"a", "c"}, {"c"})->toString(), R"({"a":"20240301"})");
-    EXPECT_EQ(getPageList(*page(R"({"l":[{"x":1},{"y":2}]})"), "l").size(), 2u);
-    EXPECT_TRUE(getPageList(*page(R"({"l":"text"})"), "l").empty());
-    EXPECT_EQ(failureOf([&] { getPageList(*page(R"({"l":[{"x":1},null]})"), "l"); }),
+    EXPECT_EQ(getPageList(*pageOf(R"({"l":[{"x":1},{"y":2}]})"), "l").size(), 2u);
+    EXPECT_TRUE(getPageList(*pageOf(R"({"l":"text"})"), "l").empty());
+    EXPECT_EQ(offlineFailureOf([&] { getPageList(*pageOf(R"({"l":[{"x":1},null]})"), "l"); }),
               "IllegalStateException: NZTIO referenced SerializableList is polymorphic");
 }
 
@@ -182,13 +182,14 @@ TEST(ILScalarSerializer, ReadsTheSixKindsByExactName) {
               &qil::TrueFalseScalar::shared());
     EXPECT_EQ(&serializer.deserialize(parseJson(R"({"name":"DOUBLE"})")),
               &qil::DoubleScalar::shared());
-    EXPECT_EQ(failureOf([&] { serializer.deserialize(parseJson(R"({"name":"truefalse"})")); }),
-              "IllegalStateException: ILScalar deserialization failed, unknown name truefalse");
-    EXPECT_EQ(failureOf([&] { serializer.deserialize(parseJson(R"({"kind":"TEXT"})")); }),
+    EXPECT_EQ(
+        offlineFailureOf([&] { serializer.deserialize(parseJson(R"({"name":"truefalse"})")); }),
+        "IllegalStateException: ILScalar deserialization failed, unknown name truefalse");
+    EXPECT_EQ(offlineFailureOf([&] { serializer.deserialize(parseJson(R"({"kind":"TEXT"})")); }),
               "IllegalStateException: ILScalar deserialization failed, name is null");
     std::string out;
     JsonWriter writer(out);
-    EXPECT_EQ(failureOf([&] { serializer.serialize(writer, qil::TextScalar::shared()); }),
+    EXPECT_EQ(offlineFailureOf([&] { serializer.serialize(writer, qil::TextScalar::shared()); }),
               "NotImplementedError: An operation is not implemented: Not implemented yet");
     EXPECT_EQ((encodeJson<qil::ILPageRecordType, qil::ILPageRecordType::Serializer>({})), "{}");
 
