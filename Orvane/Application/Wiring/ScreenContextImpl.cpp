@@ -159,8 +159,10 @@ Task<WidgetPtr> ScreenContextImpl::buildSearch(
 }
 
 Task<WidgetPtr> ScreenContextImpl::buildRootWidget(ViewId viewId, ZTCaseResponse response) {
-    return context_->useCases()->widgetHost().buildRootWidget()->invoke(std::move(viewId),
-                                                                        std::move(response));
+    std::shared_ptr<BuildRootWidget> build = context_->useCases()->widgetHost().buildRootWidget();
+    Task<BuildWidget::Result> building = build->invoke(std::move(viewId), std::move(response));
+    BuildWidget::Result built = co_await std::move(building);
+    co_return std::move(built.rootWidget);
 }
 
 HeaderWidgetPtr ScreenContextImpl::buildCaseHeader(const ViewId& viewId, const std::string& title,

@@ -284,8 +284,9 @@ TEST_F(UseCaseRegistry, ADataSourcesParametersComeFromItsDefinitionOrNoRequestIs
     std::shared_ptr<UseCases> useCases = build(false);
     std::shared_ptr<FetchDatapage> fetch = useCases->widget().fetchDatapage();
     ZTCaseResponse response = test::awaitTask(useCases->common().fetchCase()->invoke("C-7"));
-    WidgetPtr root = useCases->widgetHost().buildRootWidget()->build(
-        ViewId::root(0, NavigationItemId{1}), response);
+    WidgetPtr root = test::awaitTask(useCases->widgetHost().buildRootWidget()->invoke(
+                                         ViewId::root(0, NavigationItemId{1}), response))
+                         .rootWidget;
     using Parameter = ZTDataViewsMetadataResponse::Parameter;
     struct Case {
         std::string what;
