@@ -12,8 +12,8 @@ std::size_t DataPageCache::InvocationParams::hash() const {
 }
 
 std::string DataPageCache::InvocationParams::toString() const {
-    return "InvocationParams(dataPageName=" + dataPageName + ", parameters=" +
-           textOf(parameters) + ", query=" + textOf(query) + ", paging=" + textOf(paging) + ")";
+    return "InvocationParams(dataPageName=" + dataPageName + ", parameters=" + textOf(parameters) +
+           ", query=" + textOf(query) + ", paging=" + textOf(paging) + ")";
 }
 
 }  // namespace orvane::view

@@ -90,9 +90,8 @@ Task<FetchDatapage::Rows> fetchSingleItem(std::shared_ptr<UseCases> useCases, Wi
     DataViewQuery query(definition.distinctResultsOnly, selectPage(definition, metadata), {},
                         filterPage(metadata, condition, Comparator::EQUALS, true, true));
     std::shared_ptr<FetchDatapage> fetch = useCases->widget().fetchDatapage();
-    Task<FetchDatapage::Rows> fetching = fetch->invoke(widget, definition, metadata.parameters,
-                                                       std::move(query), std::nullopt,
-                                                       std::move(cache));
+    Task<FetchDatapage::Rows> fetching = fetch->invoke(
+        widget, definition, metadata.parameters, std::move(query), std::nullopt, std::move(cache));
     co_return co_await std::move(fetching);
 }
 
@@ -104,10 +103,9 @@ std::string_view rawValue(Comparator comparator) {
 
 view::DataType dataTypeFor(const std::vector<ZTDataViewsMetadataResponse::Field>& fields,
                            const std::string& name) {
-    auto field = std::find_if(fields.begin(), fields.end(),
-                              [&](const ZTDataViewsMetadataResponse::Field& f) {
-                                  return f.fieldID == name;
-                              });
+    auto field = std::find_if(
+        fields.begin(), fields.end(),
+        [&](const ZTDataViewsMetadataResponse::Field& f) { return f.fieldID == name; });
     return field == fields.end() ? view::DataType::TEXT : view::dataTypeFromRaw(field->dataType);
 }
 
@@ -169,8 +167,10 @@ PageRef buildConditions(const FetchMetadata::Result& metadata,
         page.page(entry, [&](SerializablePageBuilder& condition) {
             if (!caseSensitive && textProperty(type))
                 condition.scalar("ignoreCase", "true");
-            condition.page("lhs", [&](SerializablePageBuilder& lhs) { lhs.scalar("field", field); });
-            condition.page("rhs", [&](SerializablePageBuilder& rhs) { typedValue(rhs, type, value); });
+            condition.page("lhs",
+                           [&](SerializablePageBuilder& lhs) { lhs.scalar("field", field); });
+            condition.page("rhs",
+                           [&](SerializablePageBuilder& rhs) { typedValue(rhs, type, value); });
             condition.scalar("comparator", std::string(rawValue(comparator)));
         });
     }
@@ -202,7 +202,8 @@ std::vector<std::string> searchableFields(const std::vector<const views::FieldEl
 
 std::optional<DataViewQuery::Filter> createFilterPage(
     const widgets::DataSourceDefinition& definition, const FetchMetadata::Result& metadata,
-    const std::optional<std::string>& phrase, const std::vector<const views::FieldElement*>& columns) {
+    const std::optional<std::string>& phrase,
+    const std::vector<const views::FieldElement*>& columns) {
     if (!metadata.queryable || (definition.fieldsToSelect.empty() &&
                                 !metadata.remoteFilteringPossible && !definition.staticFilter))
         return std::nullopt;
@@ -212,10 +213,9 @@ std::optional<DataViewQuery::Filter> createFilterPage(
     OrderedMap<std::string, std::string> conditions;
     for (const std::string& name :
          intersectIfNotEmpty(metadata, definition.fieldsForDynamicFiltering)) {
-        const bool selected =
-            searchable.empty()
-                ? fieldTextProperty(metadata, name)
-                : std::find(searchable.begin(), searchable.end(), name) != searchable.end();
+        const bool selected = searchable.empty() ? fieldTextProperty(metadata, name)
+                                                 : std::find(searchable.begin(), searchable.end(),
+                                                             name) != searchable.end();
         if (selected)
             conditions.insertOrAssign(name, *phrase);
     }

@@ -53,7 +53,8 @@ std::vector<std::string> searchableFields(const std::vector<const views::FieldEl
 // None when the data view cannot take the filter: the request then carries the default query.
 std::optional<DataViewQuery::Filter> createFilterPage(
     const widgets::DataSourceDefinition& definition, const FetchMetadata::Result& metadata,
-    const std::optional<std::string>& phrase, const std::vector<const views::FieldElement*>& columns);
+    const std::optional<std::string>& phrase,
+    const std::vector<const views::FieldElement*>& columns);
 std::optional<DataViewQuery::Filter> createFilterPage(
     const FetchMetadata::Result& metadata, const OrderedMap<std::string, std::string>& params);
 std::optional<DataViewQuery> createQuery(const widgets::DataSourceDefinition& definition,
@@ -80,10 +81,10 @@ class FetchSingleItemDatapageImpl final : public FetchSingleItemDatapage {
   public:
     explicit FetchSingleItemDatapageImpl(Injector& injector)
         : useCases_(injector.inject<UseCases>()) {}
-    Task<FetchDatapage::Rows> invoke(WidgetPtr widget, widgets::DataSourceDefinition definition,
-                                     FetchMetadata::Result metadata, std::string field,
-                                     std::string value,
-                                     std::shared_ptr<const FetchDatapage::Cache> cache) const override;
+    Task<FetchDatapage::Rows> invoke(
+        WidgetPtr widget, widgets::DataSourceDefinition definition, FetchMetadata::Result metadata,
+        std::string field, std::string value,
+        std::shared_ptr<const FetchDatapage::Cache> cache) const override;
 
   private:
     Injected<UseCases> useCases_;

@@ -52,7 +52,8 @@ std::shared_ptr<Injector> HeaderBuilder::injector() const {
     return injector;
 }
 
-HeaderWidgetPtr HeaderBuilder::header(const ViewId& hostId, std::shared_ptr<view::HeaderState> state,
+HeaderWidgetPtr HeaderBuilder::header(const ViewId& hostId,
+                                      std::shared_ptr<view::HeaderState> state,
                                       view::DelegatePtr delegate) const {
     return std::static_pointer_cast<view::HeaderWidget>(
         view::makeStandaloneWidget(*injector(), hostId, std::move(state), {std::move(delegate)}));
@@ -79,8 +80,9 @@ HeaderWidgetPtr BuildCaseHeaderImpl::invoke(const ViewId& hostId, const std::str
         const bool followed = caseInfo.associations && caseInfo.associations->follows;
         state->actions.push_back(view::ActionFollow{next, followed, std::nullopt});
     }
-    return header(hostId, std::move(state),
-                  std::make_shared<view::CaseHeaderViewModelDelegate>(caseInfo.id, std::move(table)));
+    return header(
+        hostId, std::move(state),
+        std::make_shared<view::CaseHeaderViewModelDelegate>(caseInfo.id, std::move(table)));
 }
 
 HeaderWidgetPtr BuildEmptyHeaderImpl::invoke(const ViewId& hostId) const {
@@ -91,8 +93,7 @@ HeaderWidgetPtr BuildEmptyHeaderImpl::invoke(const ViewId& hostId) const {
                       std::nullopt, std::map<std::int32_t, FormActionCaseAction>{}));
 }
 
-HeaderWidgetPtr BuildAssignmentFormHeaderImpl::invoke(const ViewId& hostId,
-                                                      const std::string& eTag,
+HeaderWidgetPtr BuildAssignmentFormHeaderImpl::invoke(const ViewId& hostId, const std::string& eTag,
                                                       const ZTCaseResponse& response,
                                                       const Assignment& assignment) const {
     // The tasks come first: a response without a main button builds nothing and draws no id.

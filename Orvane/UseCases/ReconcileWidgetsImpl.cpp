@@ -40,8 +40,8 @@ std::optional<std::string> valueFor(const SerializablePage& page,
 
 // The referenced parameters whose value in `page` differs from their default; the defaults take
 // the new values in place.
-std::vector<std::string> updateAndGetChangedParams(std::vector<widgets::DataSourceParameter>& parameters,
-                                                   const SerializablePage& page) {
+std::vector<std::string> updateAndGetChangedParams(
+    std::vector<widgets::DataSourceParameter>& parameters, const SerializablePage& page) {
     std::vector<std::string> changed;
     for (widgets::DataSourceParameter& parameter : parameters) {
         auto* referenced = std::get_if<widgets::ReferencedParameter>(&parameter);
@@ -66,7 +66,8 @@ bool anyDanglingOrNonDirty(const std::vector<std::string>& paths, const WidgetPt
         });
         if (!found || !dynamic_cast<const view::FieldWidget*>(found.get()))
             return true;
-        const view::WidgetInternalState& internal = std::as_const(*found->viewModel()).internalState();
+        const view::WidgetInternalState& internal =
+            std::as_const(*found->viewModel()).internalState();
         if (!internal.field)
             throw IllegalArgumentException(kRequiredValueWasNull);
         if (!isFocusedOrDirty(internal))
@@ -157,9 +158,8 @@ Task<std::optional<ReconcileWidgets::Result>> reconcileLive(
     for (const WidgetPtr& removed : all.removedChildren)
         collectIds(removed, gone);
     ReconcileWidgets::Result result;
-    result.dependencies = dependencies.replaceKeyOnly(all.removedToNewId)
-                              .plus(fromNewTrees)
-                              .minus(gone);
+    result.dependencies =
+        dependencies.replaceKeyOnly(all.removedToNewId).plus(fromNewTrees).minus(gone);
     result.refreshableWidgets = std::move(refreshable);
     co_return result;
 }
@@ -233,7 +233,8 @@ ReconcileWidgetsImpl::TreeReconciliationData ReconcileWidgetsImpl::reconcile(
         if (kept->kind() == WidgetKind::DeferLoad && candidate->kind() == WidgetKind::DeferLoad &&
             !static_cast<const view::DeferLoadState&>(*candidate->state()).contentLoaded) {
             Logger::companion().warn(
-                kReconcileTag, "Will not use DeferLoadWidget with content not loaded for reconciliation");
+                kReconcileTag,
+                "Will not use DeferLoadWidget with content not loaded for reconciliation");
             result.push_back(kept);
             collectIds(candidate, data.discardedIds);
             discarded.push_back(candidate);

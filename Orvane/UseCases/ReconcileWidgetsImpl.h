@@ -34,8 +34,7 @@ class ReconcileWidgetsImpl final : public ReconcileWidgets {
         : dispatchers_(injector.inject<DispatcherProvider>()),
           useCases_(injector.inject<UseCases>()) {}
 
-    Task<std::optional<Result>> invoke(ViewId viewId, ZTCaseResponse response,
-                                       WidgetPtr rootWidget,
+    Task<std::optional<Result>> invoke(ViewId viewId, ZTCaseResponse response, WidgetPtr rootWidget,
                                        view::ValueDependencies dependencies) const override;
 
     // On the main thread: merges the children of `fresh` into `live`, whose container view model

@@ -69,9 +69,9 @@ Task<BuildWidget::Result> createRecord(std::shared_ptr<UseCases> useCases,
     });
     const auto index = static_cast<std::int32_t>(viewModel->children()->size());
     std::shared_ptr<ParseRecords> parse = useCases->widget().parseRecords();
-    Task<std::vector<BuildWidget::Result>> parsing =
-        parse->invoke(viewModel->id(), *internal.recordList, {record}, index, context,
-                      internal.multiRecordList->allowRowDelete, internal.multiRecordList->allowRowEdit);
+    Task<std::vector<BuildWidget::Result>> parsing = parse->invoke(
+        viewModel->id(), *internal.recordList, {record}, index, context,
+        internal.multiRecordList->allowRowDelete, internal.multiRecordList->allowRowEdit);
     std::vector<BuildWidget::Result> rows = co_await std::move(parsing);
     if (rows.empty())
         throw NoSuchElementException("List is empty.");
@@ -88,8 +88,9 @@ Task<std::vector<ParseListItems::Result>> parseListItems(
     std::weak_ptr<Injector> weakInjector, std::shared_ptr<UseCases> useCases, view::IdRef listId,
     view::RecordListSubState state, std::vector<SwipeAction> leftActions,
     std::vector<SwipeAction> rightActions, std::vector<PageRef> records) {
-    const bool follows = std::any_of(leftActions.begin(), leftActions.end(), ParseListItemsImpl::isFollow) ||
-                         std::any_of(rightActions.begin(), rightActions.end(), ParseListItemsImpl::isFollow);
+    const bool follows =
+        std::any_of(leftActions.begin(), leftActions.end(), ParseListItemsImpl::isFollow) ||
+        std::any_of(rightActions.begin(), rightActions.end(), ParseListItemsImpl::isFollow);
     std::vector<std::string> followedIds;
     if (follows) {
         std::shared_ptr<FetchFollowedIds> fetch = useCases->widget().fetchFollowedIds();
@@ -112,8 +113,8 @@ Task<std::vector<ParseListItems::Result>> parseListItems(
         const std::optional<std::string> refObjectKey = stringOrNull(record, "qxRefObjectKey");
         const std::optional<std::string> id = stringOrNull(record, "ID");
         const std::optional<std::string> contextId = stringOrNull(record, "ContextID");
-        const bool followed =
-            insKey && std::find(followedIds.begin(), followedIds.end(), *insKey) != followedIds.end();
+        const bool followed = insKey && std::find(followedIds.begin(), followedIds.end(),
+                                                  *insKey) != followedIds.end();
 
         auto itemState = std::make_shared<view::ListItemState>();
         std::map<std::int32_t, std::string> names;
@@ -154,8 +155,8 @@ Task<std::vector<ParseListItems::Result>> parseListItems(
                 std::move(caseId), std::move(assignmentId), std::move(names))},
             std::vector<WidgetPtr>{row.rootWidget});
         auto item = std::static_pointer_cast<view::ListItemWidget>(view::makeWidget(viewModel));
-        items.push_back({std::move(item), std::move(row.dependencies),
-                         std::move(row.refreshableWidgets)});
+        items.push_back(
+            {std::move(item), std::move(row.dependencies), std::move(row.refreshableWidgets)});
     }
     co_return items;
 }
@@ -213,7 +214,8 @@ Task<FetchDeferLoad::Result> fetchDeferLoad(std::shared_ptr<view::WidgetViewMode
     Task<ZTCaseResponse> fetching = fetch->invoke(*opened->caseId, section->name);
     ZTCaseResponse response = co_await std::move(fetching);
     std::shared_ptr<BuildRootWidget> build = useCases->widgetHost().buildRootWidget();
-    Task<BuildWidget::Result> building = build->invoke(hostOf(viewModel->id()), std::move(response));
+    Task<BuildWidget::Result> building =
+        build->invoke(hostOf(viewModel->id()), std::move(response));
     BuildWidget::Result built = co_await std::move(building);
 
     FetchDeferLoad::Result result{built.rootWidget, std::move(built.dependencies),

@@ -25,8 +25,9 @@ Task<std::vector<SearchViewState::Result>> search(std::shared_ptr<UseCases> useC
     FetchMetadata::Result metadata = co_await std::move(reading);
     std::unordered_map<std::string, LabelFormat> formats;
     for (const ZTDataViewsMetadataResponse::Field& field : metadata.fields)
-        formats.insert_or_assign(field.fieldID, field.fieldType ? toLabelFormat(*field.fieldType)
-                                                                : toDataLabelFormat(field.dataType));
+        formats.insert_or_assign(field.fieldID, field.fieldType
+                                                    ? toLabelFormat(*field.fieldType)
+                                                    : toDataLabelFormat(field.dataType));
 
     std::shared_ptr<FetchDatapage> fetch = useCases->widget().fetchDatapage();
     Task<FetchDatapage::Rows> fetching = fetch->invoke(
@@ -41,8 +42,9 @@ Task<std::vector<SearchViewState::Result>> search(std::shared_ptr<UseCases> useC
         result.data.reserve(row->size());
         for (const auto& [name, element] : row->entries()) {
             auto format = formats.find(name);
-            result.data.append(name, {asStringValue(element).value_or(""),
-                                      format == formats.end() ? LabelFormat::Plain : format->second});
+            result.data.append(name,
+                               {asStringValue(element).value_or(""),
+                                format == formats.end() ? LabelFormat::Plain : format->second});
         }
         results.push_back(std::move(result));
     }
@@ -56,9 +58,8 @@ Task<std::vector<SearchViewState::Result>> search(std::shared_ptr<UseCases> useC
         if (!status)
             continue;
         const bool matches =
-            std::any_of(filters.status.begin(), filters.status.end(), [&](auto chosen) {
-                return status->value.starts_with(valueOf(chosen));
-            });
+            std::any_of(filters.status.begin(), filters.status.end(),
+                        [&](auto chosen) { return status->value.starts_with(valueOf(chosen)); });
         if (matches)
             kept.push_back(std::move(result));
     }

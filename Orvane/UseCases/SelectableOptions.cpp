@@ -90,7 +90,7 @@ view::WidgetStatePtr refreshSemanticLink(view::WidgetInternalState& internal,
         return state;
     std::string text = textAt(*linked, segments.back()).value_or("");
     std::string key = linked->containsKey("qyGUID") ? textAt(*linked, "qyGUID").value_or("")
-                                                     : textAt(*linked, "qzInsKey").value_or("");
+                                                    : textAt(*linked, "qzInsKey").value_or("");
     sub.previewKey = key;
     view::FieldSubState& field = internal.requireField();
     field.clickIntent = nullptr;

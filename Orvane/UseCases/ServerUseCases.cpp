@@ -21,8 +21,8 @@ Task<void> expectSuccess(Task<Response<T, H>> request) {
 }
 
 Task<std::vector<std::string>> followedIds(std::shared_ptr<Storage> storage) {
-    auto request = storage->data(FetchFollowedIdsImpl::kDataView, nullptr, std::nullopt,
-                                 std::nullopt);
+    auto request =
+        storage->data(FetchFollowedIdsImpl::kDataView, nullptr, std::nullopt, std::nullopt);
     auto answer = co_await std::move(request);
     std::vector<std::string> ids;
     for (const PageRef& row : checkSuccess(answer).value.data())
@@ -104,8 +104,8 @@ Task<view::OperatorDetails> operatorFromDataPage(std::shared_ptr<Storage> storag
                                                  std::string operatorId) {
     // The id is written as a JSON string: a quote in it stays inside "opname".
     std::string parameters = "{\"opname\":" + jsonString(operatorId) + "}";
-    auto request = storage->singlePageData(FetchOperatorDetailsAurivo::kDataPage,
-                                           std::move(parameters));
+    auto request =
+        storage->singlePageData(FetchOperatorDetailsAurivo::kDataPage, std::move(parameters));
     auto answer = co_await std::move(request);
     const PageRef& page = checkSuccess(answer).value;
     if (!page)
@@ -184,7 +184,8 @@ Task<std::string> DownloadAttachmentImpl::invoke(std::string attachmentId,
 }
 
 PageRef FetchOperatorDetailsSkyramp::createDataViewParam(const std::string& operatorId) {
-    return serializablePage([&](SerializablePageBuilder& b) { b.scalar("BusinessID", operatorId); });
+    return serializablePage(
+        [&](SerializablePageBuilder& b) { b.scalar("BusinessID", operatorId); });
 }
 
 Task<view::OperatorDetails> FetchOperatorDetailsSkyramp::invoke(std::string operatorId) const {

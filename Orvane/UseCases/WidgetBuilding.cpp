@@ -18,7 +18,8 @@ using widgets::WidgetTree;
 // What one build collects while it walks the tree, in walk order; discarded at the end. The
 // tree outlives the build, so the tables point into it.
 struct BuildTables {
-    std::vector<std::pair<WidgetPtr, const std::map<PropertyName, std::shared_ptr<widgets::Expression>>*>>
+    std::vector<
+        std::pair<WidgetPtr, const std::map<PropertyName, std::shared_ptr<widgets::Expression>>*>>
         expressions;
     std::vector<std::pair<view::IdRef, const std::map<PropertyName, std::string>*>> whens;
     std::vector<view::IdRef> declarative;
@@ -74,8 +75,8 @@ WidgetPtr visit(Injector& injector, const WidgetTree& node, std::optional<view::
             throw IllegalStateException("An address widget has at least one line");
         tables.addresses.emplace_back(node.children->front()->id, node.id);
     }
-    WidgetPtr widget = view::makeWidget(
-        view::WidgetViewModelImpl::fromTree(injector, node, std::move(parentId), std::move(children)));
+    WidgetPtr widget = view::makeWidget(view::WidgetViewModelImpl::fromTree(
+        injector, node, std::move(parentId), std::move(children)));
     if (!node.expressions.empty())
         tables.expressions[expressionsAt].first = widget;
     // The children may have grown the list, never moved it.
@@ -132,8 +133,7 @@ view::ValueDependencies valueDependencies(const BuildTables& tables) {
                 continue;
             std::vector<view::IdRef> feeding = idsOf(tables.fieldsNamed(referenced->path));
             if (feeding.empty()) {
-                graph.dangling.insert(
-                    {widgetId, referenced->path, referenced->isDeclarative});
+                graph.dangling.insert({widgetId, referenced->path, referenced->isDeclarative});
                 continue;
             }
             for (const view::IdRef& id : feeding)
@@ -183,8 +183,8 @@ view::ValueDependencies valueDependencies(const BuildTables& tables) {
 
 Task<widgets::WidgetTreeRef> parse(widgets::WidgetEnvironment environment,
                                    ZTCaseResponse response) {
-    auto visitor = widgets::WidgetVisitor::build(std::move(environment),
-                                                 std::make_shared<ZTCaseResponse>(std::move(response)));
+    auto visitor = widgets::WidgetVisitor::build(
+        std::move(environment), std::make_shared<ZTCaseResponse>(std::move(response)));
     co_return visitor->visitRoot();
 }
 
@@ -194,7 +194,8 @@ Task<BuildWidget::Result> buildRoot(std::shared_ptr<DispatcherProvider> dispatch
     co_await on(dispatchers->defaultDispatcher());
     std::shared_ptr<BuildWidget> build = useCases->common().buildWidget();
     std::shared_ptr<ParseWidget> parseWidget = useCases->common().parseWidget();
-    Task<widgets::WidgetTreeRef> parsing = parseWidget->invoke(std::move(viewId), std::move(response));
+    Task<widgets::WidgetTreeRef> parsing =
+        parseWidget->invoke(std::move(viewId), std::move(response));
     widgets::WidgetTreeRef tree = co_await std::move(parsing);
     Task<BuildWidget::Result> building = build->invoke(std::move(tree));
     co_return co_await std::move(building);
@@ -306,8 +307,7 @@ bool ProcessExpressionImpl::evaluate(const widgets::Expression& expression,
     return expression.result(arguments);
 }
 
-bool ProcessExpressionImpl::evaluate(const WidgetPtr& widget,
-                                     const widgets::Expression& expression,
+bool ProcessExpressionImpl::evaluate(const WidgetPtr& widget, const widgets::Expression& expression,
                                      const widgets::ExpressionArguments& values) const {
     FieldValue fieldValue = [&widget](const std::string& name) -> std::optional<std::string> {
         view::WidgetSearch search(widget, [&name](const WidgetPtr& candidate) {

@@ -192,7 +192,8 @@ Task<void> SearchViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> view
     const auto* filter = intent->as<widget::search::Filter>();
     if (!filter)
         co_return;
-    const auto publish = [&](bool loading, std::optional<std::vector<SearchViewState::Result>> results) {
+    const auto publish = [&](bool loading,
+                             std::optional<std::vector<SearchViewState::Result>> results) {
         WidgetStatePtr state = viewModel->state();
         const auto& search = static_cast<const SearchViewState&>(*state);
         update(search.with([&](SearchViewState& copy) {

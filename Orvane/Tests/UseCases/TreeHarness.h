@@ -1,0 +1,66 @@
+#pragma once
+// Use cases over widget trees in the widget harness: responses written as a few view elements,
+// tasks run to their end on the harness's manual main and background queues, and a text dump of
+// a built tree with its value dependencies for golden files.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "Orvane/Application/Injection/UseCases.h"
+#include "Orvane/Model/Response/RoutingInfo.h"
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/UseCases/EngineUseCases.h"
+
+namespace orvane::testing {
+
+// The harness with an (empty) routing table, so that the URL resolver answers case links.
+struct TreeHarness : WidgetHarness {
+    TreeHarness() {
+        injector->routingInfoSource = [] { return std::make_shared<const RoutingInfo>(); };
+    }
+
+    std::shared_ptr<UseCases> useCases() { return injector->inject<UseCases>().get(); }
+
+    // Runs `task` as the main thread would start it, draining both queues until it ends.
+    template <class T>
+    T run(Task<T> task) {
+        std::optional<detail::Outcome<T>> outcome;
+        detail::startDetached(std::move(task), TaskContext{dispatchers->main(), {}},
+                              [&outcome](detail::Outcome<T> ended) { outcome.emplace(std::move(ended)); });
+        for (int round = 0; round < 10000 && !outcome; ++round)
+            dispatchers->drain();
+        if (!outcome)
+            throw std::runtime_error("The task did not end on the manual queues");
+        return outcome->take();
+    }
+
+    // The root built from `response` for the harness's screen, made the screen's tree.
+    BuildWidget::Result build(const ZTCaseResponse& response) {
+        BuildWidget::Result result =
+            run(useCases()->widgetHost().buildRootWidget()->invoke(screen, response));
+        host->root = result.rootWidget;
+        host->hostState = std::make_shared<view::WidgetHostState::Opened>(
+            false, response.data.caseInfo.id, host->root);
+        dispatchers->drain();
+        return result;
+    }
+};
+
+// A case response whose root view "qxForm" (class "Qx-Work") holds `elements` (a JSON array of
+// view elements) in a region "Main". `extraViews` are more views by name (a JSON object's
+// members), `fields` the field definitions, `content` the case content and `when` the server's
+// when-condition results.
+ZTCaseResponse formResponse(const std::string& elements, const std::string& content = "{}",
+                            const std::string& extraViews = "", const std::string& fields = "{}",
+                            const std::string& when = "{}", const std::string& rootView = "qxForm");
+
+// "#<id> <Kind> <name>" per widget, indented by depth; then each map and set of the graph, one
+// entry a line, with widget ids as they are.
+std::string dumpBuild(const BuildWidget::Result& result);
+
+// The first widget of the tree whose state is named `name`.
+WidgetPtr named(const WidgetPtr& root, const std::string& name, std::size_t occurrence = 0);
+
+}  // namespace orvane::testing
