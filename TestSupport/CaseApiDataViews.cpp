@@ -46,8 +46,8 @@ bool conditionHolds(const bjson::object& row, const bjson::object& condition) {
         return false;
     const bjson::value& expected = rhs->at("value");
     const bjson::value* comparator = condition.if_contains("comparator");
-    const bool ignoreCase = condition.if_contains("ignoreCase") &&
-                            rowText(condition.at("ignoreCase")) == "true";
+    const bool ignoreCase =
+        condition.if_contains("ignoreCase") && rowText(condition.at("ignoreCase")) == "true";
     std::string actualText = rowText(*field);
     std::string expectedText = rowText(expected);
     if (ignoreCase) {
@@ -101,15 +101,6 @@ std::string firstParameter(const bjson::object& request, std::string_view name) 
     return value ? rowText(*value) : std::string();
 }
 
-bool rowHoldsPhrase(const bjson::object& row, const std::string& phrase) {
-    if (phrase.empty())
-        return true;
-    const std::string wanted = lowerForRows(phrase);
-    return std::any_of(row.begin(), row.end(), [&](const auto& entry) {
-        return entry.value().is_string() && lowerForRows(rowText(entry.value())).find(wanted) != std::string::npos;
-    });
-}
-
 }  // namespace
 
 void CaseApiDataViews::setRows(const std::string& name, const std::string& rowsJson) {
@@ -124,10 +115,11 @@ bool CaseApiDataViews::hasRows(const std::string& name) const {
            (name == "UserByBusinessID" && !operators_.empty());
 }
 
-bjson::array CaseApiDataViews::rowsFor(const std::string& name, const bjson::object& request) const {
+bjson::array CaseApiDataViews::rowsFor(const std::string& name,
+                                       const bjson::object& request) const {
     std::lock_guard lock(mutex_);
     bjson::array rows;
-    if (name == "D_qxGetAllFollowedCases") {
+    if (name == "D_qxGetAllFollowedCases" && !rows_.contains(name)) {
         std::set<std::string> followed;
         for (const auto& [key, people] : followers_) {
             if (!people.empty())
@@ -137,7 +129,7 @@ bjson::array CaseApiDataViews::rowsFor(const std::string& name, const bjson::obj
             rows.push_back(bjson::object{{"qzInsKey", id}});
         return rows;
     }
-    if (name == "UserByBusinessID") {
+    if (name == "UserByBusinessID" && !rows_.contains(name)) {
         const std::string wanted = firstParameter(request, "BusinessID");
         if (auto found = operators_.find(wanted); found != operators_.end()) {
             const bjson::object& info = found->second;
@@ -153,12 +145,11 @@ bjson::array CaseApiDataViews::rowsFor(const std::string& name, const bjson::obj
     auto found = rows_.find(name);
     if (found == rows_.end())
         return rows;
-    const std::string phrase = name == "D_qySearch" ? firstParameter(request, "SearchString") : "";
     const bjson::object* query = memberObject(request, "query");
     const bjson::object* filter = query ? memberObject(*query, "filter") : nullptr;
     for (const bjson::value& row : found->second) {
         const bjson::object* fields = row.if_object();
-        if (!fields || !rowHoldsPhrase(*fields, phrase))
+        if (!fields)
             continue;
         if (!filter || filterMatches(*fields, *filter))
             rows.push_back(row);
@@ -175,16 +166,24 @@ std::optional<std::string> CaseApiDataViews::query(const std::string& name,
     if (!request)
         throw std::invalid_argument("A data view request is a JSON object");
     bjson::array rows = rowsFor(name, *request);
+    const auto total = static_cast<std::int64_t>(rows.size());
+    std::int64_t number = 1;
+    std::int64_t size = total;
     if (const bjson::object* paging = memberObject(*request, "paging")) {
-        const auto number = paging->at("pageNumber").to_number<std::int64_t>();
-        const auto size = paging->at("pageSize").to_number<std::int64_t>();
+        number = paging->at("pageNumber").to_number<std::int64_t>();
+        size = paging->at("pageSize").to_number<std::int64_t>();
         const auto first = std::max<std::int64_t>(0, (number - 1) * size);
         bjson::array page;
-        for (auto at = first; at < first + size && at < static_cast<std::int64_t>(rows.size()); ++at)
+        for (auto at = first; at < first + size && at < total; ++at)
             page.push_back(rows[static_cast<std::size_t>(at)]);
         rows = std::move(page);
     }
-    return bjson::serialize(bjson::object{{"data", std::move(rows)}});
+    return bjson::serialize(bjson::object{{"fetchDateTime", "20240305T101530.000 GMT"},
+                                          {"resultCount", total},
+                                          {"data", std::move(rows)},
+                                          {"hasMoreResults", number * size < total},
+                                          {"pageNumber", number},
+                                          {"pageSize", size}});
 }
 
 void CaseApiDataViews::setMetadata(const std::string& name, const std::string& text) {
@@ -205,8 +204,9 @@ void CaseApiDataViews::setOperator(const std::string& id, const std::string& inf
 }
 
 std::optional<std::string> CaseApiDataViews::operatorProfile(const std::string& parameters) const {
-    bjson::value parsed = bjson::parse(parameters);
-    const bjson::object* object = parsed.if_object();
+    boost::system::error_code error;
+    bjson::value parsed = bjson::parse(parameters, error);
+    const bjson::object* object = error ? nullptr : parsed.if_object();
     // The parameters name exactly one operator.
     if (!object || object->size() != 1 || !object->if_contains("opname"))
         return std::nullopt;

@@ -3,8 +3,7 @@
 // data_views/<name> narrowed by the request's filter (its conditions compare a row's field with
 // EQ or CONTAINS, optionally ignoring case, joined by the filter's logic of AND and OR, all of
 // them ANDed without one) and cut to the requested page; metadata per name; operator profiles
-// for the two operator data views; the cases that have followers; and the search data view, whose
-// rows are those holding the search phrase.
+// for the two operator data views; and the cases that have followers.
 
 #include <map>
 #include <mutex>

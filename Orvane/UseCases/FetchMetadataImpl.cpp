@@ -69,7 +69,12 @@ FetchMetadata::Result FetchMetadataImpl::toResult(const ZTDataViewsMetadataRespo
 }
 
 std::shared_ptr<FetchMetadataImpl::Store> FetchMetadataImpl::store() const {
-    std::shared_ptr<const void> configuration = context_->applicationShell()->bootstrapConfig();
+    std::shared_ptr<const void> configuration;
+    try {
+        configuration = context_->applicationShell()->bootstrapConfig();
+    } catch (const IllegalStateException&) {
+        // Before the first bootstrap the store serves as the one of no configuration.
+    }
     std::lock_guard lock(mutex_);
     if (!store_ || storeConfiguration_ != configuration) {
         store_ = std::make_shared<Store>();

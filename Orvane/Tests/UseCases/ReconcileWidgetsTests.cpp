@@ -47,8 +47,9 @@ class Reconciliation : public ::testing::Test {
 };
 
 TEST_F(Reconciliation, TypedValuesStayAndTheServersReachTheFieldsNobodyEdits) {
-    live = harness.build(formResponse("[" + text("qxA") + "," + text("qxB") + "," + text("qxC") + "]",
-                                      R"({"qxA": "a", "qxB": "b", "qxC": "c"})"));
+    live =
+        harness.build(formResponse("[" + text("qxA") + "," + text("qxB") + "," + text("qxC") + "]",
+                                   R"({"qxA": "a", "qxB": "b", "qxC": "c"})"));
     WidgetPtr a = named(live.rootWidget, "qxA");
     WidgetPtr b = named(live.rootWidget, "qxB");
     WidgetPtr c = named(live.rootWidget, "qxC");
@@ -57,8 +58,9 @@ TEST_F(Reconciliation, TypedValuesStayAndTheServersReachTheFieldsNobodyEdits) {
     b->viewModel()->onIntent(view::widget::field::Focus::instance());
     harness.dispatchers->drain();
 
-    auto result = reconcile(formResponse("[" + text("qxA") + "," + text("qxB") + "," + text("qxC") + "]",
-                                         R"({"qxA": "A", "qxB": "B", "qxC": "C"})"));
+    auto result =
+        reconcile(formResponse("[" + text("qxA") + "," + text("qxB") + "," + text("qxC") + "]",
+                               R"({"qxA": "A", "qxB": "B", "qxC": "C"})"));
     ASSERT_TRUE(result);
     // The live widgets stay, with their view models.
     EXPECT_EQ(named(live.rootWidget, "qxA"), a);
@@ -71,12 +73,14 @@ TEST_F(Reconciliation, TypedValuesStayAndTheServersReachTheFieldsNobodyEdits) {
 
 TEST_F(Reconciliation, AChangedKindIsReplacedAndTheGraphFollowsItsNewId) {
     const std::string watcher = text("qxWatch", R"(, "visibility": "@E .qxKind == 'x'")");
-    live = harness.build(formResponse("[" + text("qxKind") + "," + watcher + "]", R"({"qxKind": "x"})"));
+    live = harness.build(
+        formResponse("[" + text("qxKind") + "," + watcher + "]", R"({"qxKind": "x"})"));
     WidgetPtr before = named(live.rootWidget, "qxKind");
     ASSERT_TRUE(live.dependencies.expressions.get(before->id()));
 
     auto result = reconcile(formResponse(
-        R"([{"type": "Dropdown", "config": {"value": "@P .qxKind", "label": "@L Kind"}},)" + watcher + "]",
+        R"([{"type": "Dropdown", "config": {"value": "@P .qxKind", "label": "@L Kind"}},)" +
+            watcher + "]",
         R"({"qxKind": "x"})"));
     ASSERT_TRUE(result);
     WidgetPtr after = named(live.rootWidget, "qxKind");
@@ -103,10 +107,11 @@ TEST_F(Reconciliation, ASelectableThatGainsADataSourceIsReplaced) {
         std::string after;
         bool replaced;
     };
-    for (const Case& c : {Case{plain, sourced, true}, Case{sourced, sourced, false},
-                          Case{sourced, plain, false}}) {
+    for (const Case& c :
+         {Case{plain, sourced, true}, Case{sourced, sourced, false}, Case{sourced, plain, false}}) {
         TreeHarness fresh;
-        BuildWidget::Result tree = fresh.build(formResponse("[" + c.before + "]", "{}", "", fields));
+        BuildWidget::Result tree =
+            fresh.build(formResponse("[" + c.before + "]", "{}", "", fields));
         WidgetPtr city = named(tree.rootWidget, "qxCity");
         auto result = fresh.run(fresh.useCases()->widgetHost().reconcileWidgets()->invoke(
             fresh.screen, formResponse("[" + c.after + "]", "{}", "", fields), tree.rootWidget,
@@ -121,8 +126,8 @@ TEST_F(Reconciliation, ASelectableThatGainsADataSourceIsReplaced) {
 
 TEST_F(Reconciliation, EqualNamesMatchInOrderAndRemovedWidgetsLeaveTheGraph) {
     const std::string watcher = text("qxWatch", R"(, "visibility": "@E .qxGone == 'x'")");
-    live = harness.build(formResponse("[" + text("qxTwin") + "," + text("qxTwin") + "," + text("qxGone") +
-                                      "," + watcher + "]"));
+    live = harness.build(formResponse("[" + text("qxTwin") + "," + text("qxTwin") + "," +
+                                      text("qxGone") + "," + watcher + "]"));
     WidgetPtr first = named(live.rootWidget, "qxTwin");
     WidgetPtr second = named(live.rootWidget, "qxTwin", 1);
     WidgetPtr gone = named(live.rootWidget, "qxGone");
@@ -147,9 +152,10 @@ TEST_F(Reconciliation, EqualNamesMatchInOrderAndRemovedWidgetsLeaveTheGraph) {
 
 TEST_F(Reconciliation, AnUnloadedDeferredSectionKeepsItsContent) {
     const std::string section = R"({"type": "DeferLoad", "config": {"name": "qxLater"}})";
-    const std::string later = R"("qxLater": {"type": "View", "name": "qxLater", "classID": "Qx-Work",
+    const std::string later =
+        R"("qxLater": {"type": "View", "name": "qxLater", "classID": "Qx-Work",
         "config": {"template": "OneColumn"}, "children": [)" +
-                              text("qxInside") + "]}";
+        text("qxInside") + "]}";
     live = harness.build(formResponse("[" + section + "]", R"({"qxInside": "kept"})", later));
     WidgetPtr loaded = named(live.rootWidget, "qxLater");
     WidgetPtr inside = named(live.rootWidget, "qxInside");
@@ -164,9 +170,10 @@ TEST_F(Reconciliation, AnUnloadedDeferredSectionKeepsItsContent) {
 }
 
 TEST_F(Reconciliation, EveryCorrespondingViewKeepsItsChildren) {
-    const std::string inner = R"("qxInner": {"type": "View", "name": "qxInner", "classID": "Qx-Work",
+    const std::string inner =
+        R"("qxInner": {"type": "View", "name": "qxInner", "classID": "Qx-Work",
         "config": {"template": "OneColumn"}, "children": [)" +
-                              text("qxShared") + "]}";
+        text("qxShared") + "]}";
     const std::string twoInner =
         R"([{"type": "reference", "config": {"name": "qxInner", "type": "view"}},
             {"type": "reference", "config": {"name": "qxInner", "type": "view"}}])";
@@ -178,7 +185,8 @@ TEST_F(Reconciliation, EveryCorrespondingViewKeepsItsChildren) {
     ASSERT_EQ(views.size(), 2u);
 
     // A refresh of the inner view alone.
-    auto result = reconcile(formResponse(twoInner, R"({"qxShared": "S"})", inner, "{}", "{}", "qxInner"));
+    auto result =
+        reconcile(formResponse(twoInner, R"({"qxShared": "S"})", inner, "{}", "{}", "qxInner"));
     ASSERT_TRUE(result);
     for (const WidgetPtr& view : views) {
         ASSERT_EQ(view->viewModel()->children()->size(), 1u);
@@ -195,7 +203,8 @@ TEST_F(Reconciliation, NothingCorrespondsOrNothingIsBuilt) {
     EXPECT_FALSE(reconcile(noRoot));
     EXPECT_EQ(valueOf(a), "new");
     // Another view name: no view corresponds.
-    const std::string other = R"("qxOther": {"type": "View", "name": "qxOther", "classID": "Qx-Work",
+    const std::string other =
+        R"("qxOther": {"type": "View", "name": "qxOther", "classID": "Qx-Work",
         "config": {"template": "OneColumn"}, "children": []})";
     EXPECT_FALSE(reconcile(formResponse("[]", "{}", other, "{}", "{}", "qxOther")));
     EXPECT_EQ(named(live.rootWidget, "qxA"), a);

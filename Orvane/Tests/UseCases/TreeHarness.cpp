@@ -43,15 +43,16 @@ ZTCaseResponse formResponse(const std::string& elements, const std::string& cont
                         elements + "}]}";
     if (!extraViews.empty())
         views += ", " + extraViews;
-    const std::string text = R"({"ID": "ASSIGN-WORKLIST Q-1!FLOW", "data": {"caseInfo": {"ID": "Q-1",
-        "content": )" + content +
-                             R"(}}, "uiResources": {"root": {"type": "reference", "config": {"name": ")" +
-                             rootView +
-                             R"(", "context": "caseInfo.content", "type": "view"}},
+    const std::string text =
+        R"({"ID": "ASSIGN-WORKLIST Q-1!FLOW", "data": {"caseInfo": {"ID": "Q-1",
+        "content": )" +
+        content + R"(}}, "uiResources": {"root": {"type": "reference", "config": {"name": ")" +
+        rootView +
+        R"(", "context": "caseInfo.content", "type": "view"}},
         "context_data": {"caseInfo": {"content": {"summary_of_when_conditions__": )" +
-                             when + R"(}}},
-        "resources": {"views": {)" + views +
-                             R"(}, "fields": )" + fields + R"(, "datapages": {}, "paragraphs": {}}}})";
+        when + R"(}}},
+        "resources": {"views": {)" +
+        views + R"(}, "fields": )" + fields + R"(, "datapages": {}, "paragraphs": {}}}})";
     return decodeJson<ZTCaseResponse>(text);
 }
 

@@ -5,35 +5,50 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
 #include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
+#include "TestSupport/BoundedWait.h"
 
 namespace orvane::testing {
 
 // The harness with an (empty) routing table, so that the URL resolver answers case links.
 struct TreeHarness : WidgetHarness {
-    TreeHarness() {
+    // A case API at `serverUrl` (a local server's), or none.
+    explicit TreeHarness(std::string serverUrl = "https://s.example/", std::string appName = "App")
+        : WidgetHarness(std::move(serverUrl), std::move(appName)) {
         injector->routingInfoSource = [] { return std::make_shared<const RoutingInfo>(); };
     }
 
     std::shared_ptr<UseCases> useCases() { return injector->inject<UseCases>().get(); }
 
-    // Runs `task` as the main thread would start it, draining both queues until it ends.
+    // Runs `task` as the main thread would start it, draining both queues until it ends (bounded
+    // in real time: a request is answered on the server's threads).
     template <class T>
     T run(Task<T> task) {
-        std::optional<detail::Outcome<T>> outcome;
+        auto outcome = std::make_shared<std::optional<detail::Outcome<T>>>();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
         detail::startDetached(std::move(task), TaskContext{dispatchers->main(), {}},
-                              [&outcome](detail::Outcome<T> ended) { outcome.emplace(std::move(ended)); });
-        for (int round = 0; round < 10000 && !outcome; ++round)
-            dispatchers->drain();
-        if (!outcome)
-            throw std::runtime_error("The task did not end on the manual queues");
-        return outcome->take();
+                              [outcome, ended](detail::Outcome<T> result) {
+                                  outcome->emplace(std::move(result));
+                                  ended->store(true);
+                              });
+        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (!ended->load() && std::chrono::steady_clock::now() < deadline) {
+            if (dispatchers->drain() == 0)
+                std::this_thread::yield();
+        }
+        dispatchers->drain();
+        if (!ended->load())
+            throw std::runtime_error("The task did not end");
+        return (*outcome)->take();
     }
 
     // The root built from `response` for the harness's screen, made the screen's tree.

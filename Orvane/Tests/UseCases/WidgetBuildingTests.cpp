@@ -55,7 +55,8 @@ TEST(WidgetBuilding, ACaseFormBuildsItsKindsAndItsValueGraph) {
     EXPECT_EQ(*graph.duplicated.get(name->id()), view::IdSet{nameAgain->id()});
     EXPECT_EQ(*graph.duplicated.get(nameAgain->id()), view::IdSet{name->id()});
     EXPECT_EQ(*graph.widgetAffectingWidgets.get(name->id()), view::IdSet{city->id()});
-    EXPECT_TRUE(graph.dangling.contains(view::DanglingDependency{city->id(), "qyRegionMissing", false}));
+    EXPECT_TRUE(
+        graph.dangling.contains(view::DanglingDependency{city->id(), "qyRegionMissing", false}));
     WidgetPtr address = testing::named(root, "qyHomeKind");
     ASSERT_TRUE(address);
     const WidgetPtr firstLine = address->viewModel()->children()->front();
@@ -68,26 +69,29 @@ TEST(WidgetBuilding, FirstExpressionValuesLandOnceMainDrains) {
     // The target was built hidden by an expression over an age of 10; its field now holds 20.
     auto age = harness.field<view::IntegerState>("Age", "20");
     auto target = harness.field<view::TextState>("qxTarget");
-    auto hidden = std::make_shared<view::TextState>(static_cast<const view::TextState&>(*target->state));
+    auto hidden =
+        std::make_shared<view::TextState>(static_cast<const view::TextState&>(*target->state));
     hidden->visible = false;
     target->state = hidden;
-    target->expressions[PropertyName::VISIBLE] = widgets::toExpression(
-        ".Age >= 18", "", [](const auto&) { return widgets::ExpressionArguments{{"Age", "10"}}; });
+    target->expressions[PropertyName::VISIBLE] =
+        widgets::toExpression(".Age >= 18", "", [](const auto&) {
+            return widgets::ExpressionArguments{{"Age", "10"}};
+        });
     auto form = harness.container<view::RegionState>({age, target}, {view::delegates::container()});
 
     std::shared_ptr<BuildWidget> build = harness.useCases()->common().buildWidget();
     std::optional<BuildWidget::Result> built;
-    detail::startDetached(build->invoke(form), TaskContext{harness.dispatchers->background, {}},
-                          [&](detail::Outcome<BuildWidget::Result> outcome) {
-                              built.emplace(outcome.take());
-                          });
+    detail::startDetached(
+        build->invoke(form), TaskContext{harness.dispatchers->background, {}},
+        [&](detail::Outcome<BuildWidget::Result> outcome) { built.emplace(outcome.take()); });
     harness.dispatchers->background->runAll();
     ASSERT_TRUE(built);
     WidgetPtr shown = testing::named(built->rootWidget, "qxTarget");
     EXPECT_FALSE(visibleOf(shown));
     harness.dispatchers->drain();
     EXPECT_TRUE(visibleOf(shown));
-    const auto* dependents = built->dependencies.expressions.get(testing::named(built->rootWidget, "Age")->id());
+    const auto* dependents =
+        built->dependencies.expressions.get(testing::named(built->rootWidget, "Age")->id());
     ASSERT_TRUE(dependents);
     EXPECT_EQ(dependents->size(), 1u);
     built->rootWidget->viewModel()->onDestroy();
@@ -101,7 +105,8 @@ TEST(WidgetBuilding, AnExpressionReadsSuppliedValuesThenTheFirstFieldInItsContex
          harness.field<view::TextState>("Items[0].Kind", "bike")},
         {});
     WidgetPtr root = harness.open(tree);
-    std::shared_ptr<ProcessExpression> process = harness.useCases()->widgetHost().processExpression();
+    std::shared_ptr<ProcessExpression> process =
+        harness.useCases()->widgetHost().processExpression();
     struct Case {
         std::string context;
         widgets::ExpressionArguments supplied;
@@ -120,7 +125,8 @@ TEST(WidgetBuilding, ABuildRefusesWhatItCannotBuild) {
     ZTCaseResponse withoutRoot;
     withoutRoot.uiResources = Ref<UIResources>::make();
     try {
-        harness.run(harness.useCases()->widgetHost().buildRootWidget()->invoke(harness.screen, withoutRoot));
+        harness.run(harness.useCases()->widgetHost().buildRootWidget()->invoke(harness.screen,
+                                                                               withoutRoot));
         ADD_FAILURE() << "built without a root view";
     } catch (const IllegalArgumentException& e) {
         EXPECT_STREQ(e.what(), "Required value was null.");
@@ -135,7 +141,8 @@ TEST(WidgetBuilding, ABuildRefusesWhatItCannotBuild) {
                  IllegalStateException);
 
     // Two builds of one response are two trees.
-    ZTCaseResponse response = testing::formResponse(R"([{"type": "TextInput", "config": {"value": "@P .qxA"}}])");
+    ZTCaseResponse response =
+        testing::formResponse(R"([{"type": "TextInput", "config": {"value": "@P .qxA"}}])");
     WidgetPtr first = harness.build(response).rootWidget;
     WidgetPtr second = harness.build(response).rootWidget;
     EXPECT_NE(first->id(), second->id());
