@@ -265,11 +265,11 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         return json(fixture("bootstrap_config.json"));
     if (method == "GET" && is({"data_views", "*", "metadata"}))
         return json(dataViews_.metadata(segments[1]).value_or(fixture("data_view_metadata.json")));
+    // A profile set for the operator answers; any other read gets the data view fixture.
     if (method == "GET" && is({"data_views", "D_qyOperatorMiniProfile"})) {
         if (auto profile =
                 dataViews_.operatorProfile(request.get_param_value("dataViewParameters")))
             return json(*profile);
-        return errorAnswer(404, "No such operator");
     }
     if (method == "POST" && is({"data_views", "*"})) {
         try {

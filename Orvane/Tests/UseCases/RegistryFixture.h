@@ -25,7 +25,6 @@
 
 namespace orvane::testing {
 
-
 // A task started on the test thread, to be waited for (bounded) or cancelled later.
 template <class T>
 class Started {

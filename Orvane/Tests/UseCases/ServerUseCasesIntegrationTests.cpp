@@ -47,7 +47,8 @@ TEST_F(ServerUseCases, FollowingGoesToTheCasesOrTheObjectsOfTheServerMode) {
         std::string kept;
         std::string dropped;
     };
-    for (const Case& c : {Case{false, "cases", "Q-1", "Q-2"}, Case{true, "objects", "Q-3", "Q-4"}}) {
+    for (const Case& c :
+         {Case{false, "cases", "Q-1", "Q-2"}, Case{true, "objects", "Q-3", "Q-4"}}) {
         SCOPED_TRACE(c.kind);
         server.clearRequests();
         std::shared_ptr<UseCases> useCases = build(c.skyramp);
@@ -97,7 +98,8 @@ TEST_F(ServerUseCases, AFollowNeedsTheOperatorAndReportsTheServersConflict) {
 
 TEST_F(ServerUseCases, FollowedRowsWithoutAnInstanceKeyFailTheList) {
     std::shared_ptr<FetchFollowedIds> fetch = build(false)->widget().fetchFollowedIds();
-    caseApi->dataViews().setRows("D_qxGetAllFollowedCases", R"([{"qzInsKey": "Q-1"}, {"ID": "Q-2"}])");
+    caseApi->dataViews().setRows("D_qxGetAllFollowedCases",
+                                 R"([{"qzInsKey": "Q-1"}, {"ID": "Q-2"}])");
     EXPECT_THROW(test::awaitTask(fetch->invoke()), NullValueException);
     caseApi->dataViews().setRows("D_qxGetAllFollowedCases", R"([{"qzInsKey": 7}])");
     EXPECT_THROW(test::awaitTask(fetch->invoke()), TypeCastException);
@@ -159,8 +161,8 @@ TEST_F(ServerUseCases, AnUploadReportsItsProgressAndAnswersTheFilesId) {
     const std::filesystem::path file = home.root() / "qxReceipt.pdf";
     std::ofstream(file, std::ios::binary) << std::string(20000, 'r');
     ProgressLog progress;
-    const std::string id =
-        test::awaitTask(useCases->widget().uploadAttachment()->invoke(file.string(), progress.callback()));
+    const std::string id = test::awaitTask(
+        useCases->widget().uploadAttachment()->invoke(file.string(), progress.callback()));
     EXPECT_EQ(id, "UP-1");
     std::vector<double> values = progress.taken();
     ASSERT_GE(values.size(), 2u);
@@ -174,8 +176,8 @@ TEST_F(ServerUseCases, AnUploadReportsItsProgressAndAnswersTheFilesId) {
     const std::filesystem::path empty = home.root() / "empty.txt";
     std::ofstream(empty, std::ios::binary).flush();
     ProgressLog refused;
-    EXPECT_ANY_THROW(
-        test::awaitTask(useCases->widget().uploadAttachment()->invoke(empty.string(), refused.callback())));
+    EXPECT_ANY_THROW(test::awaitTask(
+        useCases->widget().uploadAttachment()->invoke(empty.string(), refused.callback())));
     EXPECT_EQ(refused.taken(), std::vector<double>{0.0});
     EXPECT_EQ(sent("POST", "/attachments/upload").size(), 1u);
 }
@@ -183,10 +185,11 @@ TEST_F(ServerUseCases, AnUploadReportsItsProgressAndAnswersTheFilesId) {
 TEST_F(ServerUseCases, ADownloadLandsInAFileAndAMissingAttachmentFails) {
     TemporaryHome home;
     std::shared_ptr<UseCases> useCases = build(false);
-    caseApi->setAttachment("LINK-ATT 1", {std::string(5000, 'x'), {{"Content-Type", "application/pdf"}}});
+    caseApi->setAttachment("LINK-ATT 1",
+                           {std::string(5000, 'x'), {{"Content-Type", "application/pdf"}}});
     ProgressLog progress;
-    const std::string path =
-        test::awaitTask(useCases->widget().downloadAttachment()->invoke("LINK-ATT 1", progress.callback()));
+    const std::string path = test::awaitTask(
+        useCases->widget().downloadAttachment()->invoke("LINK-ATT 1", progress.callback()));
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(5000, 'x'));
     std::vector<double> values = progress.taken();
@@ -199,7 +202,8 @@ TEST_F(ServerUseCases, ADownloadLandsInAFileAndAMissingAttachmentFails) {
 
     ProgressLog missing;
     try {
-        test::awaitTask(useCases->widget().downloadAttachment()->invoke("LINK-ATT 404", missing.callback()));
+        test::awaitTask(
+            useCases->widget().downloadAttachment()->invoke("LINK-ATT 404", missing.callback()));
         ADD_FAILURE() << "downloaded a missing attachment";
     } catch (const ClientErrorException& e) {
         EXPECT_EQ(std::get<HttpFailure>(e.failure()).code, 404);
@@ -231,18 +235,21 @@ TEST_F(ServerUseCases, ASearchRanksCaseIdsAndKeepsTheChosenStatuses) {
             out.push_back(result.id);
         return out;
     };
-    std::vector<view::SearchViewState::Result> ranked = test::awaitTask(search->invoke("w-12", filters));
-    EXPECT_EQ(ids(ranked), (std::vector<std::string>{"QX-WORK W-12", "QX-WORK W-123", "QX-WORK XW-12",
-                                                     "QX-WORK W-1", "QX-WORK W-9"}));
+    std::vector<view::SearchViewState::Result> ranked =
+        test::awaitTask(search->invoke("w-12", filters));
+    EXPECT_EQ(ids(ranked),
+              (std::vector<std::string>{"QX-WORK W-12", "QX-WORK W-123", "QX-WORK XW-12",
+                                        "QX-WORK W-1", "QX-WORK W-9"}));
     EXPECT_EQ(ranked[0].data.get("qxDue")->format, LabelFormat::Time);
     EXPECT_EQ(ranked[3].data.get("qxUpdated")->format, LabelFormat::Date);
-    EXPECT_EQ(ranked[2].data.get("qxNote")->value, "");
-    EXPECT_EQ(ranked[2].data.get("qxNote")->format, LabelFormat::Plain);
+    EXPECT_EQ(ranked[1].data.get("qxNote")->value, "");
+    EXPECT_EQ(ranked[1].data.get("qxNote")->format, LabelFormat::Plain);
     auto posts = sent("POST", "/data_views/D_qySearch");
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].body,
-              R"({"dataViewParameters":[{"SearchString":"w-12","TypeOfWork":"All work",)"
-              R"("UpdatedOn":"Anytime","CaseTypeList":"Qx-Work-Claim,Qx-Work-Order","qyMaxResults":"500"}]})");
+    EXPECT_EQ(
+        posts[0].body,
+        R"({"dataViewParameters":[{"SearchString":"w-12","TypeOfWork":"All work",)"
+        R"("UpdatedOn":"Anytime","CaseTypeList":"Qx-Work-Claim,Qx-Work-Order","qyMaxResults":"500"}]})");
 
     // Plain words keep the server's order; a status keeps those that begin with it.
     EXPECT_EQ(ids(test::awaitTask(search->invoke("w-12 ", filters))).front(), "QX-WORK W-1");

@@ -37,6 +37,13 @@ void dumpSet(std::string& out, const char* title, const Set& set) {
 ZTCaseResponse formResponse(const std::string& elements, const std::string& content,
                             const std::string& extraViews, const std::string& fields,
                             const std::string& when, const std::string& rootView) {
+    return decodeJson<ZTCaseResponse>(
+        formResponseText(elements, content, extraViews, fields, when, rootView));
+}
+
+std::string formResponseText(const std::string& elements, const std::string& content,
+                             const std::string& extraViews, const std::string& fields,
+                             const std::string& when, const std::string& rootView) {
     std::string views = R"("qxForm": {"type": "View", "name": "qxForm", "classID": "Qx-Work",
         "config": {"template": "OneColumn", "name": "qxForm"},
         "children": [{"type": "Region", "name": "Main", "children": )" +
@@ -53,7 +60,7 @@ ZTCaseResponse formResponse(const std::string& elements, const std::string& cont
         when + R"(}}},
         "resources": {"views": {)" +
         views + R"(}, "fields": )" + fields + R"(, "datapages": {}, "paragraphs": {}}}})";
-    return decodeJson<ZTCaseResponse>(text);
+    return text;
 }
 
 std::string dumpBuild(const BuildWidget::Result& result) {

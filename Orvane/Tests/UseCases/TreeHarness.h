@@ -51,6 +51,18 @@ struct TreeHarness : WidgetHarness {
         return (*outcome)->take();
     }
 
+    // Drains both queues until `done` (bounded in real time).
+    bool drainUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (dispatchers->drain() == 0)
+                std::this_thread::yield();
+        }
+        return true;
+    }
+
     // The root built from `response` for the harness's screen, made the screen's tree.
     BuildWidget::Result build(const ZTCaseResponse& response) {
         BuildWidget::Result result =
@@ -70,6 +82,11 @@ struct TreeHarness : WidgetHarness {
 ZTCaseResponse formResponse(const std::string& elements, const std::string& content = "{}",
                             const std::string& extraViews = "", const std::string& fields = "{}",
                             const std::string& when = "{}", const std::string& rootView = "qxForm");
+// The same response as JSON text, as the server sends it.
+std::string formResponseText(const std::string& elements, const std::string& content = "{}",
+                             const std::string& extraViews = "", const std::string& fields = "{}",
+                             const std::string& when = "{}",
+                             const std::string& rootView = "qxForm");
 
 // "#<id> <Kind> <name>" per widget, indented by depth; then each map and set of the graph, one
 // entry a line, with widget ids as they are.
