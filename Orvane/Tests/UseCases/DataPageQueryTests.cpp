@@ -68,25 +68,27 @@ TEST_F(DataPageQueries, EachFilterSendsItsExactBody) {
     };
     const std::string select = R"("select":[{"field":"Name"},{"field":"City"}])";
     const std::vector<Case> cases = {
-        {"a phrase on the text fields",
-         FetchFilteredDatapage::Phrase{"abb"},
-         R"({"paging":{"pageNumber":1,"pageSize":50},"query":{"distinctResultsOnly":true,)" + select +
+        {"a phrase on the text fields", FetchFilteredDatapage::Phrase{"abb"},
+         R"({"paging":{"pageNumber":1,"pageSize":50},"query":{"distinctResultsOnly":true,)" +
+             select +
              R"(,"filter":{"logic":"F0 OR F1","filterConditions":{)"
              R"("F0":{"ignoreCase":"true","lhs":{"field":"Name"},"rhs":{"value":"abb"},"comparator":"CONTAINS"},)"
              R"("F1":{"ignoreCase":"true","lhs":{"field":"City"},"rhs":{"value":"abb"},"comparator":"CONTAINS"}}}}})",
          50},
         {"field values, typed",
-         FetchFilteredDatapage::Params{{{"Age", "7"}, {"Member", "true"}, {"Score", "2.5"}, {"City", "Abbey"}}},
-         R"({"paging":{"pageNumber":1,"pageSize":50},"query":{"distinctResultsOnly":true,)" + select +
+         FetchFilteredDatapage::Params{
+             {{"Age", "7"}, {"Member", "true"}, {"Score", "2.5"}, {"City", "Abbey"}}},
+         R"({"paging":{"pageNumber":1,"pageSize":50},"query":{"distinctResultsOnly":true,)" +
+             select +
              R"(,"filter":{"filterConditions":{)"
              R"("Age":{"lhs":{"field":"Age"},"rhs":{"value":7},"comparator":"EQ"},)"
              R"("Member":{"lhs":{"field":"Member"},"rhs":{"value":true},"comparator":"EQ"},)"
              R"("Score":{"lhs":{"field":"Score"},"rhs":{"value":2.5},"comparator":"EQ"},)"
              R"("City":{"ignoreCase":"true","lhs":{"field":"City"},"rhs":{"value":"Abbey"},"comparator":"EQ"}}}}})",
          0},
-        {"no phrase: the default filter",
-         std::nullopt,
-         R"({"paging":{"pageNumber":1,"pageSize":50},"query":{"distinctResultsOnly":true,)" + select + "}}",
+        {"no phrase: the default filter", std::nullopt,
+         R"({"paging":{"pageNumber":1,"pageSize":50},"query":{"distinctResultsOnly":true,)" +
+             select + "}}",
          50},
     };
     for (const Case& c : cases) {
@@ -137,12 +139,14 @@ TEST_F(DataPageQueries, AFullPageSaysMoreMayFollow) {
 
 TEST_F(DataPageQueries, AValueThatCannotBeTypedFailsUnsent) {
     server.clearRequests();
-    EXPECT_THROW(filtered(FetchFilteredDatapage::Params{{{"Age", "12a"}}}, 1), NumberFormatException);
+    EXPECT_THROW(filtered(FetchFilteredDatapage::Params{{{"Age", "12a"}}}, 1),
+                 NumberFormatException);
     EXPECT_THROW(filtered(FetchFilteredDatapage::Params{{{"Age", "99999999999"}}}, 1),
                  NumberFormatException);
     EXPECT_THROW(filtered(FetchFilteredDatapage::Params{{{"Member", "yes"}}}, 1),
                  IllegalArgumentException);
-    EXPECT_THROW(filtered(FetchFilteredDatapage::Params{{{" ", "x"}}}, 1), IllegalArgumentException);
+    EXPECT_THROW(filtered(FetchFilteredDatapage::Params{{{" ", "x"}}}, 1),
+                 IllegalArgumentException);
     EXPECT_TRUE(lastBody().empty());
 }
 
@@ -154,9 +158,11 @@ TEST_F(DataPageQueries, OneItemIsLookedUpCaseSensitivelyAndCachedPerValue) {
             single->invoke(nullptr, people(), peopleMetadata(), field, value, cache));
     };
     EXPECT_EQ(lookUp("Age", "7").size(), 1u);
-    EXPECT_EQ(lastBody(), R"({"query":{"distinctResultsOnly":true,"select":[{"field":"Name"},{"field":"City"}],)"
-                          R"("filter":{"logic":"F0","filterConditions":{"F0":{"lhs":{"field":"Age"},)"
-                          R"("rhs":{"value":7},"comparator":"EQ"}}}}})");
+    EXPECT_EQ(
+        lastBody(),
+        R"({"query":{"distinctResultsOnly":true,"select":[{"field":"Name"},{"field":"City"}],)"
+        R"("filter":{"logic":"F0","filterConditions":{"F0":{"lhs":{"field":"Age"},)"
+        R"("rhs":{"value":7},"comparator":"EQ"}}}}})");
     lookUp("Age", "7");
     lookUp("City", "abbey");
     EXPECT_EQ(server.requests("POST", caseApi->apiPath() + "/data_views/D_qxPeople").size(), 2u);
@@ -184,7 +190,8 @@ TEST_F(DataPageQueries, MetadataIsAskedOncePerDataPageAndEngine) {
     other.dataPageName = "D_qxOrders";
     test::awaitTask(fetch->invoke(other));
     auto asked = [&](const std::string& name) {
-        return server.requests("GET", caseApi->apiPath() + "/data_views/" + name + "/metadata").size();
+        return server.requests("GET", caseApi->apiPath() + "/data_views/" + name + "/metadata")
+            .size();
     };
     EXPECT_EQ(asked("D_qxPeople"), 1u);
     EXPECT_EQ(asked("D_qxOrders"), 1u);

@@ -55,9 +55,7 @@ TEST(FieldValidation, EachKindHoldsAValueItsOwnWay) {
     using Attachment = view::AttachmentState;
     view::WidgetInternalState uploaded;
     uploaded.attachment = view::AttachmentSubState{"", "UP-1", ""};
-    const auto failed = [](Attachment& a) {
-        a.status = Attachment::Error{};
-    };
+    const auto failed = [](Attachment& a) { a.status = Attachment::Error{}; };
     struct Case {
         std::string what;
         view::WidgetStatePtr state;
@@ -70,40 +68,73 @@ TEST(FieldValidation, EachKindHoldsAValueItsOwnWay) {
         {"hidden", required<view::TextState>("", [](auto& s) { s.visible = false; }), {}, true},
         {"disabled", required<view::TextState>("", [](auto& s) { s.disabled = true; }), {}, true},
         {"read-only", required<view::TextState>("", [](auto& s) { s.readOnly = true; }), {}, true},
-        {"not required", required<view::TextState>("", [](auto& s) { s.required = false; }), {}, true},
+        {"not required",
+         required<view::TextState>("", [](auto& s) { s.required = false; }),
+         {},
+         true},
         {"checkbox not ticked", required<view::CheckboxState>("false"), {}, false},
         {"checkbox ticked", required<view::CheckboxState>("true"), {}, true},
         {"phone without its code",
-         required<view::PhoneState>("123", [](auto& s) { s.domesticNumber = "123"; }), {}, false},
-        {"phone", required<view::PhoneState>("+31123", [](auto& s) {
-             s.countryCode = "+31";
-             s.domesticNumber = "123";
-         }), {}, true},
-        {"phone whose value differs", required<view::PhoneState>("+31999", [](auto& s) {
-             s.countryCode = "+31";
-             s.domesticNumber = "123";
-         }), {}, false},
-        {"phone without a code shown", required<view::PhoneState>("123", [](auto& s) {
-             s.domesticNumber = "123";
-             s.showCountryCode = false;
-         }), {}, true},
+         required<view::PhoneState>("123", [](auto& s) { s.domesticNumber = "123"; }),
+         {},
+         false},
+        {"phone",
+         required<view::PhoneState>("+31123",
+                                    [](auto& s) {
+                                        s.countryCode = "+31";
+                                        s.domesticNumber = "123";
+                                    }),
+         {},
+         true},
+        {"phone whose value differs",
+         required<view::PhoneState>("+31999",
+                                    [](auto& s) {
+                                        s.countryCode = "+31";
+                                        s.domesticNumber = "123";
+                                    }),
+         {},
+         false},
+        {"phone without a code shown",
+         required<view::PhoneState>("123",
+                                    [](auto& s) {
+                                        s.domesticNumber = "123";
+                                        s.showCountryCode = false;
+                                    }),
+         {},
+         true},
         {"attachment uploading",
-         required<Attachment>("", [](auto& s) { s.status = Attachment::Uploading{40}; }), {}, true},
+         required<Attachment>("", [](auto& s) { s.status = Attachment::Uploading{40}; }),
+         {},
+         true},
         {"attachment downloading",
-         required<Attachment>("a.pdf", [](auto& s) { s.status = Attachment::Downloading{40}; }), {}, true},
+         required<Attachment>("a.pdf", [](auto& s) { s.status = Attachment::Downloading{40}; }),
+         {},
+         true},
         {"attachment ready without a file", required<Attachment>(""), {}, false},
         {"attachment ready", required<Attachment>("a.pdf"), {}, true},
         {"a failed attachment the server holds by its upload",
          required<Attachment>("a.pdf", failed), uploaded, true},
-        {"a failed attachment the server already had", required<Attachment>("a.pdf", failed), {}, true},
-        {"a failed upload of a local file", required<Attachment>("a.pdf", [](auto& a) {
-             a.status = Attachment::Error{};
-             a.filePath = "/tmp/a.pdf";
-         }), {}, false},
-        {"an editable table without a selection", required<view::SimpleTableSelectState>(""), {}, false},
-        {"a read-only table", required<view::SimpleTableSelectState>("", [](auto& s) {
-             s.renderMode = view::RecordListState::RenderMode::READ_ONLY;
-         }), {}, true},
+        {"a failed attachment the server already had",
+         required<Attachment>("a.pdf", failed),
+         {},
+         true},
+        {"a failed upload of a local file",
+         required<Attachment>("a.pdf",
+                              [](auto& a) {
+                                  a.status = Attachment::Error{};
+                                  a.filePath = "/tmp/a.pdf";
+                              }),
+         {},
+         false},
+        {"an editable table without a selection",
+         required<view::SimpleTableSelectState>(""),
+         {},
+         false},
+        {"a read-only table",
+         required<view::SimpleTableSelectState>(
+             "", [](auto& s) { s.renderMode = view::RecordListState::RenderMode::READ_ONLY; }),
+         {},
+         true},
     };
     std::shared_ptr<ValidateWidgets> validate = harness.useCases()->common().validateWidgets();
     for (const Case& c : cases) {
@@ -126,7 +157,8 @@ TEST(FieldValidation, EachKindHoldsAValueItsOwnWay) {
 TEST(FieldValidation, AListWithRowsIsCheckedForItsRows) {
     TreeHarness harness;
     auto emptyCell = harness.field<view::TextState>("Items[0].Name");
-    auto cell = std::make_shared<view::TextState>(static_cast<const view::TextState&>(*emptyCell->state));
+    auto cell =
+        std::make_shared<view::TextState>(static_cast<const view::TextState&>(*emptyCell->state));
     cell->required = true;
     emptyCell->state = cell;
     auto row = harness.container<view::RegionState>({emptyCell}, {view::delegates::container()});
@@ -159,11 +191,17 @@ TEST(SelectableOptions, EachRowIsAnOptionWithItsFormats) {
         view::SelectableOption option;
     };
     const std::vector<Case> cases = {
-        {"both texts", {"Code", "Due", {"At", "Amount"}}, R"({"Code": "c", "Due": "d", "At": "a"})",
+        {"both texts",
+         {"Code", "Due", {"At", "Amount"}},
+         R"({"Code": "c", "Due": "d", "At": "a"})",
          {"c", "d", std::string("a"), LabelFormat::Date, LabelFormat::Time}},
-        {"a missing text", {"Code", "Amount", {}}, R"({"Code": true})",
+        {"a missing text",
+         {"Code", "Amount", {}},
+         R"({"Code": true})",
          {"true", "\u2014\u2014", std::nullopt, LabelFormat::Plain, LabelFormat::Plain}},
-        {"a missing secondary and an unknown field", {"Code", "Label", {"Other"}}, R"({"Code": 7, "Label": "l"})",
+        {"a missing secondary and an unknown field",
+         {"Code", "Label", {"Other"}},
+         R"({"Code": 7, "Label": "l"})",
          {"7", "l", std::string("\u2014\u2014"), LabelFormat::Plain, LabelFormat::Plain}},
     };
     for (const Case& c : cases) {
@@ -174,10 +212,12 @@ TEST(SelectableOptions, EachRowIsAnOptionWithItsFormats) {
         EXPECT_EQ(options[0], c.option);
     }
     try {
-        ParseSelectableOptionImpl::parse({"Code", "Label", {}}, metadata, {page(R"({"Label": "l"})")});
+        ParseSelectableOptionImpl::parse({"Code", "Label", {}}, metadata,
+                                         {page(R"({"Label": "l"})")});
         ADD_FAILURE() << "an option without its key";
     } catch (const IllegalStateException& e) {
-        EXPECT_STREQ(e.what(), "Code was not found, some data is missing or the configuration is wrong");
+        EXPECT_STREQ(e.what(),
+                     "Code was not found, some data is missing or the configuration is wrong");
     }
 }
 
@@ -220,8 +260,8 @@ TEST(RefreshFromPage, EachKindReadsItsPartOfTheContent) {
     phone->name = "Phone";
     phone->countryCode = "+44";
     phone->domesticNumber = "1";
-    auto refreshedPhone =
-        std::static_pointer_cast<const view::PhoneState>(RefreshFromPageImpl::refresh(none, phone, content));
+    auto refreshedPhone = std::static_pointer_cast<const view::PhoneState>(
+        RefreshFromPageImpl::refresh(none, phone, content));
     EXPECT_EQ(refreshedPhone->value, "+31201234567");
     EXPECT_EQ(refreshedPhone->countryCode, "+31");
     EXPECT_EQ(refreshedPhone->domesticNumber, "201234567");
@@ -243,9 +283,11 @@ TEST(RefreshFromPage, AttachmentsAndLinksKeepTheirIdsInTheViewModel) {
     attachment->filePath = "/tmp/old.pdf";
     view::WidgetInternalState internal;
     internal.attachment = view::AttachmentSubState{"", "UP-1", "LINK-ATT 1"};
-    auto refreshed = std::static_pointer_cast<const view::AttachmentState>(RefreshFromPageImpl::refresh(
+    auto refreshed = std::static_pointer_cast<
+        const view::AttachmentState>(RefreshFromPageImpl::refresh(
         internal, attachment,
-        page(R"({"qyReceipt": {"qyCount": "1", "qxResults": [{"qyAttachName": "r.pdf", "qzInsKey": "LINK-ATT 7"}]}})")));
+        page(
+            R"({"qyReceipt": {"qyCount": "1", "qxResults": [{"qyAttachName": "r.pdf", "qzInsKey": "LINK-ATT 7"}]}})")));
     EXPECT_EQ(refreshed->value, "r.pdf");
     EXPECT_EQ(refreshed->filePath, "");
     EXPECT_TRUE(std::holds_alternative<view::AttachmentState::Ready>(refreshed->status));
@@ -256,7 +298,8 @@ TEST(RefreshFromPage, AttachmentsAndLinksKeepTheirIdsInTheViewModel) {
         internal, attachment, page(R"({"qyReceipt": {"qyCount": "0"}})")));
     EXPECT_EQ(refreshed->value, "");
     EXPECT_EQ(internal.attachment->attachmentId, "");
-    EXPECT_THROW(RefreshFromPageImpl::refresh(internal, attachment, page(R"({"qyReceipt": {"qyCount": "abc"}})")),
+    EXPECT_THROW(RefreshFromPageImpl::refresh(internal, attachment,
+                                              page(R"({"qyReceipt": {"qyCount": "abc"}})")),
                  NumberFormatException);
     internal.attachment->attachmentId = "LINK-ATT 1";
     refreshed = std::static_pointer_cast<const view::AttachmentState>(
@@ -270,9 +313,11 @@ TEST(RefreshFromPage, AttachmentsAndLinksKeepTheirIdsInTheViewModel) {
         std::string previewKey;
         bool clickable;
     };
-    for (const Link& c : {Link{std::nullopt, R"({"qzInsKey": "QX-WORK Q-1", "Title": "T"})", "QX-WORK Q-1", true},
-                          Link{"data", R"({"qzInsKey": "QX-WORK Q-1", "Title": "T"})", "QX-WORK Q-1", false},
-                          Link{std::nullopt, R"({"qzInsKey": "QX-WORK Q-1", "qyGUID": "G-1", "Title": "T"})", "G-1", true}}) {
+    for (const Link& c :
+         {Link{std::nullopt, R"({"qzInsKey": "QX-WORK Q-1", "Title": "T"})", "QX-WORK Q-1", true},
+          Link{"data", R"({"qzInsKey": "QX-WORK Q-1", "Title": "T"})", "QX-WORK Q-1", false},
+          Link{std::nullopt, R"({"qzInsKey": "QX-WORK Q-1", "qyGUID": "G-1", "Title": "T"})", "G-1",
+               true}}) {
         auto link = std::make_shared<view::SemanticLinkState>();
         view::WidgetInternalState linkState;
         linkState.field = view::FieldSubState{};
@@ -294,10 +339,16 @@ TEST(TableSelection, TheCasesSelectionNamesRowsByTheTextOfTheirKeys) {
     auto tree = std::make_shared<widgets::WidgetTree>();
     tree->id = harness.nextId();
     tree->state = table;
-    tree->internalState.recordList = view::RecordListSubState{
-        {views::ElementRef(std::make_shared<views::TextInput>())}, response, "D_qxParts", "Qx-Part"};
+    tree->internalState.recordList =
+        view::RecordListSubState{{views::ElementRef(std::make_shared<views::TextInput>())},
+                                 response,
+                                 "D_qxParts",
+                                 "Qx-Part"};
     tree->internalState.simpleTableSelect = view::SimpleTableSelectSubState{
-        {page(R"({"Part": 5})"), page(R"({"Part": "nope"})"), page(R"({"Part": "1"})")}, {"Part"}, {}, {}};
+        {page(R"({"Part": 5})"), page(R"({"Part": "nope"})"), page(R"({"Part": "1"})")},
+        {"Part"},
+        {},
+        {}};
     WidgetPtr widget = harness.open(tree);
     auto parse = harness.useCases()->widget().parseInitialSimpleTableSelectRecords();
     ParseInitialSimpleTableSelectRecords::Result result = harness.run(parse->invoke(

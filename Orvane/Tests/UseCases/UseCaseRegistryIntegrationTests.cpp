@@ -281,5 +281,32 @@ TEST_F(UseCaseRegistry, RemoteFilteringNeedsAQueryableViewAndATextFilterField) {
     }
 }
 
+TEST_F(UseCaseRegistry, ACaseWideRefreshGoesToItsLinkAndAStepRefreshSendsNothing) {
+    std::shared_ptr<Refresh> refresh = build(false)->form().refresh();
+    const std::string eTag = caseApi->currentETag();
+    FormTaskAdvance::BodyParams body;
+    body.insertOrAssign("qxSubmitOnly", "1");
+    test::awaitTask(refresh->invoke(
+        FormTaskAdvance::Case{eTag, "/cases/Q-1/actions/qxEdit/refresh?viewType=form", body}, {}));
+    auto requests = caseApiRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PATCH");
+    EXPECT_EQ(requests[0].path, "/cases/Q-1/actions/qxEdit/refresh");
+    // viewType=none is laid over the link's own.
+    EXPECT_EQ(requests[0].query, "viewType=none");
+    EXPECT_EQ(requests[0].header("If-Match"), eTag);
+    EXPECT_EQ(requests[0].body, R"({"content":{},"contextData":false})");
+
+    server.clearRequests();
+    try {
+        test::awaitTask(
+            refresh->invoke(FormTaskAdvance::NavigateToStep{eTag, "A-1", "previous", {}}, {}));
+        ADD_FAILURE() << "refreshed a step";
+    } catch (const IllegalStateException& e) {
+        EXPECT_STREQ(e.what(), "Refresh is not currently supported for NavigateToStep");
+    }
+    EXPECT_TRUE(caseApiRequests().empty());
+}
+
 }  // namespace
 }  // namespace orvane

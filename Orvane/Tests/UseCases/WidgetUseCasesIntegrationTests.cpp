@@ -59,7 +59,8 @@ std::vector<std::string> actionTexts(const view::HeaderState& header) {
 
 TEST_F(WidgetUseCases, ACaseHeaderNumbersItsActionsAndFollowsTheCase) {
     std::shared_ptr<BuildCaseHeader> build = harness.useCases()->widgetHost().buildCaseHeader();
-    HeaderWidgetPtr header = build->invoke(harness.screen, "Claim Q-1", caseWithActions(true, true));
+    HeaderWidgetPtr header =
+        build->invoke(harness.screen, "Claim Q-1", caseWithActions(true, true));
     EXPECT_FALSE(header->state()->backAvailable);
     EXPECT_EQ(header->state()->title, "Claim Q-1");
     EXPECT_EQ(actionTexts(*header->state()),
@@ -72,7 +73,8 @@ TEST_F(WidgetUseCases, ACaseHeaderNumbersItsActionsAndFollowsTheCase) {
                                           caseWithActions(false, false));
     EXPECT_TRUE(plain->state()->backAvailable);
     EXPECT_TRUE(plain->state()->actions.empty());
-    HeaderWidgetPtr empty = harness.useCases()->widgetHost().buildEmptyHeader()->invoke(harness.screen);
+    HeaderWidgetPtr empty =
+        harness.useCases()->widgetHost().buildEmptyHeader()->invoke(harness.screen);
     EXPECT_EQ(empty->state()->title, "");
     EXPECT_TRUE(empty->state()->actions.empty());
     EXPECT_NE(empty->id(), plain->id());
@@ -145,14 +147,17 @@ TEST_F(WidgetUseCases, FormHeadersOfferTheirSubmitButtons) {
 
     // A case-wide action submits at its routed path; without the route nothing is built.
     const FormActionCaseWide target{"Edit", "Q-1", "qxEdit"};
-    std::shared_ptr<BuildCaseFormHeader> caseForm = harness.useCases()->widgetHost().buildCaseFormHeader();
+    std::shared_ptr<BuildCaseFormHeader> caseForm =
+        harness.useCases()->widgetHost().buildCaseFormHeader();
     const std::int64_t before = harness.injector->idValueFactory()->next();
-    EXPECT_THROW(caseForm->invoke(FORM_VIEW_ID, "\"3\"", target, assignmentForm()), IllegalStateException);
+    EXPECT_THROW(caseForm->invoke(FORM_VIEW_ID, "\"3\"", target, assignmentForm()),
+                 IllegalStateException);
     EXPECT_EQ(harness.injector->idValueFactory()->next(), before + 1);
     auto routes = std::make_shared<RoutingInfo>();
     routes->routesMeta.insertOrAssign(
-        "caseWideActions", RoutingInfo::RouteMeta{std::nullopt,
-                                                  {"/api/application/v2/cases/{caseID}/actions/{actionID}", "GET", {}}});
+        "caseWideActions",
+        RoutingInfo::RouteMeta{
+            std::nullopt, {"/api/application/v2/cases/{caseID}/actions/{actionID}", "GET", {}}});
     harness.injector->routingInfoSource = [routes] { return routes; };
     HeaderWidgetPtr edit = caseForm->invoke(FORM_VIEW_ID, "\"3\"", target, assignmentForm());
     EXPECT_EQ(edit->state()->title, "Edit");
@@ -160,25 +165,31 @@ TEST_F(WidgetUseCases, FormHeadersOfferTheirSubmitButtons) {
                         ->delegate<view::FormHeaderViewModelDelegate>();
     ASSERT_TRUE(delegate);
     const auto& advance = std::get<FormTaskAdvance>(delegate->tasks().at(0));
-    EXPECT_EQ(std::get<FormTaskAdvance::Case>(advance.params).actionHref, "/cases/Q-1/actions/qxEdit");
+    EXPECT_EQ(std::get<FormTaskAdvance::Case>(advance.params).actionHref,
+              "/cases/Q-1/actions/qxEdit");
     EXPECT_TRUE(advance.shouldValidate);
 }
 
 TEST_F(WidgetUseCases, ListItemsHaveIdsOfTheirOwnAndOpenWhatTheirRecordNames) {
     caseApi->dataViews().follow("cases", "QX-WORK Q-2", "operator-1");
     ZTCaseResponse response = formResponse("[]");
-    view::RecordListSubState list{
-        {views::ElementRef(std::make_shared<views::TextInput>())},
-        response, "D_qxMyWork", "Qx-Work"};
+    view::RecordListSubState list{{views::ElementRef(std::make_shared<views::TextInput>())},
+                                  response,
+                                  "D_qxMyWork",
+                                  "Qx-Work"};
     const std::vector<SwipeAction> left = {{"FOLLOW", "toggle", std::nullopt, std::nullopt}};
-    const std::vector<SwipeAction> right = {{"openAssignment", std::nullopt, "pencil", "Open"},
-                                            {"qxEscalate", std::nullopt, std::nullopt, std::nullopt}};
+    const std::vector<SwipeAction> right = {
+        {"openAssignment", std::nullopt, "pencil", "Open"},
+        {"qxEscalate", std::nullopt, std::nullopt, std::nullopt}};
     const std::vector<PageRef> records = {
-        *parsePageElement(R"({"qzInsKey": "ASSIGN-1", "qxRefObjectKey": "QX-WORK Q-1", "qyTitle": "a"})")->page(),
+        *parsePageElement(
+             R"({"qzInsKey": "ASSIGN-1", "qxRefObjectKey": "QX-WORK Q-1", "qyTitle": "a"})")
+             ->page(),
         *parsePageElement(R"({"qzInsKey": "QX-WORK Q-2", "qyTitle": "b"})")->page(),
         *parsePageElement(R"({"qxRefObjectKey": "QX-WORK Q-3"})")->page()};
     const view::IdRef listId = harness.nextId();
-    auto items = harness.run(harness.useCases()->widget().parseListItems()->invoke(listId, list, left, right, records));
+    auto items = harness.run(
+        harness.useCases()->widget().parseListItems()->invoke(listId, list, left, right, records));
     ASSERT_EQ(items.size(), 3u);
     for (const ParseListItems::Result& result : items) {
         WidgetPtr content = result.item->content();
@@ -186,10 +197,13 @@ TEST_F(WidgetUseCases, ListItemsHaveIdsOfTheirOwnAndOpenWhatTheirRecordNames) {
         EXPECT_NE(result.item->id(), content->id());
         EXPECT_EQ(result.item->state()->content, content->id());
     }
-    EXPECT_EQ(textOf(items[0].item->state()->leftActions), "[Follow(id=0, followed=false, format=toggle)]");
-    EXPECT_EQ(textOf(items[1].item->state()->leftActions), "[Follow(id=0, followed=true, format=toggle)]");
+    EXPECT_EQ(textOf(items[0].item->state()->leftActions),
+              "[Follow(id=0, followed=false, format=toggle)]");
+    EXPECT_EQ(textOf(items[1].item->state()->leftActions),
+              "[Follow(id=0, followed=true, format=toggle)]");
     EXPECT_EQ(textOf(items[1].item->state()->rightActions),
-              "[Icon(id=1, icon=pencil, label=Open, format=null), Icon(id=2, icon=, label=, format=null)]");
+              "[Icon(id=1, icon=pencil, label=Open, format=null), Icon(id=2, icon=, label=, "
+              "format=null)]");
     EXPECT_TRUE(items[0].item->state()->clickable);
     EXPECT_FALSE(items[2].item->state()->clickable);
     EXPECT_EQ(paths("POST"), std::vector<std::string>{"/data_views/D_qxGetAllFollowedCases"});
@@ -220,19 +234,21 @@ TEST_F(WidgetUseCases, ANewRowIsBuiltAfterTheRowsShownInTheListsContext) {
         EXPECT_EQ(MultiRecordCreateRecordImpl::contextPathOf(c.name, c.referenceList), c.context)
             << c.name;
 
-    const std::string list = R"({"type": "reference", "config": {"name": "qxItems", "type": "view"}})";
-    const std::string items = R"("qxItems": {"type": "View", "name": "qxItems", "classID": "Qx-Work",
+    const std::string list =
+        R"({"type": "reference", "config": {"name": "qxItems", "type": "view"}})";
+    const std::string items =
+        R"("qxItems": {"type": "View", "name": "qxItems", "classID": "Qx-Work",
         "config": {"type": "MultiRecordList", "template": "Table", "renderMode": "Editable",
           "referenceList": "@P .Items", "contextClass": "Qx-Item", "name": "Items", "label": "@L Items",
           "children": [{"type": "TextInput", "config": {"value": "@P .Name", "label": "@L Name"}}]},
         "children": []})";
-    BuildWidget::Result built = harness.build(
-        formResponse("[" + list + "]", R"({"Items": [{"Name": "a"}, {"Name": "b"}, {"Name": "c"}]})", items));
+    BuildWidget::Result built = harness.build(formResponse(
+        "[" + list + "]", R"({"Items": [{"Name": "a"}, {"Name": "b"}, {"Name": "c"}]})", items));
     WidgetPtr rows = named(built.rootWidget, "Items");
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->viewModel()->children()->size(), 3u);
-    BuildWidget::Result row =
-        harness.run(harness.useCases()->widget().multiRecordCreateRecord()->invoke(rows->viewModel()));
+    BuildWidget::Result row = harness.run(
+        harness.useCases()->widget().multiRecordCreateRecord()->invoke(rows->viewModel()));
     EXPECT_TRUE(named(row.rootWidget, "Items[3].Name"));
 }
 
@@ -242,36 +258,45 @@ TEST_F(WidgetUseCases, DeferredSectionsLoadDepthFirst) {
     };
     const auto viewOf = [](const std::string& name, const std::string& children) {
         return "\"" + name + R"(": {"type": "View", "name": ")" + name +
-               R"(", "classID": "Qx-Work", "config": {"template": "OneColumn"}, "children": )" + children + "}";
+               R"(", "classID": "Qx-Work", "config": {"template": "OneColumn"}, "children": )" +
+               children + "}";
     };
     const auto answer = [&](const std::string& name, const std::string& children) {
         return CaseApiServerModule::Answer{
-            200, testing::formResponseText("[]", "{}", viewOf(name, children), "{}", "{}", name), {}};
+            200,
+            testing::formResponseText("[]", "{}", viewOf(name, children), "{}", "{}", name),
+            {}};
     };
     caseApi->setAnswer("GET", "/cases/Q-1/views/qxOuter",
                        answer("qxOuter", "[" + section("qxA") + "," + section("qxB") + "]"));
     caseApi->setAnswer("GET", "/cases/Q-1/views/qxA", answer("qxA", "[" + section("qxA1") + "]"));
-    caseApi->setAnswer("GET", "/cases/Q-1/views/qxA1",
-                       answer("qxA1", R"([{"type": "TextInput", "config": {"value": "@P .qxDeep"}}])"));
-    caseApi->setAnswer("GET", "/cases/Q-1/views/qxB",
-                       answer("qxB", R"([{"type": "TextInput", "config": {"value": "@P .qxSide"}}])"));
+    caseApi->setAnswer(
+        "GET", "/cases/Q-1/views/qxA1",
+        answer("qxA1", R"([{"type": "TextInput", "config": {"value": "@P .qxDeep"}}])"));
+    caseApi->setAnswer(
+        "GET", "/cases/Q-1/views/qxB",
+        answer("qxB", R"([{"type": "TextInput", "config": {"value": "@P .qxSide"}}])"));
 
     BuildWidget::Result built = harness.build(formResponse("[" + section("qxOuter") + "]"));
     ASSERT_EQ(built.deferLoadWidgets.size(), 1u);
     WidgetPtr outer = named(built.rootWidget, "qxOuter");
     FetchDeferLoad::Result loaded =
         harness.run(harness.useCases()->widget().fetchDeferLoad()->invoke(outer->viewModel()));
-    EXPECT_EQ(paths("GET"), (std::vector<std::string>{"/cases/Q-1/views/qxOuter", "/cases/Q-1/views/qxA",
-                                                      "/cases/Q-1/views/qxA1", "/cases/Q-1/views/qxB"}));
+    EXPECT_EQ(paths("GET"),
+              (std::vector<std::string>{"/cases/Q-1/views/qxOuter", "/cases/Q-1/views/qxA",
+                                        "/cases/Q-1/views/qxA1", "/cases/Q-1/views/qxB"}));
     EXPECT_TRUE(named(loaded.rootWidget, "qxDeep"));
     EXPECT_TRUE(named(loaded.rootWidget, "qxSide"));
-    EXPECT_TRUE(static_cast<const view::DeferLoadState&>(*named(loaded.rootWidget, "qxA1")->state()).contentLoaded);
+    EXPECT_TRUE(static_cast<const view::DeferLoadState&>(*named(loaded.rootWidget, "qxA1")->state())
+                    .contentLoaded);
     EXPECT_EQ(loaded.rootWidget->viewModel()->parentId(), outer->id());
 
     // Without a case on screen nothing is fetched.
-    harness.host->hostState = std::make_shared<view::WidgetHostState::Opened>(false, std::nullopt, built.rootWidget);
-    EXPECT_THROW(harness.run(harness.useCases()->widget().fetchDeferLoad()->invoke(outer->viewModel())),
-                 IllegalArgumentException);
+    harness.host->hostState =
+        std::make_shared<view::WidgetHostState::Opened>(false, std::nullopt, built.rootWidget);
+    EXPECT_THROW(
+        harness.run(harness.useCases()->widget().fetchDeferLoad()->invoke(outer->viewModel())),
+        IllegalArgumentException);
     EXPECT_EQ(paths("GET").size(), 4u);
 }
 
