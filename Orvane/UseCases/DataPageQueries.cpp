@@ -12,7 +12,7 @@ namespace orvane {
 namespace {
 
 // The condition's value as the field's data type has it.
-void typedValue(SerializablePageBuilder& rhs, view::DataType type, const std::string& text) {
+void writeTypedValue(SerializablePageBuilder& rhs, view::DataType type, const std::string& text) {
     switch (type) {
         case view::DataType::TRUE_FALSE:
             rhs.scalar("value", toBooleanStrict(text));
@@ -169,8 +169,8 @@ PageRef buildConditions(const FetchMetadata::Result& metadata,
                 condition.scalar("ignoreCase", "true");
             condition.page("lhs",
                            [&](SerializablePageBuilder& lhs) { lhs.scalar("field", field); });
-            condition.page("rhs",
-                           [&](SerializablePageBuilder& rhs) { typedValue(rhs, type, value); });
+            condition.page(
+                "rhs", [&](SerializablePageBuilder& rhs) { writeTypedValue(rhs, type, value); });
             condition.scalar("comparator", std::string(rawValue(comparator)));
         });
     }

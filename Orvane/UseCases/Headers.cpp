@@ -9,7 +9,7 @@
 namespace orvane {
 namespace {
 
-FormTaskAdvance::BodyParams bodyOf(const BodyParams& from) {
+FormTaskAdvance::BodyParams formBody(const BodyParams& from) {
     FormTaskAdvance::BodyParams to;
     for (const auto& [key, value] : from)
         to.insertOrAssign(key, value);
@@ -20,15 +20,15 @@ FormTaskAdvance::BodyParams bodyOf(const BodyParams& from) {
 FormTask formTask(const AdvanceTask& task) {
     FormTaskAdvance::Params params = std::visit(
         Overloaded{[](const AdvanceCase& p) -> FormTaskAdvance::Params {
-                       return FormTaskAdvance::Case{p.eTag, p.actionHref, bodyOf(p.bodyParams)};
+                       return FormTaskAdvance::Case{p.eTag, p.actionHref, formBody(p.bodyParams)};
                    },
                    [](const AdvanceAssignment& p) -> FormTaskAdvance::Params {
                        return FormTaskAdvance::Assignment{p.eTag, p.assignmentId, p.actionId,
-                                                          p.outcomeId, bodyOf(p.bodyParams)};
+                                                          p.outcomeId, formBody(p.bodyParams)};
                    },
                    [](const AdvanceNavigateToStep& p) -> FormTaskAdvance::Params {
                        return FormTaskAdvance::NavigateToStep{p.eTag, p.assignmentId, p.stepId,
-                                                              bodyOf(p.bodyParams)};
+                                                              formBody(p.bodyParams)};
                    }},
         task.params);
     return FormTaskAdvance{std::move(params), task.shouldValidate};

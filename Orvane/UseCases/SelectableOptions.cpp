@@ -29,7 +29,7 @@ std::optional<std::string> textAt(const SerializablePage& page, std::string_view
     return element ? asStringValue(*element) : std::nullopt;
 }
 
-PageRef pageOf(const OptionalPageElement& element) {
+PageRef asPage(const OptionalPageElement& element) {
     if (!element)
         return nullptr;
     const PageRef* page = element->page();
@@ -44,7 +44,7 @@ Task<view::WidgetStatePtr> rethrowing(std::exception_ptr failure) {
 // The page of an attachment list: the one at the field's path, or the given page when it is one
 // itself.
 PageRef attachmentPage(const PageRef& page, const std::string& name) {
-    if (PageRef atName = pageOf(valueForKeys(page, segmentsOf(name))))
+    if (PageRef atName = asPage(valueForKeys(page, segmentsOf(name))))
         return atName;
     if (page->containsKey("qyCount") || page->containsKey("qxResults"))
         return page;
@@ -85,7 +85,7 @@ view::WidgetStatePtr refreshSemanticLink(view::WidgetInternalState& internal,
     view::SemanticLinkSubState& sub = internal.requireSemanticLink();
     const std::vector<std::string> segments = segmentsOf(sub.textReference);
     const SerializablePageElement* first = page->get(segments.front());
-    PageRef linked = first ? pageOf(*first) : nullptr;
+    PageRef linked = first ? asPage(*first) : nullptr;
     if (!linked)
         return state;
     std::string text = textAt(*linked, segments.back()).value_or("");
@@ -105,7 +105,7 @@ view::WidgetStatePtr refreshSemanticLink(view::WidgetInternalState& internal,
 
 view::WidgetStatePtr refreshLocation(const view::WidgetStatePtr& state,
                                      const view::LocationState& location, const PageRef& page) {
-    PageRef stored = pageOf(valueForKeys(page, segmentsOf(location.name)));
+    PageRef stored = asPage(valueForKeys(page, segmentsOf(location.name)));
     if (!stored)
         return state;
     return location.with([&](view::LocationState& copy) {
@@ -148,14 +148,14 @@ OptionalPageElement valueForKeys(const PageRef& page, const std::vector<std::str
         const ListRef* list = element ? element->list() : nullptr;
         if (list && *list && indexed->index >= 0 &&
             static_cast<std::size_t>(indexed->index) < (*list)->size()) {
-            if (PageRef row = pageOf((*list)->get(static_cast<std::size_t>(indexed->index)))) {
+            if (PageRef row = asPage((*list)->get(static_cast<std::size_t>(indexed->index)))) {
                 if (OptionalPageElement found = valueForKeys(row, rest))
                     return found;
             }
         }
     }
     const SerializablePageElement* element = page->get(first);
-    PageRef next = element ? pageOf(*element) : nullptr;
+    PageRef next = element ? asPage(*element) : nullptr;
     return next ? valueForKeys(next, rest) : std::nullopt;
 }
 

@@ -58,8 +58,8 @@ Task<std::string> upload(std::shared_ptr<ZTClient> client, std::shared_ptr<FileM
     co_return id;
 }
 
-Task<std::string> download(std::shared_ptr<ZTClient> client, std::string attachmentId,
-                           std::function<void(double)> onProgress) {
+Task<std::string> downloadToFile(std::shared_ptr<ZTClient> client, std::string attachmentId,
+                                 std::function<void(double)> onProgress) {
     if (onProgress)
         onProgress(0.0);
     auto call = [attachmentId, onProgress](std::shared_ptr<ZT> zt) {
@@ -180,7 +180,7 @@ Task<std::string> UploadAttachmentImpl::invoke(std::string filePath,
 
 Task<std::string> DownloadAttachmentImpl::invoke(std::string attachmentId,
                                                  std::function<void(double)> onProgress) const {
-    return download(client_.get(), std::move(attachmentId), std::move(onProgress));
+    return downloadToFile(client_.get(), std::move(attachmentId), std::move(onProgress));
 }
 
 PageRef FetchOperatorDetailsSkyramp::createDataViewParam(const std::string& operatorId) {

@@ -16,7 +16,7 @@ namespace {
 using testing::TreeHarness;
 using view::FieldStateError;
 
-PageRef page(const std::string& json) {
+PageRef parsedPage(const std::string& json) {
     return *parsePageElement(json)->page();
 }
 
@@ -207,13 +207,13 @@ TEST(SelectableOptions, EachRowIsAnOptionWithItsFormats) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<view::SelectableOption> options =
-            ParseSelectableOptionImpl::parse(c.keys, metadata, {page(c.row)});
+            ParseSelectableOptionImpl::parse(c.keys, metadata, {parsedPage(c.row)});
         ASSERT_EQ(options.size(), 1u);
         EXPECT_EQ(options[0], c.option);
     }
     try {
         ParseSelectableOptionImpl::parse({"Code", "Label", {}}, metadata,
-                                         {page(R"({"Label": "l"})")});
+                                         {parsedPage(R"({"Label": "l"})")});
         ADD_FAILURE() << "an option without its key";
     } catch (const IllegalStateException& e) {
         EXPECT_STREQ(e.what(),
@@ -222,7 +222,7 @@ TEST(SelectableOptions, EachRowIsAnOptionWithItsFormats) {
 }
 
 TEST(RefreshFromPage, EachKindReadsItsPartOfTheContent) {
-    const PageRef content = page(R"({
+    const PageRef content = parsedPage(R"({
         "Customer": {"Email": "a@example.com"},
         "Items": [{"Name": "first"}, {"Name": "second"}],
         "Items[5]": {"Name": "literal"},
@@ -286,7 +286,7 @@ TEST(RefreshFromPage, AttachmentsAndLinksKeepTheirIdsInTheViewModel) {
     auto refreshed = std::static_pointer_cast<
         const view::AttachmentState>(RefreshFromPageImpl::refresh(
         internal, attachment,
-        page(
+        parsedPage(
             R"({"qyReceipt": {"qyCount": "1", "qxResults": [{"qyAttachName": "r.pdf", "qzInsKey": "LINK-ATT 7"}]}})")));
     EXPECT_EQ(refreshed->value, "r.pdf");
     EXPECT_EQ(refreshed->filePath, "");
@@ -295,15 +295,15 @@ TEST(RefreshFromPage, AttachmentsAndLinksKeepTheirIdsInTheViewModel) {
     EXPECT_EQ(internal.attachment->fileId, "");
     // A count of none empties it; a count that is no number fails; content without it keeps it.
     refreshed = std::static_pointer_cast<const view::AttachmentState>(RefreshFromPageImpl::refresh(
-        internal, attachment, page(R"({"qyReceipt": {"qyCount": "0"}})")));
+        internal, attachment, parsedPage(R"({"qyReceipt": {"qyCount": "0"}})")));
     EXPECT_EQ(refreshed->value, "");
     EXPECT_EQ(internal.attachment->attachmentId, "");
     EXPECT_THROW(RefreshFromPageImpl::refresh(internal, attachment,
-                                              page(R"({"qyReceipt": {"qyCount": "abc"}})")),
+                                              parsedPage(R"({"qyReceipt": {"qyCount": "abc"}})")),
                  NumberFormatException);
     internal.attachment->attachmentId = "LINK-ATT 1";
     refreshed = std::static_pointer_cast<const view::AttachmentState>(
-        RefreshFromPageImpl::refresh(internal, attachment, page(R"({"Other": 1})")));
+        RefreshFromPageImpl::refresh(internal, attachment, parsedPage(R"({"Other": 1})")));
     EXPECT_EQ(refreshed->value, "old.pdf");
     EXPECT_EQ(internal.attachment->attachmentId, "LINK-ATT 1");
 
@@ -322,8 +322,9 @@ TEST(RefreshFromPage, AttachmentsAndLinksKeepTheirIdsInTheViewModel) {
         view::WidgetInternalState linkState;
         linkState.field = view::FieldSubState{};
         linkState.semanticLink = view::SemanticLinkSubState{"", "Parent.Title", c.referenceType};
-        auto shown = std::static_pointer_cast<const view::SemanticLinkState>(
-            RefreshFromPageImpl::refresh(linkState, link, page(R"({"Parent": )" + c.linked + "}")));
+        auto shown =
+            std::static_pointer_cast<const view::SemanticLinkState>(RefreshFromPageImpl::refresh(
+                linkState, link, parsedPage(R"({"Parent": )" + c.linked + "}")));
         EXPECT_EQ(shown->text, "T");
         EXPECT_EQ(shown->clickable, c.clickable);
         EXPECT_EQ(linkState.semanticLink->previewKey, c.previewKey);
@@ -345,21 +346,22 @@ TEST(TableSelection, TheCasesSelectionNamesRowsByTheTextOfTheirKeys) {
                                  "D_qxParts",
                                  "Qx-Part"};
     tree->internalState.simpleTableSelect = view::SimpleTableSelectSubState{
-        {page(R"({"Part": 5})"), page(R"({"Part": "nope"})"), page(R"({"Part": "1"})")},
+        {parsedPage(R"({"Part": 5})"), parsedPage(R"({"Part": "nope"})"),
+         parsedPage(R"({"Part": "1"})")},
         {"Part"},
         {},
         {}};
     WidgetPtr widget = harness.open(tree);
     auto parse = harness.useCases()->widget().parseInitialSimpleTableSelectRecords();
     ParseInitialSimpleTableSelectRecords::Result result = harness.run(parse->invoke(
-        widget->viewModel(),
-        {page(R"({"Part": 5.0})"), page(R"({"Part": "1"})"), page(R"({"Part": "5"})")}));
+        widget->viewModel(), {parsedPage(R"({"Part": 5.0})"), parsedPage(R"({"Part": "1"})"),
+                              parsedPage(R"({"Part": "5"})")}));
     EXPECT_EQ(result.records.size(), 3u);
     // 5 names the text "5", not the number 5.0.
     EXPECT_EQ(result.selectedIndexes, (std::vector<std::int32_t>{2, 1}));
     EXPECT_EQ(*result.allRecordIds.get("Part"), (std::vector<std::string>{"5.0", "1", "5"}));
     // A record without a key fails, even one no selection compares.
-    EXPECT_THROW(harness.run(parse->invoke(widget->viewModel(), {page(R"({"Other": 1})")})),
+    EXPECT_THROW(harness.run(parse->invoke(widget->viewModel(), {parsedPage(R"({"Other": 1})")})),
                  IllegalArgumentException);
 }
 

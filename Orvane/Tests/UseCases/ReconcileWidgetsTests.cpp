@@ -21,7 +21,7 @@ std::string valueOf(const WidgetPtr& widget) {
     return view::stateAs<view::FieldState>(state.get())->value;
 }
 
-std::string text(const char* name, const char* extra = "") {
+std::string textInput(const char* name, const char* extra = "") {
     return std::string(R"({"type": "TextInput", "config": {"value": "@P .)") + name +
            R"(", "label": "@L )" + name + "\"" + extra + "}}";
 }
@@ -47,9 +47,9 @@ class Reconciliation : public ::testing::Test {
 };
 
 TEST_F(Reconciliation, TypedValuesStayAndTheServersReachTheFieldsNobodyEdits) {
-    live =
-        harness.build(formResponse("[" + text("qxA") + "," + text("qxB") + "," + text("qxC") + "]",
-                                   R"({"qxA": "a", "qxB": "b", "qxC": "c"})"));
+    live = harness.build(
+        formResponse("[" + textInput("qxA") + "," + textInput("qxB") + "," + textInput("qxC") + "]",
+                     R"({"qxA": "a", "qxB": "b", "qxC": "c"})"));
     WidgetPtr a = named(live.rootWidget, "qxA");
     WidgetPtr b = named(live.rootWidget, "qxB");
     WidgetPtr c = named(live.rootWidget, "qxC");
@@ -58,9 +58,9 @@ TEST_F(Reconciliation, TypedValuesStayAndTheServersReachTheFieldsNobodyEdits) {
     b->viewModel()->onIntent(view::widget::field::Focus::instance());
     harness.dispatchers->drain();
 
-    auto result =
-        reconcile(formResponse("[" + text("qxA") + "," + text("qxB") + "," + text("qxC") + "]",
-                               R"({"qxA": "A", "qxB": "B", "qxC": "C"})"));
+    auto result = reconcile(
+        formResponse("[" + textInput("qxA") + "," + textInput("qxB") + "," + textInput("qxC") + "]",
+                     R"({"qxA": "A", "qxB": "B", "qxC": "C"})"));
     ASSERT_TRUE(result);
     // The live widgets stay, with their view models.
     EXPECT_EQ(named(live.rootWidget, "qxA"), a);
@@ -72,9 +72,9 @@ TEST_F(Reconciliation, TypedValuesStayAndTheServersReachTheFieldsNobodyEdits) {
 }
 
 TEST_F(Reconciliation, AChangedKindIsReplacedAndTheGraphFollowsItsNewId) {
-    const std::string watcher = text("qxWatch", R"(, "visibility": "@E .qxKind == 'x'")");
+    const std::string watcher = textInput("qxWatch", R"(, "visibility": "@E .qxKind == 'x'")");
     live = harness.build(
-        formResponse("[" + text("qxKind") + "," + watcher + "]", R"({"qxKind": "x"})"));
+        formResponse("[" + textInput("qxKind") + "," + watcher + "]", R"({"qxKind": "x"})"));
     WidgetPtr before = named(live.rootWidget, "qxKind");
     ASSERT_TRUE(live.dependencies.expressions.get(before->id()));
 
@@ -125,17 +125,17 @@ TEST_F(Reconciliation, ASelectableThatGainsADataSourceIsReplaced) {
 }
 
 TEST_F(Reconciliation, EqualNamesMatchInOrderAndRemovedWidgetsLeaveTheGraph) {
-    const std::string watcher = text("qxWatch", R"(, "visibility": "@E .qxGone == 'x'")");
-    live = harness.build(formResponse("[" + text("qxTwin") + "," + text("qxTwin") + "," +
-                                      text("qxGone") + "," + watcher + "]"));
+    const std::string watcher = textInput("qxWatch", R"(, "visibility": "@E .qxGone == 'x'")");
+    live = harness.build(formResponse("[" + textInput("qxTwin") + "," + textInput("qxTwin") + "," +
+                                      textInput("qxGone") + "," + watcher + "]"));
     WidgetPtr first = named(live.rootWidget, "qxTwin");
     WidgetPtr second = named(live.rootWidget, "qxTwin", 1);
     WidgetPtr gone = named(live.rootWidget, "qxGone");
     ASSERT_TRUE(live.dependencies.duplicated.get(first->id()));
     ASSERT_TRUE(live.dependencies.expressions.get(gone->id()));
 
-    auto result = reconcile(formResponse("[" + text("qxTwin") + "," + text("qxTwin") + "," +
-                                         text("qxTwin") + "," + watcher + "]"));
+    auto result = reconcile(formResponse("[" + textInput("qxTwin") + "," + textInput("qxTwin") +
+                                         "," + textInput("qxTwin") + "," + watcher + "]"));
     ASSERT_TRUE(result);
     EXPECT_EQ(named(live.rootWidget, "qxTwin"), first);
     EXPECT_EQ(named(live.rootWidget, "qxTwin", 1), second);
@@ -155,7 +155,7 @@ TEST_F(Reconciliation, AnUnloadedDeferredSectionKeepsItsContent) {
     const std::string later =
         R"("qxLater": {"type": "View", "name": "qxLater", "classID": "Qx-Work",
         "config": {"template": "OneColumn"}, "children": [)" +
-        text("qxInside") + "]}";
+        textInput("qxInside") + "]}";
     live = harness.build(formResponse("[" + section + "]", R"({"qxInside": "kept"})", later));
     WidgetPtr loaded = named(live.rootWidget, "qxLater");
     WidgetPtr inside = named(live.rootWidget, "qxInside");
@@ -173,7 +173,7 @@ TEST_F(Reconciliation, EveryCorrespondingViewKeepsItsChildren) {
     const std::string inner =
         R"("qxInner": {"type": "View", "name": "qxInner", "classID": "Qx-Work",
         "config": {"template": "OneColumn"}, "children": [)" +
-        text("qxShared") + "]}";
+        textInput("qxShared") + "]}";
     const std::string twoInner =
         R"([{"type": "reference", "config": {"name": "qxInner", "type": "view"}},
             {"type": "reference", "config": {"name": "qxInner", "type": "view"}}])";
@@ -195,10 +195,10 @@ TEST_F(Reconciliation, EveryCorrespondingViewKeepsItsChildren) {
 }
 
 TEST_F(Reconciliation, NothingCorrespondsOrNothingIsBuilt) {
-    live = harness.build(formResponse("[" + text("qxA") + "]", R"({"qxA": "a"})"));
+    live = harness.build(formResponse("[" + textInput("qxA") + "]", R"({"qxA": "a"})"));
     WidgetPtr a = named(live.rootWidget, "qxA");
     // No root view: nothing to merge, but the values are brought up to date all the same.
-    ZTCaseResponse noRoot = formResponse("[" + text("qxA") + "]", R"({"qxA": "new"})");
+    ZTCaseResponse noRoot = formResponse("[" + textInput("qxA") + "]", R"({"qxA": "new"})");
     noRoot.uiResources = nullptr;
     EXPECT_FALSE(reconcile(noRoot));
     EXPECT_EQ(valueOf(a), "new");

@@ -25,7 +25,7 @@ std::filesystem::path widgetFixtures() {
 }
 
 // Compares with fixtures/<name>; VELTRA_UPDATE_GOLDEN=1 rewrites the file instead.
-void expectGolden(const std::string& name, const std::string& dump) {
+void expectGraphGolden(const std::string& name, const std::string& dump) {
     const std::filesystem::path path = widgetFixtures() / name;
     if (std::getenv("VELTRA_UPDATE_GOLDEN")) {
         std::ofstream(path) << dump;
@@ -43,7 +43,7 @@ TEST(WidgetBuilding, ACaseFormBuildsItsKindsAndItsValueGraph) {
     TreeHarness harness;
     auto response = decodeJson<ZTCaseResponse>(test::readFile(widgetFixtures() / "case_form.json"));
     BuildWidget::Result built = harness.build(response);
-    expectGolden("case_form.graph.golden.txt", testing::dumpBuild(built));
+    expectGraphGolden("case_form.graph.golden.txt", testing::dumpBuild(built));
 
     // What the dump shows, read directly.
     const WidgetPtr& root = built.rootWidget;
