@@ -76,10 +76,11 @@ bool anyDanglingOrNonDirty(const std::vector<std::string>& paths, const WidgetPt
     return false;
 }
 
-void collectIds(const WidgetPtr& widget, view::IdSet& into, bool includeSelf = true) {
+template <class Ids>
+void collectIds(const WidgetPtr& widget, Ids& into, bool includeSelf = true) {
     for (const WidgetPtr& inside : view::flatten(widget, true)) {
         if (includeSelf || inside != widget)
-            into.insert(inside->id());
+            into.insert(into.end(), inside->id());
     }
 }
 
@@ -93,8 +94,8 @@ void merge(ReconcileWidgetsImpl::TreeReconciliationData& into,
                                 from.createdChildren.end());
     into.removedChildren.insert(into.removedChildren.end(), from.removedChildren.begin(),
                                 from.removedChildren.end());
-    for (const IdRef& id : from.discardedIds)
-        into.discardedIds.insert(id);
+    into.discardedIds.insert(into.discardedIds.end(), from.discardedIds.begin(),
+                             from.discardedIds.end());
 }
 
 // A new tree nobody takes: its jobs end and its widgets take no intents.
@@ -142,10 +143,8 @@ Task<std::optional<ReconcileWidgets::Result>> reconcileLive(
             ReconcileWidgetsImpl::reconcile(live, fresh->rootWidget);
         fromNewTrees = fromNewTrees.plus(fresh->dependencies.replaceAll(data.newToRemainedId));
         std::unordered_set<IdRef> taken;
-        for (const WidgetPtr& created : data.createdChildren) {
-            for (const WidgetPtr& inside : view::flatten(created, true))
-                taken.insert(inside->id());
-        }
+        for (const WidgetPtr& created : data.createdChildren)
+            collectIds(created, taken);
         for (const IdRef& id : fresh->refreshableWidgets) {
             if (taken.contains(id))
                 refreshable.insert(id);
@@ -154,12 +153,12 @@ Task<std::optional<ReconcileWidgets::Result>> reconcileLive(
         fresh.reset();
     }
 
-    view::IdSet gone = all.discardedIds;
+    std::unordered_set<IdRef> gone(all.discardedIds.begin(), all.discardedIds.end());
     for (const WidgetPtr& removed : all.removedChildren)
         collectIds(removed, gone);
     ReconcileWidgets::Result result;
     result.dependencies =
-        dependencies.replaceKeyOnly(all.removedToNewId).plus(fromNewTrees).minus(gone);
+        dependencies.replaceKeyOnly(all.removedToNewId).plus(fromNewTrees).minusAll(gone);
     result.refreshableWidgets = std::move(refreshable);
     co_return result;
 }

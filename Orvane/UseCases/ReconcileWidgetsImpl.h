@@ -27,7 +27,7 @@ class ReconcileWidgetsImpl final : public ReconcileWidgets {
         // Live widgets that left the tree: the nested containers' first, then this one's.
         std::vector<WidgetPtr> removedChildren;
         // Widgets of the new tree that were destroyed instead of taken (below a kept widget).
-        view::IdSet discardedIds;
+        std::vector<view::IdRef> discardedIds;
     };
 
     explicit ReconcileWidgetsImpl(Injector& injector)
