@@ -60,7 +60,8 @@ std::string caseText(int rows, int round) {
            {"type": "TextArea", "config": {"value": "@P .Note", "label": "@L Note"}},
            {"type": "Checkbox", "config": {"value": "@P .Done", "label": "@L Done"}})";
     return R"({"ID": "ASSIGN-WORKLIST Q-1!FLOW", "data": {"caseInfo": {"ID": "Q-1", "content": )" +
-           content + R"(}}, "uiResources": {"root": {"type": "reference", "config": {"name": "qxForm",
+           content +
+           R"(}}, "uiResources": {"root": {"type": "reference", "config": {"name": "qxForm",
            "context": "caseInfo.content", "type": "view"}},
         "resources": {"views": {
           "qxForm": {"type": "View", "name": "qxForm", "classID": "Qx-Work",
@@ -84,8 +85,9 @@ struct Engine {
     template <class T>
     T run(Task<T> task) {
         std::optional<detail::Outcome<T>> outcome;
-        detail::startDetached(std::move(task), TaskContext{harness.dispatchers->main(), {}},
-                              [&outcome](detail::Outcome<T> ended) { outcome.emplace(std::move(ended)); });
+        detail::startDetached(
+            std::move(task), TaskContext{harness.dispatchers->main(), {}},
+            [&outcome](detail::Outcome<T> ended) { outcome.emplace(std::move(ended)); });
         while (!outcome)
             harness.dispatchers->drain();
         harness.dispatchers->drain();
@@ -131,8 +133,8 @@ void BM_Reconcile(benchmark::State& state, int rows) {
     int round = 0;
     for (auto _ : state) {
         const ZTCaseResponse& refreshed = round++ % 2 ? first : second;
-        std::optional<ReconcileWidgets::Result> merged = engine.run(
-            engine.useCases->widgetHost().reconcileWidgets()->invoke(
+        std::optional<ReconcileWidgets::Result> merged =
+            engine.run(engine.useCases->widgetHost().reconcileWidgets()->invoke(
                 engine.harness.screen, refreshed, live.rootWidget, live.dependencies));
         if (!merged)
             state.SkipWithError("nothing was reconciled");
@@ -165,10 +167,11 @@ int main(int argc, char** argv) {
         const double build = seconds("BM_Build", rows);
         const double reconcile = seconds("BM_Reconcile", rows);
         if (parse > 0 && build > 0 && reconcile > 0)
-            std::printf("%s rows: build %.2f ms (%.1fx the parse), reconcile %.2f ms (%.1fx the "
-                        "parse, %.2fx the build)\n",
-                        rows, build * 1e3, build / parse, reconcile * 1e3, reconcile / parse,
-                        reconcile / build);
+            std::printf(
+                "%s rows: build %.2f ms (%.1fx the parse), reconcile %.2f ms (%.1fx the "
+                "parse, %.2fx the build)\n",
+                rows, build * 1e3, build / parse, reconcile * 1e3, reconcile / parse,
+                reconcile / build);
     }
     const double small = seconds("BM_Build", "100");
     const double large = seconds("BM_Build", "500");
