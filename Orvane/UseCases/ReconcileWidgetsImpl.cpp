@@ -76,12 +76,39 @@ bool anyDanglingOrNonDirty(const std::vector<std::string>& paths, const WidgetPt
     return false;
 }
 
-template <class Ids>
-void collectIds(const WidgetPtr& widget, Ids& into, bool includeSelf = true) {
-    for (const WidgetPtr& inside : view::flatten(widget, true)) {
-        if (includeSelf || inside != widget)
-            into.insert(into.end(), inside->id());
+void collectIds(const WidgetPtr& widget, std::unordered_set<IdRef>& into) {
+    for (const WidgetPtr& inside : view::flatten(widget, true))
+        into.insert(inside->id());
+}
+
+// Every widget the graph names.
+std::unordered_set<IdRef> idsIn(const view::ValueDependencies& graph) {
+    std::unordered_set<IdRef> ids;
+    for (const auto& [key, set] : graph.widgetAffectingWidgets) {
+        ids.insert(key);
+        ids.insert(set.begin(), set.end());
     }
+    for (const auto& [key, set] : graph.expressions) {
+        ids.insert(key);
+        for (const view::ExpressionDependency& entry : set)
+            ids.insert(entry.widgetId);
+    }
+    for (const auto& [name, set] : graph.whenConditions) {
+        for (const view::WhenDependency& entry : set)
+            ids.insert(entry.widgetId);
+    }
+    ids.insert(graph.declarativeWidgets.begin(), graph.declarativeWidgets.end());
+    for (const auto& [key, set] : graph.duplicated) {
+        ids.insert(key);
+        ids.insert(set.begin(), set.end());
+    }
+    for (const auto& [line, address] : graph.addresses) {
+        ids.insert(line);
+        ids.insert(address);
+    }
+    for (const view::DanglingDependency& entry : graph.dangling)
+        ids.insert(entry.widgetId);
+    return ids;
 }
 
 void merge(ReconcileWidgetsImpl::TreeReconciliationData& into,
@@ -94,8 +121,6 @@ void merge(ReconcileWidgetsImpl::TreeReconciliationData& into,
                                 from.createdChildren.end());
     into.removedChildren.insert(into.removedChildren.end(), from.removedChildren.begin(),
                                 from.removedChildren.end());
-    into.discardedIds.insert(into.discardedIds.end(), from.discardedIds.begin(),
-                             from.discardedIds.end());
 }
 
 // A new tree nobody takes: its jobs end and its widgets take no intents.
@@ -131,6 +156,8 @@ Task<std::optional<ReconcileWidgets::Result>> reconcileLive(
     ReconcileWidgetsImpl::TreeReconciliationData all;
     view::ValueDependencies fromNewTrees;
     view::IdSet refreshable;
+    // Widgets the merged graph must not name: new ones that were not taken, live ones removed.
+    std::unordered_set<IdRef> gone;
     std::optional<BuildWidget::Result> fresh = std::move(first);
     for (const WidgetPtr& live : views) {
         if (!fresh) {
@@ -149,11 +176,17 @@ Task<std::optional<ReconcileWidgets::Result>> reconcileLive(
             if (taken.contains(id))
                 refreshable.insert(id);
         }
+        std::unordered_set<IdRef> kept;
+        for (const auto& [from, to] : data.newToRemainedId)
+            kept.insert(from);
+        for (const IdRef& id : idsIn(fresh->dependencies)) {
+            if (!taken.contains(id) && !kept.contains(id))
+                gone.insert(id);
+        }
         merge(all, std::move(data));
         fresh.reset();
     }
 
-    std::unordered_set<IdRef> gone(all.discardedIds.begin(), all.discardedIds.end());
     for (const WidgetPtr& removed : all.removedChildren)
         collectIds(removed, gone);
     ReconcileWidgets::Result result;
@@ -235,14 +268,11 @@ ReconcileWidgetsImpl::TreeReconciliationData ReconcileWidgetsImpl::reconcile(
                 kReconcileTag,
                 "Will not use DeferLoadWidget with content not loaded for reconciliation");
             result.push_back(kept);
-            collectIds(candidate, data.discardedIds);
             discarded.push_back(candidate);
             continue;
         }
         if (isContainer(*kept) && isContainer(*candidate)) {
             merge(data, reconcile(kept, candidate));
-        } else {
-            collectIds(candidate, data.discardedIds, /*includeSelf=*/false);
         }
         data.newToRemainedId.insertOrAssign(candidate->id(), kept->id());
         discarded.push_back(candidate);

@@ -26,8 +26,6 @@ class ReconcileWidgetsImpl final : public ReconcileWidgets {
         std::vector<WidgetPtr> createdChildren;
         // Live widgets that left the tree: the nested containers' first, then this one's.
         std::vector<WidgetPtr> removedChildren;
-        // Widgets of the new tree that were destroyed instead of taken (below a kept widget).
-        std::vector<view::IdRef> discardedIds;
     };
 
     explicit ReconcileWidgetsImpl(Injector& injector)

@@ -94,8 +94,7 @@ TEST_F(ConcurrentStoreTest, AFailureIsNotKeptAndClearLetsRunningLoadsFinish) {
     scope.launch(executor, recordFound(store->get("k"), log));
     executor->runAll();
     EXPECT_EQ(*runs, 2);
-    EXPECT_EQ(log->entries(),
-              (std::vector<std::string>{"a failed: down", "none", "b=3", "none"}));
+    EXPECT_EQ(log->entries(), (std::vector<std::string>{"a failed: down", "none", "b=3", "none"}));
     EXPECT_EQ(store->size(), 0u);
 }
 
@@ -112,7 +111,8 @@ TEST(OrvaneConcurrentStore, EachOperationReportsOnce) {
         "x", []() -> Task<int> { throw IllegalStateException("no x"); },
         [&](Result<int> result) { reports.push_back(result.isSuccess() ? "?" : "failed"); });
     store.get("k", [&](Result<std::optional<int>> result) {
-        reports.push_back(result.isSuccess() && result.value() ? std::to_string(*result.value()) : "?");
+        reports.push_back(result.isSuccess() && result.value() ? std::to_string(*result.value())
+                                                               : "?");
     });
     EXPECT_EQ(reports, (std::vector<std::string>{"none", "5", "failed", "5"}));
 }
