@@ -259,6 +259,10 @@ TEST_F(ServerUseCases, ASearchRanksCaseIdsAndKeepsTheChosenStatuses) {
               (std::vector<std::string>{"QX-WORK W-12", "QX-WORK W-123", "QX-WORK XW-12"}));
     // The metadata is asked once.
     EXPECT_EQ(sent("GET", "/data_views/D_qySearch/metadata").size(), 1u);
+    // A row without its instance key fails the search.
+    caseApi->dataViews().setRows("D_qySearch",
+                                 R"([{"qzInsKey": "QX-WORK W-1"}, {"qzWorkStatus": "Open"}])");
+    EXPECT_THROW(test::awaitTask(search->invoke("w-1", filters)), NullValueException);
 }
 
 }  // namespace

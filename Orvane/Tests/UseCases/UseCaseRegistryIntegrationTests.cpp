@@ -19,8 +19,10 @@
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Orvane/Tests/UseCases/RegistryFixture.h"
+#include "Orvane/UseCases/CaseFetching.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/UseCases/FetchMetadataImpl.h"
+#include "Orvane/UseCases/ServerUseCases.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
@@ -109,12 +111,40 @@ TEST_F(UseCaseRegistry, EnvironmentPropertiesComeFromTheCurrentBootstrap) {
     }
 }
 
-TEST_F(UseCaseRegistry, EveryMemberBuiltSoFarIsOneInstancePerRegistry) {
-    std::shared_ptr<UseCases> useCases = build(false);
-    EXPECT_EQ(useCases->common().fetchCase(), useCases->common().fetchCase());
-    EXPECT_EQ(useCases->form().refresh(), useCases->form().refresh());
-    EXPECT_EQ(useCases->common().validateWidgets(), useCases->common().validateWidgets());
-    EXPECT_EQ(useCases->widget().fetchCaseView(), useCases->widget().fetchCaseView());
+TEST_F(UseCaseRegistry, EveryMemberIsOneInstancePerRegistryAndTheModeChoosesThree) {
+    for (bool skyramp : {false, true}) {
+        SCOPED_TRACE(skyramp);
+        std::shared_ptr<UseCases> useCases = build(skyramp);
+#define ORVANE_EXPECT_MEMBER(group, Type, member)                 \
+    {                                                             \
+        std::shared_ptr<Type> first = useCases->group().member(); \
+        EXPECT_NE(first, nullptr) << #member;                     \
+        EXPECT_EQ(first, useCases->group().member()) << #member;  \
+    }
+#define ORVANE_EXPECT_WIDGET_HOST(Type, member, how) ORVANE_EXPECT_MEMBER(widgetHost, Type, member)
+#define ORVANE_EXPECT_WIDGET(Type, member, how) ORVANE_EXPECT_MEMBER(widget, Type, member)
+#define ORVANE_EXPECT_COMMON(Type, member, how) ORVANE_EXPECT_MEMBER(common, Type, member)
+#define ORVANE_EXPECT_FORM(Type, member, how) ORVANE_EXPECT_MEMBER(form, Type, member)
+        ORVANE_WIDGET_HOST_USE_CASES(ORVANE_EXPECT_WIDGET_HOST)
+        ORVANE_WIDGET_USE_CASES(ORVANE_EXPECT_WIDGET)
+        ORVANE_COMMON_USE_CASES(ORVANE_EXPECT_COMMON)
+        ORVANE_FORM_USE_CASES(ORVANE_EXPECT_FORM)
+#undef ORVANE_EXPECT_FORM
+#undef ORVANE_EXPECT_COMMON
+#undef ORVANE_EXPECT_WIDGET
+#undef ORVANE_EXPECT_WIDGET_HOST
+#undef ORVANE_EXPECT_MEMBER
+        EXPECT_EQ(dynamic_cast<FetchCaseSkyramp*>(useCases->common().fetchCase().get()) != nullptr,
+                  skyramp);
+        EXPECT_EQ(
+            dynamic_cast<ToggleFollowSkyramp*>(useCases->common().toggleFollow().get()) != nullptr,
+            skyramp);
+        EXPECT_EQ(dynamic_cast<FetchOperatorDetailsSkyramp*>(
+                      useCases->widget().fetchOperatorDetails().get()) != nullptr,
+                  skyramp);
+        facade->onDestroy();
+        facade.reset();
+    }
 }
 
 using Rows = FetchDatapage::Rows;
