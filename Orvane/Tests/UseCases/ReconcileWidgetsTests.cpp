@@ -7,6 +7,7 @@
 
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
+#include "Orvane/UseCases/ReconcileWidgetsImpl.h"
 #include "Orvane/WidgetModel/WidgetQueries.h"
 
 namespace orvane {
@@ -192,6 +193,37 @@ TEST_F(Reconciliation, EveryCorrespondingViewKeepsItsChildren) {
         ASSERT_EQ(view->viewModel()->children()->size(), 1u);
         EXPECT_EQ(valueOf(view->viewModel()->children()->front()), "S");
     }
+}
+
+TEST_F(Reconciliation, NewWidgetsThatAreNotTakenDieWithTheirSubtrees) {
+    const std::string list =
+        R"({"type": "reference", "config": {"name": "qxItems", "type": "view"}})";
+    const std::string items =
+        R"("qxItems": {"type": "View", "name": "qxItems", "classID": "Qx-Work",
+        "config": {"type": "MultiRecordList", "template": "Table", "renderMode": "Editable",
+          "referenceList": "@P .Items", "contextClass": "Qx-Item", "name": "Items", "label": "@L Items",
+          "children": [{"type": "TextInput", "config": {"value": "@P .Name", "label": "@L Name"}}]},
+        "children": []})";
+    const ZTCaseResponse response =
+        formResponse("[" + list + "]", R"({"Items": [{"Name": "a"}, {"Name": "b"}]})", items);
+    live = harness.build(response);
+    BuildWidget::Result fresh = harness.build(response);
+    harness.host->root = live.rootWidget;
+    WidgetPtr freshList = named(fresh.rootWidget, "Items");
+    WidgetPtr freshRow = freshList->viewModel()->children()->front();
+    WidgetPtr liveList = named(live.rootWidget, "Items");
+
+    std::optional<ReconcileWidgetsImpl::TreeReconciliationData> data;
+    harness.dispatchers->onMain(
+        [&] { data = ReconcileWidgetsImpl::reconcile(live.rootWidget, fresh.rootWidget); });
+    harness.dispatchers->drain();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data->newToRemainedId.get(freshList->id()), liveList->id());
+    EXPECT_TRUE(data->createdChildren.empty());
+    for (const WidgetPtr& discarded : {fresh.rootWidget, freshList, freshRow})
+        EXPECT_TRUE(discarded->viewModel()->scope().isDisposed());
+    EXPECT_FALSE(liveList->viewModel()->scope().isDisposed());
+    EXPECT_TRUE(fresh.rootWidget->viewModel()->children()->empty());
 }
 
 TEST_F(Reconciliation, NothingCorrespondsOrNothingIsBuilt) {
