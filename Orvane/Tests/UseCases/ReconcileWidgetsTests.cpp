@@ -196,14 +196,8 @@ TEST_F(Reconciliation, EveryCorrespondingViewKeepsItsChildren) {
 }
 
 TEST_F(Reconciliation, NewWidgetsThatAreNotTakenDieWithTheirSubtrees) {
-    const std::string list =
-        R"({"type": "reference", "config": {"name": "qxItems", "type": "view"}})";
-    const std::string items =
-        R"("qxItems": {"type": "View", "name": "qxItems", "classID": "Qx-Work",
-        "config": {"type": "MultiRecordList", "template": "Table", "renderMode": "Editable",
-          "referenceList": "@P .Items", "contextClass": "Qx-Item", "name": "Items", "label": "@L Items",
-          "children": [{"type": "TextInput", "config": {"value": "@P .Name", "label": "@L Name"}}]},
-        "children": []})";
+    const std::string list = testing::kItemsReference;
+    const std::string items = testing::kItemsView;
     const ZTCaseResponse response =
         formResponse("[" + list + "]", R"({"Items": [{"Name": "a"}, {"Name": "b"}]})", items);
     live = harness.build(response);

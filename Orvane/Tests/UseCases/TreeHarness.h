@@ -88,6 +88,17 @@ std::string formResponseText(const std::string& elements, const std::string& con
                              const std::string& when = "{}",
                              const std::string& rootView = "qxForm");
 
+// A multi-record list "Items" over the content's "Items" rows with one text column "Name": the
+// reference element to place in a form, and the view it names (for `extraViews`).
+inline constexpr const char* kItemsReference =
+    R"({"type": "reference", "config": {"name": "qxItems", "type": "view"}})";
+inline constexpr const char* kItemsView = R"("qxItems": {"type": "View", "name": "qxItems",
+    "classID": "Qx-Work", "config": {"type": "MultiRecordList", "template": "Table",
+      "renderMode": "Editable", "referenceList": "@P .Items", "contextClass": "Qx-Item",
+      "name": "Items", "label": "@L Items",
+      "children": [{"type": "TextInput", "config": {"value": "@P .Name", "label": "@L Name"}}]},
+    "children": []})";
+
 // "#<id> <Kind> <name>" per widget, indented by depth; then each map and set of the graph, one
 // entry a line, with widget ids as they are.
 std::string dumpBuild(const BuildWidget::Result& result);

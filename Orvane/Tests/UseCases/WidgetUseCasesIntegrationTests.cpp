@@ -234,14 +234,8 @@ TEST_F(WidgetUseCases, ANewRowIsBuiltAfterTheRowsShownInTheListsContext) {
         EXPECT_EQ(MultiRecordCreateRecordImpl::contextPathOf(c.name, c.referenceList), c.context)
             << c.name;
 
-    const std::string list =
-        R"({"type": "reference", "config": {"name": "qxItems", "type": "view"}})";
-    const std::string items =
-        R"("qxItems": {"type": "View", "name": "qxItems", "classID": "Qx-Work",
-        "config": {"type": "MultiRecordList", "template": "Table", "renderMode": "Editable",
-          "referenceList": "@P .Items", "contextClass": "Qx-Item", "name": "Items", "label": "@L Items",
-          "children": [{"type": "TextInput", "config": {"value": "@P .Name", "label": "@L Name"}}]},
-        "children": []})";
+    const std::string list = testing::kItemsReference;
+    const std::string items = testing::kItemsView;
     BuildWidget::Result built = harness.build(formResponse(
         "[" + list + "]", R"({"Items": [{"Name": "a"}, {"Name": "b"}, {"Name": "c"}]})", items));
     WidgetPtr rows = named(built.rootWidget, "Items");
