@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
 #include "Orvane/Application/Injection/Injector.h"
@@ -29,6 +31,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreStatus.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNativeClientStoreBridge.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOfflineStorage.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOfflineStorageItemActions.h"
@@ -115,8 +118,19 @@ class OfflineCaseAPIIntegrationTest : public VeltraTest {
         synchronization->releaseHeldAnswers();
         if (facade)
             facade->onDestroy();
+        // The stop runs on the service's queue and reports itself; a stop still queued when the
+        // next test starts would end that test's first synchronisation for its bridge.
+        std::atomic<bool> stopped = false;
+        auto observation = addVKDObserver<VKDClientStoreDidUpdateStatusNotification>(
+            [&](const VKDClientStoreDidUpdateStatusNotification& notification) {
+                if (notification.status() &&
+                    notification.status()->event() == VKDClientStoreEvent::stopped)
+                    stopped = true;
+            });
         VKDClientStoreService::shared()->stop();
-        pumpMainQueueUntil([] { return !VKDClientStoreService::shared()->busy(); });
+        pumpMainQueueUntil(
+            [&] { return stopped.load() && !VKDClientStoreService::shared()->busy(); });
+        observation.invalidate();
         VKDClientStoreService::shared()->setConfiguration(nullptr);
         VKDDatabaseProviderPool::instance()->close();
         Logger::init(nullptr);
