@@ -52,7 +52,7 @@ struct OfflineCaseFixture {
     static constexpr const char* customersView = "D_qxCustomers";
     static constexpr const char* regionsView = "D_qxRegions";
     static constexpr const char* channelId = "mobile";
-    static constexpr int orderLineCount = 120;
+    static constexpr int orderLineCount = 360;
 
     std::vector<OfflineFixtureItem> items;
     std::vector<OfflineFixtureTable> tables;

@@ -232,7 +232,8 @@ TEST_F(OfflineCaseAPIIntegrationTest, TheEngineOpensACaseAndItsAssignmentFromThe
 TEST_F(OfflineCaseAPIIntegrationTest, ADataPageQueryRunsOnTheStoresTables) {
     auto storage = engine();
     auto parameters = offline::decodePage(
-        R"({"status":"open","since":"2024-03-01T10:00:00.000Z","category":"ool"})");
+        R"({"status":"open","since":"2024-03-01T10:00:00.000Z","shipped":"false","category":"ool",
+            "deliveredBy":"2024-03-13"})");
     Query sorted(false, {}, {Query::SortBy{"qyLineID", "ASC"}});
     auto page = run(storage->data(OfflineCaseFixture::orderLinesView, parameters, sorted,
                                   DataViewsRequest::Paging{3, 20}));
@@ -240,7 +241,9 @@ TEST_F(OfflineCaseAPIIntegrationTest, ADataPageQueryRunsOnTheStoresTables) {
 
     std::vector<OfflineFixtureOrderLine> expected;
     for (const auto& line : OfflineCaseFixture::orderLines()) {
-        if (line.status == "Open" && line.number >= 10 && line.category == "Tools")
+        // "A AND (B OR C) AND D AND E"; delivered by the 13th is every number but 4 mod 5.
+        if (line.status == "Open" && (line.number >= 10 || !line.shipped) &&
+            line.category == "Tools" && line.number % 5 != 4)
             expected.push_back(line);
     }
     ASSERT_GE(expected.size(), 60u);
@@ -289,12 +292,14 @@ FROM
     AND ("PC0"."qxobjclass" = ?)
   )
   WHERE (
-    ((LOWER("PC0"."qyStatus") = LOWER(?)) AND ((DATETIME("PC0"."qyCreated"/1000, 'unixepoch') >= DATETIME(?/1000, 'unixepoch')) AND ("P"."qyCategory" LIKE '%' || ? || '%')))
+    ((LOWER("PC0"."qyStatus") = LOWER(?)) AND (((DATETIME("PC0"."qyCreated"/1000, 'unixepoch') >= DATETIME(?/1000, 'unixepoch')) OR ("PC0"."qyShipped" = ?)) AND (("P"."qyCategory" LIKE '%' || ? || '%') AND (DATE("PC0"."qyDelivery"/1000, 'unixepoch') <= DATE(?/1000, 'unixepoch')))))
     AND ("PC0"."qxobjclass" = ?)
   )
   ORDER BY 1 ASC)");
-    EXPECT_EQ(args, (std::vector<std::string>{"QX-Data-Product", "QX-Data-OrderLine", "open",
-                                              "1709287200000", "ool", "QX-Data-OrderLine"}));
+    EXPECT_EQ(args,
+              (std::vector<std::string>{"QX-Data-Product", "QX-Data-OrderLine", "open",
+                                        "1709287200000", "0", "ool", "1710288000000",
+                                        "QX-Data-OrderLine"}));
 
     // The request's own filter applies to the rows before they are paged.
     Query filtered = sorted;
