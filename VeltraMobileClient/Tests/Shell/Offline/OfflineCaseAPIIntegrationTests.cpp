@@ -296,10 +296,9 @@ FROM
     AND ("PC0"."qxobjclass" = ?)
   )
   ORDER BY 1 ASC)");
-    EXPECT_EQ(args,
-              (std::vector<std::string>{"QX-Data-Product", "QX-Data-OrderLine", "open",
-                                        "1709287200000", "0", "ool", "1710288000000",
-                                        "QX-Data-OrderLine"}));
+    EXPECT_EQ(args, (std::vector<std::string>{"QX-Data-Product", "QX-Data-OrderLine", "open",
+                                              "1709287200000", "0", "ool", "1710288000000",
+                                              "QX-Data-OrderLine"}));
 
     // The request's own filter applies to the rows before they are paged.
     Query filtered = sorted;
@@ -385,8 +384,7 @@ TEST_F(OfflineCaseAPIIntegrationTest, HostileItemsFailInTheBuilderAndValuesTrave
         writeItem("DATA-PAGE-RULE", "D_QXORDERLINES", dataPage);
         writeItem("CLASS-MAP", "CLASS-MAP", original);
     }
-    // A column name with a quote reaches SQL through no road either: a work item's class table
-    // with a semicolon is refused before its query.
+    // A work item's class table with a semicolon is refused before its query.
     writeItem(
         "CLASS-MAP", "CLASS-MAP",
         replaced(original, R"("tableName":"qxOrderWork")", R"("tableName":"qxOrderWork; --")"));
@@ -402,6 +400,31 @@ TEST_F(OfflineCaseAPIIntegrationTest, HostileItemsFailInTheBuilderAndValuesTrave
     ASSERT_TRUE(none.isSuccess());
     EXPECT_TRUE(none.success()->value.data().empty());
     EXPECT_EQ(bridge->lastQueryWith("\"PC0\"").second.at(2), "x' OR '1'='1\0"s);
+}
+
+// The table definitions come from the server's stream, not from items: a column name with a quote
+// in one fails the data view in the builder all the same.
+TEST_F(OfflineCaseAPIIntegrationTest, AColumnNameWithAQuoteFailsTheQueryBeforeSQLite) {
+    for (auto& table : fixture.tables) {
+        const std::string column = R"("name":"qyLineID")";
+        if (table.name == "qxOrderLines")
+            table.ctip.replace(table.ctip.find(column), column.size(),
+                               R"("name":"qyLineID\" FROM queue --")");
+    }
+    synchronization->setStandingAnswer(
+        SynchronizationServerModule::Answer{200, {}, fixture.stream(), 0});
+    auto storage = engine();
+    auto answer = run(storage->data(
+        OfflineCaseFixture::orderLinesView, offline::decodePage(R"({"status":"open"})"),
+        Query(false, {}, {Query::SortBy{"qyLineID", "ASC"}}), DataViewsRequest::Paging{1, 1}));
+    ASSERT_NE(answer.httpFailure(), nullptr);
+    EXPECT_EQ(answer.httpFailure()->code, 500);
+    EXPECT_NE(answer.httpFailure()->failureResponse->toString().find(
+                  R"(Refused the column name: qyLineID\" FROM queue --)"),
+              std::string::npos);
+    EXPECT_EQ(bridge->lastQueryWith("\"PC0\""),
+              (std::pair<std::string, std::vector<std::string>>{}));
+    EXPECT_EQ(caseApiRequests(), 0u);
 }
 
 TEST_F(OfflineCaseAPIIntegrationTest, CyclicFlowsAndSelfReferencingViewsAnswer) {
