@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/Foundation/Dispatch.h"
@@ -100,12 +99,9 @@ TEST_F(VKDUploadsRelaunchIntegrationTest, TheNextProcessAdoptsTheTaskByItsHeader
     service->synchronization()->configure(*configurationFor(server.url(servicePath)));
     // The upload's end is its notification, posted from the session's delegate queue after the
     // row went: the row alone may be gone before anything was heard of it.
-    const auto heard = [&](const std::string& event) {
-        const auto events = uploadEvents.events();
-        return std::count(events.begin(), events.end(), event);
-    };
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return handlerCalls > 0 && heard("completed") > 0; },
-                                   std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return handlerCalls > 0 && uploadEvents.count("completed") > 0; },
+                           std::chrono::seconds(10)));
     // A second end would come from the delegate call under way or its queue after it.
     auto barrier = std::make_shared<BlockOperation>([] {});
     std::dynamic_pointer_cast<VKDFilesUpload>(service->dataUploads()->filesUpload())
@@ -127,6 +123,6 @@ TEST_F(VKDUploadsRelaunchIntegrationTest, TheNextProcessAdoptsTheTaskByItsHeader
     EXPECT_EQ(requests[1].status, 422);
     EXPECT_EQ(requests[2].byteStart, held);
     EXPECT_EQ(requests[2].status, 200);
-    EXPECT_EQ(heard(std::string("deleted ") + movie), 1);
-    EXPECT_EQ(heard("completed"), 1);
+    EXPECT_EQ(uploadEvents.count(std::string("deleted ") + movie), 1);
+    EXPECT_EQ(uploadEvents.count("completed"), 1);
 }
