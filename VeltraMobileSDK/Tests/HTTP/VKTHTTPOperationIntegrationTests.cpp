@@ -40,11 +40,19 @@ class FetchOperation : public VKTHTTPSessionTaskOperation<VKTHTTPRequest, VKTHTT
   public:
     using Handler = VKTHTTPSession::Handler<VKTHTTPResponse>;
     std::atomic<bool> completed{false};
+    // Set once execute() has returned.
+    std::atomic<bool> executed{false};
     Handler handler() {
         return [this](Result<std::shared_ptr<VKTHTTPResponse>> result) {
             completed = true;
             finishWithError(result ? nullptr : result.error());
         };
+    }
+
+  protected:
+    void execute() override {
+        VKTHTTPSessionTaskOperation::execute();
+        executed = true;
     }
 };
 
@@ -190,15 +198,18 @@ TEST_F(HTTPOperationIntegrationTest,
 // at its task: the task is completed then, without ever having run.
 TEST_F(HTTPOperationIntegrationTest, ACancelledTaskThatCompletesAsTheOperationStartsFinishesIt) {
     auto [session, operation, task] = cancelledWhileHeld();
-    TestGate finished;
+    // Shared with the observer: the operation's thread may still be leaving the wait once the
+    // operation is finished.
+    auto finished = std::make_shared<TestGate>();
     operation->addObserver(std::make_shared<VKTSyncBlockObserver<>>(
-        [&](const auto&) {
-            session->delegateQueue()->setSuspended(false);
-            finished.wait();
+        [delegateQueue = session->delegateQueue(), finished](const auto&) {
+            delegateQueue->setSuspended(false);
+            finished->wait();
         },
-        nullptr, [&](const auto&, const auto&) { finished.open(); }));
+        nullptr, [finished](const auto&, const auto&) { finished->open(); }));
     queue_->addOperation(operation);
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
+    // The operation looks at its task once the start observer returned, after it finished.
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished() && operation->executed; }));
     EXPECT_TRUE(operation->completed);
     EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
     EXPECT_FALSE(task->wasResumed());
