@@ -194,12 +194,13 @@ class ProgramBrowserTest : public ::testing::Test {
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
     auto server = startServer();
     // The demo bundle turns the client store on: it synchronises the demo's sample data after the
-    // sign-in, and the page asks it for its item types.
+    // sign-in, and the page asks it for its item types (the cases, and the channel and portal
+    // pages that the engine reads offline).
     runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.", "Launch arguments: ",
                  "--qx-passed-through", "application plugins: VeltraMobileSDK.ApplicationPlugin, ",
                  "Login state initial -> waitingForAuthentication",
                  "Login state waitingForAuthentication -> complete", "Root state initial -> app",
-                 "Portal status: Signed in. The client store holds 1 item types.",
+                 "Portal status: Signed in. The client store holds 3 item types.",
                  "Portal heading: Demo Portal"},
                 {"--disable-animations", "--qx-passed-through"});
     // The login screen finds the keychain's session and finishes without a sign-in (the
