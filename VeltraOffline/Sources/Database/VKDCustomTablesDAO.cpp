@@ -1,5 +1,6 @@
 #include "VeltraOffline/Sources/Database/VKDCustomTablesDAO.h"
 
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
 #include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
 
@@ -132,5 +133,6 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
             }
         }
         synchronizationInfoDAO_->updateCurrentCUDKey(last);
+        VKDCheckpoint("softTableTransaction");
     });
 }

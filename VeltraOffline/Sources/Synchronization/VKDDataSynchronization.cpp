@@ -427,9 +427,10 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
     VKDResponseProcessingResult result;
     {
         VKDBufferedResponseReader reader(std::move(stream));
-        result = VKDResponseProcessor(context, delegate).process(reader, [this, generation] {
-            return !isCurrent(generation);
-        });
+        result = VKDResponseProcessor(context, delegate)
+                     .process(
+                         reader, [this, generation] { return !isCurrent(generation); },
+                         [this, generation] { abortResponse(generation); });
     }
     if (!isCurrent(generation))
         return;
@@ -452,6 +453,18 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
         return fail(VKDClientStoreError::create(std::make_shared<const Error>(error)), generation);
     }
     finishSynchronization(generation);
+}
+
+void VKDDataSynchronization::abortResponse(Generation generation) {
+    std::shared_ptr<VKTAnyHTTPSessionTask> task;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation == generation_)
+            task = task_;
+    }
+    // The body stream fails at once: a read that waits for the server returns.
+    if (task)
+        task->cancel();
 }
 
 void VKDDataSynchronization::finishSynchronization(Generation generation) {

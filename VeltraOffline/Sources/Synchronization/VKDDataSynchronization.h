@@ -84,6 +84,8 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     void sendRequest(VKDSynchronizationRequestData data, Generation generation);
     void processResponse(std::shared_ptr<InputStream> stream, VKDSynchronizationInfo info,
                          bool actionsOnly, Generation generation);
+    // Applying ended before the response did: its stream is cut.
+    void abortResponse(Generation generation);
     void finishSynchronization(Generation generation);
     void fail(const ErrorPtr& error, Generation generation);
     void reportProgress(VKDClientStoreProgressPhase phase, double value);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Platform/Foundation/UTF8.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
@@ -56,8 +57,9 @@ std::uint64_t textFileOffset(const std::filesystem::path& path, std::uint64_t un
 }  // namespace
 
 VKDProcessItem::VKDProcessItem(const VKDSynchronizationItemCommand& command,
-                               VKDProcessContext& context, std::string content)
-    : command_(command), context_(context), content_(std::move(content)) {}
+                               VKDProcessContext& context, std::string content,
+                               std::vector<VKDTransactionItem>* batch)
+    : command_(command), context_(context), content_(std::move(content)), batch_(batch) {}
 
 void VKDProcessItem::checkAnnouncedSize(const VKDSynchronizationItemCommand& command) {
     const auto limit = command.isBinary() ? VKDProcessBinaryItem::partSizeLimit : itemSizeLimit;
@@ -106,7 +108,10 @@ void VKDProcessItem::store(bool partial, bool isUpdate, std::int64_t readBytes,
         readBytes,
         partial,
         isUpdate};
-    context_.syncStorage->softTransaction({item}, context_.syncInfo.isFullSync);
+    if (batch_)
+        batch_->push_back(std::move(item));
+    else
+        context_.syncStorage->softTransaction({item}, context_.syncInfo.isFullSync);
     auto& info = context_.syncInfo;
     if (partial) {
         info.currentReadBytes = static_cast<std::uint64_t>(readBytes);
@@ -196,6 +201,7 @@ bool VKDProcessBinaryItem::process() {
         fileSystem.writeData(content_,
                              offset == 0 ? 0 : textFileOffset(fileSystem.fileURL(fileName), offset),
                              fileName);
+    VKDCheckpoint("binaryWrite");
     const bool partial = units < command_.dataLength;
     store(partial, true, static_cast<std::int64_t>(offset + units), std::nullopt, fileName);
     return partial;
