@@ -48,8 +48,8 @@ std::size_t elementCount(const G::Segment& segment) {
         segment);
 }
 
-std::string itemHeader(const std::string& type, const std::string& handle,
-                       std::uint64_t dataLength, std::uint64_t seek, S::Fields extra = {}) {
+std::string itemHeader(const std::string& type, const std::string& handle, std::uint64_t dataLength,
+                       std::uint64_t seek, S::Fields extra = {}) {
     S::Fields fields{{"responsePartType", "synchronizationItem"},
                      {"operation", "add"},
                      {"type", type},
@@ -169,8 +169,8 @@ std::string SynchronizationGenerator::ctip(const Table& table) {
     for (const auto& column : table.columns) {
         if (!columns.empty())
             columns += ",";
-        columns += "{\"name\":" + jsonString(column.name) + ",\"type\":" +
-                   jsonString(asciiUppercase(column.type)) +
+        columns += "{\"name\":" + jsonString(column.name) +
+                   ",\"type\":" + jsonString(asciiUppercase(column.type)) +
                    ",\"isKey\":" + (column.isKey ? "true" : "false") +
                    ",\"isOptimized\":true,\"propertyReference\":" + jsonString("." + column.name) +
                    ",\"propertyType\":" + jsonString(column.type) + "}";
@@ -222,7 +222,8 @@ bool SynchronizationGenerator::atEnd() const {
 std::string SynchronizationGenerator::initialPart() const {
     const auto items = std::to_string(plan_.numberOfItems());
     if (!plan_.fullSync)
-        return framed(S::header({{"responsePartType", "deltaSyncCommand"}, {"numberOfItems", items}}));
+        return framed(
+            S::header({{"responsePartType", "deltaSyncCommand"}, {"numberOfItems", items}}));
     const auto stamp = std::to_string(plan_.stamp);
     return framed(S::header({{"responsePartType", "fullSyncCommand"},
                              {"numberOfItems", items},
@@ -314,12 +315,11 @@ std::string SynchronizationGenerator::element(const Segment& segment, std::size_
                                  {"transmissionFormat", "base64"},
                                  {"fileExtension", s.extension}});
             } else if constexpr (std::is_same_v<T, Moves>) {
-                return framed(
-                    S::header({{"responsePartType", "synchronizationItem"},
-                               {"operation", "move"},
-                               {"type", s.type},
-                               {"handle", handle(s.handlePrefix, s.first + index)},
-                               {"newHandle", handle(s.newPrefix, s.first + index)}}));
+                return framed(S::header({{"responsePartType", "synchronizationItem"},
+                                         {"operation", "move"},
+                                         {"type", s.type},
+                                         {"handle", handle(s.handlePrefix, s.first + index)},
+                                         {"newHandle", handle(s.newPrefix, s.first + index)}}));
             } else if constexpr (std::is_same_v<T, Table>) {
                 std::string columns;
                 for (const auto& column : s.columns)
@@ -327,11 +327,12 @@ std::string SynchronizationGenerator::element(const Segment& segment, std::size_
                                "{\"name\":" + jsonString(column.name) +
                                ",\"type\":" + jsonString(column.type) +
                                ",\"isKey\":" + (column.isKey ? "true" : "false") + "}";
-                return framed("{\"responsePartType\":\"createTable\",\"name\":" +
-                              jsonString(s.name) + ",\"columns\":[" + columns +
-                              "],\"indices\":[]}");
+                return framed(
+                    "{\"responsePartType\":\"createTable\",\"name\":" + jsonString(s.name) +
+                    ",\"columns\":[" + columns + "],\"indices\":[]}");
             } else if constexpr (std::is_same_v<T, Truncate>) {
-                return framed(S::header({{"responsePartType", "TruncateTable"}, {"tableName", s.table}}));
+                return framed(
+                    S::header({{"responsePartType", "TruncateTable"}, {"tableName", s.table}}));
             } else if constexpr (std::is_same_v<T, Search>) {
                 return framed(s.headerJSON);
             } else {

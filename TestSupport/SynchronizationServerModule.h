@@ -9,7 +9,13 @@
 //                                                                    each request (headers and
 //                                                                    inflated JSON body) and
 //                                                                    answers the scripted streams
-//                                                                    in order
+//                                                                    in order, else streams
+//                                                                    generated from plans
+// Generated answers follow the protocol: a forwarding request without a stamp gets the full plan,
+// one with a stamp the delta plan; an actions-only request gets a schedule of 0 seconds; a
+// continuation gets the plan its synchronisation id was answered with, resumed after
+// "numberOfItemsCompleted" (at "numberOfCharactersSaved" into an item, after the batchCUD record
+// of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
 // The binary uploads join it with their client.
 
 #include <condition_variable>
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/SynchronizationGenerator.h"
 
 class SynchronizationServerModule : public LocalServerModule {
   public:
@@ -49,6 +56,8 @@ class SynchronizationServerModule : public LocalServerModule {
         // When set, the body stops after this many bytes until releaseHeldAnswers() (a server
         // in the middle of a long answer).
         std::optional<std::size_t> holdAfter;
+        // "gzip" sends the body gzip-coded, with its Content-Encoding.
+        std::string contentEncoding;
     };
     // One recorded synchronisation request.
     struct RecordedRequest {
@@ -69,9 +78,29 @@ class SynchronizationServerModule : public LocalServerModule {
     std::string synchronizationPath() const;
     std::vector<RecordedRequest> synchronizationRequests() const;
 
+    // Generated answers once no scripted one is queued; without a delta plan a stamped
+    // forwarding gets an empty delta.
+    void setGeneratedPlans(SynchronizationGenerator::Plan full,
+                           std::optional<SynchronizationGenerator::Plan> delta = std::nullopt);
+    // How the next generated answers go out, in order; after them each goes whole in pieces of
+    // 64 KiB. `cutAfter` ends the connection after so many bytes (of the coded body).
+    struct Delivery {
+        std::size_t chunkSize = 64 * 1024;
+        std::optional<std::size_t> holdAfter;
+        std::optional<std::size_t> cutAfter;
+        std::string contentEncoding;
+    };
+    void enqueueDelivery(Delivery delivery);
+    // The bytes of generated bodies sent so far, all answers together.
+    std::size_t generatedBytesSent() const;
+
     void install(LocalServer& server) override;
 
   private:
+    struct Body;
+    void answerGenerated(const LocalServer::Request& request, LocalServer::Response& response);
+    void sendBody(std::shared_ptr<Body> body, LocalServer::Response& response);
+
     std::string servicePath_;
     mutable std::mutex mutex_;
     std::string preliminaryData_ = R"({"isOfflineDownloadEstimationEnabled": false})";
@@ -84,4 +113,10 @@ class SynchronizationServerModule : public LocalServerModule {
     bool holdsReleased_ = false;
     std::size_t heldAnswers_ = 0;
     std::vector<RecordedRequest> requests_;
+    std::optional<SynchronizationGenerator::Plan> fullPlan_;
+    std::optional<SynchronizationGenerator::Plan> deltaPlan_;
+    // Whether each synchronisation id was answered with the full plan.
+    std::map<std::string, bool> answeredPlans_;
+    std::deque<Delivery> deliveries_;
+    std::size_t generatedBytesSent_ = 0;
 };

@@ -4,65 +4,20 @@
 
 #include <future>
 
-#include "TestSupport/LocalServer.h"
-#include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/SynchronizationStream.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
-#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+#include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
 
 namespace json = boost::json;
 
 namespace {
 
 using S = SynchronizationStream;
-constexpr const char* servicePath = "/kx/KXRestService";
-
-class VKDDataSynchronizationTest : public ClientStoreServiceTest {
-  protected:
-    VKDDataSynchronizationTest() {
-        server.install(module);
-        service = makeService({});
-        VKDClientStoreNiceConfiguration nice;
-        nice.setServiceURL(URL::make(server.url(servicePath)));
-        service->setConfiguration(nice.configuration());
-    }
-
-    ~VKDDataSynchronizationTest() override { module->releaseHeldAnswers(); }
-
-    // One run of the service to its end; `during` runs once the run has started.
-    VKDClientStoreStatusPtr run(const std::function<void()>& during = {}) {
-        std::promise<VKDClientStoreStatusPtr> ended;
-        service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
-        if (during)
-            during();
-        auto future = ended.get_future();
-        // The SDK's session reads its user agent on the main queue.
-        EXPECT_TRUE(pumpMainQueueUntil(
-            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        return future.get();
-    }
-    VKDClientStoreErrorCode failure(const VKDClientStoreStatusPtr& status) {
-        EXPECT_EQ(status->event(), VKDClientStoreEvent::failed);
-        return status->lastError() ? status->lastError()->errorCode()
-                                   : VKDClientStoreErrorCode::internalError;
-    }
-    std::string content(const std::string& handle) {
-        auto statement = daoProvider->connection(false)->prepare(
-            "SELECT content FROM offline_storage WHERE handle = ? AND softflag = 0");
-        statement->bind(handle, 1);
-        return statement->step() ? statement->column<std::optional<std::string>>(0).value_or("")
-                                 : "<none>";
-    }
-
-    std::shared_ptr<SynchronizationServerModule> module =
-        std::make_shared<SynchronizationServerModule>(servicePath);
-    LocalServer server;
-};
+using VKDDataSynchronizationTest = SynchronizationServiceTest;
 
 }  // namespace
 
