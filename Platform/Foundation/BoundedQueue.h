@@ -1,8 +1,10 @@
 #pragma once
 // A first-in first-out hand-off between one producing and one consuming thread whose contents are
 // bounded by a total weight (bytes, say): a push waits while the queue is full, a pop while it is
-// empty. Closing wakes both: later pushes are refused, and pops drain what is left, then answer
-// nothing. An element heavier than the bound still passes, alone, so that no element is stuck.
+// empty. A full queue wakes its producer only once it is half empty, so that the two threads do
+// not take turns element by element. Closing wakes both: later pushes are refused, and pops drain
+// what is left, then answer nothing. An element heavier than the bound still passes, alone, so
+// that no element is stuck.
 
 #include <condition_variable>
 #include <cstddef>
@@ -70,8 +72,10 @@ class BoundedQueue {
         auto [element, weight] = std::move(elements_.front());
         elements_.pop_front();
         weight_ -= weight;
+        const bool wake = elements_.empty() || weight_ <= maximumWeight_ / 2;
         lock.unlock();
-        roomOrClosed_.notify_one();
+        if (wake)
+            roomOrClosed_.notify_one();
         return std::optional<T>(std::move(element));
     }
 

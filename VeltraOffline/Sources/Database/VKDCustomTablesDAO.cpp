@@ -83,35 +83,35 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
     auto keys = tableInfo.columnsAsKey();
     auto keyIndexes = tableInfo.keyColumnsIndexes();
     // In a temporary table every row is live: a key's earlier row goes. In a source table the
-    // live row is marked replaced and an earlier staged row of the key goes.
+    // live row is marked replaced and an earlier staged row of the key goes. The primary key is
+    // the key columns and the soft flag, so an insert replacing a row of the same key and flag
+    // does the going.
     auto insertSQL = VKDCustomTableQueryBuilder::insertCUDQuery(
         target, tableInfo.columns(),
-        isTemporary ? kSoftTransactionSoftFlagEmpty : kSoftTransactionSoftFlagNew);
+        isTemporary ? kSoftTransactionSoftFlagEmpty : kSoftTransactionSoftFlagNew,
+        /*replacing:*/ true);
     auto removeSQL = VKDCustomTableQueryBuilder::removeKeyQuery(
         target, keys, isTemporary ? -1 : kSoftTransactionSoftFlagNew);
     auto markSQL = VKDCustomTableQueryBuilder::deleteCUDQuery(target, keys);
 
-    auto forKey = [&](const std::vector<const VKDCUDData*>& keyValues) {
+    auto run = [&](const std::string& sql, const std::vector<const VKDCUDData*>& keyValues) {
         VKDGuarded("Failed to apply batchCUD data. ", [&] {
-            auto remove = prepared(removeSQL);
+            auto statement = prepared(sql);
             for (std::size_t i = 0; i < keyValues.size(); ++i)
-                keyValues[i]->bind(*remove, static_cast<int>(i + 1));
-            remove->step();
-            if (isTemporary)
-                return;
-            auto mark = prepared(markSQL);
-            for (std::size_t i = 0; i < keyValues.size(); ++i)
-                keyValues[i]->bind(*mark, static_cast<int>(i + 1));
-            mark->step();
+                keyValues[i]->bind(*statement, static_cast<int>(i + 1));
+            statement->step();
         });
     };
+    std::vector<const VKDCUDData*> keyValues;
     inExclusiveTransaction("Failed to execute soft table transaction ", [&] {
         for (const auto& operation : batchCUD) {
-            std::vector<const VKDCUDData*> keyValues;
+            keyValues.clear();
             if (operation.type == static_cast<std::int32_t>(VKDCUDOperationType::remove)) {
                 for (const auto& value : operation.sqlData)
                     keyValues.push_back(&value);
-                forKey(keyValues);
+                run(removeSQL, keyValues);
+                if (!isTemporary)
+                    run(markSQL, keyValues);
             } else if (operation.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert)) {
                 for (auto position : keyIndexes) {
                     if (position >= operation.sqlData.size())
@@ -120,7 +120,8 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
                             VKDClientStoreErrorCode::clientParsingFailure);
                     keyValues.push_back(&operation.sqlData[position]);
                 }
-                forKey(keyValues);
+                if (!isTemporary)
+                    run(markSQL, keyValues);
                 VKDGuarded("Failed to apply batchCUD data. ", [&] {
                     auto insert = prepared(insertSQL);
                     for (std::size_t i = 0; i < operation.sqlData.size(); ++i)

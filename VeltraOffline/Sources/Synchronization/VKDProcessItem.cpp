@@ -141,8 +141,11 @@ bool VKDProcessItem::process() {
         expected += command_.seek;
     }
     const auto prefixLength = utf16Length(text);
-    text += content_;
-    const auto length = utf16Length(text);
+    const auto length = prefixLength + utf16Length(content_);
+    if (text.empty())
+        text = std::move(content_);
+    else
+        text += content_;
     checkSizeLimit(length);
     const bool nothingNew = command_.operation != "remove" &&
                             (length <= command_.seek || text.empty()) &&

@@ -1,5 +1,9 @@
 #include "VeltraOffline/Sources/Synchronization/VKDResponseProcessor.h"
 
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+
 #include "Platform/Foundation/BoundedQueue.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -45,7 +49,9 @@ struct PartOperation {
     Kind kind = Kind::part;
     std::shared_ptr<const VKDResponsePart> part;
     std::string content;
+    // A batchCUD chunk, its values converted for its table.
     VKDBatchCUDChunk chunk;
+    VKDCustomTableInfoPtr table;
     ErrorPtr error;
 
     VKDResponsePartType type() const { return responsePartType(*part); }
@@ -58,10 +64,13 @@ struct PartOperation {
     // What it holds in memory, roughly: its texts and a little for each record.
     std::size_t weight() const {
         std::size_t bytes = 256 + content.size();
-        for (const auto& values : chunk.recordData) {
-            bytes += 64;
-            for (const auto& value : values)
-                bytes += value.size() + 32;
+        for (const auto& operation : chunk.operations) {
+            bytes += 64 + operation.sqlData.size() * sizeof(VKDCUDData);
+            for (const auto& value : operation.sqlData)
+                if (const auto* text = std::get_if<std::string>(&value.value))
+                    bytes += text->size();
+            for (const auto& key : operation.jsonPrimaryKey)
+                bytes += sizeof(std::string) + key.size();
         }
         return bytes;
     }
@@ -182,20 +191,25 @@ class VKDResponseProcessor::Run {
         VKTLogInfo(processorTag, [&] {
             return std::string("Started reading CUD operations for " + command.tableName + ".");
         });
-        std::size_t columns = 0, keyColumns = 0;
+        VKDCustomTableInfoPtr table;
         if (auto created = context_->customTables.find(command.tableName);
             created != context_->customTables.end()) {
-            for (const auto& column : created->second.tableColumns)
-                keyColumns += column.isKey ? 1 : 0;
-            columns = created->second.tableColumns.size();
+            // As the createTable part stores it, which may not have been applied yet.
+            const auto& definition = created->second;
+            table = std::make_shared<const VKDCustomTableInfo>(
+                definition.tableName,
+                boost::json::serialize(definition.columnsJSONRepresentation()),
+                boost::json::serialize(indicesJSON(definition.indices)), false);
         } else {
             // Committed before this response: the read-only connection sees it.
-            const auto table = context_->daoProvider->schemaInfo(true)->getTableInfo(
-                command.tableName, readerIsFullSync_);
-            columns = table->columns().size();
-            keyColumns = table->columnsAsKey().size();
+            table = context_->daoProvider->schemaInfo(true)->getTableInfo(command.tableName,
+                                                                          readerIsFullSync_);
         }
-        VKDBatchCUDRecordsReader records(reader, columns, keyColumns);
+        const auto upsertColumns =
+            table->columnsInfo(static_cast<std::int32_t>(VKDCUDOperationType::upsert));
+        const auto deleteColumns =
+            table->columnsInfo(static_cast<std::int32_t>(VKDCUDOperationType::remove));
+        VKDBatchCUDRecordsReader records(reader, upsertColumns.size(), deleteColumns.size());
         for (;;) {
             auto chunk = records.readChunk();
             if (chunk.error && isCancelled())
@@ -203,9 +217,26 @@ class VKDResponseProcessor::Run {
             auto error = std::move(chunk.error);
             const bool end = chunk.endOfPart;
             if (!chunk.operations.empty()) {
+                // Converted here, so that applying only binds: a value its column refuses fails
+                // the chunk before any of it is applied.
+                try {
+                    for (std::size_t i = 0; i < chunk.operations.size(); ++i) {
+                        auto& cud = chunk.operations[i];
+                        VKDPrepareCUDData(
+                            cud, chunk.recordData[i],
+                            cud.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert)
+                                ? upsertColumns
+                                : deleteColumns);
+                    }
+                } catch (...) {
+                    produceFailure(VKDErrorFromException(std::current_exception()));
+                    return false;
+                }
+                chunk.recordData.clear();
                 PartOperation operation;
                 operation.kind = PartOperation::Kind::batchChunk;
                 operation.part = part;
+                operation.table = table;
                 operation.chunk = std::move(chunk);
                 if (!produce(std::move(operation)))
                     return false;
@@ -275,16 +306,16 @@ class VKDResponseProcessor::Run {
             delegate->responseIncoming();
     }
 
+    // One line for the items of one transaction: a line per item would cost more than the item.
     void itemsCompleted(std::uint32_t count) {
         if (count == 0)
             return;
         const auto& info = context_->syncInfo;
-        for (std::uint32_t k = 0; k < count; ++k)
-            VKTLogInfo(processorTag, [&] {
-                return "Increasing number of processed items to: " +
-                       std::to_string(info.completedItemNumber - count + 1 + k) +
-                       ", expected: " + std::to_string(info.expectedItemNumber) + ".";
-            });
+        VKTLogInfo(processorTag, [&] {
+            return "Increasing number of processed items to: " +
+                   std::to_string(info.completedItemNumber) +
+                   ", expected: " + std::to_string(info.expectedItemNumber) + ".";
+        });
         if (auto delegate = this->delegate())
             delegate->itemProcessed(*context_);
     }
@@ -313,11 +344,11 @@ class VKDResponseProcessor::Run {
             case PartOperation::Kind::part:
                 break;
         }
+        if (operation.textItem())
+            return applyTextItems(std::move(operation));
         VKTLogInfo(processorTag, [&] {
             return "Executing operation " + std::string(rawValue(operation.type()));
         });
-        if (operation.textItem())
-            return applyTextItems(std::move(operation));
         if (const auto* item = std::get_if<VKDSynchronizationItemCommand>(operation.part.get()))
             return applyBinaryItem(*item, std::move(operation.content));
         applyPart(*operation.part);
@@ -444,6 +475,10 @@ class VKDResponseProcessor::Run {
             bytes += next->content.size();
             group.push_back(std::move(*next));
         }
+        VKTLogInfo(processorTag, [&] {
+            return "Executing operation synchronizationItem (" + std::to_string(group.size()) +
+                   (group.size() == 1 ? " item)" : " items)");
+        });
         auto& info = context_->syncInfo;
         std::vector<VKDTransactionItem> batch;
         batch.reserve(group.size());
@@ -474,26 +509,14 @@ class VKDResponseProcessor::Run {
             itemCompleted();
     }
 
-    VKDCustomTableInfoPtr tableInfo(const std::string& name) {
-        auto& info = tableInfos_[name];
-        if (!info)
-            info = context_->daoProvider->schemaInfo(false)->getTableInfo(
-                name, context_->syncInfo.isFullSync);
-        return info;
-    }
-
     void applyBatchChunk(PartOperation& operation) {
         const auto& command = std::get<VKDBatchCUDCommand>(*operation.part);
-        const auto table = tableInfo(command.tableName);
         auto& chunk = operation.chunk;
-        std::uint64_t upserts = 0;
-        for (std::size_t i = 0; i < chunk.operations.size(); ++i) {
-            auto& cud = chunk.operations[i];
-            VKDPrepareCUDData(cud, chunk.recordData[i], table->columnsInfo(cud.type));
-            if (cud.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert))
-                ++upserts;
-        }
-        context_->syncStorage->softTableTransaction(*table, chunk.operations,
+        const auto upserts = static_cast<std::uint64_t>(
+            std::count_if(chunk.operations.begin(), chunk.operations.end(), [](const auto& cud) {
+                return cud.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert);
+            }));
+        context_->syncStorage->softTableTransaction(*operation.table, chunk.operations,
                                                     context_->tablesTemporaryState);
         auto& statistic = statistics_[command.tableName];
         statistic.received += chunk.operations.size();
@@ -584,7 +607,6 @@ class VKDResponseProcessor::Run {
     bool ended_ = false;
     ErrorPtr error_;
     bool firstResponsePartReceived_ = false;
-    std::map<std::string, VKDCustomTableInfoPtr> tableInfos_;
     std::map<std::string, Statistic> statistics_;
     // The running batchCUD part's marked chunk advanced the stored progress.
     bool batchCounted_ = false;

@@ -47,7 +47,7 @@ class VKDResponseProcessor {
     // Consecutive text items that wait to be applied are staged in one transaction, with the
     // progress of the last one, up to these bounds: a transaction per item would cost more than
     // the items themselves.
-    static constexpr std::size_t itemsPerTransaction = 2000;
+    static constexpr std::size_t itemsPerTransaction = 10000;
     static constexpr std::size_t bytesPerTransaction = 8 * 1024 * 1024;
 
     VKDResponseProcessor(std::shared_ptr<VKDProcessContext> context,

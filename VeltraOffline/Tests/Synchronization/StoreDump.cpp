@@ -112,8 +112,8 @@ std::string canonicalStoreDump(VKDDAOProvider& provider) {
         const auto extension = std::filesystem::path(name).extension().string();
         files.push_back(references->column<std::optional<std::string>>(0).value_or("") + " | " +
                         references->column<std::optional<std::string>>(1).value_or("") + " | " +
-                        std::to_string(references->column<std::int64_t>(2)) + " | " +
-                        extension + " | " + storedFileBytes(fileSystem->fileURL(name)));
+                        std::to_string(references->column<std::int64_t>(2)) + " | " + extension +
+                        " | " + storedFileBytes(fileSystem->fileURL(name)));
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files)
@@ -127,11 +127,12 @@ std::vector<std::string> storeLeftovers(VKDDAOProvider& provider) {
     for (const auto& entry : tables(*connection))
         if (entry.name.starts_with("temp_") || entry.name.ends_with("_temporary"))
             leftovers.push_back("table " + entry.name);
-    for (const auto& row :
-         rows(*connection, "SELECT type, handle, softflag FROM offline_storage WHERE softflag != 0"))
+    for (const auto& row : rows(
+             *connection, "SELECT type, handle, softflag FROM offline_storage WHERE softflag != 0"))
         leftovers.push_back("row " + row);
     std::set<std::string> referenced;
-    auto statement = connection->prepare("SELECT fileReference FROM offline_storage_referenced_files");
+    auto statement =
+        connection->prepare("SELECT fileReference FROM offline_storage_referenced_files");
     while (statement->step())
         referenced.insert(statement->column<std::optional<std::string>>(0).value_or(""));
     std::error_code error;
