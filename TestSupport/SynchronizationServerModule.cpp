@@ -108,7 +108,11 @@ void SynchronizationServerModule::setStandingAnswer(std::optional<Answer> answer
 }
 
 SynchronizationServerModule::~SynchronizationServerModule() {
-    releaseHeldAnswers();
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    released_.notify_all();
 }
 
 std::size_t SynchronizationServerModule::heldAnswers() const {
@@ -116,12 +120,26 @@ std::size_t SynchronizationServerModule::heldAnswers() const {
     return heldAnswers_;
 }
 
+void SynchronizationServerModule::holdUntilReleased() {
+    std::unique_lock lock(mutex_);
+    const auto release = releases_;
+    ++heldAnswers_;
+    released_.notify_all();
+    released_.wait(lock, [&] { return closing_ || releases_ != release; });
+    --heldAnswers_;
+}
+
 void SynchronizationServerModule::releaseHeldAnswers() {
     {
         std::lock_guard lock(mutex_);
-        holdsReleased_ = true;
+        ++releases_;
     }
     released_.notify_all();
+}
+
+bool SynchronizationServerModule::waitForHeldAnswer(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, limit, [&] { return heldAnswers_ > 0; });
 }
 
 std::string SynchronizationServerModule::synchronizationPath() const {
@@ -175,12 +193,8 @@ void SynchronizationServerModule::install(LocalServer& server) {
                       body->size(), type,
                       [this, body, chunk, hold](std::size_t offset, std::size_t length,
                                                 httplib::DataSink& sink) {
-                          if (offset == hold) {
-                              std::unique_lock lock(mutex_);
-                              ++heldAnswers_;
-                              released_.wait(lock, [&] { return holdsReleased_; });
-                              --heldAnswers_;
-                          }
+                          if (offset == hold)
+                              holdUntilReleased();
                           auto count = std::min(length, chunk);
                           if (offset < hold)
                               count = std::min(count, hold - offset);
@@ -300,10 +314,8 @@ void SynchronizationServerModule::sendBody(std::shared_ptr<Body> body,
             }
             if (delivery.holdAfter) {
                 if (body->sent == *delivery.holdAfter) {
-                    std::unique_lock lock(mutex_);
-                    ++heldAnswers_;
-                    released_.wait(lock, [&] { return holdsReleased_; });
-                    --heldAnswers_;
+                    holdUntilReleased();
+                    delivery.holdAfter.reset();
                 } else if (body->sent < *delivery.holdAfter) {
                     count = std::min(count, *delivery.holdAfter - body->sent);
                 }

@@ -18,7 +18,9 @@
 // of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
 // The binary uploads join it with their client.
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -72,7 +74,9 @@ class SynchronizationServerModule : public LocalServerModule {
     void setStandingAnswer(std::optional<Answer> answer);
     // The answers that have stopped at their hold and wait.
     std::size_t heldAnswers() const;
-    // Lets every held answer (and every later one) go on; the destructor does too.
+    // Waits until an answer stops at its hold; false when `limit` of real time ran out first.
+    bool waitForHeldAnswer(std::chrono::milliseconds limit);
+    // Lets the answers held now go on (a later hold holds again); the destructor lets all go.
     void releaseHeldAnswers();
     ~SynchronizationServerModule() override;
     std::string synchronizationPath() const;
@@ -98,6 +102,7 @@ class SynchronizationServerModule : public LocalServerModule {
 
   private:
     struct Body;
+    void holdUntilReleased();
     void answerGenerated(const LocalServer::Request& request, LocalServer::Response& response);
     void sendBody(std::shared_ptr<Body> body, LocalServer::Response& response);
 
@@ -110,7 +115,8 @@ class SynchronizationServerModule : public LocalServerModule {
     std::deque<Answer> answers_;
     std::optional<Answer> standingAnswer_;
     std::condition_variable released_;
-    bool holdsReleased_ = false;
+    std::uint64_t releases_ = 0;
+    bool closing_ = false;
     std::size_t heldAnswers_ = 0;
     std::vector<RecordedRequest> requests_;
     std::optional<SynchronizationGenerator::Plan> fullPlan_;

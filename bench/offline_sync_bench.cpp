@@ -6,8 +6,8 @@
 // after all of the stream: it should not grow with the stream.
 
 #include <benchmark/benchmark.h>
-#include <boost/json.hpp>
 #include <sys/resource.h>
+#include <boost/json.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -301,8 +301,8 @@ int main(int argc, char** argv) {
         std::printf(
             "\n%zu items and %zu records (%.0f MB of stream): synchronised %.0f rows/s, raw "
             "prepared inserts %.0f rows/s, ratio %.2f (goal at least 0.80)\n",
-            itemCount, tableCount * recordsPerTable, store().streamBytes / 1e6,
-            rows / synchronized, rows / raw, raw / synchronized);
+            itemCount, tableCount * recordsPerTable, store().streamBytes / 1e6, rows / synchronized,
+            rows / raw, raw / synchronized);
     std::printf("Peak resident memory: %ld KiB after a quarter of the stream, %ld KiB at its end\n",
                 peakAtQuarter, peakAtEnd);
     benchmark::Shutdown();

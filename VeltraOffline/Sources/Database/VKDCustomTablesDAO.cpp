@@ -28,7 +28,11 @@ VKDCustomTablesMetadata VKDCustomTablesDAO::metadata() {
 }
 
 void VKDCustomTablesDAO::upsertMetadata(const VKDCustomTableMetadata& metadata) {
-    inExclusiveTransaction("Failed to upsert metadata ", [&] {
+    inExclusiveTransaction("Failed to upsert metadata ", [&] { stageMetadata(metadata); });
+}
+
+void VKDCustomTablesDAO::stageMetadata(const VKDCustomTableMetadata& metadata) {
+    {
         VKDGuarded("Failed to mark metadata to be deleted before upsert. ", [&] {
             auto mark = prepared(
                 "UPDATE custom_tables_metadata SET softflag = 1 WHERE softflag = "
@@ -45,7 +49,7 @@ void VKDCustomTablesDAO::upsertMetadata(const VKDCustomTableMetadata& metadata) 
             insert->bind(kSoftTransactionSoftFlagNew, 3);
             insert->step();
         });
-    });
+    }
 }
 
 void VKDCustomTablesDAO::applyMetadata() {
@@ -73,7 +77,8 @@ void VKDCustomTablesDAO::clearMetadataAfterFullSync() {
 
 void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInfo,
                                               const std::vector<VKDCUDOperation>& batchCUD,
-                                              bool isTemporary) {
+                                              bool isTemporary,
+                                              const VKDCustomTableMetadata* metadata) {
     if (batchCUD.empty())
         throw VKDClientStoreError::create("Empty batchCUD array.",
                                           VKDClientStoreErrorCode::clientDatabaseFailure);
@@ -133,6 +138,8 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
                                                   VKDClientStoreErrorCode::clientDatabaseFailure);
             }
         }
+        if (last.isLastOperation && metadata)
+            stageMetadata(*metadata);
         synchronizationInfoDAO_->updateCurrentCUDKey(last);
         VKDCheckpoint("softTableTransaction");
     });

@@ -273,6 +273,16 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
         if (continues) {
             VKTLogInfo(engineTag, "Continue synchronization.");
             setState(VKDSynchronizationState::replicating);
+            // Every item of the response is staged and only its finish did not happen (the
+            // process ended in it): the server has nothing left to send, and an empty answer
+            // would fail the run and reject all of it.
+            if (info.expectedItemNumber != 0 &&
+                info.completedItemNumber == info.expectedItemNumber && !info.currentCUDKey &&
+                !info.currentHandle) {
+                VKTLogInfo(engineTag, "All items of the response were received; finishing it.");
+                if (auto forwarding = fileForwarding())
+                    return commitResponse(*forwarding, info.isFullSync, generation);
+            }
             VKDSynchronizationRequestData data;
             data.requestType = VKDSynchronizationRequestType::continuation;
             data.synchronizationInfo = std::move(info);
@@ -445,10 +455,14 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
         }
         return;
     }
+    commitResponse(*context->fileForwarding, context->syncInfo.isFullSync, generation);
+}
+
+void VKDDataSynchronization::commitResponse(const VKDFileForwarding& forwarding, bool isFullSync,
+                                            Generation generation) {
     reportProgress(VKDClientStoreProgressPhase::responseConsumed, 90);
     try {
-        storageManager_->finishSoftTransactions(reporter_, *actionQueue_, *context->fileForwarding,
-                                                context->syncInfo.isFullSync);
+        storageManager_->finishSoftTransactions(reporter_, *actionQueue_, forwarding, isFullSync);
     } catch (const Error& error) {
         return fail(VKDClientStoreError::create(std::make_shared<const Error>(error)), generation);
     }

@@ -84,6 +84,9 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     void sendRequest(VKDSynchronizationRequestData data, Generation generation);
     void processResponse(std::shared_ptr<InputStream> stream, VKDSynchronizationInfo info,
                          bool actionsOnly, Generation generation);
+    // Makes the staged data of a consumed response live and ends the run.
+    void commitResponse(const VKDFileForwarding& forwarding, bool isFullSync,
+                        Generation generation);
     // Applying ended before the response did: its stream is cut.
     void abortResponse(Generation generation);
     void finishSynchronization(Generation generation);

@@ -169,7 +169,12 @@ bool VKDProcessBinaryItem::process() {
     const bool base64 = command_.isBase64();
     std::string fileName;
     std::uint64_t offset = 0;
-    if (isResuming()) {
+    // An item registered with no bytes saved yet (the process ended before its first write was
+    // committed) comes again from the start: its row and file are taken up again, not added twice.
+    const auto& info = context_.syncInfo;
+    const bool registered = command_.seek == 0 && info.currentHandle == command_.handle &&
+                            info.currentType == command_.type;
+    if (isResuming() || registered) {
         validateResumedItem();
         const auto saved = savedItem();
         if (!saved.referencedFileName)

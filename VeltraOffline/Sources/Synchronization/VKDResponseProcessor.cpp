@@ -516,8 +516,8 @@ class VKDResponseProcessor::Run {
             std::count_if(chunk.operations.begin(), chunk.operations.end(), [](const auto& cud) {
                 return cud.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert);
             }));
-        context_->syncStorage->softTableTransaction(*operation.table, chunk.operations,
-                                                    context_->tablesTemporaryState);
+        context_->syncStorage->softTableTransaction(
+            *operation.table, chunk.operations, context_->tablesTemporaryState, &command.metadata);
         auto& statistic = statistics_[command.tableName];
         statistic.received += chunk.operations.size();
         statistic.upserts += upserts;
@@ -546,7 +546,6 @@ class VKDResponseProcessor::Run {
         const auto& command = std::get<VKDBatchCUDCommand>(*operation.part);
         VKTLogInfo(processorTag,
                    [&] { return "Executing operation batchCUD for table " + command.tableName; });
-        context_->daoProvider->customTables(false)->upsertMetadata(command.metadata);
         const auto statistic = statistics_[command.tableName];
         statistics_.erase(command.tableName);
         VKTLogDebug(processorTag, [&] {
@@ -555,12 +554,22 @@ class VKDResponseProcessor::Run {
                    " CUD operations: " + std::to_string(statistic.upserts) + " upserts, " +
                    std::to_string(statistic.deletes) + " deletes.";
         });
+        // The marked last chunk staged the part's metadata with the progress that counts the
+        // part. A part without one (no records, or a continuation that had only the end of its
+        // records left) does both now, together: a process ending between them would leave the
+        // part counted without its metadata.
+        const bool counted = std::exchange(batchCounted_, false);
+        countItem();
+        if (!counted)
+            context_->syncStorage->inTransaction([&] {
+                context_->daoProvider->customTables(false)->stageMetadata(command.metadata);
+                auto info = context_->daoProvider->synchronizationInfo();
+                info->setCurrentCUDKey(std::nullopt);
+                info->updateCurrentValues(context_->syncInfo.completedItemNumber, 0, std::nullopt,
+                                          std::nullopt);
+            });
         noteFirstPart();
-        itemCompleted();
-        // A part whose last chunk was not marked (no records, or the records of a continuation
-        // ended with the cut) has not advanced the stored progress yet.
-        if (!std::exchange(batchCounted_, false))
-            persistProgress();
+        itemsCompleted(1);
     }
 
     VKDResponseProcessingResult finalCheck() const {

@@ -124,7 +124,7 @@ void VKDSynchronizationStorageManager::softTransaction(const std::vector<VKDTran
 
 void VKDSynchronizationStorageManager::softTableTransaction(
     const VKDCustomTableInfo& tableInfo, const std::vector<VKDCUDOperation>& operations,
-    std::map<std::string, bool>& tablesTemporaryState) {
+    std::map<std::string, bool>& tablesTemporaryState, const VKDCustomTableMetadata* metadata) {
     auto state = tablesTemporaryState.find(tableInfo.tableName());
     if (state == tablesTemporaryState.end())
         state =
@@ -132,7 +132,8 @@ void VKDSynchronizationStorageManager::softTableTransaction(
                 .emplace(tableInfo.tableName(),
                          daoProvider()->temporaryTables()->isTemporaryTable(tableInfo.tableName()))
                 .first;
-    daoProvider()->customTables(false)->softTableTransaction(tableInfo, operations, state->second);
+    daoProvider()->customTables(false)->softTableTransaction(tableInfo, operations, state->second,
+                                                             metadata);
 }
 
 std::vector<std::string> VKDSynchronizationStorageManager::liveSourceTables() {

@@ -28,11 +28,13 @@ class VKDSynchronizationStorageManager : public VKDClientStoreStorageManager {
     // `completed` (the items counted so far) when it is given and the last item is whole.
     void softTransaction(const std::vector<VKDTransactionItem>& items, bool isFullSyncCommand,
                          std::optional<std::uint32_t> completed = std::nullopt);
-    // Applies one chunk of batch changes with its progress; `tablesTemporaryState` caches, per
-    // table, whether this response recreates it.
+    // Applies one chunk of batch changes with its progress (and, with the part's last record,
+    // its metadata); `tablesTemporaryState` caches, per table, whether this response recreates
+    // it.
     void softTableTransaction(const VKDCustomTableInfo& tableInfo,
                               const std::vector<VKDCUDOperation>& operations,
-                              std::map<std::string, bool>& tablesTemporaryState);
+                              std::map<std::string, bool>& tablesTemporaryState,
+                              const VKDCustomTableMetadata* metadata = nullptr);
     // Makes the staged response live, unless the action queue holds actions to send: then the
     // response is rejected and the run must start again (reporter.wasItemsQueueEmpty false).
     void finishSoftTransactions(VKDSynchronizationReporter& reporter,

@@ -77,8 +77,8 @@ inline G::Plan full(std::uint64_t seed, std::size_t scale = 1) {
     return plan;
 }
 
-// A delta after full(): new and removed items, a moved file, changed and deleted records, a
-// truncated table and a new search configuration.
+// A delta after full(): new and removed items, a moved and a removed file, changed and deleted
+// records, a truncated table and a new search configuration.
 inline G::Plan delta(std::uint64_t seed, std::size_t scale = 1) {
     G::Plan plan;
     plan.seed = seed + 1;
@@ -87,6 +87,7 @@ inline G::Plan delta(std::uint64_t seed, std::size_t scale = 1) {
         G::Items{"qxCase", "C-", 200 * scale, 40 * scale, 900},
         G::Removals{"qxCase", "C-", 0, 20 * scale},
         G::Moves{"qxFile", "F-", "G-", 0, 1},
+        G::Removals{"qxFile", "F-", 1, 1},
         G::Files{"qxFile", "F-", 3 * scale, 2, 9'000, "png"},
         G::Records{casesTable(), 20'000, 12'000, 7, 1},
         G::Truncate{"qxNotes"},

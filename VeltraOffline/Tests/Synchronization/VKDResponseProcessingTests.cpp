@@ -98,7 +98,8 @@ TEST_F(SynchronizationTest, ADeltaAddsRemovesMovesWithTheFileTruncatesAndReports
                        .item("qxCase", "C-3", "three")
                        .removeItem("qxCase", "C-1")
                        .moveItem("qxFile", "F-1", "F-2")
-                       .batchCUD("qxCases", S::upsert({"1", "First", "2"}) + S::remove({"2"}))
+                       .batchCUD("qxCases", S::upsert({"1", "First", "2"}) + S::remove({"2"}) +
+                                                S::upsert({"7", "Seventh", "7"}))
                        .truncateTable("qxCases")
                        .searchConfiguration(searchConfiguration)
                        .text());
@@ -111,9 +112,11 @@ TEST_F(SynchronizationTest, ADeltaAddsRemovesMovesWithTheFileTruncatesAndReports
     EXPECT_EQ(daoProvider->fileReferences(false)->getFileReference(std::string("F-2"), "qxFile"),
               fileName);
     EXPECT_EQ(fileBytes(VKDClientStoreFileManager::fileSystem()->fileURL(*fileName)), "pdf!");
-    // The truncate marks every live row; only the row staged before it stays.
+    // The truncate marks every live row; only the rows staged before it stay.
     EXPECT_EQ(count("SELECT count(*) FROM qxCases WHERE qxId = 1 AND qxLabel = 'First'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM qxCases"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM qxCases"), 2);
+    // The configuration staged with the delta indexes each live row once, a new one too.
+    EXPECT_EQ(count("SELECT count(*) FROM virtual_qx_search"), 2);
     EXPECT_EQ(reporter.upsertedItems, (std::map<std::string, std::vector<std::string>>{
                                           {"qxCase", {"C-3"}}, {"qxFile", {"F-2"}}}));
     EXPECT_EQ(reporter.deletedItems, (std::map<std::string, std::vector<std::string>>{
@@ -164,6 +167,20 @@ TEST_F(SynchronizationTest, ABinaryItemResumesAtTheRecordedOffsetInWholeBase64Gr
     ASSERT_EQ(result.error, nullptr) << errorText(result);
     EXPECT_EQ(fileBytes(path), std::string(30, 'x'));
     EXPECT_EQ(count("SELECT count(*) FROM offline_storage_referenced_files"), 1);
+
+    // Registered with no bytes saved: the next response sends the item from its start, and the
+    // row and file are taken up again instead of added twice.
+    result = apply(S().deltaSync(1).binaryItem("qxFile", "F-2", "", {{"dataLength", "40"}}).text());
+    EXPECT_EQ(errorCode(result), 2);
+    EXPECT_EQ(storage->synchronizationInfo().currentHandle, "F-2");
+    result = apply(S().binaryItem("qxFile", "F-2", data).text());
+    ASSERT_EQ(result.error, nullptr) << errorText(result);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage_referenced_files"), 2);
+    const auto second = daoProvider->offlineStorage(false)->getSoftRecord("qxFile", "F-2", false);
+    ASSERT_TRUE(second.referencedFileName);
+    EXPECT_EQ(
+        fileBytes(VKDClientStoreFileManager::fileSystem()->fileURL(*second.referencedFileName)),
+        std::string(30, 'x'));
 }
 
 TEST_F(SynchronizationTest, HostileStreamsChangeNothing) {
