@@ -123,16 +123,16 @@ class SynchronizationCrashTest : public ::testing::Test {
     static std::vector<Child> schedule(std::mt19937_64& random, const std::string& phase) {
         auto upTo = [&](int most) { return std::to_string(1 + random() % most); };
         if (phase == "full")
-            return {{"softTransaction:1", phase},      {"binaryWrite:" + upTo(2), phase},
+            return {{"softTransaction:1", phase},       {"binaryWrite:" + upTo(2), phase},
                     {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
                     {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
-                    {"softTransaction:1", phase},      {"beforeFinishCommit:1", phase},
+                    {"softTransaction:1", phase},       {"beforeFinishCommit:1", phase},
                     {"afterFinishCommit:1", phase}};
         // The delta's finish deletes a file: a kill while files go leaves orphans behind.
-        return {{"softTransaction:1", phase},      {"betweenParts:" + upTo(3), phase},
-                {"binaryWrite:1", phase},          {"softTableTransaction:1", phase},
+        return {{"softTransaction:1", phase},       {"betweenParts:" + upTo(3), phase},
+                {"binaryWrite:1", phase},           {"softTableTransaction:1", phase},
                 {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
-                {"beforeFinishCommit:1", phase},   {"fileApply:1", phase}};
+                {"beforeFinishCommit:1", phase},    {"fileApply:1", phase}};
     }
 
     std::shared_ptr<SynchronizationServerModule> module =
