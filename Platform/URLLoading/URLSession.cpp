@@ -38,10 +38,14 @@ struct Registry {
         sessions.erase(found);
     }
     bool hasBackgroundSession(const std::string& identifier) {
+        return backgroundSession(identifier) != nullptr;
+    }
+    std::shared_ptr<URLSession> backgroundSession(const std::string& identifier) {
         std::lock_guard lock(mutex);
-        return std::any_of(sessions.begin(), sessions.end(), [&](const auto& session) {
+        const auto found = std::find_if(sessions.begin(), sessions.end(), [&](const auto& session) {
             return session->impl().configuration->identifier() == identifier;
         });
+        return found == sessions.end() ? nullptr : *found;
     }
 };
 
@@ -499,4 +503,12 @@ void simulateProcessExitForTesting(URLSession& session) {
         released = std::move(impl.delegate);
     }
     Registry::shared().remove(&session);
+}
+
+bool simulateProcessExitForTesting(const std::string& identifier) {
+    auto session = Registry::shared().backgroundSession(identifier);
+    if (!session)
+        return false;
+    simulateProcessExitForTesting(*session);
+    return true;
 }

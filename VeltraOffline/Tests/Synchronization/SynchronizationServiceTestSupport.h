@@ -28,16 +28,25 @@ class SynchronizationServiceTest : public ClientStoreServiceTest {
     ~SynchronizationServiceTest() override { module->releaseHeldAnswers(); }
 
     // One run of the service to its end; `during` runs once the run has started.
+    // A run that does not end fails the test and gives a failed status.
     VKDClientStoreStatusPtr run(const std::function<void()>& during = {}) {
-        std::promise<VKDClientStoreStatusPtr> ended;
-        service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
+        auto ended = std::make_shared<std::promise<VKDClientStoreStatusPtr>>();
+        auto future = ended->get_future();
+        service->start([ended](VKDClientStoreStatusPtr status) { ended->set_value(status); });
         if (during)
             during();
-        auto future = ended.get_future();
         // The SDK's session reads its user agent on the main queue.
-        EXPECT_TRUE(pumpMainQueueUntil(
-            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            std::chrono::seconds(60)));
+        if (!pumpMainQueueUntil(
+                [&] {
+                    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                },
+                std::chrono::seconds(60))) {
+            module->releaseHeldAnswers();
+            return std::make_shared<const VKDClientStoreStatus>(
+                false, VKDClientStoreEvent::failed, std::nullopt, std::nullopt, false, std::nullopt,
+                std::make_shared<const VKDClientStoreError>(VKDClientStoreError::create(
+                    "The run did not end.", VKDClientStoreErrorCode::internalError)));
+        }
         return future.get();
     }
     VKDClientStoreErrorCode failure(const VKDClientStoreStatusPtr& status) {
