@@ -94,7 +94,8 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::send(
     auto body = data.body();
     if (background) {
         auto session = backgroundSession();
-        const auto file = VKDClientStoreFileManager::fileSystem()->createFile(requestFileName, body);
+        const auto file =
+            VKDClientStoreFileManager::fileSystem()->createFile(requestFileName, body);
         auto request = std::make_shared<VKTFileRequest>(VKTHTTPRequest::Method::post, *data.url,
                                                         URL::fileURL(file), requestTimeout);
         setHeaders(*request, data, body.size());
@@ -110,8 +111,8 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::send(
     // the SDK's settings of that moment.
     if (!session)
         session = VKTHTTPSession::shared();
-    auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::post, *data.url,
-                                                    requestTimeout);
+    auto request =
+        std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::post, *data.url, requestTimeout);
     setHeaders(*request, data, body.size());
     request->setBody(std::move(body));
     VKTLogDebug(handlerTag, [&] { return data.debugDescription(); });
@@ -139,12 +140,13 @@ std::shared_ptr<VKTAnyHTTPSessionTask> VKDCommunicationHandler::upload(
         if (!result)
             return completion(result.error());
         const auto& response = result.value();
-        completion(VKDSynchronizationResponse{
-            response->statusCode(), response->headerFields(),
-            InputStream::make(response->body().value_or(Bytes{}))});
+        completion(
+            VKDSynchronizationResponse{response->statusCode(), response->headerFields(),
+                                       InputStream::make(response->body().value_or(Bytes{}))});
     };
     if (handedOver)
-        return session->upload<VKTHTTPResponse>(std::move(request), handedOver, std::move(answered));
+        return session->upload<VKTHTTPResponse>(std::move(request), handedOver,
+                                                std::move(answered));
     return session->upload<VKTHTTPResponse>(std::move(request), std::move(answered));
 }
 
@@ -222,8 +224,8 @@ void VKDCommunicationHandler::httpSessionDidFinishEvents(
     VKTLogInfo(handlerTag,
                [&] { return "All events for session " + *identifier + " have finished"; });
     DispatchQueue::main()->async([identifier = *identifier] {
-        if (auto handler =
-                VeltraOffline::ApplicationPlugin::takeBackgroundSessionCompletionHandler(identifier))
+        if (auto handler = VeltraOffline::ApplicationPlugin::takeBackgroundSessionCompletionHandler(
+                identifier))
             handler();
     });
 }

@@ -88,8 +88,8 @@ class VKDCommunicationHandler final : public VKTHTTPSessionDelegate,
     std::shared_ptr<VKTHTTPSession> makeBackgroundSession();
     std::shared_ptr<VKTHTTPSession> backgroundSession();
     std::shared_ptr<VKTAnyHTTPSessionTask> upload(
-        const std::shared_ptr<VKTHTTPSession>& session,
-        std::shared_ptr<VKTHTTPRequest> request, VKDSynchronizationResponseHandler completion,
+        const std::shared_ptr<VKTHTTPSession>& session, std::shared_ptr<VKTHTTPRequest> request,
+        VKDSynchronizationResponseHandler completion,
         const std::shared_ptr<URLSessionUploadTask>& handedOver = nullptr);
     void deleteRequestFile() const;
 

@@ -78,7 +78,8 @@ TEST_F(SynchronizationBackgroundTest, TheRequestIsUploadedFromItsFileOverTheBack
 }
 
 TEST_F(SynchronizationBackgroundTest, AnUploadLeftByAnEndedProcessIsAdoptedAndAnsweredOnce) {
-    const auto stream = S().deltaSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", "two").text();
+    const auto stream =
+        S().deltaSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", "two").text();
     module->enqueueAnswer(heldAnswer(stream));
     module->setStandingAnswer(SynchronizationServerModule::Answer{200, {}, stream, 0});
     service->start();
