@@ -32,21 +32,20 @@ std::string fileContents(const std::filesystem::path& path) {
     if (text == expected)
         return ::testing::AssertionSuccess();
     std::ofstream(TestPictures::outputFolder() / name, std::ios::binary) << text;
-    return ::testing::AssertionFailure()
-           << name << " differs from its golden file; it is in " << TestPictures::outputFolder()
-           << ":\n"
-           << text;
+    return ::testing::AssertionFailure() << name << " differs from its golden file; it is in "
+                                         << TestPictures::outputFolder() << ":\n"
+                                         << text;
 }
 
 // The synchronisation's own header fields in the order the protocol gives them, random
 // identifiers and the time replaced by what they are.
 std::string headerLines(const SynchronizationServerModule::RecordedRequest& request) {
     std::string lines;
-    for (const auto* name : {"Content-Type", "Content-Length", "Veltra-Skip-Stream",
-                             "Veltra-Installation-Id", "Veltra-DataSync-Protocol-Version",
-                             "Veltra-Synchronization-Id", "Veltra-Synchronization-Timestamp",
-                             "Accept-Encoding", "Content-Encoding", "Veltra-Actions-Only",
-                             "Veltra-After-Bundle"}) {
+    for (const auto* name :
+         {"Content-Type", "Content-Length", "Veltra-Skip-Stream", "Veltra-Installation-Id",
+          "Veltra-DataSync-Protocol-Version", "Veltra-Synchronization-Id",
+          "Veltra-Synchronization-Timestamp", "Accept-Encoding", "Content-Encoding",
+          "Veltra-Actions-Only", "Veltra-After-Bundle"}) {
         const auto found = request.headers.find(name);
         if (found == request.headers.end())
             continue;
@@ -78,8 +77,8 @@ TEST_F(VKDSynchronizationRequestGoldenTest, TheFirstRequestOfAStoreWithItemsAndA
         "INSERT INTO custom_tables_metadata (tableName, ctip, softflag) VALUES "
         "('qxCases', '{\"qxTable\":\"qxCases\"}', 0);");
     auto queue = daoProvider->actionQueue(false);
-    queue->insert(R"({"qxAction":"qxUpdate","qxCase":"C-1"})", R"({"qxStatus":"Resolved"})",
-                  false, false, false);
+    queue->insert(R"({"qxAction":"qxUpdate","qxCase":"C-1"})", R"({"qxStatus":"Resolved"})", false,
+                  false, false);
     const auto withFile = queue->insert(R"({"qxAction":"qxAttach","qxCase":"C-1"})",
                                         R"({"qxName":"report.pdf"})", false, false, false);
     queue->insertReferencedData(std::to_string(withFile), "qx-file-1");
