@@ -87,10 +87,10 @@ struct Child {
     std::string until;
 };
 
-class SynchronizationCrashTest : public ::testing::Test {
+class SynchronizationCrashIntegrationTest : public ::testing::Test {
   protected:
-    SynchronizationCrashTest() { server.install(module); }
-    ~SynchronizationCrashTest() override { module->releaseHeldAnswers(); }
+    SynchronizationCrashIntegrationTest() { server.install(module); }
+    ~SynchronizationCrashIntegrationTest() override { module->releaseHeldAnswers(); }
 
     std::map<std::string, std::string> environment(const std::filesystem::path& home,
                                                    const Child& child) const {
@@ -142,7 +142,7 @@ class SynchronizationCrashTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SynchronizationCrashTest, AKilledRunIsContinuedToTheStoreOfAnUninterruptedRun) {
+TEST_F(SynchronizationCrashIntegrationTest, AKilledRunIsContinuedToTheStoreOfAnUninterruptedRun) {
     const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
     const auto rounds = environmentNumber("VELTRA_SYNC_CRASH_ROUNDS", 6);
     for (std::uint64_t round = 0; round < rounds; ++round) {
