@@ -191,8 +191,14 @@ TEST(UTF8, TellsWellFormedTextFromEveryKindOfBadSequence) {
         {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xFF", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(isValidUTF8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+        // Well-formed text counts the same units by the short way.
+        if (c.valid) {
+            EXPECT_EQ(utf16LengthOfValidUTF8(c.text), utf16Length(c.text))
+                << testing::PrintToString(std::string(c.text));
+        }
+    }
 }
 
 TEST(BoundedQueue, AFullQueueHoldsThePushBackUntilAPopAndKeepsTheOrder) {

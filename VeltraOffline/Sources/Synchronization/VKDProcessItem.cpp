@@ -140,8 +140,9 @@ bool VKDProcessItem::process() {
         text = saved.content->substr(0, utf8OffsetOfUTF16Index(*saved.content, command_.seek));
         expected += command_.seek;
     }
-    const auto prefixLength = utf16Length(text);
-    const auto length = prefixLength + utf16Length(content_);
+    // The stream's decoder checked the content, the store holds only what it checked.
+    const auto prefixLength = utf16LengthOfValidUTF8(text);
+    const auto length = prefixLength + utf16LengthOfValidUTF8(content_);
     if (text.empty())
         text = std::move(content_);
     else

@@ -61,15 +61,15 @@ TEST_F(SynchronizationBrowserTest, ThePortalThatASynchronizationBroughtLoadsWith
          S().fullSync(3)
              .binaryItem("APP-RESOURCE-ENTRY-POINT", "qx/index.html",
                          base64Of("<html><head><meta charset='utf-8'>"
-                                "<link rel='stylesheet' href='app/portal.css'>"
-                                "<script src='app/main.js'></script></head>"
-                                "<body><h1>Cases</h1></body></html>"),
+                                  "<link rel='stylesheet' href='app/portal.css'>"
+                                  "<script src='app/main.js'></script></head>"
+                                  "<body><h1>Cases</h1></body></html>"),
                          {{"fileExtension", "html"}})
              .binaryItem("APP-RESOURCE", "qx/app/main.js",
                          base64Of("window.qxPortal = 'ran from the store';"),
                          {{"fileExtension", "js"}})
-             .binaryItem("APP-RESOURCE", "qx/app/portal.css", base64Of("h1 { color: rgb(1, 2, 3); }"),
-                         {{"fileExtension", "css"}})
+             .binaryItem("APP-RESOURCE", "qx/app/portal.css",
+                         base64Of("h1 { color: rgb(1, 2, 3); }"), {{"fileExtension", "css"}})
              .text(),
          0});
     const auto& service = VKDClientStoreService::shared();
