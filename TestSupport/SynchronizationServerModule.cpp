@@ -135,6 +135,11 @@ void SynchronizationServerModule::releaseHeldAnswers() {
         ++releases_;
     }
     released_.notify_all();
+    binaryUploads_.openGate();
+}
+
+std::string SynchronizationServerModule::binaryUploadPath() const {
+    return servicePath_ + "/offlinehttp/DataSync/qzBinaryUploadService";
 }
 
 bool SynchronizationServerModule::waitForHeldAnswer(std::chrono::milliseconds limit) {
@@ -153,6 +158,7 @@ SynchronizationServerModule::synchronizationRequests() const {
 }
 
 void SynchronizationServerModule::install(LocalServer& server) {
+    binaryUploads_.install(server, binaryUploadPath());
     server.on("POST", synchronizationPath(),
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
                   Answer answer{500, {}, "No synchronization answer scripted.", 0};

@@ -11,12 +11,13 @@
 //                                                                    answers the scripted streams
 //                                                                    in order, else streams
 //                                                                    generated from plans
+//   POST <service>/offlinehttp/DataSync/qzBinaryUploadService       the binary uploads
+//                                                                    (BinaryUploadService)
 // Generated answers follow the protocol: a forwarding request without a stamp gets the full plan,
 // one with a stamp the delta plan; an actions-only request gets a schedule of 0 seconds; a
 // continuation gets the plan its synchronisation id was answered with, resumed after
 // "numberOfItemsCompleted" (at "numberOfCharactersSaved" into an item, after the batchCUD record
 // of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
-// The binary uploads join it with their client.
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/BinaryUploadService.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/SynchronizationGenerator.h"
 
@@ -76,11 +78,15 @@ class SynchronizationServerModule : public LocalServerModule {
     std::size_t heldAnswers() const;
     // Waits until an answer stops at its hold; false when `limit` of real time ran out first.
     bool waitForHeldAnswer(std::chrono::milliseconds limit);
-    // Lets the answers held now go on (a later hold holds again); the destructor lets all go.
+    // Lets the answers held now go on (a later hold holds again) and opens the uploads' gate;
+    // the destructor lets all go.
     void releaseHeldAnswers();
     ~SynchronizationServerModule() override;
     std::string synchronizationPath() const;
     std::vector<RecordedRequest> synchronizationRequests() const;
+
+    std::string binaryUploadPath() const;
+    BinaryUploadService& binaryUploads() { return binaryUploads_; }
 
     // Generated answers once no scripted one is queued; without a delta plan a stamped
     // forwarding gets an empty delta.
@@ -125,4 +131,5 @@ class SynchronizationServerModule : public LocalServerModule {
     std::map<std::string, bool> answeredPlans_;
     std::deque<Delivery> deliveries_;
     std::size_t generatedBytesSent_ = 0;
+    BinaryUploadService binaryUploads_;
 };

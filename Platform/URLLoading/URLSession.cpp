@@ -38,14 +38,10 @@ struct Registry {
         sessions.erase(found);
     }
     bool hasBackgroundSession(const std::string& identifier) {
-        return backgroundSession(identifier) != nullptr;
-    }
-    std::shared_ptr<URLSession> backgroundSession(const std::string& identifier) {
         std::lock_guard lock(mutex);
-        const auto found = std::find_if(sessions.begin(), sessions.end(), [&](const auto& session) {
+        return std::any_of(sessions.begin(), sessions.end(), [&](const auto& session) {
             return session->impl().configuration->identifier() == identifier;
         });
-        return found == sessions.end() ? nullptr : *found;
     }
 };
 
@@ -423,6 +419,10 @@ void URLSession::getAllTasks(
         for (const auto& [identifier, task] : impl_->tasks)
             tasks.push_back(task);
     }
+    // A task whose completion is being delivered is still in the table until its delegate
+    // returns; it is completed, and listing it would let a caller take it for a running one.
+    std::erase_if(
+        tasks, [](const auto& task) { return task->state() == URLSessionTask::State::completed; });
     auto handler = std::make_shared<decltype(completion)>(std::move(completion));
     postToDelegate(*this,
                    [handler, tasks = std::move(tasks)](URLSessionDelegate*) { (*handler)(tasks); });
@@ -503,12 +503,4 @@ void simulateProcessExitForTesting(URLSession& session) {
         released = std::move(impl.delegate);
     }
     Registry::shared().remove(&session);
-}
-
-bool simulateProcessExitForTesting(const std::string& identifier) {
-    auto session = Registry::shared().backgroundSession(identifier);
-    if (!session)
-        return false;
-    simulateProcessExitForTesting(*session);
-    return true;
 }

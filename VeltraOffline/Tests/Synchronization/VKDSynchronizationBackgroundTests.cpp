@@ -1,15 +1,15 @@
 // Requests that go while the application is about to be suspended: uploaded from the request file
 // over the background URL session, and taken back after a relaunch.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/URLLoading/URLSession.h"
-#include "Platform/URLLoading/URLSessionTesting.h"
 #include "TestSupport/SynchronizationStream.h"
+#include "TestSupport/TestProcess.h"
 #include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Synchronization/VKDCommunicationHandler.h"
@@ -18,6 +18,10 @@
 namespace {
 
 using S = SynchronizationStream;
+
+constexpr const char* backgroundChild =
+    "SynchronizationBackgroundChild.DISABLED_UploadsARequestInTheBackgroundUntilKilled";
+constexpr const char* backgroundServerVariable = "VELTRA_SYNC_BACKGROUND_SERVER";
 
 class SynchronizationBackgroundTest : public SynchronizationServiceTest {
   protected:
@@ -38,11 +42,6 @@ class SynchronizationBackgroundTest : public SynchronizationServiceTest {
     std::filesystem::path requestFile() {
         return VKDClientStoreFileManager::fileSystem()->fileURL(
             VKDCommunicationHandler::requestFileName);
-    }
-    // What an ended process left is never destroyed: its tasks never complete.
-    static std::vector<std::shared_ptr<VKDClientStoreService>>& endedProcesses() {
-        static NoDestructor<std::vector<std::shared_ptr<VKDClientStoreService>>> services;
-        return *services;
     }
     static SynchronizationServerModule::Answer heldAnswer(std::string body) {
         SynchronizationServerModule::Answer answer{200, {}, std::move(body), 0};
@@ -82,20 +81,22 @@ TEST_F(SynchronizationBackgroundTest, AnUploadLeftByAnEndedProcessIsAdoptedAndAn
         S().deltaSync(2).item("qxCase", "C-1", "one").item("qxCase", "C-2", "two").text();
     module->enqueueAnswer(heldAnswer(stream));
     module->setStandingAnswer(SynchronizationServerModule::Answer{200, {}, stream, 0});
-    service->start();
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
-    // The process ends while the server answers: its session stops without a word.
-    const auto identifier = sessionIdentifier();
-    ASSERT_TRUE(simulateProcessExitForTesting(identifier));
+    // The earlier process: its run uploads the request in the background, and it ends while the
+    // server answers.
+    TestProcess earlier(backgroundChild, {{backgroundServerVariable, server.url(servicePath)}});
+    ASSERT_TRUE(module->waitForHeldAnswer(std::chrono::seconds(30)));
+    EXPECT_TRUE(std::filesystem::exists(requestFile()));
+    ::kill(earlier.pid(), SIGKILL);
+    EXPECT_EQ(earlier.wait(), 128 + SIGKILL);
     module->releaseHeldAnswers();
 
     // The relaunch for the session's events: the application plug-in keeps the system's
     // completion, the service of the new process takes the upload back.
+    const auto identifier = sessionIdentifier();
     int systemCompletions = 0;
     VeltraOffline::ApplicationPlugin().applicationHandleEventsForBackgroundURLSession(
         *UIApplication::shared(), identifier, [&] { ++systemCompletions; });
     notifications.clear();
-    auto ended = std::exchange(service, makeService({}));
     service->restore(VKDRestoreData{VKDRestoredSessionType::synchronization});
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         const auto events = notifications.events();
@@ -113,9 +114,24 @@ TEST_F(SynchronizationBackgroundTest, AnUploadLeftByAnEndedProcessIsAdoptedAndAn
     EXPECT_EQ(systemCompletions, 1);
     EXPECT_FALSE(service->busy());
     EXPECT_FALSE(std::filesystem::exists(requestFile()));
-    // The ended process stays as it was left, without a run that would watch the background time
-    // or a configuration that would answer later tests' sign-outs.
-    ended->dataSynchronization()->communicationHandler()->stopObserving();
-    ended->setConfiguration(nullptr);
-    endedProcesses().push_back(std::move(ended));
+}
+
+TEST(SynchronizationBackgroundChild, DISABLED_UploadsARequestInTheBackgroundUntilKilled) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    auto pool = std::make_shared<VKDDatabaseProviderPool>();
+    pool->open();
+    VKDClientStoreService::Parts parts;
+    parts.pool = pool;
+    parts.dataStorage = std::make_shared<VKDPrivateDataStorage>();
+    auto service = VKDClientStoreService::make(std::move(parts));
+    VKDClientStoreNiceConfiguration nice;
+    nice.setServiceURL(URL::make(std::getenv(backgroundServerVariable)));
+    service->setConfiguration(nice.configuration());
+    UIApplication::shared()->enterBackground();
+    UIApplication::shared()->setBackgroundTimeRemaining(3);
+    service->start();
+    // The main queue answers how much background time is left; the parent ends this process.
+    pumpMainQueueUntil([] { return false; }, std::chrono::seconds(60));
+    ADD_FAILURE() << "the process should have been killed";
 }
