@@ -119,12 +119,8 @@ TEST_F(SynchronizationBackgroundTest, AnUploadLeftByAnEndedProcessIsAdoptedAndAn
 TEST(SynchronizationBackgroundChild, DISABLED_UploadsARequestInTheBackgroundUntilKilled) {
     if (!TestProcess::isChild())
         GTEST_SKIP();
-    auto pool = std::make_shared<VKDDatabaseProviderPool>();
-    pool->open();
-    VKDClientStoreService::Parts parts;
-    parts.pool = pool;
-    parts.dataStorage = std::make_shared<VKDPrivateDataStorage>();
-    auto service = VKDClientStoreService::make(std::move(parts));
+    ChildStore child;
+    auto& service = child.service;
     VKDClientStoreNiceConfiguration nice;
     nice.setServiceURL(URL::make(std::getenv(backgroundServerVariable)));
     service->setConfiguration(nice.configuration());

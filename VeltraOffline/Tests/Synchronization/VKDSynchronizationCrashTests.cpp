@@ -22,9 +22,9 @@
 #include "TestSupport/TemporaryHome.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
-#include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
 #include "VeltraOffline/Tests/Synchronization/StoreDump.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 
@@ -200,13 +200,10 @@ TEST(SynchronizationCrashChild, DISABLED_SynchronizesUntilDone) {
         VKDSetCheckpointHookForTesting(killAtCheckpoint);
     }
     const bool untilDelta = std::string(std::getenv(untilVariable)) == "delta";
-    auto pool = std::make_shared<VKDDatabaseProviderPool>();
-    pool->open();
+    ChildStore child;
+    auto& pool = child.pool;
+    auto& service = child.service;
     auto provider = std::make_shared<VKDDAOProvider>(std::make_shared<VKDDatabaseProvider>(pool));
-    VKDClientStoreService::Parts parts;
-    parts.pool = pool;
-    parts.dataStorage = std::make_shared<VKDPrivateDataStorage>();
-    auto service = VKDClientStoreService::make(std::move(parts));
     VKDClientStoreNiceConfiguration nice;
     nice.setServiceURL(URL::make(std::getenv(serverVariable)));
     service->setConfiguration(nice.configuration());
