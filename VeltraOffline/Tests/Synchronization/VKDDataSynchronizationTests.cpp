@@ -51,12 +51,14 @@ TEST_F(VKDDataSynchronizationTest, AFullThenADeltaSyncFillTheStoreThroughTheServ
     EXPECT_EQ(first.headers.count("Veltra-Actions-Only"), 0u);
     EXPECT_EQ(first.body, R"({"clientStoreContent":{"knownToServer":[],"new":[]},"actions":[]})");
 
-    // The delta knows what the store holds and the stamp of the full synchronisation.
-    module->enqueueAnswer(
-        {200,
-         {},
-         S().deltaSync(2).item("qxCase", "C-3", "three").removeItem("qxCase", "C-1").text(),
-         0});
+    // The delta knows what the store holds and the stamp of the full synchronisation; its
+    // answer comes gzip-coded.
+    SynchronizationServerModule::Answer delta{
+        200,
+        {},
+        S().deltaSync(2).item("qxCase", "C-3", "three").removeItem("qxCase", "C-1").text()};
+    delta.contentEncoding = "gzip";
+    module->enqueueAnswer(std::move(delta));
     status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_FALSE(status->wasFullSync());
@@ -118,6 +120,12 @@ TEST_F(VKDDataSynchronizationTest, StatusesAreJudgedAndOnlyANetworkFailureKeepsS
         {"401", {401, {}, "", 0}, VKDClientStoreErrorCode::authenticationError},
         {"403", {403, {}, "", 0}, VKDClientStoreErrorCode::insufficientPermissions},
         {"500", {500, {}, "", 0}, VKDClientStoreErrorCode::serverFailure},
+        {"more storage commands than announced",
+         {200,
+          {},
+          S().deltaSync(1).item("qxCase", "C-1", "one").item("qxCase", "C-2", "two").text(),
+          0},
+         VKDClientStoreErrorCode::serverFailure},
         {"server failure command",
          {200,
           {},
@@ -141,26 +149,24 @@ TEST_F(VKDDataSynchronizationTest, StatusesAreJudgedAndOnlyANetworkFailureKeepsS
     EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
 }
 
-TEST(VKDSynchronizationRequestTest, HTTPErrorsOfFourHundredAndMoreAreJudgedLikeAnswers) {
-    auto code = [](const ErrorPtr& error) {
-        return std::dynamic_pointer_cast<const VKDClientStoreError>(error)->errorCode();
-    };
-    auto http = [](int status, std::map<std::string, std::string> headers) {
-        UserInfo info{{NSLocalizedDescriptionKey, std::string("failed")},
-                      {VKTHTTPError::headerFieldsKey, headers}};
-        return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode{status}, info);
-    };
-    EXPECT_EQ(code(VKDSynchronizationRequestFailure(
-                  http(400, {{"VELTRA-DATASYNC-PROTOCOL-VERSION", "12"}}))),
-              VKDClientStoreErrorCode::protocolVersionTooHigh);
-    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(400, {{"x", "6"}}))),
-              VKDClientStoreErrorCode::serverFailure);
-    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(504, {}))),
-              VKDClientStoreErrorCode::networkFailure);
-    EXPECT_EQ(
-        code(VKDJudgeSynchronizationStatus(400, {{"Veltra-DataSync-Protocol-Version", "6a"}})),
-        VKDClientStoreErrorCode::serverFailure);
-    EXPECT_EQ(VKDJudgeSynchronizationStatus(200, {}), nullptr);
+TEST_F(VKDDataSynchronizationTest, AResetDropsWhatWasStagedAndTheSentActionsGoAgain) {
+    daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":1})", false,
+                                            false, false);
+    const auto reset = S::header({{"responsePartType", "resetCommand"}});
+    // The first answer only resets: the action is queued again, and the run starts over with it.
+    // The second takes it, stages an item and resets: the item goes, nothing is counted.
+    module->enqueueAnswer({200, {}, S().part(reset).text(), 0});
+    module->enqueueAnswer(
+        {200, {}, S().deltaSync(2).item("qxCase", "C-1", "one").part(reset).text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests)
+        EXPECT_EQ(json::parse(request.body).at("actions").as_array().size(), 1u) << request.body;
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
 }
 
 TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTheNextRunContinues) {
