@@ -149,6 +149,28 @@ TEST_F(VKDDataSynchronizationTest, StatusesAreJudgedAndOnlyANetworkFailureKeepsS
     EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
 }
 
+TEST(VKDSynchronizationRequestTest, HTTPErrorsOfFourHundredAndMoreAreJudgedLikeAnswers) {
+    auto code = [](const ErrorPtr& error) {
+        return std::dynamic_pointer_cast<const VKDClientStoreError>(error)->errorCode();
+    };
+    auto http = [](int status, std::map<std::string, std::string> headers) {
+        UserInfo info{{NSLocalizedDescriptionKey, std::string("failed")},
+                      {VKTHTTPError::headerFieldsKey, headers}};
+        return std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode{status}, info);
+    };
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(
+                  http(400, {{"VELTRA-DATASYNC-PROTOCOL-VERSION", "12"}}))),
+              VKDClientStoreErrorCode::protocolVersionTooHigh);
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(400, {{"x", "6"}}))),
+              VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(code(VKDSynchronizationRequestFailure(http(504, {}))),
+              VKDClientStoreErrorCode::networkFailure);
+    EXPECT_EQ(
+        code(VKDJudgeSynchronizationStatus(400, {{"Veltra-DataSync-Protocol-Version", "6a"}})),
+        VKDClientStoreErrorCode::serverFailure);
+    EXPECT_EQ(VKDJudgeSynchronizationStatus(200, {}), nullptr);
+}
+
 TEST_F(VKDDataSynchronizationTest, AResetDropsWhatWasStagedAndTheSentActionsGoAgain) {
     daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":1})", false,
                                             false, false);
