@@ -1,5 +1,7 @@
 #include "VeltraOffline/Sources/Database/VKDCustomTablesDAO.h"
 
+#include <optional>
+
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
 #include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
@@ -99,24 +101,34 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
         target, keys, isTemporary ? -1 : kSoftTransactionSoftFlagNew);
     auto markSQL = VKDCustomTableQueryBuilder::deleteCUDQuery(target, keys);
 
-    auto run = [&](const std::string& sql, const std::vector<const VKDCUDData*>& keyValues) {
-        VKDGuarded("Failed to apply batchCUD data. ", [&] {
-            auto statement = prepared(sql);
-            for (std::size_t i = 0; i < keyValues.size(); ++i)
-                keyValues[i]->bind(*statement, static_cast<int>(i + 1));
-            statement->step();
-        });
-    };
+    static const std::string applyFailure = "Failed to apply batchCUD data. ";
     std::vector<const VKDCUDData*> keyValues;
     inExclusiveTransaction("Failed to execute soft table transaction ", [&] {
+        // Each statement is looked up once for the chunk; every step binds all its parameters.
+        auto insert = prepared(insertSQL);
+        auto remove = prepared(removeSQL);
+        std::optional<Statement> mark;
+        if (!isTemporary)
+            mark.emplace(prepared(markSQL));
+        auto run = [&](VKTSQLiteStatement& statement, auto&& bindAll) {
+            VKDGuarded(applyFailure, [&] {
+                bindAll(statement);
+                statement.step();
+                statement.reset(false);
+            });
+        };
+        auto bindKeys = [&](VKTSQLiteStatement& statement) {
+            for (std::size_t i = 0; i < keyValues.size(); ++i)
+                keyValues[i]->bind(statement, static_cast<int>(i + 1));
+        };
         for (const auto& operation : batchCUD) {
             keyValues.clear();
             if (operation.type == static_cast<std::int32_t>(VKDCUDOperationType::remove)) {
                 for (const auto& value : operation.sqlData)
                     keyValues.push_back(&value);
-                run(removeSQL, keyValues);
-                if (!isTemporary)
-                    run(markSQL, keyValues);
+                run(*remove, bindKeys);
+                if (mark)
+                    run(**mark, bindKeys);
             } else if (operation.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert)) {
                 for (auto position : keyIndexes) {
                     if (position >= operation.sqlData.size())
@@ -125,13 +137,11 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
                             VKDClientStoreErrorCode::clientParsingFailure);
                     keyValues.push_back(&operation.sqlData[position]);
                 }
-                if (!isTemporary)
-                    run(markSQL, keyValues);
-                VKDGuarded("Failed to apply batchCUD data. ", [&] {
-                    auto insert = prepared(insertSQL);
+                if (mark)
+                    run(**mark, bindKeys);
+                run(*insert, [&](VKTSQLiteStatement& statement) {
                     for (std::size_t i = 0; i < operation.sqlData.size(); ++i)
-                        operation.sqlData[i].bind(*insert, static_cast<int>(i + 1));
-                    insert->step();
+                        operation.sqlData[i].bind(statement, static_cast<int>(i + 1));
                 });
             } else {
                 throw VKDClientStoreError::create("Unrecognized batchCUD operation type",
