@@ -225,6 +225,34 @@ TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTh
     EXPECT_EQ(content("C-2"), "two");
 }
 
+TEST_F(VKDDataSynchronizationTest, AScheduleThatAStopEndedNeverFiresIntoALaterRun) {
+    module->enqueueAnswer({200, {}, S().schedule(30).text(), 0});
+    const auto stopped = run([&] {
+        // Every run starts with a schedule of no delay: this one is the answer's.
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return module->synchronizationRequests().size() == 1 &&
+                   service->dataSynchronization()->state() == VKDSynchronizationState::scheduled;
+        }));
+        service->stop();
+    });
+    EXPECT_EQ(stopped->event(), VKDClientStoreEvent::stopped);
+
+    // The next run is in the middle of its response when the old schedule falls due.
+    const auto stream = S().deltaSync(1).item("qxCase", "C-1", std::string(100'000, 'x')).text();
+    SynchronizationServerModule::Answer held{200, {}, stream, 0};
+    held.holdAfter = stream.size() / 2;
+    module->enqueueAnswer(std::move(held));
+    const auto status = run([&] {
+        // The SDK's session reads its user agent on the main queue.
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+        clock().advance(std::chrono::seconds(60));
+        module->releaseHeldAnswers();
+    });
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(content("C-1"), std::string(100'000, 'x'));
+    EXPECT_EQ(module->synchronizationRequests().size(), 2u);
+}
+
 TEST_F(VKDDataSynchronizationTest, QueuedActionsGoInChunksBeforeTheDataIsReplicated) {
     auto queue = daoProvider->actionQueue(false);
     for (int i = 0; i < 25; ++i)
