@@ -574,4 +574,37 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
     ASSERT_TRUE(waitForScript("document.getElementById('field').value === 'qx-e'"));
 }
 
+// The screen takes a picture of the page after every input. Link after link, each tapped while
+// the picture of the last one is being taken, navigates.
+TEST_F(WebKitBrowserTest, LinksTappedWhilePicturesAreTakenNavigate) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 600));
+    webView->setFrame(window->bounds());
+    window->addSubview(webView);
+    window->layoutIfNeeded();
+    const std::string first = "http://127.0.0.1:18999/qx/first.html";
+    const std::string second = "http://127.0.0.1:18999/qx/second.html";
+    const auto linkTo = [](const std::string& url) {
+        return "<body style='margin:0'><a href='" + url +
+               "' style='display:block;position:absolute;left:0;top:200px;width:200px;"
+               "height:40px'>Next</a></body>";
+    };
+    handler->page(first, linkTo(second));
+    handler->page(second, linkTo(first));
+    ASSERT_TRUE(loadAndWait(first));
+    int pictures = 0;
+    for (const auto& next : {second, first, second}) {
+        auto touch = std::make_shared<UITouch>();
+        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
+            touch->setPhase(phase);
+            touch->setLocationInWindow({50, 220});
+            window->sendEvent(UIEvent{{touch}});
+        }
+        webView->takeSnapshot([&](auto) { ++pictures; });
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return webView->url()->absoluteString() == next; },
+                                       std::chrono::seconds(10)))
+            << "after " << pictures << " pictures, at " << webView->url()->absoluteString();
+        ASSERT_TRUE(waitForScript("document.readyState === 'complete'"));
+    }
+}
+
 }  // namespace
