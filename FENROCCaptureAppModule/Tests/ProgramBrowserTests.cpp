@@ -546,6 +546,9 @@ class ScreenPage {
         pumpMainQueueUntil([&] { return (found = find(red, green, blue)).has_value(); }, 60s);
         return found;
     }
+    bool waitUntilGone(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        return pumpMainQueueUntil([&] { return !find(red, green, blue); }, 60s);
+    }
 
   private:
     std::shared_ptr<UIWindow> window_;
@@ -564,7 +567,8 @@ CGPoint middleOf(const ScreenDriver::Answer& answer) {
 }
 
 // In a real browser on the screen's page: "Get started" on the picture, the user and password
-// typed into the login page in the sheet, then the portal with its link in the picture.
+// typed into the login page in the sheet, then the portal with its link in the picture; a click
+// on the link opens the cases page.
 TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePortal) {
     auto server = startServer();
     useOAuth();
@@ -577,12 +581,8 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
 
     const auto getStarted = screen->wait({{"text", "Get started"}}, 30);
     ASSERT_EQ(getStarted.status, 200) << program->output();
-    // A page that has only just been drawn may miss a click, as a person finds: once more then.
-    ScreenDriver::Answer sheetPage;
-    for (int click = 0; click < 3 && sheetPage.status != 200; ++click) {
-        page.clickWindow(middleOf(getStarted));
-        sheetPage = screen->wait({{"id", "veltra_web_authentication_page"}}, 20);
-    }
+    page.clickWindow(middleOf(getStarted));
+    const auto sheetPage = screen->wait({{"id", "veltra_web_authentication_page"}}, 30);
     ASSERT_EQ(sheetPage.status, 200) << page.status() << program->output();
     ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
     page.clickWindow(middleOf(sheetPage));
@@ -602,10 +602,16 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
 
     // The portal's header (#1b2654) and its button (#e07b00) in the picture.
     ASSERT_TRUE(page.waitFor(0x1b, 0x26, 0x54)) << "no portal in the picture";
-    EXPECT_TRUE(page.waitFor(0xe0, 0x7b, 0x00)) << "no link in the picture";
+    const auto link = page.waitFor(0xe0, 0x7b, 0x00);
+    ASSERT_TRUE(link) << "no link in the picture";
+    page.click(*link);
+    // The cases page has the header and no button.
+    EXPECT_TRUE(page.waitUntilGone(0xe0, 0x7b, 0x00)) << page.status() << program->output();
+    EXPECT_TRUE(page.waitFor(0x1b, 0x26, 0x54));
 
     stop(*program, "Application will terminate.");
     stop(*server);
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXAuth/cases"), 1);
 }
 
 // A person on the screen's page, through its command channel: defines the application PIN by
