@@ -15,13 +15,13 @@
 
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/UIImage.h"
-#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/WebViewDriver.h"
+#include "TestSupport/WindowTouches.h"
 
 namespace {
 
@@ -487,14 +487,7 @@ class ScreenPage {
         return {left + window.x * scale, top + window.y * scale};
     }
     // A click on the page at `at` (page coordinates).
-    void click(CGPoint at) {
-        auto touch = std::make_shared<UITouch>();
-        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
-            touch->setPhase(phase);
-            touch->setLocationInWindow(at);
-            window_->sendEvent(UIEvent{{touch}});
-        }
-    }
+    void click(CGPoint at) { tapWindow(*window_, at); }
     void clickWindow(CGPoint window) { click(onPage(window)); }
     // Keys pressed on the focused picture, one by one.
     void press(const std::string& keys) {

@@ -4,11 +4,11 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
-#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
+#include "TestSupport/WindowTouches.h"
 
 namespace {
 
@@ -554,14 +554,7 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
                   "<button style='position:absolute;left:0;top:100px;width:200px;height:40px'"
                   " onclick=\"document.title = 'clicked'\">Go</button></body>");
     ASSERT_TRUE(loadAndWait(indexURL));
-    const auto tap = [&](CGPoint at) {
-        auto touch = std::make_shared<UITouch>();
-        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
-            touch->setPhase(phase);
-            touch->setLocationInWindow(at);
-            window->sendEvent(UIEvent{{touch}});
-        }
-    };
+    const auto tap = [&](CGPoint at) { tapWindow(*window, at); };
     tap({50, 120});
     ASSERT_TRUE(waitForScript("document.title === 'clicked'"));
     EXPECT_EQ(window->firstResponder(), webView);
@@ -593,12 +586,7 @@ TEST_F(WebKitBrowserTest, LinksTappedWhilePicturesAreTakenNavigate) {
     ASSERT_TRUE(loadAndWait(first));
     int pictures = 0;
     for (const auto& next : {second, first, second}) {
-        auto touch = std::make_shared<UITouch>();
-        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
-            touch->setPhase(phase);
-            touch->setLocationInWindow({50, 220});
-            window->sendEvent(UIEvent{{touch}});
-        }
+        tapWindow(*window, {50, 220});
         webView->takeSnapshot([&](auto) { ++pictures; });
         ASSERT_TRUE(pumpMainQueueUntil([&] { return webView->url()->absoluteString() == next; },
                                        std::chrono::seconds(10)))
