@@ -19,3 +19,21 @@ void tapView(UIWindow& window, const UIView& view) {
     tapWindow(window,
               {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
 }
+
+void dragWindow(UIWindow& window, CGPoint from, CGPoint to, double seconds) {
+    constexpr int steps = 10;
+    auto touch = std::make_shared<UITouch>();
+    const auto send = [&](UITouchPhase phase, CGPoint at, double time) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow(at);
+        touch->setTimestamp(time);
+        window.sendEvent(UIEvent{{touch}});
+    };
+    send(UITouchPhase::began, from, 0);
+    for (int step = 1; step <= steps; ++step) {
+        const double share = double(step) / steps;
+        send(UITouchPhase::moved,
+             {from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share}, seconds * share);
+    }
+    send(UITouchPhase::ended, to, seconds);
+}
