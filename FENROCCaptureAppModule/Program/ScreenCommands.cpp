@@ -222,7 +222,8 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
         },
         found);
     const auto shown = std::find_if(found.begin(), found.end(), [&](const auto& view) {
-        return isVisible(*view) && intersection(frameInWindow(*view), bounds).size.width > 0;
+        const CGRect shown = intersection(frameInWindow(*view), bounds);
+        return isVisible(*view) && shown.size.width > 0 && shown.size.height > 0;
     });
     if (shown == found.end()) {
         if (label && !id) {

@@ -69,6 +69,34 @@ std::optional<CGRect> webViewFrame(const std::string& tree) {
     return found;
 }
 
+// The middle of the frame in a command's answer ("frame": [x, y, w, h]).
+CGPoint middleOf(const ScreenDriver::Answer& answer) {
+    // The answer parses its body anew each time: keep the parsed value alive while reading it.
+    const boost::json::value parsed = answer.json();
+    const auto& frame = parsed.at("frame").as_array();
+    return {frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
+            frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
+}
+
+// The index of the selected item of the tab bar on the screen; -1 without one.
+std::int64_t selectedTab(const ScreenDriver& screen) {
+    const boost::json::value tree = screen.command({{"action", "tree"}}).json();
+    if (!tree.is_object())
+        return -1;
+    for (const auto& view : tree.at("views").as_array()) {
+        if (const auto* selected = view.as_object().if_contains("selectedItem"))
+            return selected->to_number<std::int64_t>();
+    }
+    return -1;
+}
+
+// The status of waiting until no view matching `target` shows.
+int gone(const ScreenDriver& screen, boost::json::object target) {
+    target["action"] = "wait";
+    target["gone"] = true;
+    return screen.command(target).status;
+}
+
 std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
     std::vector<RecordedRequest> requests;
     std::istringstream lines(readFile(path));
@@ -312,11 +340,38 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 4 items.",
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
                                        startLimit))
         << program->output();
     for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
         EXPECT_TRUE(program->waitForOutput(page, startLimit)) << page << "\n" << program->output();
+
+    // On the screen: the second tab, then "More" for the pages that do not fit, one of which
+    // takes the last tab; "Log off" asks first in an alert drawn over the window.
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Work"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Work").status, 200);
+    EXPECT_EQ(selectedTab(*screen), 1);
+    ASSERT_EQ(screen->tapText("More").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Team"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Team").status, 200);
+    EXPECT_EQ(gone(*screen, {{"text", "Reports"}}), 200) << "the menu closes";
+    EXPECT_EQ(selectedTab(*screen), 4);
+    ASSERT_EQ(screen->tapText("Log off").status, 200);
+    const auto question = screen->wait({{"text", "Are you sure you want to log off?"}});
+    ASSERT_EQ(question.status, 200) << program->output();
+    const auto shot = screen->command({{"action", "shot"}});
+    const auto picture =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(picture);
+    // The alert's box is light, the window around it dimmed.
+    const CGPoint box = middleOf(question);
+    const auto& bitmap = *picture->bitmap();
+    EXPECT_GT(bitmap.at(std::size_t(box.x * 2), std::size_t(box.y * 2)).red, 0xf0);
+    EXPECT_LT(bitmap.at(20, std::size_t(box.y * 2)).red, 0xe0);
+    ASSERT_EQ(screen->tapText("Cancel").status, 200);
+    EXPECT_EQ(gone(*screen, {{"text", "Are you sure you want to log off?"}}), 200);
     stop(*program, "Application will terminate.");
     const auto log = program->output();
     EXPECT_NE(log.find("Root state initial -> app"), std::string::npos) << log;
@@ -550,15 +605,6 @@ class ScreenPage {
     bool loaded_ = false;
 };
 
-// The middle of the frame in a command's answer ("frame": [x, y, w, h]).
-CGPoint middleOf(const ScreenDriver::Answer& answer) {
-    // The answer parses its body anew each time: keep the parsed value alive while reading it.
-    const boost::json::value parsed = answer.json();
-    const auto& frame = parsed.at("frame").as_array();
-    return {frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
-            frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
-}
-
 // In a real browser on the screen's page: "Get started" on the picture, the user and password
 // typed into the login page in the sheet, then the portal with its link in the picture; a click
 // on the link opens the cases page.
@@ -628,6 +674,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
     // Refused: each with its status and reason, and nothing typed.
     EXPECT_EQ(screen->get("/", std::nullopt).status, 403);
     EXPECT_EQ(screen->get("/frame.png", "0123456789abcdef0123456789abcdef").status, 403);
+    EXPECT_EQ(screen->post("/command", R"({"action":"tap","text":"1"})", std::nullopt).status, 403);
     EXPECT_EQ(screen->post("/command", R"({"action":"tap","text":"1"})", "wrong").status, 403);
     EXPECT_EQ(screen->post("/command", "{\"action\":", screen->token()).status, 400);
     EXPECT_EQ(screen->post("/command", std::string(100 * 1024, ' '), screen->token()).status, 413);
@@ -640,6 +687,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
         {{{"action", "tap"}, {"x", -5}, {"y", 10}}, 400, "lies outside the window"},
         {{{"action", "tap"}, {"id", "qx-no-such-view"}}, 404, "No view has the identifier"},
         {{{"action", "tap"}, {"id", "vka_pin_unlock"}}, 409, "is hidden"},
+        {{{"action", "tap"}, {"id", "vka_pin_key_right"}}, 409, "is disabled"},
         {{{"action", "type"}, {"text", "1234"}}, 409, "Nothing takes typed text"},
         {{{"action", "control"}, {"name", "foreground"}}, 409, "not in the background"},
     };
@@ -649,6 +697,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
         EXPECT_NE(answer.error().find(bad.reason), std::string::npos) << answer.body;
     }
     EXPECT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", ""}}, 1).status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}, 1).status, 200);
 
     const auto enter = [&](const std::string& pin) {
         for (const char digit : pin)
@@ -684,6 +733,31 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
     ASSERT_TRUE(tree.is_object()) << tree;
     EXPECT_FALSE(tree.at("views").as_array().empty());
 
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The portal with a native tab bar: switching the network off shows the offline indicator above
+// the bar; switching it on again (the portal then has the client store catch up) hides it.
+TEST_F(ProgramBrowserTest, TheOfflineIndicatorFollowsTheNetworkSwitchOnTheScreen) {
+    auto server = startServer({"--tab-bar"});
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(
+        program->waitForOutput("Reading main navigation configuration with 2 items.", startLimit))
+        << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Cases"}}).status, 200) << program->output();
+    const boost::json::object indicator{{"id", "vka_offline_indicator"}};
+    EXPECT_EQ(gone(*screen, indicator), 200);
+
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", false}}).status, 200);
+    // Shown once the grace period has passed with the network still off.
+    EXPECT_EQ(screen->wait(indicator, 10).status, 200) << program->output();
+    EXPECT_EQ(screen->wait({{"text", "Offline"}}, 1).status, 200);
+
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", true}}).status, 200);
+    EXPECT_EQ(gone(*screen, indicator), 200) << program->output();
     stop(*program, "Application will terminate.");
     stop(*server);
 }
