@@ -212,7 +212,8 @@ struct Screen {
                 state.SkipWithError("no picture reached the page");
                 return;
             }
-            state.SetIterationTime(std::chrono::duration<double>(page->lastArrival() - sent).count());
+            state.SetIterationTime(
+                std::chrono::duration<double>(page->lastArrival() - sent).count());
         }
     }
 };
@@ -227,7 +228,11 @@ void BM_TapToPicture(benchmark::State& state) {
         return state.SkipWithError("the screen cannot listen");
     screen().measure(state, R"({"action":"tap","id":"qx-save"})");
 }
-BENCHMARK(BM_TapToPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_TapToPicture)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3);
 
 void BM_KeystrokeToPicture(benchmark::State& state) {
     if (!screen().page)
@@ -239,7 +244,11 @@ void BM_KeystrokeToPicture(benchmark::State& state) {
     s.waitForPicture(seen);
     s.measure(state, R"({"action":"type","text":"x"})");
 }
-BENCHMARK(BM_KeystrokeToPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_KeystrokeToPicture)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3);
 
 // The same changes drawn into the same PNG alone, after the same quiet time.
 void renderAfterQuiet(benchmark::State& state, const std::function<void(Form&)>& change) {
@@ -284,9 +293,10 @@ int main(int argc, char** argv) {
     const auto report = [&](const char* what, const char* screened, const char* alone) {
         const double through = reporter.seconds[screened], drawn = reporter.seconds[alone];
         if (through > 0 && drawn > 0) {
-            std::printf("%s to its picture at the page: %.2f ms, the window drawn alone %.2f ms: "
-                        "%.2fx (goal: at most 1.5x)\n",
-                        what, through * 1e3, drawn * 1e3, through / drawn);
+            std::printf(
+                "%s to its picture at the page: %.2f ms, the window drawn alone %.2f ms: "
+                "%.2fx (goal: at most 1.5x)\n",
+                what, through * 1e3, drawn * 1e3, through / drawn);
         }
     };
     report("A tap on a native button", "BM_TapToPicture", "BM_RenderTap");

@@ -20,6 +20,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestPictures.h"
 #include "TestSupport/WebViewDriver.h"
 #include "TestSupport/WindowTouches.h"
 
@@ -352,11 +353,14 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->wait({{"text", "Work"}}).status, 200) << program->output();
     ASSERT_EQ(screen->tapText("Work").status, 200);
+    // The engine selects the tab it was asked for on a later turn.
+    EXPECT_EQ(screen->wait({{"text", "Work"}, {"selected", true}}).status, 200);
     EXPECT_EQ(selectedTab(*screen), 1);
     ASSERT_EQ(screen->tapText("More").status, 200);
     ASSERT_EQ(screen->wait({{"text", "Team"}}).status, 200) << program->output();
     ASSERT_EQ(screen->tapText("Team").status, 200);
     EXPECT_EQ(gone(*screen, {{"text", "Reports"}}), 200) << "the menu closes";
+    EXPECT_EQ(screen->wait({{"text", "More"}, {"selected", true}}).status, 200);
     EXPECT_EQ(selectedTab(*screen), 4);
     ASSERT_EQ(screen->tapText("Log off").status, 200);
     const auto question = screen->wait({{"text", "Are you sure you want to log off?"}});
@@ -523,16 +527,15 @@ class ScreenPage {
         window_->addSubview(webView_);
         window_->layoutIfNeeded();
         webView_->setNavigationDelegate(log_);
-        loaded_ =
-            loadAndWait(*webView_, URLRequest(*URL::make(url)), *log_) &&
-            waitForScript(*webView_, "document.getElementById('screen').naturalWidth > 0", 60s);
+        loaded_ = loadAndWait(*webView_, URLRequest(*URL::make(url)), *log_) &&
+                  waitForScript(*webView_, "!!document.querySelector('#screen img')", 60s);
     }
     bool loaded() const { return loaded_; }
 
     // Where the window's point (in points) is on the page.
     CGPoint onPage(CGPoint window) {
         const auto box = evaluateText(*webView_,
-                                      "(() => { const b = document.getElementById('screen')"
+                                      "(() => { const b = document.querySelector('#screen img')"
                                       ".getBoundingClientRect(); return b.left + ',' + b.top + "
                                       "',' + b.width; })()")
                              .value_or("0,0,0");
@@ -565,7 +568,7 @@ class ScreenPage {
         return UIImage::imageWithData(png->value());
     }
 
-    // The middle of the largest patch of `colour` in the picture, in page coordinates.
+    // The middle of the topmost patch of `colour` in the picture, in page coordinates.
     std::optional<CGPoint> find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         const auto image = picture();
         if (!image)
@@ -575,15 +578,21 @@ class ScreenPage {
         double sumX = 0, sumY = 0;
         std::size_t count = 0;
         const auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
-        for (std::size_t y = 0; y < bitmap.height; ++y)
+        // The topmost patch: the rows that have the colour, from the first to the next without.
+        for (std::size_t y = 0; y < bitmap.height; ++y) {
+            std::size_t inRow = 0;
             for (std::size_t x = 0; x < bitmap.width; ++x) {
                 const auto& p = bitmap.at(x, y);
                 if (near(p.red, red) && near(p.green, green) && near(p.blue, blue)) {
                     sumX += double(x);
                     sumY += double(y);
-                    ++count;
+                    ++inRow;
                 }
             }
+            count += inRow;
+            if (inRow == 0 && count > 0)
+                break;
+        }
         // A patch a finger can hit, not a few blended pixels.
         if (count < std::size_t(200 * scale * scale))
             return std::nullopt;
@@ -604,6 +613,79 @@ class ScreenPage {
     std::shared_ptr<NavigationLog> log_ = std::make_shared<NavigationLog>();
     bool loaded_ = false;
 };
+
+// The frame of the last web view in the screen's tree of views.
+std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
+    const boost::json::value tree = screen.command({{"action", "tree"}}).json();
+    std::optional<CGRect> found;
+    if (!tree.is_object() || !tree.as_object().contains("views"))
+        return found;
+    for (const auto& view : tree.at("views").as_array()) {
+        if (std::string(view.at("kind").as_string()).find("WebView") == std::string::npos)
+            continue;
+        const auto& frame = view.at("frame").as_array();
+        found = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
+                             frame[2].to_number<double>(), frame[3].to_number<double>());
+    }
+    return found;
+}
+
+// A person opens the portal's device page: it shows the simulated device's battery and position
+// (from the demo bundle's device scenario); its button opens the camera scanner, which shows the
+// scenario's QR code outlined; the shutter takes it back to the page. The pictures go into the
+// test's output folder.
+TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamerasCode) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    const auto page = webViewInTree(*screen);
+    ASSERT_TRUE(page);
+    // The page's button sits at the bottom of the web view, on the portal and the device page.
+    const boost::json::object bottomButton{{"action", "tap"},
+                                           {"x", page->origin.x + page->size.width / 2},
+                                           {"y", page->origin.y + page->size.height - 16 - 28}};
+    const auto tapped = screen->command(bottomButton);
+    ASSERT_EQ(tapped.status, 200);
+    ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << tapped.body;
+    ASSERT_EQ(screen->command(bottomButton).status, 200);
+    const auto shutter = screen->wait({{"id", "vkt_barcode_scanner_shutter"}}, 30);
+    ASSERT_EQ(shutter.status, 200) << program->output();
+
+    const auto pictureOf = [&](const char* name) {
+        const auto shot = screen->command({{"action", "shot"}});
+        EXPECT_EQ(shot.status, 200);
+        const std::vector<std::uint8_t> png(shot.body.begin(), shot.body.end());
+        TestPictures::write(name, png);
+        return UIImage::imageWithData(png);
+    };
+    // The scanner shows the camera's picture with the code outlined in red.
+    const auto scanner = pictureOf("device-scanner.png");
+    ASSERT_TRUE(scanner && scanner->bitmap());
+    std::size_t red = 0;
+    for (const auto& pixel : scanner->bitmap()->pixels)
+        red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
+    EXPECT_GT(red, 200u) << "no outline in the scanner's picture";
+    ASSERT_EQ(screen->tap({{"id", "vkt_barcode_scanner_shutter"}}).status, 200);
+    ASSERT_EQ(screen
+                  ->command({{"action", "wait"},
+                             {"id", "vkt_barcode_scanner_shutter"},
+                             {"gone", true},
+                             {"seconds", 30}})
+                  .status,
+              200);
+    pictureOf("device-page.png");
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    // The page reports each line it shows.
+    EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/battery/80"), 1);
+    EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/position/52.3676, 4.9041"), 1);
+    EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/scanned/qr:QX-DEVICE-42"), 1);
+}
 
 // In a real browser on the screen's page: "Get started" on the picture, the user and password
 // typed into the login page in the sheet, then the portal with its link in the picture; a click

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::filesystem::path pictures = "Platform/Tests/UIKit/Pictures";
+const std::filesystem::path alertPictures = "Platform/Tests/UIKit/Pictures";
 
 // A window with a screen in it, over which the tests present alerts and action sheets and tap
 // them as a finger does.
@@ -64,8 +64,8 @@ TEST_F(PresentedAlert, AnAlertIsDrawnOverTheWindowAndATappedButtonAnswers) {
     alert->addAction(UIAlertAction::make("Cancel", UIAlertAction::Style::cancel, record()));
     show(alert);
     TestPictures::PictureOnFailure guard(*window, "alert");
-    EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*window), pictures / "alert.png",
-                                            {8, 0.002}));
+    EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*window),
+                                            alertPictures / "alert.png", {8, 0.002}));
 
     const auto cancel = button("Cancel"), destroy = button("Delete");
     ASSERT_TRUE(cancel && destroy);
@@ -93,7 +93,7 @@ TEST_F(PresentedAlert, AnActionSheetSitsAtTheBottomAndATapBesideItCancels) {
     show(sheet);
     TestPictures::PictureOnFailure guard(*window, "action-sheet");
     EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*window),
-                                            pictures / "action-sheet.png", {8, 0.002}));
+                                            alertPictures / "action-sheet.png", {8, 0.002}));
     const CGRect cancel = button("Cancel")->convertRect(button("Cancel")->bounds(), nullptr);
     const CGRect resolve = button("Resolve")->convertRect(button("Resolve")->bounds(), nullptr);
     EXPECT_GT(cancel.origin.y, resolve.origin.y + resolve.size.height) << "the cancel button last";
