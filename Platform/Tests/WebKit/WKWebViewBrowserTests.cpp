@@ -4,7 +4,6 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
-#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
@@ -592,37 +591,6 @@ TEST_F(WebKitBrowserTest, LinksTappedWhilePicturesAreTakenNavigate) {
         ASSERT_TRUE(pumpMainQueueUntil([&] { return webView->url()->absoluteString() == next; },
                                        std::chrono::seconds(10)))
             << "after " << pictures << " pictures, at " << webView->url()->absoluteString();
-        ASSERT_TRUE(waitForScript("document.readyState === 'complete'"));
-    }
-}
-
-TEST_F(WebKitBrowserTest, DbgPictureBetweenPressAndRelease) {
-    auto window = UIWindow::make(CGRect::make(0, 0, 390, 600));
-    webView->setFrame(window->bounds());
-    window->addSubview(webView);
-    window->layoutIfNeeded();
-    const std::string first = "http://127.0.0.1:18999/qx/first.html";
-    const std::string second = "http://127.0.0.1:18999/qx/second.html";
-    const auto linkTo = [](const std::string& url) {
-        return "<body style='margin:0'><a href='" + url +
-               "' style='display:block;position:absolute;left:0;top:200px;width:200px;"
-               "height:40px'>Next</a></body>";
-    };
-    handler->page(first, linkTo(second));
-    handler->page(second, linkTo(first));
-    ASSERT_TRUE(loadAndWait(first));
-    for (const auto& next : {second, first, second}) {
-        auto touch = std::make_shared<UITouch>();
-        touch->setPhase(UITouchPhase::began);
-        touch->setLocationInWindow({50, 220});
-        window->sendEvent(UIEvent{{touch}});
-        bool done = false;
-        webView->takeSnapshot([&](auto) { done = true; });
-        ASSERT_TRUE(pumpMainQueueUntil([&] { return done; }));
-        touch->setPhase(UITouchPhase::ended);
-        window->sendEvent(UIEvent{{touch}});
-        ASSERT_TRUE(pumpMainQueueUntil([&] { return webView->url()->absoluteString() == next; },
-                                       std::chrono::seconds(10)));
         ASSERT_TRUE(waitForScript("document.readyState === 'complete'"));
     }
 }
