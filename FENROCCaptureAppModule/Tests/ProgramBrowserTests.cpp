@@ -603,6 +603,26 @@ class ScreenPage {
         pumpMainQueueUntil([&] { return (found = find(red, green, blue)).has_value(); }, 60s);
         return found;
     }
+    // The patch once it has stayed in place for a second: the page around it may still be
+    // filling in its lines, which moves what follows them.
+    std::optional<CGPoint> waitForSettled(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        std::optional<CGPoint> found, last;
+        auto since = std::chrono::steady_clock::now();
+        pumpMainQueueUntil(
+            [&] {
+                found = find(red, green, blue);
+                const auto now = std::chrono::steady_clock::now();
+                if (!found || !last || std::abs(found->x - last->x) > 1 ||
+                    std::abs(found->y - last->y) > 1) {
+                    last = found;
+                    since = now;
+                    return false;
+                }
+                return now - since >= 1s;
+            },
+            60s);
+        return found;
+    }
     bool waitUntilGone(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         return pumpMainQueueUntil([&] { return !find(red, green, blue); }, 60s);
     }
@@ -723,7 +743,7 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
 
     // The portal's header (#1b2654) and its button (#e07b00) in the picture.
     ASSERT_TRUE(page.waitFor(0x1b, 0x26, 0x54)) << "no portal in the picture";
-    const auto link = page.waitFor(0xe0, 0x7b, 0x00);
+    const auto link = page.waitForSettled(0xe0, 0x7b, 0x00);
     ASSERT_TRUE(link) << "no link in the picture";
     page.click(*link);
     // The cases page has the header and no button.
