@@ -91,6 +91,15 @@ std::int64_t selectedTab(const ScreenDriver& screen) {
     return -1;
 }
 
+// Whether the picture's pixel at the window point has the portal's header colour (#1b2654).
+bool headerColourAt(const UIImage& picture, CGPoint point) {
+    // The demo device's scale: 390 points are 780 pixels.
+    constexpr double scale = 2;
+    const auto& pixel =
+        picture.bitmap()->at(std::size_t(point.x * scale), std::size_t(point.y * scale));
+    return pixel.red == 0x1b && pixel.green == 0x26 && pixel.blue == 0x54;
+}
+
 // The status of waiting until no view matching `target` shows.
 int gone(const ScreenDriver& screen, boost::json::object target) {
     target["action"] = "wait";
@@ -689,12 +698,17 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
         TestPictures::write(name, png);
         return UIImage::imageWithData(png);
     };
-    // The scanner shows the camera's picture with the code outlined in red.
-    const auto scanner = pictureOf("device-scanner.png");
-    ASSERT_TRUE(scanner && scanner->bitmap());
+    // The scanner shows the camera's picture with the code outlined in red, once it has found
+    // the code in a frame of the camera's.
     std::size_t red = 0;
-    for (const auto& pixel : scanner->bitmap()->pixels)
-        red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         red <= 200 && std::chrono::steady_clock::now() < deadline;) {
+        const auto scanner = pictureOf("device-scanner.png");
+        ASSERT_TRUE(scanner && scanner->bitmap());
+        red = 0;
+        for (const auto& pixel : scanner->bitmap()->pixels)
+            red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
+    }
     EXPECT_GT(red, 200u) << "no outline in the scanner's picture";
     ASSERT_EQ(screen->tap({{"id", "vkt_barcode_scanner_shutter"}}).status, 200);
     ASSERT_EQ(screen
@@ -704,7 +718,15 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
                              {"seconds", 30}})
                   .status,
               200);
-    pictureOf("device-page.png");
+    // The page is drawn once over the whole web view, not shrunk and repeated: its header at
+    // the top and nowhere at half its height.
+    const auto devicePage = pictureOf("device-page.png");
+    ASSERT_TRUE(devicePage && devicePage->bitmap());
+    for (const CGFloat x : {page->origin.x + 8, page->origin.x + page->size.width - 8}) {
+        EXPECT_TRUE(headerColourAt(*devicePage, {x, page->origin.y + 8})) << x;
+        EXPECT_FALSE(headerColourAt(*devicePage, {x, page->origin.y + page->size.height / 2 + 8}))
+            << x;
+    }
 
     stop(*program, "Application will terminate.");
     stop(*server);
