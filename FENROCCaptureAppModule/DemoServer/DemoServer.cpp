@@ -80,7 +80,7 @@ std::string demoChannel() {
 
 // What the client store receives on every synchronisation: a full synchronisation of a few
 // cases, a custom table of orders and a search index over it; and for the engine offline, the
-// mobile channel and the portal pages of its Home and Worklist tabs.
+// mobile channel and the portal pages of its tabs.
 std::string demoSynchronizationStream() {
     using S = SynchronizationStream;
     std::string orders;
@@ -88,10 +88,13 @@ std::string demoSynchronizationStream() {
                                            std::tuple{"QX-1002", "Resolved order", "-20"}})
         orders += S::upsert({id, label, total});
     return S()
-        .fullSync(8)
+        .fullSync(11)
         .item("RUDU-REDIZIV-ODAVIV", "mobile", demoChannel())
         .item("RULE-UI-VIEW", "DATA-PORTAL!HOME", portalPageRule("Home"))
         .item("RULE-UI-VIEW", "DATA-PORTAL!WORKLIST", portalPageRule("Worklist"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!REPORTS", portalPageRule("Reports"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!TEAM", portalPageRule("Team"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!SETTINGS", portalPageRule("Settings"))
         .item("qxCase", "QX-1001", R"({"qxLabel":"Order QX-1001","qxStatus":"Open"})")
         .item("qxCase", "QX-1002", R"({"qxLabel":"Order QX-1002","qxStatus":"Resolved"})")
         .createTable("qxOrders", {R"({"name":"qxId","type":"text","isKey":true})",

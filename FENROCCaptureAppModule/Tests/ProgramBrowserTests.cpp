@@ -428,7 +428,7 @@ TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 4 items.",
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
                                        startLimit))
         << program->output();
     for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
