@@ -266,6 +266,8 @@ void ConnectToDevice::setupTavrixConfigItems(std::string text, SetupCompletion c
             // Whole, under the lock: an initialisation copies either the old or the new one.
             shared.setQelmConfiguration(std::move(configuration));
             self->setProcessedTransactionURL(textValue(*member("ProcessedTransactionURL")));
+            // ExpressStatus tells of the gateway that the new configuration's mode names.
+            shared.checkConnectivity();
 
             if (completion) {
                 if (!self->isDeviceConnected()) {

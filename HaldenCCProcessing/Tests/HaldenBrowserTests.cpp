@@ -110,12 +110,10 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
     clock().advance(60s);
     EXPECT_TRUE(drainMainQueue());
     EXPECT_EQ(initializations(), 5u);
-    // Every controller logged the error; one schedule retried.
-    std::size_t errorLines = 0;
-    for (const auto& entry : sink->entries())
-        errorLines += entry.message.find("Device encountered an error: The reader failed.") !=
-                      std::string::npos;
-    EXPECT_GE(errorLines, 3u);
+    // Every controller logged the error (each on its own, maybe after the schedule gave up);
+    // one schedule retried.
+    EXPECT_TRUE(pumpMainQueueUntil(
+        [&] { return timesLogged("Device encountered an error: The reader failed.") >= 3; }));
 }
 
 TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
@@ -155,15 +153,10 @@ TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
     }
 
     // No card: the reader waits until its time-out.
-    auto script = PaymentDeviceSimulator::script();
-    script.cardPresentation = ReaderScript::Card::none;
-    PaymentDeviceSimulator::setScript(script);
-    start(view, "CardAuthorize('A3')");
-    ASSERT_TRUE(pumpMainQueueUntil(
-        [] { return PaymentDeviceSimulator::transactionsWaitingForCard() == 1; }));
-    clock().advance(script.cardReadTimeout);
-    EXPECT_EQ(pendingText(view), "Error: No card was presented before the time-out.");
+    EXPECT_EQ(authorizeWithoutCard(view, "A3"),
+              "Error: No card was presented before the time-out.");
 
+    auto script = PaymentDeviceSimulator::script();
     script.cardPresentation = ReaderScript::Card::disconnects;
     PaymentDeviceSimulator::setScript(script);
     EXPECT_EQ(text(view, "CardAuthorize('A4')"), "Error: The reader was disconnected.");
@@ -256,6 +249,45 @@ TEST_F(HaldenBrowserTest, QueryExpressGWYPostsEscapedXMLOverHttpsAndAnswersTheBo
     EXPECT_EQ(text(view, "queryExpressGWY('R4')"),
               "Error: Invalid ProcessedTransactionURL in Veltra FENROAPISettings URL");
     EXPECT_TRUE(page.requests("POST", "/report").empty());
+}
+
+TEST_F(HaldenBrowserTest, EachSetupChecksTheGatewayOfItsModeAndAFailureReadsOffline) {
+    auto& view = open();
+    struct Case {
+        json::object extra;
+        std::optional<std::string> message;  // nothing: the gateway answers 503
+        bool production;
+        const char* status;
+    };
+    const Case cases[] = {
+        {{}, "QX-TEST-UP", false, "QX-TEST-UP"},
+        {{{"mode", "ProdCertification"}}, "QX-PROD-UP", true, "QX-PROD-UP"},
+        {{{"mode", "ProdCertification"}}, std::nullopt, true, "OFFLINE"},
+    };
+    std::size_t checks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        gateway.setHealthMessage(c.message);
+        ASSERT_EQ(text(view, "setupConfigItems(" + quoted(configurationJSON(c.extra)) + ")"),
+                  "Successfully setup the configItems");
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return PaymentDeviceSimulator::healthChecks().size() == checks + 1 &&
+                   TavrixConfig::sharedTavrixConfig().ExpressStatus() == c.status;
+        }));
+        ++checks;
+        const auto check = PaymentDeviceSimulator::healthChecks().back();
+        EXPECT_EQ(check.origin, c.production ? gateway.productionOrigin() : gateway.testOrigin());
+        EXPECT_EQ(check.request.type, GatewayRequest::healthCheck);
+        EXPECT_EQ(check.request.credentials.accountToken, accountToken);
+        EXPECT_EQ(check.request.application.applicationName, "QX Payments");
+        EXPECT_EQ(check.timeoutMilliseconds, 10000);
+        EXPECT_TRUE(check.automaticReversal);
+    }
+    EXPECT_EQ(gateway.testServer().requests("POST", GatewayServerModule::healthPath).size(), 1u);
+    EXPECT_EQ(gateway.productionServer().requests("POST", GatewayServerModule::healthPath).size(),
+              2u);
+    EXPECT_TRUE(logged("SDK-OBJ-C", "Error in check connectivity "));
+    EXPECT_FALSE(everLogged(accountToken));
 }
 
 TEST_F(HaldenBrowserTest, TheSessionsEndClosesAndDeinitialisesAConnectedReaderOnce) {

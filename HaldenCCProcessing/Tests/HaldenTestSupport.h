@@ -91,11 +91,12 @@ class HaldenTest : public VeltraTest {
                    entry.message.find(text) != std::string::npos;
         });
     }
-    bool everLogged(const std::string& text) const {
+    bool everLogged(const std::string& text) const { return timesLogged(text) > 0; }
+    std::size_t timesLogged(const std::string& text) const {
+        std::size_t times = 0;
         for (const auto& entry : sink->entries())
-            if (entry.message.find(text) != std::string::npos)
-                return true;
-        return false;
+            times += entry.message.find(text) != std::string::npos;
+        return times;
     }
 
     static constexpr const char* accountToken = "qx-account-token-8d1f";
@@ -177,6 +178,19 @@ class HaldenBrowserTest : public HaldenTest {
         if (!outcome.starts_with("ok:\""))
             return outcome;
         return std::string(boost::json::parse(outcome.substr(3)).as_string());
+    }
+    // CardAuthorize(reference) while the reader sees no card: the answer once its time-out
+    // passed. The script presents no card afterwards.
+    std::string authorizeWithoutCard(VKTWebView& view, const std::string& reference) {
+        auto script = PaymentDeviceSimulator::script();
+        script.cardPresentation = ReaderScript::Card::none;
+        PaymentDeviceSimulator::setScript(script);
+        start(view, "CardAuthorize('" + reference + "')");
+        if (!pumpMainQueueUntil(
+                [] { return PaymentDeviceSimulator::transactionsWaitingForCard() == 1; }))
+            return "<not waiting for a card>";
+        clock().advance(script.cardReadTimeout);
+        return pendingText(view);
     }
     // Configured and connected through the page.
     void connectThroughPage(VKTWebView& view, boost::json::object extra = {}) {
