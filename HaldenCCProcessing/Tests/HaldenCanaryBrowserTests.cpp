@@ -145,9 +145,8 @@ TEST_F(HaldenCanaryBrowserTest, CardDataAndTheTokenAreNowhereAfterEveryKindOfCal
     EXPECT_FALSE(files.empty());
     add(leaks("a file of the home", files, withToken));
 
-    const auto defaults =
-        PropertyList(UserDefaults::standard()->dictionaryRepresentation()).toBytes(
-            PropertyList::Format::xml);
+    const auto defaults = PropertyList(UserDefaults::standard()->dictionaryRepresentation())
+                              .toBytes(PropertyList::Format::xml);
     ASSERT_TRUE(defaults);
     EXPECT_NE(defaults.value().find("authorizationTransactionIdKey"), std::string::npos);
     add(leaks("the user defaults", {defaults.value()}, withToken));

@@ -9,6 +9,8 @@
 #include "HaldenCCProcessing/Sources/HaldenCCProcessingAppPlugin.h"
 #include "HaldenCCProcessing/Sources/HaldenLog.h"
 #include "HaldenCCProcessing/Sources/TavrixLogRelay.h"
+#include "HaldenTestSupport.h"
+#include "Platform/Foundation/FileHandle.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
@@ -59,9 +61,9 @@ TEST_F(HaldenLogTest, ThePrefixesOfTheObjectLayer) {
     EXPECT_EQ(Log::addExitPre("A.cpp", 1234, "+[A c]", ""), "A.cpp:1234 << +[A c] ");
     EXPECT_EQ(HaldenCCProcessing_Device::fileName("/a/b/TavrixConfig.cpp"), "TavrixConfig.cpp");
     EXPECT_EQ(HaldenCCProcessing_Device::fileName("Bare.cpp"), "Bare.cpp");
-    EXPECT_EQ(HaldenCCProcessing_Device::objectLayerFunctionName(
-                  "void ConnectToDevice::initializeSDK()"),
-              "-[ConnectToDevice initializeSDK]");
+    EXPECT_EQ(
+        HaldenCCProcessing_Device::objectLayerFunctionName("void ConnectToDevice::initializeSDK()"),
+        "-[ConnectToDevice initializeSDK]");
     EXPECT_EQ(HaldenCCProcessing_Device::objectLayerFunctionName(
                   "static std::string ConnectToDevice::getTitle(int64_t)"),
               "+[ConnectToDevice getTitle]");
@@ -84,8 +86,7 @@ TEST_F(HaldenLogTest, BothLayoutsAtTheirLevelsWithTheirTags) {
     // The plug-in layer pads the line to three digits and always ends the function with ": ".
     EXPECT_EQ(lines[2], "D:(SDK-SWIFT) :000 >> readTavrixLog(): ");
     EXPECT_TRUE(lines[3].starts_with("I:(SDK-SWIFT) HaldenLogTests.cpp:")) << lines[3];
-    EXPECT_TRUE(
-        lines[3].ends_with("    application(_:didFinishLaunchingWithOptions:): qx info"))
+    EXPECT_TRUE(lines[3].ends_with("    application(_:didFinishLaunchingWithOptions:): qx info"))
         << lines[3];
     EXPECT_TRUE(lines[4].starts_with("W:(SDK-SWIFT) ")) << lines[4];
     EXPECT_TRUE(lines[5].starts_with("E:(SDK-SWIFT) ")) << lines[5];
@@ -119,13 +120,10 @@ TEST_F(HaldenLogTest, RelayedLinesTakeTheLevelOfTheirFirstMarker) {
         bool atInfo;
     };
     const Case cases[] = {
-        {"12:00 [TRACE] qx-a", "V", false},
-        {"12:00 [WARN ] qx-b", "W", true},
+        {"12:00 [TRACE] qx-a", "V", false}, {"12:00 [WARN ] qx-b", "W", true},
         {"12:00 [WARN] qx-c", "D", false},  // no blank before the bracket
-        {"12:00 [warn ] qx-d", "D", false},
-        {"12:00 [INFO ] qx-e [ERROR]", "I", true},
-        {"12:00 [ERROR] qx-f", "E", true},
-        {"qx-g without a marker", "D", false},
+        {"12:00 [warn ] qx-d", "D", false}, {"12:00 [INFO ] qx-e [ERROR]", "I", true},
+        {"12:00 [ERROR] qx-f", "E", true},  {"qx-g without a marker", "D", false},
     };
     for (const auto level : {VKTDiagnosticLevel::verbose, VKTDiagnosticLevel::info}) {
         setLevel(level);
@@ -163,9 +161,16 @@ TEST_F(HaldenLogTest, TheRelayCarriesLinesAndCharactersOverChunks) {
         {"a line cut between chunks", {"[INFO ] first ha", "lf\n"}, {"[INFO ] first half"}},
         {"a character cut between chunks", {"caf\xC3", "\xA9\n"}, {"caf\xC3\xA9"}},
         {"a euro sign in three chunks", {"\xE2", "\x82", "\xAC 5\n"}, {"\xE2\x82\xAC 5"}},
-        {"bytes that are no UTF-8 are replaced", {"a\xFF" "b\n"}, {"a\xEF\xBF\xBD" "b"}},
+        {"bytes that are no UTF-8 are replaced",
+         {"a\xFF"
+          "b\n"},
+         {"a\xEF\xBF\xBD"
+          "b"}},
         {"every line break ends a line",
-         {"a\vb\fc\xC2\x85" "d\xE2\x80\xA8" "e\xE2\x80\xA9" "f\rg\n\n\n"},
+         {"a\vb\fc\xC2\x85"
+          "d\xE2\x80\xA8"
+          "e\xE2\x80\xA9"
+          "f\rg\n\n\n"},
          {"a", "b", "c", "d", "e", "f", "g"}},
         {"a line without its break waits", {"done\npart"}, {"done"}},
     };
@@ -206,6 +211,40 @@ TEST_F(HaldenLogTest, CardNumbersInRelayedLinesKeepTheirLastFourDigits) {
     HaldenCCProcessingAppPlugin::logTavrixEntry("[ERROR] card 4111111111111111 refused");
     EXPECT_EQ(written(),
               std::vector<std::string>{"E:(SDK-TAVRIX) [ERROR] card ************1111 refused"});
+}
+
+// The launched plug-in follows the reader's newest log file from its end, through the file's
+// readability handler: what the reader writes in pieces arrives as whole lines.
+class HaldenLogRelayIntegrationTest : public HaldenTest {};
+
+TEST_F(HaldenLogRelayIntegrationTest, TheReadersLogArrivesInWholeLinesFromWhereItStood) {
+    auto plugin = launchedHaldenPlugin();
+    PaymentDeviceSimulator::appendLogLine("[ERROR] qx-before the relay");
+    // This test's reader log (the launch followed the one of its own time).
+    plugin->readTavrixLog();
+    const std::filesystem::path file = PaymentDeviceSDK::shared().logFilePaths()->front();
+    ASSERT_TRUE(plugin->tavrixLogReadHandle());
+    const auto readUpToTheEnd = [&] {
+        return pumpMainQueueUntil([&] {
+            return plugin->tavrixLogReadHandle()->offsetInFile() ==
+                   std::filesystem::file_size(file);
+        });
+    };
+    for (const char* piece :
+         {"12:00 [WARN ] qx-caf\xC3", "\xA9 par", "tly\r\n12:01 [INFO ] qx-", "next\n"}) {
+        PaymentDeviceSimulator::appendLogBytes(piece);
+        ASSERT_TRUE(readUpToTheEnd());
+    }
+    EXPECT_TRUE(logged("SDK-TAVRIX", "12:01 [INFO ] qx-next"));
+    std::vector<std::string> relayed;
+    for (const auto& entry : sink->entries()) {
+        if (entry.message.find("(SDK-TAVRIX)") != std::string::npos &&
+            entry.message.find("qx-") != std::string::npos)
+            relayed.push_back(entry.message);
+    }
+    EXPECT_EQ(relayed,
+              (std::vector<std::string>{"W:(SDK-TAVRIX) 12:00 [WARN ] qx-caf\xC3\xA9 partly",
+                                        "I:(SDK-TAVRIX) 12:01 [INFO ] qx-next"}));
 }
 
 // clang-format off

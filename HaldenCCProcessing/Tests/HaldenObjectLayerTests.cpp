@@ -146,8 +146,8 @@ tavrix::AuthorizationResponse fullResponse() {
     response.referenceNumber = "R-1";
     response.sdkTransactionId = "TVX-1";
     response.transactionDateTime = std::chrono::system_clock::time_point{};
-    response.card = tavrix::AuthorizationResponse::Card{"************1111", "Visa", "QX Holder",
-                                                        "12", "28"};
+    response.card =
+        tavrix::AuthorizationResponse::Card{"************1111", "Visa", "QX Holder", "12", "28"};
     response.host = tavrix::AuthorizationResponse::Host{"P-1", "A-1"};
     return response;
 }
@@ -176,13 +176,14 @@ TEST_F(HaldenObjectLayerTest, TheAuthorisationJSONNamesCodesAndWritesNullForWhat
     EXPECT_EQ(object.at("transactionStatus"), "Needs to be Reversed");
     EXPECT_EQ(UserDefaults::standard()->stringForKey("authorizationTransactionIdKey"), "null");
 
-    const std::pair<int, const char*> statuses[] = {
-        {0, "Unknown"}, {1, "Approved"}, {2, "Unknown"},  {5, "Unknown"},
-        {6, "Declined"}, {7, "Needs to be Reversed"},     {8, "Unknown"}, {-1, "Unknown"}};
+    const std::pair<int, const char*> statuses[] = {{0, "Unknown"},  {1, "Approved"},
+                                                    {2, "Unknown"},  {5, "Unknown"},
+                                                    {6, "Declined"}, {7, "Needs to be Reversed"},
+                                                    {8, "Unknown"},  {-1, "Unknown"}};
     for (const auto& [code, name] : statuses)
         EXPECT_EQ(EnumToStringConverter::getTransactionStatusName(code), name) << code;
-    const std::pair<int, const char*> types[] = {{0, "Unknown"}, {1, "Credit"}, {2, "Debit"},
-                                                 {3, "Unknown"}};
+    const std::pair<int, const char*> types[] = {
+        {0, "Unknown"}, {1, "Credit"}, {2, "Debit"}, {3, "Unknown"}};
     for (const auto& [code, name] : types)
         EXPECT_EQ(EnumToStringConverter::getPaymentTypeName(code), name) << code;
 }
@@ -191,8 +192,9 @@ TEST_F(HaldenObjectLayerTest, StoredRecordsAreCompactAndTheListLeavesOutRecordsW
     auto queries = std::make_shared<StoreAndForwardQueryMethods>();
     auto noCard = fullResponse();
     noCard.card.reset();
-    const std::vector<StoredTransactionRecord> records = {
-        {"TVX-1", "P-1", fullResponse()}, {"TVX-2", std::nullopt, std::nullopt}, {"TVX-3", "P-3", noCard}};
+    const std::vector<StoredTransactionRecord> records = {{"TVX-1", "P-1", fullResponse()},
+                                                          {"TVX-2", std::nullopt, std::nullopt},
+                                                          {"TVX-3", "P-3", noCard}};
     const auto list = queries->requestCompleteForAllTransactions(records);
     for (const char* spacing : {"\n", "\": ", "\" : ", ", \""})
         EXPECT_EQ(list.find(spacing), std::string::npos) << spacing << " in " << list;
@@ -202,18 +204,23 @@ TEST_F(HaldenObjectLayerTest, StoredRecordsAreCompactAndTheListLeavesOutRecordsW
     ASSERT_EQ(parsed.size(), 2u);
     EXPECT_EQ(parsed[0].as_object().size(), 14u);
     EXPECT_FALSE(parsed[0].as_object().contains("transactionDateTime"));
-    for (const char* key : {"cardHolderName", "cardNumber", "cardExpiryMonth", "cardExpiryYear",
-                            "cardType"})
+    for (const char* key :
+         {"cardHolderName", "cardNumber", "cardExpiryMonth", "cardExpiryYear", "cardType"})
         EXPECT_EQ(parsed[1].at(key), "null") << key;
     EXPECT_EQ(queries->requestCompleteForAllTransactions({records[1]}), "[]");
     EXPECT_FALSE(queries->convertRecordToJsonString(records[1]));
 }
 
 TEST_F(HaldenObjectLayerTest, InitialisationStepsHaveTitles) {
-    const std::pair<std::int64_t, const char*> titles[] = {
-        {0, "Updating Firmware"},  {1, "Updating Files"}, {2, "Configuring P2PE"},
-        {3, "Configuring EMV"},    {4, "Configuring Device"}, {5, "Setting Clock"},
-        {6, "Rebooting Device"},   {7, ""},               {-1, ""}};
+    const std::pair<std::int64_t, const char*> titles[] = {{0, "Updating Firmware"},
+                                                           {1, "Updating Files"},
+                                                           {2, "Configuring P2PE"},
+                                                           {3, "Configuring EMV"},
+                                                           {4, "Configuring Device"},
+                                                           {5, "Setting Clock"},
+                                                           {6, "Rebooting Device"},
+                                                           {7, ""},
+                                                           {-1, ""}};
     for (const auto& [code, title] : titles)
         EXPECT_EQ(ConnectToDevice::getTitle(code), title) << code;
 }
