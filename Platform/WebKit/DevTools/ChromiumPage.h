@@ -58,6 +58,7 @@ inline std::string eventStreamKey(const std::string& sessionId, const std::strin
 }
 
 class ChromiumPage;
+class PendingSnapshot;
 
 // One request of the page served by a URL-scheme handler. Answers are queued and go to the
 // browser in order as soon as a paused request can take them: a redirect's follow-up request
@@ -247,6 +248,18 @@ class ChromiumPage final : public WebPage,
     // Input for the main frame, the page brought to the front first when another one took input
     // last.
     void sendInput(const std::string& method, json::object params);
+    // Input and snapshots take turns, one of their commands in the browser at a time: while
+    // Chromium captures an emulated page it lays it out at device pixels, and input that
+    // arrives meanwhile lands at the wrong place. A turn ends when the browser replies, when the
+    // reply can no longer come, or after turnLimit (a page in the background may never paint).
+    // `step` sends its command with the handler it is given.
+    static constexpr std::chrono::seconds turnLimit{2};
+    void inTurn(UniqueFunction<void(DevToolsConnection::ReplyHandler endOfTurn)> step);
+    // One command of the main frame's session in a turn of its own.
+    void sendInTurn(std::string method, json::object params,
+                    DevToolsConnection::ReplyHandler handler = nullptr);
+    void nextTurn();
+    void endTurn(std::uint64_t turn);
     void send(const std::string& sessionId, const std::string& method, json::object params = {},
               DevToolsConnection::ReplyHandler handler = nullptr);
 
@@ -340,6 +353,20 @@ class ChromiumPage final : public WebPage,
     std::string targetId_;
     std::string mainSessionId_;
     std::vector<UniqueFunction<void()>> whenReady_;
+    std::deque<UniqueFunction<void(DevToolsConnection::ReplyHandler endOfTurn)>> turns_;
+    bool turnTaken_ = false;
+    std::uint64_t turn_ = 0;  // the number of the turn taken last
+    std::shared_ptr<DispatchWorkItem> turnTimer_;
+    // Snapshots asked for since the last capture started: the next capture answers them all, so
+    // that a screen asking faster than the browser draws builds no queue.
+    std::vector<std::shared_ptr<PendingSnapshot>> waitingSnapshots_;
+    // A capture asked for while the main frame has no document yet, or is between a
+    // navigation's start and its commit, may never be answered (the document it waits for goes),
+    // and Chromium then takes input as if it were still capturing: captures wait for a commit.
+    bool capturable_ = false;
+    std::vector<UniqueFunction<void()>> whenCapturable_;
+    void setCapturable(bool capturable);
+    void captureWaitingSnapshots();
     std::map<std::string, Session> sessions_;
     std::map<std::string, Frame> frames_;
     std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;     // by session and network id

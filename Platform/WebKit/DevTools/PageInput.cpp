@@ -1,6 +1,6 @@
 // A person's input to the page (Input.dispatchMouseEvent, Input.insertText,
-// Input.dispatchKeyEvent), sent in order once the page is ready; the browser's answers carry
-// nothing the page needs.
+// Input.dispatchKeyEvent), sent in order once the page is ready, each in a turn of its own
+// beside the snapshots; the browser's answers carry nothing the page needs.
 
 #include <algorithm>
 #include <iterator>
@@ -31,7 +31,80 @@ std::weak_ptr<ChromiumPage>& frontPage() {
     return page;
 }
 
+// Ends a turn once: at the browser's reply, or when the reply handler goes without one (the
+// connection closed).
+class TurnEnd {
+  public:
+    TurnEnd(std::weak_ptr<ChromiumPage> page, UniqueFunction<void(ChromiumPage&)> end)
+        : page_(std::move(page)), end_(std::move(end)) {}
+    TurnEnd(const TurnEnd&) = delete;
+    TurnEnd& operator=(const TurnEnd&) = delete;
+    ~TurnEnd() { end(); }
+    void end() {
+        if (!end_)
+            return;
+        DispatchQueue::main()->async([page = page_, end = std::move(end_)]() mutable {
+            if (auto locked = page.lock())
+                end(*locked);
+        });
+    }
+
+  private:
+    std::weak_ptr<ChromiumPage> page_;
+    UniqueFunction<void(ChromiumPage&)> end_;
+};
+
 }  // namespace
+
+void ChromiumPage::inTurn(UniqueFunction<void(DevToolsConnection::ReplyHandler)> step) {
+    veltra::dcheckOnMainThread();
+    turns_.push_back(std::move(step));
+    if (!turnTaken_)
+        nextTurn();
+}
+
+void ChromiumPage::sendInTurn(std::string method, json::object params,
+                              DevToolsConnection::ReplyHandler handler) {
+    inTurn([weak = weak_from_this(), method = std::move(method), params = std::move(params),
+            handler = std::move(handler)](DevToolsConnection::ReplyHandler endOfTurn) mutable {
+        auto page = weak.lock();
+        if (!page)
+            return;
+        page->send(page->mainSessionId_, method, std::move(params),
+                   [endOfTurn = std::move(endOfTurn), handler = std::move(handler)](
+                       const json::object* result, ErrorPtr error) mutable {
+                       endOfTurn(result, error);
+                       if (handler)
+                           handler(result, std::move(error));
+                   });
+    });
+}
+
+void ChromiumPage::nextTurn() {
+    veltra::dcheckOnMainThread();
+    if (turnTimer_)
+        std::exchange(turnTimer_, nullptr)->cancel();
+    turnTaken_ = !turns_.empty();
+    if (!turnTaken_)
+        return;
+    const std::uint64_t turn = ++turn_;
+    auto step = std::move(turns_.front());
+    turns_.pop_front();
+    turnTimer_ = DispatchQueue::main()->asyncAfter(turnLimit, [weak = weak_from_this(), turn] {
+        if (auto page = weak.lock())
+            page->endTurn(turn);
+    });
+    auto end = std::make_shared<TurnEnd>(weak_from_this(),
+                                         [turn](ChromiumPage& page) { page.endTurn(turn); });
+    step([end](const json::object*, ErrorPtr) { end->end(); });
+}
+
+void ChromiumPage::endTurn(std::uint64_t turn) {
+    veltra::dcheckOnMainThread();
+    // A turn that already ended (its reply, then its time limit, or the other way round).
+    if (turnTaken_ && turn == turn_)
+        nextTurn();
+}
 
 void ChromiumPage::sendInput(const std::string& method, json::object params) {
     auto self = shared_from_this();
@@ -39,7 +112,7 @@ void ChromiumPage::sendInput(const std::string& method, json::object params) {
         frontPage() = self;
         send(mainSessionId_, "Page.bringToFront");
     }
-    send(mainSessionId_, method, std::move(params));
+    sendInTurn(method, std::move(params));
 }
 
 void ChromiumPage::dispatchMouse(Mouse phase, CGPoint at) {
