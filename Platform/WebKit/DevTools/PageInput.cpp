@@ -31,79 +31,80 @@ std::weak_ptr<ChromiumPage>& frontPage() {
     return page;
 }
 
-// Ends a turn once: at the browser's reply, or when the reply handler goes without one (the
-// connection closed).
-class TurnEnd {
-  public:
-    TurnEnd(std::weak_ptr<ChromiumPage> page, UniqueFunction<void(ChromiumPage&)> end)
-        : page_(std::move(page)), end_(std::move(end)) {}
-    TurnEnd(const TurnEnd&) = delete;
-    TurnEnd& operator=(const TurnEnd&) = delete;
-    ~TurnEnd() { end(); }
-    void end() {
-        if (!end_)
-            return;
-        DispatchQueue::main()->async([page = page_, end = std::move(end_)]() mutable {
-            if (auto locked = page.lock())
-                end(*locked);
-        });
-    }
-
-  private:
-    std::weak_ptr<ChromiumPage> page_;
-    UniqueFunction<void(ChromiumPage&)> end_;
-};
-
 }  // namespace
 
-void ChromiumPage::inTurn(UniqueFunction<void(DevToolsConnection::ReplyHandler)> step) {
-    veltra::dcheckOnMainThread();
-    turns_.push_back(std::move(step));
-    if (!turnTaken_)
-        nextTurn();
+void PageTurns::add(Command command) {
+    std::unique_lock lock(mutex_);
+    waiting_.push_back(std::move(command));
+    if (taken_)
+        return;
+    taken_ = true;
+    next(lock);
+}
+
+void PageTurns::next(std::unique_lock<std::mutex>& lock) {
+    if (timer_)
+        std::exchange(timer_, nullptr)->cancel();
+    if (waiting_.empty()) {
+        taken_ = false;
+        return;
+    }
+    Command command = std::move(waiting_.front());
+    waiting_.pop_front();
+    const std::uint64_t turn = ++turn_;
+    timer_ = DispatchQueue::global()->asyncAfter(limit, [weak = weak_from_this(), turn] {
+        if (auto turns = weak.lock())
+            turns->end(turn);
+    });
+    lock.unlock();
+    if (command.starting)
+        command.starting();
+    // The handler may go without being called (the connection closed): the turn ends then too.
+    class TurnEnd {
+      public:
+        TurnEnd(std::weak_ptr<PageTurns> turns, std::uint64_t turn)
+            : turns_(std::move(turns)), turn_(turn) {}
+        TurnEnd(const TurnEnd&) = delete;
+        TurnEnd& operator=(const TurnEnd&) = delete;
+        ~TurnEnd() {
+            if (auto locked = turns_.lock())
+                locked->end(turn_);
+        }
+
+      private:
+        std::weak_ptr<PageTurns> turns_;
+        std::uint64_t turn_;
+    };
+    auto ending = std::make_shared<TurnEnd>(weak_from_this(), turn);
+    devtools::sendCommand(std::move(command.connection), std::move(command.method),
+                          std::move(command.params), std::move(command.sessionId),
+                          [ending = std::move(ending), handler = std::move(command.handler)](
+                              const json::object* result, ErrorPtr error) mutable {
+                              ending.reset();
+                              if (handler)
+                                  handler(result, std::move(error));
+                          });
+}
+
+void PageTurns::end(std::uint64_t turn) {
+    std::unique_lock lock(mutex_);
+    // A turn that already ended (its reply, then its time limit, or the other way round).
+    if (!taken_ || turn != turn_)
+        return;
+    next(lock);
 }
 
 void ChromiumPage::sendInTurn(std::string method, json::object params,
-                              DevToolsConnection::ReplyHandler handler) {
-    inTurn([weak = weak_from_this(), method = std::move(method), params = std::move(params),
-            handler = std::move(handler)](DevToolsConnection::ReplyHandler endOfTurn) mutable {
-        auto page = weak.lock();
-        if (!page)
-            return;
-        page->send(page->mainSessionId_, method, std::move(params),
-                   [endOfTurn = std::move(endOfTurn), handler = std::move(handler)](
-                       const json::object* result, ErrorPtr error) mutable {
-                       endOfTurn(result, error);
-                       if (handler)
-                           handler(result, std::move(error));
-                   });
-    });
-}
-
-void ChromiumPage::nextTurn() {
+                              DevToolsConnection::ReplyHandler handler,
+                              UniqueFunction<void()> starting) {
     veltra::dcheckOnMainThread();
-    if (turnTimer_)
-        std::exchange(turnTimer_, nullptr)->cancel();
-    turnTaken_ = !turns_.empty();
-    if (!turnTaken_)
+    if (!connection_) {
+        if (handler)
+            handler(nullptr, makeWKError(WKErrorCode::unknown));
         return;
-    const std::uint64_t turn = ++turn_;
-    auto step = std::move(turns_.front());
-    turns_.pop_front();
-    turnTimer_ = DispatchQueue::main()->asyncAfter(turnLimit, [weak = weak_from_this(), turn] {
-        if (auto page = weak.lock())
-            page->endTurn(turn);
-    });
-    auto end = std::make_shared<TurnEnd>(weak_from_this(),
-                                         [turn](ChromiumPage& page) { page.endTurn(turn); });
-    step([end](const json::object*, ErrorPtr) { end->end(); });
-}
-
-void ChromiumPage::endTurn(std::uint64_t turn) {
-    veltra::dcheckOnMainThread();
-    // A turn that already ended (its reply, then its time limit, or the other way round).
-    if (turnTaken_ && turn == turn_)
-        nextTurn();
+    }
+    turns_->add({connection_, mainSessionId_, std::move(method), std::move(params),
+                 std::move(handler), std::move(starting)});
 }
 
 void ChromiumPage::sendInput(const std::string& method, json::object params) {

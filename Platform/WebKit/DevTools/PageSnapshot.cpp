@@ -9,6 +9,8 @@ namespace webpage {
 
 using namespace protocol;
 
+namespace {
+
 // Answers the handler exactly once: with the image, or with an error when the browser never
 // replied (the page closed, the browser went away).
 class PendingSnapshot {
@@ -33,6 +35,52 @@ class PendingSnapshot {
     WKWebView::SnapshotHandler handler_;
 };
 
+}  // namespace
+
+// The snapshots that one capture answers: those asked for before it started, so that what it
+// shows is not older than any of them.
+class SnapshotBatch {
+  public:
+    // False once the capture started: the snapshot needs a capture of its own.
+    bool join(std::shared_ptr<PendingSnapshot> pending) {
+        std::lock_guard lock(mutex_);
+        if (started_)
+            return false;
+        pending_.push_back(std::move(pending));
+        return true;
+    }
+    void start() {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+    // Main thread.
+    void complete(const json::object* result, const ErrorPtr& error) {
+        std::vector<std::shared_ptr<PendingSnapshot>> answered;
+        {
+            std::lock_guard lock(mutex_);
+            answered.swap(pending_);
+        }
+        std::optional<std::vector<std::uint8_t>> image;
+        if (result)
+            image = base64Decode(text(*result, "data"));
+        for (const auto& pending : answered) {
+            if (image && !image->empty()) {
+                pending->complete(*image);
+                continue;
+            }
+            UserInfo info;
+            if (error)
+                info[NSUnderlyingErrorKey] = error;
+            pending->complete(makeWKError(WKErrorCode::unknown, std::move(info)));
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    bool started_ = false;
+    std::vector<std::shared_ptr<PendingSnapshot>> pending_;
+};
+
 void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
     auto pending = std::make_shared<PendingSnapshot>(std::move(completionHandler));
     if (crashed_ || failed_) {
@@ -40,21 +88,22 @@ void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
                                                : WKErrorCode::unknown));
         return;
     }
-    waitingSnapshots_.push_back(std::move(pending));
-    if (waitingSnapshots_.size() > 1)
-        return;  // the capture asked for already answers it
-    whenReady([weak = weak_from_this()] {
+    if (nextCapture_ && nextCapture_->join(pending))
+        return;
+    nextCapture_ = std::make_shared<SnapshotBatch>();
+    nextCapture_->join(std::move(pending));
+    whenReady([weak = weak_from_this(), batch = nextCapture_] {
         auto page = weak.lock();
         if (!page)
             return;
         if (!page->capturable_) {
-            page->whenCapturable_.push_back([weak] {
+            page->whenCapturable_.push_back([weak, batch] {
                 if (auto page = weak.lock())
-                    page->captureWaitingSnapshots();
+                    page->capture(batch);
             });
             return;
         }
-        page->captureWaitingSnapshots();
+        page->capture(batch);
     });
 }
 
@@ -68,38 +117,12 @@ void ChromiumPage::setCapturable(bool capturable) {
         work();
 }
 
-void ChromiumPage::captureWaitingSnapshots() {
-    inTurn([weak = weak_from_this()](DevToolsConnection::ReplyHandler endOfTurn) {
-        auto page = weak.lock();
-        if (!page)
-            return;
-        // Asked for before the capture starts: what it shows is not older than the request.
-        auto sharing = std::exchange(page->waitingSnapshots_, {});
-        auto captured =
-            page->onMain([sharing = std::move(sharing)](ChromiumPage&, const json::object* result,
-                                                        ErrorPtr error) {
-                std::optional<std::vector<std::uint8_t>> image;
-                if (result)
-                    image = base64Decode(text(*result, "data"));
-                for (const auto& pending : sharing) {
-                    if (image && !image->empty()) {
-                        pending->complete(*image);
-                        continue;
-                    }
-                    UserInfo info;
-                    if (error)
-                        info[NSUnderlyingErrorKey] = error;
-                    pending->complete(makeWKError(WKErrorCode::unknown, std::move(info)));
-                }
-            });
-        page->send(page->mainSessionId_, "Page.captureScreenshot",
-                   {{"format", "png"}, {"captureBeyondViewport", false}},
-                   [endOfTurn = std::move(endOfTurn), captured = std::move(captured)](
-                       const json::object* result, ErrorPtr error) mutable {
-                       endOfTurn(result, error);
-                       captured(result, std::move(error));
-                   });
-    });
+void ChromiumPage::capture(const std::shared_ptr<SnapshotBatch>& batch) {
+    sendInTurn("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", false}},
+               onMain([batch](ChromiumPage&, const json::object* result, ErrorPtr error) {
+                   batch->complete(result, error);
+               }),
+               [batch] { batch->start(); });
 }
 
 }  // namespace webpage
