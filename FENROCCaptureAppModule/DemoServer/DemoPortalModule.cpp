@@ -1,5 +1,7 @@
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 
+#include "FENROCCaptureAppModule/DemoServer/DemoPaymentPage.h"
+
 #include <string_view>
 
 namespace {
@@ -78,10 +80,18 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
         return;
     }
     const std::string path = request.path;
+    // The pages that take payments carry the merchant's account token: never kept in a cache.
+    if (!paymentConfiguration_.empty())
+        response.set_header("Cache-Control", "no-store");
     if (path == webPath() || path == webPath() + "/" || path == webPath() + "/index.html") {
         response.set_content(portalPage(), "text/html; charset=utf-8");
     } else if (path == webPath() + "/cases") {
         response.set_content(casesPage(), "text/html; charset=utf-8");
+    } else if (path == webPath() + "/payment" && !paymentConfiguration_.empty()) {
+        response.set_content(DemoPaymentPage::page(webPath(), paymentConfiguration_),
+                             "text/html; charset=utf-8");
+    } else if (path == webPath() + "/payment.js" && !paymentConfiguration_.empty()) {
+        response.set_content(DemoPaymentPage::script(scenarioPath_), "application/javascript");
     } else if (path == webPath() + "/portal.css") {
         response.set_content(
             "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
@@ -89,7 +99,10 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "h1 { margin: 0; font-size: 32px; }\n"
             "main { padding: 24px; font-size: 18px; }\n"
             ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
-            "             background: #e07b00; text-decoration: none; text-align: center; }\n",
+            "             background: #e07b00; text-decoration: none; text-align: center; }\n"
+            ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
+            "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
+            "               background: #0f7c6c; text-decoration: none; text-align: center; }\n",
             "text/css");
     } else if (path == webPath() + "/portal.js") {
         // The status line tells what the client store answers the page, when it has one; the
@@ -162,14 +175,12 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
 
 std::string DemoPortalModule::portalPage() const {
     const std::string web = webPath();
-    std::string payment;
+    std::string payment, payLink;
     if (!paymentConfiguration_.empty()) {
-        // Inside a script element "</" would end it early.
-        std::string json = paymentConfiguration_;
-        for (auto at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3))
-            json.replace(at, 2, "<\\/");
-        payment = "<script>window.qxPayment = " + json +
+        payment = "<script>window.qxPayment = " + DemoPaymentPage::inScript(paymentConfiguration_) +
                   ";</script>\n<p id=\"qx-payment\">Card reader: waiting...</p>\n";
+        payLink =
+            "<a id=\"qx-pay-link\" class=\"qx-pay-link\" href=\"" + web + "/payment\">Pay</a>";
     }
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -177,7 +188,8 @@ std::string DemoPortalModule::portalPage() const {
            "<link rel=\"stylesheet\" href=\"" +
            web + "/portal.css\">\n<script src=\"" + web +
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
-           "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
+           "</h1>" + payLink +
+           "</header>\n<main><p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n" +
            payment +
            "<p>The portal of the demo server.</p>\n"

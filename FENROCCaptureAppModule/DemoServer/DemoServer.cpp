@@ -89,7 +89,7 @@ DemoServer::DemoServer(int port, bool payments)
     if (payments) {
         payment_ = std::make_shared<DemoPaymentModule>(serverPath);
         server_.install(payment_);
-        portal->setPaymentConfiguration(payment_->configurationJSON());
+        portal->setPayment(payment_->configurationJSON(), payment_->scenarioPath());
     }
     server_.install(portal);
     server_.install(
@@ -142,6 +142,10 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
         }
         writeFile(target / entry.path().filename(), text);
     }
+}
+
+void DemoServer::setDeviceLogLevel(const std::string& level) {
+    deviceLogs_->setCheckAnswer(boost::json::serialize(boost::json::object{{"logLevel", level}}));
 }
 
 std::string DemoServer::paymentEnvironment() const {

@@ -114,6 +114,13 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
     // one schedule retried.
     EXPECT_TRUE(pumpMainQueueUntil(
         [&] { return timesLogged("Device encountered an error: The reader failed.") >= 3; }));
+
+    // A connection starts the count again: the next error retries after 2 s.
+    clock().advance(script.connectionDelay);
+    ASSERT_TRUE(pumpMainQueueUntil([] { return PaymentDeviceSDK::shared().isReaderConnected(); }));
+    sink->clear();
+    PaymentDeviceSimulator::emitError(makeError("TavrixReaderSDK", 9, "The reader failed."));
+    EXPECT_TRUE(logged("SDK-OBJ-C", "Retrying connection in 2 seconds."));
 }
 
 TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
