@@ -73,28 +73,22 @@ std::shared_ptr<CountingSink>& sink() {
 // Line `i` as the reader writes it: mostly information, a warning every 50th.
 std::string readerLine(std::int64_t i) {
     return "2026-01-01 12:00:00.123 " + std::string(i % 50 == 0 ? "[WARN ]" : "[INFO ]") +
-           " Reader state " + std::to_string(i) + ": connected, battery 87 %, card 4111111111111111";
+           " Reader state " + std::to_string(i) +
+           ": connected, battery 87 %, card 4111111111111111";
 }
 
-// The peak resident memory of the process in KiB, and a fresh start for it.
-long peakResidentKiB() {
+// A field of the process's status in KiB: "VmRSS" (resident now) or "VmHWM" (its peak).
+long statusKiB(std::string_view field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::stol(line.substr(field.size() + 1));
     }
     return 0;
 }
+// The peak starts afresh from what is resident now.
 void resetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:"))
-            return std::stol(line.substr(6));
-    }
-    return 0;
 }
 
 // Writes `lines` reader lines to a new log file that the relay follows into `handleLine`, and
@@ -112,7 +106,7 @@ void relay(benchmark::State& state, TavrixLogRelay::LineHandler handleLine) {
         auto handle =
             TavrixLogRelay::follow(path.string(), std::make_shared<TavrixLogRelay>(handleLine));
         resetPeakResident();
-        const long start = residentKiB();
+        const long start = statusKiB("VmRSS");
         state.ResumeTiming();
         std::string piece;
         for (std::int64_t i = 0; i < lines; ++i) {
@@ -128,7 +122,7 @@ void relay(benchmark::State& state, TavrixLogRelay::LineHandler handleLine) {
         (void)out.writeAll(piece);
         arrived = sink()->waitForLastLine();
         state.PauseTiming();
-        peakGrowth = std::max(peakGrowth, peakResidentKiB() - start);
+        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM") - start);
         handle->setReadabilityHandler(nullptr);
         state.ResumeTiming();
     }
@@ -162,33 +156,29 @@ void BM_DirectDiagnosticsWrites(benchmark::State& state) {
         state.PauseTiming();
         sink()->reset();
         resetPeakResident();
-        const long start = residentKiB();
+        const long start = statusKiB("VmRSS");
         state.ResumeTiming();
         // From a thread of its own, as the relay writes from its file's queue.
         std::thread writer([&] {
             for (std::int64_t i = 0; i < lines; ++i) {
                 const auto level =
                     i % 50 == 0 ? VKTDiagnosticLevel::warning : VKTDiagnosticLevel::info;
-                diagnostics->write(level, HaldenCCProcessing_Device::Log::TAVRIX_TAG,
-                                   readerLine(i), true);
+                diagnostics->write(level, HaldenCCProcessing_Device::Log::TAVRIX_TAG, readerLine(i),
+                                   true);
             }
             diagnostics->write(VKTDiagnosticLevel::error,
                                HaldenCCProcessing_Device::Log::TAVRIX_TAG, lastLine, false);
         });
         writer.join();
         arrived = sink()->waitForLastLine();
-        peakGrowth = std::max(peakGrowth, peakResidentKiB() - start);
+        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM") - start);
     }
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakGrowth);
     state.counters["lines_arrived"] = static_cast<double>(arrived);
     state.SetItemsProcessed(state.iterations() * lines);
 }
 
-BENCHMARK(BM_RelayedReaderLogLinesOnly)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_RelayedReaderLogLinesOnly)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RelayedReaderLog)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DirectDiagnosticsWrites)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->UseRealTime();
 

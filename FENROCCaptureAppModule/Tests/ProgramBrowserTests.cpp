@@ -340,23 +340,23 @@ TEST_F(ProgramBrowserTest,
     ASSERT_EQ(tapAt(*link), 200);
     const auto pay = waitForPatch(*screen, readyPay);
     ASSERT_TRUE(pay) << "no ready Pay button:\n" << program->output();
-    ASSERT_EQ(tapAt(*pay), 200);
-    EXPECT_TRUE(waitForPatch(*screen, approvedBanner)) << program->output();
-    EXPECT_TRUE(program->waitForOutput("transactionStatus Approved, uniqueID", startLimit));
-
-    const auto switchToDecline = waitForPatch(*screen, decline);
-    ASSERT_TRUE(switchToDecline);
-    ASSERT_EQ(tapAt(*switchToDecline), 200);
-    ASSERT_EQ(tapAt(*pay), 200);
-    EXPECT_TRUE(waitForPatch(*screen, declinedBanner)) << program->output();
-    EXPECT_TRUE(program->waitForOutput("transactionStatus Declined, uniqueID", startLimit));
+    // Pays after the page's switch of that colour (none: as it stands), then waits for the
+    // outcome's colour on the picture and its line in the output.
+    const auto payAfter = [&](std::optional<std::uint32_t> control, std::uint32_t banner,
+                              const char* line) {
+        if (control) {
+            const auto button = waitForPatch(*screen, *control);
+            ASSERT_TRUE(button);
+            ASSERT_EQ(tapAt(*button), 200);
+        }
+        ASSERT_EQ(tapAt(*pay), 200);
+        EXPECT_TRUE(waitForPatch(*screen, banner)) << program->output();
+        EXPECT_TRUE(program->waitForOutput(line, startLimit));
+    };
+    payAfter(std::nullopt, approvedBanner, "transactionStatus Approved, uniqueID");
+    payAfter(decline, declinedBanner, "transactionStatus Declined, uniqueID");
     // The reader goes away while it reads the next card.
-    const auto switchToDisconnect = waitForPatch(*screen, disconnect);
-    ASSERT_TRUE(switchToDisconnect);
-    ASSERT_EQ(tapAt(*switchToDisconnect), 200);
-    ASSERT_EQ(tapAt(*pay), 200);
-    EXPECT_TRUE(waitForPatch(*screen, failedBanner)) << program->output();
-    EXPECT_TRUE(program->waitForOutput("Error: The reader was disconnected.", startLimit));
+    payAfter(disconnect, failedBanner, "Error: The reader was disconnected.");
 
     // Back from the background the client sends its log, as the demo asks every device.
     const std::string transferred = "Diagnostics transfer completed.";
