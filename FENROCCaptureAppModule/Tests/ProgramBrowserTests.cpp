@@ -705,9 +705,8 @@ std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
 // A person opens the portal's device page: it shows the simulated device's battery and position
 // (from the demo bundle's device scenario); its button opens the camera scanner, which shows the
 // scenario's QR code outlined; the shutter takes it back to the page. The pictures go into the
-// test's output folder. Not yet passing: the tap on the portal's bottom button does not reach the
-// link (the screen's picture of the page shows it tiled, without the button).
-TEST_F(ProgramBrowserTest, DISABLED_TheDevicePageShowsTheBatteryAPositionAndScansTheCamerasCode) {
+// test's output folder.
+TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamerasCode) {
     auto server = startServer();
     auto program = startProgram();
     const auto screen = screenOf(*program);
