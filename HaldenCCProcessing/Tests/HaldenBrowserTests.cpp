@@ -116,6 +116,11 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
         [&] { return timesLogged("Device encountered an error: The reader failed.") >= 3; }));
 
     // A connection starts the count again: the next error retries after 2 s.
+    script.connectionDelay = 2s;
+    PaymentDeviceSimulator::setScript(script);
+    sink->clear();
+    ASSERT_EQ(call(first, "initializeSDK()"), "ok:true");
+    ASSERT_TRUE(logged("SDK-OBJ-C", "SDK initialization in progress!"));
     clock().advance(script.connectionDelay);
     ASSERT_TRUE(pumpMainQueueUntil([] { return PaymentDeviceSDK::shared().isReaderConnected(); }));
     sink->clear();

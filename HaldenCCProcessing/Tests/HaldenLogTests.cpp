@@ -219,8 +219,10 @@ class HaldenLogRelayIntegrationTest : public HaldenTest {};
 
 TEST_F(HaldenLogRelayIntegrationTest, TheReadersLogArrivesInWholeLinesFromWhereItStood) {
     auto plugin = launchedHaldenPlugin();
+    // A newest file that no relay follows yet (the launch's follows the one of its time), with a
+    // line that was there before the relay started.
+    PaymentDeviceSimulator::rotateLog();
     PaymentDeviceSimulator::appendLogLine("[ERROR] qx-before the relay");
-    // This test's reader log (the launch followed the one of its own time).
     plugin->readTavrixLog();
     const std::filesystem::path file = PaymentDeviceSDK::shared().logFilePaths()->front();
     ASSERT_TRUE(plugin->tavrixLogReadHandle());
