@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/AVCaptureSession.h"
+#include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
