@@ -32,7 +32,7 @@ TEST_F(HaldenBrowserTest, SetupConfigItemsMapsTheValuesOrKeepsThePreviousConfigu
     EXPECT_EQ(text(view, "setupConfigItems(" + quoted(valid) + ")"),
               "Successfully setup the configItems");
     ASSERT_EQ(call(view, "initializeSDK()"), "ok:true");
-    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; })) << initializations();
     const auto applied = PaymentDeviceSimulator::initializedConfigurations().back();
     EXPECT_EQ(applied.transaction.currencyCode, 124);
     EXPECT_EQ(applied.storeAndForward.numberOfDaysToRetainProcessedTransactions, 10);
@@ -87,7 +87,7 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
               "Successfully setup the configItems");
     ASSERT_EQ(call(first, "initializeSDK()"), "ok:true");
     ASSERT_TRUE(logged("SDK-OBJ-C", "-[ConnectToDevice initializeSDK]"));
-    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; })) << initializations();
     // The configuration's own second try, 5 s later, is out of the way first.
     clock().advance(5s);
     ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 2; }));
