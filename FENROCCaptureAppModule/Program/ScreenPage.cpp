@@ -42,20 +42,27 @@ function send(command) {
   return pending;
 }
 function load(n) { screen.src = "/frame.png" + query + "&n=" + n; }
-screen.onload = () => { screen.style.width = (screen.naturalWidth / scale) + "px"; };
+// The window's size in points, from the last picture that loaded: while the next one loads the
+// image has no natural size, and a finger would land at the window's corner.
+let width = 0, height = 0;
+screen.onload = () => {
+  width = screen.naturalWidth / scale;
+  height = screen.naturalHeight / scale;
+  screen.style.width = width + "px";
+};
 load(0);
 new EventSource("/events" + query).onmessage = e => load(e.data);
 function point(e) {
   const box = screen.getBoundingClientRect();
-  const width = screen.naturalWidth / scale, height = screen.naturalHeight / scale;
   return { x: (e.clientX - box.left) * width / box.width,
            y: (e.clientY - box.top) * height / box.height };
 }
 let down = false;
 screen.addEventListener("pointerdown", e => {
+  e.preventDefault();
+  if (!width) return;  // no picture yet: nothing to touch
   down = true; screen.setPointerCapture(e.pointerId); screen.focus();
   send(Object.assign({ action: "touch", phase: "began" }, point(e)));
-  e.preventDefault();
 });
 screen.addEventListener("pointermove", e => {
   if (down) send(Object.assign({ action: "touch", phase: "moved" }, point(e)));
@@ -69,7 +76,7 @@ for (const type of ["pointerup", "pointercancel"]) {
   });
 }
 screen.addEventListener("wheel", e => {
-  send(Object.assign({ action: "scroll", dx: e.deltaX, dy: e.deltaY }, point(e)));
+  if (width) send(Object.assign({ action: "scroll", dx: e.deltaX, dy: e.deltaY }, point(e)));
   e.preventDefault();
 }, { passive: false });
 screen.addEventListener("keydown", e => {

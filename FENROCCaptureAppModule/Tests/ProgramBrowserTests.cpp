@@ -781,12 +781,8 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
 
     const auto getStarted = screen->wait({{"text", "Get started"}}, 30);
     ASSERT_EQ(getStarted.status, 200) << program->output();
-    // A page that has only just been drawn may miss a click, as a person finds: once more then.
-    ScreenDriver::Answer sheetPage;
-    for (int click = 0; click < 3 && sheetPage.status != 200; ++click) {
-        page.clickWindow(middleOf(getStarted));
-        sheetPage = screen->wait({{"id", "veltra_web_authentication_page"}}, 20);
-    }
+    page.clickWindow(middleOf(getStarted));
+    const auto sheetPage = screen->wait({{"id", "veltra_web_authentication_page"}}, 30);
     ASSERT_EQ(sheetPage.status, 200) << page.status() << program->output();
     ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
     page.clickWindow(middleOf(sheetPage));
