@@ -71,7 +71,8 @@ TEST_F(HaldenBrowserTest, SetupConfigItemsMapsTheValuesOrKeepsThePreviousConfigu
     // The refused texts changed nothing: the next initialisation gets the same configuration.
     clock().advance(5s);
     ASSERT_EQ(call(view, "initializeSDK()"), "ok:true");
-    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() >= 2; }));
+    // Both the setup's own second try and this call initialise, with the same configuration.
+    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 3; })) << initializations();
     EXPECT_EQ(PaymentDeviceSimulator::initializedConfigurations().back(), applied);
     EXPECT_FALSE(everLogged(accountToken));
 }
@@ -122,7 +123,11 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
     ASSERT_EQ(call(first, "initializeSDK()"), "ok:true");
     ASSERT_TRUE(logged("SDK-OBJ-C", "SDK initialization in progress!"));
     clock().advance(script.connectionDelay);
-    ASSERT_TRUE(pumpMainQueueUntil([] { return PaymentDeviceSDK::shared().isReaderConnected(); }));
+    ASSERT_TRUE(pumpMainQueueUntil([] { return PaymentDeviceSDK::shared().isReaderConnected(); }))
+        << loggedLines();
+    // The schedule hears of the connection on the reader's thread, after the state changed.
+    ASSERT_TRUE(
+        pumpMainQueueUntil([] { return ReaderRetrySchedule::shared()->retryCount() == 0; }));
     sink->clear();
     PaymentDeviceSimulator::emitError(makeError("TavrixReaderSDK", 9, "The reader failed."));
     EXPECT_TRUE(logged("SDK-OBJ-C", "Retrying connection in 2 seconds."));

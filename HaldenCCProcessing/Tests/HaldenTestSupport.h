@@ -17,6 +17,7 @@
 
 #include "HaldenCCProcessing/Sources/HaldenCCProcessingAppPlugin.h"
 #include "HaldenCCProcessing/Sources/HaldenCCProcessingWebViewPlugin.h"
+#include "HaldenCCProcessing/Sources/ReaderRetrySchedule.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -58,6 +59,7 @@ class HaldenTest : public VeltraTest {
     HaldenTest() : sink(CapturingOSLogSink::install()) {
         VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::verbose);
         PaymentDeviceSimulator::reset();
+        ReaderRetrySchedule::shared()->resetForTesting();
         setenv(URLSessionConfiguration::processCertificateAuthoritiesVariable,
                gateway.certificateAuthoritiesPath().c_str(), 1);
         PaymentDeviceSimulator::setGatewayOrigins(URL::make(gateway.testOrigin()),
@@ -65,6 +67,7 @@ class HaldenTest : public VeltraTest {
     }
     ~HaldenTest() override {
         PaymentDeviceSimulator::reset();
+        ReaderRetrySchedule::shared()->resetForTesting();
         unsetenv(URLSessionConfiguration::processCertificateAuthoritiesVariable);
         VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
         sink->uninstall();
@@ -92,6 +95,13 @@ class HaldenTest : public VeltraTest {
         });
     }
     bool everLogged(const std::string& text) const { return timesLogged(text) > 0; }
+    // Every line captured since the last clear, for a failure's message.
+    std::string loggedLines() const {
+        std::string lines;
+        for (const auto& entry : sink->entries())
+            lines += entry.message + "\n";
+        return lines;
+    }
     std::size_t timesLogged(const std::string& text) const {
         std::size_t times = 0;
         for (const auto& entry : sink->entries())
