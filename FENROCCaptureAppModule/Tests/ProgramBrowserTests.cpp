@@ -366,6 +366,8 @@ TEST_F(ProgramBrowserTest,
     payAfter(decline, declinedBanner, "transactionStatus Declined, uniqueID");
     // The reader goes away while it reads the next card.
     payAfter(disconnect, failedBanner, "Error: The reader was disconnected.");
+    // The reader's own line reaches the client's log through the relay, on its own time.
+    EXPECT_TRUE(program->waitForOutput("[WARN ] Reader disconnected.", startLimit));
 
     // Back from the background the client sends its log, as the demo asks every device.
     const std::string transferred = "Diagnostics transfer completed.";
