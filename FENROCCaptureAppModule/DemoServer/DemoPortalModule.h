@@ -9,6 +9,8 @@
 // configuration it also takes a demo card payment through the page plug-in "Halden" and shows
 // its outcome ("Payment QX-DEMO-1: Approved"), and its header's "Pay" button (top 16, right 16,
 // 96 by 48 CSS pixels, teal #0f7c6c) leads to the payment page <web>/payment (DemoPaymentPage.h).
+// For a client with a native tab bar it names the bar's items ("Home", "Cases") and turns the
+// offline indicator on.
 
 #include <functional>
 #include <mutex>
@@ -31,6 +33,9 @@ class DemoPortalModule : public LocalServerModule {
         paymentConfiguration_ = std::move(configurationJSON);
         scenarioPath_ = std::move(scenarioPath);
     }
+    // The page names the items of the client's native tab bar and turns its offline indicator
+    // on (window.vkt.configure).
+    void setTabBar(bool tabBar) { tabBar_ = tabBar; }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
     std::string portalPage() const;
@@ -46,6 +51,7 @@ class DemoPortalModule : public LocalServerModule {
     std::string serverPath_;
     std::string paymentConfiguration_;
     std::string scenarioPath_;
+    bool tabBar_ = false;
     std::function<bool(const std::string&)> isLiveToken_;
     mutable std::mutex mutex_;
     std::set<std::string> sessions_;

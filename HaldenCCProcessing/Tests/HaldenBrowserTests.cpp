@@ -143,7 +143,7 @@ TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
     EXPECT_EQ(approved.at("transactionStatus"), "Approved");
     EXPECT_EQ(approved.at("cardNumber"), "************1111");
     EXPECT_EQ(approved.at("referenceNumber"), "A&1");
-    EXPECT_EQ(approved.at("wasProcessedOnline"), true);
+    EXPECT_EQ(approved.at("wasProcessedOnline"), true) << loggedLines();
     EXPECT_EQ(approved.at("paymentType"), "Credit");
     EXPECT_EQ(approved.at("cardType"), "Visa");
     EXPECT_NE(approved.at("approvalNumber"), "null");
