@@ -573,6 +573,7 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
 // from before it has loaded: a tap while a picture is being taken still lands where the finger
 // is, and the picture asked for before the load comes once the page is there.
 TEST_F(WebKitBrowserTest, ATapDuringASnapshotLandsWhereTheFingerIsOnATwiceScaledScreen) {
+    const auto scale = UIScreen::mainScreenScale();
     UIScreen::setMainScreenScale(2);
     auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     webView->setFrame(window->bounds());
@@ -595,7 +596,7 @@ TEST_F(WebKitBrowserTest, ATapDuringASnapshotLandsWhereTheFingerIsOnATwiceScaled
         window->sendEvent(UIEvent{{touch}});
     }
     const bool followed = waitForScript("document.title === 'next'");
-    UIScreen::setMainScreenScale(1);
+    UIScreen::setMainScreenScale(scale);
     EXPECT_TRUE(followed);
     EXPECT_TRUE(early);
     EXPECT_TRUE(pictured);
