@@ -1,7 +1,8 @@
 #include "TestSupport/CaseApiDataViews.h"
 
+#include "Platform/Foundation/ASCII.h"
+
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -12,12 +13,6 @@
 namespace bjson = boost::json;
 
 namespace {
-
-std::string lowerForRows(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 const bjson::object* memberObject(const bjson::object& object, std::string_view key) {
     const bjson::value* value = object.if_contains(key);
@@ -51,8 +46,8 @@ bool conditionHolds(const bjson::object& row, const bjson::object& condition) {
     std::string actualText = rowText(*field);
     std::string expectedText = rowText(expected);
     if (ignoreCase) {
-        actualText = lowerForRows(actualText);
-        expectedText = lowerForRows(expectedText);
+        actualText = asciiLowercase(actualText);
+        expectedText = asciiLowercase(expectedText);
     }
     if (comparator && rowText(*comparator) == "CONTAINS")
         return actualText.find(expectedText) != std::string::npos;
