@@ -141,15 +141,15 @@ Task<void> AttachmentViewModelDelegate::uploading(std::shared_ptr<WidgetViewMode
             copy.filePath = filePath;
             copy.status = AttachmentState::Uploading{0.0};
         });
-        std::shared_ptr<UploadAttachment> upload = viewModel->useCases()->widget().uploadAttachment();
+        std::shared_ptr<UploadAttachment> upload =
+            viewModel->useCases()->widget().uploadAttachment();
         Task<std::string> sending =
             upload->invoke(filePath, self->progress(viewModel, transfer, true, update));
         std::string fileId = co_await std::move(sending);
         viewModel->internalState().requireAttachment().fileId = std::move(fileId);
         self->transfer_.reset();
-        publish(*viewModel, update, [](AttachmentState& copy) {
-            copy.status = AttachmentState::Ready{copy.filePath};
-        });
+        publish(*viewModel, update,
+                [](AttachmentState& copy) { copy.status = AttachmentState::Ready{copy.filePath}; });
         viewModel->hostViewModel()->onIntent(
             std::make_shared<widgethost::ValueChanged>(viewModel->id(), false));
     } catch (...) {

@@ -69,9 +69,9 @@ Task<void> ListViewModelDelegate::filter(Model viewModel, Self self, std::string
         filterLocally(*viewModel, text, update);
         co_return;
     }
-    const std::optional<std::int32_t> page =
-        viewModel->internalState().requireFilterable().page ? std::optional<std::int32_t>(1)
-                                                             : std::nullopt;
+    const std::optional<std::int32_t> page = viewModel->internalState().requireFilterable().page
+                                                 ? std::optional<std::int32_t>(1)
+                                                 : std::nullopt;
     self->load(viewModel, true, std::move(text), page, false, update);
 }
 
@@ -194,9 +194,8 @@ Task<ListViewModelDelegate::Fetched> ListViewModelDelegate::fetchItems(
     FetchFilteredDatapage::Result result = co_await std::move(fetching);
     const RecordListSubState records =
         std::as_const(*viewModel).internalState().requireRecordList();
-    Task<std::vector<ParseListItems::Result>> parsing =
-        useCases->widget().parseListItems()->invoke(viewModel->id(), records, self->leftActions_,
-                                                    self->rightActions_, std::move(result.value));
+    Task<std::vector<ParseListItems::Result>> parsing = useCases->widget().parseListItems()->invoke(
+        viewModel->id(), records, self->leftActions_, self->rightActions_, std::move(result.value));
     Fetched fetched{co_await std::move(parsing), result.page, result.moreAvailable};
     co_return fetched;
 }

@@ -92,9 +92,9 @@ std::string withUpdatedRecordIndex(std::string_view name, std::string_view listN
     while (open != std::string_view::npos) {
         const std::size_t close = indexGroupEnd(name, open);
         const bool named =
-            segment.empty() ||
-            (open >= segment.size() && name.substr(open - segment.size(), segment.size()) == segment &&
-             (open == segment.size() || name[open - segment.size() - 1] == '.'));
+            segment.empty() || (open >= segment.size() &&
+                                name.substr(open - segment.size(), segment.size()) == segment &&
+                                (open == segment.size() || name[open - segment.size() - 1] == '.'));
         if (close != std::string_view::npos && named)
             return replacedGroup(name, open, close, index);
         if (open == 0)
@@ -151,7 +151,8 @@ Task<void> RecordListViewModelDelegate::load(std::shared_ptr<WidgetViewModel> vi
                 root, definition, std::move(metadata), std::move(filter), std::nullopt,
                 root->viewModel()->dataPageCache());
         FetchFilteredDatapage::Result result = co_await std::move(fetching);
-        Task<Rows> parsing = self->parseRecords(viewModel, firstLoad, std::move(result.value), update);
+        Task<Rows> parsing =
+            self->parseRecords(viewModel, firstLoad, std::move(result.value), update);
         Rows rows = co_await std::move(parsing);
         if (rows.empty())
             co_return;
@@ -218,10 +219,10 @@ void MultiRecordListViewModelDelegate::setRecords(WidgetViewModel& viewModel, bo
     if (firstLoad)
         viewModel.internalState().requireMultiRecordList().initialValue = stringify(ids);
     const std::string value = stringify(ids);
-    update(copyRecordList(*viewModel.state(),
-                          {.field = {.loading = false, .value = value,
-                                     .error = FieldStateError::none()},
-                           .selectedRecords = std::move(ids)}));
+    update(copyRecordList(
+        *viewModel.state(),
+        {.field = {.loading = false, .value = value, .error = FieldStateError::none()},
+         .selectedRecords = std::move(ids)}));
     // Rows a reload replaced take no further intents.
     for (const WidgetPtr& row : former) {
         if (std::find(rows.begin(), rows.end(), row) == rows.end())
@@ -244,16 +245,15 @@ Task<void> MultiRecordListViewModelDelegate::createRecord(
 }
 
 void MultiRecordListViewModelDelegate::removeRecord(
-    const std::shared_ptr<WidgetViewModel>& viewModel, const IdRef& id,
-    const StateUpdate& update) {
+    const std::shared_ptr<WidgetViewModel>& viewModel, const IdRef& id, const StateUpdate& update) {
     WidgetStatePtr state = viewModel->state();
     const RecordListState& list = recordListOf(state);
     if (std::find(list.selectedRecords.begin(), list.selectedRecords.end(), id) ==
         list.selectedRecords.end())
         return;
     std::vector<WidgetPtr> rows = *viewModel->children();
-    auto removed =
-        std::find_if(rows.begin(), rows.end(), [&](const WidgetPtr& row) { return row->id() == id; });
+    auto removed = std::find_if(rows.begin(), rows.end(),
+                                [&](const WidgetPtr& row) { return row->id() == id; });
     if (removed == rows.end())
         throw NoSuchElementException("Collection contains no element matching the predicate.");
     WidgetPtr gone = *removed;

@@ -26,8 +26,9 @@ namespace orvane::view {
 std::string withUpdatedRecordIndex(std::string_view name, std::string_view listName,
                                    std::int32_t index);
 
-class RecordListViewModelDelegate : public WidgetViewModelDelegate,
-                                    public std::enable_shared_from_this<RecordListViewModelDelegate> {
+class RecordListViewModelDelegate
+    : public WidgetViewModelDelegate,
+      public std::enable_shared_from_this<RecordListViewModelDelegate> {
   public:
     bool canHandle(const Intent& intent) const override;
     Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
@@ -45,8 +46,8 @@ class RecordListViewModelDelegate : public WidgetViewModelDelegate,
     // The row widgets of `pages`, made the list's rows.
     virtual Task<Rows> parseRecords(std::shared_ptr<WidgetViewModel> viewModel, bool firstLoad,
                                     std::vector<PageRef> pages, StateUpdate update);
-    virtual void setRecords(WidgetViewModel& viewModel, bool firstLoad,
-                            std::vector<WidgetPtr> rows, const StateUpdate& update) = 0;
+    virtual void setRecords(WidgetViewModel& viewModel, bool firstLoad, std::vector<WidgetPtr> rows,
+                            const StateUpdate& update) = 0;
 
   private:
     static Task<void> load(std::shared_ptr<WidgetViewModel> viewModel,

@@ -25,7 +25,8 @@ void debugLog(const std::string& message) {
     Logger::companion().debug(SelectableViewModelDelegate::kTag, message);
 }
 
-void publish(WidgetViewModel& viewModel, const StateUpdate& update, const SelectableChange& change) {
+void publish(WidgetViewModel& viewModel, const StateUpdate& update,
+             const SelectableChange& change) {
     update(copySelectable(*viewModel.state(), change));
 }
 
@@ -97,7 +98,8 @@ Task<void> SelectableViewModelDelegate::show(Model viewModel, Self self, bool du
     self->useInitialContent_ = false;
 }
 
-Task<void> SelectableViewModelDelegate::paramChange(Model viewModel, Self self, StateUpdate update) {
+Task<void> SelectableViewModelDelegate::paramChange(Model viewModel, Self self,
+                                                    StateUpdate update) {
     WidgetStatePtr state = viewModel->state();
     const SelectableState& current = selectableOf(state);
     if (!current.visible) {
@@ -187,8 +189,8 @@ Task<void> SelectableViewModelDelegate::loadMore(Model viewModel, Self self, Sta
     const std::int32_t page = *filterable.page;
     const std::string filter = filterable.filter;
     WidgetStatePtr state = viewModel->state();
-    debugLog("Loading more data for " + selectableOf(state).name + ", page: " +
-             std::to_string(page) + ", current filter: " + filter);
+    debugLog("Loading more data for " + selectableOf(state).name +
+             ", page: " + std::to_string(page) + ", current filter: " + filter);
     self->useInitialContent_ = false;
     publishLoading(*viewModel, update, true);
     const std::optional<widgets::DataSourceDefinition>& source =
@@ -226,10 +228,10 @@ Task<void> SelectableViewModelDelegate::reload(Model viewModel, Self self,
     OptionsLoad load{.initialContent = std::move(initialContent),
                      .filter = std::move(filter),
                      .firstPage = true};
-    self->start(viewModel,
-                body(viewModel, std::move(metadata), std::move(load), std::move(value), notifyHost,
-                     update),
-                update);
+    self->start(
+        viewModel,
+        body(viewModel, std::move(metadata), std::move(load), std::move(value), notifyHost, update),
+        update);
 }
 
 Task<FetchMetadata::Result> SelectableViewModelDelegate::metadataOf(
@@ -290,9 +292,9 @@ Task<void> SelectableViewModelDelegate::loadOptions(Model viewModel, FetchMetada
         WidgetPtr root = viewModel->rootWidget();
         Task<FetchFilteredDatapage::Result> fetching =
             useCases->widget().fetchFilteredDatapage()->invoke(
-                root, definition, metadata, FetchFilteredDatapage::Filter{
-                                                FetchFilteredDatapage::Phrase{load.filter}},
-                page, root->viewModel()->dataPageCache());
+                root, definition, metadata,
+                FetchFilteredDatapage::Filter{FetchFilteredDatapage::Phrase{load.filter}}, page,
+                root->viewModel()->dataPageCache());
         FetchFilteredDatapage::Result result = co_await std::move(fetching);
         records = std::move(result.value);
         moreAvailable = result.moreAvailable;
@@ -349,7 +351,8 @@ Task<void> SelectableViewModelDelegate::selectRemotely(Model viewModel,
             std::make_shared<widgethost::ValueChanged>(viewModel->id(), false));
 }
 
-void SelectableViewModelDelegate::selectLocally(WidgetViewModel& viewModel, const std::string& value,
+void SelectableViewModelDelegate::selectLocally(WidgetViewModel& viewModel,
+                                                const std::string& value,
                                                 const StateUpdate& update) {
     std::optional<SelectableOption> selection;
     if (!value.empty()) {
@@ -357,7 +360,8 @@ void SelectableViewModelDelegate::selectLocally(WidgetViewModel& viewModel, cons
         if (const SelectableOption* option = withKey(sub.allOptions, value))
             selection = *option;
     }
-    publish(viewModel, update, {.field = {.loading = false}, .selectedOption = std::move(selection)});
+    publish(viewModel, update,
+            {.field = {.loading = false}, .selectedOption = std::move(selection)});
 }
 
 void SelectableViewModelDelegate::filterLocally(WidgetViewModel& viewModel, const std::string& text,
@@ -371,8 +375,8 @@ void SelectableViewModelDelegate::filterLocally(WidgetViewModel& viewModel, cons
             kept.push_back(option);
     }
     WidgetStatePtr state = viewModel.state();
-    setOptions(viewModel, selectableOf(state).value, std::move(kept), all, text, std::nullopt, false,
-               update);
+    setOptions(viewModel, selectableOf(state).value, std::move(kept), all, text, std::nullopt,
+               false, update);
 }
 
 void SelectableViewModelDelegate::setOptions(WidgetViewModel& viewModel, const std::string& value,

@@ -73,10 +73,9 @@ class SelectableViewModelDelegate final
     static void filterLocally(WidgetViewModel& viewModel, const std::string& text,
                               const StateUpdate& update);
     static void setOptions(WidgetViewModel& viewModel, const std::string& value,
-                           std::vector<SelectableOption> offered,
-                           std::vector<SelectableOption> all, const std::string& filter,
-                           std::optional<std::int32_t> page, bool moreAvailable,
-                           const StateUpdate& update);
+                           std::vector<SelectableOption> offered, std::vector<SelectableOption> all,
+                           const std::string& filter, std::optional<std::int32_t> page,
+                           bool moreAvailable, const StateUpdate& update);
 
     LatestJob job_;
     bool useInitialContent_ = true;

@@ -122,8 +122,8 @@ void WidgetHostViewModel::refreshIfNeeded(const IdRef& widgetId, const ValueDepe
     const bool declarativeDangling =
         std::any_of(graph.dangling.begin(), graph.dangling.end(),
                     [](const DanglingDependency& dangling) { return dangling.isDeclarative; });
-    if (!graph.declarativeWidgets.empty() || !graph.whenConditions.empty() ||
-        declarativeDangling || requireRefresh) {
+    if (!graph.declarativeWidgets.empty() || !graph.whenConditions.empty() || declarativeDangling ||
+        requireRefresh) {
         sendToScreen(id(), widgethost::Refresh::instance());
         return;
     }

@@ -196,8 +196,8 @@ Task<void> WidgetHostViewModel::build(Self self, IdRef id, Ref<ZTCaseResponse> r
     }
     WidgetPtr root = built->rootWidget;
     self->setTree(root, std::make_shared<const ValueDependencies>(std::move(built->dependencies)));
-    self->setState(std::make_shared<WidgetHostState::Opened>(false, response->data.caseInfo.id,
-                                                             root));
+    self->setState(
+        std::make_shared<WidgetHostState::Opened>(false, response->data.caseInfo.id, root));
     self->endBuilds(generation, root, nullptr);
     self->loadIfVisible(built->refreshableWidgets);
 }

@@ -89,8 +89,8 @@ struct HostHarness {
             *injector, view::IdRef::make<view::AdapterViewId>(screen));
         engine->host = host;
         application->wrapper = std::make_shared<ViewWrapper>(*injector, engine);
-        subscription = host->states().subscribe(
-            [this](const view::HeldState<view::WidgetHostState>& held) {
+        subscription =
+            host->states().subscribe([this](const view::HeldState<view::WidgetHostState>& held) {
                 states.push_back(describe(held.state));
                 const auto* opened =
                     dynamic_cast<const view::WidgetHostState::Opened*>(held.state.get());

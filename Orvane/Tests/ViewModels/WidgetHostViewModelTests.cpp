@@ -99,7 +99,8 @@ TEST_F(WidgetHostViewModelTest, ARefreshOvertakenByABuildPublishesNothingOfTheOl
     // The refresh waits for its tree, built in the background; the build begins meanwhile.
     harness.dispatchers->queue->runAll();
     harness.send(std::make_shared<view::widgethost::BuildView>(
-        view::IdRef::make<view::AdapterViewId>(harness.screen), form("[" + input("qxOther") + "]")));
+        view::IdRef::make<view::AdapterViewId>(harness.screen),
+        form("[" + input("qxOther") + "]")));
     harness.dispatchers->drain();
 
     EXPECT_EQ(harness.engine->calls, std::vector<std::string>{"refreshFinished"});
@@ -113,8 +114,8 @@ TEST_F(WidgetHostViewModelTest, ARefreshOvertakenByABuildPublishesNothingOfTheOl
 // Loading on show, expressions, parameter changes, duplicates: a form whose hidden drop-down of
 // cities depends on the country.
 TEST_F(WidgetHostViewModelTest, AScriptedFormLoadsShowsReloadsAndCopiesValues) {
-    harness.build(form("[" + input("qxCountry") + "," + input("qxShow") + "," + kCityDropDown + "," +
-                           input("qxNote") + "," + input("qxNote") + "]",
+    harness.build(form("[" + input("qxCountry") + "," + input("qxShow") + "," + kCityDropDown +
+                           "," + input("qxNote") + "," + input("qxNote") + "]",
                        R"({"qxCountry": "NL", "qxShow": "no", "qxCity": "AMS"})", kCityField));
     auto city = std::dynamic_pointer_cast<view::SelectableWidget>(harness.named("qxCity"));
     ASSERT_TRUE(city);
@@ -151,9 +152,9 @@ TEST_F(WidgetHostViewModelTest, AScriptedFormLoadsShowsReloadsAndCopiesValues) {
     harness.type("qxNote", "copied");
     EXPECT_EQ(harness.field("qxNote", 1)->state()->value, "copied");
     EXPECT_EQ(harness.engine->sent,
-              std::vector<std::string>{"ValueChanged(widgetId=" +
-                                       harness.named("qxNote")->id().toString() +
-                                       ", requireRefresh=false)"});
+              std::vector<std::string>{
+                  "ValueChanged(widgetId=" + harness.named("qxNote")->id().toString() +
+                  ", requireRefresh=false)"});
     // Nothing here needs the server to refresh the form.
     EXPECT_EQ(count(harness.engine->calls, "refresh"), 0u);
 }
@@ -200,9 +201,8 @@ TEST_F(WidgetHostViewModelTest, FailuresReachTheScreenAndMisdirectedIntentsAreLo
         harness.engine->calls.clear();
         harness.host->onIntent(c.intent);
         harness.dispatchers->drain();
-        EXPECT_EQ(harness.engine->calls,
-                  c.reported.empty() ? std::vector<std::string>{}
-                                     : std::vector<std::string>{c.reported});
+        EXPECT_EQ(harness.engine->calls, c.reported.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{c.reported});
     }
     harness.host->onIntent(view::Click::instance());
     EXPECT_EQ(logger->lines().back().rfind(
