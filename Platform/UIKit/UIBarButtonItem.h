@@ -4,6 +4,7 @@
 // item under keys of their own (the platform's associated objects).
 
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,13 @@ class UIBarButtonItem {
     static std::shared_ptr<UIBarButtonItem> make(std::optional<std::string> title = std::nullopt) {
         return std::make_shared<UIBarButtonItem>(std::move(title));
     }
+    // A space that takes what the bar's other items leave.
+    static std::shared_ptr<UIBarButtonItem> flexibleSpace() {
+        auto item = make();
+        item->flexibleSpace_ = true;
+        return item;
+    }
+    bool isFlexibleSpace() const { return flexibleSpace_; }
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
@@ -31,6 +39,17 @@ class UIBarButtonItem {
     void setTarget(std::weak_ptr<void> target) { target_ = std::move(target); }
     const std::string& action() const { return action_; }
     void setAction(std::string action) { action_ = std::move(action); }
+    // What a tap on the item does while the target lives (bars that draw the item call it).
+    void setPerform(std::function<void(UIBarButtonItem&)> perform) {
+        perform_ = std::move(perform);
+    }
+    // Runs the action when the target is alive; true when it ran.
+    bool performAction() {
+        if (!perform_ || !target_.lock())
+            return false;
+        perform_(*this);
+        return true;
+    }
 
     // The value stored under `key`, or null. Keys are addresses owned by the storing library.
     const std::any* associatedValue(const void* key) const {
@@ -47,5 +66,7 @@ class UIBarButtonItem {
     Style style_ = Style::plain;
     std::weak_ptr<void> target_;
     std::string action_;
+    std::function<void(UIBarButtonItem&)> perform_;
+    bool flexibleSpace_ = false;
     std::map<const void*, std::any> associated_;
 };

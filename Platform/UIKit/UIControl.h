@@ -20,7 +20,14 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIView.h"
 
-enum class UIControlEvent { touchUpInside, valueChanged };
+enum class UIControlEvent {
+    touchUpInside,
+    valueChanged,
+    editingDidBegin,
+    editingChanged,
+    editingDidEnd,
+    editingDidEndOnExit,
+};
 
 class UIControl : public UIView {
   public:

@@ -17,7 +17,9 @@ CGFloat scrolledOffset(CGFloat offset, CGFloat visible, CGFloat start, CGFloat l
 
 void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
     scrollRequests_.push_back({rect, animated});
-    const CGSize visible = frame().size;
+    // The content inset (the keyboard's, say) covers part of the frame.
+    const CGSize visible{frame().size.width - contentInset_.left - contentInset_.right,
+                         frame().size.height - contentInset_.top - contentInset_.bottom};
     setContentOffset(
         {scrolledOffset(contentOffset_.x, visible.width, rect.origin.x, rect.size.width),
          scrolledOffset(contentOffset_.y, visible.height, rect.origin.y, rect.size.height)});

@@ -49,6 +49,14 @@ class UIScrollView : public UIView {
     }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    // Room around the content the scroll view keeps (for the keyboard, say).
+    UIEdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(UIEdgeInsets insets) {
+        contentInset_ = insets;
+        setNeedsDisplay();
+    }
+    UIEdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+    void setScrollIndicatorInsets(UIEdgeInsets insets) { scrollIndicatorInsets_ = insets; }
     CGPoint contentOffset() const { return contentOffset_; }
     void setContentOffset(CGPoint offset) {
         contentOffset_ = offset;
@@ -84,6 +92,8 @@ class UIScrollView : public UIView {
     bool alwaysBounceVertical_ = false;
     CGSize contentSize_;
     CGPoint contentOffset_{};
+    UIEdgeInsets contentInset_;
+    UIEdgeInsets scrollIndicatorInsets_;
     UIEdgeInsets adjustedContentInset_;
     ObserverList<int> contentSizeObservers_;
     bool scrollEnabled_ = true;

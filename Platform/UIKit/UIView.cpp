@@ -605,6 +605,15 @@ bool UIView::resignFirstResponder() {
     return !window || window->firstResponder().get() != this || window->makeFirstResponder(nullptr);
 }
 
+bool UIView::endEditing(bool force) {
+    (void)force;
+    auto window = this->window();
+    auto responder = window ? window->firstResponder() : nullptr;
+    if (!responder || (responder.get() != this && !responder->isDescendant(*this)))
+        return true;
+    return responder->resignFirstResponder();
+}
+
 bool UIView::isFirstResponder() {
     auto window = this->window();
     return window && window->firstResponder().get() == this;
