@@ -587,6 +587,9 @@ bool UIView::isDescendant(const UIView& ancestor) const {
 }
 
 std::shared_ptr<UIWindow> UIView::window() {
+    // A view still being made (not yet shared) lies in no window.
+    if (weak_from_this().expired())
+        return nullptr;
     std::shared_ptr<UIView> root = std::static_pointer_cast<UIView>(shared_from_this());
     while (auto parent = root->superview())
         root = std::move(parent);

@@ -1,5 +1,5 @@
 #pragma once
-// Widget trees, a recording cell factory and a recording form screen for the form's cell tests.
+// Widget trees, a recording cell factory and a form screen in a drawer for the form's cell tests.
 
 #include <cstdint>
 #include <memory>
@@ -10,8 +10,11 @@
 
 #include "Orvane/Engine/Contract/Export.h"
 #include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 
 namespace form_test {
 
@@ -94,6 +97,30 @@ struct FormEngine {
         return tree;
     }
 
+    // A container node of `state` over the given subtrees.
+    WidgetTreeRef nestedTree(std::int64_t number, WidgetStatePtr state,
+                             std::vector<WidgetTreeRef> children) {
+        auto tree = std::make_shared<WidgetTree>();
+        tree->id = id(number);
+        tree->state = std::move(state);
+        tree->delegates = {orvane::view::delegates::container()};
+        tree->children = std::move(children);
+        return tree;
+    }
+    // A view (1) whose region (2) holds one labelled view per title (3, 4, ...): the tree of a
+    // tabbed form.
+    WidgetTreeRef tabbedTree(const std::vector<std::string>& titles) {
+        std::vector<WidgetTreeRef> tabs;
+        std::vector<std::int64_t> numbers;
+        for (const auto& title : titles) {
+            const auto number = static_cast<std::int64_t>(3 + tabs.size());
+            numbers.push_back(number);
+            tabs.push_back(containerTree(number, viewState({}, title, true), {}));
+        }
+        auto region = nestedTree(2, regionState(numbers, "qxRegion"), std::move(tabs));
+        return nestedTree(1, viewState({2}), {region});
+    }
+
     // The widget of the tree, built and opened on the screen; the current state has reached the
     // widget's subscribers when a cell subscribes and `drain` runs.
     template <class Widget>
@@ -113,15 +140,23 @@ struct FormEngine {
     orvane::testing::WidgetHarness harness;
 };
 
+// A plain cell with a name.
+class NamedCell : public FormCell {
+  public:
+    explicit NamedCell(std::string name) : name(std::move(name)) {}
+    const std::string name;
+};
+
 // Makes a plain cell per widget, named "qx-cell-<id>", and records the widgets it was asked for.
 // Each cell holds two subviews, the lower one tied to the upper one by a constraint that the cell
 // holds.
 class RecordingFactory : public FormCellFactory {
   public:
+    explicit RecordingFactory(std::weak_ptr<FormViewController> screen)
+        : FormCellFactory(std::move(screen)) {}
     std::shared_ptr<FormCell> makeCell(const std::shared_ptr<OrvaneWidget>& widget) override {
         made.push_back(widget->id());
-        auto cell = std::make_shared<FormCell>();
-        cell->setAccessibilityIdentifier("qx-cell-" + widget->id().toString());
+        auto cell = std::make_shared<NamedCell>("qx-cell-" + widget->id().toString());
         auto upper = UIView::make();
         auto lower = UIView::make();
         cell->addSubview(upper);
@@ -135,13 +170,19 @@ class RecordingFactory : public FormCellFactory {
     std::vector<std::shared_ptr<NSLayoutConstraint>> ties;
 };
 
-class RecordingScreen : public FormScreen {
-  public:
-    void showAdditionalInfo(const std::string& text,
-                            const std::shared_ptr<UIView>& anchor) override {
-        shown.emplace_back(text, anchor);
+// A form screen inside a drawer of its own, with a recording factory; the client's resources are
+// registered first.
+struct FormScreenInDrawer {
+    FormScreenInDrawer() {
+        registerClientBundle();
+        drawer = DrawerViewController::make();
+        screen = FormViewController::make();
+        screen->setDrawerViewController(drawer);
+        factory = std::make_shared<RecordingFactory>(screen);
     }
-    std::vector<std::pair<std::string, std::shared_ptr<UIView>>> shown;
+    std::shared_ptr<DrawerViewController> drawer;
+    std::shared_ptr<FormViewController> screen;
+    std::shared_ptr<RecordingFactory> factory;
 };
 
 }  // namespace form_test
