@@ -2,6 +2,7 @@
 // Widget trees, a recording cell factory and a form screen in a drawer for the form's cell tests.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,24 @@ namespace form_test {
 using orvane::view::WidgetStatePtr;
 using orvane::widgets::WidgetTree;
 using orvane::widgets::WidgetTreeRef;
+
+// Records every intent that reaches a widget, in its text form ("SetValue(value=...)"), as it
+// is offered; it handles none, leaving them to the widget's own delegates.
+class IntentSpy final : public orvane::view::WidgetViewModelDelegate {
+  public:
+    explicit IntentSpy(std::shared_ptr<std::vector<std::string>> seen) : seen_(std::move(seen)) {}
+    bool canHandle(const orvane::view::Intent& intent) const override {
+        seen_->push_back(intent.toString());
+        return false;
+    }
+    orvane::Task<void> handle(std::shared_ptr<orvane::view::WidgetViewModel>,
+                              orvane::view::IntentPtr, orvane::view::StateUpdate) override {
+        co_return;
+    }
+
+  private:
+    std::shared_ptr<std::vector<std::string>> seen_;
+};
 
 // The engine the cells' widgets live in; widget ids are numbered on its one screen.
 struct FormEngine {
@@ -96,6 +115,25 @@ struct FormEngine {
             tree->children->push_back(fieldTree(child));
         return tree;
     }
+
+    // A field leaf of state S whose intents `intents` records (besides the field delegates).
+    template <class S>
+    WidgetTreeRef spiedField(std::int64_t number, std::string value = "",
+                             const std::function<void(S&)>& change = nullptr) {
+        auto tree = harness.field<S>("qxField" + std::to_string(number), value);
+        tree->id = id(number);
+        if (change) {
+            auto state = std::make_shared<S>(static_cast<const S&>(*tree->state));
+            change(*state);
+            tree->state = state;
+        }
+        tree->delegates.push_back(
+            {"IntentSpy", [seen = intents] { return std::make_shared<IntentSpy>(seen); }});
+        return tree;
+    }
+    // The SetValue, Filter, Focus... intents spied so far, in order.
+    std::shared_ptr<std::vector<std::string>> intents =
+        std::make_shared<std::vector<std::string>>();
 
     // A container node of `state` over the given subtrees.
     WidgetTreeRef nestedTree(std::int64_t number, WidgetStatePtr state,
