@@ -20,7 +20,7 @@ WithClientResources::WithClientResources() {
 }
 
 FormScreenFixture::FormScreenFixture(const std::string& formFixture) {
-    server.install(caseApi);
+    server->install(caseApi);
     caseApi->useForm(formFixture);
 }
 
@@ -35,7 +35,7 @@ FormScreenFixture::~FormScreenFixture() {
 }
 
 bool FormScreenFixture::start() {
-    auto settings = VKAConfiguration::fromJSON(R"({"applicationURL": ")" + server.url("/kxweb") +
+    auto settings = VKAConfiguration::fromJSON(R"({"applicationURL": ")" + server->url("/kxweb") +
                                                R"(", "applicationAlias": "OrderApp",)"
                                                R"( "channelId": "mobile"})");
     if (!settings)
@@ -52,10 +52,11 @@ bool FormScreenFixture::start() {
     layout = std::make_shared<TabBarOrvaneLayout>();
     layout->setLayoutPresenter(presenter);
     presenter->initialize(layout);
-    layout->view()->setFrame(window->bounds());
     root->addChild(layout);
     window->setRootViewController(root);
     window->makeKeyAndVisible();
+    layout->view()->setFrame(root->view()->bounds());
+    root->view()->addSubview(layout->view());
     return pumpMainQueueUntil([&] { return layout->isInitialized(); });
 }
 
@@ -85,7 +86,7 @@ std::shared_ptr<FormViewController> FormScreenFixture::openForm() {
         std::chrono::seconds{20});
     drainMainQueue();
     if (!form || !form->rootCell()) {
-        for (const auto& request : server.requests())
+        for (const auto& request : server->requests())
             ADD_FAILURE() << "request " << request.method << " " << request.path;
         ADD_FAILURE() << "drawer children " << DrawerViewController::shared()->children().size()
                       << " form " << (form ? "yes" : "no");

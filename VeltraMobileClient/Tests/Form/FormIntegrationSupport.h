@@ -39,7 +39,8 @@ class FormScreenFixture : public VeltraTest, private WithClientResources {
     // The form screen the drawer shows now; null when it shows none.
     static std::shared_ptr<FormViewController> shownForm();
 
-    LocalServer server;
+    // Released to cut the connection: requests are then refused.
+    std::unique_ptr<LocalServer> server = std::make_unique<LocalServer>();
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     std::shared_ptr<OrvaneLayoutPresenter> presenter;
     std::shared_ptr<TabBarOrvaneLayout> layout;

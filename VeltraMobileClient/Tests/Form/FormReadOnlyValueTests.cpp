@@ -39,14 +39,15 @@ std::string describe(const std::vector<FieldValueListItemModel>& items) {
 class FormReadOnlyValueTest : public VeltraTest {
   protected:
     WidgetTreeRef hiddenField(std::int64_t number) {
-        return engine.spiedField<view::TextState>(number, "qxValue",
-                                                  [](view::TextState& state) { state.visible = false; });
+        return engine.spiedField<view::TextState>(
+            number, "qxValue", [](view::TextState& state) { state.visible = false; });
     }
     FormReadOnlyValueTest() { registerClientBundle(); }
 
     WidgetTreeRef address(std::optional<std::string> lineConfig) {
         return engine.containerTree(
-            1, engine.addressState({2}, true, lineConfig, "qxAddress", true, "Main St 1, Town"), {2});
+            1, engine.addressState({2}, true, lineConfig, "qxAddress", true, "Main St 1, Town"),
+            {2});
     }
 
     FormEngine engine;
@@ -60,12 +61,11 @@ TEST_F(FormReadOnlyValueTest, TheRowsOfReadOnlyWidgets) {
         const char* expected;
     };
     const Case cases[] = {
-        {"a view without children", [&] { return engine.containerTree(1, engine.viewState({}), {}); },
-         false, "valueList[]"},
+        {"a view without children",
+         [&] { return engine.containerTree(1, engine.viewState({}), {}); }, false, "valueList[]"},
         {"an invisible field, not observed", [&] { return hiddenField(1); }, false, ""},
         {"an invisible field, observed", [&] { return hiddenField(1); }, true, "text=qxValue"},
-        {"a single-line address", [&] { return address("single"); }, false,
-         "text=Main St 1, Town"},
+        {"a single-line address", [&] { return address("single"); }, false, "text=Main St 1, Town"},
         {"the same word in other letter case", [&] { return address("Single"); }, false,
          "valueList[text=]"},
         {"an address without configuration", [&] { return address(std::nullopt); }, false,
@@ -99,8 +99,8 @@ TEST_F(FormReadOnlyValueTest, AnObservedInvisibleFieldCarriesItsVisibility) {
     std::vector<bool> seen;
     sources->visibilityChangedSource->subscribeForPropertyChange(
         [&seen](const bool& visible) { seen.push_back(visible); });
-    auto shown = std::make_shared<view::TextState>(
-        static_cast<const view::TextState&>(*widget->state()));
+    auto shown =
+        std::make_shared<view::TextState>(static_cast<const view::TextState&>(*widget->state()));
     shown->visible = true;
     engine.publish(widget, shown);
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
@@ -152,8 +152,10 @@ TEST(FormStatusTag, TheWordsOfAStatusChooseItsColours) {
         const char* text;
     };
     const Case cases[] = {
-        {"Resolved-Completed", "#D4F7D5", "#156F35"}, {"Pending-Approval", "#F1E9FB", "#681FC3"},
-        {"Resolved-Rejected", "#FEEDE2", "#B54703"},  {"BLOCKED", "#FFDBDE", "#A6020D"},
+        {"Resolved-Completed", "#D4F7D5", "#156F35"},
+        {"Pending-Approval", "#F1E9FB", "#681FC3"},
+        {"Resolved-Rejected", "#FEEDE2", "#B54703"},
+        {"BLOCKED", "#FFDBDE", "#A6020D"},
         {"New", "#E9EEF3", "#4C5A67"},
     };
     for (const auto& c : cases) {

@@ -39,6 +39,8 @@ class FormViewPresenter final : public OrvaneFormView,
     void apply(const OrvaneFormEffect& effect) override;
     void destroy() override;
 
+    // The last state rendered, when it was ready.
+    std::shared_ptr<orvane::FormModelReady> readyState() const;
     void handleModelLoading(bool loading);
     void handleModelError(const std::optional<orvane::OrvaneError>& error);
 
@@ -55,7 +57,6 @@ class FormViewPresenter final : public OrvaneFormView,
     void setLoading(bool loading);
     void confirmClose(const OrvaneFormTask& confirmTask);
     void dismiss();
-    std::shared_ptr<orvane::FormModelReady> readyState() const;
 
     std::shared_ptr<FormViewController> formViewController_;
     UniqueFunction<void(bool)> pendingDismissDecision_;
