@@ -3,6 +3,8 @@
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -12,16 +14,27 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 
 namespace form_test {
 
 WithClientResources::WithClientResources() {
     registerClientBundle();
+    registerSDKBundle();
+    // The screen depends on no earlier test's theme, skin or proxies.
+    UIAppearance::resetAll();
+    MobileTheme::apply(std::nullopt);
+    UIScreen::setMainScreenBounds(CGRect::make(0, 0, 390, 844));
+    UIScreen::setMainScreenScale(2);
+    // The application's locale follows the engine's (the fixture's en-GB) from the start.
+    ApplicationLocaleManager::shared()->resetToDeviceSettings();
 }
 
 FormScreenFixture::FormScreenFixture(const std::string& formFixture) {
     server->install(caseApi);
     caseApi->useForm(formFixture);
+    window->setBackgroundColor(UIColor::whiteColor());
 }
 
 FormScreenFixture::~FormScreenFixture() {
@@ -29,6 +42,10 @@ FormScreenFixture::~FormScreenFixture() {
     drainMainQueue();
     if (layout)
         layout->dispose();
+    drainMainQueue();
+    window->setRootViewController(nullptr);
+    UIAppearance::resetAll();
+    ApplicationLocaleManager::shared()->resetToDeviceSettings();
     drainMainQueue();
     orvane::setUncaughtErrorHandler(nullptr);
     orvane::Logger::init(nullptr);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
@@ -16,6 +17,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/RichTextView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/BannerView.h"
 
@@ -24,6 +26,23 @@ namespace {
 using namespace form_test;
 
 const std::filesystem::path goldenFolder = "VeltraMobileClient/Tests/Form/Golden";
+const std::filesystem::path pictures = "VeltraMobileClient/Tests/Form/Pictures";
+
+// Every editor page under the view has rendered its first value, and every viewer page has
+// reported its content's height.
+bool pagesRendered(const UIView& view) {
+    if (const auto* rich = dynamic_cast<const RichTextView*>(&view)) {
+        if (!rich->isInitialValueRendered())
+            return false;
+        if (rich->mode() == RichTextView::Mode::viewer &&
+            !(rich->webView()->scrollView()->contentSize().height > 0))
+            return false;
+    }
+    for (const auto& child : view.subviews())
+        if (!pagesRendered(*child))
+            return false;
+    return true;
+}
 
 // Compares with the golden text; VELTRA_UPDATE_GOLDEN=1 rewrites it instead.
 ::testing::AssertionResult matchesGoldenText(const std::string& text, const std::string& name) {
@@ -103,6 +122,39 @@ TEST_F(FormScreenIntegrationTest, TheFixtureFormOpensInTheDrawerWithACellPerKind
     EXPECT_TRUE(matchesGoldenText(describeCells(form->rootCell()), "form_all_kinds.txt"));
 }
 
+TEST_F(FormScreenIntegrationTest, TheFormOfEveryKindAndItsValidationBannerLookAsDrawn) {
+    caseApi->setAnswer(
+        "PATCH", review,
+        {422,
+         R"({"errorClassification": "Validation fail", "localizedValue": "Fix the form",)"
+         R"( "errorDetails": [{"message": "Error_Validation_Fail",)"
+         R"( "localizedValue": "Name: Cannot be blank", "erroneousInputOutputIdentifier": "content",)"
+         R"( "erroneousInputOutputFieldInPage": ".OrdName"}]})",
+         {{"Content-Type", "application/json"}}});
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] {
+            window->layoutIfNeeded();
+            return pagesRendered(*form->rootCell());
+        },
+        std::chrono::seconds{20}));
+    drainMainQueue();
+    window->layoutIfNeeded();
+    ASSERT_GT(form->rootCell()->bounds().size.height, 844);
+    {
+        TestPictures::PictureOnFailure guard(*form->rootCell(), "form-all-kinds");
+        EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*form->rootCell()),
+                                                pictures / "form-all-kinds.png", {16, 0.003}));
+    }
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return form->errorCell()->superview() != nullptr; }));
+    drainMainQueue();
+    TestPictures::PictureOnFailure guard(*window, "form-validation-banner");
+    EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*window),
+                                            pictures / "form-validation-banner.png", {16, 0.003}));
+}
+
 TEST_F(FormScreenIntegrationTest, TheDrawerShowsInProgressUntilTheFormComes) {
     auto gate = caseApi->hold("POST", "/cases");
     ASSERT_TRUE(start());
@@ -124,7 +176,7 @@ TEST_F(FormScreenIntegrationTest, AServerValidationShowsTheBannerAndOpensTheGrou
          R"( "errorDetails": [{"message": "Error_Validation_Fail",)"
          R"( "localizedValue": "Street: Cannot be blank",)"
          R"( "erroneousInputOutputIdentifier": "content",)"
-         R"( "erroneousInputOutputFieldInPage": ".qxStreet"}]})",
+         R"( "erroneousInputOutputFieldInPage": ".OrdStreet"}]})",
          {{"Content-Type", "application/json"}}});
     auto form = openForm();
     ASSERT_NE(form, nullptr);

@@ -58,7 +58,12 @@ void FormWidgetCell::prepareSubviews() {
 }
 
 FormFieldWidgetCell::FormFieldWidgetCell(const std::shared_ptr<orvane::view::FieldWidget>& widget)
-    : FormWidgetCell(widget) {}
+    : FormWidgetCell(widget) {
+    // Empty, the helper line takes no room; the label inside it sets its height.
+    auto collapsed = helperTextView_->heightAnchor().constraintEqualToConstant(0);
+    collapsed->setPriority(UILayoutPriorityFittingSizeLevel);
+    collapsed->setActive(true);
+}
 
 std::shared_ptr<const orvane::view::FieldState> FormFieldWidgetCell::fieldState() const {
     return orvane::view::stateAs<orvane::view::FieldState>(widget()->state());
