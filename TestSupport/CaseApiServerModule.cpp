@@ -270,11 +270,12 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         return json(fixture("data_view_metadata.json"));
     if (is({"data_views", "*"}))
         return json(fixture("data_view.json"));
-    if (method == "GET" &&
-        (is({"cases", "*"}) || is({"assignments", "*"}) ||
-         is({"assignments", "*", "actions", "*"}) || is({"cases", "*", "actions", "*"}) ||
-         is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
+    if (method == "GET" && (is({"assignments", "*"}) || is({"assignments", "*", "actions", "*"}) ||
+                            is({"cases", "*", "actions", "*"})))
         return withETag(json(caseDocument()));
+    if (method == "GET" &&
+        (is({"cases", "*"}) || is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
+        return withETag(json(fixture("case.json")));
     if (method == "POST" && is({"cases"})) {
         Answer created = withETag(json(caseDocument(), 201));
         created.headers["Location"] = apiPath() + "/cases/O-1001";

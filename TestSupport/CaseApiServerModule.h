@@ -34,8 +34,8 @@ class CaseApiServerModule : public LocalServerModule {
     // case.json with the review view's children and label replaced, the fields and the content
     // added, and the created case going on with that review.
     static std::string caseWithForm(const std::string& formFixture);
-    // From now on the case, its assignments, actions and pages, a created case and refreshes
-    // answer with caseWithForm(formFixture).
+    // From now on assignments and their actions, a created case, submits and refreshes answer
+    // with caseWithForm(formFixture); the case itself, its views and the pages stay as they are.
     void useForm(const std::string& formFixture);
 
     struct Answer {

@@ -92,8 +92,11 @@ DemoServer::DemoServer(int port, bool payments)
         portal->setPaymentConfiguration(payment_->configurationJSON());
     }
     server_.install(portal);
-    server_.install(
-        std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp"));
+    // A created case goes on with a form of every field kind the native layout draws.
+    auto caseApi =
+        std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
+    caseApi->useForm("form_all_kinds.json");
+    server_.install(caseApi);
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
     if (auto bytes = fontBytes(); !bytes.empty())
         fonts->addFont("OpenSans-Regular", "OpenSans-Regular.ttf", std::move(bytes));
