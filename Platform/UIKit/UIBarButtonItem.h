@@ -1,7 +1,8 @@
 #pragma once
 // A button of a navigation or tool bar: a title or an image, a style, and a target-action pair
-// (the target held weakly, the action by its selector text). Libraries keep their own values on an
-// item under keys of their own (the platform's associated objects).
+// (the target held weakly, the action by its selector text, what it does as a handler), or a
+// flexible space between a tool bar's buttons. Libraries keep their own values on an item under
+// keys of their own (the platform's associated objects).
 
 #include <any>
 #include <functional>
@@ -21,11 +22,11 @@ class UIBarButtonItem {
     static std::shared_ptr<UIBarButtonItem> make(std::optional<std::string> title = std::nullopt) {
         return std::make_shared<UIBarButtonItem>(std::move(title));
     }
-    // A space that takes what the bar's other items leave.
+    // Takes what a tool bar's other items leave.
     static std::shared_ptr<UIBarButtonItem> flexibleSpace() {
-        auto item = make();
-        item->flexibleSpace_ = true;
-        return item;
+        auto space = make();
+        space->flexibleSpace_ = true;
+        return space;
     }
     bool isFlexibleSpace() const { return flexibleSpace_; }
 
@@ -39,16 +40,24 @@ class UIBarButtonItem {
     void setTarget(std::weak_ptr<void> target) { target_ = std::move(target); }
     const std::string& action() const { return action_; }
     void setAction(std::string action) { action_ = std::move(action); }
-    // What a tap on the item does while the target lives (bars that draw the item call it).
-    void setPerform(std::function<void(UIBarButtonItem&)> perform) {
-        perform_ = std::move(perform);
+    // The target, its action and what the action does, at once.
+    void setTarget(std::weak_ptr<void> target, std::string action,
+                   std::function<void(UIBarButtonItem&)> handler) {
+        target_ = std::move(target);
+        action_ = std::move(action);
+        handler_ = std::move(handler);
     }
-    // Runs the action when the target is alive; true when it ran.
-    bool performAction() {
-        if (!perform_ || !target_.lock())
+    // Runs the handler while the target lives, as a tap does; false when nothing ran.
+    bool sendAction() {
+        if (!handler_ || target_.expired())
             return false;
-        perform_(*this);
+        auto handler = handler_;
+        handler(*this);
         return true;
+    }
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) {
+        accessibilityIdentifier_ = std::move(identifier);
     }
 
     // The value stored under `key`, or null. Keys are addresses owned by the storing library.
@@ -66,7 +75,8 @@ class UIBarButtonItem {
     Style style_ = Style::plain;
     std::weak_ptr<void> target_;
     std::string action_;
-    std::function<void(UIBarButtonItem&)> perform_;
+    std::function<void(UIBarButtonItem&)> handler_;
+    std::string accessibilityIdentifier_;
     bool flexibleSpace_ = false;
     std::map<const void*, std::any> associated_;
 };

@@ -4,10 +4,36 @@
 
 #include "Platform/UIKit/UIControl.h"
 
+std::vector<std::pair<CGFloat, CGFloat>> toolbarItemPositions(
+    const std::vector<std::optional<CGFloat>>& widths, CGFloat width) {
+    std::vector<std::pair<CGFloat, CGFloat>> positions;
+    if (widths.empty())
+        return positions;
+    CGFloat fixed = 0;
+    std::size_t flexible = 0;
+    for (const auto& entry : widths) {
+        if (entry)
+            fixed += *entry;
+        else
+            ++flexible;
+    }
+    const CGFloat gaps = UIToolbar::itemSpacing * static_cast<CGFloat>(widths.size() - 1);
+    const CGFloat left = std::max<CGFloat>(0, width - 2 * UIToolbar::edgeMargin - gaps - fixed);
+    const CGFloat share = flexible ? left / static_cast<CGFloat>(flexible) : 0;
+    CGFloat x = UIToolbar::edgeMargin;
+    for (const auto& entry : widths) {
+        const CGFloat itemWidth = entry ? *entry : share;
+        positions.emplace_back(x, itemWidth);
+        x += itemWidth + UIToolbar::itemSpacing;
+    }
+    return positions;
+}
+
 void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
-    for (const auto& entry : entries_)
+    for (const auto& entry : entries_) {
         if (entry.button)
             entry.button->removeFromSuperview();
+    }
     entries_.clear();
     items_ = std::move(items);
     for (const auto& item : items_) {
@@ -17,11 +43,13 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
             button->setTitle(item->title());
             if (item->image())
                 button->setImage(item->image(), UIControlState::normal);
-            std::weak_ptr<UIBarButtonItem> weak = item;
-            button->addTarget(item, "performAction", UIControlEvent::touchUpInside,
-                              [weak](UIControl&) {
-                                  if (auto held = weak.lock())
-                                      held->performAction();
+            button->setTitleColor(tintColor());
+            button->setAccessibilityIdentifier(item->accessibilityIdentifier());
+            std::weak_ptr<UIBarButtonItem> weakItem = item;
+            button->addTarget(item, "sendAction", UIControlEvent::touchUpInside,
+                              [weakItem](UIControl&) {
+                                  if (auto tapped = weakItem.lock())
+                                      tapped->sendAction();
                               });
             addSubview(button);
             entry.button = std::move(button);
@@ -32,43 +60,20 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
 }
 
 std::shared_ptr<UIButton> UIToolbar::buttonFor(const UIBarButtonItem& item) const {
-    for (const auto& entry : entries_)
+    for (const auto& entry : entries_) {
         if (entry.item.get() == &item)
             return entry.button;
+    }
     return nullptr;
 }
 
-void UIToolbar::sizeToFit() {
-    CGRect frame = this->frame();
-    frame.size.height = height;
-    setFrame(frame);
+UIBarPosition UIToolbar::barPosition() {
+    auto told = delegate_.lock();
+    return told ? told->position(*this) : UIBarPosition::any;
 }
 
 CGSize UIToolbar::intrinsicContentSize() {
     return {noIntrinsicMetric, height};
-}
-
-std::vector<std::pair<CGFloat, CGFloat>> toolbarItemPositions(
-    const std::vector<std::optional<CGFloat>>& widths, CGFloat width) {
-    CGFloat fixed = 0;
-    std::size_t flexible = 0;
-    for (const auto& entry : widths) {
-        if (entry)
-            fixed += *entry;
-        else
-            ++flexible;
-    }
-    const CGFloat gaps = widths.empty() ? 0 : UIToolbar::itemSpacing * CGFloat(widths.size() - 1);
-    const CGFloat spare = std::max<CGFloat>(width - 2 * UIToolbar::edgeMargin - fixed - gaps, 0);
-    const CGFloat share = flexible > 0 ? spare / CGFloat(flexible) : 0;
-    std::vector<std::pair<CGFloat, CGFloat>> positions;
-    CGFloat x = UIToolbar::edgeMargin;
-    for (const auto& entry : widths) {
-        const CGFloat w = entry ? *entry : share;
-        positions.emplace_back(x, w);
-        x += w + UIToolbar::itemSpacing;
-    }
-    return positions;
 }
 
 void UIToolbar::layoutSubviews() {
@@ -80,10 +85,15 @@ void UIToolbar::layoutSubviews() {
         else
             widths.emplace_back(std::nullopt);
     }
-    const auto positions = toolbarItemPositions(widths, bounds().size.width);
+    const CGRect area = bounds();
+    const auto positions = toolbarItemPositions(widths, area.size.width);
+    // The buttons fill the bar's top 44 points; a bar stretched under a home indicator keeps
+    // them there.
+    const CGFloat rowHeight = std::min(area.size.height, height);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (const auto& button = entries_[i].button)
-            button->setFrame(
-                CGRect::make(positions[i].first, 0, positions[i].second, bounds().size.height));
+        if (entries_[i].button) {
+            entries_[i].button->setFrame(
+                CGRect::make(positions[i].first, 0, positions[i].second, rowHeight));
+        }
     }
 }

@@ -179,8 +179,12 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
     const bool appears = isAppeared();
     if (appears)
         controller->beginAppearanceTransition(true, true);
-    if (auto window = view()->window())
+    if (auto window = view()->window()) {
+        // A full-screen presentation covers the window.
+        if (controller->modalPresentationStyle() == UIModalPresentationStyle::fullScreen)
+            controller->view()->setFrame(window->bounds());
         window->addSubview(controller->view());
+    }
     observers_.notify(ObservedKey::presentedViewController);
     controller->observers_.notify(ObservedKey::presentingViewController);
     DispatchQueue::main()->async(

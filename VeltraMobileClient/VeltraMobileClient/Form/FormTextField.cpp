@@ -189,26 +189,22 @@ void FormTextField::keyboardType() {
 }
 
 void FormTextField::addNumberPadToolbar() {
-    auto toolbar = UIToolbar::make(CGRect::make(0, 0, 100, 100));
+    auto toolbar = UIToolbar::make();
     std::weak_ptr<FormTextField> weak = std::static_pointer_cast<FormTextField>(shared_from_this());
     auto plusMinus = UIBarButtonItem::make("\u00B1");
-    plusMinus->setTarget(weak);
-    plusMinus->setAction("plusMinusPressed");
-    plusMinus->setPerform([weak](UIBarButtonItem&) {
+    plusMinus->setTarget(weak, "plusMinusPressed", [weak](UIBarButtonItem&) {
         if (auto field = weak.lock())
             field->plusMinusPressed();
     });
     auto clear = UIBarButtonItem::make(VKTLocalizedString("Clear"));
-    clear->setTarget(weak);
-    clear->setAction("numberPadClear");
-    clear->setPerform([weak](UIBarButtonItem&) {
+    clear->setTarget(weak, "numberPadClear", [weak](UIBarButtonItem&) {
         if (auto field = weak.lock())
             field->numberPadClear();
     });
     toolbar->setItems({plusMinus, UIBarButtonItem::flexibleSpace(), clear});
     if (auto button = toolbar->buttonFor(*plusMinus))
         button->setAccessibilityLabel("plusMinusButton");
-    toolbar->sizeToFit();
+    toolbar->setFrame(CGRect::make(0, 0, 100, UIToolbar::height));
     numberPadToolbar_ = toolbar;
     setInputAccessoryView(toolbar);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The platform's Cocoa errors (domain "NSCocoaErrorDomain"): file and coding failures.
+// The platform's Cocoa errors (domain "NSCocoaErrorDomain"): file and coding failures, and a
+// user's cancel.
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,11 @@ class CocoaError : public Error {
     static constexpr std::int64_t coderReadCorrupt = 4864;
     static constexpr std::int64_t coderValueNotFound = 4865;
     static constexpr std::int64_t coderInvalidValue = 4866;
+    static constexpr std::int64_t userCancelled = 3072;
 
     // The description, when given, is the localized description; otherwise the user info is empty.
     explicit CocoaError(std::int64_t code, std::optional<std::string> description = std::nullopt);
+
+    // Without a description of its own, a user's cancel reads as the platform words it.
+    std::string localizedDescription() const override;
 };
