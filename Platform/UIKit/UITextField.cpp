@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/TextLayout.h"
 #include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 
@@ -158,6 +159,7 @@ bool UITextField::becomeFirstResponder() {
 
 void UITextField::didBecomeFirstResponder() {
     UIKeyboard::show();
+    UIScrollView::scrollToVisibleInEnclosingScrollView(*this);
     placeSideViews();
     if (auto delegate = this->delegate())
         delegate->textFieldDidBeginEditing(*this);

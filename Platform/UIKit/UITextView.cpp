@@ -194,6 +194,7 @@ void UITextView::didBecomeFirstResponder() {
     if (!editable_)
         return;
     UIKeyboard::show();
+    UIScrollView::scrollToVisibleInEnclosingScrollView(*this);
     setNeedsDisplay();
     if (auto delegate = this->delegate())
         delegate->textViewDidBeginEditing(*this);

@@ -11,6 +11,7 @@
 
 #include "Platform/UIKit/UIDatePicker.h"
 #include "Platform/UIKit/UIPickerView.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UISwitch.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
@@ -73,8 +74,8 @@ TEST_F(InputControls, ATextFieldOffersEachChangeInUTF16UnitsAndKeepsWhatItsDeleg
     field->insertText("\U0001F600");
     field->insertText("!");
     field->insertText("b");
-    EXPECT_EQ(delegate->offered, (std::vector<std::string>{"0+0:a", "1+0:\U0001F600", "3+0:!",
-                                                           "3+0:b"}));
+    EXPECT_EQ(delegate->offered,
+              (std::vector<std::string>{"0+0:a", "1+0:\U0001F600", "3+0:!", "3+0:b"}));
     EXPECT_EQ(field->text(), "a\U0001F600b");
     EXPECT_EQ(changes, 3);
 
@@ -241,6 +242,26 @@ TEST_F(InputControls, ADateWheelStepsByItsIntervalWithinItsLimits) {
     picker->setDatePickerMode(UIDatePicker::Mode::date);
     tap(*window, {195, 600 + 20});
     EXPECT_EQ(picker->date(), noon - 1h);
+}
+
+// As on the platform, a field that takes the keyboard inside a scroll view is scrolled into its
+// visible part, and again when the inset for the keyboard shrinks that part.
+TEST_F(InputControls, AFocusedFieldIsScrolledIntoTheScrollViewsVisiblePart) {
+    auto scroll = UIScrollView::make();
+    scroll->setFrame(CGRect::make(0, 0, 390, 600));
+    scroll->setContentSize({390, 1500});
+    window->addSubview(scroll);
+    auto field = UITextField::make();
+    field->setFrame(CGRect::make(0, 700, 390, 40));
+    scroll->addSubview(field);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(scroll->contentOffset().y, 140);
+    scroll->setContentInset({0, 0, 300, 0});
+    EXPECT_EQ(scroll->contentOffset().y, 440);
+    field->resignFirstResponder();
+    scroll->setContentInset({});
+    EXPECT_EQ(scroll->contentOffset().y, 440);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextAreaCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 
 namespace {
@@ -209,6 +210,56 @@ TEST_F(FormFieldCellTest, TheAutocompleteFiltersOnceATenthOfASecondAfterTheLastK
     engine.drain();
     EXPECT_EQ(intentsNamed("Filter"), std::vector<std::string>{"Filter(filter=)"});
     EXPECT_EQ(intentsNamed("SetValue"), std::vector<std::string>{"SetValue(value=BER)"});
+}
+
+// The option list opens inside the shared drawer; a tapped option clears the filter, sends its
+// key and, as the list goes, unfocuses the field; the drawer's back button sends no value.
+TEST_F(FormFieldCellTest, APickedOptionClearsTheFilterSendsItsKeyAndUnfocusesTheField) {
+    auto cell = show<FormAutocompleteCell>(
+        engine.spiedField<view::AutoCompleteState>(1, "", [](view::AutoCompleteState& state) {
+            state.label = "City";
+            state.options = {{"AMS", "Amsterdam"}, {"BER", "Berlin"}};
+        }));
+    ASSERT_NE(cell, nullptr);
+    SharedDrawerShown shown;
+    const auto& drawer = DrawerViewController::shared();
+    const auto list = [] { return SharedDrawerShown::child<FormAutocompleteView>(); };
+    const auto sent = [&] {
+        std::vector<std::string> names;
+        for (const auto& intent : *engine.intents)
+            if (intent.rfind("Filter", 0) == 0 || intent.rfind("SetValue", 0) == 0 ||
+                intent.rfind("Unfocus", 0) == 0)
+                names.push_back(intent);
+        return names;
+    };
+
+    cell->showAutocomplete();
+    drainMainQueue();
+    engine.drain();
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->title(), "City");
+    EXPECT_EQ(std::count(engine.intents->begin(), engine.intents->end(), "Focus"), 1);
+    engine.intents->clear();
+    list()->selectRow(1);
+    drainMainQueue();
+    engine.drain();
+    const auto picked = sent();
+    ASSERT_EQ(picked.size(), 3u);
+    EXPECT_EQ(picked[0], "Filter(filter=)");
+    EXPECT_EQ(picked[1], "SetValue(value=BER)");
+    EXPECT_EQ(picked[2].rfind("Unfocus", 0), 0u);
+    EXPECT_EQ(list(), nullptr);
+
+    // Back without a choice: only the unfocus.
+    cell->showAutocomplete();
+    drainMainQueue();
+    engine.intents->clear();
+    drawer->popChild();
+    drainMainQueue();
+    engine.drain();
+    const auto back = sent();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].rfind("Unfocus", 0), 0u);
 }
 
 }  // namespace

@@ -3,13 +3,21 @@
 #include "Orvane/WidgetModel/ContainerStates.h"
 #include "Orvane/WidgetModel/FieldStates.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UITextView.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/PropertyObserver.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 
 namespace {
 
@@ -36,6 +44,21 @@ std::string describe(const std::vector<FieldValueListItemModel>& items) {
     return text;
 }
 
+// The texts of every label under a view, in order.
+void labelTexts(const UIView& view, std::vector<std::string>& texts) {
+    if (const auto* label = dynamic_cast<const UILabel*>(&view); label && label->text())
+        texts.push_back(*label->text());
+    if (const auto* button = dynamic_cast<const UIButton*>(&view); button && button->currentTitle())
+        texts.push_back(*button->currentTitle());
+    if (const auto* text = dynamic_cast<const UITextView*>(&view))
+        texts.push_back(text->text());
+    for (const auto& child : view.subviews())
+        labelTexts(*child, texts);
+}
+
+// The context of a field inside a form.
+struct InForm : FormGadgetContext {};
+
 class FormReadOnlyValueTest : public VeltraTest {
   protected:
     WidgetTreeRef hiddenField(std::int64_t number) {
@@ -48,6 +71,14 @@ class FormReadOnlyValueTest : public VeltraTest {
         return engine.containerTree(
             1, engine.addressState({2}, true, lineConfig, "qxAddress", true, "Main St 1, Town"),
             {2});
+    }
+
+    // The intents spied so far whose text starts with `name`.
+    std::size_t intentsNamed(const std::string& name) const {
+        std::size_t count = 0;
+        for (const auto& intent : *engine.intents)
+            count += intent.rfind(name, 0) == 0;
+        return count;
     }
 
     FormEngine engine;
@@ -165,6 +196,146 @@ TEST(FormStatusTag, TheWordsOfAStatusChooseItsColours) {
         EXPECT_EQ(text, c.text);
     }
     EXPECT_EQ(upperCased("straße"), "STRASSE");
+}
+
+// E-mail and phone values open as "mailto://" and "tel://" links, URLs as they are; a value that
+// is empty or makes no URL stays plain text.
+TEST_F(FormReadOnlyValueTest, LinkValuesOpenTheirSchemesAndOtherwiseStayPlain) {
+    struct Case {
+        const char* name;
+        std::function<WidgetTreeRef()> tree;
+        const char* opens;  // nothing: plain text
+    };
+    const Case cases[] = {
+        {"an e-mail address",
+         [&] { return engine.spiedField<view::EmailState>(1, "qx@example.test"); },
+         "mailto://qx@example.test"},
+        {"a phone number", [&] { return engine.spiedField<view::PhoneState>(1, "+31612345678"); },
+         "tel://+31612345678"},
+        {"a URL", [&] { return engine.spiedField<view::UrlState>(1, "https://qx.example.test/a"); },
+         "https://qx.example.test/a"},
+        {"an empty e-mail address", [&] { return engine.spiedField<view::EmailState>(1, ""); },
+         nullptr},
+        {"a URL with a space", [&] { return engine.spiedField<view::UrlState>(1, "qx qy"); },
+         nullptr},
+    };
+    // Links open from the key window's screen.
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    window->setRootViewController(UIViewController::make());
+    window->makeKeyAndVisible();
+    auto context = std::make_shared<InForm>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widget = engine.makeWidget<view::Widget>(c.tree());
+        engine.drain();
+        const auto items = FieldValueListItemModel::dispatch(widget, false, context);
+        ASSERT_EQ(items.size(), 1u);
+        // The row's view takes a tap on the value exactly when the value opens a link.
+        const auto row = FieldView::make();
+        row->setField(*items.front().field());
+        row->updateValueView();
+        const auto link = std::dynamic_pointer_cast<LinkValueView>(row->valueView());
+        ASSERT_NE(link, nullptr);
+        if (!c.opens) {
+            EXPECT_FALSE(link->linkHandler());
+            continue;
+        }
+        ASSERT_TRUE(link->linkHandler());
+        const auto before = UIApplication::shared()->openedURLs().size();
+        link->linkTapped();
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] { return UIApplication::shared()->openedURLs().size() > before; }));
+        EXPECT_EQ(UIApplication::shared()->openedURLs().back().absoluteString(), c.opens);
+    }
+}
+
+// A tap on a read-only operator shows the user sheet in the drawer, which asks the engine for the
+// profile once and shows its rows when it comes; a later tap shows the fetched profile at once.
+TEST_F(FormReadOnlyValueTest, TheUserSheetFetchesTheProfileOnce) {
+    SharedDrawerShown shown;
+    const auto& drawer = DrawerViewController::shared();
+
+    auto widget = engine.makeWidget<view::Widget>(
+        engine.spiedField<view::CaseOperatorState>(1, "Ada Lovelace"));
+    engine.drain();
+    auto context = std::make_shared<InForm>();
+    const auto tapUser = [&] {
+        const auto items = FieldValueListItemModel::dispatch(widget, false, context);
+        ASSERT_EQ(items.size(), 1u);
+        const auto* user = std::get_if<UserValueViewConfig>(&items.front().field()->value);
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->userName, "Ada Lovelace");
+        user->linkHandler();
+        drainMainQueue();
+        engine.drain();
+    };
+    const auto sheet = [] { return SharedDrawerShown::child<UserDetailsController>(); };
+    tapUser();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(std::holds_alternative<UserDetailsController::Loading>(sheet()->state()));
+    EXPECT_EQ(intentsNamed("FetchDetails"), 1u);
+
+    auto fetched = std::make_shared<view::CaseOperatorState>(
+        static_cast<const view::CaseOperatorState&>(*widget->state()));
+    fetched->details = view::OperatorDetails{"Ada Lovelace", "ada@example.test"};
+    engine.publish(widget, fetched);
+    ASSERT_TRUE(std::holds_alternative<UserDetailsController::Loaded>(sheet()->state()));
+    std::vector<std::string> texts;
+    labelTexts(*sheet()->view(), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Email"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ada@example.test"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Position"), texts.end());
+    EXPECT_EQ(drawer->title(), "Ada Lovelace");
+
+    drawer->popChild();
+    tapUser();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(std::holds_alternative<UserDetailsController::Loaded>(sheet()->state()));
+    EXPECT_EQ(intentsNamed("FetchDetails"), 1u);
+}
+
+template <class S>
+std::shared_ptr<view::WidgetState> make() {
+    return std::make_shared<S>();
+}
+
+// Values the client cannot read as their kind show as the server sent them.
+TEST(FormFieldTexts, UnreadableDatesAndNumbersShowAsSent) {
+    registerClientBundle();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<view::WidgetState>()> state;
+        const char* value;
+        bool formatted;
+    };
+    const Case cases[] = {
+        {"a date", make<view::DateState>, "2026-12-24", true},
+        {"a month past December", make<view::DateState>, "2026-13-01", false},
+        {"a date in words", make<view::DateState>, "Christmas", false},
+        {"a date-time", make<view::DateTimeState>, "2026-12-24T10:30:00.000Z", true},
+        {"a date-time without its time", make<view::DateTimeState>, "2026-12-24T", false},
+        {"an hour past 23", make<view::TimeState>, "25:00:00", false},
+        {"an amount in euros",
+         [] {
+             auto state = std::make_shared<view::CurrencyState>();
+             state->isoCode = "EUR";
+             return std::static_pointer_cast<view::WidgetState>(state);
+         },
+         "1234.5", true},
+        {"a decimal with two points", make<view::DecimalState>, "1.2.3", false},
+        {"an integer with letters", make<view::IntegerState>, "12qx", false},
+        {"a currency amount in words", make<view::CurrencyState>, "ten", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = c.state();
+        dynamic_cast<view::FieldState&>(*state).value = c.value;
+        const auto shown = field_texts::displayText(*state);
+        if (c.formatted)
+            EXPECT_NE(shown, c.value);
+        else
+            EXPECT_EQ(shown, c.value);
+    }
 }
 
 }  // namespace

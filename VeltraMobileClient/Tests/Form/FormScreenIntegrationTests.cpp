@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
@@ -15,6 +16,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormErrorCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/RichTextView.h"
@@ -153,6 +156,47 @@ TEST_F(FormScreenIntegrationTest, TheFormOfEveryKindAndItsValidationBannerLookAs
     TestPictures::PictureOnFailure guard(*window, "form-validation-banner");
     EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*window),
                                             pictures / "form-validation-banner.png", {16, 0.003}));
+}
+
+// The focused field is moved above what covers the form's bottom: the software keyboard for a
+// text field near the end, the picker board for the last picker.
+TEST_F(FormScreenIntegrationTest, TheFocusedFieldLiesAboveTheKeyboardAndThePickerBoard) {
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    window->layoutIfNeeded();
+    const auto inWindow = [](const UIView& view) {
+        return view.convertRect(view.bounds(), nullptr);
+    };
+    const CGRect scroll = inWindow(*form->scrollView());
+
+    auto reference = cellLabelled<FormTextFieldCell>(form->rootCell(), "Reference");
+    ASSERT_NE(reference, nullptr);
+    const auto field = reference->textField();
+    ASSERT_GT(inWindow(*field).origin.y, window->bounds().size.height - UIKeyboard::height)
+        << "the field starts where the keyboard will cover it";
+    ASSERT_TRUE(field->becomeFirstResponder());
+    drainMainQueue();
+    window->layoutIfNeeded();
+    const auto keyboard = UIKeyboard::frameInScreen();
+    ASSERT_TRUE(keyboard.has_value());
+    EXPECT_LE(inWindow(*field).origin.y + inWindow(*field).size.height, keyboard->origin.y);
+    EXPECT_GE(inWindow(*field).origin.y, scroll.origin.y);
+    field->resignFirstResponder();
+    drainMainQueue();
+
+    auto size = cellLabelled<FormPickerCell>(form->rootCell(), "Size");
+    ASSERT_NE(size, nullptr);
+    size->showPicker();
+    clock().advance(std::chrono::seconds(1));
+    drainMainQueue();
+    window->layoutIfNeeded();
+    const auto& board = form->pickerBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->state(), FormPickerBoard::State::shown);
+    const CGRect boardFrame = inWindow(*board->view());
+    const CGRect picked = inWindow(*size->textField());
+    EXPECT_LE(picked.origin.y + picked.size.height, boardFrame.origin.y);
+    EXPECT_GE(picked.origin.y, scroll.origin.y);
 }
 
 TEST_F(FormScreenIntegrationTest, TheDrawerShowsInProgressUntilTheFormComes) {

@@ -5,11 +5,13 @@
 #include "Orvane/Engine/Contract/ScreenModels.h"
 #include "Orvane/WidgetModel/ContainerStates.h"
 #include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/WidgetModel/SelectableStates.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
@@ -52,6 +54,83 @@ TEST_F(FormScreenTest, ATabIsMarkedWhileAFieldInsideItHasAnError) {
     fixed->fieldErrors.clear();
     engine.publish(second, fixed);
     EXPECT_TRUE(cell->tabs()[1]->errorMark()->isHidden());
+}
+
+// Which row of the factory's tables takes a widget, by its kind and the parts of its state that
+// decide; kinds the client does not draw yet take the placeholder row.
+TEST_F(FormScreenTest, TheFactoryChoosesACellByKindAndState) {
+    using UserMode = view::UserReferenceState::RenderMode;
+    const auto user = [&](UserMode mode) {
+        return engine.spiedField<view::UserReferenceState>(
+            1, "", [mode](view::UserReferenceState& state) { state.renderMode = mode; });
+    };
+    const auto view = [&](bool editable, std::optional<std::string> templateName) {
+        auto state = std::static_pointer_cast<view::ViewWidgetState>(
+            std::const_pointer_cast<view::WidgetState>(engine.viewState({})));
+        state->editable = editable;
+        state->templateName = std::move(templateName);
+        return engine.containerTree(1, state, {});
+    };
+    struct Case {
+        const char* name;
+        std::function<WidgetTreeRef()> tree;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"a text field", [&] { return engine.spiedField<view::TextState>(1); },
+         "FormTextFieldCell"},
+        {"a decimal", [&] { return engine.spiedField<view::DecimalState>(1); },
+         "FormTextFieldCell"},
+        {"a text area", [&] { return engine.spiedField<view::TextAreaState>(1); },
+         "FormTextAreaCell"},
+        {"a date", [&] { return engine.spiedField<view::DateState>(1); }, "FormPickerCell"},
+        {"a time", [&] { return engine.spiedField<view::TimeState>(1); }, "FormPickerCell"},
+        {"a drop-down", [&] { return engine.spiedField<view::DropDownState>(1); },
+         "FormPickerCell"},
+        {"a user as a drop-down", [&] { return user(UserMode::DROPDOWN); }, "FormPickerCell"},
+        {"a user as a search box", [&] { return user(UserMode::SEARCH_BOX); },
+         "FormAutocompleteCell (search box)"},
+        {"an autocomplete", [&] { return engine.spiedField<view::AutoCompleteState>(1); },
+         "FormAutocompleteCell"},
+        {"a check box", [&] { return engine.spiedField<view::CheckboxState>(1); },
+         "FormSwitchCell"},
+        {"radio buttons", [&] { return engine.spiedField<view::RadioButtonsState>(1); },
+         "FormRadioButtonCell"},
+        {"rich text", [&] { return engine.spiedField<view::RichTextState>(1); },
+         "FormRichTextCell"},
+        {"a phone with its country code",
+         [&] {
+             return engine.spiedField<view::PhoneState>(
+                 1, "", [](view::PhoneState& state) { state.showCountryCode = true; });
+         },
+         "FormPhoneFieldCell"},
+        {"a phone without",
+         [&] {
+             return engine.spiedField<view::PhoneState>(
+                 1, "", [](view::PhoneState& state) { state.showCountryCode = false; });
+         },
+         "FormDomesticNumberCell"},
+        {"a location", [&] { return engine.spiedField<view::LocationState>(1); },
+         "FormUnknownCell (later)"},
+        {"an attachment", [&] { return engine.spiedField<view::AttachmentState>(1); },
+         "FormUnknownCell (later)"},
+        {"an editable view", [&] { return view(true, std::nullopt); }, "FormContainerCell"},
+        {"a read-only view", [&] { return view(false, std::nullopt); }, "FormValueListCell"},
+        {"a tabbed view", [&] { return view(true, "HierarchicalForm"); },
+         "FormTabbedContainerCell"},
+        {"a group", [&] { return engine.containerTree(1, engine.groupState({}, true, "qx"), {}); },
+         "FormGroupCell"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widget = engine.makeWidget<view::Widget>(c.tree());
+        engine.drain();
+        EXPECT_EQ(FormCellFactory::chosenRow(*widget), c.row);
+        auto cell = form.screen->cellFactory()->createCell(widget);
+        ASSERT_NE(cell, nullptr);
+        const std::string row = c.row;
+        EXPECT_EQ(cell->kind(), row.substr(0, row.find(' ')));
+    }
 }
 
 // A keystroke's state reaches the edited field's cell alone: one cell lays out again, inside

@@ -11,6 +11,9 @@
 
 #include "Orvane/Engine/Contract/Export.h"
 #include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
@@ -221,6 +224,34 @@ struct FormScreenInDrawer {
     std::shared_ptr<DrawerViewController> drawer;
     std::shared_ptr<FormViewController> screen;
     std::shared_ptr<RecordingFactory> factory;
+};
+
+// The application's shared drawer showing a plain screen over a native layout in a key window of
+// its own, so that cells can push their child screens (option lists, user sheets) into it.
+struct SharedDrawerShown {
+    SharedDrawerShown() {
+        layout->view()->setFrame(window->bounds());
+        root->addChild(layout);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        DrawerViewController::shared()->requestPresentation(UIViewController::make(), false);
+        drainMainQueue();
+    }
+    ~SharedDrawerShown() {
+        DrawerViewController::shared()->close();
+        drainMainQueue();
+    }
+    // The child screen the drawer shows now, if it is a C.
+    template <class C>
+    static std::shared_ptr<C> child() {
+        const auto& presenter = DrawerViewController::shared()->childPresenter();
+        return std::dynamic_pointer_cast<C>(presenter ? presenter->childController() : nullptr);
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    std::shared_ptr<UIViewController> root = UIViewController::make();
+    std::shared_ptr<OrvaneLayout> layout =
+        makeNativeLayout<OrvaneLayout>(std::make_shared<RecordingEngine>());
 };
 
 }  // namespace form_test

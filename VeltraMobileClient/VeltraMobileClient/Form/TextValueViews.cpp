@@ -84,6 +84,9 @@ bool TextValueView::canPerformAction(std::string_view action) const {
 
 std::shared_ptr<LinkValueView> LinkValueView::make(Config config) {
     auto view = std::make_shared<LinkValueView>(std::move(config));
+    // Placed once the view is owned: adding a subview reaches the view's own shared pointer.
+    ::addSubview(*view, view->valueView_, {}, {}, Constraint::allEdges());
+    view->refresh();
     view->linkRecognizer_ = tapCalling(view, &LinkValueView::linkTapped);
     view->valueView_->addGestureRecognizer(view->linkRecognizer_);
     if (view->config_.changeSources && view->config_.changeSources->valueChangedSource) {
@@ -99,10 +102,7 @@ std::shared_ptr<LinkValueView> LinkValueView::make(Config config) {
 
 LinkValueView::LinkValueView(Config config)
     : config_(std::move(config)),
-      valueView_(TextValueView::make({config_.getDisplayText(), std::nullopt, std::nullopt})) {
-    ::addSubview(*this, valueView_, {}, {}, Constraint::allEdges());
-    refresh();
-}
+      valueView_(TextValueView::make({config_.getDisplayText(), std::nullopt, std::nullopt})) {}
 
 void LinkValueView::refresh() {
     linkHandler_ = config_.createLinkHandler ? config_.createLinkHandler() : nullptr;
