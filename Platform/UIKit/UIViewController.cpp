@@ -10,6 +10,9 @@
 
 namespace {
 
+// A page sheet leaves a strip of the window above it.
+constexpr CGFloat sheetTopGap = 10;
+
 void requireMainThread() {
     veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
 }
@@ -180,9 +183,7 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
     if (appears)
         controller->beginAppearanceTransition(true, true);
     if (auto window = view()->window()) {
-        // A full-screen presentation covers the window.
-        if (controller->modalPresentationStyle() == UIModalPresentationStyle::fullScreen)
-            controller->view()->setFrame(window->bounds());
+        controller->view()->setFrame(controller->presentedFrame(*window));
         window->addSubview(controller->view());
     }
     observers_.notify(ObservedKey::presentedViewController);
@@ -195,6 +196,17 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
             if (completion)
                 completion();
         });
+}
+
+CGRect UIViewController::presentedFrame(const UIView& window) const {
+    const CGRect bounds = window.bounds();
+    if (modalPresentationStyle_ == UIModalPresentationStyle::fullScreen ||
+        modalPresentationStyle_ == UIModalPresentationStyle::none) {
+        return bounds;
+    }
+    const CGFloat top = std::min(bounds.size.height, window.safeAreaInsets().top + sheetTopGap);
+    return CGRect::make(bounds.origin.x, bounds.origin.y + top, bounds.size.width,
+                        bounds.size.height - top);
 }
 
 void UIViewController::dismiss(bool /*animated*/, UniqueFunction<void()> completion) {
