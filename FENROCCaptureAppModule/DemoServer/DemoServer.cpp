@@ -117,8 +117,10 @@ DemoServer::DemoServer(int port, Features features)
         portal->setPayment(payment_->configurationJSON(), payment_->scenarioPath());
     }
     server_.install(portal);
+    // A created case goes on with a form of every field kind the native layout draws.
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
+    caseApi->useForm("form_all_kinds.json");
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
     server_.install(caseApi);
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");

@@ -533,6 +533,57 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     }
 }
 
+// The native layout as a person uses it through the screen's commands: the Create tab's sheet
+// creates a case, whose form of every field kind opens in the drawer; the picture shows it.
+TEST_F(ProgramBrowserTest, ATappedCreateActionOpensTheCasesFormInTheDrawer) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    const std::string legacy = R"("layout": { "type": "legacy" })";
+    ASSERT_NE(configuration.find(legacy), std::string::npos);
+    configuration.replace(configuration.find(legacy), legacy.size(),
+                          R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
+                             "channelId": "mobile")");
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Create"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Create").status, 200) << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Order"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Order").status, 200) << program->output();
+    ASSERT_EQ(screen->wait({{"text", "New Order (O-1001) - Review"}}).status, 200)
+        << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Ada Lovelace"}}).status, 200) << program->output();
+
+    // Typed into the form's first field, and the keyboard put away with its return key.
+    ASSERT_EQ(screen->tapText("Ada Lovelace").status, 200);
+    ASSERT_EQ(screen->type(" King").status, 200);
+    ASSERT_EQ(screen->key("return").status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Ada Lovelace King"}}).status, 200);
+
+    // The picture is no blank page: the drawer's white sheet holds the form's dark texts.
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const auto image =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(image);
+    const auto& bitmap = *image->bitmap();
+    std::size_t dark = 0, light = 0;
+    for (std::size_t y = 0; y < bitmap.height; ++y)
+        for (std::size_t x = 0; x < bitmap.width; ++x) {
+            const auto& pixel = bitmap.at(x, y);
+            const int sum = pixel.red + pixel.green + pixel.blue;
+            dark += sum < 200;
+            light += sum > 700;
+        }
+    EXPECT_GT(dark, bitmap.width * bitmap.height / 200) << "no text in the picture";
+    EXPECT_GT(light, bitmap.width * bitmap.height / 4) << "no drawer in the picture";
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 // A person fixes the file: the line names it and where it stops being JSON, and the run ends
 // with a status that says it failed.
 TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
