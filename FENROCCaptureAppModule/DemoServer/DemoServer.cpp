@@ -131,11 +131,13 @@ DemoServer::DemoServer(int port, Features features)
     if (features_.payments) {
         payment_ = std::make_shared<DemoPaymentModule>(serverPath);
         server_.install(payment_);
-        portal->setPaymentConfiguration(payment_->configurationJSON());
+        portal->setPayment(payment_->configurationJSON(), payment_->scenarioPath());
     }
     server_.install(portal);
+    // A created case goes on with a form of every field kind the native layout draws.
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
+    caseApi->useForm("form_all_kinds.json");
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
     server_.install(caseApi);
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
@@ -211,6 +213,10 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
         }
         writeFile(target / entry.path().filename(), text);
     }
+}
+
+void DemoServer::setDeviceLogLevel(const std::string& level) {
+    deviceLogs_->setCheckAnswer(boost::json::serialize(boost::json::object{{"logLevel", level}}));
 }
 
 std::string DemoServer::paymentEnvironment() const {

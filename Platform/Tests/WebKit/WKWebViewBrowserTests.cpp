@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
@@ -565,6 +569,82 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
     webView->deleteBackward();
     webView->insertText("e");
     ASSERT_TRUE(waitForScript("document.getElementById('field').value === 'qx-e'"));
+}
+
+// A granted local file loads under its own origin; a file beside it, or a grant that does not
+// cover the file, loads nothing. The scroll view's content follows the page's size.
+TEST_F(WebKitBrowserTest, AGrantedFileLoadsAloneAndItsPageSizesTheContent) {
+    const auto folder = home().root() / "qx-pages";
+    std::filesystem::create_directories(folder / "inner");
+    const auto page = folder / "inner" / "page.html";
+    std::ofstream(page) << "<html><body style='margin:0'><div id='tall' style='height:1500px'>qx"
+                           "</div></body></html>";
+    std::ofstream(folder / "inner" / "beside.txt") << "qx-beside";
+    std::ofstream(folder / "secret.txt") << "qx-secret";
+
+    EXPECT_EQ(webView->loadFileURL(URL::fileURL(page), URL::fileURL(folder / "secret.txt")),
+              nullptr);
+    EXPECT_EQ(webView->loadFileURL(URL::fileURL(folder / "inner" / ".." / "secret.txt"),
+                                   URL::fileURL(page)),
+              nullptr);
+    EXPECT_EQ(webView->loadFileURL(*URL::make("https://app.test/page.html"), URL::fileURL(page)),
+              nullptr);
+
+    navigation->clear();
+    ASSERT_NE(webView->loadFileURL(URL::fileURL(page), URL::fileURL(page)), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
+    ASSERT_EQ(navigation->events.back(), "finish");
+    EXPECT_EQ(webView->url()->path(), std::filesystem::weakly_canonical(page).string());
+    EXPECT_EQ(evaluateText("document.getElementById('tall').textContent"), "qx");
+    const auto status = [&](const std::string& path) {
+        return settlePromise(*webView, "fetch('" + path + "').then(r => r.status)");
+    };
+    EXPECT_EQ(status("page.html"), "ok:200");
+    EXPECT_EQ(status("beside.txt"), "ok:404");
+    EXPECT_EQ(status("../secret.txt"), "ok:404");
+    EXPECT_EQ(status("%2e%2e/secret.txt"), "ok:404");
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return webView->scrollView()->contentSize().height >= 1500; }));
+
+    // A folder grant covers what lies below it, and nothing above.
+    navigation->clear();
+    ASSERT_NE(webView->loadFileURL(URL::fileURL(page), URL::fileURL(folder / "inner")), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
+    EXPECT_EQ(status("beside.txt"), "ok:200");
+    EXPECT_EQ(status("../secret.txt"), "ok:404");
+}
+
+// The program's screen draws at twice the points and asks for pictures of the page all the time,
+// from before it has loaded: a tap while a picture is being taken still lands where the finger
+// is, and the picture asked for before the load comes once the page is there.
+TEST_F(WebKitBrowserTest, ATapDuringASnapshotLandsWhereTheFingerIsOnATwiceScaledScreen) {
+    const auto scale = UIScreen::mainScreenScale();
+    UIScreen::setMainScreenScale(2);
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    webView->setFrame(window->bounds());
+    window->addSubview(webView);
+    window->layoutIfNeeded();
+    handler->page(indexURL,
+                  "<body style='margin:0'><a href='http://app.test/next.html' "
+                  "style='position:absolute;left:200px;top:300px;width:100px;height:40px;"
+                  "display:block'>Go</a></body>");
+    handler->page("http://app.test/next.html", "<title>next</title>");
+    bool early = false;
+    webView->takeSnapshot([&](auto) { early = true; });
+    ASSERT_TRUE(loadAndWait(indexURL));
+    bool pictured = false;
+    webView->takeSnapshot([&](auto picture) { pictured = picture.isSuccess(); });
+    auto touch = std::make_shared<UITouch>();
+    for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow({250, 320});
+        window->sendEvent(UIEvent{{touch}});
+    }
+    const bool followed = waitForScript("document.title === 'next'");
+    UIScreen::setMainScreenScale(scale);
+    EXPECT_TRUE(followed);
+    EXPECT_TRUE(early);
+    EXPECT_TRUE(pictured);
 }
 
 // The screen takes a picture of the page after every input. Link after link, each tapped while
