@@ -182,8 +182,7 @@ TEST_F(ListViewHostTest, AFailedLoadKeepsTheItemsShown) {
 
 TEST_F(ListViewHostTest, AScreenGoneWhileAPageLoadsTakesNothingIn) {
     open(true, 3);
-    std::shared_ptr<TestGate> gate =
-        caseApi->hold("POST", "/data_views/D_qxOrders");
+    std::shared_ptr<TestGate> gate = caseApi->hold("POST", "/data_views/D_qxOrders");
     const std::shared_ptr<view::ListViewWidget> shownList = list();
     const view::WidgetStatePtr before = shownList->state();
     const std::size_t sent = harness.engine->sent.size();
@@ -193,7 +192,9 @@ TEST_F(ListViewHostTest, AScreenGoneWhileAPageLoadsTakesNothingIn) {
     harness.dispatchers->drain();
     EXPECT_TRUE(shownList->viewModel()->scope().isDisposed());
     gate->open();
-    harness.dispatchers->drain();
+    // The cancelled load ends once its answer is in, and publishes nothing.
+    ASSERT_TRUE(
+        harness.drainUntil([&] { return shownList->viewModel()->scope().activeTaskCount() == 0; }));
     EXPECT_EQ(harness.engine->sent.size(), sent);
     EXPECT_EQ(view::stateAs<view::ListViewState>(shownList->state().get())->items,
               view::stateAs<view::ListViewState>(before.get())->items);
