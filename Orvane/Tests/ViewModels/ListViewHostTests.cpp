@@ -42,7 +42,7 @@ std::string orders(int count) {
     std::string rows = "[";
     for (int i = 1; i <= count; ++i)
         rows += (i > 1 ? "," : "") + std::string(R"({"qxName": "Order )") + std::to_string(i) +
-                R"(", "pzInsKey": "QX-WORK O-)" + std::to_string(i) + "\"}";
+                R"(", "qzInsKey": "QX-WORK O-)" + std::to_string(i) + "\"}";
     return rows + "]";
 }
 
