@@ -140,8 +140,10 @@ Task<void> ListViewModelDelegate::refreshing(Model viewModel, Self self, bool pa
     try {
         FilterableSubState& filterable = viewModel->internalState().requireFilterable();
         const std::string filter = filterable.filter;
-        Task<Fetched> fetching =
-            fetchItems(viewModel, self, filter, filterable.page, parameterChanged);
+        // A refresh replaces every item, so a paging list starts over: the stored page alone
+        // would show only the last page loaded.
+        const bool startOver = parameterChanged || filterable.page.has_value();
+        Task<Fetched> fetching = fetchItems(viewModel, self, filter, filterable.page, startOver);
         Fetched result = co_await std::move(fetching);
         std::vector<ParseListItems::Result>& items = result.items;
         std::vector<IdRef> ids;

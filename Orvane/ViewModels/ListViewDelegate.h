@@ -50,7 +50,7 @@ class ListViewModelDelegate final : public WidgetViewModelDelegate,
                                  StateUpdate update);
     // A page of list items from the data page.
     struct Fetched;
-    // `firstPage`: the list starts over at page 1 (a parameter changed).
+    // `firstPage`: the list starts over at page 1 (a refresh of a paging list, a parameter change).
     static Task<Fetched> fetchItems(Model viewModel, Self self, std::string filter,
                                     std::optional<std::int32_t> page, bool firstPage);
     static void filterLocally(WidgetViewModel& viewModel, const std::string& text,

@@ -3,13 +3,17 @@
 // test runs them, on the test's thread. The main queue's immediate form runs work at once when
 // the caller already runs the main queue, as the main thread's immediate dispatcher does.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Runtime/ManualExecutor.h"
+#include "Orvane/Runtime/Task.h"
 #include "TestSupport/BoundedWait.h"
 
 namespace orvane::testing {
@@ -59,6 +63,27 @@ struct ManualDispatchers final : DispatcherProvider {
                 std::this_thread::yield();
         }
         return true;
+    }
+    // Runs `task` as the main thread would start it, draining both queues until it ends (bounded
+    // in real time: a request is answered on the server's threads).
+    template <class T>
+    T run(Task<T> task) {
+        auto outcome = std::make_shared<std::optional<detail::Outcome<T>>>();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        detail::startDetached(std::move(task), TaskContext{main(), {}},
+                              [outcome, ended](detail::Outcome<T> result) {
+                                  outcome->emplace(std::move(result));
+                                  ended->store(true);
+                              });
+        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (!ended->load() && std::chrono::steady_clock::now() < deadline) {
+            if (drain() == 0)
+                std::this_thread::yield();
+        }
+        drain();
+        if (!ended->load())
+            throw std::runtime_error("The task did not end");
+        return (*outcome)->take();
     }
     // Runs `work` on the main queue now, as the main thread would.
     template <class F>

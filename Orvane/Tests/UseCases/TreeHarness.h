@@ -29,26 +29,9 @@ struct TreeHarness : WidgetHarness {
 
     std::shared_ptr<UseCases> useCases() { return injector->inject<UseCases>().get(); }
 
-    // Runs `task` as the main thread would start it, draining both queues until it ends (bounded
-    // in real time: a request is answered on the server's threads).
     template <class T>
     T run(Task<T> task) {
-        auto outcome = std::make_shared<std::optional<detail::Outcome<T>>>();
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        detail::startDetached(std::move(task), TaskContext{dispatchers->main(), {}},
-                              [outcome, ended](detail::Outcome<T> result) {
-                                  outcome->emplace(std::move(result));
-                                  ended->store(true);
-                              });
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!ended->load() && std::chrono::steady_clock::now() < deadline) {
-            if (dispatchers->drain() == 0)
-                std::this_thread::yield();
-        }
-        dispatchers->drain();
-        if (!ended->load())
-            throw std::runtime_error("The task did not end");
-        return (*outcome)->take();
+        return dispatchers->run(std::move(task));
     }
 
     // Drains both queues until `done` (bounded in real time).

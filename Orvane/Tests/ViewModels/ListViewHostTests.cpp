@@ -46,6 +46,11 @@ std::string orders(int count) {
     return rows + "]";
 }
 
+std::size_t countOf(const std::vector<std::string>& texts, const std::string& prefix) {
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.starts_with(prefix); });
+}
+
 class ListViewHostTest : public VeltraTest {
   protected:
     void open(bool queryable, int rows) {
@@ -93,16 +98,50 @@ class ListViewHostTest : public VeltraTest {
         harness.dispatchers->drain();
     }
 
+    // A refresh of 60 orders, optionally after the second page was loaded: the list starts over
+    // at its first page, the items it held are destroyed and the new ones wired in. The user's
+    // refresh is a parameter change; a reload of the screen shows the list again.
+    void refreshSixtyOrders(bool loadMoreFirst, bool byShow) {
+        open(true, 60);
+        if (loadMoreFirst) {
+            list()->loadMore();
+            harness.drainUntil([&] { return shown().size() == 60u; });
+            ASSERT_EQ(shown().size(), 60u);
+            EXPECT_FALSE(state().moreItemsAvailable);
+        }
+        // Paging adds items without wiring anything new.
+        EXPECT_EQ(countOf(harness.engine->sent, "StructureChanged"), 1u);
+        const std::vector<view::WidgetPtr> former = *list()->viewModel()->children();
+        const std::size_t requests = queries().size();
+        if (byShow)
+            list()->viewModel()->onIntent(std::make_shared<view::widget::refreshable::Show>(false));
+        else
+            list()->refresh();
+        harness.drainUntil([&] { return queries().size() == requests + 1 && !state().loading; });
+        settle();
+        EXPECT_EQ(shown().size(), 50u);
+        ASSERT_FALSE(shown().empty());
+        EXPECT_EQ(shown().front(), "Order 1");
+        EXPECT_TRUE(state().moreItemsAvailable);
+        EXPECT_EQ(list()->viewModel()->children()->size(), 50u);
+        EXPECT_EQ(countOf(harness.engine->sent, "StructureChanged"), 2u);
+        for (const view::WidgetPtr& item : former)
+            EXPECT_TRUE(item->viewModel()->scope().isDisposed()) << item->id().toString();
+        for (const view::WidgetPtr& item : *list()->viewModel()->children())
+            EXPECT_FALSE(item->viewModel()->scope().isDisposed()) << item->id().toString();
+        // Paging goes on from the first page.
+        list()->loadMore();
+        harness.drainUntil([&] { return shown().size() == 60u; });
+        EXPECT_EQ(shown().size(), 60u);
+        ASSERT_TRUE(harness.drainUntil(
+            [&] { return list()->viewModel()->scope().activeTaskCount() == 0; }));
+    }
+
     LocalServer server;
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     HostHarness harness{server.url("/kxweb"), "OrderApp"};
     mutable view::WidgetStatePtr held_;
 };
-
-std::size_t countOf(const std::vector<std::string>& texts, const std::string& prefix) {
-    return std::count_if(texts.begin(), texts.end(),
-                         [&](const std::string& text) { return text.starts_with(prefix); });
-}
 
 TEST_F(ListViewHostTest, TypingFiltersOnTheServerOnceThePauseIsOver) {
     open(true, 3);
@@ -178,6 +217,18 @@ TEST_F(ListViewHostTest, AFailedLoadKeepsTheItemsShown) {
     list()->loadMore();
     harness.drainUntil([&] { return shown().size() == 60u; });
     EXPECT_EQ(shown().size(), 60u);
+}
+
+TEST_F(ListViewHostTest, ARefreshReplacesTheItemsAndWiresInTheNewOnes) {
+    refreshSixtyOrders(false, false);
+}
+
+TEST_F(ListViewHostTest, ARefreshAfterLoadMoreStartsOverAtTheFirstPage) {
+    refreshSixtyOrders(true, false);
+}
+
+TEST_F(ListViewHostTest, AListShownAgainAfterLoadMoreStartsOverAtTheFirstPage) {
+    refreshSixtyOrders(true, true);
 }
 
 TEST_F(ListViewHostTest, AScreenGoneWhileAPageLoadsTakesNothingIn) {
