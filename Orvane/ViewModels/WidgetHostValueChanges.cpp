@@ -83,18 +83,19 @@ void WidgetHostViewModel::evaluateExpressions(const IdRef& widgetId, const Widge
         targets[at->second].second.push_back(&dependency);
     }
     std::shared_ptr<ProcessExpression> process = useCases()->widgetHost().processExpression();
+    // The changed field's value, read once: setting properties changes no field's value.
+    widgets::ExpressionArguments arguments;
+    if (WidgetPtr changed = findWidget(widgetId)) {
+        WidgetStatePtr state = changed->state();
+        if (const auto* field = stateAs<FieldState>(state.get()))
+            arguments.emplace(field->name, field->value);
+    }
     for (const auto& [targetId, group] : targets) {
         WidgetPtr target = findWidget(targetId);
         if (!target)
             continue;
         OrderedMap<PropertyName, bool> values;
         for (const ExpressionDependency* dependency : group) {
-            widgets::ExpressionArguments arguments;
-            if (WidgetPtr changed = findWidget(widgetId)) {
-                WidgetStatePtr state = changed->state();
-                if (const auto* field = stateAs<FieldState>(state.get()))
-                    arguments.emplace(field->name, field->value);
-            }
             const bool result = process->evaluate(root, *dependency->expression, arguments);
             // A newer change of the field takes over; what this one found is not sent.
             if (stop.stop_requested())

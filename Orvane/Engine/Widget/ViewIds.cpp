@@ -26,9 +26,7 @@ bool AdapterViewId::equals(const Id& other) const {
     return adapter && adapter->id_ == id_;
 }
 
-std::int32_t AdapterViewId::hashCode() const {
-    return hashOf(id_.toString());
-}
+AdapterViewId::AdapterViewId(ViewId id) : id_(std::move(id)), hash_(hashOf(id_.toString())) {}
 
 std::string AdapterViewId::toString() const {
     return "AdapterViewId(id=" + id_.toString() + ")";

@@ -52,16 +52,18 @@ class IdRef {
 // The widget-layer id of a legacy screen.
 class AdapterViewId final : public Id {
   public:
-    explicit AdapterViewId(ViewId id) : id_(std::move(id)) {}
+    explicit AdapterViewId(ViewId id);
     const ViewId& id() const { return id_; }
 
     bool equals(const Id& other) const override;
-    std::int32_t hashCode() const override;
+    std::int32_t hashCode() const override { return hash_; }
     // "AdapterViewId(id=Root(id=3, navigationId=...))"
     std::string toString() const override;
 
   private:
     ViewId id_;
+    // Every widget id hashes through its screen's: the screen's text is hashed once.
+    std::int32_t hash_;
 };
 
 // A widget's id: the screen that hosts it and a number unique in the application.

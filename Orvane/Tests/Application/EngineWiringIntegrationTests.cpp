@@ -99,6 +99,7 @@ class RecordingViews final : public ViewFactory {
     std::shared_ptr<ComposedView> composedView(const ViewId& id) override {
         auto view = std::make_shared<CaseView>(id, screens);
         record("composed " + id.toString(), view);
+        composed[id] = view;
         return view;
     }
     std::shared_ptr<FormView> formView() override {
@@ -112,6 +113,7 @@ class RecordingViews final : public ViewFactory {
     // Made and read on the main thread.
     std::shared_ptr<ShellView> shell;
     std::shared_ptr<FormScreen> form;
+    std::unordered_map<ViewId, std::shared_ptr<CaseView>> composed;
 
   private:
     void record(std::string what, const std::shared_ptr<void>&) {
@@ -518,6 +520,60 @@ TEST_F(EngineWiringIntegration, EachFormAndCaseScreenServesItsOwnWidgetHost) {
         EXPECT_FALSE(opened->loading);
         EXPECT_EQ(opened->rootWidget, root);
     }
+}
+
+// Reloading a root screen shows its list again; a root that is a form keeps its tree and asks the
+// server nothing.
+TEST_F(EngineWiringIntegration, ReloadingARootFormScreenKeepsItsTreeAndLoadsNothing) {
+    start();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !visibleStack().empty(); })) << problems();
+    const ViewId landing = visibleStack().front();
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        auto ready = readyComposed(landing);
+        return ready && ready->rootWidget();
+    })) << problems();
+    const view::WidgetPtr root = readyComposed(landing)->rootWidget();
+    drainMainQueue();
+    const std::size_t requests = server.requests().size();
+
+    views->composed.at(landing)->refresh();
+    drainMainQueue();
+    EXPECT_EQ(server.requests().size(), requests);
+    EXPECT_EQ(readyComposed(landing)->rootWidget(), root);
+    std::shared_ptr<view::View> screen =
+        root->viewModel()->application()->screen(view::IdRef::make<view::AdapterViewId>(landing));
+    auto reader = std::dynamic_pointer_cast<view::WidgetHostReader>(screen->viewModel());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->hostRootWidget(), root);
+}
+
+// A landing page whose tree cannot be built ends its loading without waiting out the widget
+// host's limit (the clock does not move).
+TEST_F(EngineWiringIntegration, ALandingPageThatCannotBeBuiltStopsLoadingAtOnce) {
+    std::string document = CaseApiServerModule::fixture("case.json");
+    replaceAll(document, "\"root\":", "\"qxNoRoot\":");
+    const std::map<std::string, std::string> json = {{"Content-Type", "application/json"}};
+    for (const char* page : {"/pages/Home", "/pages/Worklist"})
+        caseApi->setAnswer("GET", page, {200, document, json});
+    start();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !visibleStack().empty(); })) << problems();
+    const ViewId landing = visibleStack().front();
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return !server.requests("GET", caseApi->apiPath() + "/pages/Home").empty() ||
+               !server.requests("GET", caseApi->apiPath() + "/pages/Worklist").empty();
+    })) << problems();
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return views->screens->read([&] {
+            auto found = views->screens->composed.find(landing);
+            return found != views->screens->composed.end() && found->second &&
+                   !found->second->loading();
+        });
+    })) << problems();
+    EXPECT_FALSE(readyComposed(landing) && readyComposed(landing)->rootWidget());
+    // The build's own failure ended the wait, not the limit.
+    EXPECT_NE(problems().find("ERROR WidgetHostViewModel: Unexpected error"), std::string::npos)
+        << problems();
+    EXPECT_EQ(problems().find("Timed out"), std::string::npos) << problems();
 }
 
 // On a form with a when-condition every reported change asks the server for a refresh, which

@@ -24,7 +24,8 @@ class FeatureHostTest : public ::testing::Test {
     }
     // Runs the queues until `widget`'s tasks have ended.
     bool settled(const view::WidgetPtr& widget) {
-        return harness.drainUntil([&] { return widget->viewModel()->scope().activeTaskCount() == 0; });
+        return harness.drainUntil(
+            [&] { return widget->viewModel()->scope().activeTaskCount() == 0; });
     }
 
     LocalServer server;
@@ -40,13 +41,13 @@ TEST_F(FeatureHostTest, ASearchShowsItIsLoadingThenItsResultsAndAFailureStopsLoa
             "parameters": []})");
     caseApi->dataViews().setRows("D_qySearch", R"([{"qzInsKey": "QX-WORK W-1"},
                                                    {"qzInsKey": "QX-WORK W-2"}])");
-    auto search = std::dynamic_pointer_cast<view::SearchViewWidget>(
-        harness.dispatchers->run(harness.useCases()->common().buildSearch()->invoke(harness.screen, {})));
+    auto search = std::dynamic_pointer_cast<view::SearchViewWidget>(harness.dispatchers->run(
+        harness.useCases()->common().buildSearch()->invoke(harness.screen, {})));
     ASSERT_TRUE(search);
     std::vector<std::string> shown;
     auto model = std::dynamic_pointer_cast<view::WidgetViewModelImpl>(search->viewModel());
-    Subscription subscription = model->states().subscribe(
-        [&](const view::HeldState<view::WidgetState>& held) {
+    Subscription subscription =
+        model->states().subscribe([&](const view::HeldState<view::WidgetState>& held) {
             const auto& state = static_cast<const view::SearchViewState&>(*held.state);
             shown.push_back((state.loading ? "loading " : "") +
                             std::to_string(state.results.size()));
@@ -58,8 +59,8 @@ TEST_F(FeatureHostTest, ASearchShowsItIsLoadingThenItsResultsAndAFailureStopsLoa
         std::vector<std::string> shown;
         std::size_t errors;
     };
-    for (const Case& c : {Case{200, {"0", "loading 0", "2"}, 0},
-                          Case{500, {"2", "loading 2", "2"}, 1}}) {
+    for (const Case& c :
+         {Case{200, {"0", "loading 0", "2"}, 0}, Case{500, {"2", "loading 2", "2"}, 1}}) {
         SCOPED_TRACE(c.status);
         shown.erase(shown.begin(), shown.end() - 1);
         harness.engine->calls.clear();
@@ -104,7 +105,8 @@ TEST_F(FeatureHostTest, OperatorDetailsAreFetchedOnceAndAgainAfterAFailure) {
     // Two requests while the fetch runs, and one after it: one fetch.
     view::fetchDetails(*field);
     view::fetchDetails(*field);
-    ASSERT_TRUE(harness.drainUntil([&] { return field->operatorFieldState()->details.has_value(); }));
+    ASSERT_TRUE(
+        harness.drainUntil([&] { return field->operatorFieldState()->details.has_value(); }));
     view::fetchDetails(*field);
     ASSERT_TRUE(settled(field));
     EXPECT_EQ(requests("GET", profile), 2u);

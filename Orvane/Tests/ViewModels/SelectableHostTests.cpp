@@ -81,8 +81,7 @@ class SelectableHostTest : public VeltraTest {
     }
     void settle() {
         harness.drainUntil([&] {
-            return !city()->state()->loading &&
-                   city()->viewModel()->scope().activeTaskCount() == 0;
+            return !city()->state()->loading && city()->viewModel()->scope().activeTaskCount() == 0;
         });
     }
     void wait(int milliseconds) {
