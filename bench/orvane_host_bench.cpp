@@ -33,8 +33,8 @@ std::string caseText(int widgets) {
     std::string content = R"({"classID": "Qx-Work", "qxSource": "no")";
     for (int r = 0; r < kReaders; ++r)
         fields += R"(, {"type": "TextInput", "config": {"value": "@P .qxShown)" +
-                  std::to_string(r) + R"(", "label": "@L Shown", "visibility": "@E )" +
-                  kCondition + R"("}})";
+                  std::to_string(r) + R"(", "label": "@L Shown", "visibility": "@E )" + kCondition +
+                  R"("}})";
     // The view and its region are widgets too.
     for (int p = kReaders + 3; p < widgets; ++p)
         fields += R"(, {"type": "TextInput", "config": {"value": "@P .qxPlain)" +

@@ -1,5 +1,5 @@
-// A multi-record list on a live screen: rows removed and created keep their fields' names in
-// row order.
+// Record lists on a live screen: a multi-record list's rows removed and created keep their
+// fields' names in row order; a table of rows to choose from selects one or many.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "Orvane/WidgetModel/RecordListStates.h"
+#include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/LocalServer.h"
 
 namespace orvane::host_tests {
 namespace {
@@ -59,6 +61,66 @@ TEST_F(RecordListHostTest, RemovingTheMiddleRowRenamesTheRowsThatFollow) {
     ASSERT_TRUE(harness.drainUntil([&] { return items()->viewModel()->children()->size() == 3; }));
     EXPECT_EQ(rowFieldNames(),
               (std::vector<std::string>{"Items[0].Name", "Items[1].Name", "Items[2].Name"}));
+}
+
+// A table of parts to choose from, single or multiple, over the local case API.
+std::string partsTable(bool multi) {
+    return std::string(R"({"type": "SimpleTableSelect", "config": {"label": "@L Parts",
+        "renderMode": "Editable", "referenceList": "D_qxParts", "selectionKey": ".qxPartID",
+        "contextClass": "Qx-Data-Part", )") +
+           (multi ? R"("readonlyContextList": "@P .qxSelected", "selectionMode": "multi")"
+                  : R"("contextPage": "@P .qxChosen", "selectionMode": "single")") +
+           R"(, "presets": [{"name": "qxDefault",
+        "template": "Table", "label": "@L All", "id": "P1", "children": [{"type": "Region",
+        "name": "Columns", "children": [
+          {"type": "TextInput", "config": {"value": "@P .qxPartID"}},
+          {"type": "TextInput", "config": {"value": "@P .qxPartName"}}]}]}]}})";
+}
+
+TEST(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
+    LocalServer server;
+    auto caseApi = std::make_shared<CaseApiServerModule>();
+    server.install(caseApi);
+    caseApi->dataViews().setMetadata(
+        "D_qxParts",
+        R"({"classID": "Qx-Data-Part", "className": "Part", "structure": "list",
+            "isQueryable": true, "isSearchable": false, "name": "D_qxParts",
+            "fields": [{"fieldID": "qxPartID", "name": "ID", "dataType": "Text", "category": "",
+                        "isReadOnly": true},
+                       {"fieldID": "qxPartName", "name": "Name", "dataType": "Text",
+                        "category": "", "isReadOnly": true}], "parameters": []})");
+    caseApi->dataViews().setRows("D_qxParts", R"([{"qxPartID": "P-1", "qxPartName": "Bolt"},
+        {"qxPartID": "P-2", "qxPartName": "Nut"}, {"qxPartID": "P-3", "qxPartName": "Gear"}])");
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        HostHarness harness{server.url("/kxweb"), "OrderApp"};
+        harness.build(
+            formResponse("[" + partsTable(multi) + "]", R"({"qxChosen": {}, "qxSelected": []})"));
+        auto table = std::dynamic_pointer_cast<view::SimpleTableSelectWidget>(
+            view::firstOrNull(harness.host->rootWidget(), [](const view::Widget& widget) {
+                return dynamic_cast<const view::SimpleTableSelectWidget*>(&widget) != nullptr;
+            }));
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(harness.drainUntil([&] { return table->state()->allRecords.size() == 3; }));
+        const std::vector<view::IdRef> rows = table->state()->allRecords;
+        struct Step {
+            std::size_t row;
+            std::vector<std::size_t> single;
+            std::vector<std::size_t> multi;
+        };
+        // Toggling a selected row again deselects it.
+        for (const Step& step :
+             {Step{0, {0}, {0}}, Step{2, {2}, {0, 2}}, Step{0, {0}, {2}}, Step{0, {}, {2, 0}}}) {
+            table->toggle(rows[step.row]);
+            harness.dispatchers->drain();
+            std::vector<view::IdRef> expected;
+            for (std::size_t index : multi ? step.multi : step.single)
+                expected.push_back(rows[index]);
+            EXPECT_EQ(table->state()->selectedRecords, expected) << "toggled row " << step.row;
+        }
+        ASSERT_TRUE(
+            harness.drainUntil([&] { return table->viewModel()->scope().activeTaskCount() == 0; }));
+    }
 }
 
 }  // namespace
