@@ -14,10 +14,9 @@ std::string DataPageServerModule::rowsBody(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (i != 0)
             body += ',';
-        body += fmt::format(
-            R"({{"qxName":"qx item {0}","qxCity":"qxCity{1}","qxAmount":"{0}.5",)"
-            R"("qxDate":"2024{2:02}{3:02}","qxIcon":"pi pi-user","qxNumber":{0}}})",
-            i, i % 7, i % 12 + 1, i % 28 + 1);
+        body += fmt::format(R"({{"qxName":"qx item {0}","qxCity":"qxCity{1}","qxAmount":"{0}.5",)"
+                            R"("qxDate":"2024{2:02}{3:02}","qxIcon":"pi pi-user","qxNumber":{0}}})",
+                            i, i % 7, i % 12 + 1, i % 28 + 1);
     }
     body += "]}";
     return body;

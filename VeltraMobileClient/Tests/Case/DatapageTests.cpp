@@ -21,6 +21,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageResultsProcessor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListDataSource.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
@@ -117,8 +118,7 @@ TEST_F(ListCacheTest, RowsComeBackInServerOrderByPageAndSearch) {
 
     // Prefix search over the words in order: "qx row 4" and "qx row 40".."qx row 49".
     EXPECT_EQ(store.count(counting("qx ro 4")), 11);
-    EXPECT_EQ(store.fetch(page(0, 2, "qx ro 4")),
-              (std::vector<DatapageEntity>{rows[4], rows[40]}));
+    EXPECT_EQ(store.fetch(page(0, 2, "qx ro 4")), (std::vector<DatapageEntity>{rows[4], rows[40]}));
     EXPECT_EQ(store.count(counting("qzNothing")), 0);
     EXPECT_TRUE(store.fetch(page(0, 10, "qzNothing")).empty());
     // A quote in the phrase is no broken query: the tokenizer drops it like any punctuation.
@@ -132,8 +132,8 @@ TEST_F(ListCacheTest, RowsComeBackInServerOrderByPageAndSearch) {
 
 TEST_F(ListCacheTest, EachPageNameHasATableOfItsOwn) {
     // Names that would otherwise meet another page's shadow tables or a reserved name.
-    const std::vector<std::string> names{"P",         "P_data",   "P_idx",  "sqlite_master",
-                                         "qx page",   "qx-page",  R"(qx"page)", "qx/page"};
+    const std::vector<std::string> names{"P",       "P_data",  "P_idx",      "sqlite_master",
+                                         "qx page", "qx-page", R"(qx"page)", "qx/page"};
     std::vector<std::unique_ptr<LocalDatapageStore>> stores;
     for (std::size_t i = 0; i < names.size(); ++i) {
         stores.push_back(std::make_unique<LocalDatapageStore>(coordinator, names[i]));
@@ -237,14 +237,22 @@ TEST_F(ResultsProcessorTest, MissingValuesReadAsThePlaceholder) {
          {{"qxName"}, std::vector<Component>{{"qxDate", ListFieldContentType::date}}},
          R"({"qxName": "n", "qxDate": "2024-01-31"})",
          {"n", ""}},
-        {"empty description list", {{"qxName"}, std::vector<Component>{}}, R"({"qxName": "n"})",
+        {"empty description list",
+         {{"qxName"}, std::vector<Component>{}},
+         R"({"qxName": "n"})",
          {"n"}},
         {"integer status",
-         {{"qxName"}, std::nullopt, std::nullopt, Component{"qxAmount", ListFieldContentType::integer}},
+         {{"qxName"},
+          std::nullopt,
+          std::nullopt,
+          Component{"qxAmount", ListFieldContentType::integer}},
          R"({"qxName": "n", "qxAmount": "1234.6"})",
          {"n", std::nullopt, "1,235"}},
         {"status that is no number",
-         {{"qxName"}, std::nullopt, std::nullopt, Component{"qxAmount", ListFieldContentType::integer}},
+         {{"qxName"},
+          std::nullopt,
+          std::nullopt,
+          Component{"qxAmount", ListFieldContentType::integer}},
          R"({"qxName": "n", "qxAmount": "qx"})",
          {"n"}},
         {"list element and icon",
@@ -382,6 +390,49 @@ TEST_F(DatapagePreparationTest, AClosedCacheThatCannotOpenFailsThePreparation) {
     std::ofstream(folder) << "qx";
     expectFailure(prepare("qxCustomers"), DatapageOperationError::cacheError);
     std::filesystem::remove(folder);
+}
+
+TEST_F(DatapagePreparationTest, TheListSourceServesItsLastGoodCopy) {
+    auto source = std::make_shared<RemoteDatapageListSource>(
+        "qxCustomers",
+        DataMapping{{"qxName"}, std::nullopt, "qxIcon", DataMapping::Component{"qxCity"}}, session);
+    const auto prepareSource = [&] {
+        std::optional<ErrorPtr> outcome;
+        source->prepare([&](ErrorPtr error) { outcome = std::move(error); });
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(nullptr);
+    };
+    // Before any preparation, and after a failed one, there is nothing to count.
+    EXPECT_EQ(source->count(std::nullopt), 0);
+    const auto failure = prepareSource();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->domain(), RemoteDatapageListSource::errorDomain);
+    ASSERT_NE(failure->underlyingError(), nullptr);
+    EXPECT_EQ(failure->underlyingError()->code(), DatapageOperationError::fetchResultsError);
+    EXPECT_EQ(source->count(std::nullopt), 0);
+    EXPECT_TRUE(source->fetch(page(0, 10)).empty());
+
+    pages->setRows("qxCustomers", 60);
+    EXPECT_EQ(prepareSource(), nullptr);
+    pages->setPage("qxCustomers", "{}", 503);
+    EXPECT_NE(prepareSource(), nullptr);
+    EXPECT_EQ(source->count(std::nullopt), 60);
+    EXPECT_EQ(source->count("qx item 5"), 11);
+    const auto items = source->fetch(page(20, 40));
+    ASSERT_EQ(items.size(), 20u);
+    EXPECT_EQ(items[0]->title, "qx item 20");
+    EXPECT_EQ(items[0]->status, "qxCity6");
+    EXPECT_EQ(items[0]->icon, "pi pi-user");
+    const auto details = source->userInfo(*items[0]);
+    ASSERT_TRUE(details);
+    EXPECT_EQ(*details->find("qxName")->stringValue(), "qx item 20");
+
+    for (const std::optional<std::string>& text :
+         {std::optional<std::string>(), std::optional<std::string>("[1]"),
+          std::optional<std::string>("qx"), std::optional<std::string>("")}) {
+        SCOPED_TRACE(text.value_or("<none>"));
+        EXPECT_EQ(source->userInfo(ListItemData{"t", {}, {}, {}, text}), std::nullopt);
+    }
 }
 
 }  // namespace

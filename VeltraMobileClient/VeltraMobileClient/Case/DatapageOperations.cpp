@@ -75,8 +75,8 @@ class FetchDatapageResultsOperation final
         }
         auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, *url, 60);
         std::weak_ptr<FetchDatapageResultsOperation> weak = operation;
-        operation->setTask(
-            session->send<Response>(std::move(request), [weak](Result<std::shared_ptr<Response>> result) {
+        operation->setTask(session->send<Response>(
+            std::move(request), [weak](Result<std::shared_ptr<Response>> result) {
                 if (auto self = weak.lock())
                     self->complete(std::move(result));
             }));
@@ -121,7 +121,8 @@ class InitializeDatapageStorageOperation final : public VKTResultOperation<Store
 
   protected:
     void execute() override {
-        VKTLogDebug([&] { return "Initializing results storage for datapage " + datapage_ + "..."; });
+        VKTLogDebug(
+            [&] { return "Initializing results storage for datapage " + datapage_ + "..."; });
         auto& coordinator = ListsDatabaseCoordinator::shared();
         ErrorPtr failure;
         coordinator.queue()->sync([&] {
@@ -129,11 +130,13 @@ class InitializeDatapageStorageOperation final : public VKTResultOperation<Store
                 coordinator.initializeConnection();
             } catch (const std::exception& error) {
                 const auto* described = dynamic_cast<const Error*>(&error);
-                VKTLogError([&] { return fmt::format("InitializeDatapageStorageOperation initializing storage "
-                                        "for {} failed with error: {}",
-                                        datapage_,
-                                        described ? described->localizedDescription()
-                                                  : std::string(error.what())); });
+                VKTLogError([&] {
+                    return fmt::format(
+                        "InitializeDatapageStorageOperation initializing storage "
+                        "for {} failed with error: {}",
+                        datapage_,
+                        described ? described->localizedDescription() : std::string(error.what()));
+                });
                 failure = std::make_shared<const DatapageOperationError>(
                     DatapageOperationError::initializationDomain,
                     DatapageOperationError::databaseUnavailable, "The list cache is unavailable.");
@@ -176,7 +179,9 @@ class StoreDatapageResultsOperation final : public VKTResultOperation<StorePtr> 
 
   protected:
     void execute() override {
-        VKTLogDebug([&] { return fmt::format("StoreDatapageResultsOperation: Storing {} results", rows_.size()); });
+        VKTLogDebug([&] {
+            return fmt::format("StoreDatapageResultsOperation: Storing {} results", rows_.size());
+        });
         auto& coordinator = ListsDatabaseCoordinator::shared();
         ErrorPtr failure;
         coordinator.queue()->sync([&] {
@@ -211,7 +216,8 @@ class CacheDatapageResultsOperation final : public VKTGroupResultOperation<Store
   protected:
     void operationDidFinish(const std::shared_ptr<Operation>& operation,
                             const std::vector<ErrorPtr>& /*errors*/) override {
-        if (auto storage = std::dynamic_pointer_cast<InitializeDatapageStorageOperation>(operation)) {
+        if (auto storage =
+                std::dynamic_pointer_cast<InitializeDatapageStorageOperation>(operation)) {
             const auto result = storage->result();
             if (!result || !result->isSuccess())
                 return fail(DatapageOperationError::storageCreationError);
@@ -237,8 +243,7 @@ class CacheDatapageResultsOperation final : public VKTGroupResultOperation<Store
                        std::dynamic_pointer_cast<StoreDatapageResultsOperation>(operation)) {
             const auto result = saving->result();
             if (!result || !result->isSuccess())
-                return fail(DatapageOperationError::storingError,
-                            errorOf(result));
+                return fail(DatapageOperationError::storingError, errorOf(result));
             finish(Result<StorePtr>(result->value()));
         }
     }
@@ -259,7 +264,6 @@ class CacheDatapageResultsOperation final : public VKTGroupResultOperation<Store
 };
 
 }  // namespace datapage_operations
-
 
 DatapageOperationError::DatapageOperationError(std::string domain, std::int64_t code,
                                                std::string description, ErrorPtr underlying)
@@ -287,9 +291,8 @@ std::shared_ptr<PrepareRemoteDatapageOperation> PrepareRemoteDatapageOperation::
     auto processor =
         std::make_shared<PlainResultsProcessor>(std::move(dataMapping), separator, placeholder);
     auto download = datapage_operations::FetchDatapageResultsOperation::make(datapageName, session);
-    return std::make_shared<PrepareRemoteDatapageOperation>(std::move(datapageName),
-                                                            std::move(processor),
-                                                            std::move(download));
+    return std::make_shared<PrepareRemoteDatapageOperation>(
+        std::move(datapageName), std::move(processor), std::move(download));
 }
 
 PrepareRemoteDatapageOperation::PrepareRemoteDatapageOperation(
@@ -304,10 +307,13 @@ PrepareRemoteDatapageOperation::~PrepareRemoteDatapageOperation() = default;
 
 void PrepareRemoteDatapageOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                         const std::vector<ErrorPtr>& errors) {
-    if (auto download = std::dynamic_pointer_cast<datapage_operations::FetchDatapageResultsOperation>(operation)) {
+    if (auto download =
+            std::dynamic_pointer_cast<datapage_operations::FetchDatapageResultsOperation>(
+                operation)) {
         if (auto results = download->takeResponse()) {
             addOperation(std::make_shared<datapage_operations::CacheDatapageResultsOperation>(
-                datapageName_, std::make_shared<const datapage_operations::Results>(std::move(*results)),
+                datapageName_,
+                std::make_shared<const datapage_operations::Results>(std::move(*results)),
                 resultsProcessor_));
             return;
         }
@@ -316,7 +322,9 @@ void PrepareRemoteDatapageOperation::operationDidFinish(const std::shared_ptr<Op
             errors.empty() ? std::string("The data page was not downloaded.")
                            : errors.front()->localizedDescription(),
             errors.empty() ? nullptr : errors.front()));
-    } else if (auto cache = std::dynamic_pointer_cast<datapage_operations::CacheDatapageResultsOperation>(operation)) {
+    } else if (auto cache =
+                   std::dynamic_pointer_cast<datapage_operations::CacheDatapageResultsOperation>(
+                       operation)) {
         const auto result = cache->result();
         if (result && result->isSuccess())
             return finish(Result<datapage_operations::StorePtr>(result->value()));

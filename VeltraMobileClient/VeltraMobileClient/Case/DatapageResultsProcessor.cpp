@@ -86,20 +86,19 @@ std::unique_ptr<ListFieldContentFormatter> PlainResultsProcessor::makeFormatter(
     ListFieldContentType type) {
     const auto& locale = *ApplicationLocaleManager::shared();
     switch (type) {
-    case ListFieldContentType::datetime:
-        return std::make_unique<ListDateFormatter>("yyyyMMdd'T'HHmmss.SSS z",
-                                                   locale.preferredDateTimeFormat(),
-                                                   locale.timezone());
-    case ListFieldContentType::date:
-        return std::make_unique<ListDateFormatter>("yyyyMMdd", locale.preferredDateFormat(),
-                                                   DeviceLocale::currentTimeZone());
-    case ListFieldContentType::timeofday:
-        return std::make_unique<ListDateFormatter>("HHmmss", locale.preferredTimeFormat(),
-                                                   DeviceLocale::currentTimeZone());
-    case ListFieldContentType::integer:
-        return ListNumberFormatter::integerFormatter(DeviceLocale::currentLocale());
-    case ListFieldContentType::decimal:
-        return ListNumberFormatter::decimalFormatter(DeviceLocale::currentLocale());
+        case ListFieldContentType::datetime:
+            return std::make_unique<ListDateFormatter>(
+                "yyyyMMdd'T'HHmmss.SSS z", locale.preferredDateTimeFormat(), locale.timezone());
+        case ListFieldContentType::date:
+            return std::make_unique<ListDateFormatter>("yyyyMMdd", locale.preferredDateFormat(),
+                                                       DeviceLocale::currentTimeZone());
+        case ListFieldContentType::timeofday:
+            return std::make_unique<ListDateFormatter>("HHmmss", locale.preferredTimeFormat(),
+                                                       DeviceLocale::currentTimeZone());
+        case ListFieldContentType::integer:
+            return ListNumberFormatter::integerFormatter(DeviceLocale::currentLocale());
+        case ListFieldContentType::decimal:
+            return ListNumberFormatter::decimalFormatter(DeviceLocale::currentLocale());
     }
     return ListNumberFormatter::decimalFormatter(DeviceLocale::currentLocale());
 }

@@ -56,7 +56,8 @@ void ListsDatabaseCoordinator::initializeConnection() {
     const auto path = databasePath();
     std::filesystem::create_directories(path.parent_path());
     auto connection = VKTSQLiteConnection::encrypted(
-        path, keyName, VKTSQLiteConnection::OpenFlags{Flag::create, Flag::readwrite, Flag::fullMutex});
+        path, keyName,
+        VKTSQLiteConnection::OpenFlags{Flag::create, Flag::readwrite, Flag::fullMutex});
     connection->exec("PRAGMA journal_mode=WAL;");
     auto readConnection = VKTSQLiteConnection::encrypted(
         path, keyName, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::fullMutex});
@@ -79,7 +80,9 @@ void ListsDatabaseCoordinator::removeStorage() {
     try {
         VKTSQLiteConnection::removeDatabaseFiles(path);
     } catch (const std::exception& failure) {
-        VKTLogError([&] { return "Error while removing local datapage storage file: " + errorText(failure); });
+        VKTLogError([&] {
+            return "Error while removing local datapage storage file: " + errorText(failure);
+        });
     }
 }
 
@@ -151,7 +154,9 @@ void LocalDatapageStore::replaceContents(const std::vector<DatapageEntity>& rows
         insert.reset();
         connection.exec("COMMIT;");
     } catch (const std::exception& error) {
-        VKTLogError([&] { return description() + ": Error occurred while saving records: " + errorText(error); });
+        VKTLogError([&] {
+            return description() + ": Error occurred while saving records: " + errorText(error);
+        });
         try {
             connection.exec("ROLLBACK;");
         } catch (const std::exception&) {
@@ -180,8 +185,10 @@ std::int64_t LocalDatapageStore::count(const ListCountQuery& query) {
         database_.withReadConnection(
             [&](VKTSQLiteConnection& connection) { result = count(query, connection); });
     } catch (const std::exception& error) {
-        VKTLogError([&] { return description() + ": Error occurred while getting records count: " +
-                    errorText(error); });
+        VKTLogError([&] {
+            return description() +
+                   ": Error occurred while getting records count: " + errorText(error);
+        });
         return 0;
     }
     VKTTimeEnd(begin, VKTDiagnosticLevel::debug,
@@ -222,11 +229,13 @@ std::vector<DatapageEntity> LocalDatapageStore::fetch(const ListDataQuery& query
         database_.withReadConnection(
             [&](VKTSQLiteConnection& connection) { rows = fetch(query, connection); });
     } catch (const std::exception& error) {
-        VKTLogError([&] { return description() + ": Fetching failed with error: " + errorText(error) + "."; });
+        VKTLogError([&] {
+            return description() + ": Fetching failed with error: " + errorText(error) + ".";
+        });
         return {};
     }
-    VKTTimeEnd(begin, VKTDiagnosticLevel::verbose,
-               [&] { return fmt::format("{}: Fetching {} results completed in", description(),
-                                        rows.size()); });
+    VKTTimeEnd(begin, VKTDiagnosticLevel::verbose, [&] {
+        return fmt::format("{}: Fetching {} results completed in", description(), rows.size());
+    });
     return rows;
 }
