@@ -102,8 +102,9 @@ void BM_RawParseAndInserts(benchmark::State& state) {
         const auto json = boost::json::parse(env.body);
         connection->exec("BEGIN;");
         connection->exec("DROP TABLE IF EXISTS raw;");
-        connection->exec("CREATE VIRTUAL TABLE raw USING fts5(title, description, status, "
-                         "icon_id UNINDEXED, user_info, prefix='1 2');");
+        connection->exec(
+            "CREATE VIRTUAL TABLE raw USING fts5(title, description, status, "
+            "icon_id UNINDEXED, user_info, prefix='1 2');");
         auto insert = connection->prepare("INSERT INTO raw VALUES (?, ?, ?, ?, ?);");
         for (const auto& element : json.at("qxResults").as_array()) {
             const auto& row = element.as_object();
@@ -155,9 +156,10 @@ void BM_KeystrokeByHand(benchmark::State& state) {
             count->bind(match, 1);
             count->step();
             benchmark::DoNotOptimize(count->column<std::int64_t>(0));
-            auto rows = connection.prepare("SELECT title, description, status, icon_id, "
-                                           "user_info FROM " +
-                                           table + " WHERE " + table + " MATCH ? LIMIT ? OFFSET ?;");
+            auto rows = connection.prepare(
+                "SELECT title, description, status, icon_id, "
+                "user_info FROM " +
+                table + " WHERE " + table + " MATCH ? LIMIT ? OFFSET ?;");
             rows->bind(match, 1);
             rows->bind(26, 2);
             rows->bind(0, 3);
@@ -182,14 +184,16 @@ int main(int argc, char** argv) {
     const double prepared = reporter.seconds["BM_PrepareDatapage"];
     const double raw = reporter.seconds["BM_RawParseAndInserts"];
     if (prepared > 0 && raw > 0)
-        std::printf("Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms: %.2fx (goal: "
-                    "within 1.5x)\n",
-                    kRows, prepared * 1e3, raw * 1e3, prepared / raw);
+        std::printf(
+            "Preparing %zu rows: %.0f ms; raw parse and inserts: %.0f ms: %.2fx (goal: "
+            "within 1.5x)\n",
+            kRows, prepared * 1e3, raw * 1e3, prepared / raw);
     const double store = reporter.seconds["BM_KeystrokeThroughStore"];
     const double byHand = reporter.seconds["BM_KeystrokeByHand"];
     if (store > 0 && byHand > 0)
-        std::printf("A keystroke's count and first page: %.0f us; by hand: %.0f us: %.2fx (goal: "
-                    "within 1.2x)\n",
-                    store * 1e6, byHand * 1e6, store / byHand);
+        std::printf(
+            "A keystroke's count and first page: %.0f us; by hand: %.0f us: %.2fx (goal: "
+            "within 1.2x)\n",
+            store * 1e6, byHand * 1e6, store / byHand);
     return 0;
 }
