@@ -52,14 +52,14 @@ TEST(ListComponentConfiguration, MalformedRequiredMembersRejectTheWhole) {
 }
 
 TEST(ListComponentConfiguration, ContentChoosesLayoutFormatsAndMapping) {
-    const auto configuration = ListComponentConfiguration::fromJSON(with(
-        R"({"isHidden": true, "title": {"value": "qxCustomers"}})",
-        R"({"title": {"source": "qxName", "format": 3, "type": "qxWord"},
+    const auto configuration = ListComponentConfiguration::fromJSON(
+        with(R"({"isHidden": true, "title": {"value": "qxCustomers"}})",
+             R"({"title": {"source": "qxName", "format": 3, "type": "qxWord"},
             "description": [{"source": "qxCity", "format": "qxSmall"},
                             {"source": "qxDate", "format": "qxOther", "type": "date"}],
             "icon": {"source": "qxIcon", "type": "png"},
             "status": {"source": "qxAmount", "format": "qxBadge", "type": "integer"}})",
-        R"({"click": [{"userInfo": {"qxOpen": 1}}], "swipeLeft": [{"label": "Call",
+             R"({"click": [{"userInfo": {"qxOpen": 1}}], "swipeLeft": [{"label": "Call",
             "format": "qxGreen", "icon": "pi pi-phone"}]})"));
     ASSERT_TRUE(configuration);
     EXPECT_EQ(configuration->key, "qxKey");
@@ -68,10 +68,10 @@ TEST(ListComponentConfiguration, ContentChoosesLayoutFormatsAndMapping) {
     EXPECT_EQ(configuration->header.title->value, "qxCustomers");
     EXPECT_EQ(configuration->content.title, (ListContentConfiguration::TextElement{"qxName"}));
     EXPECT_EQ(configuration->cellLayout(), CellLayout::titleAndSubtitleWithImage);
-    EXPECT_EQ(listLayoutConfiguration(configuration->content).formats,
-              (std::map<ListContentElement, std::string>{
-                  {ListContentElement::description, "qxSmall"},
-                  {ListContentElement::status, "qxBadge"}}));
+    EXPECT_EQ(
+        listLayoutConfiguration(configuration->content).formats,
+        (std::map<ListContentElement, std::string>{{ListContentElement::description, "qxSmall"},
+                                                   {ListContentElement::status, "qxBadge"}}));
     EXPECT_EQ(dataMapping(configuration->content),
               (DataMapping{{"qxName"},
                            std::vector<DataMapping::Component>{

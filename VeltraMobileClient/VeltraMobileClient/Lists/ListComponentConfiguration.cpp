@@ -91,8 +91,8 @@ ListComponentConfiguration configuration(const boost::json::value& json) {
         result.header.isHidden = hidden->get_bool();
     }
     if (const auto* title = member(header, "title"))
-        result.header.title = ListComponentHeaderConfiguration::Title{
-            optionalText(object(*title, "title"), "value")};
+        result.header.title =
+            ListComponentHeaderConfiguration::Title{optionalText(object(*title, "title"), "value")};
 
     const auto& source = object(required(root, "source"), "source");
     if (text(required(source, "type"), "type") != "datapage")
@@ -163,8 +163,7 @@ ListLayoutConfiguration listLayoutConfiguration(const ListContentConfiguration& 
     ListLayoutConfiguration layout;
     if (content.title.format)
         layout.formats[ListContentElement::title] = *content.title.format;
-    if (content.description && !content.description->empty() &&
-        content.description->front().format)
+    if (content.description && !content.description->empty() && content.description->front().format)
         layout.formats[ListContentElement::description] = *content.description->front().format;
     if (content.status && content.status->format)
         layout.formats[ListContentElement::status] = *content.status->format;
