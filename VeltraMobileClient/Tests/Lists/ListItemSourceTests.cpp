@@ -67,7 +67,8 @@ TEST_F(ListItemSourceTest, APreparationLoadsTheFirstWindowOfRowsAndCountsOnce) {
     EXPECT_EQ(source->initialFetchItemCount(), 26u);
     std::optional<ErrorPtr> outcome;
     source->prepare([&](ErrorPtr error) { outcome = error; });
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return outcome.has_value() && loaded->positions.size() == 26; }));
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return outcome.has_value() && loaded->positions.size() == 26; }));
     EXPECT_EQ(*outcome, nullptr);
     EXPECT_EQ(rows->ranges, (std::vector<ListItemsRange>{{0, 26}}));
     EXPECT_EQ(source->items().at(25).title, "qx 25");

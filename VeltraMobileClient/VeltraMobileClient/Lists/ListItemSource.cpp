@@ -34,7 +34,8 @@ double firstWindowHeight() {
 
 ListItemSource::ListItemSource(std::shared_ptr<ListDataSource> dataSource)
     : dataSource_(std::move(dataSource)),
-      initialFetchItemCount_(static_cast<std::size_t>(std::max(0.0, firstWindowHeight() * 0.03125))) {}
+      initialFetchItemCount_(
+          static_cast<std::size_t>(std::max(0.0, firstWindowHeight() * 0.03125))) {}
 
 std::int64_t ListItemSource::recordsCount() {
     if (!recordsCount_) {
