@@ -12,6 +12,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
@@ -198,8 +199,10 @@ TEST_F(ClientApplicationPluginTest, LaunchRegistersLayoutsAndPagePlugins) {
     EXPECT_EQ(portal->portalComponent()->portalDelegate(), portal);
     EXPECT_NE(ApplicationLayout::layout(VKALayoutType::orvane), nullptr);
     const auto classes = VKTWebView::pluginClasses();
-    for (const auto& expected : {VKTWebViewPluginClass::of<OrvaneUIWebViewPlugin>(),
-                                 VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>()})
+    for (const auto& expected :
+         {VKTWebViewPluginClass::of<OrvaneUIWebViewPlugin>(),
+          VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>(),
+          VKTWebViewPluginClass::of<VeltraMobileClient::RecorderWebViewPlugin>()})
         EXPECT_NE(std::find(classes.begin(), classes.end(), expected), classes.end());
 }
 

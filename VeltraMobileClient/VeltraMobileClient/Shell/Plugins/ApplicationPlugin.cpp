@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
@@ -64,6 +65,7 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
         FabComponentObserver::observerName);
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
     VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
+    VKTWebView::registerPluginClass<RecorderWebViewPlugin>();
     declareConfiguredFeatures();
     // The token dies with the plug-in, so the block never outlives it.
     configurationObserver_ = NotificationCenter::defaultCenter()->addObserver(
