@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
 #include <filesystem>
 #include <optional>
@@ -18,8 +18,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderDatabase.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderRegistry.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderSender.h"
-#include "VeltraMobileClient/VeltraMobileClient/Location/Tracker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/Tracker.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -230,9 +230,9 @@ TEST_F(RecorderTest, PageErrorsNameTheirKind) {
                   plugin->create(text("qx-a"), VKTJSValue::null(), VKTJSValue::null(), p);
               }).substr(0, 3),
               "ok:");
-    const VKTJSValue partial(VKTJSValue::Dictionary{
-        {"highAccuracy", VKTJSValue(true)}, {"distanceFilter", VKTJSValue(5)},
-        {"timeFilter", VKTJSValue(10)}});
+    const VKTJSValue partial(VKTJSValue::Dictionary{{"highAccuracy", VKTJSValue(true)},
+                                                    {"distanceFilter", VKTJSValue(5)},
+                                                    {"timeFilter", VKTJSValue(10)}});
     struct Case {
         const char* name;
         std::function<void(std::shared_ptr<VKTJSPromise>)> body;
@@ -277,8 +277,7 @@ TEST_F(RecorderTest, PageErrorsNameTheirKind) {
          "LocationServicesPermission:Cannot use location services."},
         {"imprecise locations",
          [] {
-             CLLocationManager::setAccuracyAuthorization(
-                 CLAccuracyAuthorization::reducedAccuracy);
+             CLLocationManager::setAccuracyAuthorization(CLAccuracyAuthorization::reducedAccuracy);
          },
          "DisabledPreciseLocations:Disabled precise location updates."},
     };
@@ -331,14 +330,14 @@ TEST_F(RecorderTest, SigningOutRemovesEveryRecorderWithoutSending) {
                   "ok:");
         EXPECT_EQ(call([&](auto p) { plugin->start(text(id), p); }), "ok:null");
     }
-    ASSERT_TRUE(
-        pumpMainQueueUntil([] { return CLLocationManager::updatingManagerCount() == 2; }));
+    ASSERT_TRUE(pumpMainQueueUntil([] { return CLLocationManager::updatingManagerCount() == 2; }));
     CLLocationManager::deliverLocations({fix(clock().date(), 52.5)});
     settle(recorder("qx-1"));
     settle(recorder("qx-2"));
     NotificationCenter::defaultCenter()->post(
         VKTAuthenticationSession::didBecomeInvalidNotification, nullptr);
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return call([&](auto p) { plugin->getAll(p); }) == "ok:{}"; }));
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return call([&](auto p) { plugin->getAll(p); }) == "ok:{}"; }));
     EXPECT_EQ(filesInFolder(), 0u);
     EXPECT_TRUE(queuedActions().empty());
 }
@@ -349,8 +348,9 @@ TEST_F(RecorderTest, LostPermissionAndAnEndedWorkingPeriodStopTheRecording) {
                                                    {"timeFilter", VKTJSValue(45)},
                                                    {"workingPeriod", VKTJSValue(60)}});
     for (const char* id : {"qx-lost", "qx-period"}) {
-        ASSERT_EQ(call([&](auto p) { plugin->create(text(id), config, VKTJSValue::null(), p); })
-                      .substr(0, 3),
+        ASSERT_EQ(call([&](auto p) {
+                      plugin->create(text(id), config, VKTJSValue::null(), p);
+                  }).substr(0, 3),
                   "ok:");
     }
     auto lost = recorder("qx-lost");

@@ -37,16 +37,17 @@ class DerivedIndex final : public NamedIndex {
     using NamedIndex::NamedIndex;
 };
 
-TEST(SearchIndexCoordinator, IndexesAreFoundByExactTypeAndEachAnswersOnce) {
+TEST(SearchIndexCoordinator, IndexesAreFoundByExactTypeOneOfEachKindTheNewest) {
     const auto coordinator = SearchIndexCoordinator::make();
     EXPECT_EQ(coordinator->firstIndex<NamedIndex>(), nullptr);
+    coordinator->registerIndex(std::make_shared<NamedIndex>("older"));
     coordinator->registerIndex(std::make_shared<DerivedIndex>("derived"));
     coordinator->registerIndex(std::make_shared<NamedIndex>("first"));
     coordinator->registerIndex(std::make_shared<NamedIndex>("second"));
     ASSERT_NE(coordinator->firstIndex<NamedIndex>(), nullptr);
-    EXPECT_EQ(coordinator->firstIndex<NamedIndex>()->name, "first");
+    EXPECT_EQ(coordinator->firstIndex<NamedIndex>()->name, "second");
     EXPECT_EQ(coordinator->firstIndex<DerivedIndex>()->name, "derived");
-    EXPECT_EQ(coordinator->registeredIndices().size(), 3u);
+    EXPECT_EQ(coordinator->registeredIndices().size(), 2u);
 
     auto answered = std::make_shared<std::promise<std::vector<std::string>>>();
     auto names = std::make_shared<std::vector<std::string>>();
@@ -63,7 +64,7 @@ TEST(SearchIndexCoordinator, IndexesAreFoundByExactTypeAndEachAnswersOnce) {
                       });
     auto future = answered->get_future();
     ASSERT_TRUE(waitForReady(future));
-    EXPECT_EQ(future.get(), (std::vector<std::string>{"derived", "first", "second"}));
+    EXPECT_EQ(future.get(), (std::vector<std::string>{"derived", "second"}));
 }
 
 TEST(SearchIndexCoordinator, TheClientStoreIndexCannotSearchYet) {

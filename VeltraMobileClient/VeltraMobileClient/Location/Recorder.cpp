@@ -81,9 +81,9 @@ std::shared_ptr<Recorder> Recorder::make(std::string id, std::optional<Config> c
                                          std::shared_ptr<RecorderSender> sender,
                                          std::shared_ptr<DispatchQueue> syncQueue,
                                          std::shared_ptr<Tracker> tracker) {
-    auto recorder = std::make_shared<Recorder>(std::move(id), std::move(config), std::move(cache),
-                                               std::move(sender), std::move(syncQueue),
-                                               std::move(tracker));
+    auto recorder =
+        std::make_shared<Recorder>(std::move(id), std::move(config), std::move(cache),
+                                   std::move(sender), std::move(syncQueue), std::move(tracker));
     recorder->setUp();
     return recorder;
 }

@@ -1,7 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderDatabase.h"
 
-#include <boost/json.hpp>
 #include <fmt/format.h>
+#include <boost/json.hpp>
 
 #include <cctype>
 #include <cmath>
@@ -53,8 +53,7 @@ RecorderDatabase::~RecorderDatabase() {
 }
 
 std::filesystem::path RecorderDatabase::fileURL(const std::string& id) {
-    return ApplicationHome::cachesDirectory() / folder /
-           (namePrefix + escapedFileName(id) + ".db");
+    return ApplicationHome::cachesDirectory() / folder / (namePrefix + escapedFileName(id) + ".db");
 }
 
 void RecorderDatabase::removeFile() {
@@ -93,8 +92,7 @@ std::vector<std::int64_t> RecorderAttributes::rowIDs(RecorderDatabase& database)
     return ids;
 }
 
-std::optional<std::string> RecorderAttributes::header(RecorderDatabase& database,
-                                                      std::int64_t id) {
+std::optional<std::string> RecorderAttributes::header(RecorderDatabase& database, std::int64_t id) {
     try {
         auto statement = database.connection()->prepare(
             fmt::format("SELECT * FROM Attributes WHERE ROWID = {};", id));
@@ -155,19 +153,23 @@ void RecorderLocation::deleteRead(RecorderDatabase& database, std::int64_t lastR
 }
 
 const std::vector<std::string>& RecorderCache::columns() {
-    static const std::vector<std::string> names = {
-        "timestamp", "latitude",         "longitude", "altitude",
-        "accuracy",  "altitudeAccuracy", "heading",   "speed"};
+    static const std::vector<std::string> names = {"timestamp", "latitude", "longitude",
+                                                   "altitude",  "accuracy", "altitudeAccuracy",
+                                                   "heading",   "speed"};
     return names;
 }
 
 std::string RecorderCache::locationText(const CLLocation& location) {
     const auto milliseconds =
         std::chrono::duration<double, std::milli>(location.timestamp.time_since_epoch()).count();
-    const double values[] = {std::round(milliseconds),   location.coordinate.latitude,
-                             location.coordinate.longitude, location.altitude,
-                             location.horizontalAccuracy, location.verticalAccuracy,
-                             location.course,             location.speed};
+    const double values[] = {std::round(milliseconds),
+                             location.coordinate.latitude,
+                             location.coordinate.longitude,
+                             location.altitude,
+                             location.horizontalAccuracy,
+                             location.verticalAccuracy,
+                             location.course,
+                             location.speed};
     std::string text = "[";
     for (const double value : values) {
         if (text.size() > 1)

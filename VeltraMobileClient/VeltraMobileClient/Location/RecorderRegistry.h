@@ -35,8 +35,8 @@ class RecorderRegistry {
                                              std::optional<Recorder::Config> config);
     std::shared_ptr<Recorder> recorder(const std::string& id) const;
     void removeRecorder(const std::string& id);
-    void allRecorders(const std::function<void(const std::vector<std::shared_ptr<Recorder>>&)>&
-                          body) const;
+    void allRecorders(
+        const std::function<void(const std::vector<std::shared_ptr<Recorder>>&)>& body) const;
 
   private:
     std::map<std::string, std::shared_ptr<Recorder>> recorders_;

@@ -37,8 +37,7 @@ void RecorderSender::start() {
     stop();
     timer_ = VKTTimer::make(
         std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(sendInterval_)),
-        Clock::Duration::zero(), true, syncQueue_,
-        [weakSelf = weak_from_this()](VKTTimer&) {
+        Clock::Duration::zero(), true, syncQueue_, [weakSelf = weak_from_this()](VKTTimer&) {
             if (auto self = weakSelf.lock())
                 self->send();
         });
@@ -75,42 +74,39 @@ void RecorderSender::send() {
         return "LocationRecorder: Sending locations batch to Client Store for '" + recorderID_ +
                "' recorder.";
     });
-    clientStoreService_->add(
-        std::move(action), [self = shared_from_this(), lastReadID, activeID](
-                               std::optional<std::uint64_t>, ErrorPtr error) {
-            if (error) {
-                VKTLogWarning([&] {
-                    return "LocationRecorder: Couldn't save data to Client Store: " +
-                           error->localizedDescription();
-                });
-                return;
-            }
-            // The recorder's queue is the only one that touches its database.
-            self->syncQueue_->async([self, lastReadID, activeID] {
-                auto cache = self->cache_.lock();
-                if (!cache || !cache->database() || !cache->database()->connection())
-                    return;
-                auto& database = *cache->database();
-                // The second removal runs even when the first failed.
-                for (const auto& removal : {std::function<void()>([&] {
-                                                RecorderLocation::deleteRead(database, lastReadID);
-                                            }),
-                                            std::function<void()>([&] {
-                                                RecorderAttributes::deleteInactive(database,
-                                                                                   activeID);
-                                            })}) {
-                    try {
-                        removal();
-                    } catch (const std::exception& failure) {
-                        VKTLogWarning([&] {
-                            return std::string(
-                                       "LocationRecorder: Couldn't remove locations. Error: ") +
-                                   failure.what();
-                        });
-                    }
-                }
+    clientStoreService_->add(std::move(action), [self = shared_from_this(), lastReadID, activeID](
+                                                    std::optional<std::uint64_t>, ErrorPtr error) {
+        if (error) {
+            VKTLogWarning([&] {
+                return "LocationRecorder: Couldn't save data to Client Store: " +
+                       error->localizedDescription();
             });
+            return;
+        }
+        // The recorder's queue is the only one that touches its database.
+        self->syncQueue_->async([self, lastReadID, activeID] {
+            auto cache = self->cache_.lock();
+            if (!cache || !cache->database() || !cache->database()->connection())
+                return;
+            auto& database = *cache->database();
+            // The second removal runs even when the first failed.
+            for (const auto& removal : {std::function<void()>([&] {
+                                            RecorderLocation::deleteRead(database, lastReadID);
+                                        }),
+                                        std::function<void()>([&] {
+                                            RecorderAttributes::deleteInactive(database, activeID);
+                                        })}) {
+                try {
+                    removal();
+                } catch (const std::exception& failure) {
+                    VKTLogWarning([&] {
+                        return std::string("LocationRecorder: Couldn't remove locations. Error: ") +
+                               failure.what();
+                    });
+                }
+            }
         });
+    });
 }
 
 }  // namespace VeltraMobileClient

@@ -31,7 +31,7 @@ bool backgroundLocationModeDeclared() {
 Tracker::Tracker(bool highAccuracy, std::weak_ptr<DispatchQueue> syncQueue,
                  std::shared_ptr<CLLocationManager> locationManager, double distanceFilter)
     : syncQueue_(std::move(syncQueue)),
-            // Made where the recorder is made: the manager calls its delegate on the main queue
+      // Made where the recorder is made: the manager calls its delegate on the main queue
       // whichever thread made it, and the registry's queue, on which recorders are made, is
       // waited for by the main thread.
       locationManager_(locationManager ? std::move(locationManager) : CLLocationManager::make()),
@@ -68,8 +68,8 @@ void Tracker::start() {
             waitingForAuthorization_ = true;
             auto request = std::make_shared<VKTBlockOperation>(
                 [](VKTBlockOperation::Continuation finish) { finish(); });
-            request->addCondition(std::make_shared<VKTLocationCondition>(
-                VKTLocationCondition::UsageType::whenInUse));
+            request->addCondition(
+                std::make_shared<VKTLocationCondition>(VKTLocationCondition::UsageType::whenInUse));
             request->addCondition(std::make_shared<VKTMutuallyExclusive<CLLocationManager>>());
             operationQueue_->addOperation(request);
             return;
@@ -102,8 +102,9 @@ void Tracker::locationManagerDidChangeAuthorization(CLLocationManager&,
                                                     CLAuthorizationStatus status) {
     switch (status) {
         case CLAuthorizationStatus::notDetermined:
-            VKTLogDebug("LocationRecorder: Waiting for user decision on location access "
-                        "authorization.");
+            VKTLogDebug(
+                "LocationRecorder: Waiting for user decision on location access "
+                "authorization.");
             return;
         case CLAuthorizationStatus::restricted:
             VKTLogDebug("LocationRecorder: Location access restricted.");

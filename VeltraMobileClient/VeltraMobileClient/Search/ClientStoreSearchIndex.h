@@ -25,6 +25,7 @@ class ClientStoreSearchIndex final : public SearchIndex {
               const std::vector<std::shared_ptr<SearchCategory>>& categories,
               Completion completion) override;
     std::optional<PropertyList> userInfo(const SearchResult& result) override;
+    std::string kind() const override { return offlineSessionKind; }
 
   private:
     std::shared_ptr<VKDClientStore> clientStore_;

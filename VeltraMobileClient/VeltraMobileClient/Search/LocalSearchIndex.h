@@ -46,6 +46,7 @@ class LocalSearchIndex final : public SearchIndex,
               const std::vector<std::shared_ptr<SearchCategory>>& categories,
               Completion completion) override;
     std::optional<PropertyList> userInfo(const SearchResult& result) override;
+    std::string kind() const override { return offlineSessionKind; }
 
     const std::shared_ptr<VKTHTTPSession>& session() const { return session_; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
