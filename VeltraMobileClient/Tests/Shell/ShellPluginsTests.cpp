@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
@@ -211,6 +213,9 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
     setLastKnownUserToken(std::string("qx-user-sub"));
     int listCacheClears = 0;
     VeltraMobileClient::ApplicationPlugin::setListCacheClearer([&] { ++listCacheClears; });
+    const auto searchFolder = LocalSearchIndex::databaseURL().parent_path();
+    std::filesystem::create_directories(searchFolder);
+    std::ofstream(searchFolder / "LocalCache.db") << "qx";
 
     bool completed = false;
     plugin->clearData([&] { completed = true; });
@@ -218,6 +223,7 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
     EXPECT_FALSE(PINStore::isPINSet());
     EXPECT_EQ(lastKnownUserToken(), std::nullopt);
     EXPECT_EQ(listCacheClears, 1);
+    EXPECT_FALSE(std::filesystem::exists(searchFolder));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace VeltraMobileClient {
 
 namespace {
 
-std::optional<std::int64_t> wholeNumber(const boost::json::value& value) {
+std::optional<std::int64_t> recorderWholeNumber(const boost::json::value& value) {
     if (value.is_int64())
         return value.as_int64();
     if (value.is_uint64() && value.as_uint64() <= static_cast<std::uint64_t>(INT64_MAX))
@@ -31,7 +31,7 @@ std::optional<std::int64_t> wholeNumber(const boost::json::value& value) {
     return std::nullopt;
 }
 
-const char* actionName(Recorder::Action action) {
+const char* recorderActionName(Recorder::Action action) {
     switch (action) {
         case Recorder::Action::start:
             return "start";
@@ -62,8 +62,8 @@ std::optional<Recorder::Config> Recorder::Config::fromJSON(const boost::json::va
     if (!highAccuracy || !highAccuracy->is_bool() || !distanceFilter ||
         !distanceFilter->is_number() || !timeFilter || !workingPeriod)
         return std::nullopt;
-    const auto time = wholeNumber(*timeFilter);
-    const auto period = wholeNumber(*workingPeriod);
+    const auto time = recorderWholeNumber(*timeFilter);
+    const auto period = recorderWholeNumber(*workingPeriod);
     if (!time || !period)
         return std::nullopt;
     return Config{highAccuracy->as_bool(), distanceFilter->to_number<double>(), *time, *period};
@@ -152,7 +152,7 @@ void Recorder::perform(Action action, std::optional<RecorderError> reason, Succe
     syncQueue_->async([self = shared_from_this(), action, reason = std::move(reason),
                        onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
         VKTLogDebug([&] {
-            return std::string("LocationRecorder: Performing ") + actionName(action) +
+            return std::string("LocationRecorder: Performing ") + recorderActionName(action) +
                    " action on " + rawValue(self->state()) + " state for '" + self->id_ +
                    "' recorder.";
         });

@@ -12,6 +12,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
@@ -108,6 +109,7 @@ void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
     }
     if (listCacheClearer)
         listCacheClearer();
+    LocalSearchIndex::removeFiles();
     setLastKnownUserToken(std::nullopt);
     WKWebsiteDataStore::defaultDataStore()->removeData(WKWebsiteDataStore::allWebsiteDataTypes(),
                                                        Clock::Date::min(), [] {});
