@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,9 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 
 namespace {
 
@@ -73,7 +77,7 @@ TEST(SearchIndexCoordinator, IndexesAreFoundByExactTypeOneOfEachKindTheNewest) {
     EXPECT_EQ(future.get(), (std::vector<std::string>{"derived", "second"}));
 }
 
-TEST(SearchIndexCoordinator, TheClientStoreIndexCannotSearchYet) {
+TEST(SearchIndexCoordinator, TheClientStoreIndexFailsWhileTheStoreIsClosed) {
     const auto store = VKDClientStore::shared();
     ClientStoreSearchIndex index(store);
     EXPECT_EQ(index.clientStore(), store);
@@ -85,6 +89,46 @@ TEST(SearchIndexCoordinator, TheClientStoreIndexCannotSearchYet) {
     const auto error = future.get();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->domain(), ClientStoreSearchIndex::errorDomain);
+}
+
+class ClientStoreSearchIndexTest : public VeltraTest {
+  protected:
+    ClientStoreSearchIndexTest() { VKDDatabaseProviderPool::instance()->open(); }
+    ~ClientStoreSearchIndexTest() override { VKDDatabaseProviderPool::instance()->close(); }
+};
+
+TEST_F(ClientStoreSearchIndexTest, SearchesTheStoresTableWithinCategories) {
+    auto connection = VKDClientStoreService::shared()->daoProvider()->connection(false);
+    connection->exec(
+        "CREATE VIRTUAL TABLE virtual_search_index USING fts5(ins_key UNINDEXED, cid UNINDEXED, "
+        "title, description, source UNINDEXED);"
+        "INSERT INTO virtual_search_index VALUES "
+        "('[{\"pzInsKey\":\"C-1\"}]', 'qxClaims', 'qxwinter claim', 'Open', 'src_qx'),"
+        "('[{\"pzInsKey\":\"P-9\"}]', 'qxPeople', 'qxwin penny', NULL, 'src_qx');");
+    ClientStoreSearchIndex index(VKDClientStore::shared());
+    const auto search = [&](const std::string& phrase,
+                            std::vector<std::shared_ptr<SearchCategory>> categories) {
+        std::promise<SearchIndex::Results> found;
+        index.find(phrase, categories,
+                   [&](SearchIndex::Results results, ErrorPtr) { found.set_value(results); });
+        auto future = found.get_future();
+        EXPECT_TRUE(waitForReady(future));
+        std::vector<std::string> rows;
+        for (const auto& result :
+             future.get().value_or(std::vector<std::shared_ptr<SearchResult>>{}))
+            rows.push_back(result->id + "|" + result->category->id.value_or("-") + "|" +
+                           result->title + "|" + result->subtitle);
+        return rows;
+    };
+    const auto claims = std::make_shared<SearchCategory>("qxClaims", "Claims", "icon-c");
+    EXPECT_EQ(search("qxwin", {claims}),
+              (std::vector<std::string>{R"([{"pzInsKey":"C-1"}]|qxClaims|qxwinter claim|Open)"}));
+    // Without categories, and for rows of other categories, a placeholder without icon.
+    auto all = search("qxwin", {});
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{R"([{"pzInsKey":"C-1"}]|-|qxwinter claim|Open)",
+                                             R"([{"pzInsKey":"P-9"}]|-|qxwin penny|)"}));
+    EXPECT_TRUE(search("penny qxwin", {}).empty());
 }
 
 class LocalSearchIndexIntegrationTest : public VeltraTest {
