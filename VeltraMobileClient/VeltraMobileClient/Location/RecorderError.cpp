@@ -1,7 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderError.h"
 
-#include <cctype>
-
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 
 namespace VeltraMobileClient {
@@ -62,10 +61,7 @@ const char* rawValue(RecorderState state) {
 }
 
 std::string pageStatus(RecorderState state) {
-    std::string text = rawValue(state);
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return asciiUppercase(rawValue(state));
 }
 
 RecorderListeners::RecorderListeners(std::weak_ptr<DispatchQueue> syncQueue)
