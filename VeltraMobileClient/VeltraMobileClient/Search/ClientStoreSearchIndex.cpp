@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/SearchQueryText.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -27,7 +27,7 @@ void ClientStoreSearchIndex::find(const std::string& phrase,
     queue_->async([tag = description(), store = clientStore_, phrase, categories,
                    completion = std::move(completion)] {
         try {
-            std::vector<std::string> args{ftsPrefixPhrase(phrase)};
+            std::vector<std::string> args{ListQuery::matchExpression(phrase).value_or("")};
             std::map<std::string, std::shared_ptr<SearchCategory>> byID;
             for (const auto& category : categories) {
                 if (!category->id)

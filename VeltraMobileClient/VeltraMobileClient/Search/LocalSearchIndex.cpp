@@ -10,7 +10,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/SearchQueryText.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileSDK/Sources/Core/FileDeletionWatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -216,7 +216,7 @@ void LocalSearchIndex::find(const std::string& phrase,
                 "search_index MATCH ? " +
                 sqlInClause("cid", categories.size()) + "\nORDER BY rank\nLIMIT " +
                 std::to_string(resultLimit) + ";");
-            query->bind(ftsPrefixPhrase(phrase), 1);
+            query->bind(ListQuery::matchExpression(phrase).value_or(""), 1);
             std::map<std::string, std::shared_ptr<SearchCategory>> byID;
             for (std::size_t i = 0; i < categories.size(); ++i) {
                 query->bind(categories[i]->id, static_cast<int>(i) + 2);

@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
@@ -67,6 +69,11 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
     VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
     VKTWebView::registerPluginClass<RecorderWebViewPlugin>();
+    // Clearing the data removes the lists' cached data pages.
+    setListCacheClearer([] {
+        auto& coordinator = ListsDatabaseCoordinator::shared();
+        coordinator.queue()->sync([&coordinator] { coordinator.removeStorage(); });
+    });
     declareConfiguredFeatures();
     // The token dies with the plug-in, so the block never outlives it.
     configurationObserver_ = NotificationCenter::defaultCenter()->addObserver(
