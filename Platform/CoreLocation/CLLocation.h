@@ -12,6 +12,7 @@ using CLLocationDirection = double;
 // Metres per second; negative when unknown.
 using CLLocationSpeed = double;
 
+inline constexpr CLLocationAccuracy kCLLocationAccuracyBestForNavigation = -2;
 inline constexpr CLLocationAccuracy kCLLocationAccuracyBest = -1;
 inline constexpr CLLocationAccuracy kCLLocationAccuracyNearestTenMeters = 10;
 inline constexpr CLLocationAccuracy kCLLocationAccuracyHundredMeters = 100;

@@ -18,6 +18,9 @@ struct UpdatingManagers {
     std::mutex mutex;
     std::vector<Entry> managers;
     std::optional<CLLocation> standing;
+    // Every live manager, for settings changes; the same rule as above.
+    std::vector<Entry> all;
+    CLAccuracyAuthorization accuracy = CLAccuracyAuthorization::fullAccuracy;
 
     void remove(const CLLocationManager* manager) {
         std::lock_guard lock(mutex);
@@ -35,6 +38,17 @@ std::vector<std::shared_ptr<CLLocationManager>> liveUpdatingManagers() {
     std::lock_guard lock(registry.mutex);
     std::vector<std::shared_ptr<CLLocationManager>> live;
     for (const auto& entry : registry.managers) {
+        if (auto manager = entry.weak.lock())
+            live.push_back(std::move(manager));
+    }
+    return live;
+}
+
+std::vector<std::shared_ptr<CLLocationManager>> allLiveManagers() {
+    auto& registry = updatingManagers();
+    std::lock_guard lock(registry.mutex);
+    std::vector<std::shared_ptr<CLLocationManager>> live;
+    for (const auto& entry : registry.all) {
         if (auto manager = entry.weak.lock())
             live.push_back(std::move(manager));
     }
@@ -62,8 +76,62 @@ ErrorPtr makeCLError(CLError code) {
     return std::make_shared<const Error>(kCLErrorDomain, static_cast<std::int64_t>(code));
 }
 
+std::shared_ptr<CLLocationManager> CLLocationManager::make() {
+    auto manager = std::make_shared<CLLocationManager>();
+    auto& registry = updatingManagers();
+    std::lock_guard lock(registry.mutex);
+    registry.all.push_back({manager.get(), manager});
+    return manager;
+}
+
+CLLocationManager::CLLocationManager() = default;
+
 CLLocationManager::~CLLocationManager() {
     updatingManagers().remove(this);
+    auto& registry = updatingManagers();
+    std::lock_guard lock(registry.mutex);
+    std::erase_if(registry.all, [this](const auto& entry) { return entry.manager == this; });
+}
+
+CLAccuracyAuthorization CLLocationManager::accuracyAuthorization() const {
+    auto& registry = updatingManagers();
+    std::lock_guard lock(registry.mutex);
+    return registry.accuracy;
+}
+
+void CLLocationManager::setAccuracyAuthorization(CLAccuracyAuthorization accuracy) {
+    auto& registry = updatingManagers();
+    std::lock_guard lock(registry.mutex);
+    registry.accuracy = accuracy;
+}
+
+bool CLLocationManager::pausesLocationUpdatesAutomatically() const {
+    std::lock_guard lock(mutex_);
+    return pausesAutomatically_;
+}
+
+void CLLocationManager::setPausesLocationUpdatesAutomatically(bool pauses) {
+    std::lock_guard lock(mutex_);
+    pausesAutomatically_ = pauses;
+}
+
+bool CLLocationManager::allowsBackgroundLocationUpdates() const {
+    std::lock_guard lock(mutex_);
+    return allowsBackgroundUpdates_;
+}
+
+void CLLocationManager::setAllowsBackgroundLocationUpdates(bool allows) {
+    std::lock_guard lock(mutex_);
+    allowsBackgroundUpdates_ = allows;
+}
+
+void CLLocationManager::authorizationDidChange() {
+    for (auto& manager : allLiveManagers()) {
+        DispatchQueue::main()->async([manager] {
+            if (auto delegate = manager->delegate())
+                delegate->locationManagerDidChangeAuthorization(*manager, authorizationStatus());
+        });
+    }
 }
 
 bool CLLocationManager::locationServicesEnabled() {
@@ -125,6 +193,15 @@ void CLLocationManager::requestAuthorization() {
             return;
         if (auto delegate = self->delegate()) {
             delegate->locationManagerDidChangeAuthorization(*self, toStatus(status));
+        }
+        // The answer is a change of the setting that every other manager hears as well.
+        for (auto& manager : allLiveManagers()) {
+            if (manager == self)
+                continue;
+            DispatchQueue::main()->async([manager, status] {
+                if (auto delegate = manager->delegate())
+                    delegate->locationManagerDidChangeAuthorization(*manager, toStatus(status));
+            });
         }
     });
 }

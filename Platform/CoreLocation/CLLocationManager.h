@@ -22,6 +22,8 @@ enum class CLAuthorizationStatus : std::int32_t {
     authorizedWhenInUse = 4,
 };
 
+enum class CLAccuracyAuthorization : std::int32_t { fullAccuracy = 0, reducedAccuracy = 1 };
+
 inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
 enum class CLError : std::int64_t { locationUnknown = 0, denied = 1, network = 2 };
 ErrorPtr makeCLError(CLError code);
@@ -37,9 +39,8 @@ class CLLocationManagerDelegate {
 
 class CLLocationManager : public std::enable_shared_from_this<CLLocationManager> {
   public:
-    static std::shared_ptr<CLLocationManager> make() {
-        return std::make_shared<CLLocationManager>();
-    }
+    static std::shared_ptr<CLLocationManager> make();
+    CLLocationManager();
     ~CLLocationManager();
 
     static bool locationServicesEnabled();
@@ -54,7 +55,15 @@ class CLLocationManager : public std::enable_shared_from_this<CLLocationManager>
     CLLocationDistance distanceFilter() const;
     void setDistanceFilter(CLLocationDistance distance);
 
-    // Prompts when nothing is decided; the delegate then hears the user's answer.
+    // Whether the user allows precise fixes; the simulated device's setting.
+    CLAccuracyAuthorization accuracyAuthorization() const;
+    static void setAccuracyAuthorization(CLAccuracyAuthorization accuracy);
+    bool pausesLocationUpdatesAutomatically() const;
+    void setPausesLocationUpdatesAutomatically(bool pauses);
+    bool allowsBackgroundLocationUpdates() const;
+    void setAllowsBackgroundLocationUpdates(bool allows);
+
+    // Prompts when nothing is decided; every manager's delegate then hears the user's answer.
     void requestWhenInUseAuthorization();
     // Prompts when nothing is decided or only when-in-use is granted.
     void requestAlwaysAuthorization();
@@ -67,6 +76,9 @@ class CLLocationManager : public std::enable_shared_from_this<CLLocationManager>
     static void deliverLocations(std::vector<CLLocation> locations);
     static void deliverError(ErrorPtr error);
     static std::size_t updatingManagerCount();
+    // The user changed the location setting (the permission centre holds the new status): every
+    // manager with a delegate hears the current status on the main queue.
+    static void authorizationDidChange();
     // Where the simulated device stands: a manager that starts updating gets it as its first
     // fix, stamped with the current time. None: only delivered fixes.
     static void setStandingLocation(std::optional<CLLocation> location);
@@ -79,4 +91,6 @@ class CLLocationManager : public std::enable_shared_from_this<CLLocationManager>
     CLLocationAccuracy desiredAccuracy_ = kCLLocationAccuracyBest;
     CLLocationDistance distanceFilter_ = -1;
     bool updating_ = false;
+    bool pausesAutomatically_ = true;
+    bool allowsBackgroundUpdates_ = false;
 };

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/LocalServer.h"
@@ -15,9 +22,14 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/ClientStoreSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
+#include "VeltraMobileSDK/Sources/Core/VKTSQLiteConnection.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 
 namespace {
 
@@ -37,16 +49,17 @@ class DerivedIndex final : public NamedIndex {
     using NamedIndex::NamedIndex;
 };
 
-TEST(SearchIndexCoordinator, IndexesAreFoundByExactTypeAndEachAnswersOnce) {
+TEST(SearchIndexCoordinator, IndexesAreFoundByExactTypeOneOfEachKindTheNewest) {
     const auto coordinator = SearchIndexCoordinator::make();
     EXPECT_EQ(coordinator->firstIndex<NamedIndex>(), nullptr);
+    coordinator->registerIndex(std::make_shared<NamedIndex>("older"));
     coordinator->registerIndex(std::make_shared<DerivedIndex>("derived"));
     coordinator->registerIndex(std::make_shared<NamedIndex>("first"));
     coordinator->registerIndex(std::make_shared<NamedIndex>("second"));
     ASSERT_NE(coordinator->firstIndex<NamedIndex>(), nullptr);
-    EXPECT_EQ(coordinator->firstIndex<NamedIndex>()->name, "first");
+    EXPECT_EQ(coordinator->firstIndex<NamedIndex>()->name, "second");
     EXPECT_EQ(coordinator->firstIndex<DerivedIndex>()->name, "derived");
-    EXPECT_EQ(coordinator->registeredIndices().size(), 3u);
+    EXPECT_EQ(coordinator->registeredIndices().size(), 2u);
 
     auto answered = std::make_shared<std::promise<std::vector<std::string>>>();
     auto names = std::make_shared<std::vector<std::string>>();
@@ -63,10 +76,10 @@ TEST(SearchIndexCoordinator, IndexesAreFoundByExactTypeAndEachAnswersOnce) {
                       });
     auto future = answered->get_future();
     ASSERT_TRUE(waitForReady(future));
-    EXPECT_EQ(future.get(), (std::vector<std::string>{"derived", "first", "second"}));
+    EXPECT_EQ(future.get(), (std::vector<std::string>{"derived", "second"}));
 }
 
-TEST(SearchIndexCoordinator, TheClientStoreIndexCannotSearchYet) {
+TEST(SearchIndexCoordinator, TheClientStoreIndexFailsWhileTheStoreIsClosed) {
     const auto store = VKDClientStore::shared();
     ClientStoreSearchIndex index(store);
     EXPECT_EQ(index.clientStore(), store);
@@ -78,6 +91,46 @@ TEST(SearchIndexCoordinator, TheClientStoreIndexCannotSearchYet) {
     const auto error = future.get();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->domain(), ClientStoreSearchIndex::errorDomain);
+}
+
+class ClientStoreSearchIndexTest : public VeltraTest {
+  protected:
+    ClientStoreSearchIndexTest() { VKDDatabaseProviderPool::instance()->open(); }
+    ~ClientStoreSearchIndexTest() override { VKDDatabaseProviderPool::instance()->close(); }
+};
+
+TEST_F(ClientStoreSearchIndexTest, SearchesTheStoresTableWithinCategories) {
+    auto connection = VKDClientStoreService::shared()->daoProvider()->connection(false);
+    connection->exec(
+        "CREATE VIRTUAL TABLE virtual_search_index USING fts5(ins_key UNINDEXED, cid UNINDEXED, "
+        "title, description, source UNINDEXED);"
+        "INSERT INTO virtual_search_index VALUES "
+        "('[{\"pzInsKey\":\"C-1\"}]', 'qxClaims', 'qxwinter claim', 'Open', 'src_qx'),"
+        "('[{\"pzInsKey\":\"P-9\"}]', 'qxPeople', 'qxwin penny', NULL, 'src_qx');");
+    ClientStoreSearchIndex index(VKDClientStore::shared());
+    const auto search = [&](const std::string& phrase,
+                            std::vector<std::shared_ptr<SearchCategory>> categories) {
+        std::promise<SearchIndex::Results> found;
+        index.find(phrase, categories,
+                   [&](SearchIndex::Results results, ErrorPtr) { found.set_value(results); });
+        auto future = found.get_future();
+        EXPECT_TRUE(waitForReady(future));
+        std::vector<std::string> rows;
+        for (const auto& result :
+             future.get().value_or(std::vector<std::shared_ptr<SearchResult>>{}))
+            rows.push_back(result->id + "|" + result->category->id.value_or("-") + "|" +
+                           result->title + "|" + result->subtitle);
+        return rows;
+    };
+    const auto claims = std::make_shared<SearchCategory>("qxClaims", "Claims", "icon-c");
+    EXPECT_EQ(search("qxwin", {claims}),
+              (std::vector<std::string>{R"([{"pzInsKey":"C-1"}]|qxClaims|qxwinter claim|Open)"}));
+    // Without categories, and for rows of other categories, a placeholder without icon.
+    auto all = search("qxwin", {});
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{R"([{"pzInsKey":"C-1"}]|-|qxwinter claim|Open)",
+                                             R"([{"pzInsKey":"P-9"}]|-|qxwin penny|)"}));
+    EXPECT_TRUE(search("penny qxwin", {}).empty());
 }
 
 class LocalSearchIndexIntegrationTest : public VeltraTest {
@@ -103,6 +156,34 @@ class LocalSearchIndexIntegrationTest : public VeltraTest {
         return future.get();
     }
 
+    std::vector<std::shared_ptr<SearchResult>> search(
+        const std::string& phrase, std::vector<std::shared_ptr<SearchCategory>> categories = {}) {
+        std::promise<SearchIndex::Results> found;
+        index->find(phrase, categories,
+                    [&](SearchIndex::Results results, ErrorPtr) { found.set_value(results); });
+        auto future = found.get_future();
+        EXPECT_TRUE(waitForReady(future));
+        return future.get().value_or(std::vector<std::shared_ptr<SearchResult>>());
+    }
+    std::string searchError(const std::string& phrase) {
+        std::promise<ErrorPtr> failed;
+        index->find(phrase, {}, [&](SearchIndex::Results, ErrorPtr error) {
+            failed.set_value(std::move(error));
+        });
+        auto future = failed.get_future();
+        EXPECT_TRUE(waitForReady(future));
+        const auto error = future.get();
+        return error ? error->localizedDescription() : std::string();
+    }
+
+    static constexpr const char* items =
+        R"([{"id": "C-1", "categoryId": "qxClaims", "title": "qxwinter qxdrive",)"
+        R"( "description": ["Open", "", "Gold"], "iconUrl": "icon-c",)"
+        R"( "userInfo": "{\"qxKey\": \"C-1\"}"},)"
+        R"( {"id": "P-9", "categoryId": "qxPeople", "title": "qxpenny", "description": ["", ""],)"
+        R"( "userInfo": "[]"},)"
+        R"( {"id": "N-2", "title": "other", "description": "plain", "userInfo": "{}"}])";
+
     LocalServer server;
     const std::string cachePath = "/kx/KXRestService/mobile/v1/search/cache";
     std::string answer;
@@ -117,33 +198,83 @@ TEST_F(LocalSearchIndexIntegrationTest, ARefreshDownloadsTheCacheAgainAndKeepsOn
 
     VKTVeltra::shared()->setServerURL(URL::make(server.url("/kx")));
     VKTVeltra::shared()->setChannelId("qxChannel");
-    answer = R"([{"id": "qx1"}, {"id": "qx2"}])";
+    answer = items;
     EXPECT_TRUE(refresh());
-    EXPECT_EQ(index->downloadedItemCount(), 2u);
-    EXPECT_EQ(index->downloadedCache(), answer);
+    EXPECT_EQ(index->downloadedItemCount(), 3u);
     const auto requests = server.requests("GET", cachePath);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].query, "channelId=qxChannel");
 
-    // A failed download keeps the previous cache.
-    for (const char* broken : {R"({"id": "qx3"})", "[1, 2]", "not json"}) {
+    // A failed download keeps the previous table.
+    for (const char* broken : {R"({"id": "qx3"})", "[1, 2]", "not json",
+                               R"([{"id": "qx4", "title": "t", "userInfo": "{}"}])"}) {
         SCOPED_TRACE(broken);
         answer = broken;
         EXPECT_FALSE(refresh());
-        EXPECT_EQ(index->downloadedItemCount(), 2u);
+        EXPECT_EQ(index->downloadedItemCount(), 3u);
     }
     server.on("GET", cachePath,
               [](const LocalServer::Request&, LocalServer::Response& r) { r.status = 500; });
     EXPECT_FALSE(refresh());
-    EXPECT_EQ(index->downloadedCache(), R"([{"id": "qx1"}, {"id": "qx2"}])");
+    EXPECT_EQ(search("qxw").size(), 1u);
+}
 
-    std::promise<ErrorPtr> searched;
-    index->find("qx", {}, [&](SearchIndex::Results, ErrorPtr error) {
-        searched.set_value(std::move(error));
-    });
-    auto future = searched.get_future();
-    ASSERT_TRUE(waitForReady(future));
-    EXPECT_NE(future.get(), nullptr);
+TEST_F(LocalSearchIndexIntegrationTest,
+       SearchesRankPrefixesWithinCategoriesAndKeepNoTextInTheFile) {
+    // Before any refresh there is no table.
+    EXPECT_FALSE(searchError("qx").empty());
+
+    VKTVeltra::shared()->setServerURL(URL::make(server.url("/kx")));
+    answer = items;
+    ASSERT_TRUE(refresh());
+    const auto claims = std::make_shared<SearchCategory>("qxClaims", "Claims", "icon-c");
+    const auto people = std::make_shared<SearchCategory>("qxPeople", "People", std::nullopt);
+
+    struct Case {
+        const char* phrase;
+        std::vector<std::shared_ptr<SearchCategory>> categories;
+        std::vector<std::string> rows;  // "id/category id or -/subtitle"
+    };
+    const Case cases[] = {
+        {"qxw", {}, {"C-1/-/Open \u00B7 \u2014 \u00B7 Gold"}},
+        {"qxwin qxdr", {}, {"C-1/-/Open \u00B7 \u2014 \u00B7 Gold"}},
+        {"qxdr qxwin", {}, {}},
+        {"qxpe", {claims, people}, {"P-9/qxPeople/"}},
+        {"qxpe", {claims}, {}},
+        {"q", {claims}, {"C-1/qxClaims/Open \u00B7 \u2014 \u00B7 Gold"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> rows;
+        for (const auto& result : search(c.phrase, c.categories)) {
+            rows.push_back(result->id + "/" + result->category->id.value_or("-") + "/" +
+                           result->subtitle);
+        }
+        EXPECT_EQ(rows, c.rows) << c.phrase;
+    }
+    // Without categories a result carries a placeholder with the row's icon.
+    EXPECT_EQ(search("qxw")[0]->category->iconID, "icon-c");
+
+    const auto picked = search("qxw")[0];
+    const auto info = index->userInfo(*picked);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(propertyListToJSON(*info), boost::json::parse(R"({"qxKey": "C-1"})"));
+    EXPECT_FALSE(index->userInfo(SearchResult("none", claims, "", "")));
+
+    std::ifstream file(LocalSearchIndex::databaseURL(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("qxwinter"), std::string::npos);
+
+    // A deleted file is made again, empty until the next refresh.
+    VKTSQLiteConnection::removeDatabaseFiles(LocalSearchIndex::databaseURL());
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return std::filesystem::exists(LocalSearchIndex::databaseURL()); }));
+    EXPECT_FALSE(searchError("qxw").empty());
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(search("qxw").size(), 1u);
+
+    LocalSearchIndex::removeFiles();
+    EXPECT_FALSE(std::filesystem::exists(LocalSearchIndex::databaseURL().parent_path()));
 }
 
 TEST(LocalSearchIndex, TheCacheURLAddsTheChannelOnlyWhenSet) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
@@ -22,6 +24,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
@@ -200,8 +203,10 @@ TEST_F(ClientApplicationPluginTest, LaunchRegistersLayoutsAndPagePlugins) {
     EXPECT_EQ(portal->portalComponent()->portalDelegate(), portal);
     EXPECT_NE(ApplicationLayout::layout(VKALayoutType::orvane), nullptr);
     const auto classes = VKTWebView::pluginClasses();
-    for (const auto& expected : {VKTWebViewPluginClass::of<OrvaneUIWebViewPlugin>(),
-                                 VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>()})
+    for (const auto& expected :
+         {VKTWebViewPluginClass::of<OrvaneUIWebViewPlugin>(),
+          VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>(),
+          VKTWebViewPluginClass::of<VeltraMobileClient::RecorderWebViewPlugin>()})
         EXPECT_NE(std::find(classes.begin(), classes.end(), expected), classes.end());
 }
 
@@ -210,6 +215,9 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
     setLastKnownUserToken(std::string("qx-user-sub"));
     int listCacheClears = 0;
     VeltraMobileClient::ApplicationPlugin::setListCacheClearer([&] { ++listCacheClears; });
+    const auto searchFolder = LocalSearchIndex::databaseURL().parent_path();
+    std::filesystem::create_directories(searchFolder);
+    std::ofstream(searchFolder / "LocalCache.db") << "qx";
 
     bool completed = false;
     plugin->clearData([&] { completed = true; });
@@ -217,6 +225,7 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
     EXPECT_FALSE(PINStore::isPINSet());
     EXPECT_EQ(lastKnownUserToken(), std::nullopt);
     EXPECT_EQ(listCacheClears, 1);
+    EXPECT_FALSE(std::filesystem::exists(searchFolder));
 }
 
 TEST_F(ClientApplicationPluginTest, ClearingDataAfterLaunchRemovesTheListCache) {

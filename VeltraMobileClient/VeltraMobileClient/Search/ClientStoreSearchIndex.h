@@ -1,7 +1,7 @@
 #pragma once
-// The search index over the offline client store, used when the configuration uses the store.
-// Searching the store's full-text table is not part of this form yet: a search fails with an
-// error.
+// The search index over the offline client store, used when the configuration uses the store: a
+// search asks the store's full-text table virtual_search_index for at most 256 rows by rank.
+// Reading a chosen item's row as its user info is not part of this form yet.
 
 #include <memory>
 #include <string>
@@ -20,11 +20,14 @@ class ClientStoreSearchIndex final : public SearchIndex {
 
     const std::shared_ptr<VKDClientStore>& clientStore() const { return clientStore_; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+    // "<ClientStoreSearchIndex: 0x...>", the tag of its log lines.
+    std::string description() const;
 
     void find(const std::string& phrase,
               const std::vector<std::shared_ptr<SearchCategory>>& categories,
               Completion completion) override;
     std::optional<PropertyList> userInfo(const SearchResult& result) override;
+    std::string kind() const override { return offlineSessionKind; }
 
   private:
     std::shared_ptr<VKDClientStore> clientStore_;

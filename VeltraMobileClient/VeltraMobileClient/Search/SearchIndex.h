@@ -26,4 +26,10 @@ class SearchIndex {
                       Completion completion) = 0;
     // The picked result's user info, or nothing. Synchronous.
     virtual std::optional<PropertyList> userInfo(const SearchResult& result) = 0;
+    // Indexes of one kind stand for each other: the coordinator keeps the newest of each. By
+    // default the kind is the index's class.
+    virtual std::string kind() const;
+    // The kind of the index an offline session registers, over the client store or the
+    // downloaded cache: a session of another configuration replaces it.
+    static constexpr const char* offlineSessionKind = "offlineSession";
 };

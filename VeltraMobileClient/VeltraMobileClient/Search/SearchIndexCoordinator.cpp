@@ -25,8 +25,17 @@ const std::vector<std::shared_ptr<SearchIndex>>& SearchIndexCoordinator::indices
     return indices_;
 }
 
+std::string SearchIndex::kind() const {
+    return typeid(*this).name();
+}
+
 void SearchIndexCoordinator::registerIndex(std::shared_ptr<SearchIndex> index) {
     queue_->async([self = shared_from_this(), index = std::move(index)]() mutable {
+        // The newer of one kind replaces the older, so that an index of an earlier session or
+        // configuration no longer answers.
+        const auto kind = index->kind();
+        std::erase_if(self->indices_,
+                      [&](const auto& registered) { return registered->kind() == kind; });
         self->indices_.push_back(std::move(index));
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The registered search indexes, kept and read on one serial queue. Indexes are only added.
+// The registered search indexes, kept and read on one serial queue: one index of each kind, the
+// newest registered.
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ class SearchIndexCoordinator final : public std::enable_shared_from_this<SearchI
     // Only inside work on queue().
     const std::vector<std::shared_ptr<SearchIndex>>& indices() const;
 
-    // Appends the index, asynchronously on the queue.
+    // Appends the index, dropping the one of its kind, asynchronously on the queue.
     void registerIndex(std::shared_ptr<SearchIndex> index);
     // The first registered index whose type is exactly T, or null; waits for the queue.
     template <class T>

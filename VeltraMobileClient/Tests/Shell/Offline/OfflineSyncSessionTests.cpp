@@ -431,12 +431,12 @@ TEST_F(OfflineSyncSessionServicesIntegrationTest,
     });
     VKTVeltra::shared()->setServerURL(URL::make(server.url("/kx")));
 
-    const auto before = localIndexCount();
     Outcome opened, started;
     session->open(record(opened));
     EXPECT_TRUE(opened.called);
     EXPECT_FALSE(opened.error);
-    EXPECT_EQ(localIndexCount(), before + 1);
+    // However many sessions opened before in the process.
+    EXPECT_EQ(localIndexCount(), 1u);
     const auto registered = SearchIndexCoordinator::shared()->registeredIndices().back();
     ASSERT_EQ(typeid(*registered), typeid(LocalSearchIndex));
     EXPECT_EQ(std::static_pointer_cast<LocalSearchIndex>(registered)->session(),
@@ -451,6 +451,28 @@ TEST_F(OfflineSyncSessionServicesIntegrationTest,
     ASSERT_TRUE(pumpMainQueueUntil([&] { return refreshed->downloadedItemCount() == 1; }));
     EXPECT_EQ(server.requests("GET", cachePath).size(), 1u);
     EXPECT_TRUE(store->calls().empty());
+}
+
+TEST_F(OfflineSyncSessionServicesIntegrationTest,
+       EachOpeningLeavesOneOfflineIndexThatOfTheNewestConfiguration) {
+    Outcome first;
+    session->open(record(first));
+    EXPECT_FALSE(first.error);
+    closeSession();
+
+    flags = {false, true, false};
+    session = OfflineSyncSession::make(doubledScreenServices());
+    Outcome second;
+    session->open(record(second));
+    answerOpen(std::nullopt);
+    EXPECT_FALSE(second.error);
+    std::vector<std::shared_ptr<SearchIndex>> offline;
+    for (const auto& index : SearchIndexCoordinator::shared()->registeredIndices()) {
+        if (index->kind() == SearchIndex::offlineSessionKind)
+            offline.push_back(index);
+    }
+    ASSERT_EQ(offline.size(), 1u);
+    EXPECT_NE(std::dynamic_pointer_cast<ClientStoreSearchIndex>(offline[0]), nullptr);
 }
 
 TEST_F(OfflineSyncSessionServicesIntegrationTest, TheClientStoreAloneSearchesOverTheStore) {

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
@@ -13,6 +14,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
@@ -66,6 +68,7 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
         FabComponentObserver::observerName);
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
     VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
+    VKTWebView::registerPluginClass<RecorderWebViewPlugin>();
     // Clearing the data removes the lists' cached data pages.
     setListCacheClearer([] {
         auto& coordinator = ListsDatabaseCoordinator::shared();
@@ -113,6 +116,7 @@ void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
     }
     if (listCacheClearer)
         listCacheClearer();
+    LocalSearchIndex::removeFiles();
     setLastKnownUserToken(std::nullopt);
     WKWebsiteDataStore::defaultDataStore()->removeData(WKWebsiteDataStore::allWebsiteDataTypes(),
                                                        Clock::Date::min(), [] {});
