@@ -66,19 +66,25 @@ const std::initializer_list<TypeDeclaration> kTypeDeclarations = {
     {"public.mp3", {"public.audio"}, {"mp3"}, {"audio/mpeg"}},
     {"com.microsoft.waveform-audio", {"public.audio"}, {"wav"}, {"audio/vnd.wave"}},
     {"com.adobe.pdf", {"public.data", "public.composite-content"}, {"pdf"}, {"application/pdf"}},
-    {"com.microsoft.word.doc", {"public.data", "public.composite-content"}, {"doc"},
+    {"com.microsoft.word.doc",
+     {"public.data", "public.composite-content"},
+     {"doc"},
      {"application/msword"}},
     {"org.openxmlformats.wordprocessingml.document",
      {"public.data", "public.composite-content"},
      {"docx"},
      {"application/vnd.openxmlformats-officedocument.wordprocessingml.document"}},
-    {"com.microsoft.excel.xls", {"public.data", "public.composite-content"}, {"xls"},
+    {"com.microsoft.excel.xls",
+     {"public.data", "public.composite-content"},
+     {"xls"},
      {"application/vnd.ms-excel"}},
     {"org.openxmlformats.spreadsheetml.sheet",
      {"public.data", "public.composite-content"},
      {"xlsx"},
      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}},
-    {"com.microsoft.powerpoint.ppt", {"public.data", "public.composite-content"}, {"ppt"},
+    {"com.microsoft.powerpoint.ppt",
+     {"public.data", "public.composite-content"},
+     {"ppt"},
      {"application/vnd.ms-powerpoint"}},
     {"org.openxmlformats.presentationml.presentation",
      {"public.data", "public.composite-content"},
@@ -149,10 +155,9 @@ TypeRegistry::TypeRegistry() {
             identifierByExtension.emplace(asciiLowercase(extension), key);
         for (const auto& mimeType : declaration.mimeTypes)
             identifierByMIMEType.emplace(asciiLowercase(mimeType), key);
-        byIdentifier.emplace(key, UTType(std::string(declaration.identifier),
-                                         typeStrings(declaration.parents),
-                                         typeStrings(declaration.extensions),
-                                         typeStrings(declaration.mimeTypes)));
+        byIdentifier.emplace(
+            key, UTType(std::string(declaration.identifier), typeStrings(declaration.parents),
+                        typeStrings(declaration.extensions), typeStrings(declaration.mimeTypes)));
     }
 }
 
@@ -177,11 +182,10 @@ UTType UTType::dynamicType(std::string_view tagClass, std::string_view tag,
     std::string identifier =
         "dyn.a" + encodeDynamic(std::string("?0=") + (isExtension ? "6" : "7") + ":" +
                                 std::string(tag) + ":1=" + std::string(conformingTo));
-    UTType type(identifier, {std::string(conformingTo)},
-                isExtension ? std::vector<std::string>{std::string(tag)}
-                            : std::vector<std::string>{},
-                isExtension ? std::vector<std::string>{}
-                            : std::vector<std::string>{std::string(tag)});
+    UTType type(
+        identifier, {std::string(conformingTo)},
+        isExtension ? std::vector<std::string>{std::string(tag)} : std::vector<std::string>{},
+        isExtension ? std::vector<std::string>{} : std::vector<std::string>{std::string(tag)});
     auto& state = typeRegistry();
     std::lock_guard lock(state.mutex);
     state.byIdentifier.insert_or_assign(asciiLowercase(identifier), type);

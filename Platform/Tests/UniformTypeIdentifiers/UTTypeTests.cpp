@@ -17,13 +17,15 @@ TEST(UTTypeTest, KnownTagsGiveTheDeclaredTypes) {
     const std::vector<Case> cases{
         {kUTTagClassFilenameExtension, "JPG", "public.jpeg", "image/jpeg", "jpeg"},
         {kUTTagClassFilenameExtension, "heic", "public.heic", "image/heic", "heic"},
-        {kUTTagClassFilenameExtension, "mov", "com.apple.quicktime-movie", "video/quicktime", "mov"},
+        {kUTTagClassFilenameExtension, "mov", "com.apple.quicktime-movie", "video/quicktime",
+         "mov"},
         {kUTTagClassFilenameExtension, "m4a", "com.apple.m4a-audio", "audio/x-m4a", "m4a"},
         {kUTTagClassMIMEType, "image/PNG", "public.png", "image/png", "png"},
-        {kUTTagClassMIMEType, "text/plain; charset=utf-8", "public.plain-text", "text/plain", "txt"},
+        {kUTTagClassMIMEType, "text/plain; charset=utf-8", "public.plain-text", "text/plain",
+         "txt"},
         {kUTTagClassMIMEType, "application/pdf", "com.adobe.pdf", "application/pdf", "pdf"},
-        {kUTTagClassMIMEType, "application/octet-stream", "public.data",
-         "application/octet-stream", std::nullopt},
+        {kUTTagClassMIMEType, "application/octet-stream", "public.data", "application/octet-stream",
+         std::nullopt},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.tag);
@@ -49,12 +51,12 @@ TEST(UTTypeTest, ConformanceFollowsTheSupertypes) {
 }
 
 TEST(UTTypeTest, UnknownTagsGiveStableDynamicTypes) {
-    const auto first =
-        UTTypeCreatePreferredIdentifierForTag(kUTTagClassMIMEType, "application/x-qz", std::nullopt);
+    const auto first = UTTypeCreatePreferredIdentifierForTag(kUTTagClassMIMEType,
+                                                             "application/x-qz", std::nullopt);
     EXPECT_TRUE(first.starts_with("dyn.a"));
     EXPECT_TRUE(UTTypeIsDynamic(first));
-    EXPECT_EQ(first, UTTypeCreatePreferredIdentifierForTag(kUTTagClassMIMEType,
-                                                           "application/x-qz", std::nullopt));
+    EXPECT_EQ(first, UTTypeCreatePreferredIdentifierForTag(kUTTagClassMIMEType, "application/x-qz",
+                                                           std::nullopt));
     EXPECT_NE(first, UTTypeCreatePreferredIdentifierForTag(kUTTagClassFilenameExtension,
                                                            "application/x-qz", std::nullopt));
     EXPECT_TRUE(UTTypeConformsTo(first, kUTTypeData));
