@@ -106,18 +106,19 @@ std::vector<std::uint8_t> heic(std::size_t width, std::size_t height) {
         std::memcpy(plane + y * stride, &card.pixels[y * width], width * 4);
     heif_encoder_set_lossy_quality(encoder, 80);
     heif_encoder_set_parameter(encoder, "x265:log-level", "error");
-    if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code != heif_error_Ok) {
+    if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code !=
+        heif_error_Ok) {
         ADD_FAILURE() << "the HEIC did not encode";
         release();
         return out;
     }
-    heif_writer writer{1, [](heif_context*, const void* data, size_t size,
-                             void* target) -> heif_error {
-                           auto* bytes = static_cast<std::vector<std::uint8_t>*>(target);
-                           const auto* begin = static_cast<const std::uint8_t*>(data);
-                           bytes->insert(bytes->end(), begin, begin + size);
-                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                       }};
+    heif_writer writer{
+        1, [](heif_context*, const void* data, size_t size, void* target) -> heif_error {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(target);
+            const auto* begin = static_cast<const std::uint8_t*>(data);
+            bytes->insert(bytes->end(), begin, begin + size);
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+        }};
     heif_context_write(context, &writer, &out);
     release();
     return out;
@@ -129,8 +130,9 @@ void writeMovie(const std::filesystem::path& path, const Movie& movie) {
         audio = MediaCoding::MediaWriter::Audio{44100, 1, 64000};
     auto writer = MediaCoding::MediaWriter::open(
         path,
-        MediaCoding::MediaWriter::Video{movie.codec == VideoCodec::hevc ? MediaCoding::VideoCodec::hevc
-                                                                        : MediaCoding::VideoCodec::h264,
+        MediaCoding::MediaWriter::Video{movie.codec == VideoCodec::hevc
+                                            ? MediaCoding::VideoCodec::hevc
+                                            : MediaCoding::VideoCodec::h264,
                                         movie.width, movie.height, 30, 28},
         audio);
     ASSERT_TRUE(writer) << writer.error()->localizedDescription();
@@ -140,8 +142,8 @@ void writeMovie(const std::filesystem::path& path, const Movie& movie) {
         ASSERT_EQ(writer.value()->addVideoFrame(card), nullptr);
         if (movie.withAudio) {
             for (std::size_t i = 0; i < tone.size(); ++i)
-                tone[i] = 0.3f * static_cast<float>(std::sin(
-                                     2 * M_PI * 440 * (frame * tone.size() + i) / 44100.0));
+                tone[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440 *
+                                                             (frame * tone.size() + i) / 44100.0));
             ASSERT_EQ(writer.value()->addAudioSamples(tone), nullptr);
         }
     }

@@ -96,7 +96,8 @@ ErrorPtr openInput(FormatInput& input, const std::filesystem::path& path) {
 ErrorPtr openDecoder(CodecContext& decoder, const AVStream& stream) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (!codec)
-        return failure(std::string("No decoder for ") + avcodec_get_name(stream.codecpar->codec_id));
+        return failure(std::string("No decoder for ") +
+                       avcodec_get_name(stream.codecpar->codec_id));
     decoder.context = avcodec_alloc_context3(codec);
     if (!decoder.context)
         return failure("Out of memory");
@@ -113,10 +114,9 @@ ErrorPtr appendSamples(ResampleContext& resample, const AVFrame& frame, std::vec
     if (!resample.context) {
         // FFmpeg 5.1 takes the layouts through pointers to non-const.
         AVChannelLayout layout = frame.ch_layout;
-        if (int code = swr_alloc_set_opts2(&resample.context, &layout, AV_SAMPLE_FMT_FLT,
-                                           frame.sample_rate, &layout,
-                                           static_cast<AVSampleFormat>(frame.format),
-                                           frame.sample_rate, 0, nullptr);
+        if (int code = swr_alloc_set_opts2(
+                &resample.context, &layout, AV_SAMPLE_FMT_FLT, frame.sample_rate, &layout,
+                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
             code < 0)
             return failure("Cannot convert the sound", code);
         if (int code = swr_init(resample.context); code < 0)
@@ -158,8 +158,8 @@ Result<MediaInfo> readInfo(const std::filesystem::path& path) {
                 track.kind = Track::Kind::other;
                 break;
         }
-        track.fourCharacterCode =
-            parameters.codec_tag ? fourCharacters(parameters.codec_tag) : usualCode(parameters.codec_id);
+        track.fourCharacterCode = parameters.codec_tag ? fourCharacters(parameters.codec_tag)
+                                                       : usualCode(parameters.codec_id);
         track.width = parameters.width > 0 ? static_cast<std::size_t>(parameters.width) : 0;
         track.height = parameters.height > 0 ? static_cast<std::size_t>(parameters.height) : 0;
         track.sampleRate = parameters.sample_rate;
@@ -202,7 +202,8 @@ struct MediaWriter::State {
 
     ErrorPtr flushAudio(bool last) {
         const auto channels = static_cast<std::size_t>(audio->ch_layout.nb_channels);
-        const auto frameSize = static_cast<std::size_t>(audio->frame_size > 0 ? audio->frame_size : 1024);
+        const auto frameSize =
+            static_cast<std::size_t>(audio->frame_size > 0 ? audio->frame_size : 1024);
         while (pending.size() >= frameSize * channels || (last && !pending.empty())) {
             const std::size_t count = std::min(frameSize, pending.size() / channels);
             if (int code = av_frame_make_writable(audioFrame); code < 0)
@@ -214,7 +215,8 @@ struct MediaWriter::State {
                 for (std::size_t i = 0; i < frameSize; ++i)
                     plane[i] = i < count ? pending[i * channels + c] : 0.0f;
             }
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count * channels));
+            pending.erase(pending.begin(),
+                          pending.begin() + static_cast<std::ptrdiff_t>(count * channels));
             audioFrame->pts = nextAudioPts;
             nextAudioPts += audioFrame->nb_samples;
             if (auto error = encode(audio, audioStream, audioFrame))
@@ -258,8 +260,10 @@ Result<std::unique_ptr<MediaWriter>> MediaWriter::open(const std::filesystem::pa
         if (!codec)
             return Made(failure(std::string("No encoder ") + (hevc ? "libx265" : "libx264")));
         state->video = avcodec_alloc_context3(codec);
-        state->video->width = static_cast<int>(std::max<std::size_t>(2, video->width & ~std::size_t{1}));
-        state->video->height = static_cast<int>(std::max<std::size_t>(2, video->height & ~std::size_t{1}));
+        state->video->width =
+            static_cast<int>(std::max<std::size_t>(2, video->width & ~std::size_t{1}));
+        state->video->height =
+            static_cast<int>(std::max<std::size_t>(2, video->height & ~std::size_t{1}));
         state->video->time_base = AVRational{1, video->framesPerSecond};
         state->video->framerate = AVRational{video->framesPerSecond, 1};
         state->video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -305,7 +309,8 @@ Result<std::unique_ptr<MediaWriter>> MediaWriter::open(const std::filesystem::pa
         state->audioFrame->format = AV_SAMPLE_FMT_FLTP;
         state->audioFrame->sample_rate = audio->sampleRate;
         av_channel_layout_copy(&state->audioFrame->ch_layout, &state->audio->ch_layout);
-        state->audioFrame->nb_samples = state->audio->frame_size > 0 ? state->audio->frame_size : 1024;
+        state->audioFrame->nb_samples =
+            state->audio->frame_size > 0 ? state->audio->frame_size : 1024;
         if (int code = av_frame_get_buffer(state->audioFrame, 0); code < 0)
             return Made(failure("Out of memory", code));
     }
@@ -322,10 +327,10 @@ ErrorPtr MediaWriter::addVideoFrame(const UIImageBitmap& frame) {
         return failure("The file takes no pictures");
     if (frame.width == 0 || frame.height == 0 || frame.pixels.size() != frame.width * frame.height)
         return failure("An empty picture");
-    s.toYUV = sws_getCachedContext(s.toYUV, static_cast<int>(frame.width),
-                                   static_cast<int>(frame.height), AV_PIX_FMT_RGBA, s.video->width,
-                                   s.video->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                   nullptr, nullptr);
+    s.toYUV =
+        sws_getCachedContext(s.toYUV, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                             AV_PIX_FMT_RGBA, s.video->width, s.video->height, AV_PIX_FMT_YUV420P,
+                             SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.toYUV)
         return failure("Cannot convert the picture");
     if (int code = av_frame_make_writable(s.videoFrame); code < 0)
@@ -436,8 +441,8 @@ ErrorPtr transcodeMovie(const std::filesystem::path& input, const std::filesyste
     }
     int framesPerSecond = 30;
     if (videoStream.avg_frame_rate.num > 0 && videoStream.avg_frame_rate.den > 0)
-        framesPerSecond = std::clamp(
-            static_cast<int>(av_q2d(videoStream.avg_frame_rate) + 0.5), 1, 120);
+        framesPerSecond =
+            std::clamp(static_cast<int>(av_q2d(videoStream.avg_frame_rate) + 0.5), 1, 120);
     std::optional<MediaWriter::Audio> audio;
     if (audioDecoder.context)
         audio = MediaWriter::Audio{audioDecoder.context->sample_rate,
@@ -489,7 +494,7 @@ ErrorPtr transcodeMovie(const std::filesystem::path& input, const std::filesyste
         if (cancelled)
             return makeError(errorDomain, AVERROR_EXIT, "Cancelled");
         const int index = packet.packet->stream_index;
-        CodecContext* decoder = index == videoIndex ? &videoDecoder
+        CodecContext* decoder = index == videoIndex   ? &videoDecoder
                                 : index == audioIndex ? &audioDecoder
                                                       : nullptr;
         if (!decoder) {

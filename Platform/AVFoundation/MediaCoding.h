@@ -2,8 +2,8 @@
 // What the media stand-ins do with FFmpeg, behind a header that does not show it: read a media
 // file's tracks, write movies and sound files (H.264 or HEVC pictures, AAC sound, the container
 // chosen by the file's extension: QuickTime ".mov", MPEG-4 ".mp4", ".m4a"), decode a sound file to
-// samples, and re-encode a movie smaller. Failures are errors of the domain "MediaCodingErrorDomain"
-// whose description says what FFmpeg reported.
+// samples, and re-encode a movie smaller. Failures are errors of the domain
+// "MediaCodingErrorDomain" whose description says what FFmpeg reported.
 
 #include <atomic>
 #include <cstddef>

@@ -67,8 +67,9 @@ std::optional<Header> jpegHeader(std::span<const std::uint8_t> data) {
     return header;
 }
 
-std::optional<UIImageBitmap> decodeJPEG(std::span<const std::uint8_t> data,
-                                        std::optional<std::pair<std::size_t, std::size_t>> atLeast) {
+std::optional<UIImageBitmap> decodeJPEG(
+    std::span<const std::uint8_t> data,
+    std::optional<std::pair<std::size_t, std::size_t>> atLeast) {
     jpeg_decompress_struct info{};
     JPEGErrors errors{};
     installJPEGErrors(info, errors);
@@ -152,8 +153,7 @@ heifPrimary(std::span<const std::uint8_t> data) {
     std::unique_ptr<heif_context, HeifContextRelease> context(heif_context_alloc());
     if (!context)
         return {};
-    if (heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(),
-                                                   nullptr)
+    if (heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr)
             .code != heif_error_Ok)
         return {};
     heif_image_handle* handle = nullptr;
@@ -177,8 +177,8 @@ std::optional<UIImageBitmap> decodeHEIC(std::span<const std::uint8_t> data) {
     if (!handle)
         return std::nullopt;
     heif_image* decoded = nullptr;
-    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
-                          heif_chroma_interleaved_RGBA, nullptr)
+    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          nullptr)
             .code != heif_error_Ok)
         return std::nullopt;
     std::unique_ptr<heif_image, HeifImageRelease> image(decoded);
@@ -273,13 +273,15 @@ UIImageOrientation orientationFromEXIF(int value) {
 
 std::optional<Format> formatOf(std::span<const std::uint8_t> data) {
     static constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G'};
-    if (data.size() >= 4 && std::equal(std::begin(pngSignature), std::end(pngSignature), data.begin()))
+    if (data.size() >= 4 &&
+        std::equal(std::begin(pngSignature), std::end(pngSignature), data.begin()))
         return Format::png;
     if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
         return Format::jpeg;
     if (data.size() >= 12 && std::memcmp(data.data() + 4, "ftyp", 4) == 0) {
         const std::string_view brand(reinterpret_cast<const char*>(data.data() + 8), 4);
-        for (std::string_view heif : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) {
+        for (std::string_view heif :
+             {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) {
             if (brand == heif)
                 return Format::heic;
         }

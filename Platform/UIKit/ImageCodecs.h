@@ -28,8 +28,9 @@ std::optional<Format> formatOf(std::span<const std::uint8_t> data);
 std::optional<Header> readHeader(std::span<const std::uint8_t> data);
 // The stored pixels. A JPEG may be decoded smaller when `atLeast` allows (by halves, down to an
 // eighth, never below it on either side); nothing for data that does not decode.
-std::optional<UIImageBitmap> decode(std::span<const std::uint8_t> data,
-                                    std::optional<std::pair<std::size_t, std::size_t>> atLeast = {});
+std::optional<UIImageBitmap> decode(
+    std::span<const std::uint8_t> data,
+    std::optional<std::pair<std::size_t, std::size_t>> atLeast = {});
 
 // A baseline JPEG at the quality (0 smallest, 1 best; out of range clamped, NaN as 1), with the
 // orientation in its EXIF data unless it is up. Nothing for an empty bitmap.

@@ -29,8 +29,8 @@ UIImageBitmap scaled(const UIImageBitmap& source, std::size_t width, std::size_t
     const std::uint8_t* sourcePlanes[] = {
         reinterpret_cast<const std::uint8_t*>(source.pixels.data()), nullptr, nullptr, nullptr};
     const int sourceStrides[] = {static_cast<int>(source.width * 4), 0, 0, 0};
-    std::uint8_t* targetPlanes[] = {reinterpret_cast<std::uint8_t*>(result.pixels.data()),
-                                    nullptr, nullptr, nullptr};
+    std::uint8_t* targetPlanes[] = {reinterpret_cast<std::uint8_t*>(result.pixels.data()), nullptr,
+                                    nullptr, nullptr};
     const int targetStrides[] = {static_cast<int>(width * 4), 0, 0, 0};
     sws_scale(context.get(), sourcePlanes, sourceStrides, 0, static_cast<int>(source.height),
               targetPlanes, targetStrides);

@@ -83,7 +83,8 @@ TEST(PhotoImageTest, EncodedDataDecodesOnlyWhenPixelsAreAskedFor) {
 }
 
 TEST(PhotoImageTest, APhotoRedrawnSmallerIsUprightAndKeepsItsCorners) {
-    const auto photo = UIImage::imageWithEncodedData(TestMedia::jpeg(4032, 3024, UIImageOrientation::right));
+    const auto photo =
+        UIImage::imageWithEncodedData(TestMedia::jpeg(4032, 3024, UIImageOrientation::right));
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->size(), (CGSize{3024, 4032}));
     // A JPEG may be decoded at a fraction of its size, never below what is drawn.
@@ -116,7 +117,8 @@ TEST(PhotoImageTest, JPEGRepresentationKeepsTheOrientationAndFollowsTheQuality) 
     // Qualities out of range are clamped; NaN counts as the best.
     EXPECT_EQ(UIImageJPEGRepresentation(*image, 7)->size(), best->size());
     EXPECT_EQ(UIImageJPEGRepresentation(*image, std::nan(""))->size(), best->size());
-    const auto upright = UIImageJPEGRepresentation(*UIImage::make(TestMedia::testCard(20, 20), 1), 0.5);
+    const auto upright =
+        UIImageJPEGRepresentation(*UIImage::make(TestMedia::testCard(20, 20), 1), 0.5);
     EXPECT_EQ(ImageCodecs::readHeader(*upright)->orientation, UIImageOrientation::up);
     EXPECT_FALSE(UIImageJPEGRepresentation(UIImage({10, 10}), 1));
 }
