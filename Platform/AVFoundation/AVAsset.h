@@ -14,7 +14,8 @@
 
 class AVAssetTrack {
   public:
-    AVAssetTrack(AVMediaType mediaType, std::vector<std::string> formatDescriptions, CGSize naturalSize)
+    AVAssetTrack(AVMediaType mediaType, std::vector<std::string> formatDescriptions,
+                 CGSize naturalSize)
         : mediaType_(std::move(mediaType)),
           formatDescriptions_(std::move(formatDescriptions)),
           naturalSize_(naturalSize) {}

@@ -49,7 +49,8 @@ std::optional<std::pair<std::size_t, std::size_t>> pictureSize(const AVAsset& as
     for (const auto& track : asset.tracksWithMediaType(AVMediaTypeVideo)) {
         const auto size = track.naturalSize();
         if (size.width > 0 && size.height > 0)
-            return std::pair(static_cast<std::size_t>(size.width), static_cast<std::size_t>(size.height));
+            return std::pair(static_cast<std::size_t>(size.width),
+                             static_cast<std::size_t>(size.height));
     }
     return std::nullopt;
 }
@@ -79,7 +80,8 @@ std::vector<std::string> AVAssetExportSession::exportPresets(const AVAsset& asse
     const auto picture = pictureSize(asset);
     if (!picture)
         return {};
-    std::vector<std::string> presets{AVAssetExportPresetPassthrough, AVAssetExportPresetHighestQuality,
+    std::vector<std::string> presets{AVAssetExportPresetPassthrough,
+                                     AVAssetExportPresetHighestQuality,
                                      AVAssetExportPresetMediumQuality};
     const std::size_t longSide = std::max(picture->first, picture->second);
     const std::size_t shortSide = std::min(picture->first, picture->second);
@@ -152,7 +154,8 @@ void AVAssetExportSession::exportAsynchronously(UniqueFunction<void()> completio
         status_ = Status::exporting;
     }
     // The export holds the session until it ends, as the platform's does.
-    std::thread([self = shared_from_this(), completionHandler = std::move(completionHandler)]() mutable {
+    std::thread([self = shared_from_this(),
+                 completionHandler = std::move(completionHandler)]() mutable {
         self->run();
         if (completionHandler)
             completionHandler();
@@ -182,12 +185,16 @@ void AVAssetExportSession::run() {
     } else {
         const auto picture = pictureSize(*asset_);
         if (!picture) {
-            failed = makeAVError(AVErrorCode::operationNotSupportedForAsset, "The movie has no pictures.");
+            failed = makeAVError(AVErrorCode::operationNotSupportedForAsset,
+                                 "The movie has no pictures.");
         } else {
             const auto [width, height] = exportSize(*picture, presetName_);
             started = true;
-            if (auto error = MediaCoding::transcodeMovie(asset_->url(), *output, width, height, cancelled_))
-                failed = cancelled_ ? nullptr : makeAVError(AVErrorCode::exportFailed, error->localizedDescription());
+            if (auto error =
+                    MediaCoding::transcodeMovie(asset_->url(), *output, width, height, cancelled_))
+                failed = cancelled_ ? nullptr
+                                    : makeAVError(AVErrorCode::exportFailed,
+                                                  error->localizedDescription());
         }
     }
     // Nothing half-written stays behind.
@@ -195,5 +202,7 @@ void AVAssetExportSession::run() {
         std::filesystem::remove(output.value_or(std::filesystem::path()), ignored);
     std::lock_guard lock(mutex_);
     error_ = failed;
-    status_ = cancelled_ && !failed ? Status::cancelled : failed ? Status::failed : Status::completed;
+    status_ = cancelled_ && !failed ? Status::cancelled
+              : failed              ? Status::failed
+                                    : Status::completed;
 }

@@ -19,7 +19,8 @@
 class AVAsset;
 
 inline constexpr const char* AVAssetExportPresetPassthrough = "AVAssetExportPresetPassthrough";
-inline constexpr const char* AVAssetExportPresetHighestQuality = "AVAssetExportPresetHighestQuality";
+inline constexpr const char* AVAssetExportPresetHighestQuality =
+    "AVAssetExportPresetHighestQuality";
 inline constexpr const char* AVAssetExportPresetMediumQuality = "AVAssetExportPresetMediumQuality";
 inline constexpr const char* AVAssetExportPreset1920x1080 = "AVAssetExportPreset1920x1080";
 inline constexpr const char* AVAssetExportPreset1280x720 = "AVAssetExportPreset1280x720";
@@ -30,7 +31,14 @@ inline constexpr const char* AVFileTypeQuickTimeMovie = "com.apple.quicktime-mov
 
 class AVAssetExportSession : public std::enable_shared_from_this<AVAssetExportSession> {
   public:
-    enum class Status { unknown = 0, waiting = 1, exporting = 2, completed = 3, failed = 4, cancelled = 5 };
+    enum class Status {
+        unknown = 0,
+        waiting = 1,
+        exporting = 2,
+        completed = 3,
+        failed = 4,
+        cancelled = 5
+    };
 
     // The presets that can export the asset; none for a file without pictures.
     static std::vector<std::string> exportPresets(const AVAsset& asset);

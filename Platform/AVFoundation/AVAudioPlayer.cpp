@@ -26,11 +26,14 @@ std::shared_ptr<AVAudioPlayer> AVAudioPlayer::make(const std::filesystem::path& 
     if (!decoded)
         throw *decoded.error();
     auto& audio = decoded.value();
-    return std::make_shared<AVAudioPlayer>(audio.sampleRate, audio.channels, std::move(audio.samples));
+    return std::make_shared<AVAudioPlayer>(audio.sampleRate, audio.channels,
+                                           std::move(audio.samples));
 }
 
 AVAudioPlayer::AVAudioPlayer(int sampleRate, int channels, std::vector<float> samples)
-    : sampleRate_(std::max(1, sampleRate)), channels_(std::max(1, channels)), samples_(std::move(samples)) {}
+    : sampleRate_(std::max(1, sampleRate)),
+      channels_(std::max(1, channels)),
+      samples_(std::move(samples)) {}
 
 AVAudioPlayer::~AVAudioPlayer() {
     if (end_)
@@ -106,7 +109,8 @@ void AVAudioPlayer::updateMeters() {
     if (!meteringEnabled_)
         return;
     const double now = currentTime();
-    const auto first = static_cast<std::size_t>(std::floor(std::min(meteredUpTo_, now) * sampleRate_)) * channels_;
+    const auto first =
+        static_cast<std::size_t>(std::floor(std::min(meteredUpTo_, now) * sampleRate_)) * channels_;
     const auto last = std::min(samples_.size(),
                                static_cast<std::size_t>(std::floor(now * sampleRate_)) * channels_);
     meteredUpTo_ = now;

@@ -29,7 +29,9 @@ class AVAudioPlayer : public std::enable_shared_from_this<AVAudioPlayer> {
     ~AVAudioPlayer();
 
     std::shared_ptr<AVAudioPlayerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<AVAudioPlayerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<AVAudioPlayerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     bool isMeteringEnabled() const { return meteringEnabled_; }
     void setMeteringEnabled(bool enabled) { meteringEnabled_ = enabled; }
 

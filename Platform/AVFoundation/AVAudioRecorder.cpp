@@ -44,16 +44,19 @@ std::shared_ptr<AVAudioRecorder> AVAudioRecorder::make(std::filesystem::path url
                                                        const UserInfo& settings) {
     const auto format = settingNumber(settings, AVFormatIDKey).value_or(kAudioFormatMPEG4AAC);
     if (static_cast<std::uint32_t>(format) != kAudioFormatMPEG4AAC)
-        throw Error(NSOSStatusErrorDomain, 1718449215,  // 'fmt?'
-                    {{NSLocalizedDescriptionKey, std::string("The audio format is not supported.")}});
+        throw Error(
+            NSOSStatusErrorDomain, 1718449215,  // 'fmt?'
+            {{NSLocalizedDescriptionKey, std::string("The audio format is not supported.")}});
     const double sampleRate = settingNumber(settings, AVSampleRateKey).value_or(44100);
     const double channels = settingNumber(settings, AVNumberOfChannelsKey).value_or(1);
     if (!(sampleRate >= 8000 && sampleRate <= 96000) || !(channels >= 1 && channels <= 2))
-        throw Error(NSOSStatusErrorDomain, 1718449215,
-                    {{NSLocalizedDescriptionKey, std::string("The audio settings are not supported.")}});
+        throw Error(
+            NSOSStatusErrorDomain, 1718449215,
+            {{NSLocalizedDescriptionKey, std::string("The audio settings are not supported.")}});
     if (url.empty() || !std::filesystem::is_directory(url.parent_path()))
-        throw Error(NSOSStatusErrorDomain, 2003334207,  // 'wht?'
-                    {{NSLocalizedDescriptionKey, std::string("The recording cannot be written there.")}});
+        throw Error(
+            NSOSStatusErrorDomain, 2003334207,  // 'wht?'
+            {{NSLocalizedDescriptionKey, std::string("The recording cannot be written there.")}});
     return std::make_shared<AVAudioRecorder>(std::move(url), static_cast<int>(sampleRate),
                                              static_cast<int>(channels));
 }
@@ -139,9 +142,10 @@ void AVAudioRecorder::catchUp() {
     }
     samplesWritten_ = target;
     const std::size_t window = kMeteringWindowSeconds * sampleRate_ * channels_;
-    sinceMetering_.insert(sinceMetering_.end(),
-                          samples.end() - static_cast<std::ptrdiff_t>(std::min(window, samples.size())),
-                          samples.end());
+    sinceMetering_.insert(
+        sinceMetering_.end(),
+        samples.end() - static_cast<std::ptrdiff_t>(std::min(window, samples.size())),
+        samples.end());
     if (sinceMetering_.size() > window)
         sinceMetering_.erase(sinceMetering_.begin(),
                              sinceMetering_.end() - static_cast<std::ptrdiff_t>(window));
@@ -208,14 +212,16 @@ void AVAudioRecorder::updateMeters() {
         return;
     }
     catchUp();
-    const auto fresh = static_cast<std::size_t>(std::max<std::int64_t>(0, samplesWritten_ - meteredUpTo_)) *
-                       static_cast<std::size_t>(channels_);
+    const auto fresh =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, samplesWritten_ - meteredUpTo_)) *
+        static_cast<std::size_t>(channels_);
     meteredUpTo_ = samplesWritten_;
     if (fresh == 0 || sinceMetering_.empty())
         return;
     const std::size_t count = std::min(fresh, sinceMetering_.size());
     double sum = 0, peak = 0;
-    for (auto it = sinceMetering_.end() - static_cast<std::ptrdiff_t>(count); it != sinceMetering_.end(); ++it) {
+    for (auto it = sinceMetering_.end() - static_cast<std::ptrdiff_t>(count);
+         it != sinceMetering_.end(); ++it) {
         sum += static_cast<double>(*it) * *it;
         peak = std::max(peak, std::abs(static_cast<double>(*it)));
     }

@@ -39,13 +39,16 @@ class AVAudioRecorder : public std::enable_shared_from_this<AVAudioRecorder> {
   public:
     // Throws an Error for settings it cannot record with (only AAC is supported) or a file it
     // cannot write.
-    static std::shared_ptr<AVAudioRecorder> make(std::filesystem::path url, const UserInfo& settings);
+    static std::shared_ptr<AVAudioRecorder> make(std::filesystem::path url,
+                                                 const UserInfo& settings);
     AVAudioRecorder(std::filesystem::path url, int sampleRate, int channels);
     ~AVAudioRecorder();
 
     const std::filesystem::path& url() const { return url_; }
     std::shared_ptr<AVAudioRecorderDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<AVAudioRecorderDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<AVAudioRecorderDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     bool isMeteringEnabled() const { return meteringEnabled_; }
     void setMeteringEnabled(bool enabled) { meteringEnabled_ = enabled; }
 

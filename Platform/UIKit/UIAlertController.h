@@ -1,6 +1,8 @@
 #pragma once
-// An alert or action sheet with buttons and text fields. Tests tap a button by its title: the
-// alert is dismissed and the button's handler runs once the dismissal has ended, as on the
+// An alert or action sheet with buttons and text fields. It shows over the whole window, the
+// window dimmed behind it: an alert as a card in the middle, an action sheet as a card at the
+// bottom with its cancel button apart. Tapping a button, or a test tapping it by its title,
+// dismisses the alert, and the button's handler runs once the dismissal has ended, as on the
 // platform.
 
 #include <functional>
@@ -93,9 +95,13 @@ class UIAlertController : public UIViewController {
     static void setAppearanceObserver(AppearanceObserver observer);
 
   protected:
+    void loadView() override;
     void viewDidAppear(bool animated) override;
 
   private:
+    class AlertView;
+    bool choose(const std::shared_ptr<UIAlertAction>& action);
+
     std::optional<std::string> message_;
     Style preferredStyle_;
     std::vector<std::shared_ptr<UIAlertAction>> actions_;

@@ -14,6 +14,15 @@ void requireMainThread() {
     veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
 }
 
+// A page sheet starts a little below the window's safe area.
+CGRect sheetFrame(UIWindow& window) {
+    constexpr CGFloat gap = 10;
+    const CGRect bounds = window.bounds();
+    const CGFloat top = window.safeAreaInsets().top + gap;
+    return CGRect::make(bounds.origin.x, bounds.origin.y + top, bounds.size.width,
+                        std::max<CGFloat>(0, bounds.size.height - top));
+}
+
 void runLater(UniqueFunction<void()> completion) {
     if (!completion)
         return;
@@ -179,8 +188,17 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
     const bool appears = isAppeared();
     if (appears)
         controller->beginAppearanceTransition(true, true);
-    if (auto window = view()->window())
+    if (auto window = view()->window()) {
+        // A full-screen presentation covers the window; a sheet without a frame of its own
+        // leaves a strip of the window above it.
+        const auto style = controller->modalPresentationStyle();
+        if (style == UIModalPresentationStyle::fullScreen ||
+            style == UIModalPresentationStyle::overFullScreen)
+            controller->view()->setFrame(window->bounds());
+        else if (controller->view()->frame() == CGRectZero)
+            controller->view()->setFrame(sheetFrame(*window));
         window->addSubview(controller->view());
+    }
     observers_.notify(ObservedKey::presentedViewController);
     controller->observers_.notify(ObservedKey::presentingViewController);
     DispatchQueue::main()->async(
@@ -248,4 +266,31 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
     if (auto presenting = presentingViewController())
         return presenting;
     return view_ ? view_->superview() : nullptr;
+}
+
+const std::shared_ptr<UIPresentationController>& UIViewController::presentationController() {
+    if (!presentationController_)
+        presentationController_ = std::make_shared<UIPresentationController>(self());
+    return presentationController_;
+}
+
+bool UIPresentationController::dismissBySwipe() {
+    requireMainThread();
+    auto presented = presentedViewController();
+    if (!presented || !presented->presentingViewController() || presented->isBeingDismissed() ||
+        presented->isModalInPresentation())
+        return false;
+    const auto style = presented->modalPresentationStyle();
+    if (style == UIModalPresentationStyle::fullScreen ||
+        style == UIModalPresentationStyle::overFullScreen)
+        return false;
+    if (auto delegate = this->delegate();
+        delegate && !delegate->presentationControllerShouldDismiss(*this))
+        return false;
+    presented->dismiss(true, [presented] {
+        auto& controller = presented->presentationController();
+        if (auto delegate = controller->delegate())
+            delegate->presentationControllerDidDismiss(*controller);
+    });
+    return true;
 }

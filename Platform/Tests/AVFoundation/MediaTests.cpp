@@ -32,7 +32,8 @@ class MediaTest : public VeltraTest {
     }
 
     // Exports and waits for the export's thread.
-    std::shared_ptr<AVAssetExportSession> exportMovie(const fs::path& source, const std::string& preset,
+    std::shared_ptr<AVAssetExportSession> exportMovie(const fs::path& source,
+                                                      const std::string& preset,
                                                       const fs::path& output) {
         auto session = AVAssetExportSession::make(AVAsset::make(source), preset);
         EXPECT_TRUE(session) << preset;
@@ -101,7 +102,8 @@ TEST_F(MediaTest, AssetsListTheirTracksWithTheirFourCharacterCodes) {
     EXPECT_EQ(AVAsset::make(hevc)->tracksWithMediaType(AVMediaTypeVideo)[0].formatDescriptions(),
               std::vector<std::string>{"hvc1"});
     EXPECT_TRUE(AVAsset::make(folder.path() / "notes.txt")->tracks().empty());
-    EXPECT_TRUE(AVAssetExportSession::exportPresets(*AVAsset::make(folder.path() / "notes.txt")).empty());
+    EXPECT_TRUE(
+        AVAssetExportSession::exportPresets(*AVAsset::make(folder.path() / "notes.txt")).empty());
     EXPECT_FALSE(AVAssetExportSession::make(AVAsset::make(folder.path() / "notes.txt"),
                                             AVAssetExportPresetHighestQuality));
 }
@@ -139,7 +141,8 @@ TEST_F(MediaTest, SizePresetsFitThePictureAndAreOfferedOnlyForLargeEnoughMovies)
 
 TEST_F(MediaTest, FailedExportsLeaveNothingBehindAndKeepWhatWasThere) {
     const auto source = movie("clip.mov", {TestMedia::VideoCodec::h264, 320, 240, 4});
-    AVAssetExportSession::failNextExports(makeAVError(AVErrorCode::exportFailed, "The disk is full."));
+    AVAssetExportSession::failNextExports(
+        makeAVError(AVErrorCode::exportFailed, "The disk is full."));
     const auto output = folder.path() / "out.mov";
     auto failed = exportMovie(source, AVAssetExportPresetHighestQuality, output);
     EXPECT_EQ(failed->status(), AVAssetExportSession::Status::failed);
@@ -196,14 +199,16 @@ TEST_F(MediaTest, TheRecorderRecordsTheMicrophoneOnTheClockAndStopsAtItsLimit) {
     EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeAudio)[0].formatDescriptions(),
               std::vector<std::string>{"mp4a"});
 
-    EXPECT_THROW(AVAudioRecorder::make(folder.path() / "x.m4a", {{AVFormatIDKey, std::uint32_t{0x6C70636D}}}),
+    EXPECT_THROW(AVAudioRecorder::make(folder.path() / "x.m4a",
+                                       {{AVFormatIDKey, std::uint32_t{0x6C70636D}}}),
                  Error);
     EXPECT_THROW(AVAudioRecorder::make(folder.path() / "missing" / "x.m4a", aacSettings()), Error);
 }
 
 TEST_F(MediaTest, ThePlayerPlaysTheRecordingOnTheClock) {
     const auto url = folder.path() / "tone.m4a";
-    AudioInput::shared().setSignal([](double t) { return static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * t)); });
+    AudioInput::shared().setSignal(
+        [](double t) { return static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * t)); });
     {
         auto recorder = AVAudioRecorder::make(url, aacSettings());
         ASSERT_TRUE(recorder->record());
@@ -244,8 +249,10 @@ TEST_F(MediaTest, TheAudioSessionKeepsItsCategoryAndFailsAsScripted) {
     EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayAndRecord);
     EXPECT_EQ(session.categoryOptions(), 8u);
     EXPECT_TRUE(session.isActive());
-    session.failSettingCategory(makeError("NSOSStatusErrorDomain", 560557684, "The session is busy."));
-    EXPECT_THROW(session.setCategory(AVAudioSessionCategoryAmbient, AVAudioSessionModeDefault, 0), Error);
+    session.failSettingCategory(
+        makeError("NSOSStatusErrorDomain", 560557684, "The session is busy."));
+    EXPECT_THROW(session.setCategory(AVAudioSessionCategoryAmbient, AVAudioSessionModeDefault, 0),
+                 Error);
     EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayAndRecord);
     session.reset();
     EXPECT_FALSE(session.isActive());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Platform/UIKit/ImageCodecs.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIImage.h"
