@@ -3,6 +3,7 @@
 // the system meets.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Platform/Foundation/Error.h"
@@ -20,10 +21,14 @@ enum class AVErrorCode : std::int64_t {
 };
 
 // An error of the domain with the code; the description, when given, under the localized key.
-inline ErrorPtr makeAVError(AVErrorCode code, std::string description = {}) {
+inline ErrorPtr makeAVError(std::int64_t code,
+                            std::optional<std::string> description = std::nullopt) {
     UserInfo info;
-    if (!description.empty())
-        info[NSLocalizedDescriptionKey] = std::move(description);
-    return std::make_shared<const Error>(AVFoundationErrorDomain, static_cast<std::int64_t>(code),
-                                         std::move(info));
+    if (description)
+        info[NSLocalizedDescriptionKey] = std::move(*description);
+    return std::make_shared<const Error>(AVFoundationErrorDomain, code, std::move(info));
+}
+inline ErrorPtr makeAVError(AVErrorCode code,
+                            std::optional<std::string> description = std::nullopt) {
+    return makeAVError(static_cast<std::int64_t>(code), std::move(description));
 }

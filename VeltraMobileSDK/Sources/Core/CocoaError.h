@@ -20,6 +20,7 @@ class CocoaError : public Error {
     static constexpr std::int64_t coderReadCorrupt = 4864;
     static constexpr std::int64_t coderValueNotFound = 4865;
     static constexpr std::int64_t coderInvalidValue = 4866;
+    static constexpr std::int64_t userCancelled = 3072;
 
     // The description, when given, is the localized description; otherwise the user info is empty.
     explicit CocoaError(std::int64_t code, std::optional<std::string> description = std::nullopt);

@@ -2,6 +2,7 @@
 // The values the page's navigator.geolocation exchanges with the native side: the options of a
 // request, a position and an error, with their page (JSON) forms.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
