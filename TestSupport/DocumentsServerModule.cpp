@@ -26,33 +26,35 @@ int DocumentsServerModule::downloadCount(const std::string& name) const {
 }
 
 void DocumentsServerModule::install(LocalServer& server) {
-    server.on("POST", uploadPath, [this](const LocalServer::Request& request, LocalServer::Response& response) {
-        std::vector<Part> parts;
-        boost::json::array echoed;
-        for (const auto& [key, file] : request.files) {
-            parts.push_back({file.name, file.filename, file.content_type, file.content});
-            boost::json::object part{{"name", file.name},
-                                     {"filename", file.filename},
-                                     {"contentType", file.content_type},
-                                     {"size", file.content.size()}};
-            if (isValidUTF8(file.content))
-                part["text"] = file.content;
-            echoed.push_back(std::move(part));
-        }
-        std::optional<Answer> answer;
-        {
-            std::lock_guard lock(mutex_);
-            uploads_.push_back(std::move(parts));
-            answer = uploadAnswer_;
-        }
-        if (answer) {
-            response.status = answer->status;
-            response.set_content(answer->body, answer->contentType);
-            return;
-        }
-        response.set_content(boost::json::serialize(boost::json::object{{"parts", std::move(echoed)}}),
-                             "application/json");
-    });
+    server.on("POST", uploadPath,
+              [this](const LocalServer::Request& request, LocalServer::Response& response) {
+                  std::vector<Part> parts;
+                  boost::json::array echoed;
+                  for (const auto& [key, file] : request.files) {
+                      parts.push_back({file.name, file.filename, file.content_type, file.content});
+                      boost::json::object part{{"name", file.name},
+                                               {"filename", file.filename},
+                                               {"contentType", file.content_type},
+                                               {"size", file.content.size()}};
+                      if (isValidUTF8(file.content))
+                          part["text"] = file.content;
+                      echoed.push_back(std::move(part));
+                  }
+                  std::optional<Answer> answer;
+                  {
+                      std::lock_guard lock(mutex_);
+                      uploads_.push_back(std::move(parts));
+                      answer = uploadAnswer_;
+                  }
+                  if (answer) {
+                      response.status = answer->status;
+                      response.set_content(answer->body, answer->contentType);
+                      return;
+                  }
+                  response.set_content(
+                      boost::json::serialize(boost::json::object{{"parts", std::move(echoed)}}),
+                      "application/json");
+              });
     server.on("GET", std::string(downloadPrefix) + "*",
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
                   const std::string name = request.path.substr(std::string(downloadPrefix).size());

@@ -54,8 +54,9 @@ void AudioRecorderTicker::stop() {
 // The screen: the time on top, the plot in the middle, the buttons at the bottom.
 class AudioRecorderController::RecorderView final : public UIView {
   public:
-    RecorderView(std::shared_ptr<AudioRecorderTimeLabel> label, std::shared_ptr<AudioRecorderPlot> plot,
-                 std::shared_ptr<UIView> done, std::shared_ptr<UIView> record, std::shared_ptr<UIView> play)
+    RecorderView(std::shared_ptr<AudioRecorderTimeLabel> label,
+                 std::shared_ptr<AudioRecorderPlot> plot, std::shared_ptr<UIView> done,
+                 std::shared_ptr<UIView> record, std::shared_ptr<UIView> play)
         : label_(std::move(label)),
           plot_(std::move(plot)),
           done_(std::move(done)),
@@ -66,8 +67,8 @@ class AudioRecorderController::RecorderView final : public UIView {
 
     void install() {
         setBackgroundColor(UIColor::white(0.1));
-        for (const auto& view : {std::static_pointer_cast<UIView>(label_), std::static_pointer_cast<UIView>(plot_),
-                                 done_, record_, play_})
+        for (const auto& view : {std::static_pointer_cast<UIView>(label_),
+                                 std::static_pointer_cast<UIView>(plot_), done_, record_, play_})
             addSubview(view);
     }
 
@@ -125,7 +126,8 @@ void AudioRecorderController::loadView() {
                            action(&AudioRecorderController::playButtonClicked));
     doneButton_->addTarget(weak, "doneButtonClicked", UIControlEvent::touchUpInside,
                            action(&AudioRecorderController::doneButtonClicked));
-    auto view = std::make_shared<RecorderView>(currentTimeLabel_, plot_, doneButton_, recordButton_, playButton_);
+    auto view = std::make_shared<RecorderView>(currentTimeLabel_, plot_, doneButton_, recordButton_,
+                                               playButton_);
     view->install();
     setView(std::move(view));
 }
@@ -138,10 +140,14 @@ void AudioRecorderController::viewDidLoad() {
                             AVAudioSession::defaultToSpeaker);
         session.setActive(true, 0);
     } catch (const Error& error) {
-        VKTLogError([&] { return std::string("An error occurred while configuring the audio session: ") + error.localizedDescription() + "."; });
+        VKTLogError([&] {
+            return std::string("An error occurred while configuring the audio session: ") +
+                   error.localizedDescription() + ".";
+        });
     }
     const double milliseconds =
-        std::chrono::duration<double, std::milli>(Clock::current()->date().time_since_epoch()).count();
+        std::chrono::duration<double, std::milli>(Clock::current()->date().time_since_epoch())
+            .count();
     fileURL_ = ApplicationHome::temporaryDirectory() / fmt::format("REC_{:.0f}.m4a", milliseconds);
     ticker_->setDelegate(controller());
     setState(State::initial);
@@ -199,15 +205,19 @@ void AudioRecorderController::setState(State state) {
 void AudioRecorderController::reset() {
     player_.reset();
     try {
-        auto recorder = AVAudioRecorder::make(*fileURL_, UserInfo{{AVFormatIDKey, kAudioFormatMPEG4AAC},
-                                                                   {AVSampleRateKey, 22050.0},
-                                                                   {AVNumberOfChannelsKey, 1},
-                                                                   {AVEncoderAudioQualityKey, AVAudioQualityMedium}});
+        auto recorder = AVAudioRecorder::make(
+            *fileURL_, UserInfo{{AVFormatIDKey, kAudioFormatMPEG4AAC},
+                                {AVSampleRateKey, 22050.0},
+                                {AVNumberOfChannelsKey, 1},
+                                {AVEncoderAudioQualityKey, AVAudioQualityMedium}});
         recorder->setMeteringEnabled(true);
         recorder->setDelegate(controller());
         recorder_ = std::move(recorder);
     } catch (const Error& error) {
-        VKTLogError([&] { return std::string("An error occurred while configuring the audio recorder: ") + error.localizedDescription() + "."; });
+        VKTLogError([&] {
+            return std::string("An error occurred while configuring the audio recorder: ") +
+                   error.localizedDescription() + ".";
+        });
     }
     playButton_->setEnabled(false);
     playButton_->setIsPlaying(false);
@@ -252,7 +262,10 @@ void AudioRecorderController::preparePlayback() {
         player->setDelegate(controller());
         player_ = std::move(player);
     } catch (const Error& error) {
-        VKTLogError([&] { return std::string("An error occurred while configuring the audio player: ") + error.localizedDescription() + "."; });
+        VKTLogError([&] {
+            return std::string("An error occurred while configuring the audio player: ") +
+                   error.localizedDescription() + ".";
+        });
         player_.reset();
     }
     plot_->setTintColor(plotBlue);
@@ -299,24 +312,24 @@ void AudioRecorderController::doneButtonClicked() {
     }
     if (recorder_)
         recorder_->stop();
-    auto alert = UIAlertController::make(std::nullopt, VKTLocalizedString("Use recorded audio file or record again?"),
-                                         UIAlertController::Style::alert);
+    auto alert = UIAlertController::make(
+        std::nullopt, VKTLocalizedString("Use recorded audio file or record again?"),
+        UIAlertController::Style::alert);
     std::weak_ptr<AudioRecorderController> weak = controller();
-    alert->addAction(UIAlertAction::make(VKTLocalizedString("Record again"), UIAlertAction::Style::destructive,
-                                         [weak](const auto&) {
+    alert->addAction(UIAlertAction::make(VKTLocalizedString("Record again"),
+                                         UIAlertAction::Style::destructive, [weak](const auto&) {
                                              if (auto self = weak.lock())
                                                  self->setState(State::initial);
                                          }));
-    alert->addAction(UIAlertAction::make(VKTLocalizedString("Use"), UIAlertAction::Style::defaultStyle,
-                                         [weak](const auto&) {
-                                             auto self = weak.lock();
-                                             auto delegate = self ? self->delegate() : nullptr;
-                                             if (!delegate)
-                                                 return;
-                                             self->used_ = true;
-                                             delegate->audioRecorderControllerDidFinishRecordingWithURL(
-                                                 *self, *self->fileURL_);
-                                         }));
+    alert->addAction(UIAlertAction::make(
+        VKTLocalizedString("Use"), UIAlertAction::Style::defaultStyle, [weak](const auto&) {
+            auto self = weak.lock();
+            auto delegate = self ? self->delegate() : nullptr;
+            if (!delegate)
+                return;
+            self->used_ = true;
+            delegate->audioRecorderControllerDidFinishRecordingWithURL(*self, *self->fileURL_);
+        }));
     presentAlert(std::move(alert));
 }
 
@@ -336,15 +349,19 @@ void AudioRecorderController::audioRecorderDidFinishRecording(AVAudioRecorder&, 
     if (state_ != State::recording)
         return;
     setState(State::recordingFinished);
-    auto alert = UIAlertController::make(VKTLocalizedString("Audio Recording Stopped"),
-                                         VKTLocalizedString("The maximum length for this audio recording has been reached."),
-                                         UIAlertController::Style::alert);
-    alert->addAction(UIAlertAction::make(VKTLocalizedString("OK"), UIAlertAction::Style::defaultStyle));
+    auto alert = UIAlertController::make(
+        VKTLocalizedString("Audio Recording Stopped"),
+        VKTLocalizedString("The maximum length for this audio recording has been reached."),
+        UIAlertController::Style::alert);
+    alert->addAction(
+        UIAlertAction::make(VKTLocalizedString("OK"), UIAlertAction::Style::defaultStyle));
     presentAlert(std::move(alert));
 }
 
 void AudioRecorderController::audioRecorderEncodeErrorDidOccur(AVAudioRecorder&, ErrorPtr error) {
-    VKTLogError([&] { return std::string("An error occurred while recording audio: ") + describe(error) + "."; });
+    VKTLogError([&] {
+        return std::string("An error occurred while recording audio: ") + describe(error) + ".";
+    });
 }
 
 void AudioRecorderController::audioPlayerDidFinishPlaying(AVAudioPlayer&, bool) {
@@ -353,7 +370,9 @@ void AudioRecorderController::audioPlayerDidFinishPlaying(AVAudioPlayer&, bool) 
 }
 
 void AudioRecorderController::audioPlayerDecodeErrorDidOccur(AVAudioPlayer&, ErrorPtr error) {
-    VKTLogError([&] { return std::string("An error occurred while playing recorded audio: ") + describe(error); });
+    VKTLogError([&] {
+        return std::string("An error occurred while playing recorded audio: ") + describe(error);
+    });
 }
 
 void AudioRecorderController::audioRecorderTickerDidTick(AudioRecorderTicker&) {

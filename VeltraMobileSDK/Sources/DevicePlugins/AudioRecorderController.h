@@ -26,8 +26,8 @@ class AudioRecorderControllerDelegate {
   public:
     virtual ~AudioRecorderControllerDelegate() = default;
     // Called with the screen still shown; the delegate dismisses it.
-    virtual void audioRecorderControllerDidFinishRecordingWithURL(AudioRecorderController& controller,
-                                                                   const std::filesystem::path& url) = 0;
+    virtual void audioRecorderControllerDidFinishRecordingWithURL(
+        AudioRecorderController& controller, const std::filesystem::path& url) = 0;
     virtual void audioRecorderControllerDidCancelRecording(AudioRecorderController& controller) = 0;
 };
 
@@ -46,7 +46,9 @@ class AudioRecorderTicker : public std::enable_shared_from_this<AudioRecorderTic
     void start();
     void stop();
     std::shared_ptr<AudioRecorderTickerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<AudioRecorderTickerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<AudioRecorderTickerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
 
   private:
     std::shared_ptr<VKTTimer> timer_;
@@ -76,7 +78,9 @@ class AudioRecorderController : public UIViewController,
     ~AudioRecorderController() override;
 
     std::shared_ptr<AudioRecorderControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<AudioRecorderControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<AudioRecorderControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     double maximumDuration() const { return maximumDuration_; }
     void setMaximumDuration(double seconds) { maximumDuration_ = seconds; }
 
@@ -89,7 +93,9 @@ class AudioRecorderController : public UIViewController,
     const std::shared_ptr<AVAudioRecorder>& recorder() const { return recorder_; }
     const std::shared_ptr<AVAudioPlayer>& player() const { return player_; }
     const std::shared_ptr<AudioRecorderPlot>& plot() const { return plot_; }
-    const std::shared_ptr<AudioRecorderTimeLabel>& currentTimeLabel() const { return currentTimeLabel_; }
+    const std::shared_ptr<AudioRecorderTimeLabel>& currentTimeLabel() const {
+        return currentTimeLabel_;
+    }
     const std::shared_ptr<AudioRecorderPlayButton>& playButton() const { return playButton_; }
     const std::shared_ptr<AudioRecorderRecordButton>& recordButton() const { return recordButton_; }
     const std::shared_ptr<AudioRecorderDoneButton>& doneButton() const { return doneButton_; }

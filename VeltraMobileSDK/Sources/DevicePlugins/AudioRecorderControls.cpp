@@ -16,14 +16,16 @@ namespace {
 // The larger side of the first window (else of the screen) in device pixels.
 std::size_t maximumPixelDimension() {
     const auto windows = UIApplication::shared()->windows();
-    const CGRect bounds = windows.empty() ? UIScreen::mainScreenBounds() : windows.front()->bounds();
+    const CGRect bounds =
+        windows.empty() ? UIScreen::mainScreenBounds() : windows.front()->bounds();
     return static_cast<std::size_t>(std::max(bounds.size.width, bounds.size.height) *
                                     UIScreen::mainScreenScale());
 }
 
 // The triangle filled white over a clear picture of the size at the scale, each pixel covered
 // by how much of it lies inside (four by four samples).
-std::shared_ptr<UIImage> filledPolygon(const std::vector<CGPoint>& corners, CGSize size, CGFloat scale) {
+std::shared_ptr<UIImage> filledPolygon(const std::vector<CGPoint>& corners, CGSize size,
+                                       CGFloat scale) {
     const auto width = static_cast<std::size_t>(std::ceil(size.width * scale));
     const auto height = static_cast<std::size_t>(std::ceil(size.height * scale));
     if (width == 0 || height == 0 || corners.size() < 3)
@@ -45,7 +47,8 @@ std::shared_ptr<UIImage> filledPolygon(const std::vector<CGPoint>& corners, CGSi
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx)
                     covered += inside((px + (sx + 0.5) / 4) / scale, (py + (sy + 0.5) / 4) / scale);
-            bitmap.pixels[py * width + px] = {255, 255, 255, static_cast<std::uint8_t>(covered * 255 / 16)};
+            bitmap.pixels[py * width + px] = {255, 255, 255,
+                                              static_cast<std::uint8_t>(covered * 255 / 16)};
         }
     }
     return UIImage::make(std::move(bitmap), scale);
@@ -57,8 +60,8 @@ double audioRecorderPlotLevel(float decibels) {
     return std::pow(10.0, std::min(static_cast<double>(decibels), 0.0) / 20.0);
 }
 
-std::vector<AudioRecorderPlotLine> audioRecorderPlotLines(const std::deque<double>& values, CGSize bounds,
-                                                          double scale) {
+std::vector<AudioRecorderPlotLine> audioRecorderPlotLines(const std::deque<double>& values,
+                                                          CGSize bounds, double scale) {
     std::vector<AudioRecorderPlotLine> lines;
     const auto columns = static_cast<std::size_t>(std::max(0.0, std::floor(bounds.width * scale)));
     if (columns == 0 || values.empty() || !(scale > 0))
@@ -139,7 +142,8 @@ void AudioRecorderPlot::draw(CGRect) {
         return;
     for (const auto& line : audioRecorderPlotLines(values_, bounds().size, scale_)) {
         CAShapeLayer shape;
-        shape.path = CGPath::rectangle(CGRect::make(line.x - lineWidth_ / 2, line.y1, lineWidth_, line.y0 - line.y1));
+        shape.path = CGPath::rectangle(
+            CGRect::make(line.x - lineWidth_ / 2, line.y1, lineWidth_, line.y0 - line.y1));
         shape.fillColor = *tint;
         shapes.push_back(std::move(shape));
     }
@@ -267,8 +271,9 @@ void AudioRecorderPlayButton::layoutSubviews() {
     const CGSize size = bounds().size;
     playShape_->setFrame(bounds());
     if (size != drawnFor_) {
-        playShape_->setImage(filledPolygon(AudioRecorderButtonGeometry::playShape(size.width, size.height),
-                                           size, UIScreen::mainScreenScale()));
+        playShape_->setImage(
+            filledPolygon(AudioRecorderButtonGeometry::playShape(size.width, size.height), size,
+                          UIScreen::mainScreenScale()));
         drawnFor_ = size;
     }
     pauseShape_->setFrame(bounds());

@@ -46,11 +46,13 @@ void AudioRecorderOperation::execute() {
 void AudioRecorderOperation::audioRecorderControllerDidFinishRecordingWithURL(
     AudioRecorderController& controller, const std::filesystem::path& url) {
     controller.dismiss(true, [self = recorder(), url] {
-        self->finish(Result<std::vector<std::filesystem::path>>(std::vector<std::filesystem::path>{url}));
+        self->finish(
+            Result<std::vector<std::filesystem::path>>(std::vector<std::filesystem::path>{url}));
     });
 }
 
-void AudioRecorderOperation::audioRecorderControllerDidCancelRecording(AudioRecorderController& controller) {
+void AudioRecorderOperation::audioRecorderControllerDidCancelRecording(
+    AudioRecorderController& controller) {
     controller.discardRecording();
     controller.dismiss(true, [self = recorder()] { self->finish(); });
 }
@@ -63,5 +65,6 @@ void AudioRecorderOperation::presentationControllerDidDismiss(UIPresentationCont
 
 void AudioRecorderOperation::finished(const std::vector<ErrorPtr>& errors) {
     VKTResultOperation::finished(errors);
-    produceSettingsAlert(*this, errors, [] { return VKTAlertOperation::microphoneAccessDisabled(); });
+    produceSettingsAlert(*this, errors,
+                         [] { return VKTAlertOperation::microphoneAccessDisabled(); });
 }

@@ -27,8 +27,8 @@ class AudioRecorderOperation : public VKTResultOperation<std::vector<std::filesy
     // The screen while shown.
     std::shared_ptr<AudioRecorderController> controller() const;
 
-    void audioRecorderControllerDidFinishRecordingWithURL(AudioRecorderController& controller,
-                                                           const std::filesystem::path& url) override;
+    void audioRecorderControllerDidFinishRecordingWithURL(
+        AudioRecorderController& controller, const std::filesystem::path& url) override;
     void audioRecorderControllerDidCancelRecording(AudioRecorderController& controller) override;
     void presentationControllerDidDismiss(UIPresentationController& controller) override;
 

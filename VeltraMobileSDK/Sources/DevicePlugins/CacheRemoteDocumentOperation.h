@@ -21,8 +21,8 @@ class CacheRemoteDocumentOperation
     : public VKTHTTPSessionTaskOperation<VKTHTTPRequest, VKTFileResponse>,
       public VKTOperationResultReturning<std::string> {
   public:
-    static std::shared_ptr<CacheRemoteDocumentOperation> make(const URL& url,
-                                                              const std::shared_ptr<VKTHTTPSession>& httpSession);
+    static std::shared_ptr<CacheRemoteDocumentOperation> make(
+        const URL& url, const std::shared_ptr<VKTHTTPSession>& httpSession);
 
     std::optional<Result<std::string>> result() const override;
     // Stores the result, then finishes with its error.

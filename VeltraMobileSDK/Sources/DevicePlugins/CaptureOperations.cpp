@@ -147,7 +147,8 @@ void ImagePickerOperation::deliverIfDone() {
             return;
         processed = processed_;
     }
-    finish(Result<std::vector<std::filesystem::path>>(std::vector<std::filesystem::path>{*processed}));
+    finish(
+        Result<std::vector<std::filesystem::path>>(std::vector<std::filesystem::path>{*processed}));
 }
 
 void ImagePickerOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
@@ -160,7 +161,8 @@ void ImagePickerOperation::operationDidFinish(const std::shared_ptr<Operation>& 
     if (std::dynamic_pointer_cast<SaveToPhotoLibraryOperation>(operation)) {
         if (!errors.empty()) {
             VKTLogWarning("ImagePickerOperation", [&] {
-                return "Saving to the photo library failed: " + errors.front()->localizedDescription() + ".";
+                return "Saving to the photo library failed: " +
+                       errors.front()->localizedDescription() + ".";
             });
         }
         {

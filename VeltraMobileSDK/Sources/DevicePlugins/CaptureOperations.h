@@ -26,7 +26,8 @@ class CaptureOperation : public VKTResultOperation<ImagePickerMediaInfo>,
     static constexpr const char* operationName = "Image Picker Controller";
 
     CaptureOperation(UIImagePickerController::SourceType sourceType,
-                     std::weak_ptr<UIViewController> context, VKTPickPresentationMode presentationMode);
+                     std::weak_ptr<UIViewController> context,
+                     VKTPickPresentationMode presentationMode);
     ~CaptureOperation() override;
 
     double videoMaximumDuration() const { return videoMaximumDuration_; }
@@ -61,7 +62,8 @@ class CaptureOperation : public VKTResultOperation<ImagePickerMediaInfo>,
 class ImagePickerOperation : public VKTGroupResultOperation<std::vector<std::filesystem::path>> {
   public:
     ImagePickerOperation(UIImagePickerController::SourceType source,
-                         std::weak_ptr<UIViewController> context, VKTPickPresentationMode presentationMode);
+                         std::weak_ptr<UIViewController> context,
+                         VKTPickPresentationMode presentationMode);
 
     double imageQuality() const { return imageQuality_; }
     void setImageQuality(double quality) { imageQuality_ = quality; }

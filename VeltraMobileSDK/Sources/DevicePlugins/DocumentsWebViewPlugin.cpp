@@ -19,8 +19,9 @@ void rejectWith(const VKTJSPromise& promise, const ErrorPtr& error) {
 }
 
 void rejectWithoutParent(const VKTJSPromise& promise) {
-    rejectWith(promise, std::make_shared<const CocoaError>(CocoaError::coderReadCorrupt,
-                                                          VKTLocalizedString("Parent view controller is nil.")));
+    rejectWith(promise, std::make_shared<const CocoaError>(
+                            CocoaError::coderReadCorrupt,
+                            VKTLocalizedString("Parent view controller is nil.")));
 }
 
 // An operation that ended without a value: no outcome is a cancellation, else its failure.
@@ -45,13 +46,14 @@ ErrorPtr caught(std::exception_ptr thrown) {
 }  // namespace
 
 const VKTJSExport& DocumentsWebViewPlugin::exportTable() {
-    static const VKTJSExport table = VKTJSExport::of<DocumentsWebViewPlugin>(pageName)
-                                         .protocol("DocumentsWebViewPluginExport")
-                                         .method<&DocumentsWebViewPlugin::pick>("pick:promise:")
-                                         .method<&DocumentsWebViewPlugin::pickMultiple>("pickMultiple:promise:")
-                                         .method<&DocumentsWebViewPlugin::send>("send::::promise:")
-                                         .method<&DocumentsWebViewPlugin::share>("share::promise:")
-                                         .method<&DocumentsWebViewPlugin::preview>("preview::promise:");
+    static const VKTJSExport table =
+        VKTJSExport::of<DocumentsWebViewPlugin>(pageName)
+            .protocol("DocumentsWebViewPluginExport")
+            .method<&DocumentsWebViewPlugin::pick>("pick:promise:")
+            .method<&DocumentsWebViewPlugin::pickMultiple>("pickMultiple:promise:")
+            .method<&DocumentsWebViewPlugin::send>("send::::promise:")
+            .method<&DocumentsWebViewPlugin::share>("share::promise:")
+            .method<&DocumentsWebViewPlugin::preview>("preview::promise:");
     return table;
 }
 
@@ -59,11 +61,13 @@ DocumentsWebViewPlugin::~DocumentsWebViewPlugin() {
     operationQueue()->cancelAllOperations();
 }
 
-void DocumentsWebViewPlugin::pick(const VKTJSValue& options, std::shared_ptr<VKTJSPromise> promise) {
+void DocumentsWebViewPlugin::pick(const VKTJSValue& options,
+                                  std::shared_ptr<VKTJSPromise> promise) {
     startPick(options, false, std::move(promise));
 }
 
-void DocumentsWebViewPlugin::pickMultiple(const VKTJSValue& options, std::shared_ptr<VKTJSPromise> promise) {
+void DocumentsWebViewPlugin::pickMultiple(const VKTJSValue& options,
+                                          std::shared_ptr<VKTJSPromise> promise) {
     startPick(options, true, std::move(promise));
 }
 
@@ -76,10 +80,11 @@ void DocumentsWebViewPlugin::startPick(const VKTJSValue& options, bool multi,
     }
     const PickOptions pickOptions =
         options.isDictionary() ? PickOptions(options.dictionaryValue()) : PickOptions();
-    auto operation = std::make_shared<VKTPickOperation>(pickOptions, parent,
-                                                        VKTPickOperation::PresentationMode::defaultMode, multi);
+    auto operation = std::make_shared<VKTPickOperation>(
+        pickOptions, parent, VKTPickOperation::PresentationMode::defaultMode, multi);
     operation->addObserver(VKTAsyncBlockObserver<VKTPickOperation>::withFinishHandler(
-        [promise = std::move(promise), multi](const std::shared_ptr<VKTPickOperation>& pick, const auto&) {
+        [promise = std::move(promise), multi](const std::shared_ptr<VKTPickOperation>& pick,
+                                              const auto&) {
             const auto outcome = pick->result();
             if (!outcome || !outcome->isSuccess()) {
                 rejectOutcome(*promise, outcome);
@@ -102,7 +107,8 @@ void DocumentsWebViewPlugin::send(const VKTJSValue& document, const VKTJSValue& 
                                   const VKTJSValue& mimeType, const VKTJSValue& query,
                                   std::shared_ptr<VKTJSPromise> promise) {
     auto self = std::static_pointer_cast<DocumentsWebViewPlugin>(shared_from_this());
-    DispatchQueue::global()->async([self, document, uri, mimeType, query, promise = std::move(promise)]() mutable {
+    DispatchQueue::global()->async([self, document, uri, mimeType, query,
+                                    promise = std::move(promise)]() mutable {
         std::optional<VKTDocumentHandle> handle;
         try {
             handle = VKTDocumentHandle::fromJSValue(document);
@@ -113,14 +119,16 @@ void DocumentsWebViewPlugin::send(const VKTJSValue& document, const VKTJSValue& 
         }
         auto operation = std::make_shared<SendOperation>(handle->id, uri.stringValue(),
                                                          VKTWebViewProxy::shared()->httpSession());
-        operation->setMimeType(mimeType.isString() ? std::optional(mimeType.stringValue()) : std::nullopt);
+        operation->setMimeType(mimeType.isString() ? std::optional(mimeType.stringValue())
+                                                   : std::nullopt);
         operation->setQuery(query.isString() ? std::optional(query.stringValue()) : std::nullopt);
         operation->addObserver(VKTAsyncBlockObserver<SendOperation>::withFinishHandler(
             [promise](const std::shared_ptr<SendOperation>& sent, const auto&) {
                 const auto outcome = sent->result();
                 if (outcome && outcome->isSuccess()) {
                     const auto& response = outcome->value();
-                    promise->resolve(VKTJSValue::Dictionary{{"code", response.code}, {"body", response.body}});
+                    promise->resolve(
+                        VKTJSValue::Dictionary{{"code", response.code}, {"body", response.body}});
                     return;
                 }
                 rejectOutcome(*promise, outcome);
@@ -139,8 +147,8 @@ void DocumentsWebViewPlugin::preview(const VKTJSValue& location, const VKTJSValu
     startShare(location, mimeType, true, std::move(promise));
 }
 
-void DocumentsWebViewPlugin::startShare(const VKTJSValue& location, const VKTJSValue& mimeType, bool preview,
-                                        std::shared_ptr<VKTJSPromise> promise) {
+void DocumentsWebViewPlugin::startShare(const VKTJSValue& location, const VKTJSValue& mimeType,
+                                        bool preview, std::shared_ptr<VKTJSPromise> promise) {
     const auto parent = context()->parentViewController();
     if (!parent) {
         rejectWithoutParent(*promise);
@@ -156,10 +164,10 @@ void DocumentsWebViewPlugin::startShare(const VKTJSValue& location, const VKTJSV
     auto operation = std::make_shared<VKTShareOperation>(std::move(*read), parent);
     if (preview)
         operation->setMode(VKTShareOperation::Mode::preview);
-    operation->setMimeType(mimeType.isString() ? std::optional(mimeType.stringValue()) : std::nullopt);
+    operation->setMimeType(mimeType.isString() ? std::optional(mimeType.stringValue())
+                                               : std::nullopt);
     operation->addObserver(VKTAsyncBlockObserver<VKTShareOperation>::withFinishHandler(
-        [promise = std::move(promise)](const std::shared_ptr<VKTShareOperation>& shared, const auto&) {
-            promise->settle(shared->result());
-        }));
+        [promise = std::move(promise)](const std::shared_ptr<VKTShareOperation>& shared,
+                                       const auto&) { promise->settle(shared->result()); }));
     operationQueue()->addOperation(std::move(operation));
 }

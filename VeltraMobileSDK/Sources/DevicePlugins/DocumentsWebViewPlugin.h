@@ -25,7 +25,8 @@ class DocumentsWebViewPlugin : public VKTWebViewPlugin {
     void pickMultiple(const VKTJSValue& options, std::shared_ptr<VKTJSPromise> promise);
     void send(const VKTJSValue& document, const VKTJSValue& uri, const VKTJSValue& mimeType,
               const VKTJSValue& query, std::shared_ptr<VKTJSPromise> promise);
-    void share(const VKTJSValue& location, const VKTJSValue& mimeType, std::shared_ptr<VKTJSPromise> promise);
+    void share(const VKTJSValue& location, const VKTJSValue& mimeType,
+               std::shared_ptr<VKTJSPromise> promise);
     void preview(const VKTJSValue& location, const VKTJSValue& mimeType,
                  std::shared_ptr<VKTJSPromise> promise);
 

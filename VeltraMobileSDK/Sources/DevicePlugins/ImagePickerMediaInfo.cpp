@@ -26,7 +26,8 @@ ImagePickerMediaInfo ImagePickerMediaInfo::fromInfo(const UserInfo& info) {
     return {entry<std::shared_ptr<PHAsset>>(info, UIImagePickerControllerPHAsset).value_or(nullptr),
             entry<std::string>(info, UIImagePickerControllerMediaType).value_or(kUTTypeData),
             entry<std::filesystem::path>(info, UIImagePickerControllerMediaURL),
-            entry<std::shared_ptr<UIImage>>(info, UIImagePickerControllerOriginalImage).value_or(nullptr),
+            entry<std::shared_ptr<UIImage>>(info, UIImagePickerControllerOriginalImage)
+                .value_or(nullptr),
             entry<std::filesystem::path>(info, UIImagePickerControllerImageURL)};
 }
 

@@ -10,7 +10,8 @@
 bool isConditionFailure(const std::vector<ErrorPtr>& errors) {
     return !errors.empty() && errors.front() &&
            errors.front()->domain() == VKTOperationError::errorDomain &&
-           errors.front()->code() == static_cast<std::int64_t>(VKTOperationError::Code::conditionFailed);
+           errors.front()->code() ==
+               static_cast<std::int64_t>(VKTOperationError::Code::conditionFailed);
 }
 
 void produceSettingsAlert(VKTOperation& operation, const std::vector<ErrorPtr>& errors,
@@ -26,8 +27,8 @@ void produceSettingsAlert(VKTOperation& operation, const std::vector<ErrorPtr>& 
 }
 
 ErrorPtr fileWriteFailure(const ErrorPtr& error) {
-    return std::make_shared<const CocoaError>(CocoaError::fileWriteUnknown,
-                                              error ? error->localizedDescription() : std::string());
+    return std::make_shared<const CocoaError>(
+        CocoaError::fileWriteUnknown, error ? error->localizedDescription() : std::string());
 }
 
 void logContextGone(const std::string& operationName) {

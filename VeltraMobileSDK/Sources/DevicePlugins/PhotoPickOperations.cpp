@@ -37,9 +37,9 @@ PhotoPickOperation::PhotoPickOperation(bool multiImage, std::weak_ptr<UIViewCont
       presentationMode_(presentationMode),
       configuration_(PHPhotoLibrary::shared()) {
     configuration_.selectionLimit = multiImage ? 0 : 1;
-    configuration_.filter = PHPickerFilter::anyFilter({PHPickerFilter::livePhotosFilter(),
-                                                       PHPickerFilter::imagesFilter(),
-                                                       PHPickerFilter::videosFilter()});
+    configuration_.filter =
+        PHPickerFilter::anyFilter({PHPickerFilter::livePhotosFilter(),
+                                   PHPickerFilter::imagesFilter(), PHPickerFilter::videosFilter()});
     setName(operationName);
     addCondition(std::make_shared<VKTMutuallyExclusive<UIViewController>>());
     addCondition(std::make_shared<VKTPhotosCondition>());
@@ -105,7 +105,8 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
                             // The delivered file lasts only this call: a copy in a folder of its
                             // own keeps it, whatever its name.
                             const auto folder = ApplicationHome::temporaryDirectory() /
-                                                "com.veltra.VeltraMobileSDK" / "Picked" / UUIDString();
+                                                "com.veltra.VeltraMobileSDK" / "Picked" /
+                                                UUIDString();
                             std::error_code error;
                             fs::create_directories(folder, error);
                             const auto destination = folder / url->filename();
@@ -115,8 +116,8 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
                             if (error)
                                 loading->error = fileSystemError(error);
                             else
-                                loading->records[index] =
-                                    ImagePickerMediaInfo{nullptr, "mov", destination, nullptr, std::nullopt};
+                                loading->records[index] = ImagePickerMediaInfo{
+                                    nullptr, "mov", destination, nullptr, std::nullopt};
                         }
                         group->leave();
                     });
@@ -131,8 +132,8 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
                             asset = fetched.front();
                     }
                     std::lock_guard lock(loading->mutex);
-                    loading->records[index] =
-                        ImagePickerMediaInfo{asset, "jpg", std::nullopt, std::move(image), std::nullopt};
+                    loading->records[index] = ImagePickerMediaInfo{asset, "jpg", std::nullopt,
+                                                                   std::move(image), std::nullopt};
                     group->leave();
                 });
             }
@@ -161,18 +162,20 @@ void PhotoPickOperation::finished(const std::vector<ErrorPtr>& errors) {
 
 PhotosPickerOperation::PhotosPickerOperation(std::weak_ptr<UIViewController> context,
                                              VKTPickPresentationMode presentationMode)
-    : VKTGroupResultOperation({}), context_(std::move(context)), presentationMode_(presentationMode) {
+    : VKTGroupResultOperation({}),
+      context_(std::move(context)),
+      presentationMode_(presentationMode) {
     setName("Photos Picker Operation");
 }
 
-#define VKT_PHOTOS_PICKER_PROPERTY(type, getter, setter, member)  \
-    type PhotosPickerOperation::getter() const {                   \
-        std::lock_guard lock(mutex_);                              \
-        return member;                                             \
-    }                                                              \
-    void PhotosPickerOperation::setter(type value) {               \
-        std::lock_guard lock(mutex_);                              \
-        member = std::move(value);                                 \
+#define VKT_PHOTOS_PICKER_PROPERTY(type, getter, setter, member) \
+    type PhotosPickerOperation::getter() const {                 \
+        std::lock_guard lock(mutex_);                            \
+        return member;                                           \
+    }                                                            \
+    void PhotosPickerOperation::setter(type value) {             \
+        std::lock_guard lock(mutex_);                            \
+        member = std::move(value);                               \
     }
 VKT_PHOTOS_PICKER_PROPERTY(double, imageQuality, setImageQuality, imageQuality_)
 VKT_PHOTOS_PICKER_PROPERTY(std::uint64_t, imageSize, setImageSize, imageSize_)
@@ -184,7 +187,8 @@ VKT_PHOTOS_PICKER_PROPERTY(bool, multiImage, setMultiImage, multiImage_)
 
 void PhotosPickerOperation::execute() {
     // The photo picker always shows as the platform's sheet.
-    auto pick = std::make_shared<PhotoPickOperation>(multiImage(), context_, VKTPickPresentationMode::defaultMode);
+    auto pick = std::make_shared<PhotoPickOperation>(multiImage(), context_,
+                                                     VKTPickPresentationMode::defaultMode);
     {
         std::lock_guard lock(mutex_);
         photoPick_ = pick;
@@ -248,7 +252,8 @@ void PhotosPickerOperation::operationDidFinish(const std::shared_ptr<Operation>&
         const auto found = std::find(processing_.begin(), processing_.end(), operation);
         if (found == processing_.end())
             return;
-        operationResults_[static_cast<std::size_t>(found - processing_.begin())] = processed->processedFileURL();
+        operationResults_[static_cast<std::size_t>(found - processing_.begin())] =
+            processed->processedFileURL();
         if (++finishedCount_ < resultsCount_)
             return;
         for (const auto& url : operationResults_)

@@ -86,7 +86,8 @@ std::string ProcessMediaOperation::generatedName() const {
     if (!extension)
         extension = UTTypeEqual(mediaInfo_.mediaType, kUTTypeImage) ? "jpg" : "mov";
     const double microseconds =
-        std::chrono::duration<double, std::micro>(Clock::current()->date().time_since_epoch()).count();
+        std::chrono::duration<double, std::micro>(Clock::current()->date().time_since_epoch())
+            .count();
     generatedName_ = fmt::format("IMG_{:.0f}.{}", microseconds, *extension);
     return *generatedName_;
 }
@@ -126,9 +127,10 @@ bool VKTMediaWait::wait(UniqueFunction<void(UniqueFunction<void()> done)> work, 
         work([semaphore] { semaphore->signal(); });
     });
     const auto answered =
-        cancelled_ ? DispatchTimeoutResult::success
-                   : semaphore->wait(Clock::deadlineAfter(std::chrono::duration_cast<Clock::Duration>(
-                         std::chrono::duration<double>(limit))));
+        cancelled_
+            ? DispatchTimeoutResult::success
+            : semaphore->wait(Clock::deadlineAfter(std::chrono::duration_cast<Clock::Duration>(
+                  std::chrono::duration<double>(limit))));
     {
         std::lock_guard lock(mutex_);
         waiting_.reset();
@@ -168,8 +170,8 @@ void ProcessImageOperation::execute() {
     if (info.asset) {
         const auto resource = currentResource(*info.asset);
         if (!resource) {
-            fail(std::make_shared<const CocoaError>(CocoaError::fileNoSuchFile,
-                                                    VKTLocalizedString("Asset resource not found.")));
+            fail(std::make_shared<const CocoaError>(
+                CocoaError::fileNoSuchFile, VKTLocalizedString("Asset resource not found.")));
             return;
         }
         struct Answer {
@@ -183,9 +185,9 @@ void ProcessImageOperation::execute() {
         const auto& type = resource->uniformTypeIdentifier();
         const bool reencoded = type == "public.jpeg" || type == "public.heic";
         ErrorPtr waitError;
-        const auto size = limitedSize({static_cast<double>(asset->pixelWidth()),
-                                       static_cast<double>(asset->pixelHeight())},
-                                      imageSize());
+        const auto size = limitedSize(
+            {static_cast<double>(asset->pixelWidth()), static_cast<double>(asset->pixelHeight())},
+            imageSize());
         const bool answered = waitFor(
             [answer, asset, reencoded, size](UniqueFunction<void()> done) mutable {
                 PHImageRequestOptions options;
@@ -193,7 +195,8 @@ void ProcessImageOperation::execute() {
                 options.synchronous = true;
                 options.resizeMode = PHImageRequestOptions::ResizeMode::exact;
                 auto keepError = [answer](const UserInfo& infoAnswered) {
-                    if (auto found = infoAnswered.find(PHImageErrorKey); found != infoAnswered.end()) {
+                    if (auto found = infoAnswered.find(PHImageErrorKey);
+                        found != infoAnswered.end()) {
                         if (const auto* error = std::any_cast<ErrorPtr>(&found->second))
                             answer->error = *error;
                     }
@@ -201,7 +204,8 @@ void ProcessImageOperation::execute() {
                 if (reencoded) {
                     PHImageManager::defaultManager().requestImage(
                         asset, {size.width, size.height}, PHImageContentMode::aspectFit, options,
-                        [answer, keepError](std::shared_ptr<UIImage> got, const UserInfo& infoAnswered) {
+                        [answer, keepError](std::shared_ptr<UIImage> got,
+                                            const UserInfo& infoAnswered) {
                             std::lock_guard lock(answer->mutex);
                             answer->image = std::move(got);
                             keepError(infoAnswered);
@@ -252,7 +256,8 @@ void ProcessImageOperation::execute() {
         if (imageSize() != 0) {
             const auto size = limitedSize({image->size().width, image->size().height}, imageSize());
             // Drawn at one pixel a point, upright.
-            if (auto context = UIGraphicsImageContext::begin({size.width, size.height}, false, 1.0)) {
+            if (auto context =
+                    UIGraphicsImageContext::begin({size.width, size.height}, false, 1.0)) {
                 context->drawImage(*image, CGRect{{0, 0}, {size.width, size.height}});
                 if (auto drawn = context->image())
                     image = std::move(drawn);
@@ -332,9 +337,11 @@ void ProcessVideoOperation::execute() {
     session->setOutputFileType(AVFileTypeQuickTimeMovie);
     session->setOutputURL(output);
     ErrorPtr waitError;
-    if (!waitFor([session](UniqueFunction<void()> done) mutable {
-            session->exportAsynchronously(std::move(done));
-        }, waitError)) {
+    if (!waitFor(
+            [session](UniqueFunction<void()> done) mutable {
+                session->exportAsynchronously(std::move(done));
+            },
+            waitError)) {
         session->cancelExport();
         fail(waitError);
         return;
@@ -366,7 +373,8 @@ void SaveToPhotoLibraryOperation::execute() {
                     if (UTTypeEqual(info.mediaType, kUTTypeImage) && info.originalImage)
                         PHAssetChangeRequest::creationRequestForAssetFromImage(*info.originalImage);
                     else if (UTTypeEqual(info.mediaType, kUTTypeMovie) && info.mediaURL)
-                        PHAssetChangeRequest::creationRequestForAssetFromVideoAtFileURL(*info.mediaURL);
+                        PHAssetChangeRequest::creationRequestForAssetFromVideoAtFileURL(
+                            *info.mediaURL);
                 });
             } catch (const Error& error) {
                 *failure = std::make_shared<const Error>(error);

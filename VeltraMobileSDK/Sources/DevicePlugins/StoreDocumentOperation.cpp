@@ -30,7 +30,8 @@ void StoreDocumentOperation::execute() {
         const auto& path = filesURL_[index];
         // Read before a store takes (and may move) the file.
         const URL url = URL::fileURL(path);
-        VKTDocumentHandle handle{"", path.filename().string(), fileSize(fileAttributes(url)).value_or(0),
+        VKTDocumentHandle handle{"", path.filename().string(),
+                                 fileSize(fileAttributes(url)).value_or(0),
                                  mimeType(url).value_or("")};
         coordinator->addDocument(path, [self, storing, index, handle = std::move(handle),
                                         coordinator](Result<std::string> added) mutable {

@@ -45,7 +45,8 @@ VKTDocumentHandle VKTDocumentHandle::fromJSValue(const VKTJSValue& value) {
     const auto id = object.find("id");
     if (id == object.end() || !id->second.isString())
         throw CocoaError(CocoaError::coderValueNotFound);
-    VKTDocumentHandle handle{id->second.stringValue(), textOr(object, "name"), 0, textOr(object, "type")};
+    VKTDocumentHandle handle{id->second.stringValue(), textOr(object, "name"), 0,
+                             textOr(object, "type")};
     if (const auto size = object.find("size"); size != object.end() && size->second.isNumber())
         handle.size = byteCount(size->second);
     return handle;
@@ -61,8 +62,10 @@ VKTDocumentLocation VKTDocumentLocation::fromJSValue(const VKTJSValue& value) {
                 return remote(std::move(*url));
             VKTLogError("Document location supports only remote URLs.");
             throw URLError(URLError::badURL,
-                           {{NSLocalizedDescriptionKey, VKTLocalizedString("Only remote URLs are supported.")}});
+                           {{NSLocalizedDescriptionKey,
+                             VKTLocalizedString("Only remote URLs are supported.")}});
         }
     }
-    throw CocoaError(CocoaError::coderInvalidValue, VKTLocalizedString("Invalid argument provided."));
+    throw CocoaError(CocoaError::coderInvalidValue,
+                     VKTLocalizedString("Invalid argument provided."));
 }

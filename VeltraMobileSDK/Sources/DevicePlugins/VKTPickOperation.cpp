@@ -41,11 +41,14 @@ PickOptions::PickOptions(const VKTJSValue::Dictionary& dictionary) {
         imageSize = pixelLimit(*size);
     if (auto quality = number("imageQuality"); quality && !std::isnan(*quality))
         imageQuality = std::clamp(*quality, 0.0, 1.0);
-    if (auto duration = number("maximumDuration"); duration && std::isfinite(*duration) && *duration > 0)
+    if (auto duration = number("maximumDuration");
+        duration && std::isfinite(*duration) && *duration > 0)
         maximumDuration = *duration;
-    if (const auto save = dictionary.find("saveToLibrary"); save != dictionary.end() && save->second.isNumber())
+    if (const auto save = dictionary.find("saveToLibrary");
+        save != dictionary.end() && save->second.isNumber())
         saveToLibrary = save->second.boolValue();
-    if (const auto preset = dictionary.find("videoPreset"); preset != dictionary.end() && preset->second.isString())
+    if (const auto preset = dictionary.find("videoPreset");
+        preset != dictionary.end() && preset->second.isString())
         videoPreset = exportPreset(preset->second.stringValue());
 }
 
@@ -61,7 +64,8 @@ std::string PickOptions::exportPreset(const std::string& name) {
     return AVAssetExportPresetPassthrough;
 }
 
-VKTPickOperation::VKTPickOperation(std::weak_ptr<UIViewController> context, PresentationMode presentationMode)
+VKTPickOperation::VKTPickOperation(std::weak_ptr<UIViewController> context,
+                                   PresentationMode presentationMode)
     : VKTPickOperation(PickOptions(), std::move(context), presentationMode, false) {}
 
 VKTPickOperation::VKTPickOperation(PickOptions options, std::weak_ptr<UIViewController> context,
@@ -135,7 +139,8 @@ void VKTPickOperation::operationDidFinish(const std::shared_ptr<Operation>& oper
             finish(std::move(*stored));
         return;
     }
-    if (auto producer = std::dynamic_pointer_cast<VKTResultOperation<std::vector<fs::path>>>(operation)) {
+    if (auto producer =
+            std::dynamic_pointer_cast<VKTResultOperation<std::vector<fs::path>>>(operation)) {
         const auto produced = producer->result();
         if (!produced)
             return;
@@ -176,7 +181,8 @@ void DocumentsMenuOperation::execute() {
             self->finish();
             return;
         }
-        auto menu = UIAlertController::make(std::nullopt, std::nullopt, UIAlertController::Style::actionSheet);
+        auto menu = UIAlertController::make(std::nullopt, std::nullopt,
+                                            UIAlertController::Style::actionSheet);
         std::vector<Option> options;
         {
             std::lock_guard lock(self->mutex_);
@@ -191,12 +197,14 @@ void DocumentsMenuOperation::execute() {
                                                     self->finish();
                                                 }));
         }
-        menu->addAction(UIAlertAction::make(VKTLocalizedString("Cancel"), UIAlertAction::Style::cancel,
+        menu->addAction(UIAlertAction::make(VKTLocalizedString("Cancel"),
+                                            UIAlertAction::Style::cancel,
                                             [self](const auto&) { self->finish(); }));
         if (auto popover = menu->popoverPresentationController()) {
             const auto view = context->view();
             popover->setSourceView(view);
-            popover->setSourceRect(CGRect::make(0, view->bounds().size.height, view->bounds().size.width, 0));
+            popover->setSourceRect(
+                CGRect::make(0, view->bounds().size.height, view->bounds().size.width, 0));
         }
         context->present(menu, true);
         // A presenter that shows something else already refuses the menu: nothing would end it.
@@ -230,7 +238,8 @@ void FileBrowserOperation::execute() {
             self->finish();
             return;
         }
-        auto picker = UIDocumentPickerViewController::make({"public.data"}, UIDocumentPickerMode::import);
+        auto picker =
+            UIDocumentPickerViewController::make({"public.data"}, UIDocumentPickerMode::import);
         picker->setAllowsMultipleSelection(self->multi_);
         picker->setDelegate(self);
         if (self->presentationMode_ == VKTPickPresentationMode::fullScreen)

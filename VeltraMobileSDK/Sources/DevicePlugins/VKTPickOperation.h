@@ -118,8 +118,9 @@ class FileBrowserOperation : public VKTResultOperation<std::vector<std::filesyst
 
     std::shared_ptr<UIDocumentPickerViewController> picker() const;
 
-    void documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController& picker,
-                                              const std::vector<std::filesystem::path>& urls) override;
+    void documentPickerDidPickDocumentsAtURLs(
+        UIDocumentPickerViewController& picker,
+        const std::vector<std::filesystem::path>& urls) override;
     void documentPickerWasCancelled(UIDocumentPickerViewController& picker) override;
     void presentationControllerDidDismiss(UIPresentationController& controller) override;
 

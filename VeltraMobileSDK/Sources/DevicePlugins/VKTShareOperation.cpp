@@ -14,7 +14,8 @@
 
 namespace fs = std::filesystem;
 
-VKTShareOperation::VKTShareOperation(VKTDocumentLocation location, std::shared_ptr<UIViewController> context)
+VKTShareOperation::VKTShareOperation(VKTDocumentLocation location,
+                                     std::shared_ptr<UIViewController> context)
     : VKTGroupResultOperation({}), location_(std::move(location)), context_(std::move(context)) {
     setName("Share");
 }
@@ -45,8 +46,8 @@ void VKTShareOperation::setMimeType(std::optional<std::string> mimeType) {
 
 void VKTShareOperation::execute() {
     if (const auto* url = location_.url()) {
-        auto download = CacheRemoteDocumentOperation::make(removingActionQueryItems(*url),
-                                                           VKTWebViewProxy::shared()->httpSession());
+        auto download = CacheRemoteDocumentOperation::make(
+            removingActionQueryItems(*url), VKTWebViewProxy::shared()->httpSession());
         {
             std::lock_guard lock(mutex_);
             download_ = download;
@@ -59,7 +60,8 @@ void VKTShareOperation::execute() {
 }
 
 void VKTShareOperation::showDocument(const std::string& documentID) {
-    auto interaction = std::make_shared<DocumentInteractionControllerOperation>(documentID, context_);
+    auto interaction =
+        std::make_shared<DocumentInteractionControllerOperation>(documentID, context_);
     interaction->setMimeType(mimeType());
     interaction->setMode(mode());
     addOperation(std::move(interaction));
@@ -85,8 +87,8 @@ void VKTShareOperation::operationDidFinish(const std::shared_ptr<Operation>& ope
         return;
     }
     if (!downloaded->isSuccess()) {
-        auto failure = std::make_shared<const CocoaError>(CocoaError::fileReadUnknown,
-                                                          downloaded->error()->localizedDescription());
+        auto failure = std::make_shared<const CocoaError>(
+            CocoaError::fileReadUnknown, downloaded->error()->localizedDescription());
         finish(Result<void>(ErrorPtr(failure)));
         return;
     }
@@ -105,7 +107,8 @@ DocumentInteractionControllerOperation::DocumentInteractionControllerOperation(
 }
 
 DocumentInteractionControllerOperation::~DocumentInteractionControllerOperation() {
-    releaseOnMainThread(std::move(context_), std::move(controller_), std::move(orientationObservation_));
+    releaseOnMainThread(std::move(context_), std::move(controller_),
+                        std::move(orientationObservation_));
 }
 
 std::optional<std::string> DocumentInteractionControllerOperation::mimeType() const {
@@ -138,7 +141,8 @@ void DocumentInteractionControllerOperation::setSourceRect(std::optional<CGRect>
     sourceRect_ = rect;
 }
 
-std::shared_ptr<UIDocumentInteractionController> DocumentInteractionControllerOperation::controller() const {
+std::shared_ptr<UIDocumentInteractionController>
+DocumentInteractionControllerOperation::controller() const {
     std::lock_guard lock(mutex_);
     return controller_;
 }
@@ -146,7 +150,8 @@ std::shared_ptr<UIDocumentInteractionController> DocumentInteractionControllerOp
 void DocumentInteractionControllerOperation::execute() {
     std::weak_ptr<DocumentInteractionControllerOperation> weak = interaction();
     auto observation = NotificationCenter::defaultCenter()->addObserver(
-        UIApplicationWillChangeStatusBarOrientationNotification, nullptr, [weak](const Notification&) {
+        UIApplicationWillChangeStatusBarOrientationNotification, nullptr,
+        [weak](const Notification&) {
             auto self = weak.lock();
             // Turning the device takes the menu down; a preview stays.
             if (self && Thread::isMainThread() && self->controller_ && !self->quicklookSelected_)

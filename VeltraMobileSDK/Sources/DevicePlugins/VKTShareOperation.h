@@ -50,7 +50,8 @@ class DocumentInteractionControllerOperation : public VKTOperation,
   public:
     static constexpr const char* operationName = "Document Interaction Controller";
 
-    DocumentInteractionControllerOperation(std::string documentID, std::shared_ptr<UIViewController> context);
+    DocumentInteractionControllerOperation(std::string documentID,
+                                           std::shared_ptr<UIViewController> context);
     ~DocumentInteractionControllerOperation() override;
 
     std::optional<std::string> mimeType() const;
@@ -64,9 +65,12 @@ class DocumentInteractionControllerOperation : public VKTOperation,
 
     std::shared_ptr<UIViewController> documentInteractionControllerViewControllerForPreview(
         UIDocumentInteractionController& controller) override;
-    void documentInteractionControllerWillBeginPreview(UIDocumentInteractionController& controller) override;
-    void documentInteractionControllerDidEndPreview(UIDocumentInteractionController& controller) override;
-    void documentInteractionControllerDidDismissOptionsMenu(UIDocumentInteractionController& controller) override;
+    void documentInteractionControllerWillBeginPreview(
+        UIDocumentInteractionController& controller) override;
+    void documentInteractionControllerDidEndPreview(
+        UIDocumentInteractionController& controller) override;
+    void documentInteractionControllerDidDismissOptionsMenu(
+        UIDocumentInteractionController& controller) override;
 
   protected:
     void execute() override;
