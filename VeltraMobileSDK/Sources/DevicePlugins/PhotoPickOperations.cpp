@@ -228,14 +228,29 @@ void PhotosPickerOperation::process(const std::vector<ImagePickerMediaInfo>& rec
 
 void PhotosPickerOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                const std::vector<ErrorPtr>& errors) {
-    if (!errors.empty()) {
-        finish(Result<std::vector<fs::path>>(fileWriteFailure(errors.front())));
-        return;
-    }
     std::shared_ptr<Operation> pick;
     {
         std::lock_guard lock(mutex_);
         pick = photoPick_;
+    }
+    if (operation == pick && isConditionFailure(errors)) {
+        std::lock_guard lock(mutex_);
+        refused_ = fileWriteFailure(errors.front());
+        return;
+    }
+    if (std::dynamic_pointer_cast<VKTAlertOperation>(operation)) {
+        ErrorPtr refused;
+        {
+            std::lock_guard lock(mutex_);
+            refused = refused_;
+        }
+        if (refused)
+            finish(Result<std::vector<fs::path>>(refused));
+        return;
+    }
+    if (!errors.empty()) {
+        finish(Result<std::vector<fs::path>>(fileWriteFailure(errors.front())));
+        return;
     }
     if (operation == pick) {
         const auto picked = std::static_pointer_cast<PhotoPickOperation>(pick)->result();

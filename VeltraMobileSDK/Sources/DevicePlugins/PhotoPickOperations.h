@@ -97,4 +97,6 @@ class PhotosPickerOperation : public VKTGroupResultOperation<std::vector<std::fi
     std::vector<std::optional<std::filesystem::path>> operationResults_;
     std::size_t resultsCount_ = 0;
     std::size_t finishedCount_ = 0;
+    // A refused library fails the group once its settings alert has been answered.
+    ErrorPtr refused_;
 };

@@ -9,8 +9,8 @@
 #include "Platform/AVFoundation/MediaCoding.h"
 #include "Platform/Permissions/AVAudioSession.h"
 #include "Platform/UIKit/UIScreen.h"
-#include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderControls.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderController.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderControls.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderOperation.h"
 #include "VeltraMobileSDK/Tests/DevicePlugins/MediaTestSupport.h"
 
@@ -22,7 +22,7 @@ using State = AudioRecorderController::State;
 class Outcome : public AudioRecorderControllerDelegate {
   public:
     void audioRecorderControllerDidFinishRecordingWithURL(AudioRecorderController& controller,
-                                                           const fs::path& url) override {
+                                                          const fs::path& url) override {
         used = url;
         controller.dismiss(true);
     }
@@ -96,10 +96,9 @@ TEST(AudioRecorderGeometry, ThePlotDrawsOneColumnAPixelFromItsCentre) {
 }
 
 TEST(AudioRecorderGeometry, TheTimeLabelShowsHoursMinutesAndSeconds) {
-    const std::pair<double, const char*> cases[] = {{0, "00:00:00"},       {3599, "00:59:59"},
-                                                    {3600, "01:00:00"},    {3725.9, "01:02:05"},
-                                                    {90000, "01:00:00"},   {-4, "00:00:00"},
-                                                    {std::nan(""), "00:00:00"}};
+    const std::pair<double, const char*> cases[] = {
+        {0, "00:00:00"},     {3599, "00:59:59"}, {3600, "01:00:00"},        {3725.9, "01:02:05"},
+        {90000, "01:00:00"}, {-4, "00:00:00"},   {std::nan(""), "00:00:00"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(audioRecorderTimeText(seconds), text) << seconds;
     AudioRecorderTimeLabel label;
@@ -156,13 +155,27 @@ TEST_F(AudioRecorderTest, TheStateMachineMovesTheButtonsAsTheTableSays) {
         Look look;
     };
     const std::vector<Step> steps{
-        {&AudioRecorderController::recordButtonClicked, State::recording, {true, true, false, false, false, "Done"}},
-        {&AudioRecorderController::recordButtonClicked, State::recordingPaused, {true, false, true, false, true, "Done"}},
-        {&AudioRecorderController::recordButtonClicked, State::recording, {true, true, false, false, false, "Done"}},
-        {&AudioRecorderController::recordButtonClicked, State::recordingPaused, {true, false, true, false, true, "Done"}},
-        {&AudioRecorderController::playButtonClicked, State::playing, {false, false, true, true, false, "Done"}},
-        {&AudioRecorderController::playButtonClicked, State::playingPaused, {false, false, true, false, true, "Done"}},
-        {&AudioRecorderController::playButtonClicked, State::playing, {false, false, true, true, false, "Done"}},
+        {&AudioRecorderController::recordButtonClicked,
+         State::recording,
+         {true, true, false, false, false, "Done"}},
+        {&AudioRecorderController::recordButtonClicked,
+         State::recordingPaused,
+         {true, false, true, false, true, "Done"}},
+        {&AudioRecorderController::recordButtonClicked,
+         State::recording,
+         {true, true, false, false, false, "Done"}},
+        {&AudioRecorderController::recordButtonClicked,
+         State::recordingPaused,
+         {true, false, true, false, true, "Done"}},
+        {&AudioRecorderController::playButtonClicked,
+         State::playing,
+         {false, false, true, true, false, "Done"}},
+        {&AudioRecorderController::playButtonClicked,
+         State::playingPaused,
+         {false, false, true, false, true, "Done"}},
+        {&AudioRecorderController::playButtonClicked,
+         State::playing,
+         {false, false, true, true, false, "Done"}},
     };
     EXPECT_EQ(look(*screen), (Look{true, false, false, false, true, "Cancel"}));
     EXPECT_EQ(screen->currentTimeLabel()->text(), "00:00:00");

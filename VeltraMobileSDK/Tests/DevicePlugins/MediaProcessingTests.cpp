@@ -28,14 +28,15 @@ class MediaProcessingTest : public MediaOperationTest {
         EXPECT_TRUE(finished(*operation));
         return operation;
     }
-    std::shared_ptr<ProcessImageOperation> processImage(ImagePickerMediaInfo item, std::uint64_t size,
-                                                        double quality = 1) {
+    std::shared_ptr<ProcessImageOperation> processImage(ImagePickerMediaInfo item,
+                                                        std::uint64_t size, double quality = 1) {
         auto operation = std::make_shared<ProcessImageOperation>(std::move(item));
         operation->setImageSize(size);
         operation->setImageQuality(quality);
         return run(operation);
     }
-    std::shared_ptr<ProcessVideoOperation> processVideo(const fs::path& movie, const std::string& preset) {
+    std::shared_ptr<ProcessVideoOperation> processVideo(const fs::path& movie,
+                                                        const std::string& preset) {
         auto operation = std::make_shared<ProcessVideoOperation>(
             ImagePickerMediaInfo{nullptr, "public.movie", movie, nullptr, std::nullopt});
         operation->setVideoPreset(preset);
@@ -52,8 +53,10 @@ class MediaProcessingTest : public MediaOperationTest {
     }
 };
 
-std::shared_ptr<PHAsset> assetWithResources(std::vector<std::shared_ptr<PHAssetResource>> resources) {
-    return std::make_shared<PHAsset>("qx-asset", PHAssetMediaType::image, 10, 10, std::move(resources));
+std::shared_ptr<PHAsset> assetWithResources(
+    std::vector<std::shared_ptr<PHAssetResource>> resources) {
+    return std::make_shared<PHAsset>("qx-asset", PHAssetMediaType::image, 10, 10,
+                                     std::move(resources));
 }
 
 std::shared_ptr<PHAssetResource> resource(PHAssetResourceType type, std::string name,
@@ -82,14 +85,16 @@ TEST(MediaRecords, SizeLimitsCutTheLongerSideAndKeepTheRatio) {
 
 TEST(MediaRecords, PickerInfoFillsWhatItHoldsAndDefaultsTheMediaType) {
     EXPECT_EQ(ImagePickerMediaInfo::fromInfo({}).mediaType, "public.data");
-    EXPECT_EQ(ImagePickerMediaInfo::fromInfo({{UIImagePickerControllerMediaType, 7}}).mediaType, "public.data");
+    EXPECT_EQ(ImagePickerMediaInfo::fromInfo({{UIImagePickerControllerMediaType, 7}}).mediaType,
+              "public.data");
     const auto image = UIImage::make(TestMedia::testCard(4, 4), 1);
     const auto asset = assetWithResources({});
-    const auto item = ImagePickerMediaInfo::fromInfo({{UIImagePickerControllerMediaType, std::string("public.movie")},
-                                                      {UIImagePickerControllerPHAsset, asset},
-                                                      {UIImagePickerControllerMediaURL, fs::path("/qx/a.mov")},
-                                                      {UIImagePickerControllerOriginalImage, image},
-                                                      {UIImagePickerControllerImageURL, std::string("/qx/no.jpg")}});
+    const auto item = ImagePickerMediaInfo::fromInfo(
+        {{UIImagePickerControllerMediaType, std::string("public.movie")},
+         {UIImagePickerControllerPHAsset, asset},
+         {UIImagePickerControllerMediaURL, fs::path("/qx/a.mov")},
+         {UIImagePickerControllerOriginalImage, image},
+         {UIImagePickerControllerImageURL, std::string("/qx/no.jpg")}});
     EXPECT_EQ(item.mediaType, "public.movie");
     EXPECT_EQ(item.asset, asset);
     EXPECT_EQ(item.mediaURL, fs::path("/qx/a.mov"));
@@ -105,7 +110,9 @@ TEST(MediaRecords, TheCurrentResourceIsTheFirstCurrentOneThatHoldsContent) {
         std::optional<std::string> current;
     };
     const std::vector<Case> cases{
-        {"no flags", {resource(Type::adjustmentData, "adj"), resource(Type::photo, "photo")}, "photo"},
+        {"no flags",
+         {resource(Type::adjustmentData, "adj"), resource(Type::photo, "photo")},
+         "photo"},
         {"current adjustment",
          {resource(Type::adjustmentData, "adj", true), resource(Type::photo, "photo", false)},
          "photo"},
@@ -113,7 +120,8 @@ TEST(MediaRecords, TheCurrentResourceIsTheFirstCurrentOneThatHoldsContent) {
          {resource(Type::photo, "old", false), resource(Type::fullSizePhoto, "edited", true)},
          "edited"},
         {"flag of another type",
-         {resource(Type::photo, "first", std::string("yes")), resource(Type::fullSizePhoto, "second", 1)},
+         {resource(Type::photo, "first", std::string("yes")),
+          resource(Type::fullSizePhoto, "second", 1)},
          "first"},
         {"adjustments only", {resource(Type::adjustmentData, "adj", true)}, std::nullopt},
         {"none", {}, std::nullopt},
@@ -127,7 +135,8 @@ TEST(MediaRecords, TheCurrentResourceIsTheFirstCurrentOneThatHoldsContent) {
 
 TEST_F(MediaProcessingTest, ACameraPhotoBecomesAnUprightJPEGWithinTheSize) {
     const auto photo = UIImage::make(TestMedia::testCard(4032, 3024), 1, UIImageOrientation::right);
-    const auto limited = processImage({nullptr, "public.image", std::nullopt, photo, std::nullopt}, 1000, 0.8);
+    const auto limited =
+        processImage({nullptr, "public.image", std::nullopt, photo, std::nullopt}, 1000, 0.8);
     EXPECT_TRUE(limited->errors().empty());
     const auto file = limited->processedFileURL();
     EXPECT_EQ(file, limited->processedFileURL());
@@ -143,7 +152,8 @@ TEST_F(MediaProcessingTest, ACameraPhotoBecomesAnUprightJPEGWithinTheSize) {
               "blue red green grey");
 
     // Without a limit the pixels stay as stored, the orientation in the file.
-    const auto whole = processImage({nullptr, "public.image", std::nullopt, photo, std::nullopt}, 0);
+    const auto whole =
+        processImage({nullptr, "public.image", std::nullopt, photo, std::nullopt}, 0);
     const auto wholeHeader = headerOf(whole->processedFileURL());
     EXPECT_EQ(wholeHeader->width, 4032u);
     EXPECT_EQ(wholeHeader->orientation, UIImageOrientation::right);
@@ -184,8 +194,14 @@ TEST_F(MediaProcessingTest, ImageFailuresSayWhatWasMissingAndLeaveNothing) {
     };
     const auto empty = assetWithResources({});
     const std::vector<Case> cases{
-        {"nothing", {nullptr, "public.image", std::nullopt, nullptr, std::nullopt}, AVFoundationErrorDomain, -11864},
-        {"no resource", {empty, "jpg", std::nullopt, nullptr, std::nullopt}, CocoaError::errorDomain, 4},
+        {"nothing",
+         {nullptr, "public.image", std::nullopt, nullptr, std::nullopt},
+         AVFoundationErrorDomain,
+         -11864},
+        {"no resource",
+         {empty, "jpg", std::nullopt, nullptr, std::nullopt},
+         CocoaError::errorDomain,
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,10 +211,12 @@ TEST_F(MediaProcessingTest, ImageFailuresSayWhatWasMissingAndLeaveNothing) {
         EXPECT_EQ(failed->errors()[0]->code(), c.code);
         EXPECT_FALSE(fs::exists(failed->processedFileURL().parent_path()));
     }
-    EXPECT_EQ(processImage(cases[1].item, 0)->errors()[0]->localizedDescription(), "Asset resource not found.");
+    EXPECT_EQ(processImage(cases[1].item, 0)->errors()[0]->localizedDescription(),
+              "Asset resource not found.");
 
     const auto asset = PHPhotoLibrary::shared().addPhoto(TestMedia::jpeg(40, 30), "IMG_0003.JPG");
-    PHPhotoLibrary::shared().failImageRequests(makeError("PHPhotosErrorDomain", 3164, "The photo is in the cloud."));
+    PHPhotoLibrary::shared().failImageRequests(
+        makeError("PHPhotosErrorDomain", 3164, "The photo is in the cloud."));
     const auto cloud = processImage({asset, "jpg", std::nullopt, nullptr, std::nullopt}, 0);
     ASSERT_EQ(cloud->errors().size(), 1u);
     EXPECT_EQ(cloud->errors()[0]->code(), 3164);
@@ -214,7 +232,8 @@ TEST_F(MediaProcessingTest, MoviesAreCopiedOrExportedByTheirCodecAndPreset) {
     const auto hevc = movie("hevc.mov", {TestMedia::VideoCodec::hevc, 320, 240, 6});
     const auto exported = processVideo(hevc, AVAssetExportPresetPassthrough);
     EXPECT_TRUE(exported->errors().empty());
-    const auto track = AVAsset::make(exported->processedFileURL())->tracksWithMediaType(AVMediaTypeVideo);
+    const auto track =
+        AVAsset::make(exported->processedFileURL())->tracksWithMediaType(AVMediaTypeVideo);
     ASSERT_EQ(track.size(), 1u);
     EXPECT_EQ(track[0].formatDescriptions(), std::vector<std::string>{"avc1"});
     EXPECT_EQ(track[0].naturalSize(), (CGSize{320, 240}));
@@ -222,7 +241,9 @@ TEST_F(MediaProcessingTest, MoviesAreCopiedOrExportedByTheirCodecAndPreset) {
     const auto wide = movie("wide.mp4", {TestMedia::VideoCodec::h264, 1920, 1080, 3, true});
     const auto smaller = processVideo(wide, AVAssetExportPreset1280x720);
     EXPECT_TRUE(smaller->errors().empty());
-    EXPECT_EQ(AVAsset::make(smaller->processedFileURL())->tracksWithMediaType(AVMediaTypeVideo)[0].naturalSize(),
+    EXPECT_EQ(AVAsset::make(smaller->processedFileURL())
+                  ->tracksWithMediaType(AVMediaTypeVideo)[0]
+                  .naturalSize(),
               (CGSize{1280, 720}));
 
     struct Case {
@@ -247,7 +268,8 @@ TEST_F(MediaProcessingTest, MoviesAreCopiedOrExportedByTheirCodecAndPreset) {
         EXPECT_FALSE(fs::exists(operation->processedFileURL()));
     }
 
-    AVAssetExportSession::failNextExports(makeAVError(AVErrorCode::exportFailed, "The disk is full."));
+    AVAssetExportSession::failNextExports(
+        makeAVError(AVErrorCode::exportFailed, "The disk is full."));
     const auto full = processVideo(hevc, AVAssetExportPresetPassthrough);
     ASSERT_EQ(full->errors().size(), 1u);
     EXPECT_EQ(full->errors()[0]->localizedDescription(), "The disk is full.");
@@ -292,7 +314,8 @@ TEST_F(MediaProcessingTest, SavingAddsTheItemToTheLibraryOrFailsWithItsError) {
     EXPECT_EQ(PHPhotoLibrary::shared().assets().size(), 1u);
     EXPECT_TRUE(save("public.data")->errors().empty());
     EXPECT_EQ(PHPhotoLibrary::shared().assets().size(), 1u);
-    PHPhotoLibrary::shared().failNextChanges(makeError("PHPhotosErrorDomain", 3311, "The library is full."));
+    PHPhotoLibrary::shared().failNextChanges(
+        makeError("PHPhotosErrorDomain", 3311, "The library is full."));
     const auto failed = save("public.image");
     ASSERT_EQ(failed->errors().size(), 1u);
     EXPECT_EQ(failed->errors()[0]->localizedDescription(), "The library is full.");

@@ -63,7 +63,8 @@ class MediaOperationTest : public VeltraTest {
         return sink->waitForEntry(
             [&](const OSLogEntry& entry) { return entry.message.find(text) != std::string::npos; });
     }
-    std::filesystem::path writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::path writeFile(const std::string& name,
+                                    const std::vector<std::uint8_t>& bytes) {
         const auto path = home().root() / "incoming" / name;
         std::filesystem::create_directories(path.parent_path());
         TestMedia::writeFile(path, bytes);
