@@ -1,6 +1,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/DocumentsWebViewPlugin.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
@@ -36,6 +37,10 @@ void rejectOutcome(const VKTJSPromise& promise, const std::optional<Result<T>>& 
 ErrorPtr caught(std::exception_ptr thrown) {
     try {
         std::rethrow_exception(thrown);
+    } catch (const CocoaError& error) {
+        return std::make_shared<const CocoaError>(error);
+    } catch (const URLError& error) {
+        return std::make_shared<const URLError>(error);
     } catch (const Error& error) {
         return std::make_shared<const Error>(error);
     } catch (const std::exception& other) {

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 class PickFlowTest : public MediaOperationTest {
   protected:
     std::shared_ptr<VKTPickOperation> startPick(PickOptions options = {}, bool multi = false) {
-        auto pick = std::make_shared<VKTPickOperation>(std::move(options), root,
-                                                       VKTPickOperation::PresentationMode::defaultMode, multi);
+        auto pick = std::make_shared<VKTPickOperation>(
+            std::move(options), root, VKTPickOperation::PresentationMode::defaultMode, multi);
         queue->addOperation(pick);
         return pick;
     }
@@ -65,21 +65,28 @@ TEST(PickOptions, PageOptionsOfTheRightTypeAreReadAndHeldToTheirRange) {
     const std::vector<Case> cases{
         {"empty", {}, PickOptions()},
         {"texts are no numbers", {{"imageQuality", "0.5"}, {"imageSize", "800"}}, PickOptions()},
-        {"numbers", {{"saveToLibrary", 1}, {"imageSize", 800}, {"imageQuality", 0.8}, {"maximumDuration", 30}},
+        {"numbers",
+         {{"saveToLibrary", 1}, {"imageSize", 800}, {"imageQuality", 0.8}, {"maximumDuration", 30}},
          with([](PickOptions& o) {
              o.saveToLibrary = true;
              o.imageSize = 800;
              o.imageQuality = 0.8;
              o.maximumDuration = 30;
          })},
-        {"a boolean saves", {{"saveToLibrary", true}}, with([](PickOptions& o) { o.saveToLibrary = true; })},
+        {"a boolean saves", {{"saveToLibrary", true}}, with([](PickOptions& o) {
+             o.saveToLibrary = true;
+         })},
         {"a text does not", {{"saveToLibrary", "yes"}}, PickOptions()},
         {"out of range",
          {{"imageSize", -5}, {"imageQuality", 7}, {"maximumDuration", -1}},
          with([](PickOptions& o) { o.imageQuality = 1; })},
-        {"fractions and huge sizes", {{"imageSize", 99.9}}, with([](PickOptions& o) { o.imageSize = 99; })},
+        {"fractions and huge sizes", {{"imageSize", 99.9}}, with([](PickOptions& o) {
+             o.imageSize = 99;
+         })},
         {"huge", {{"imageSize", 1e300}}, with([](PickOptions& o) { o.imageSize = UINT64_MAX; })},
-        {"720p", {{"videoPreset", "720p"}}, with([](PickOptions& o) { o.videoPreset = "AVAssetExportPreset1280x720"; })},
+        {"720p", {{"videoPreset", "720p"}}, with([](PickOptions& o) {
+             o.videoPreset = "AVAssetExportPreset1280x720";
+         })},
         {"4k", {{"videoPreset", "4k"}}, PickOptions()},
     };
     for (const auto& c : cases)
@@ -98,8 +105,8 @@ TEST_F(PickFlowTest, TheMenuOffersFourEntriesAndCancelEndsWithoutResult) {
     std::vector<std::string> titles;
     for (const auto& action : menu->actions())
         titles.push_back(*action->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Take Photo or Video", "Select Photo", "Record Audio",
-                                                "Browse", "Cancel"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Take Photo or Video", "Select Photo",
+                                                "Record Audio", "Browse", "Cancel"}));
     EXPECT_EQ(menu->preferredStyle(), UIAlertController::Style::actionSheet);
     EXPECT_EQ(menu->popoverPresentationController()->sourceRect(), CGRect::make(0, 844, 390, 0));
     ASSERT_TRUE(tap("Cancel"));
@@ -108,12 +115,15 @@ TEST_F(PickFlowTest, TheMenuOffersFourEntriesAndCancelEndsWithoutResult) {
 
     // A presenter that went away shows nothing.
     auto gone = UIViewController::make();
-    auto orphan = std::make_shared<VKTPickOperation>(gone, VKTPickOperation::PresentationMode::fullScreen);
+    auto orphan =
+        std::make_shared<VKTPickOperation>(gone, VKTPickOperation::PresentationMode::fullScreen);
     gone.reset();
     queue->addOperation(orphan);
     ASSERT_TRUE(finished(*orphan));
     EXPECT_FALSE(orphan->result());
-    EXPECT_TRUE(logged("Cannot execute DocumentsMenuOperation since it's UIViewController context is already deallocated."));
+    EXPECT_TRUE(
+        logged("Cannot execute DocumentsMenuOperation since it's UIViewController context is "
+               "already deallocated."));
 }
 
 TEST_F(PickFlowTest, ACameraPhotoIsStoredAsAnUprightJPEGWithinTheSize) {
@@ -204,9 +214,10 @@ TEST_F(PickFlowTest, SelectingPhotosStoresEveryItemOnceInTheOrderChosen) {
     for (const auto& asset : {heic, png, movie, twinA, twinB})
         results.push_back({NSItemProvider::forAsset(asset), asset->localIdentifier()});
     // An item of a kind nothing can load is left out.
-    results.push_back({std::make_shared<NSItemProvider>("com.qx.binder", "x.qxb",
-                                                        std::make_shared<const std::vector<std::uint8_t>>(3, 7)),
-                       std::nullopt});
+    results.push_back(
+        {std::make_shared<NSItemProvider>("com.qx.binder", "x.qxb",
+                                          std::make_shared<const std::vector<std::uint8_t>>(3, 7)),
+         std::nullopt});
     ASSERT_TRUE(picker->pickResults(results));
     ASSERT_TRUE(finished(*pick));
     const auto handles = handlesOf(*pick);
@@ -217,8 +228,8 @@ TEST_F(PickFlowTest, SelectingPhotosStoresEveryItemOnceInTheOrderChosen) {
     // A movie from the photo picker comes without its asset: its name is made.
     EXPECT_TRUE(names[2].starts_with("IMG_") && names[2].ends_with(".mov")) << names[2];
     names[2] = "movie";
-    EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.jpg", "IMG_0002.PNG", "movie", "IMG_0004.JPG",
-                                               "IMG_0004.JPG"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001.jpg", "IMG_0002.PNG", "movie",
+                                               "IMG_0004.JPG", "IMG_0004.JPG"}));
     EXPECT_EQ(handles[0].type, "image/jpeg");
     EXPECT_EQ(handles[1].type, "image/png");
     EXPECT_EQ(handles[2].type, "video/quicktime");

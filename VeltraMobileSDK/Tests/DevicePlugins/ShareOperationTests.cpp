@@ -30,12 +30,15 @@ namespace fs = std::filesystem;
 
 class ShareOperationTest : public MediaOperationTest {
   protected:
-    ~ShareOperationTest() override { UIDocumentInteractionController::setDeviceActions({"Copy", "Print", "Save to Files"}); }
+    ~ShareOperationTest() override {
+        UIDocumentInteractionController::setDeviceActions({"Copy", "Print", "Save to Files"});
+    }
 
     std::string stored(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::promise<Result<std::string>> answer;
         VKTDocumentStoreCoordinator::defaultCoordinator()->addDocument(
-            writeFile(name, bytes), [&](Result<std::string> id) { answer.set_value(std::move(id)); });
+            writeFile(name, bytes),
+            [&](Result<std::string> id) { answer.set_value(std::move(id)); });
         auto future = answer.get_future();
         EXPECT_TRUE(waitForReady(future));
         return future.get().value();
@@ -48,8 +51,9 @@ class ShareOperationTest : public MediaOperationTest {
         EXPECT_TRUE(waitForReady(future));
         return future.get();
     }
-    std::shared_ptr<VKTShareOperation> startShare(VKTDocumentLocation location, VKTShareOperation::Mode mode,
-                                                  std::optional<std::string> mimeType = std::nullopt) {
+    std::shared_ptr<VKTShareOperation> startShare(
+        VKTDocumentLocation location, VKTShareOperation::Mode mode,
+        std::optional<std::string> mimeType = std::nullopt) {
         auto operation = std::make_shared<VKTShareOperation>(std::move(location), root);
         operation->setMode(mode);
         operation->setMimeType(std::move(mimeType));
@@ -67,11 +71,18 @@ class ShareOperationTest : public MediaOperationTest {
 }  // namespace
 
 TEST(DocumentModel, PageValuesReadAsHandlesAndLocationsByTheirRules) {
-    const auto handle = VKTDocumentHandle::fromJSValue(VKTJSValue::Dictionary{{"id", "veltra-doc://A"}});
+    const auto handle =
+        VKTDocumentHandle::fromJSValue(VKTJSValue::Dictionary{{"id", "veltra-doc://A"}});
     EXPECT_EQ(handle, (VKTDocumentHandle{"veltra-doc://A", "", 0, ""}));
-    EXPECT_EQ(VKTDocumentHandle::fromJSValue(VKTJSValue::Dictionary{{"id", "a"}, {"size", 12.7}, {"name", 3}}).size, 12u);
-    EXPECT_EQ(VKTDocumentHandle::fromJSValue(VKTJSValue::Dictionary{{"id", "a"}, {"size", -4}}).size, 0u);
-    EXPECT_EQ(VKTDocumentHandle::fromJSValue(VKTJSValue::Dictionary{{"id", "a"}, {"size", 1e300}}).size, UINT64_MAX);
+    EXPECT_EQ(VKTDocumentHandle::fromJSValue(
+                  VKTJSValue::Dictionary{{"id", "a"}, {"size", 12.7}, {"name", 3}})
+                  .size,
+              12u);
+    EXPECT_EQ(
+        VKTDocumentHandle::fromJSValue(VKTJSValue::Dictionary{{"id", "a"}, {"size", -4}}).size, 0u);
+    EXPECT_EQ(
+        VKTDocumentHandle::fromJSValue(VKTJSValue::Dictionary{{"id", "a"}, {"size", 1e300}}).size,
+        UINT64_MAX);
     for (const auto& bad : {VKTJSValue(VKTJSValue::Dictionary{{"id", 5}}),
                             VKTJSValue(VKTJSValue::Dictionary{{"name", "a.pdf"}}), VKTJSValue(7)}) {
         try {
@@ -83,8 +94,9 @@ TEST(DocumentModel, PageValuesReadAsHandlesAndLocationsByTheirRules) {
             EXPECT_TRUE(error.userInfo().empty());
         }
     }
-    EXPECT_EQ(handle.jsValue(), (VKTJSValue(VKTJSValue::Dictionary{
-                                    {"id", "veltra-doc://A"}, {"name", ""}, {"size", 0}, {"type", ""}})));
+    EXPECT_EQ(handle.jsValue(),
+              (VKTJSValue(VKTJSValue::Dictionary{
+                  {"id", "veltra-doc://A"}, {"name", ""}, {"size", 0}, {"type", ""}})));
 
     struct Case {
         VKTJSValue page;
@@ -96,14 +108,18 @@ TEST(DocumentModel, PageValuesReadAsHandlesAndLocationsByTheirRules) {
     const std::vector<Case> cases{
         {"https://server.example/doc.pdf", "https://server.example/doc.pdf", "", 0, ""},
         {"http://server.example/a", "http://server.example/a", "", 0, ""},
-        {"ftp://server.example/a", std::nullopt, "NSURLErrorDomain", -1000, "Only remote URLs are supported."},
-        {"file:///etc/passwd", std::nullopt, "NSURLErrorDomain", -1000, "Only remote URLs are supported."},
+        {"ftp://server.example/a", std::nullopt, "NSURLErrorDomain", -1000,
+         "Only remote URLs are supported."},
+        {"file:///etc/passwd", std::nullopt, "NSURLErrorDomain", -1000,
+         "Only remote URLs are supported."},
         {"word", std::nullopt, "NSURLErrorDomain", -1000, "Only remote URLs are supported."},
         {"", std::nullopt, CocoaError::errorDomain, 4866, "Invalid argument provided."},
         {"http://[bad", std::nullopt, CocoaError::errorDomain, 4866, "Invalid argument provided."},
         {7, std::nullopt, CocoaError::errorDomain, 4866, "Invalid argument provided."},
-        {VKTJSValue::null(), std::nullopt, CocoaError::errorDomain, 4866, "Invalid argument provided."},
-        {VKTJSValue::Array{}, std::nullopt, CocoaError::errorDomain, 4866, "Invalid argument provided."},
+        {VKTJSValue::null(), std::nullopt, CocoaError::errorDomain, 4866,
+         "Invalid argument provided."},
+        {VKTJSValue::Array{}, std::nullopt, CocoaError::errorDomain, 4866,
+         "Invalid argument provided."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.stringValue());
@@ -148,15 +164,16 @@ TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNot
     EXPECT_TRUE(empty->result()->value().empty());
 
     // One file that cannot be stored: the others are closed again, nothing stays behind.
-    auto partly = std::make_shared<StoreDocumentOperation>(
-        std::vector<fs::path>{writeFile("d.txt", {'d'}), home().root() / "missing.txt", writeFile("e.txt", {'e'})});
+    auto partly = std::make_shared<StoreDocumentOperation>(std::vector<fs::path>{
+        writeFile("d.txt", {'d'}), home().root() / "missing.txt", writeFile("e.txt", {'e'})});
     queue->addOperation(partly);
     ASSERT_TRUE(finished(*partly));
     ASSERT_TRUE(partly->result());
     EXPECT_FALSE(partly->result()->isSuccess());
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         std::size_t left = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(TemporaryDocumentStore::temporaryFolderURL()))
+        for (const auto& entry :
+             fs::recursive_directory_iterator(TemporaryDocumentStore::temporaryFolderURL()))
             left += entry.is_regular_file() ? 1 : 0;
         return left == 3;  // the first three documents alone
     }));
@@ -177,7 +194,6 @@ TEST_F(ShareOperationBrowserTest, APreviewShowsTheStoredDocumentAndClosesItWhenD
     EXPECT_TRUE(succeeded(*share));
     EXPECT_FALSE(isOpen(id)) << "the temporary store deleted its copy";
 }
-
 
 TEST_F(ShareOperationBrowserTest, TheMenuServesFilesThatCannotBePreviewedAndEndsAsTheUserLeaves) {
     const auto id = stored("data.qzx", {1, 2, 3});
@@ -235,7 +251,8 @@ TEST_F(ShareOperationTest, NothingToShowEndsTheShareAndAnUnknownDocumentFailsIt)
     ASSERT_TRUE(unknown->result());
     ASSERT_FALSE(unknown->result()->isSuccess());
     EXPECT_EQ(unknown->result()->error()->domain(), VKTDocumentStoreError::errorDomain);
-    EXPECT_EQ(unknown->result()->error()->localizedDescription(), "No document with ID: veltra-doc://QX-UNKNOWN");
+    EXPECT_EQ(unknown->result()->error()->localizedDescription(),
+              "No document with ID: veltra-doc://QX-UNKNOWN");
 }
 
 class DocumentDownloadsIntegrationTest : public MediaOperationTest {
@@ -247,20 +264,24 @@ class DocumentDownloadsIntegrationTest : public MediaOperationTest {
     ~DocumentDownloadsIntegrationTest() override { routes->gate().open(); }
 
     std::shared_ptr<CacheRemoteDocumentOperation> download(const std::string& path) {
-        auto operation = CacheRemoteDocumentOperation::make(*URL::make(server.url(path)),
-                                                            VKTWebViewProxy::shared()->httpSession());
+        auto operation = CacheRemoteDocumentOperation::make(
+            *URL::make(server.url(path)), VKTWebViewProxy::shared()->httpSession());
         queue->addOperation(operation);
         return operation;
     }
     fs::path fileOf(const std::string& id) {
         std::promise<fs::path> answer;
         VKTDocumentStoreCoordinator::defaultCoordinator()->openDocument(
-            id, [&](Result<fs::path> result) { answer.set_value(result ? result.value() : fs::path()); });
+            id, [&](Result<fs::path> result) {
+                answer.set_value(result ? result.value() : fs::path());
+            });
         auto future = answer.get_future();
         EXPECT_TRUE(waitForReady(future));
         return future.get();
     }
-    static fs::path downloadsFolder() { return ApplicationHome::temporaryDirectory() / "Downloads"; }
+    static fs::path downloadsFolder() {
+        return ApplicationHome::temporaryDirectory() / "Downloads";
+    }
 
     LocalServer server;
     std::shared_ptr<DocumentsServerModule> documents = std::make_shared<DocumentsServerModule>();
@@ -289,7 +310,8 @@ TEST_F(DocumentDownloadsIntegrationTest, DownloadsKeepSafeNamesInFoldersOfTheirO
         ASSERT_TRUE(operation->result() && operation->result()->isSuccess());
         const auto file = fileOf(operation->result()->value());
         EXPECT_EQ(file.filename().string().find_first_of("/\\\x01\x1f"), std::string::npos);
-        EXPECT_TRUE(file.string().starts_with(TemporaryDocumentStore::temporaryFolderURL().string()));
+        EXPECT_TRUE(
+            file.string().starts_with(TemporaryDocumentStore::temporaryFolderURL().string()));
         std::ostringstream text;
         text << std::ifstream(file).rdbuf();
         EXPECT_EQ(text.str(), "%PDF-" + c.name) << "the download itself, never an older file";
@@ -314,9 +336,11 @@ TEST_F(DocumentDownloadsIntegrationTest, FailedDownloadsStoreNothing) {
     clock().advance(std::chrono::seconds(61));
     ASSERT_TRUE(finished(*stalled));
     ASSERT_FALSE(stalled->result()->isSuccess());
-    EXPECT_TRUE(isURLError(std::dynamic_pointer_cast<const Error>(stalled->result()->error())->underlyingError(),
-                           URLError::timedOut) ||
-                isURLError(stalled->result()->error(), URLError::timedOut));
+    EXPECT_TRUE(
+        isURLError(
+            std::dynamic_pointer_cast<const Error>(stalled->result()->error())->underlyingError(),
+            URLError::timedOut) ||
+        isURLError(stalled->result()->error(), URLError::timedOut));
     routes->gate().open();
 
     // Followed redirects download what they lead to.
