@@ -7,8 +7,8 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
-#include "Platform/Photos/PHAsset.h"
 #include "Platform/Permissions/PermissionCenter.h"
+#include "Platform/Photos/PHAsset.h"
 #include "Platform/PhotosUI/PHPickerViewController.h"
 #include "Platform/UIKit/ImageCodecs.h"
 #include "Platform/UIKit/UIAlertController.h"
@@ -72,12 +72,15 @@ class DocumentsBrowserTest : public PagePluginBrowserTest {
         if (outcome.starts_with("ok:"))
             return boost::json::object{{"ok", boost::json::parse(outcome.substr(3))}};
         const auto colon = outcome.find(':');
-        return boost::json::object{{"name", outcome.substr(0, colon)}, {"message", outcome.substr(colon + 1)}};
+        return boost::json::object{{"name", outcome.substr(0, colon)},
+                                   {"message", outcome.substr(colon + 1)}};
     }
     fs::path fileOf(const std::string& id) {
         std::promise<fs::path> answer;
         VKTDocumentStoreCoordinator::defaultCoordinator()->openDocument(
-            id, [&](Result<fs::path> result) { answer.set_value(result ? result.value() : fs::path()); });
+            id, [&](Result<fs::path> result) {
+                answer.set_value(result ? result.value() : fs::path());
+            });
         auto future = answer.get_future();
         EXPECT_TRUE(waitForReady(future));
         return future.get();
@@ -142,7 +145,9 @@ TEST_F(DocumentsBrowserTest, PickingSeveralPhotosGivesAnArrayWithEveryItem) {
     library.addMovie(movie, "IMG_0003.MOV");
     library.addPhoto(TestMedia::jpeg(40, 30), "IMG_0004.JPG");
     library.addPhoto(TestMedia::jpeg(30, 40), "IMG_0004.JPG");
-    startPromise(view, "window.vkt.plugins.documents.pickMultiple().then(hs => hs.map(h => h.name + ' ' + h.type))");
+    startPromise(view,
+                 "window.vkt.plugins.documents.pickMultiple().then(hs => hs.map(h => h.name + ' ' "
+                 "+ h.type))");
     ASSERT_TRUE(presented<UIAlertController>());
     ASSERT_TRUE(tap("Select Photo"));
     auto picker = presented<PHPickerViewController>();
@@ -199,7 +204,8 @@ TEST_F(DocumentsBrowserTest, RefusalsAndCancelsRejectAsThePageContractSays) {
         {"share(5)", "Error:Invalid argument provided."},
         {"preview(null)", "Error:Invalid argument provided."},
         {"share({name: 'a.pdf'})", "Error:The data couldn\u2019t be read because it is missing."},
-        {"preview({id: 'veltra-doc://QX-NONE'})", "Error:No document with ID: veltra-doc://QX-NONE"},
+        {"preview({id: 'veltra-doc://QX-NONE'})",
+         "Error:No document with ID: veltra-doc://QX-NONE"},
         {"send({}, '" + server.url(DocumentsServerModule::uploadPath) + "')",
          "Error:The data couldn\u2019t be read because it is missing."},
     };
@@ -209,16 +215,19 @@ TEST_F(DocumentsBrowserTest, RefusalsAndCancelsRejectAsThePageContractSays) {
 
     // A page whose web view no screen shows has nothing to present from.
     auto& hidden = open();
-    EXPECT_EQ(settle(hidden, "window.vkt.plugins.documents.pick()"), "Error:Parent view controller is nil.");
-    EXPECT_EQ(settle(hidden, "window.vkt.plugins.documents.preview('https://server.example/a.png')"),
+    EXPECT_EQ(settle(hidden, "window.vkt.plugins.documents.pick()"),
               "Error:Parent view controller is nil.");
+    EXPECT_EQ(
+        settle(hidden, "window.vkt.plugins.documents.preview('https://server.example/a.png')"),
+        "Error:Parent view controller is nil.");
 }
 
 TEST_F(DocumentsBrowserTest, SendPostsTheDocumentWithItsParametersAndAnswersWithAnyStatus) {
     auto& view = shown();
     const auto id = storedByPick(view, "qx-photo.jpg", "JPEG!");
     const std::string call = "window.vkt.plugins.documents.send({id: '" + id + "'}, '" +
-                             server.url(DocumentsServerModule::uploadPath) + "', 'image/jpeg', 'a=1')"
+                             server.url(DocumentsServerModule::uploadPath) +
+                             "', 'image/jpeg', 'a=1')"
                              ".then(r => r.code + ' ' + typeof r.body)";
     EXPECT_EQ(settle(view, call), "ok:\"200 string\"");
     const auto uploads = documents->uploads();
@@ -233,22 +242,26 @@ TEST_F(DocumentsBrowserTest, SendPostsTheDocumentWithItsParametersAndAnswersWith
 
     documents->setUploadAnswer(DocumentsServerModule::Answer{500, "qx-down", "text/plain"});
     EXPECT_EQ(settle(view, "window.vkt.plugins.documents.send({id: '" + id + "'}, '" +
-                               server.url(DocumentsServerModule::uploadPath) + "').then(r => [r.code, r.body])"),
+                               server.url(DocumentsServerModule::uploadPath) +
+                               "').then(r => [r.code, r.body])"),
               "ok:[500,\"qx-down\"]");
-    EXPECT_TRUE(settle(view, "window.vkt.plugins.documents.send({id: '" + id + "'}, 7)").starts_with("Error:"));
+    EXPECT_TRUE(settle(view, "window.vkt.plugins.documents.send({id: '" + id + "'}, 7)")
+                    .starts_with("Error:"));
 }
 
 TEST_F(DocumentsBrowserTest, APreviewOfAWebDocumentDownloadsShowsAndRemovesItsCopy) {
     auto& view = shown();
-    documents->setDocument("doc.png", {std::string(TestMedia::png(20, 20).begin(), TestMedia::png(20, 20).end()),
-                                       "image/png", std::nullopt});
-    startPromise(view, "window.vkt.plugins.documents.preview('" + server.url("/documents/download/doc.png") +
-                           "?__vlxa-action__open=1')");
+    documents->setDocument(
+        "doc.png", {std::string(TestMedia::png(20, 20).begin(), TestMedia::png(20, 20).end()),
+                    "image/png", std::nullopt});
+    startPromise(view, "window.vkt.plugins.documents.preview('" +
+                           server.url("/documents/download/doc.png") + "?__vlxa-action__open=1')");
     auto preview = presented<UIDocumentPreviewController>();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->url().filename(), "doc.png");
     EXPECT_EQ(documents->downloadCount("doc.png"), 1);
-    EXPECT_EQ(server.lastRequest()->query, "") << "the client's action markers stay with the client";
+    EXPECT_EQ(server.lastRequest()->query, "")
+        << "the client's action markers stay with the client";
     const auto copy = preview->url();
     EXPECT_TRUE(fs::exists(copy));
     ASSERT_TRUE(tap(UIDocumentPreviewController::doneTitle));
@@ -257,12 +270,14 @@ TEST_F(DocumentsBrowserTest, APreviewOfAWebDocumentDownloadsShowsAndRemovesItsCo
 
     // A hostile name stays inside the temporary folder; with nothing to show the call just ends.
     UIDocumentInteractionController::setDeviceActions({});
-    documents->setDocument("evil", {"x", "application/x-qz", "attachment; filename=\"../../evil.sh\""});
-    EXPECT_EQ(settle(view, "window.vkt.plugins.documents.share('" + server.url("/documents/download/evil") + "')"),
+    documents->setDocument("evil",
+                           {"x", "application/x-qz", "attachment; filename=\"../../evil.sh\""});
+    EXPECT_EQ(settle(view, "window.vkt.plugins.documents.share('" +
+                               server.url("/documents/download/evil") + "')"),
               "ok:null");
     EXPECT_FALSE(fs::exists(ApplicationHome::temporaryDirectory().parent_path() / "evil.sh"));
     EXPECT_FALSE(fs::exists(ApplicationHome::root() / "evil.sh"));
-    EXPECT_TRUE(settle(view, "window.vkt.plugins.documents.preview('" + server.url("/documents/download/none.png") +
-                                 "')")
+    EXPECT_TRUE(settle(view, "window.vkt.plugins.documents.preview('" +
+                                 server.url("/documents/download/none.png") + "')")
                     .starts_with("Error:"));
 }
