@@ -54,8 +54,9 @@ class AttachmentDocumentsTest : public VeltraTest {
         return path;
     }
     std::shared_ptr<SendOperation> send(const std::string& id) {
-        auto operation = std::make_shared<SendOperation>(id, server.url(DocumentsServerModule::uploadPath),
-                                                         VKTWebViewProxy::shared()->httpSession());
+        auto operation =
+            std::make_shared<SendOperation>(id, server.url(DocumentsServerModule::uploadPath),
+                                            VKTWebViewProxy::shared()->httpSession());
         queue->addOperation(operation);
         EXPECT_TRUE(pumpMainQueueUntilFinished(*operation));
         return operation;
@@ -95,18 +96,22 @@ TEST_F(AttachmentDocumentsTest, APageSendsAnAttachmentByItsPathButNothingElseOfT
     fs::create_directories(secret.parent_path());
     std::ofstream(secret) << "keys";
     fs::create_symlink(secret, DocumentStore::attachmentsFolder() / "innocent.pdf");
-    for (const auto& id : {secret.string(), (DocumentStore::attachmentsFolder() / ".." / "Library" / "secret.db").string(),
-                           (DocumentStore::attachmentsFolder() / "innocent.pdf").string()}) {
+    for (const auto& id :
+         {secret.string(),
+          (DocumentStore::attachmentsFolder() / ".." / "Library" / "secret.db").string(),
+          (DocumentStore::attachmentsFolder() / "innocent.pdf").string()}) {
         SCOPED_TRACE(id);
         const auto refused = send(id);
         ASSERT_TRUE(refused->result());
         ASSERT_FALSE(refused->result()->isSuccess());
-        EXPECT_TRUE(VKTDocumentStoreError::hasCode(refused->result()->error(), VKTDocumentStoreError::Code::notFound));
+        EXPECT_TRUE(VKTDocumentStoreError::hasCode(refused->result()->error(),
+                                                   VKTDocumentStoreError::Code::notFound));
     }
     EXPECT_EQ(documents->uploads().size(), 1u) << "nothing else was sent";
 }
 
-TEST_F(AttachmentDocumentsTest, ClearingTheApplicationsDataEmptiesTheTemporaryStoreBehindTheClientsStore) {
+TEST_F(AttachmentDocumentsTest,
+       ClearingTheApplicationsDataEmptiesTheTemporaryStoreBehindTheClientsStore) {
     const auto source = home().root() / "qx-photo.jpg";
     std::ofstream(source) << "jpeg";
     std::promise<Result<std::string>> added;
@@ -122,13 +127,16 @@ TEST_F(AttachmentDocumentsTest, ClearingTheApplicationsDataEmptiesTheTemporarySt
     plugin->clearData([&] { cleared = true; });
     ASSERT_TRUE(pumpMainQueueUntil([&] { return cleared; }));
     EXPECT_FALSE(fs::exists(TemporaryDocumentStore::temporaryFolderURL()));
-    EXPECT_TRUE(fs::exists(DocumentStore::attachmentsFolder())) << "the attachments stay for the engine to manage";
+    EXPECT_TRUE(fs::exists(DocumentStore::attachmentsFolder()))
+        << "the attachments stay for the engine to manage";
 }
 
 TEST_F(AttachmentDocumentsTest, APickedDocumentIsHandedOverAsItsFile) {
-    std::ofstream(UIDocumentPickerViewController::deviceFilesFolder() / "qx-form.pdf") << "%PDF-form";
+    std::ofstream(UIDocumentPickerViewController::deviceFilesFolder() / "qx-form.pdf")
+        << "%PDF-form";
     std::vector<fs::path> picked;
-    DocumentPicker::shared()->pick(attachmentOperationQueue(), root, [&](const fs::path& file) { picked.push_back(file); });
+    DocumentPicker::shared()->pick(attachmentOperationQueue(), root,
+                                   [&](const fs::path& file) { picked.push_back(file); });
     ASSERT_TRUE(presented<UIAlertController>());
     ASSERT_TRUE(TouchDriver::tap(*window, "Browse"));
     auto browser = presented<UIDocumentPickerViewController>();
@@ -176,6 +184,7 @@ TEST_F(AttachmentDocumentsBrowserTest, ADownloadedAttachmentPreviewsByItsPathAnd
     // Its file gone, it is downloaded again.
     fs::remove(file);
     EXPECT_FALSE(WebAttachments::shared()->item("qx-attachment-1"));
-    WebAttachments::shared()->download("qx-attachment-1", [&](const std::string&, auto) { ++downloads; });
+    WebAttachments::shared()->download("qx-attachment-1",
+                                       [&](const std::string&, auto) { ++downloads; });
     EXPECT_EQ(downloads, 2);
 }

@@ -8,16 +8,19 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTPickOperation.h"
 
 const std::shared_ptr<DocumentPicker>& DocumentPicker::shared() {
-    static const NoDestructor<std::shared_ptr<DocumentPicker>> picker(std::make_shared<DocumentPicker>());
+    static const NoDestructor<std::shared_ptr<DocumentPicker>> picker(
+        std::make_shared<DocumentPicker>());
     return *picker;
 }
 
 void DocumentPicker::pick(const std::shared_ptr<VKTOperationQueue>& queue,
                           const std::shared_ptr<UIViewController>& from,
                           std::function<void(const std::filesystem::path& file)> completion) {
-    auto operation = std::make_shared<VKTPickOperation>(from, VKTPickOperation::PresentationMode::fullScreen);
+    auto operation =
+        std::make_shared<VKTPickOperation>(from, VKTPickOperation::PresentationMode::fullScreen);
     operation->addObserver(VKTAsyncBlockObserver<VKTPickOperation>::withFinishHandler(
-        [completion = std::move(completion)](const std::shared_ptr<VKTPickOperation>& pick, const auto&) {
+        [completion = std::move(completion)](const std::shared_ptr<VKTPickOperation>& pick,
+                                             const auto&) {
             const auto picked = pick->result();
             if (!picked || !picked->isSuccess())
                 return;

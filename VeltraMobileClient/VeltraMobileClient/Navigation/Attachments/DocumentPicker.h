@@ -14,6 +14,7 @@ class DocumentPicker {
   public:
     static const std::shared_ptr<DocumentPicker>& shared();
 
-    void pick(const std::shared_ptr<VKTOperationQueue>& queue, const std::shared_ptr<UIViewController>& from,
+    void pick(const std::shared_ptr<VKTOperationQueue>& queue,
+              const std::shared_ptr<UIViewController>& from,
               std::function<void(const std::filesystem::path& file)> completion);
 };

@@ -13,7 +13,8 @@
 namespace fs = std::filesystem;
 
 const std::shared_ptr<WebAttachments>& WebAttachments::shared() {
-    static const NoDestructor<std::shared_ptr<WebAttachments>> attachments(std::make_shared<WebAttachments>());
+    static const NoDestructor<std::shared_ptr<WebAttachments>> attachments(
+        std::make_shared<WebAttachments>());
     return *attachments;
 }
 
@@ -27,7 +28,8 @@ std::map<std::string, WebAttachments::Item>& WebAttachments::itemsCache() {
     if (!data)
         return *itemsCache_;
     boost::system::error_code error;
-    const auto json = boost::json::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), error);
+    const auto json = boost::json::parse(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), error);
     if (error || !json.is_object())
         return *itemsCache_;
     for (const auto& [id, value] : json.as_object()) {
@@ -35,7 +37,8 @@ std::map<std::string, WebAttachments::Item>& WebAttachments::itemsCache() {
         const auto* name = entry ? entry->if_contains("name") : nullptr;
         const auto* path = entry ? entry->if_contains("path") : nullptr;
         if (name && path && name->is_string() && path->is_string())
-            (*itemsCache_)[std::string(id)] = Item{std::string(name->as_string()), std::string(path->as_string())};
+            (*itemsCache_)[std::string(id)] =
+                Item{std::string(name->as_string()), std::string(path->as_string())};
     }
     return *itemsCache_;
 }
@@ -88,17 +91,18 @@ void WebAttachments::download(const std::string& attachmentId, const Downloader&
         return;
     }
     std::weak_ptr<WebAttachments> weak = shared();
-    downloader(attachmentId, [weak, attachmentId](const orvane::view::AttachmentState::Status& status) {
-        const auto* ready = std::get_if<orvane::view::AttachmentState::Ready>(&status);
-        if (!ready || ready->filePath.empty() ||
-            ready->type() != orvane::view::AttachmentState::Ready::AttachmentType::FILE)
-            return;
-        DispatchQueue::main()->async([weak, attachmentId, path = ready->filePath] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->store(path, attachmentId);
-            self->present(path);
-        });
-    });
+    downloader(attachmentId,
+               [weak, attachmentId](const orvane::view::AttachmentState::Status& status) {
+                   const auto* ready = std::get_if<orvane::view::AttachmentState::Ready>(&status);
+                   if (!ready || ready->filePath.empty() ||
+                       ready->type() != orvane::view::AttachmentState::Ready::AttachmentType::FILE)
+                       return;
+                   DispatchQueue::main()->async([weak, attachmentId, path = ready->filePath] {
+                       auto self = weak.lock();
+                       if (!self)
+                           return;
+                       self->store(path, attachmentId);
+                       self->present(path);
+                   });
+               });
 }
