@@ -1,6 +1,10 @@
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 
+#include <iostream>
+#include <span>
 #include <string_view>
+
+#include "Platform/UIKit/ImageCodecs.h"
 
 namespace {
 
@@ -9,6 +13,19 @@ constexpr std::string_view bearerPrefix = "Bearer ";
 void sessionExpired(LocalServer::Response& response) {
     response.status = 403;
     response.set_content(R"({"error":"session_expired"})", "application/json");
+}
+
+// The case an upload is for: "qxCase" of the form text in its "params" part.
+std::string caseOf(const LocalServer::Request& request) {
+    const auto params = request.files.find("params");
+    if (params == request.files.end())
+        return "no case";
+    const std::string& text = params->second.content;
+    const auto at = text.find("qxCase=");
+    if (at == std::string::npos)
+        return "no case";
+    const auto end = text.find('&', at);
+    return text.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
 }
 
 // The value of one cookie in a Cookie header, or empty.
@@ -42,6 +59,35 @@ void DemoPortalModule::install(LocalServer& server) {
     };
     server.on("GET", webPath(), portal);
     server.on("GET", webPath() + "/*", portal);
+    server.on("POST", webPath() + "/uploads",
+              [this](const auto& request, auto& response) { serveUpload(request, response); });
+}
+
+void DemoPortalModule::serveUpload(const LocalServer::Request& request,
+                                   LocalServer::Response& response) {
+    if (!hasSession(request)) {
+        sessionExpired(response);
+        return;
+    }
+    const auto file = request.files.find("file");
+    if (file == request.files.end()) {
+        response.status = 400;
+        response.set_content("No file was sent.", "text/plain");
+        return;
+    }
+    const auto& part = file->second;
+    const auto header = ImageCodecs::readHeader(
+        std::span(reinterpret_cast<const std::uint8_t*>(part.content.data()), part.content.size()));
+    std::string picture = "not a picture";
+    if (header) {
+        const bool turned = header->orientation != UIImageOrientation::up;
+        picture = std::to_string(header->width) + " x " + std::to_string(header->height) +
+                  " pixels" + (turned ? ", turned" : "");
+    }
+    const std::string text = "Received " + part.filename + " (" + picture + ", " +
+                             std::to_string(part.content.size()) + " bytes) for " + caseOf(request);
+    std::cout << "Demo portal: " << text << std::endl;
+    response.set_content(text, "text/plain");
 }
 
 void DemoPortalModule::serveSession(const LocalServer::Request& request,
@@ -88,71 +134,93 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "header { background: #1b2654; color: #fff; padding: 24px; }\n"
             "h1 { margin: 0; font-size: 32px; }\n"
             "main { padding: 24px; font-size: 18px; }\n"
-            ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
+            ".qx-button { display: block; width: 100%; padding: 16px; border: 0; font-size: 18px;\n"
+            "             border-radius: 8px; color: #fff;\n"
             "             background: #e07b00; text-decoration: none; text-align: center; }\n",
             "text/css");
     } else if (path == webPath() + "/portal.js") {
         // The status line tells what the client store answers the page, when it has one; the
         // payment line what a demo card payment through the reader came to.
         response.set_content(
-            "function describeDevice() {\n"
-            "  var vkt = window.vkt || {};\n"
-            "  var device = vkt.device, network = vkt.networkStatus;\n"
-            "  var line = document.getElementById('qx-device');\n"
-            "  if (!device || !line) return;\n"
-            "  var states = ['unknown', 'unplugged', 'charging', 'full'];\n"
-            "  device.batteryMonitoringEnabled = true;\n"
-            "  Promise.all([device.getBatteryLevel(), device.getBatteryState()])\n"
-            "    .then(function (battery) {\n"
-            "      line.textContent = device.model + ', ' + device.systemName + ' ' +\n"
-            "        device.systemVersion + ', battery ' + Math.round(battery[0] * 100) +\n"
-            "        ' % (' + states[battery[1]] + '), ' +\n"
-            "        (network && network.onLine ? 'online' : 'offline') + '.';\n"
-            "    });\n"
-            "}\n"
-            "document.addEventListener('DOMContentLoaded', function () {\n"
-            "  var status = document.getElementById('qx-status');\n"
-            "  var plugins = window.vkt && window.vkt.plugins;\n"
-            "  var store = plugins && plugins.clientstore;\n"
-            "  function ready(text) { status.textContent = text; window.qxPortalReady = true; }\n"
-            "  describeDevice();\n"
-            "  pay(plugins && plugins.Halden);\n"
-            "  if (!store) { ready('Signed in.'); return; }\n"
-            "  store.getItemTypes().then(function (types) {\n"
-            "    ready('Signed in. The client store holds ' + types.length + ' item types.');\n"
-            "  }, function (error) {\n"
-            "    ready('Signed in. The client store answered ' + error.name + ': ' +\n"
-            "          error.message);\n"
-            "  });\n"
-            "});\n"
-            "function pay(halden) {\n"
-            "  var line = document.getElementById('qx-payment');\n"
-            "  if (!line || !window.qxPayment) return;\n"
-            "  var reference = 'QX-DEMO-1';\n"
-            "  function done(text) { line.textContent = text; window.qxPaymentDone = true; }\n"
-            "  if (!halden) { done('Payment: no card reader in this client.'); return; }\n"
-            "  line.textContent = 'Card reader: starting...';\n"
-            "  function authorize() {\n"
-            "    line.textContent = 'Payment ' + reference + ': present the card...';\n"
-            "    halden.CardAuthorize(reference).then(function (text) {\n"
-            "      if (text.indexOf('Error') === 0) { done('Payment ' + reference + ': ' + text); "
-            "return; }\n"
-            "      done('Payment ' + reference + ': ' + JSON.parse(text).transactionStatus);\n"
-            "    });\n"
-            "  }\n"
-            "  function whenConnected(attempt) {\n"
-            "    halden.IsDevConnected().then(function (connected) {\n"
-            "      if (connected) { authorize(); return; }\n"
-            "      if (attempt >= 100) { done('Card reader: not connected.'); return; }\n"
-            "      setTimeout(function () { whenConnected(attempt + 1); }, 100);\n"
-            "    });\n"
-            "  }\n"
-            "  halden.setupConfigItems(JSON.stringify(window.qxPayment)).then(function (answer) {\n"
-            "    if (answer !== 'Successfully setup the configItems') { done('Card reader: ' + "
-            "answer); return; }\n"
-            "    halden.initializeSDK().then(function () { whenConnected(0); });\n"
-            "  });\n"
-            "}\n",
+            "function addPhoto() {\n"
+            "  var documents = window.vkt && window.vkt.plugins && window.vkt.plugins.documents;\n"
+            "  var line = document.getElementById('qx-photo-status');\n"
+            "  if (!documents) { line.textContent = 'No documents in this client.'; return; }\n"
+            "  documents.pick({imageSize: 1000, imageQuality: 0.8}).then(function (photo) {\n"
+            "    line.textContent = 'Sending ' + photo.name + '...';\n"
+            "    return documents.send(photo, location.origin + '" +
+                webPath() +
+                "/uploads',\n"
+                "      'image/jpeg', 'qxCase=QX-1001').then(function (answer) {\n"
+                "      line.textContent = answer.code === 200 ? answer.body : 'The server answered "
+                "' + answer.code;\n"
+                "    });\n"
+                "  }, function (error) {\n"
+                "    line.textContent = error.name === 'CancelledError' ? 'No photo added.' : "
+                "error.message;\n"
+                "  });\n"
+                "}\n"
+                "function describeDevice() {\n"
+                "  var vkt = window.vkt || {};\n"
+                "  var device = vkt.device, network = vkt.networkStatus;\n"
+                "  var line = document.getElementById('qx-device');\n"
+                "  if (!device || !line) return;\n"
+                "  var states = ['unknown', 'unplugged', 'charging', 'full'];\n"
+                "  device.batteryMonitoringEnabled = true;\n"
+                "  Promise.all([device.getBatteryLevel(), device.getBatteryState()])\n"
+                "    .then(function (battery) {\n"
+                "      line.textContent = device.model + ', ' + device.systemName + ' ' +\n"
+                "        device.systemVersion + ', battery ' + Math.round(battery[0] * 100) +\n"
+                "        ' % (' + states[battery[1]] + '), ' +\n"
+                "        (network && network.onLine ? 'online' : 'offline') + '.';\n"
+                "    });\n"
+                "}\n"
+                "document.addEventListener('DOMContentLoaded', function () {\n"
+                "  var status = document.getElementById('qx-status');\n"
+                "  var plugins = window.vkt && window.vkt.plugins;\n"
+                "  var store = plugins && plugins.clientstore;\n"
+                "  function ready(text) { status.textContent = text; window.qxPortalReady = true; "
+                "}\n"
+                "  describeDevice();\n"
+                "  pay(plugins && plugins.Halden);\n"
+                "  if (!store) { ready('Signed in.'); return; }\n"
+                "  store.getItemTypes().then(function (types) {\n"
+                "    ready('Signed in. The client store holds ' + types.length + ' item types.');\n"
+                "  }, function (error) {\n"
+                "    ready('Signed in. The client store answered ' + error.name + ': ' +\n"
+                "          error.message);\n"
+                "  });\n"
+                "});\n"
+                "function pay(halden) {\n"
+                "  var line = document.getElementById('qx-payment');\n"
+                "  if (!line || !window.qxPayment) return;\n"
+                "  var reference = 'QX-DEMO-1';\n"
+                "  function done(text) { line.textContent = text; window.qxPaymentDone = true; }\n"
+                "  if (!halden) { done('Payment: no card reader in this client.'); return; }\n"
+                "  line.textContent = 'Card reader: starting...';\n"
+                "  function authorize() {\n"
+                "    line.textContent = 'Payment ' + reference + ': present the card...';\n"
+                "    halden.CardAuthorize(reference).then(function (text) {\n"
+                "      if (text.indexOf('Error') === 0) { done('Payment ' + reference + ': ' + "
+                "text); "
+                "return; }\n"
+                "      done('Payment ' + reference + ': ' + JSON.parse(text).transactionStatus);\n"
+                "    });\n"
+                "  }\n"
+                "  function whenConnected(attempt) {\n"
+                "    halden.IsDevConnected().then(function (connected) {\n"
+                "      if (connected) { authorize(); return; }\n"
+                "      if (attempt >= 100) { done('Card reader: not connected.'); return; }\n"
+                "      setTimeout(function () { whenConnected(attempt + 1); }, 100);\n"
+                "    });\n"
+                "  }\n"
+                "  halden.setupConfigItems(JSON.stringify(window.qxPayment)).then(function "
+                "(answer) {\n"
+                "    if (answer !== 'Successfully setup the configItems') { done('Card reader: ' + "
+                "answer); return; }\n"
+                "    halden.initializeSDK().then(function () { whenConnected(0); });\n"
+                "  });\n"
+                "}\n",
             "application/javascript");
     } else {
         response.status = 404;
@@ -177,7 +245,10 @@ std::string DemoPortalModule::portalPage() const {
            "<link rel=\"stylesheet\" href=\"" +
            web + "/portal.css\">\n<script src=\"" + web +
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
-           "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
+           "</h1></header>\n<main><p><button id=\"qx-photo\" class=\"qx-button\" "
+           "onclick=\"addPhoto()\">Add a photo to QX-1001</button></p>\n"
+           "<p id=\"qx-photo-status\"></p>\n"
+           "<p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n" +
            payment +
            "<p>The portal of the demo server.</p>\n"

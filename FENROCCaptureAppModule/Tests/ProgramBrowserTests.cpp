@@ -265,6 +265,43 @@ TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwit
     stop(*server);
 }
 
+TEST_F(ProgramBrowserTest, APhotoTakenFromTheDemoPageReachesTheServer) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    // The page's first control is its photo button: focus the page on its heading, go to the
+    // button, press it.
+    const auto tree = screen->command({{"action", "tree"}});
+    ASSERT_EQ(tree.status, 200) << tree.body;
+    std::optional<CGPoint> heading;
+    const auto views = tree.json();
+    for (const auto& entry : views.at("views").as_array()) {
+        if (entry.at("kind").as_string() != "WKWebView")
+            continue;
+        const auto& frame = entry.at("frame").as_array();
+        heading = CGPoint{frame[0].to_number<double>() + 40, frame[1].to_number<double>() + 30};
+    }
+    ASSERT_TRUE(heading) << tree.body;
+    ASSERT_EQ(screen->tap({{"x", heading->x}, {"y", heading->y}}).status, 200);
+    ASSERT_EQ(screen->key("tab").status, 200);
+    ASSERT_EQ(screen->key("return").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Take Photo or Video"}}, 30).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Take Photo or Video").status, 200);
+    ASSERT_EQ(screen->wait({{"id", "Take Photo"}}, 30).status, 200) << program->output();
+    ASSERT_EQ(screen->tap({{"id", "Take Photo"}}).status, 200);
+    // The camera's 4032 x 3024 picture, limited to 1000 pixels by the page.
+    ASSERT_TRUE(server->waitForOutput("Demo portal: Received IMG_", startLimit))
+        << server->output();
+    const auto received = server->output();
+    EXPECT_NE(received.find(".jpg (1000 x 750 pixels, "), std::string::npos) << received;
+    EXPECT_NE(received.find("bytes) for QX-1001"), std::string::npos) << received;
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     auto server = startServer();
     useOAuth();

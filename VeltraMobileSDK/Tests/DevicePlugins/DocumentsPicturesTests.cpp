@@ -23,12 +23,12 @@ class DocumentsPicturesTest : public MediaOperationTest {
     DocumentsPicturesTest() { root->view()->setBackgroundColor(UIColor::whiteColor()); }
     ::testing::AssertionResult looksLike(const std::string& name) {
         window->layoutIfNeeded();
-        return TestPictures::matchesGolden(TestPictures::picture(*window), pictures / (name + ".png"),
-                                           {16, 0.003});
+        return TestPictures::matchesGolden(TestPictures::picture(*window),
+                                           pictures / (name + ".png"), {16, 0.003});
     }
     std::shared_ptr<VKTPickOperation> startPick(bool multi) {
-        auto pick = std::make_shared<VKTPickOperation>(PickOptions(), root,
-                                                       VKTPickOperation::PresentationMode::defaultMode, multi);
+        auto pick = std::make_shared<VKTPickOperation>(
+            PickOptions(), root, VKTPickOperation::PresentationMode::defaultMode, multi);
         queue->addOperation(pick);
         return pick;
     }
