@@ -9,8 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,14 +42,16 @@ constexpr double frameBytes = photoWidth * photoHeight * 4.0;
 // A photo-like picture: smooth light with grain, so the JPEG holds what a camera's does.
 const std::vector<std::uint8_t>& photo() {
     static const std::vector<std::uint8_t> jpeg = [] {
-        UIImageBitmap bitmap{photoWidth, photoHeight, std::vector<UIImagePixel>(photoWidth * photoHeight)};
+        UIImageBitmap bitmap{photoWidth, photoHeight,
+                             std::vector<UIImagePixel>(photoWidth * photoHeight)};
         std::minstd_rand noise(7);
         for (std::size_t y = 0; y < photoHeight; ++y) {
             for (std::size_t x = 0; x < photoWidth; ++x) {
                 const int grain = static_cast<int>(noise() % 24);
-                bitmap.pixels[y * photoWidth + x] = {static_cast<std::uint8_t>(60 + x * 120 / photoWidth + grain),
-                                                     static_cast<std::uint8_t>(90 + y * 100 / photoHeight + grain),
-                                                     static_cast<std::uint8_t>(140 + grain), 255};
+                bitmap.pixels[y * photoWidth + x] = {
+                    static_cast<std::uint8_t>(60 + x * 120 / photoWidth + grain),
+                    static_cast<std::uint8_t>(90 + y * 100 / photoHeight + grain),
+                    static_cast<std::uint8_t>(140 + grain), 255};
             }
         }
         return *ImageCodecs::encodeJPEG(bitmap, 0.9, UIImageOrientation::up);
@@ -94,8 +96,9 @@ void runOperation(const std::shared_ptr<Operation>& operation) {
 void BM_ProcessImageOperation(benchmark::State& state) {
     const auto& jpeg = photo();
     for (auto _ : state) {
-        auto operation = std::make_shared<ProcessImageOperation>(ImagePickerMediaInfo{
-            nullptr, "public.image", std::nullopt, UIImage::imageWithEncodedData(jpeg), std::nullopt});
+        auto operation = std::make_shared<ProcessImageOperation>(
+            ImagePickerMediaInfo{nullptr, "public.image", std::nullopt,
+                                 UIImage::imageWithEncodedData(jpeg), std::nullopt});
         operation->setImageSize(limit);
         operation->setImageQuality(0.8);
         runOperation(operation);
@@ -110,13 +113,14 @@ void BM_ProcessImageOperation(benchmark::State& state) {
 std::size_t rawPipeline(const std::vector<std::uint8_t>& jpeg) {
     tjhandle decoder = tjInitDecompress();
     std::vector<std::uint8_t> pixels(photoWidth * photoHeight * 4);
-    tjDecompress2(decoder, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(), photoWidth, 0,
-                  photoHeight, TJPF_RGBA, TJFLAG_ACCURATEDCT);
+    tjDecompress2(decoder, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(),
+                  photoWidth, 0, photoHeight, TJPF_RGBA, TJFLAG_ACCURATEDCT);
     tjDestroy(decoder);
     const int width = limit, height = limit * photoHeight / photoWidth;
     std::vector<std::uint8_t> small(static_cast<std::size_t>(width) * height * 4);
-    SwsContext* scale = sws_getContext(photoWidth, photoHeight, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_RGBA,
-                                       SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    SwsContext* scale =
+        sws_getContext(photoWidth, photoHeight, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_RGBA,
+                       SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     const std::uint8_t* sourcePlanes[] = {pixels.data()};
     const int sourceStrides[] = {static_cast<int>(photoWidth * 4)};
     std::uint8_t* targetPlanes[] = {small.data()};
@@ -126,7 +130,8 @@ std::size_t rawPipeline(const std::vector<std::uint8_t>& jpeg) {
     tjhandle encoder = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    tjCompress2(encoder, small.data(), width, 0, height, TJPF_RGBA, &out, &size, TJSAMP_420, 80, TJFLAG_ACCURATEDCT);
+    tjCompress2(encoder, small.data(), width, 0, height, TJPF_RGBA, &out, &size, TJSAMP_420, 80,
+                TJFLAG_ACCURATEDCT);
     tjFree(out);
     tjDestroy(encoder);
     return size;
@@ -146,7 +151,8 @@ double pickTenPhotos() {
     PermissionCenter::shared().setStatus(Permission::photos, PermissionStatus::authorized);
     std::vector<std::string> identifiers;
     for (int i = 0; i < 10; ++i)
-        identifiers.push_back(library.addPhoto(photo(), "IMG_" + std::to_string(1000 + i) + ".JPG")->localIdentifier());
+        identifiers.push_back(library.addPhoto(photo(), "IMG_" + std::to_string(1000 + i) + ".JPG")
+                                  ->localIdentifier());
     auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     auto root = UIViewController::make();
     window->setRootViewController(root);
@@ -160,10 +166,13 @@ double pickTenPhotos() {
     auto queue = VKTOperationQueue::make();
     queue->addOperation(pick);
     std::shared_ptr<PHPickerViewController> picker;
-    pumpMainQueueUntil([&] {
-        picker = std::dynamic_pointer_cast<PHPickerViewController>(root->presentedViewController());
-        return picker && !picker->isBeingPresented();
-    }, std::chrono::seconds(30));
+    pumpMainQueueUntil(
+        [&] {
+            picker =
+                std::dynamic_pointer_cast<PHPickerViewController>(root->presentedViewController());
+            return picker && !picker->isBeingPresented();
+        },
+        std::chrono::seconds(30));
     if (!picker || !picker->pick(identifiers))
         return -1;
     pumpMainQueueUntilFinished(*pick, std::chrono::seconds(120));
@@ -177,8 +186,16 @@ double pickTenPhotos() {
 
 }  // namespace
 
-BENCHMARK(BM_RawDecodeScaleEncode)->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProcessImageOperation)->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawDecodeScaleEncode)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ProcessImageOperation)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     TemporaryHome home;
@@ -189,16 +206,18 @@ int main(int argc, char** argv) {
     if (!runBenchmarks(argc, argv, reporter))
         return 1;
     if (frames >= 0)
-        std::printf("\nPicking ten %zu x %zu photos limited to %zu pixels peaked at %.2f decoded frames "
-                    "(goal below 3)\n",
-                    photoWidth, photoHeight, limit, frames);
+        std::printf(
+            "\nPicking ten %zu x %zu photos limited to %zu pixels peaked at %.2f decoded frames "
+            "(goal below 3)\n",
+            photoWidth, photoHeight, limit, frames);
     else
         std::printf("\nPicking ten photos failed\n");
     const double processed = reporter.seconds["BM_ProcessImageOperation"];
     const double raw = reporter.seconds["BM_RawDecodeScaleEncode"];
     if (processed > 0 && raw > 0)
-        std::printf("ProcessImageOperation %.1f photos/s, raw decode, scale and encode %.1f photos/s, "
-                    "ratio %.2f (goal at least 0.80)\n",
-                    1 / processed, 1 / raw, raw / processed);
+        std::printf(
+            "ProcessImageOperation %.1f photos/s, raw decode, scale and encode %.1f photos/s, "
+            "ratio %.2f (goal at least 0.80)\n",
+            1 / processed, 1 / raw, raw / processed);
     return 0;
 }

@@ -128,15 +128,22 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
         response.set_content(portalPage(), "text/html; charset=utf-8");
     } else if (path == webPath() + "/cases") {
         response.set_content(casesPage(), "text/html; charset=utf-8");
+    } else if (path == webPath() + "/device") {
+        response.set_content(devicePage(), "text/html; charset=utf-8");
+    } else if (path.starts_with(webPath() + "/device/report/")) {
+        // What the device page read (battery, position, a scanned code), kept in the record.
+        response.status = 204;
     } else if (path == webPath() + "/portal.css") {
         response.set_content(
             "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
             "header { background: #1b2654; color: #fff; padding: 24px; }\n"
             "h1 { margin: 0; font-size: 32px; }\n"
             "main { padding: 24px; font-size: 18px; }\n"
-            ".qx-button { display: block; width: 100%; padding: 16px; border: 0; font-size: 18px;\n"
-            "             border-radius: 8px; color: #fff;\n"
-            "             background: #e07b00; text-decoration: none; text-align: center; }\n",
+            ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
+            "             background: #e07b00; text-decoration: none; text-align: center; }\n"
+            "#qx-photo { width: 100%; border: 0; font-size: 18px; }\n"
+            ".qx-bottom { position: fixed; left: 16px; right: 16px; bottom: 16px; height: 56px;\n"
+            "             padding: 0; line-height: 56px; font-size: 20px; border: 0; }\n",
             "text/css");
     } else if (path == webPath() + "/portal.js") {
         // The status line tells what the client store answers the page, when it has one; the
@@ -253,7 +260,63 @@ std::string DemoPortalModule::portalPage() const {
            payment +
            "<p>The portal of the demo server.</p>\n"
            "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +
-           web + "/cases\">Open cases</a></p></main>\n</body></html>\n";
+           web +
+           "/cases\">Open cases</a></p>\n"
+           "<a id=\"qx-device-link\" class=\"qx-button qx-bottom\" href=\"" +
+           web + "/device\">Device</a></main>\n</body></html>\n";
+}
+
+// The device's battery and position as the page's plug-ins and navigator.geolocation tell
+// them, and a button that scans a code with the camera (confirmed with the shutter). Each line
+// is also reported to the server.
+std::string DemoPortalModule::devicePage() const {
+    const std::string web = webPath();
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Device</title>\n<link rel=\"stylesheet\" href=\"" +
+           web +
+           "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Device</h1></header>\n"
+           "<main><p id=\"qx-battery\">Battery: ...</p>\n<p id=\"qx-position\">Position: "
+           "...</p>\n<p id=\"qx-scanned\">No code scanned.</p>\n"
+           "<button id=\"qx-scan\" class=\"qx-button qx-bottom\">Scan a code</button></main>\n"
+           "<script>\n"
+           "var web = '" +
+           web +
+           "';\n"
+           "function report(kind, value) {\n"
+           "  fetch(web + '/device/report/' + kind + '/' + encodeURIComponent(value));\n"
+           "}\n"
+           "var vkt = window.vkt || {};\n"
+           "var states = ['unknown', 'unplugged', 'charging', 'full'];\n"
+           "if (vkt.device) {\n"
+           "  vkt.device.batteryMonitoringEnabled = true;\n"
+           "  Promise.all([vkt.device.getBatteryLevel(), vkt.device.getBatteryState()])\n"
+           "    .then(function (battery) {\n"
+           "      var percent = Math.round(battery[0] * 100);\n"
+           "      document.getElementById('qx-battery').textContent = 'Battery: ' + percent +\n"
+           "        ' % (' + states[battery[1]] + ')';\n"
+           "      report('battery', percent);\n"
+           "    });\n"
+           "}\n"
+           "navigator.geolocation.getCurrentPosition(function (position) {\n"
+           "  var c = position.coords;\n"
+           "  var where = c.latitude.toFixed(4) + ', ' + c.longitude.toFixed(4);\n"
+           "  document.getElementById('qx-position').textContent = 'Position: ' + where +\n"
+           "    ' (\\u00b1' + Math.round(c.accuracy) + ' m)';\n"
+           "  report('position', where);\n"
+           "}, function (error) {\n"
+           "  document.getElementById('qx-position').textContent = 'Position: ' + error.message;\n"
+           "}, {timeout: 10000});\n"
+           "document.getElementById('qx-scan').addEventListener('click', function () {\n"
+           "  var line = document.getElementById('qx-scanned');\n"
+           "  if (!vkt.plugins || !vkt.plugins.barcode) { line.textContent = 'No camera.'; return; "
+           "}\n"
+           "  vkt.plugins.barcode.scan({shutterMode: 'manual'}).then(function (code) {\n"
+           "    line.textContent = 'Scanned ' + code.format + ': ' + code.value;\n"
+           "    report('scanned', code.format + ':' + code.value);\n"
+           "  }, function (error) { line.textContent = 'Not scanned: ' + error.message; });\n"
+           "});\n"
+           "</script>\n</body></html>\n";
 }
 
 std::string DemoPortalModule::casesPage() const {

@@ -31,6 +31,7 @@ class DemoPortalModule : public LocalServerModule {
     std::string portalPage() const;
     // The page the portal's one link leads to.
     std::string casesPage() const;
+    std::string devicePage() const;
 
   private:
     void serveSession(const LocalServer::Request& request, LocalServer::Response& response);

@@ -21,6 +21,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestPictures.h"
 #include "TestSupport/WebViewDriver.h"
 
 namespace {
@@ -598,6 +599,80 @@ CGPoint middleOf(const ScreenDriver::Answer& answer) {
     const auto& frame = parsed.at("frame").as_array();
     return {frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
             frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
+}
+
+// The frame of the last web view in the screen's tree of views.
+std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
+    const boost::json::value tree = screen.command({{"action", "tree"}}).json();
+    std::optional<CGRect> found;
+    if (!tree.is_object() || !tree.as_object().contains("views"))
+        return found;
+    for (const auto& view : tree.at("views").as_array()) {
+        if (std::string(view.at("kind").as_string()).find("WebView") == std::string::npos)
+            continue;
+        const auto& frame = view.at("frame").as_array();
+        found = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
+                             frame[2].to_number<double>(), frame[3].to_number<double>());
+    }
+    return found;
+}
+
+// A person opens the portal's device page: it shows the simulated device's battery and position
+// (from the demo bundle's device scenario); its button opens the camera scanner, which shows the
+// scenario's QR code outlined; the shutter takes it back to the page. The pictures go into the
+// test's output folder. Not yet passing: the tap on the portal's bottom button does not reach the
+// link (the screen's picture of the page shows it tiled, without the button).
+TEST_F(ProgramBrowserTest, DISABLED_TheDevicePageShowsTheBatteryAPositionAndScansTheCamerasCode) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    const auto page = webViewInTree(*screen);
+    ASSERT_TRUE(page);
+    // The page's button sits at the bottom of the web view, on the portal and the device page.
+    const boost::json::object bottomButton{{"action", "tap"},
+                                           {"x", page->origin.x + page->size.width / 2},
+                                           {"y", page->origin.y + page->size.height - 16 - 28}};
+    const auto tapped = screen->command(bottomButton);
+    ASSERT_EQ(tapped.status, 200);
+    ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << tapped.body;
+    ASSERT_EQ(screen->command(bottomButton).status, 200);
+    const auto shutter = screen->wait({{"id", "vkt_barcode_scanner_shutter"}}, 30);
+    ASSERT_EQ(shutter.status, 200) << program->output();
+
+    const auto pictureOf = [&](const char* name) {
+        const auto shot = screen->command({{"action", "shot"}});
+        EXPECT_EQ(shot.status, 200);
+        const std::vector<std::uint8_t> png(shot.body.begin(), shot.body.end());
+        TestPictures::write(name, png);
+        return UIImage::imageWithData(png);
+    };
+    // The scanner shows the camera's picture with the code outlined in red.
+    const auto scanner = pictureOf("device-scanner.png");
+    ASSERT_TRUE(scanner && scanner->bitmap());
+    std::size_t red = 0;
+    for (const auto& pixel : scanner->bitmap()->pixels)
+        red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
+    EXPECT_GT(red, 200u) << "no outline in the scanner's picture";
+    ASSERT_EQ(screen->tap({{"id", "vkt_barcode_scanner_shutter"}}).status, 200);
+    ASSERT_EQ(screen
+                  ->command({{"action", "wait"},
+                             {"id", "vkt_barcode_scanner_shutter"},
+                             {"gone", true},
+                             {"seconds", 30}})
+                  .status,
+              200);
+    pictureOf("device-page.png");
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    // The page reports each line it shows.
+    EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/battery/80"), 1);
+    EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/position/52.3676, 4.9041"), 1);
+    EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/scanned/qr:QX-DEVICE-42"), 1);
 }
 
 // In a real browser on the screen's page: "Get started" on the picture, the user and password

@@ -110,12 +110,14 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
     clock().advance(60s);
     EXPECT_TRUE(drainMainQueue());
     EXPECT_EQ(initializations(), 5u);
-    // Every controller logged the error; one schedule retried.
-    std::size_t errorLines = 0;
-    for (const auto& entry : sink->entries())
-        errorLines += entry.message.find("Device encountered an error: The reader failed.") !=
-                      std::string::npos;
-    EXPECT_GE(errorLines, 3u);
+    // Every controller logs the error, each on its own delegate's turn; one schedule retried.
+    EXPECT_TRUE(pumpMainQueueUntil([&] {
+        std::size_t errorLines = 0;
+        for (const auto& entry : sink->entries())
+            errorLines += entry.message.find("Device encountered an error: The reader failed.") !=
+                          std::string::npos;
+        return errorLines >= 3;
+    }));
 }
 
 TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Permissions/AVCaptureDevice.h"
+#include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/UIKit/CGGeometry.h"
 
 class AVAssetTrack {

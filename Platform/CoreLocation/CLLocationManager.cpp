@@ -17,6 +17,7 @@ struct UpdatingManagers {
     };
     std::mutex mutex;
     std::vector<Entry> managers;
+    std::optional<CLLocation> standing;
 
     void remove(const CLLocationManager* manager) {
         std::lock_guard lock(mutex);
@@ -136,8 +137,28 @@ void CLLocationManager::startUpdatingLocation() {
         updating_ = true;
     }
     auto& registry = updatingManagers();
+    std::optional<CLLocation> standing;
+    {
+        std::lock_guard lock(registry.mutex);
+        registry.managers.push_back({this, weak_from_this()});
+        standing = registry.standing;
+    }
+    if (!standing)
+        return;
+    DispatchQueue::main()->async([weakSelf = weak_from_this(), fix = *standing]() mutable {
+        auto self = weakSelf.lock();
+        if (!self || !self->isUpdatingLocation())
+            return;
+        fix.timestamp = Clock::current()->date();
+        if (auto delegate = self->delegate())
+            delegate->locationManagerDidUpdateLocations(*self, {fix});
+    });
+}
+
+void CLLocationManager::setStandingLocation(std::optional<CLLocation> location) {
+    auto& registry = updatingManagers();
     std::lock_guard lock(registry.mutex);
-    registry.managers.push_back({this, weak_from_this()});
+    registry.standing = std::move(location);
 }
 
 void CLLocationManager::stopUpdatingLocation() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Platform/CoreLocation/CLLocation.h"
@@ -66,6 +67,9 @@ class CLLocationManager : public std::enable_shared_from_this<CLLocationManager>
     static void deliverLocations(std::vector<CLLocation> locations);
     static void deliverError(ErrorPtr error);
     static std::size_t updatingManagerCount();
+    // Where the simulated device stands: a manager that starts updating gets it as its first
+    // fix, stamped with the current time. None: only delivered fixes.
+    static void setStandingLocation(std::optional<CLLocation> location);
 
   private:
     void requestAuthorization();

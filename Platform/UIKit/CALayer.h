@@ -1,8 +1,9 @@
 #pragma once
 // The drawing properties of a view: corners (all or some), border, shadow, stacking order, contents
-// (a picture drawn over the bounds), shape sublayers (paths stroked and filled above the
-// background), and the property animations added to it (recorded, never run). Every view has one;
-// the renderer reads it when it draws. Main thread only.
+// (a picture drawn over the bounds with a gravity), shape sublayers (paths stroked and filled above
+// the background), and the property animations added to it (recorded, never run: a shape drawn
+// with an animation that stays at its end shows that end). Every view has one; the renderer reads
+// it when it draws. Main thread only.
 
 #include <cstdint>
 #include <map>
@@ -16,25 +17,66 @@
 
 class UIImage;
 
-// A path as the layers here use them: a rectangle, or the oval inscribed in one.
+// A path as the layers here use them: a rectangle, the oval inscribed in one, a rectangle with
+// rounded corners, or a closed polygon (a move to the first point, lines to the others and back).
 struct CGPath {
-    enum class Shape { rectangle, oval };
+    enum class Shape { rectangle, oval, roundedRectangle, polygon };
     Shape shape = Shape::rectangle;
     CGRect rect;
+    CGFloat cornerRadius = 0;
+    std::vector<CGPoint> points;
 
     static CGPath rectangle(CGRect rect) { return {Shape::rectangle, rect}; }
     static CGPath oval(CGRect rect) { return {Shape::oval, rect}; }
+    static CGPath roundedRectangle(CGRect rect, CGFloat radius) {
+        return {Shape::roundedRectangle, rect, radius};
+    }
+    // The enclosing rectangle is kept in `rect`.
+    static CGPath polygon(std::vector<CGPoint> points) {
+        CGPath path{Shape::polygon, enclosingRect(points)};
+        path.points = std::move(points);
+        return path;
+    }
     bool operator==(const CGPath&) const = default;
 };
 
-// One animation of a layer property from one path to another.
+enum class CAMediaTimingFunction { linear, easeIn, easeOut, easeInEaseOut };
+enum class CAFillMode { removed, forwards, backwards, both };
+
+// One animation of a layer property from one path, or one colour, to another.
 struct CABasicAnimation {
     std::string keyPath;
     std::optional<CGPath> fromValue;
     std::optional<CGPath> toValue;
+    // The values of a colour property.
+    std::optional<UIColor> fromColor;
+    std::optional<UIColor> toColor;
     double duration = 0;
     // Seconds after the moment it was added.
     double beginTimeOffset = 0;
+    CAMediaTimingFunction timingFunction = CAMediaTimingFunction::linear;
+    CAFillMode fillMode = CAFillMode::removed;
+    bool isRemovedOnCompletion = true;
+
+    // Whether the layer keeps showing the end value once the animation ran.
+    bool staysAtEnd() const {
+        return !isRemovedOnCompletion &&
+               (fillMode == CAFillMode::forwards || fillMode == CAFillMode::both);
+    }
+};
+
+// The animations of one layer by key; adding under a key replaces what it held.
+struct CAAnimations {
+    void addAnimation(CABasicAnimation animation, const std::string& key) {
+        animations.insert_or_assign(key, std::move(animation));
+    }
+    const CABasicAnimation* animation(const std::string& key) const {
+        auto found = animations.find(key);
+        return found == animations.end() ? nullptr : &found->second;
+    }
+    void removeAllAnimations() { animations.clear(); }
+
+    std::map<std::string, CABasicAnimation> animations;
 };
 
 // Which corners a corner radius rounds.
@@ -59,9 +101,33 @@ struct CAShapeLayer {
     CGFloat strokeEnd = 1;
     // Turned about the path's centre, in radians, clockwise on the screen.
     CGFloat rotation = 0;
+    CAAnimations animations;
+
+    // The fill as drawn: the end of a "fillColor" animation that stays there, else fillColor.
+    std::optional<UIColor> presentedFillColor() const {
+        const auto* fill = animations.animation("fillColor");
+        return fill && fill->staysAtEnd() && fill->toColor ? fill->toColor : fillColor;
+    }
 };
 
-struct CALayer {
+// How contents are fitted into the bounds: stretched, whole inside them, or covering them.
+enum class CALayerContentsGravity { resize, resizeAspect, resizeAspectFill };
+
+// Where contents of `size` are drawn in `bounds` (for the aspect gravities, centred; with fill, it
+// may reach beyond the bounds).
+inline CGRect contentsRect(CGSize size, CGRect bounds, CALayerContentsGravity gravity) {
+    if (gravity == CALayerContentsGravity::resize || !(size.width > 0) || !(size.height > 0))
+        return bounds;
+    const CGFloat across = bounds.size.width / size.width, down = bounds.size.height / size.height;
+    const bool fill = gravity == CALayerContentsGravity::resizeAspectFill;
+    const CGFloat scale = fill ? (across > down ? across : down) : (across < down ? across : down);
+    const CGSize drawn{size.width * scale, size.height * scale};
+    return {{bounds.origin.x + (bounds.size.width - drawn.width) / 2,
+             bounds.origin.y + (bounds.size.height - drawn.height) / 2},
+            drawn};
+}
+
+struct CALayer : CAAnimations {
     CGFloat cornerRadius = 0;
     std::uint32_t maskedCorners = static_cast<std::uint32_t>(CACornerMask::all);
     bool masksToBounds = false;
@@ -75,19 +141,9 @@ struct CALayer {
     CGFloat zPosition = 0;
     // Drawn stretched over the bounds, above the background (a web view's page, for one).
     std::shared_ptr<const UIImage> contents;
+    CALayerContentsGravity contentsGravity = CALayerContentsGravity::resize;
     std::vector<CAShapeLayer> shapeSublayers;
     // The layer shows only where the mask's path is filled (a fill colour) or stroked (a stroke
     // colour and line width); its colours matter only as present or absent.
     std::optional<CAShapeLayer> mask;
-
-    void addAnimation(CABasicAnimation animation, const std::string& key) {
-        animations.insert_or_assign(key, std::move(animation));
-    }
-    const CABasicAnimation* animation(const std::string& key) const {
-        auto found = animations.find(key);
-        return found == animations.end() ? nullptr : &found->second;
-    }
-    void removeAllAnimations() { animations.clear(); }
-
-    std::map<std::string, CABasicAnimation> animations;
 };

@@ -29,6 +29,22 @@ struct CGRect {
 
 inline constexpr CGRect CGRectZero{};
 
+// The smallest rectangle that holds every point; empty for none.
+template <class Points>
+CGRect enclosingRect(const Points& points) {
+    auto it = points.begin();
+    if (it == points.end())
+        return CGRectZero;
+    CGFloat minX = it->x, maxX = it->x, minY = it->y, maxY = it->y;
+    for (; it != points.end(); ++it) {
+        minX = it->x < minX ? it->x : minX;
+        maxX = it->x > maxX ? it->x : maxX;
+        minY = it->y < minY ? it->y : minY;
+        maxY = it->y > maxY ? it->y : maxY;
+    }
+    return CGRect::make(minX, minY, maxX - minX, maxY - minY);
+}
+
 struct UIEdgeInsets {
     CGFloat top = 0;
     CGFloat left = 0;

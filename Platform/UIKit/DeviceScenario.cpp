@@ -6,8 +6,12 @@
 #include <fstream>
 #include <optional>
 
+#include "Platform/AVFoundation/AVCaptureDevice.h"
+#include "Platform/AVFoundation/MachineReadableCodes.h"
+#include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIImage.h"
 
 namespace json = boost::json;
 
@@ -71,6 +75,43 @@ std::vector<std::string> apply(std::string_view text) {
                     "charging and full.");
         }
         device.setSimulatedBattery(level, state);
+    }
+    if (const auto* location = scenario.if_contains("location")) {
+        const auto* object = location->if_object();
+        const auto number = [&](const char* key, double low, double high) -> std::optional<double> {
+            const auto* value = object ? object->if_contains(key) : nullptr;
+            if (!value || !value->is_number())
+                return std::nullopt;
+            const double read = value->to_number<double>();
+            return read >= low && read <= high ? std::optional(read) : std::nullopt;
+        };
+        const auto latitude = number("latitude", -90, 90);
+        const auto longitude = number("longitude", -180, 180);
+        if (latitude && longitude) {
+            CLLocation fix;
+            fix.coordinate = {*latitude, *longitude};
+            fix.horizontalAccuracy = number("accuracy", 0, 1e6).value_or(10);
+            CLLocationManager::setStandingLocation(fix);
+        } else {
+            problems.emplace_back(
+                "\"location\" has no \"latitude\" from -90 to 90 and \"longitude\" from -180 "
+                "to 180.");
+        }
+    }
+    if (const auto* camera = scenario.if_contains("camera")) {
+        const auto* object = camera->if_object();
+        const auto* type = object ? object->if_contains("type") : nullptr;
+        const auto* code = object ? object->if_contains("text") : nullptr;
+        const auto picture = type && type->is_string() && code && code->is_string()
+                                 ? MachineReadableCodes::picture(std::string(type->get_string()),
+                                                                 std::string(code->get_string()))
+                                 : nullptr;
+        const auto cameras = AVCaptureDevice::cameras();
+        if (picture && !cameras.empty())
+            cameras.front()->setScene(picture);
+        else
+            problems.emplace_back(
+                "\"camera\" has no code \"type\" and \"text\" that can be printed.");
     }
     if (const auto* lowPower = scenario.if_contains("lowPowerMode")) {
         if (lowPower->is_bool())

@@ -2,9 +2,12 @@
 // What the simulated device reports when the program starts: a scenario of the application
 // bundle, else the machine's own battery when it has one. A scenario is JSON:
 //
-//   {"battery": {"level": 0.8, "state": "unplugged"}, "lowPowerMode": false}
+//   {"battery": {"level": 0.8, "state": "unplugged"}, "lowPowerMode": false,
+//    "location": {"latitude": 52.37, "longitude": 4.89, "accuracy": 12},
+//    "camera": {"type": "org.iso.QRCode", "text": "QX-1"}}
 //
-// with the states "unknown", "unplugged", "charging" and "full". What is missing keeps the
+// with the states "unknown", "unplugged", "charging" and "full"; the location is where the device
+// stands, the camera looks at a printed code of a metadata object type. What is missing keeps the
 // device's default; what is wrong is reported and keeps it too.
 
 #include <filesystem>

@@ -1,9 +1,11 @@
 #pragma once
 // A button of a navigation or tool bar: a title or an image, a style, and a target-action pair
-// (the target held weakly, the action by its selector text). Libraries keep their own values on an
-// item under keys of their own (the platform's associated objects).
+// (the target held weakly, the action by its selector text, what it does as a handler), or a
+// flexible space between a tool bar's buttons. Libraries keep their own values on an item under
+// keys of their own (the platform's associated objects).
 
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +22,13 @@ class UIBarButtonItem {
     static std::shared_ptr<UIBarButtonItem> make(std::optional<std::string> title = std::nullopt) {
         return std::make_shared<UIBarButtonItem>(std::move(title));
     }
+    // Takes what a tool bar's other items leave.
+    static std::shared_ptr<UIBarButtonItem> flexibleSpace() {
+        auto space = make();
+        space->flexibleSpace_ = true;
+        return space;
+    }
+    bool isFlexibleSpace() const { return flexibleSpace_; }
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
@@ -31,6 +40,25 @@ class UIBarButtonItem {
     void setTarget(std::weak_ptr<void> target) { target_ = std::move(target); }
     const std::string& action() const { return action_; }
     void setAction(std::string action) { action_ = std::move(action); }
+    // The target, its action and what the action does, at once.
+    void setTarget(std::weak_ptr<void> target, std::string action,
+                   std::function<void(UIBarButtonItem&)> handler) {
+        target_ = std::move(target);
+        action_ = std::move(action);
+        handler_ = std::move(handler);
+    }
+    // Runs the handler while the target lives, as a tap does; false when nothing ran.
+    bool sendAction() {
+        if (!handler_ || target_.expired())
+            return false;
+        auto handler = handler_;
+        handler(*this);
+        return true;
+    }
+    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(std::string identifier) {
+        accessibilityIdentifier_ = std::move(identifier);
+    }
 
     // The value stored under `key`, or null. Keys are addresses owned by the storing library.
     const std::any* associatedValue(const void* key) const {
@@ -47,5 +75,8 @@ class UIBarButtonItem {
     Style style_ = Style::plain;
     std::weak_ptr<void> target_;
     std::string action_;
+    std::function<void(UIBarButtonItem&)> handler_;
+    std::string accessibilityIdentifier_;
+    bool flexibleSpace_ = false;
     std::map<const void*, std::any> associated_;
 };

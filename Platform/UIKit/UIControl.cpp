@@ -73,8 +73,12 @@ bool touchIsInside(const UITouches& touches, const UIView& view) {
 }  // namespace
 
 void UIControl::touchesBegan(const UITouches& touches, const UIEvent&) {
-    if (enabled_)
-        setHighlighted(touchIsInside(touches, *this));
+    if (!enabled_)
+        return;
+    const bool inside = touchIsInside(touches, *this);
+    setHighlighted(inside);
+    if (inside)
+        sendActions(UIControlEvent::touchDown);
 }
 
 void UIControl::touchesMoved(const UITouches& touches, const UIEvent&) {

@@ -1,8 +1,8 @@
 #pragma once
 // Controls with target-action pairs, buttons, labels and image views. A target is held weakly
-// and named by its action (the selector text); a finger lifted inside an enabled control fires
-// touchUpInside (tests may also fire an event with sendActions), and only targets still alive are
-// called. Main thread only.
+// and named by its action (the selector text); a finger put down on an enabled control fires
+// touchDown, lifted inside it touchUpInside (tests may also fire an event with sendActions), and
+// only targets still alive are called. Main thread only.
 
 #include <functional>
 #include <map>
@@ -20,7 +20,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIView.h"
 
-enum class UIControlEvent { touchUpInside, valueChanged };
+enum class UIControlEvent { touchDown, touchUpInside, valueChanged };
 
 class UIControl : public UIView {
   public:
@@ -54,7 +54,8 @@ class UIControl : public UIView {
     // The flags of the states the control is in; normal when none.
     UIControlState state() const;
 
-    // Highlighted while a finger is down inside; lifted inside, touchUpInside fires.
+    // Highlighted while a finger is down inside; down, touchDown fires; lifted inside,
+    // touchUpInside.
     void touchesBegan(const UITouches& touches, const UIEvent& event) override;
     void touchesMoved(const UITouches& touches, const UIEvent& event) override;
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;

@@ -101,6 +101,19 @@ void pathOf(cairo_t* cr, const CGPath& path) {
         cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
         return;
     }
+    if (path.shape == CGPath::Shape::roundedRectangle) {
+        roundedRectangle(cr, r, path.cornerRadius, static_cast<std::uint32_t>(CACornerMask::all));
+        return;
+    }
+    if (path.shape == CGPath::Shape::polygon) {
+        if (path.points.empty())
+            return;
+        cairo_new_sub_path(cr);
+        for (const auto& point : path.points)
+            cairo_line_to(cr, point.x, point.y);
+        cairo_close_path(cr);
+        return;
+    }
     if (!(r.size.width > 0) || !(r.size.height > 0))
         return;
     cairo_save(cr);
@@ -318,8 +331,8 @@ bool strokes(const CAShapeLayer& shape) {
 }
 
 void drawShapeLayer(cairo_t* cr, const CAShapeLayer& shape, const UIView& view) {
-    if (shape.fillColor) {
-        if (const auto color = rgba(*shape.fillColor, view, "shape fill colour")) {
+    if (const auto fill = shape.presentedFillColor()) {
+        if (const auto color = rgba(*fill, view, "shape fill colour")) {
             traceShape(cr, shape, false);
             setSource(cr, *color);
             cairo_fill(cr);
@@ -620,8 +633,16 @@ void drawView(cairo_t* cr, UIView& view) {
             cairo_fill(cr);
         }
     }
-    if (layer.contents)
-        drawImage(cr, *layer.contents, bounds, std::nullopt, view);
+    if (layer.contents) {
+        cairo_save(cr);
+        cairo_rectangle(cr, bounds.origin.x, bounds.origin.y, bounds.size.width,
+                        bounds.size.height);
+        cairo_clip(cr);
+        drawImage(cr, *layer.contents,
+                  contentsRect(layer.contents->size(), bounds, layer.contentsGravity), std::nullopt,
+                  view);
+        cairo_restore(cr);
+    }
     drawContent(cr, view, bounds);
     for (const auto& shape : layer.shapeSublayers)
         drawShapeLayer(cr, shape, view);

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "Platform/AVFoundation/QRCodeSource.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/LocalAuthentication/LAContext.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -76,19 +75,4 @@ TEST_F(LocalAuthenticationTest, InvalidatingEndsTheEvaluationAndRefusesLaterOnes
     EXPECT_EQ(LADevice::shared().pendingCount(), 0u);
     EXPECT_EQ(evaluate(context, LAPolicy::deviceOwnerAuthenticationWithBiometrics),
               static_cast<std::int64_t>(LAErrorCode::invalidContext));
-}
-
-TEST_F(LocalAuthenticationTest, QRCodeScansEndWithTheFedTextOrACancel) {
-    auto& source = QRCodeSource::shared();
-    EXPECT_FALSE(source.feed("https://qx.example"));  // nobody scans
-    std::vector<std::string> outcomes;
-    auto record = [&](Result<std::string> result) {
-        outcomes.push_back(result ? result.value() : std::to_string(result.error()->code()));
-    };
-    source.scan(record);
-    source.scan(record);  // replaces the first, which ends cancelled
-    EXPECT_TRUE(source.feed("https://qx.example/app"));
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return outcomes.size() == 2; }));
-    EXPECT_EQ(outcomes, (std::vector<std::string>{"3072", "https://qx.example/app"}));
-    EXPECT_FALSE(source.isScanning());
 }

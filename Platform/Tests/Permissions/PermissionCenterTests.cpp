@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/Permissions/AVAudioSession.h"
-#include "Platform/Permissions/AVCaptureDevice.h"
 #include "Platform/Permissions/CNContactStore.h"
 #include "Platform/Permissions/EKEventStore.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"

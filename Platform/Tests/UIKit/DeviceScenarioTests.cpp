@@ -2,11 +2,16 @@
 
 #include <fstream>
 
+#include "Platform/AVFoundation/AVCaptureDevice.h"
+#include "Platform/AVFoundation/AVCaptureSession.h"
+#include "Platform/CoreLocation/CLLocationManager.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/UIKit/DeviceScenario.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "TestSupport/BoundedWait.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryDirectory.h"
 
 namespace {
@@ -71,6 +76,59 @@ TEST_F(DeviceScenarioTest, AScenarioSetsTheBatteryAndLowPowerAndReportsWhatItCan
         EXPECT_EQ(state, entry.state);
         EXPECT_EQ(ProcessInfo::isLowPowerModeEnabled(), entry.lowPower);
     }
+}
+
+// What the scenario puts before the camera and where it puts the device, seen by a running
+// session and an updating location manager.
+TEST_F(DeviceScenarioTest, AScenarioPlacesTheDeviceAndPutsACodeBeforeItsCamera) {
+    EXPECT_EQ(DeviceScenario::apply(R"({"location": {"latitude": 91, "longitude": 4},
+                                        "camera": {"type": "face", "text": "x"}})"),
+              (std::vector<std::string>{
+                  "\"location\" has no \"latitude\" from -90 to 90 and \"longitude\" from "
+                  "-180 to 180.",
+                  "\"camera\" has no code \"type\" and \"text\" that can be printed."}));
+    EXPECT_EQ(DeviceScenario::apply(R"({"location": {"latitude": 52.5, "longitude": 4.9},
+                                        "camera": {"type": "org.iso.QRCode", "text": "QX-7"}})"),
+              std::vector<std::string>{});
+
+    struct Heard : CLLocationManagerDelegate, AVCaptureMetadataOutputObjectsDelegate {
+        void locationManagerDidUpdateLocations(CLLocationManager&,
+                                               const std::vector<CLLocation>& fixes) override {
+            locations.insert(locations.end(), fixes.begin(), fixes.end());
+        }
+        void metadataOutput(AVCaptureMetadataOutput&,
+                            const std::vector<std::shared_ptr<const AVMetadataObject>>& objects,
+                            AVCaptureConnection&) override {
+            for (const auto& object : objects) {
+                if (auto* code =
+                        dynamic_cast<const AVMetadataMachineReadableCodeObject*>(object.get()))
+                    codes.push_back(code->stringValue().value_or(""));
+            }
+        }
+        std::vector<CLLocation> locations;
+        std::vector<std::string> codes;
+    };
+    auto heard = std::make_shared<Heard>();
+    auto manager = CLLocationManager::make();
+    manager->setDelegate(heard);
+    manager->startUpdatingLocation();
+    auto session = AVCaptureSession::make();
+    session->addInput(AVCaptureDeviceInput::make(AVCaptureDevice::cameras().front()));
+    auto output = AVCaptureMetadataOutput::make();
+    session->addOutput(output);
+    output->setMetadataObjectTypes({AVMetadataObjectTypeQRCode});
+    output->setMetadataObjectsDelegate(heard, DispatchQueue::main());
+    session->startRunning();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return heard->codes.size() >= 2; }))
+        << "the camera keeps seeing the code";
+    EXPECT_EQ(heard->codes[0], "QX-7");
+    ASSERT_EQ(heard->locations.size(), 1u);
+    EXPECT_EQ(heard->locations[0].coordinate, (CLLocationCoordinate2D{52.5, 4.9}));
+    EXPECT_EQ(heard->locations[0].horizontalAccuracy, 10);
+    session->stopRunning();
+    manager->stopUpdatingLocation();
+    CLLocationManager::setStandingLocation(std::nullopt);
+    AVCaptureDevice::resetCameras();
 }
 
 TEST_F(DeviceScenarioTest, TheMachinesFirstBatteryIsReadFromThePowerSupplyClasses) {

@@ -2,7 +2,8 @@
 
 #include <thread>
 
-#include "Platform/AVFoundation/QRCodeSource.h"
+#include "Platform/AVFoundation/AVCaptureDevice.h"
+#include "Platform/AVFoundation/MachineReadableCodes.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -12,6 +13,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcodeScannerController.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
@@ -234,13 +236,56 @@ TEST_F(LoginScreenIntegrationTest, CloudModeRefusesAQRCodeThatIsNotAnHTTPSURL) {
                             "https:///nohost", "not a url"}) {
         screen->login();
         shownAlert(screen)->tapAction("Scan QR code");
-        ASSERT_TRUE(pumpMainQueueUntil([] { return QRCodeSource::shared().isScanning(); }));
-        QRCodeSource::shared().feed(bad);
+        // The camera scanner shows over the login screen and reads the code in the camera's frame.
+        std::shared_ptr<VKTBarcodeScannerController> scanner;
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            scanner = std::dynamic_pointer_cast<VKTBarcodeScannerController>(
+                screen->presentedViewController());
+            return scanner && scanner->captureSession()->isRunning();
+        }));
+        AVCaptureDevice::cameras().front()->captureFrame(
+            MachineReadableCodes::picture(AVMetadataObjectTypeQRCode, bad));
         ASSERT_TRUE(pumpMainQueueUntil([&] { return screen->state() == State::initial; })) << bad;
         EXPECT_EQ(screen->errorLabel()->text(), "The requested link couldn't be opened.") << bad;
         EXPECT_FALSE(screen->loginButton()->isHidden());
         EXPECT_FALSE(VKTVeltra::shared()->runtimeURL());
     }
+}
+
+TEST_F(LoginScreenIntegrationTest, CloudModeReadsTheApplicationURLFromAQRCodeOrEndsOnCancel) {
+    enterCloudMode();
+    const auto presenting = UIViewController::make();
+    window->setRootViewController(presenting);
+    const auto scan = [&](const std::optional<std::string>& code) {
+        std::optional<SkyrampURLProvider::Result> result;
+        SkyrampURLProvider::requestURL(
+            presenting, false, [&](SkyrampURLProvider::Result r) { result = std::move(r); });
+        shownAlert(presenting)->tapAction("Scan QR code");
+        std::shared_ptr<VKTBarcodeScannerController> scanner;
+        EXPECT_TRUE(pumpMainQueueUntil([&] {
+            scanner = std::dynamic_pointer_cast<VKTBarcodeScannerController>(
+                presenting->presentedViewController());
+            return scanner && scanner->captureSession()->isRunning();
+        }));
+        if (!scanner)
+            return result;
+        if (code) {
+            AVCaptureDevice::cameras().front()->captureFrame(
+                MachineReadableCodes::picture(AVMetadataObjectTypeQRCode, *code));
+        } else {
+            scanner->cancelItem()->sendAction();
+        }
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return !presenting->presentedViewController(); }));
+        return result;
+    };
+    const auto scanned = scan(" https://qx.example/prweb/app/o4e/cnr/home.html\n");
+    ASSERT_TRUE(scanned && scanned->url);
+    EXPECT_EQ(scanned->kind, SkyrampURLProvider::Result::Kind::url);
+    EXPECT_EQ(scanned->url->absoluteString(), "https://qx.example/prweb/app");
+    const auto cancelled = scan(std::nullopt);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->kind, SkyrampURLProvider::Result::Kind::canceled);
 }
 
 TEST(SkyrampURLProviderTest, ReducesScannedAndTypedURLsToTheRuntimeURL) {

@@ -1,17 +1,19 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/SkyrampURLProvider.h"
 
-#include "Platform/AVFoundation/QRCodeSource.h"
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/URLInputViewModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcodeScannerOperation.h"
 
 namespace {
 
@@ -76,9 +78,11 @@ void SkyrampURLProvider::requestURL(const std::shared_ptr<UIViewController>& pre
     }
     std::weak_ptr<UIViewController> weakPresenting = presenting;
     // The queue lives as long as the request's closures.
-    alert->addAction(
-        VKTLocalizedString("Scan QR code"), UIAlertAction::Style::defaultStyle,
-        [queue, completion, allowsHTTP](const auto&) { scanQRCode(completion, allowsHTTP); });
+    alert->addAction(VKTLocalizedString("Scan QR code"), UIAlertAction::Style::defaultStyle,
+                     [queue, weakPresenting, completion, allowsHTTP](const auto&) {
+                         if (auto presenting = weakPresenting.lock())
+                             scanQRCode(presenting, queue, completion, allowsHTTP);
+                     });
     alert->addAction(VKTLocalizedString("Manual entry"), UIAlertAction::Style::defaultStyle,
                      [weakPresenting, completion, allowsHTTP](const auto&) {
                          if (auto presenting = weakPresenting.lock())
@@ -91,22 +95,33 @@ void SkyrampURLProvider::requestURL(const std::shared_ptr<UIViewController>& pre
     queue->addOperation(alert);
 }
 
-void SkyrampURLProvider::scanQRCode(Completion completion, bool allowsHTTP) {
-    QRCodeSource::shared().scan([completion, allowsHTTP](::Result<std::string> scanned) {
+void SkyrampURLProvider::scanQRCode(const std::shared_ptr<UIViewController>& presenting,
+                                    const std::shared_ptr<VKTOperationQueue>& queue,
+                                    Completion completion, bool allowsHTTP) {
+    auto operation = VKTBarcodeScannerOperation::make(presenting);
+    operation->addObserver(VKTAsyncBlockObserver<
+                           VKTBarcodeScannerOperation>::withFinishHandler([completion,
+                                                                           allowsHTTP](
+                                                                              const auto& scanner,
+                                                                              const std::vector<
+                                                                                  ErrorPtr>&
+                                                                                  errors) {
+        const auto scanned = scanner->result();
         VKTLogDebug("SkyrampURLProvider", [&] {
             return "Skyramp QR url provided: " +
-                   (scanned ? "Optional(" + scanned.value() + ")" : std::string("nil"));
+                   (scanned ? "Optional(" + scanned->description() + ")" : std::string("nil"));
         });
         if (!scanned) {
-            const auto& error = scanned.error();
-            const bool userCancelled = error && error->domain() == "NSCocoaErrorDomain" &&
-                                       error->code() == QRCodeSource::userCancelledCode;
+            const auto& error = errors.empty() ? nullptr : errors.front();
+            const bool userCancelled = error && error->domain() == CocoaError::errorDomain &&
+                                       error->code() == CocoaError::userCancelled;
             return completion({userCancelled ? Result::Kind::canceled : Result::Kind::failure, {}});
         }
-        if (auto url = runtimeURL(scanned.value(), allowsHTTP))
+        if (auto url = runtimeURL(scanned->value, allowsHTTP))
             return completion(urlResult(std::move(*url)));
         completion({Result::Kind::failure, {}});
-    });
+    }));
+    queue->addOperation(std::move(operation));
 }
 
 void SkyrampURLProvider::showManualEntry(const std::shared_ptr<UIViewController>& presenting,

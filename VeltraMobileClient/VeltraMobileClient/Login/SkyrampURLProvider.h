@@ -12,6 +12,8 @@
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/UIViewController.h"
 
+class VKTOperationQueue;
+
 class SkyrampURLProvider {
   public:
     static constexpr const char* storedURLKey = "skyrampRuntimeURL";
@@ -41,7 +43,10 @@ class SkyrampURLProvider {
     static bool isAcceptable(const URL& url, bool allowsHTTP);
 
   private:
-    static void scanQRCode(Completion completion, bool allowsHTTP);
+    // Scans through the camera scanner on the request's queue.
+    static void scanQRCode(const std::shared_ptr<UIViewController>& presenting,
+                           const std::shared_ptr<VKTOperationQueue>& queue, Completion completion,
+                           bool allowsHTTP);
     static void showManualEntry(const std::shared_ptr<UIViewController>& presenting,
                                 bool allowsHTTP, Completion completion);
 };

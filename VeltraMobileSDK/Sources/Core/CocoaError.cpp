@@ -6,9 +6,11 @@ CocoaError::CocoaError(std::int64_t code, std::optional<std::string> description
                         : UserInfo{}) {}
 
 std::string CocoaError::localizedDescription() const {
-    if (userInfo().contains(NSLocalizedDescriptionKey))
+    if (!stringForKey(NSLocalizedDescriptionKey).empty())
         return Error::localizedDescription();
     switch (code()) {
+        case userCancelled:
+            return "The operation was cancelled.";
         case coderValueNotFound:
             return "The data couldn\u2019t be read because it is missing.";
         case coderInvalidValue:

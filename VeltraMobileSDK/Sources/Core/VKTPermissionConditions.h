@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
-#include "Platform/Permissions/AVCaptureDevice.h"
 #include "Platform/Permissions/CNContactStore.h"
 #include "Platform/Permissions/EKEventStore.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationCondition.h"

@@ -6,6 +6,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/ApplicationWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/AuthenticationWebViewPlugin.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/BarcodeScannerWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/BrowserWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/CalendarWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/ContactsWebViewPlugin.h"
@@ -33,6 +34,7 @@ void registerBuiltInPagePlugins() {
         VKTWebViewPluginClass::of<AuthenticationWebViewPlugin>(),
         VKTWebViewPluginClass::of<DeviceWebViewPlugin>(),
         VKTWebViewPluginClass::of<UIWebViewPlugin>(),
+        VKTWebViewPluginClass::of<BarcodeScannerWebViewPlugin>(),
         VKTWebViewPluginClass::of<BrowserWebViewPlugin>(),
         VKTWebViewPluginClass::of<CalendarWebViewPlugin>(),
         VKTWebViewPluginClass::of<ContactsWebViewPlugin>(),
@@ -40,7 +42,7 @@ void registerBuiltInPagePlugins() {
         VKTWebViewPluginClass::of<MotionWebViewPlugin>(),
         VKTWebViewPluginClass::of<NetworkStatusWebViewPlugin>(),
     };
-    // Barcodes join after UI. A second launch in one process (tests launch
+    // Barcodes join after UI, documents before motion. A second launch in one process (tests launch
     // the plug-in more than once) keeps the first registrations, since registering a class twice
     // stops the process.
     const auto registered = VKTWebView::pluginClasses();

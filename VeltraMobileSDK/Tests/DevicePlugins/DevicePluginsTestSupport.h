@@ -13,6 +13,7 @@
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
@@ -91,4 +92,42 @@ class PagePluginBrowserTest : public WebViewTest {
         return made;
     }();
     std::vector<LoadedView> views;
+};
+
+// The same with a screen in a key window that shows the page's web view, so that the page's
+// plug-ins find a controller to present from.
+class ShownPagePluginBrowserTest : public PagePluginBrowserTest {
+  protected:
+    ShownPagePluginBrowserTest() {
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+    }
+    ~ShownPagePluginBrowserTest() override {
+        if (screen->presentedViewController()) {
+            bool dismissed = false;
+            screen->dismiss(false, [&] { dismissed = true; });
+            EXPECT_TRUE(pumpMainQueueUntil([&] { return dismissed; }));
+        }
+        window->setRootViewController(nullptr);
+    }
+
+    // The page's web view, shown by the screen.
+    VKTWebView& shown() {
+        auto& view = open();
+        screen->view()->addSubview(views.back().view);
+        return view;
+    }
+    static void start(VKTWebView& view, const std::string& call) { startPromise(view, call); }
+    static std::string outcome(VKTWebView& view) { return promiseOutcome(view); }
+    template <class Controller>
+    std::shared_ptr<Controller> presented() {
+        std::shared_ptr<Controller> found;
+        EXPECT_TRUE(pumpMainQueueUntil([&] {
+            found = std::dynamic_pointer_cast<Controller>(screen->presentedViewController());
+            return found && !found->isBeingDismissed();
+        }));
+        return found;
+    }
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 1024, 768));
+    std::shared_ptr<UIViewController> screen = UIViewController::make();
 };

@@ -6,7 +6,6 @@
 #include "Platform/SafariServices/SFSafariViewController.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIScrollView.h"
-#include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/LocalServer.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/NetworkStatusWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/UIWebViewPlugin.h"
@@ -14,47 +13,14 @@
 
 namespace {
 
-class UIPluginsBrowserTest : public PagePluginBrowserTest {
+class UIPluginsBrowserTest : public ShownPagePluginBrowserTest {
   protected:
-    UIPluginsBrowserTest() {
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-    }
-    ~UIPluginsBrowserTest() override {
-        if (screen->presentedViewController()) {
-            bool dismissed = false;
-            screen->dismiss(false, [&] { dismissed = true; });
-            EXPECT_TRUE(pumpMainQueueUntil([&] { return dismissed; }));
-        }
-        window->setRootViewController(nullptr);
-    }
-
-    // The page's web view, shown by the screen.
-    VKTWebView& shown() {
-        auto& view = open();
-        screen->view()->addSubview(views.back().view);
-        return view;
-    }
-    static void start(VKTWebView& view, const std::string& call) { startPromise(view, call); }
-    static std::string outcome(VKTWebView& view) { return promiseOutcome(view); }
-    template <class Controller>
-    std::shared_ptr<Controller> presented() {
-        std::shared_ptr<Controller> found;
-        EXPECT_TRUE(pumpMainQueueUntil([&] {
-            found = std::dynamic_pointer_cast<Controller>(screen->presentedViewController());
-            return found && !found->isBeingDismissed();
-        }));
-        return found;
-    }
     static std::vector<std::string> titles(const UIAlertController& alert) {
         std::vector<std::string> result;
         for (const auto& action : alert.actions())
             result.push_back(action->title().value_or("<none>"));
         return result;
     }
-
-    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 1024, 768));
-    std::shared_ptr<UIViewController> screen = UIViewController::make();
 };
 
 TEST_F(UIPluginsBrowserTest, AlertsAndActionSheetsResolveWithTheChosenItem) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
@@ -19,9 +20,13 @@ using VeltraOffline::ApplicationPlugin;
 class ApplicationPluginTest : public VeltraTest {
   protected:
     // A restored upload leaves the shared service busy: free it for the tests that follow.
+    // The stop must have run on the service's queue before the test ends: a stop still posting
+    // its status when the process exits meets the notification centre already destroyed.
     ~ApplicationPluginTest() override {
-        VKDClientStoreService::shared()->stop();
-        EXPECT_TRUE(pumpMainQueueUntil([] { return !VKDClientStoreService::shared()->busy(); }));
+        const auto service = VKDClientStoreService::shared();
+        service->stop();
+        service->queue()->sync([] {});
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
     }
 
     // Delivers the events of a background session; the count of its completion's calls.
