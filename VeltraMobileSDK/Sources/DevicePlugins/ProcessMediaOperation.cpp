@@ -10,6 +10,7 @@
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/AVFoundation/AVAssetExportSession.h"
 #include "Platform/AVFoundation/AVError.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
@@ -156,10 +157,7 @@ void VKTMediaWait::cancel() {
 
 fs::path ProcessImageOperation::processedFileURL() const {
     auto url = baseProcessedFileURL();
-    std::string extension = url.extension().string();
-    for (auto& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".heic")
+    if (asciiLowercase(url.extension().string()) == ".heic")
         url.replace_extension(".jpg");
     return url;
 }
