@@ -4,11 +4,12 @@
 //
 //   {"battery": {"level": 0.8, "state": "unplugged"}, "lowPowerMode": false,
 //    "location": {"latitude": 52.37, "longitude": 4.89, "accuracy": 12},
-//    "camera": {"type": "org.iso.QRCode", "text": "QX-1"}}
+//    "camera": {"type": "org.iso.QRCode", "text": "QX-1"}, "photos": 3}
 //
 // with the states "unknown", "unplugged", "charging" and "full"; the location is where the device
-// stands, the camera looks at a printed code of a metadata object type. What is missing keeps the
-// device's default; what is wrong is reported and keeps it too.
+// stands, the camera looks at a printed code of a metadata object type, and the photo library
+// holds that many photos (up to 20, "IMG_0001.JPG" on, each of its own colour). What is missing
+// keeps the device's default; what is wrong is reported and keeps it too.
 
 #include <filesystem>
 #include <string>
