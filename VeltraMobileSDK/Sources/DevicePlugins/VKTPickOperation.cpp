@@ -189,17 +189,24 @@ void DocumentsMenuOperation::execute() {
             options = self->options_;
             self->menu_ = menu;
         }
+        // The menu's actions hold the operation weakly: the operation holds its menu.
+        const std::weak_ptr<DocumentsMenuOperation> weak = self;
         for (auto& option : options) {
             menu->addAction(UIAlertAction::make(option.title, UIAlertAction::Style::defaultStyle,
-                                                [self, handler = option.handler](const auto&) {
+                                                [weak, handler = option.handler](const auto&) {
+                                                    auto operation = weak.lock();
+                                                    if (!operation)
+                                                        return;
                                                     if (handler)
                                                         handler();
-                                                    self->finish();
+                                                    operation->finish();
                                                 }));
         }
         menu->addAction(UIAlertAction::make(VKTLocalizedString("Cancel"),
-                                            UIAlertAction::Style::cancel,
-                                            [self](const auto&) { self->finish(); }));
+                                            UIAlertAction::Style::cancel, [weak](const auto&) {
+                                                if (auto operation = weak.lock())
+                                                    operation->finish();
+                                            }));
         if (auto popover = menu->popoverPresentationController()) {
             const auto view = context->view();
             popover->setSourceView(view);

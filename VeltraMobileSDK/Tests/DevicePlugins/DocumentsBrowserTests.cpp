@@ -251,9 +251,9 @@ TEST_F(DocumentsBrowserTest, SendPostsTheDocumentWithItsParametersAndAnswersWith
 
 TEST_F(DocumentsBrowserTest, APreviewOfAWebDocumentDownloadsShowsAndRemovesItsCopy) {
     auto& view = shown();
-    documents->setDocument(
-        "doc.png", {std::string(TestMedia::png(20, 20).begin(), TestMedia::png(20, 20).end()),
-                    "image/png", std::nullopt});
+    const auto png = TestMedia::png(20, 20);
+    documents->setDocument("doc.png",
+                           {std::string(png.begin(), png.end()), "image/png", std::nullopt});
     startPromise(view, "window.vkt.plugins.documents.preview('" +
                            server.url("/documents/download/doc.png") + "?__vlxa-action__open=1')");
     auto preview = presented<UIDocumentPreviewController>();

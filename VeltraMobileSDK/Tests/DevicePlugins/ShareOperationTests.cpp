@@ -146,7 +146,7 @@ TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNot
     queue->addOperation(store);
     ASSERT_TRUE(finished(*store));
     ASSERT_TRUE(store->result() && store->result()->isSuccess());
-    const auto& handles = store->result()->value();
+    const auto handles = store->result()->value();
     ASSERT_EQ(handles.size(), 3u);
     EXPECT_EQ(handles[0].name, "a.jpg");
     EXPECT_EQ(handles[0].size, 10u);

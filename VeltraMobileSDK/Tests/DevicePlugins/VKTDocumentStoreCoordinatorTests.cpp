@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -287,14 +288,23 @@ TEST_F(DocumentStoreCoordinatorTest, ASilentStoreHoldsOnlyItsOwnRequests) {
                               [&](Result<fs::path> result) { held.set_value(result.isSuccess()); });
     // The same store answers other coordinators' requests, and the held request's store does not
     // hold a worker thread: many of them still leave the rest working.
-    for (int i = 0; i < 64; ++i)
-        coordinator->openDocument("qx-" + std::to_string(i));
+    std::atomic<int> unanswered = 64;
+    std::promise<void> allAnswered;
+    for (int i = 0; i < 64; ++i) {
+        coordinator->openDocument("qx-" + std::to_string(i), [&](Result<fs::path>) {
+            if (--unanswered == 0)
+                allAnswered.set_value();
+        });
+    }
     EXPECT_TRUE(open(other, id.value()).isSuccess());
     EXPECT_TRUE(add(other, file("more.txt")).isSuccess());
     silent->release();
     auto answered = held.get_future();
     ASSERT_TRUE(waitForReady(answered));
     EXPECT_TRUE(answered.get());
+    // Every held request goes on to the next store once released.
+    auto rest = allAnswered.get_future();
+    ASSERT_TRUE(waitForReady(rest));
 }
 
 TEST_F(DocumentStoreCoordinatorTest, TheProcessStoreStartsWithoutEarlierRunsDocuments) {
