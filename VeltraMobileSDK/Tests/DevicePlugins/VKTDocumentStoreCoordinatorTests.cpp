@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -238,9 +237,13 @@ class FailingRemoval final : public VKTDocumentStore {
 // Holds every request it gets until released, as a store that hangs does.
 class SilentStore final : public VKTDocumentStore {
   public:
+    explicit SilentStore(TestLatch& arrived) : arrived_(arrived) {}
     void openDocument(std::string, CompletionHandler<void(Result<fs::path>)> completion) override {
-        std::lock_guard lock(mutex);
-        held.push_back(std::move(completion));
+        {
+            std::lock_guard lock(mutex);
+            held.push_back(std::move(completion));
+        }
+        arrived_.countDown();
     }
     void release() {
         std::vector<CompletionHandler<void(Result<fs::path>)>> answers;
@@ -254,6 +257,9 @@ class SilentStore final : public VKTDocumentStore {
     }
     std::mutex mutex;
     std::vector<CompletionHandler<void(Result<fs::path>)>> held;
+
+  private:
+    TestLatch& arrived_;
 };
 
 TEST_F(DocumentStoreCoordinatorTest, RemovingReachesEveryStoreAndNamesEveryFailure) {
@@ -280,7 +286,8 @@ TEST_F(DocumentStoreCoordinatorTest, RemovingReachesEveryStoreAndNamesEveryFailu
 TEST_F(DocumentStoreCoordinatorTest, ASilentStoreHoldsOnlyItsOwnRequests) {
     const auto id = add(coordinator, file("busy.txt"));
     ASSERT_TRUE(id.isSuccess());
-    auto silent = std::make_shared<SilentStore>();
+    TestLatch arrived(65);
+    auto silent = std::make_shared<SilentStore>(arrived);
     auto other = VKTDocumentStoreCoordinator::make({temporary});
     coordinator->add(silent);
     std::promise<bool> held;
@@ -288,23 +295,19 @@ TEST_F(DocumentStoreCoordinatorTest, ASilentStoreHoldsOnlyItsOwnRequests) {
                               [&](Result<fs::path> result) { held.set_value(result.isSuccess()); });
     // The same store answers other coordinators' requests, and the held request's store does not
     // hold a worker thread: many of them still leave the rest working.
-    std::atomic<int> unanswered = 64;
-    std::promise<void> allAnswered;
-    for (int i = 0; i < 64; ++i) {
-        coordinator->openDocument("qx-" + std::to_string(i), [&](Result<fs::path>) {
-            if (--unanswered == 0)
-                allAnswered.set_value();
-        });
-    }
+    TestLatch answeredAll(64);
+    for (int i = 0; i < 64; ++i)
+        coordinator->openDocument("qx-" + std::to_string(i),
+                                  [&](Result<fs::path>) { answeredAll.countDown(); });
     EXPECT_TRUE(open(other, id.value()).isSuccess());
     EXPECT_TRUE(add(other, file("more.txt")).isSuccess());
+    ASSERT_TRUE(arrived.wait());
     silent->release();
     auto answered = held.get_future();
     ASSERT_TRUE(waitForReady(answered));
     EXPECT_TRUE(answered.get());
     // Every held request goes on to the next store once released.
-    auto rest = allAnswered.get_future();
-    ASSERT_TRUE(waitForReady(rest));
+    ASSERT_TRUE(answeredAll.wait());
 }
 
 TEST_F(DocumentStoreCoordinatorTest, TheProcessStoreStartsWithoutEarlierRunsDocuments) {
