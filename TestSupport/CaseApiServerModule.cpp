@@ -4,6 +4,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
 namespace {
 
 using Answer = CaseApiServerModule::Answer;
@@ -197,6 +201,41 @@ Answer CaseApiServerModule::answer(const std::string& method, const std::string&
     return fromFixtures(method, segmentsOf(path), request);
 }
 
+Answer CaseApiServerModule::followers(const std::string& method,
+                                      const std::vector<std::string>& segments,
+                                      const LocalServer::Request& request) {
+    const std::string& kind = segments[0];
+    const std::string& id = segments[1];
+    if (method == "DELETE" && segments.size() == 4) {
+        dataViews_.unfollow(kind, id, segments[3]);
+        return json("{}");
+    }
+    if (method != "POST" || segments.size() != 3)
+        return errorAnswer(405, "Followers take POST and DELETE");
+    boost::json::value body;
+    try {
+        body = boost::json::parse(request.body);
+    } catch (const std::exception&) {
+        return errorAnswer(400, "The followers body is not JSON");
+    }
+    boost::json::array results;
+    const boost::json::value* users =
+        body.is_object() ? body.as_object().if_contains("users") : nullptr;
+    if (!users || !users->is_array())
+        return errorAnswer(400, "The followers body names no users");
+    for (const boost::json::value& user : users->as_array()) {
+        const boost::json::value* userId =
+            user.is_object() ? user.as_object().if_contains("ID") : nullptr;
+        if (!userId || !userId->is_string())
+            return errorAnswer(400, "A follower is named by its ID");
+        dataViews_.follow(kind, id, std::string(userId->as_string()));
+        results.push_back(boost::json::object{{"ID", *userId}, {"status", "success"}});
+    }
+    if (kind == "objects")
+        return json(boost::json::serialize(results));
+    return json(boost::json::serialize(boost::json::object{{"results", std::move(results)}}));
+}
+
 Answer CaseApiServerModule::fromFixtures(const std::string& method,
                                          const std::vector<std::string>& segments,
                                          const LocalServer::Request& request) {
@@ -225,9 +264,26 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
     if (method == "GET" && is({"data_views", "D_qxBootstrapConfig"}))
         return json(fixture("bootstrap_config.json"));
     if (method == "GET" && is({"data_views", "*", "metadata"}))
-        return json(fixture("data_view_metadata.json"));
+        return json(dataViews_.metadata(segments[1]).value_or(fixture("data_view_metadata.json")));
+    // A profile set for the operator answers; any other read gets the data view fixture.
+    if (method == "GET" && is({"data_views", "D_qyOperatorMiniProfile"})) {
+        if (auto profile =
+                dataViews_.operatorProfile(request.get_param_value("dataViewParameters")))
+            return json(*profile);
+    }
+    if (method == "POST" && is({"data_views", "*"})) {
+        try {
+            if (auto rows = dataViews_.query(segments[1], request.body))
+                return json(*rows);
+        } catch (const std::exception& error) {
+            return errorAnswer(400, error.what());
+        }
+    }
     if (is({"data_views", "*"}))
         return json(fixture("data_view.json"));
+    if ((is({"cases", "*", "followers"}) || is({"cases", "*", "followers", "*"}) ||
+         is({"objects", "*", "followers"}) || is({"objects", "*", "followers", "*"})))
+        return followers(method, segments, request);
     if (method == "GET" &&
         (is({"cases", "*"}) || is({"assignments", "*"}) ||
          is({"assignments", "*", "actions", "*"}) || is({"cases", "*", "actions", "*"}) ||

@@ -6,7 +6,9 @@
 // stale gets 409 with an error body (a refresh PATCH too, which leaves the ETag as it is). A test
 // can replace any answer, or script the next answers of one endpoint. Attachments answer with their
 // stored bytes and headers (optionally of unannounced length, or held after their first half until
-// released); uploads are parsed and kept. The server records every request.
+// released); uploads are parsed and kept. Data views answer from rows and metadata a test gives
+// per name (CaseApiDataViews.h), else from the fixtures; the followers of cases and objects are
+// kept. The server records every request.
 
 #include <deque>
 #include <map>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "TestSupport/BoundedWait.h"
+#include "TestSupport/CaseApiDataViews.h"
 #include "TestSupport/LocalServer.h"
 
 class CaseApiServerModule : public LocalServerModule {
@@ -69,6 +72,9 @@ class CaseApiServerModule : public LocalServerModule {
     };
     std::vector<UploadedPart> uploads() const;
 
+    // The data views' rows, metadata, operators and followers.
+    CaseApiDataViews& dataViews() { return dataViews_; }
+
   private:
     Answer answer(const std::string& method, const std::string& path,
                   const LocalServer::Request& request);
@@ -77,7 +83,11 @@ class CaseApiServerModule : public LocalServerModule {
 
     void serveAttachment(const LocalServer::Request& request, LocalServer::Response& response);
 
+    Answer followers(const std::string& method, const std::vector<std::string>& segments,
+                     const LocalServer::Request& request);
+
     std::string appPath_;
+    CaseApiDataViews dataViews_;
     mutable std::mutex mutex_;
     std::map<std::string, AttachmentFile> attachments_;
     std::vector<UploadedPart> uploads_;

@@ -129,7 +129,10 @@ LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
         this->serve(request, response);
     };
     server_->Get(".*", serve);
-    server_->Post(".*", serve);
+    server_->Post(".*", [this](const Request& request, Response& response,
+                               const httplib::ContentReader& reader) {
+        serveWithReader(request, response, reader);
+    });
     server_->Put(".*", serve);
     server_->Patch(".*", serve);
     server_->Delete(".*", serve);
@@ -178,7 +181,15 @@ std::filesystem::path LocalServer::certificateAuthorityPath() const {
 }
 
 void LocalServer::on(const std::string& method, const std::string& path, Handler handler) {
-    Route route{method, path, false, std::make_shared<const Handler>(std::move(handler))};
+    addRoute({method, path, false, std::make_shared<const Handler>(std::move(handler)), nullptr});
+}
+
+void LocalServer::onContent(const std::string& path, ContentHandler handler) {
+    addRoute(
+        {"POST", path, false, nullptr, std::make_shared<const ContentHandler>(std::move(handler))});
+}
+
+void LocalServer::addRoute(Route route) {
     if (!route.path.empty() && route.path.back() == '*') {
         route.path.pop_back();
         route.isPrefix = true;
@@ -186,7 +197,8 @@ void LocalServer::on(const std::string& method, const std::string& path, Handler
     std::lock_guard lock(mutex_);
     for (auto& existing : routes_) {
         if (existing.method == route.method && existing.path == route.path &&
-            existing.isPrefix == route.isPrefix) {
+            existing.isPrefix == route.isPrefix &&
+            static_cast<bool>(existing.contentHandler) == static_cast<bool>(route.contentHandler)) {
             existing = std::move(route);
             return;
         }
@@ -208,16 +220,15 @@ LocalServer::Handler LocalServer::reply(int status, std::string body, std::strin
     };
 }
 
-std::shared_ptr<const LocalServer::Handler> LocalServer::handlerFor(const std::string& method,
-                                                                    const std::string& path) const {
-    std::lock_guard lock(mutex_);
+const LocalServer::Route* LocalServer::routeFor(const std::string& method, const std::string& path,
+                                                bool content) const {
     const Route* best = nullptr;
     for (const auto& route : routes_) {
-        if (route.method != method)
+        if (route.method != method || static_cast<bool>(route.contentHandler) != content)
             continue;
         if (!route.isPrefix) {
             if (route.path == path)
-                return route.handler;
+                return &route;
             continue;
         }
         if (path.compare(0, route.path.size(), route.path) == 0 &&
@@ -225,19 +236,29 @@ std::shared_ptr<const LocalServer::Handler> LocalServer::handlerFor(const std::s
             best = &route;
         }
     }
-    return best ? best->handler : nullptr;
+    return best;
 }
 
-void LocalServer::serve(const Request& request, Response& response) {
-    RecordedRequest record{request.method, request.path,    {},
-                           request.params, request.headers, request.body};
+std::shared_ptr<const LocalServer::Handler> LocalServer::handlerFor(const std::string& method,
+                                                                    const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const Route* route = routeFor(method, path, false);
+    return route ? route->handler : nullptr;
+}
+
+std::size_t LocalServer::record(const Request& request) {
+    RecordedRequest record{request.method, request.path,       {}, request.params, request.headers,
+                           request.body,   request.body.size()};
     if (auto mark = request.target.find('?'); mark != std::string::npos) {
         record.query = request.target.substr(mark + 1);
     }
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(std::move(record));
-    }
+    std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(record));
+    return requests_.size() - 1;
+}
+
+void LocalServer::serve(const Request& request, Response& response) {
+    record(request);
 
     auto handler = handlerFor(request.method, request.path);
     if (!handler && request.method == "HEAD")
@@ -254,6 +275,74 @@ void LocalServer::serve(const Request& request, Response& response) {
         response.status = 500;
         response.set_content(std::string("Handler failed: ") + e.what(), "text/plain");
     }
+}
+
+void LocalServer::serveWithReader(const Request& request, Response& response,
+                                  const httplib::ContentReader& reader) {
+    std::shared_ptr<const ContentHandler> contentHandler;
+    std::uint64_t clearings = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (const Route* route = routeFor(request.method, request.path, true))
+            contentHandler = route->contentHandler;
+        clearings = clearings_;
+    }
+    if (!contentHandler) {
+        // As the server reads a body for a plain handler: whole, multipart parts as files, a
+        // form's fields as parameters.
+        Request whole = request;
+        bool read = false;
+        if (request.is_multipart_form_data()) {
+            httplib::MultipartFormDataMap::iterator current;
+            read = reader(
+                [&](const httplib::MultipartFormData& file) {
+                    current = whole.files.emplace(file.name, file);
+                    return true;
+                },
+                [&](const char* data, std::size_t length) {
+                    current->second.content.append(data, length);
+                    return true;
+                });
+        } else {
+            read = reader([&](const char* data, std::size_t length) {
+                whole.body.append(data, length);
+                return true;
+            });
+            if (request.get_header_value("Content-Type")
+                    .starts_with("application/x-www-form-urlencoded"))
+                httplib::detail::parse_query_text(whole.body, whole.params);
+        }
+        if (!read) {
+            response.status = 400;
+            return;
+        }
+        return serve(whole, response);
+    }
+    const std::size_t index = record(request);
+    std::size_t length = 0;
+    const httplib::ContentReader counting(
+        [&](httplib::ContentReceiver receiver) {
+            return reader([&](const char* data, std::size_t size) {
+                length += size;
+                return receiver(data, size);
+            });
+        },
+        [&](httplib::MultipartContentHeader header, httplib::ContentReceiver receiver) {
+            return reader(std::move(header), [&](const char* data, std::size_t size) {
+                length += size;
+                return receiver(data, size);
+            });
+        });
+    try {
+        response.status = 200;
+        (*contentHandler)(request, response, counting);
+    } catch (const std::exception& e) {
+        response.status = 500;
+        response.set_content(std::string("Handler failed: ") + e.what(), "text/plain");
+    }
+    std::lock_guard lock(mutex_);
+    if (clearings == clearings_ && index < requests_.size())
+        requests_[index].bodyLength = length;
 }
 
 std::vector<RecordedRequest> LocalServer::requests() const {
@@ -287,4 +376,5 @@ std::optional<RecordedRequest> LocalServer::lastRequest() const {
 void LocalServer::clearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    ++clearings_;
 }

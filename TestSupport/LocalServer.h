@@ -28,7 +28,8 @@ struct RecordedRequest {
     std::string query;           // the raw text after '?', empty when none
     httplib::Params parameters;  // the decoded query parameters
     httplib::Headers headers;    // names compare case-insensitively
-    std::string body;
+    std::string body;            // empty for a route that reads its body itself
+    std::size_t bodyLength = 0;  // the bytes of the body, however it was read
 
     // The first value of a header, or empty.
     std::string header(const std::string& name) const;
@@ -49,6 +50,9 @@ class LocalServer {
     using Request = httplib::Request;
     using Response = httplib::Response;
     using Handler = std::function<void(const Request&, Response&)>;
+    // Reads the body itself, as it arrives: for bodies too large to keep whole.
+    using ContentHandler =
+        std::function<void(const Request&, Response&, const httplib::ContentReader&)>;
 
     // Listening when the constructor returns; an https server makes its own certificate authority.
     // `servingThreads` (0: httplib's default) bounds the connections served at once;
@@ -76,6 +80,9 @@ class LocalServer {
     // shorter one; registering the same method and path again replaces the handler. HEAD uses the
     // GET handler. Requests without a handler get 404. Safe to call while serving.
     void on(const std::string& method, const std::string& path, Handler handler);
+    // The same for a POST whose handler reads the body through the reader; its recorded request
+    // keeps only the number of bytes read. A path matches as for on(), and wins over on()'s.
+    void onContent(const std::string& path, ContentHandler handler);
     void install(std::shared_ptr<LocalServerModule> module);
 
     // A loopback port nobody listens on (bound and released): connecting to it is refused.
@@ -97,11 +104,19 @@ class LocalServer {
         std::string path;
         bool isPrefix = false;
         std::shared_ptr<const Handler> handler;
+        std::shared_ptr<const ContentHandler> contentHandler;
     };
 
     void serve(const Request& request, Response& response);
+    // POST: a content route reads the body itself; any other reads it whole first.
+    void serveWithReader(const Request& request, Response& response,
+                         const httplib::ContentReader& reader);
+    void addRoute(Route route);
+    const Route* routeFor(const std::string& method, const std::string& path, bool content) const;
     std::shared_ptr<const Handler> handlerFor(const std::string& method,
                                               const std::string& path) const;
+    // Records the request; the answer is the index to set its body length at later.
+    std::size_t record(const Request& request);
 
     Scheme scheme_;
     std::optional<TemporaryDirectory> directory_;
@@ -115,4 +130,6 @@ class LocalServer {
     std::vector<Route> routes_;
     std::vector<std::shared_ptr<LocalServerModule>> modules_;
     std::vector<RecordedRequest> requests_;
+    // Counts clearRequests(), so that a late body length never lands on another request.
+    std::uint64_t clearings_ = 0;
 };

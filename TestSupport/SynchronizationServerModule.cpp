@@ -49,6 +49,11 @@ void SynchronizationServerModule::releaseHeldAnswers() {
         holdsReleased_ = true;
     }
     released_.notify_all();
+    binaryUploads_.openGate();
+}
+
+std::string SynchronizationServerModule::binaryUploadPath() const {
+    return servicePath_ + "/offlinehttp/DataSync/qzBinaryUploadService";
 }
 
 std::string SynchronizationServerModule::synchronizationPath() const {
@@ -62,6 +67,7 @@ SynchronizationServerModule::synchronizationRequests() const {
 }
 
 void SynchronizationServerModule::install(LocalServer& server) {
+    binaryUploads_.install(server, binaryUploadPath());
     server.on("POST", synchronizationPath(),
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
                   Answer answer{500, {}, "No synchronization answer scripted.", 0};

@@ -10,7 +10,8 @@
 //                                                                    inflated JSON body) and
 //                                                                    answers the scripted streams
 //                                                                    in order
-// The binary uploads join it with their client.
+//   POST <service>/offlinehttp/DataSync/qzBinaryUploadService       the binary uploads
+//                                                                    (BinaryUploadService)
 
 #include <condition_variable>
 #include <deque>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/BinaryUploadService.h"
 #include "TestSupport/LocalServer.h"
 
 class SynchronizationServerModule : public LocalServerModule {
@@ -63,11 +65,15 @@ class SynchronizationServerModule : public LocalServerModule {
     void setStandingAnswer(std::optional<Answer> answer);
     // The answers that have stopped at their hold and wait.
     std::size_t heldAnswers() const;
-    // Lets every held answer (and every later one) go on; the destructor does too.
+    // Lets every held answer (and every later one) go on, and opens the uploads' gate; the
+    // destructor does too.
     void releaseHeldAnswers();
     ~SynchronizationServerModule() override;
     std::string synchronizationPath() const;
     std::vector<RecordedRequest> synchronizationRequests() const;
+
+    std::string binaryUploadPath() const;
+    BinaryUploadService& binaryUploads() { return binaryUploads_; }
 
     void install(LocalServer& server) override;
 
@@ -84,4 +90,5 @@ class SynchronizationServerModule : public LocalServerModule {
     bool holdsReleased_ = false;
     std::size_t heldAnswers_ = 0;
     std::vector<RecordedRequest> requests_;
+    BinaryUploadService binaryUploads_;
 };

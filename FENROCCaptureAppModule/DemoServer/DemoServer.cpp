@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -101,6 +102,14 @@ DemoServer::DemoServer(int port, bool payments)
     // The check asks every device for its error log, so a run shows the upload.
     deviceLogs_ = std::make_shared<DeviceLogServerModule>(oauth_->servicePath());
     deviceLogs_->setCheckAnswer(R"({"logLevel": "ERROR"})");
+    // Analytics keep every failed synchronisation; the server log shows each configuration fetch
+    // and each logbook that arrives.
+    deviceLogs_->setConfigurationAnswer(
+        R"({"TRVXClientStore": {"synchronizationErrorTypeFilteringMode": "ALL_FAILURES"}})");
+    deviceLogs_->setListener([](const std::string& line) {
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     server_.install(deviceLogs_);
     // The client store's offline services: its preliminary data, the session's end and the
     // synchronisation, which answers every run with the demo's sample data.
@@ -108,6 +117,20 @@ DemoServer::DemoServer(int port, bool payments)
     synchronization->setStandingAnswer(
         SynchronizationServerModule::Answer{200, {}, demoSynchronizationStream(), 0});
     server_.install(synchronization);
+    // The demo's synchronisation switch: "fail" makes the next synchronisation meet a server
+    // error (the client then sends a logbook of the failure), anything else is refused.
+    std::weak_ptr<SynchronizationServerModule> weakSynchronization = synchronization;
+    server_.on("POST", std::string(serverPath) + "/sync/scenario",
+               [weakSynchronization](const LocalServer::Request& request,
+                                     LocalServer::Response& response) {
+                   auto module = weakSynchronization.lock();
+                   if (!module || request.body != "fail") {
+                       response.status = 400;
+                       return response.set_content("Scenarios: fail\n", "text/plain");
+                   }
+                   module->enqueueAnswer({500, {}, "The demo server failed on purpose.", 0});
+                   response.set_content("The next synchronisation fails.\n", "text/plain");
+               });
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
     // The items the client indexes for searching without the server.

@@ -224,6 +224,14 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
     EXPECT_TRUE(portalWithSession) << "no portal request carried the browser session";
     // The store's search index replaces the downloaded one.
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/search/cache"), 0);
+    // Analytics were set up once the store was open, in each run; the server's log says so.
+    EXPECT_GE(count(requests,
+                    "/kxweb/KXRestService/EventLogger/EventAlerts/"
+                    "qzEventLoggerConfigurationService"),
+              2);
+    EXPECT_NE(server->output().find("Analytics configuration fetched (HTTP 200)"),
+              std::string::npos)
+        << server->output();
 }
 
 // The environment file the demo server writes for card payments: NAME='value' lines.

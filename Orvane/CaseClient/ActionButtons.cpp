@@ -93,6 +93,14 @@ LabelledTask primaryTask(const UIResources* resources, const std::string& eTag,
     return std::move(*task);
 }
 
+LabelledTask primaryTask(const UIResources* resources, const std::string& eTag,
+                         const std::string& actionLink) {
+    const auto* main = group(resources, "main");
+    if (!main || main->empty())
+        throw IllegalStateException("Cannot create AdvanceTask from 'main' actionButton");
+    return toAdvanceTask(main->front(), eTag, actionLink);
+}
+
 std::vector<LabelledTask> secondaryTasks(const UIResources* resources, const std::string& eTag,
                                          const Assignment& assignment) {
     std::vector<LabelledTask> tasks;

@@ -61,6 +61,10 @@ LabelledTask toAdvanceTask(const ActionButton& button, const std::string& eTag,
 // The first "main" button's task; IllegalStateException when there is none to make.
 LabelledTask primaryTask(const UIResources* resources, const std::string& eTag,
                          const Assignment& assignment);
+// The first "main" button's task for a case-wide action at `actionLink`; IllegalStateException
+// when there is no such button.
+LabelledTask primaryTask(const UIResources* resources, const std::string& eTag,
+                         const std::string& actionLink);
 // The "secondary" buttons' tasks, in order, without those that make none.
 std::vector<LabelledTask> secondaryTasks(const UIResources* resources, const std::string& eTag,
                                          const Assignment& assignment);

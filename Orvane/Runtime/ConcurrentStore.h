@@ -11,6 +11,8 @@
 #include <unordered_map>
 
 #include "Orvane/Runtime/SharedLoad.h"
+#include "Platform/Foundation/CompletionHandler.h"
+#include "Platform/Foundation/Result.h"
 
 namespace orvane {
 
@@ -96,3 +98,40 @@ class ConcurrentStore {
 };
 
 }  // namespace orvane
+
+// The store as the host sees it: each operation reports once to its completion handler, with the
+// value or the error, on the thread where the load ended. Loads run detached: a host that needs
+// them cancelled destroys the store.
+template <class K, class V, class Hash = std::hash<K>>
+class OrvaneConcurrentStore {
+  public:
+    using LoadFunction = UniqueFunction<orvane::Task<V>()>;
+
+    void get(K key, CompletionHandler<void(Result<std::optional<V>>)> completionHandler) const {
+        report(store_.get(std::move(key)), std::move(completionHandler));
+    }
+    void getOrLoad(K key, LoadFunction loadFunction,
+                   CompletionHandler<void(Result<V>)> completionHandler) const {
+        report(store_.getOrLoad(std::move(key), std::move(loadFunction)),
+               std::move(completionHandler));
+    }
+    const orvane::ConcurrentStore<K, V, Hash>& store() const { return store_; }
+
+  private:
+    template <class T>
+    static void report(orvane::Task<T> task, CompletionHandler<void(Result<T>)> completion) {
+        orvane::detail::startDetached(
+            std::move(task), orvane::TaskContext{},
+            [completion = std::move(completion)](orvane::detail::Outcome<T> outcome) mutable {
+                std::optional<Result<T>> result;
+                try {
+                    result.emplace(outcome.take());
+                } catch (...) {
+                    result.emplace(orvane::capture(std::current_exception()));
+                }
+                completion(std::move(*result));
+            });
+    }
+
+    orvane::ConcurrentStore<K, V, Hash> store_;
+};

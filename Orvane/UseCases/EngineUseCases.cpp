@@ -1,222 +1,87 @@
 #include "Orvane/UseCases/EngineUseCases.h"
 
-#include "Orvane/Application/UrlResolver.h"
 #include "Orvane/UseCases/CaseFetching.h"
+#include "Orvane/UseCases/DataPageQueries.h"
 #include "Orvane/UseCases/FetchDatapageImpl.h"
 #include "Orvane/UseCases/FetchMetadataImpl.h"
+#include "Orvane/UseCases/Headers.h"
+#include "Orvane/UseCases/ReconcileWidgetsImpl.h"
+#include "Orvane/UseCases/RecordParsing.h"
 #include "Orvane/UseCases/RefreshImpl.h"
 #include "Orvane/UseCases/ResolveEnvPropertyImpl.h"
+#include "Orvane/UseCases/SearchResultImpl.h"
+#include "Orvane/UseCases/SelectableOptions.h"
+#include "Orvane/UseCases/ServerUseCases.h"
 #include "Orvane/UseCases/ValidateWidgetsImpl.h"
-
-#include "Orvane/Application/Injection/Injector.h"
-#include "Orvane/CaseClient/CaseApiErrors.h"
-#include "Orvane/CaseClient/OnlineZTAttachments.h"
-#include "Orvane/CaseClient/ZTClient.h"
-#include "Orvane/Host/Logger.h"
-#include "Orvane/ViewModels/WidgetViewModelImpl.h"
-#include "Orvane/Widgets/WidgetVisitor.h"
+#include "Orvane/UseCases/WidgetBuilding.h"
 
 namespace orvane {
 namespace {
 
-class DownloadAttachmentImpl final : public DownloadAttachment {
-  public:
-    explicit DownloadAttachmentImpl(Injected<ZTClient> client) : client_(std::move(client)) {}
-    Task<std::string> invoke(std::string attachmentId,
-                             std::function<void(double)> onProgress) const override {
-        return download(client_.get(), std::move(attachmentId), std::move(onProgress));
-    }
+// The factory of a use case whose implementation takes the Injector.
+template <class Interface, class Impl>
+std::function<std::shared_ptr<Interface>(Injector&)> made() {
+    return [](Injector& injector) -> std::shared_ptr<Interface> {
+        return std::make_shared<Impl>(injector);
+    };
+}
 
-  private:
-    static Task<std::string> download(std::shared_ptr<ZTClient> client, std::string attachmentId,
-                                      std::function<void(double)> onProgress) {
-        auto call = [attachmentId, onProgress](std::shared_ptr<ZT> zt) {
-            auto attachments =
-                std::dynamic_pointer_cast<ProgressAwareZTAttachments>(zt->attachments());
-            if (!attachments)
-                throw IllegalStateException("This case API cannot download attachments");
-            // Without a mode the body always goes to a file.
-            return attachments->invoke(attachmentId, onProgress)
-                ->get(std::make_shared<AttachmentModeParameter>(std::nullopt),
-                      HeadersContainer::Empty::shared());
-        };
-        auto request = client->call2(std::move(call));
-        auto answer = co_await std::move(request);
-        const auto& success = checkSuccess(answer);
-        if (!success.value.id)
-            throw IllegalStateException("The download gave no file");
-        co_return *success.value.id;
-    }
-    Injected<ZTClient> client_;
-};
-
-class BuildRootWidgetImpl final : public BuildRootWidget {
-  public:
-    explicit BuildRootWidgetImpl(Injector& injector)
-        : injector_(injector.weak_from_this()),
-          urlResolver_(injector.inject<UrlResolver>()),
-          useCases_(injector.inject<UseCases>()) {}
-    WidgetPtr build(const ViewId& hostId, const ZTCaseResponse& response) const override {
-        std::shared_ptr<Injector> injector = injector_.lock();
-        if (!injector)
-            failInjectorGone();
-        widgets::WidgetEnvironment environment;
-        environment.hostId = hostId;
-        // Widget numbers are unique across every tree of the application.
-        environment.ids = injector->idValueFactory();
-        environment.skyramp = injector->skyramp();
-        environment.log = [](widgets::LogLevel level, std::string_view tag,
-                             std::string_view message) {
-            if (level != widgets::LogLevel::Debug)
-                Logger::companion().warn(std::string(tag), std::string(message));
-        };
-        std::shared_ptr<UrlResolver> urlResolver = urlResolver_.get();
-        environment.caseUrl = [urlResolver](const std::string& caseId) {
-            std::optional<URL> url = urlResolver->semanticUrlForOpenWorkByHandle(caseId);
-            return url ? url->absoluteString() : std::string();
-        };
-        std::shared_ptr<ResolveEnvProperty> resolveEnv = useCases_->common().resolveEnvProperty();
-        environment.resolveEnvProperty = [resolveEnv](std::string_view property) {
-            return resolveEnv->invoke(property);
-        };
-        auto visitor =
-            widgets::WidgetVisitor::build(environment, std::make_shared<ZTCaseResponse>(response));
-        return view::buildWidgetTree(*injector, *visitor->visitRoot());
-    }
-
-  private:
-    std::weak_ptr<Injector> injector_;
-    Injected<UrlResolver> urlResolver_;
-    Injected<UseCases> useCases_;
-};
-
-// The headers carry their title until their actions and delegates are built.
-class HeaderBuilder {
-  public:
-    explicit HeaderBuilder(Injector& injector) : injector_(injector.weak_from_this()) {}
-
-  protected:
-    HeaderWidgetPtr header(const ViewId& hostId, bool backAvailable, std::string title) const {
-        std::shared_ptr<Injector> injector = injector_.lock();
-        if (!injector)
-            failInjectorGone();
-        auto state = std::make_shared<view::HeaderState>();
-        state->backAvailable = backAvailable;
-        state->title = std::move(title);
-        return std::static_pointer_cast<view::HeaderWidget>(
-            view::makeStandaloneWidget(*injector, hostId, std::move(state)));
-    }
-
-  private:
-    std::weak_ptr<Injector> injector_;
-};
-
-class BuildCaseHeaderImpl final : public BuildCaseHeader, HeaderBuilder {
-  public:
-    using HeaderBuilder::HeaderBuilder;
-    HeaderWidgetPtr invoke(const ViewId& hostId, const std::string& title,
-                           const ZTCaseResponse&) const override {
-        return header(hostId, !hostId.isRoot(), title);
-    }
-};
-
-class BuildEmptyHeaderImpl final : public BuildEmptyHeader, HeaderBuilder {
-  public:
-    using HeaderBuilder::HeaderBuilder;
-    HeaderWidgetPtr invoke(const ViewId& hostId) const override {
-        return header(hostId, !hostId.isRoot(), "");
-    }
-};
-
-class BuildAssignmentFormHeaderImpl final : public BuildAssignmentFormHeader, HeaderBuilder {
-  public:
-    using HeaderBuilder::HeaderBuilder;
-    HeaderWidgetPtr invoke(const ViewId& hostId, const std::string&, const ZTCaseResponse&,
-                           const Assignment& assignment) const override {
-        return header(hostId, true, assignment.name.value_or(""));
-    }
-};
-
-class BuildCaseFormHeaderImpl final : public BuildCaseFormHeader, HeaderBuilder {
-  public:
-    using HeaderBuilder::HeaderBuilder;
-    HeaderWidgetPtr invoke(const ViewId& hostId, const std::string&,
-                           const FormActionCaseWide& target, const ZTCaseResponse&) const override {
-        return header(hostId, true, target.name);
-    }
-};
-
-class BuildSearchImpl final : public BuildSearch {
-  public:
-    explicit BuildSearchImpl(Injector& injector) : injector_(injector.weak_from_this()) {}
-    Task<WidgetPtr> invoke(ViewId hostId,
-                           std::vector<BootstrapConfiguration::CaseType> caseTypes) const override {
-        std::shared_ptr<Injector> injector = injector_.lock();
-        if (!injector)
-            failInjectorGone();
-        auto state = std::make_shared<view::SearchViewState>();
-        state->filters.caseTypes = std::move(caseTypes);
-        co_return view::makeStandaloneWidget(*injector, hostId, std::move(state));
-    }
-
-  private:
-    std::weak_ptr<Injector> injector_;
-};
+// The factory of a use case that needs nothing of the Injector.
+template <class Interface, class Impl>
+std::function<std::shared_ptr<Interface>(Injector&)> plain() {
+    return [](Injector&) -> std::shared_ptr<Interface> { return std::make_shared<Impl>(); };
+}
 
 }  // namespace
 
 UseCaseFactories engineUseCaseFactories() {
-    UseCaseFactories factories;
-    factories.fetchCaseSkyramp = [](Injector& injector) -> std::shared_ptr<FetchCase> {
-        return std::make_shared<FetchCaseSkyramp>(injector);
+    UseCaseFactories f;
+    // The widget host's.
+    f.buildAssignmentFormHeader = made<BuildAssignmentFormHeader, BuildAssignmentFormHeaderImpl>();
+    f.buildCaseFormHeader = made<BuildCaseFormHeader, BuildCaseFormHeaderImpl>();
+    f.buildCaseHeader = made<BuildCaseHeader, BuildCaseHeaderImpl>();
+    f.buildEmptyHeader = made<BuildEmptyHeader, BuildEmptyHeaderImpl>();
+    f.buildRootWidget = made<BuildRootWidget, BuildRootWidgetImpl>();
+    f.processExpression = plain<ProcessExpression, ProcessExpressionImpl>();
+    f.reconcileWidgets = made<ReconcileWidgets, ReconcileWidgetsImpl>();
+    // The widgets'.
+    f.downloadAttachment = made<DownloadAttachment, DownloadAttachmentImpl>();
+    f.fetchCaseView = made<FetchCaseView, FetchCaseViewImpl>();
+    f.fetchDatapage = made<FetchDatapage, FetchDatapageImpl>();
+    f.fetchDeferLoad = [] {
+        return std::shared_ptr<FetchDeferLoad>(std::make_shared<FetchDeferLoadImpl>());
     };
-    factories.fetchCaseAurivo = [](Injector& injector) -> std::shared_ptr<FetchCase> {
-        return std::make_shared<FetchCaseAurivo>(injector);
+    f.fetchFilteredDatapage = made<FetchFilteredDatapage, FetchFilteredDatapageImpl>();
+    f.fetchFollowedIds = made<FetchFollowedIds, FetchFollowedIdsImpl>();
+    f.fetchMetadata = made<FetchMetadata, FetchMetadataImpl>();
+    f.fetchOperatorDetailsSkyramp = made<FetchOperatorDetails, FetchOperatorDetailsSkyramp>();
+    f.fetchOperatorDetailsAurivo = made<FetchOperatorDetails, FetchOperatorDetailsAurivo>();
+    f.fetchSingleItemDatapage = made<FetchSingleItemDatapage, FetchSingleItemDatapageImpl>();
+    f.multiRecordCreateRecord = made<MultiRecordCreateRecord, MultiRecordCreateRecordImpl>();
+    f.parseInitialSimpleTableSelectRecords =
+        made<ParseInitialSimpleTableSelectRecords, ParseInitialSimpleTableSelectRecordsImpl>();
+    f.parseListItems = made<ParseListItems, ParseListItemsImpl>();
+    f.parseRecords = made<ParseRecords, ParseRecordsImpl>();
+    f.parseSelectableOption = plain<ParseSelectableOption, ParseSelectableOptionImpl>();
+    f.refreshFromPage = plain<RefreshFromPage, RefreshFromPageImpl>();
+    f.searchResult = made<SearchResult, SearchResultImpl>();
+    f.uploadAttachment = made<UploadAttachment, UploadAttachmentImpl>();
+    // The shared ones.
+    f.buildSearch = made<BuildSearch, BuildSearchImpl>();
+    f.buildWidget = made<BuildWidget, BuildWidgetImpl>();
+    f.fetchCaseSkyramp = made<FetchCase, FetchCaseSkyramp>();
+    f.fetchCaseAurivo = made<FetchCase, FetchCaseAurivo>();
+    f.fetchPage = made<FetchPage, FetchPageImpl>();
+    f.parseWidget = made<ParseWidget, ParseWidgetImpl>();
+    f.resolveEnvProperty = made<ResolveEnvProperty, ResolveEnvPropertyImpl>();
+    f.toggleFollowSkyramp = made<ToggleFollow, ToggleFollowSkyramp>();
+    f.toggleFollowAurivo = made<ToggleFollow, ToggleFollowAurivo>();
+    f.validateWidgets = [] {
+        return std::shared_ptr<ValidateWidgets>(std::make_shared<ValidateWidgetsImpl>());
     };
-    factories.fetchCaseView = [](Injector& injector) -> std::shared_ptr<FetchCaseView> {
-        return std::make_shared<FetchCaseViewImpl>(injector);
-    };
-    factories.fetchPage = [](Injector& injector) -> std::shared_ptr<FetchPage> {
-        return std::make_shared<FetchPageImpl>(injector);
-    };
-    factories.fetchDatapage = [](Injector& injector) -> std::shared_ptr<FetchDatapage> {
-        return std::make_shared<FetchDatapageImpl>(injector);
-    };
-    factories.fetchMetadata = [](Injector& injector) -> std::shared_ptr<FetchMetadata> {
-        return std::make_shared<FetchMetadataImpl>(injector);
-    };
-    factories.resolveEnvProperty = [](Injector& injector) -> std::shared_ptr<ResolveEnvProperty> {
-        return std::make_shared<ResolveEnvPropertyImpl>(injector);
-    };
-    factories.refresh = [](Injector& injector) -> std::shared_ptr<Refresh> {
-        return std::make_shared<RefreshImpl>(injector);
-    };
-    factories.validateWidgets = []() -> std::shared_ptr<ValidateWidgets> {
-        return std::make_shared<ValidateWidgetsImpl>();
-    };
-    factories.downloadAttachment = [](Injector& injector) -> std::shared_ptr<DownloadAttachment> {
-        return std::make_shared<DownloadAttachmentImpl>(injector.inject<ZTClient>());
-    };
-    factories.buildRootWidget = [](Injector& injector) -> std::shared_ptr<BuildRootWidget> {
-        return std::make_shared<BuildRootWidgetImpl>(injector);
-    };
-    factories.buildCaseHeader = [](Injector& injector) -> std::shared_ptr<BuildCaseHeader> {
-        return std::make_shared<BuildCaseHeaderImpl>(injector);
-    };
-    factories.buildEmptyHeader = [](Injector& injector) -> std::shared_ptr<BuildEmptyHeader> {
-        return std::make_shared<BuildEmptyHeaderImpl>(injector);
-    };
-    factories.buildAssignmentFormHeader =
-        [](Injector& injector) -> std::shared_ptr<BuildAssignmentFormHeader> {
-        return std::make_shared<BuildAssignmentFormHeaderImpl>(injector);
-    };
-    factories.buildCaseFormHeader = [](Injector& injector) -> std::shared_ptr<BuildCaseFormHeader> {
-        return std::make_shared<BuildCaseFormHeaderImpl>(injector);
-    };
-    factories.buildSearch = [](Injector& injector) -> std::shared_ptr<BuildSearch> {
-        return std::make_shared<BuildSearchImpl>(injector);
-    };
-    return factories;
+    // The form's.
+    f.refresh = made<Refresh, RefreshImpl>();
+    return f;
 }
 
 }  // namespace orvane

@@ -36,13 +36,6 @@ std::string parameterValue(const widgets::DataSourceParameter& parameter, const 
 
 }  // namespace
 
-std::size_t FetchDatapage::InvocationParams::hash() const {
-    std::size_t h = static_cast<std::uint32_t>(hashOf(dataPageName));
-    h = 31 * h + static_cast<std::uint32_t>(hashOf(parameters));
-    h = 31 * h + static_cast<std::uint32_t>(hashOf(query));
-    return 31 * h + static_cast<std::uint32_t>(hashOf(paging));
-}
-
 PageRef dataPageParameters(const widgets::DataSourceDefinition& definition, const WidgetPtr& widget,
                            const std::vector<ZTDataViewsMetadataResponse::Parameter>& metadata) {
     try {

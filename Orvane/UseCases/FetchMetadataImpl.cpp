@@ -7,6 +7,7 @@
 #include "Orvane/CaseClient/CaseApiErrors.h"
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Engine/Contract/ViewStateTypes.h"
+#include "Orvane/UseCases/DataPageQueries.h"
 
 namespace orvane {
 namespace {
@@ -40,16 +41,9 @@ bool remoteFilteringPossible(const ZTDataViewsMetadataResponse& metadata,
                              const widgets::DataSourceDefinition& definition) {
     if (!metadata.isQueryable)
         return false;
-    for (const std::string& name : definition.fieldsForDynamicFiltering) {
-        auto field = std::find_if(metadata.fields.begin(), metadata.fields.end(),
-                                  [&](const auto& f) { return f.fieldID == name; });
-        const view::DataType type = field == metadata.fields.end()
-                                        ? view::DataType::TEXT
-                                        : view::dataTypeFromRaw(field->dataType);
-        if (type == view::DataType::TEXT)
-            return true;
-    }
-    return false;
+    return std::any_of(
+        definition.fieldsForDynamicFiltering.begin(), definition.fieldsForDynamicFiltering.end(),
+        [&](const std::string& name) { return textProperty(dataTypeFor(metadata.fields, name)); });
 }
 
 std::optional<FetchMetadata::Result> FetchMetadataImpl::fromDefinition(
@@ -75,7 +69,12 @@ FetchMetadata::Result FetchMetadataImpl::toResult(const ZTDataViewsMetadataRespo
 }
 
 std::shared_ptr<FetchMetadataImpl::Store> FetchMetadataImpl::store() const {
-    std::shared_ptr<const void> configuration = context_->applicationShell()->bootstrapConfig();
+    std::shared_ptr<const void> configuration;
+    try {
+        configuration = context_->applicationShell()->bootstrapConfig();
+    } catch (const IllegalStateException&) {
+        // Before the first bootstrap the store serves as the one of no configuration.
+    }
     std::lock_guard lock(mutex_);
     if (!store_ || storeConfiguration_ != configuration) {
         store_ = std::make_shared<Store>();

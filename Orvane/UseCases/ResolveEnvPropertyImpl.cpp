@@ -21,6 +21,16 @@ std::string_view toString(EnvPropertyKey key) {
     return kEnvPropertyNames.at(static_cast<std::size_t>(key));
 }
 
+const std::vector<EnvPropertyKey>& envPropertyKeys() {
+    static const std::vector<EnvPropertyKey> keys = [] {
+        std::vector<EnvPropertyKey> all;
+        for (std::size_t i = 0; i < kEnvPropertyNames.size(); ++i)
+            all.push_back(static_cast<EnvPropertyKey>(i));
+        return all;
+    }();
+    return keys;
+}
+
 EnvPropertyKey envPropertyKeyOf(std::string_view name) {
     for (std::size_t i = 0; i < kEnvPropertyNames.size(); ++i)
         if (kEnvPropertyNames[i] == name)

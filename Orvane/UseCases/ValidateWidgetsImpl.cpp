@@ -48,7 +48,7 @@ bool ValidateWidgetsImpl::holdsValue(const view::Widget& widget,
             if (std::holds_alternative<view::AttachmentState::Error>(attachment.status)) {
                 // Filled when the file is on the server: an upload's id, or a value that is no
                 // local file.
-                const auto& sub = widget.viewModel()->internalState().attachment;
+                const auto& sub = std::as_const(*widget.viewModel()).internalState().attachment;
                 return (sub && !sub->fileId.empty()) ||
                        (!attachment.value.empty() && attachment.filePath.empty());
             }

@@ -8,6 +8,7 @@
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/StateCopies.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Orvane/WidgetModel/WidgetQueries.h"
 
 namespace orvane::view {
 
@@ -18,14 +19,6 @@ const ContainerWidgetState& containerOf(const WidgetStatePtr& state) {
     if (!container)
         throw IllegalStateException("A container delegate serves container states only");
     return *container;
-}
-
-std::vector<IdRef> idsOf(const std::vector<WidgetPtr>& widgets) {
-    std::vector<IdRef> ids;
-    ids.reserve(widgets.size());
-    for (const WidgetPtr& widget : widgets)
-        ids.push_back(widget->id());
-    return ids;
 }
 
 // Destroys the view models of `widgets` that `kept` does not hold, with their whole subtrees.

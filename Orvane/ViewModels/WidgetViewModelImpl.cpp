@@ -187,11 +187,12 @@ WidgetPtr buildWidgetTree(Injector& injector, const widgets::WidgetTree& tree,
         WidgetViewModelImpl::fromTree(injector, tree, std::move(parentId), std::move(children)));
 }
 
-WidgetPtr makeStandaloneWidget(Injector& injector, const ViewId& hostId, WidgetStatePtr state) {
+WidgetPtr makeStandaloneWidget(Injector& injector, const ViewId& hostId, WidgetStatePtr state,
+                               std::vector<DelegatePtr> delegates) {
     IdRef id = IdRef::make<WidgetId>(AdapterViewId(hostId), injector.idValueFactory()->next());
     return makeWidget(std::make_shared<WidgetViewModelImpl>(
         injector, std::move(id), std::nullopt, WidgetInternalState{}, std::move(state),
-        std::vector<DelegatePtr>{}, std::vector<WidgetPtr>{}));
+        std::move(delegates), std::vector<WidgetPtr>{}));
 }
 
 }  // namespace orvane::view

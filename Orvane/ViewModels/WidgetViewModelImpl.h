@@ -91,8 +91,9 @@ class WidgetViewModelImpl final : public ViewModelImpl<WidgetState>, public Widg
 WidgetPtr buildWidgetTree(Injector& injector, const widgets::WidgetTree& tree,
                           std::optional<IdRef> parentId = std::nullopt);
 
-// A widget whose view model takes no intents (a header or search screen the engine shows before
-// their delegates handle anything), hosted by `hostId`.
-WidgetPtr makeStandaloneWidget(Injector& injector, const ViewId& hostId, WidgetStatePtr state);
+// A widget of one node (a header, the search screen), hosted by `hostId`, with the next id of the
+// application, no parent, an empty internal state and `delegates`.
+WidgetPtr makeStandaloneWidget(Injector& injector, const ViewId& hostId, WidgetStatePtr state,
+                               std::vector<DelegatePtr> delegates = {});
 
 }  // namespace orvane::view

@@ -1,5 +1,7 @@
 #include "Orvane/WidgetModel/Widget.h"
 
+#include <algorithm>
+
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Metadata/Views.h"
 #include "Orvane/Runtime/Exceptions.h"
@@ -304,7 +306,16 @@ std::shared_ptr<ListItemWidget> ListViewWidget::item(const IdRef& id) const {
 std::vector<WidgetPtr> ListViewWidget::records() const {
     std::vector<WidgetPtr> found;
     auto self = std::const_pointer_cast<Widget>(shared_from_this());
+    std::shared_ptr<const std::vector<WidgetPtr>> children = viewModel()->children();
     for (const IdRef& id : state()->items) {
+        auto item = std::find_if(children->begin(), children->end(),
+                                 [&id](const WidgetPtr& child) { return child->id() == id; });
+        // An item has an id of its own: its record is its content.
+        if (item != children->end() && (*item)->kind() == WidgetKind::ListItem) {
+            if (WidgetPtr content = static_cast<const ListItemWidget&>(**item).content())
+                found.push_back(std::move(content));
+            continue;
+        }
         WidgetPtr record = firstOrNull(self, [&id](const Widget& widget) {
             return widget.id() == id && widget.kind() != WidgetKind::ListItem;
         });

@@ -291,7 +291,8 @@ class ListViewWidget final : public KindWidget<Widget, ListViewState> {
     std::vector<std::shared_ptr<ListItemWidget>> items() const;
     // TypeCastException when the child is not a list item.
     std::shared_ptr<ListItemWidget> item(const IdRef& id) const;
-    // For each item id, the first widget of the list's walk with that id that is not a list item.
+    // For each item id, the item's content (the widget of the list's walk with that id that is
+    // not a list item, where an item shares its content's id).
     std::vector<WidgetPtr> records() const;
     std::vector<WidgetPtr> itemsWidgets() const { return records(); }
 };

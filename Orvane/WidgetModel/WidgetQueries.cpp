@@ -148,6 +148,14 @@ std::vector<WidgetPtr> findAll(const WidgetPtr& root, const std::vector<IdRef>& 
     });
 }
 
+std::vector<IdRef> idsOf(const std::vector<WidgetPtr>& widgets) {
+    std::vector<IdRef> ids;
+    ids.reserve(widgets.size());
+    for (const WidgetPtr& widget : widgets)
+        ids.push_back(widget->id());
+    return ids;
+}
+
 WidgetSearch forArgument(const WidgetPtr& root, const widgets::Expression& expression,
                          const std::string& argumentName) {
     const std::string& contextPath = expression.contextPath();

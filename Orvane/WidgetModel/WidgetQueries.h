@@ -55,6 +55,9 @@ class WidgetSearch {
     std::vector<Frame> stack_;
 };
 
+// The widgets' ids, in order.
+std::vector<IdRef> idsOf(const std::vector<WidgetPtr>& widgets);
+
 // The first widget of the full walk that satisfies `predicate`; NoSuchElementException "Sequence
 // is empty." when none does.
 WidgetPtr first(const WidgetPtr& root, const WidgetPredicate& predicate);

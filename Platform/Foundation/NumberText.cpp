@@ -37,3 +37,17 @@ std::optional<double> parseDouble(std::string_view text) {
         return std::nullopt;
     return parsed->value;
 }
+
+std::optional<std::int32_t> parseDecimalInt32(std::string_view text) {
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus)
+        text.remove_prefix(1);
+    // One sign at most.
+    if (text.empty() || (plus && text.front() == '-'))
+        return std::nullopt;
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}

@@ -4,6 +4,7 @@
 // into 0.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -20,3 +21,7 @@ std::optional<ParsedDouble> parseDoublePrefix(std::string_view text);
 // The whole text as a double, with the range handled as above; nothing when it is not exactly one
 // number.
 std::optional<double> parseDouble(std::string_view text);
+
+// The whole text as a signed 32-bit integer: an optional "+" or "-", then decimal digits and
+// nothing else. Nothing for any other text, or for a number outside the range.
+std::optional<std::int32_t> parseDecimalInt32(std::string_view text);

@@ -419,6 +419,10 @@ void URLSession::getAllTasks(
         for (const auto& [identifier, task] : impl_->tasks)
             tasks.push_back(task);
     }
+    // A task whose completion is being delivered is still in the table until its delegate
+    // returns; it is completed, and listing it would let a caller take it for a running one.
+    std::erase_if(
+        tasks, [](const auto& task) { return task->state() == URLSessionTask::State::completed; });
     auto handler = std::make_shared<decltype(completion)>(std::move(completion));
     postToDelegate(*this,
                    [handler, tasks = std::move(tasks)](URLSessionDelegate*) { (*handler)(tasks); });

@@ -33,8 +33,11 @@ FormModelSources FormResponseConversions::sources(const FormHostPtr& host) const
     std::shared_ptr<const WidgetHost> widgetHost = widgetHost_;
     sources.rootWidget = [useCases, widgetHost](const ZTCaseResponse& response) {
         std::shared_ptr<BuildRootWidget> build = useCases->widgetHost().buildRootWidget();
-        return widgetHost->widget(
-            [build, response] { return build->build(FORM_VIEW_ID, response); });
+        return widgetHost->widget([build, response, widgetHost] {
+            BuildWidget::Result built = syncWait(build->invoke(FORM_VIEW_ID, response));
+            widgetHost->remember(built.rootWidget, std::move(built.dependencies));
+            return built.rootWidget;
+        });
     };
     return sources;
 }

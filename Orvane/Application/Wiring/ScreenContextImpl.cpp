@@ -42,6 +42,18 @@ Task<FormConfiguration> widened(Task<FormConfigurationLoaded> loaded) {
     co_return co_await std::move(loaded);
 }
 
+// Merges a refreshed case into the form's tree, which keeps the merged graph.
+Task<void> mergeRefresh(std::shared_ptr<ReconcileWidgets> reconcile,
+                        std::shared_ptr<const WidgetHost> widgetHost, ViewId viewId,
+                        ZTCaseResponse response, WidgetPtr root) {
+    view::ValueDependencies graph = widgetHost->dependencies(root);
+    Task<std::optional<ReconcileWidgets::Result>> merging =
+        reconcile->invoke(std::move(viewId), std::move(response), root, std::move(graph));
+    std::optional<ReconcileWidgets::Result> merged = co_await std::move(merging);
+    if (merged)
+        widgetHost->remember(root, std::move(merged->dependencies));
+}
+
 }  // namespace
 
 AdvanceTask::Params toRepositoryParams(const FormTaskAdvance::Params& params) {
@@ -159,8 +171,11 @@ Task<WidgetPtr> ScreenContextImpl::buildSearch(
 }
 
 Task<WidgetPtr> ScreenContextImpl::buildRootWidget(ViewId viewId, ZTCaseResponse response) {
-    return context_->useCases()->widgetHost().buildRootWidget()->invoke(std::move(viewId),
-                                                                        std::move(response));
+    std::shared_ptr<BuildRootWidget> build = context_->useCases()->widgetHost().buildRootWidget();
+    Task<BuildWidget::Result> building = build->invoke(std::move(viewId), std::move(response));
+    BuildWidget::Result built = co_await std::move(building);
+    widgetHost_->remember(built.rootWidget, std::move(built.dependencies));
+    co_return std::move(built.rootWidget);
 }
 
 HeaderWidgetPtr ScreenContextImpl::buildCaseHeader(const ViewId& viewId, const std::string& title,
@@ -233,9 +248,29 @@ void ScreenContextImpl::reloadWidgetHost(const ViewId& viewId) {
         engine->sendTask(ready->initTask());
 }
 
-void ScreenContextImpl::applyRefresh(const ViewId& viewId, ZTCaseResponse) {
-    if (auto form = std::dynamic_pointer_cast<FormEngine>(attached(viewId)))
+void ScreenContextImpl::applyRefresh(const ViewId& viewId, ZTCaseResponse response) {
+    auto form = std::dynamic_pointer_cast<FormEngine>(attached(viewId));
+    if (!form)
+        return;
+    auto ready = std::dynamic_pointer_cast<FormModelReady>(form->state());
+    WidgetPtr root = ready ? ready->rootWidget() : nullptr;
+    if (!root) {
         form->sendTask(FormTaskRefreshFinished{});
+        return;
+    }
+    std::shared_ptr<ReconcileWidgets> reconcile =
+        context_->useCases()->widgetHost().reconcileWidgets();
+    std::weak_ptr<FormEngine> weak = form;
+    detail::startDetached(mergeRefresh(reconcile, widgetHost_, viewId, std::move(response), root),
+                          TaskContext{}, [weak](detail::Outcome<void> outcome) {
+                              if (outcome.error && !isCancellation(outcome.error))
+                                  Logger::companion().warn(kScreenContextTag,
+                                                           "The refreshed case was not merged",
+                                                           capture(outcome.error));
+                              // The form goes on whether or not the merge succeeded.
+                              if (auto engine = weak.lock())
+                                  engine->sendTask(FormTaskRefreshFinished{});
+                          });
 }
 
 void ScreenContextImpl::setRemoteValidationError(const FormModelReady& form,

@@ -1,6 +1,8 @@
 #include "Orvane/Application/Wiring/WidgetHost.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 
 #include "Orvane/Host/OrvaneException.h"
@@ -57,6 +59,32 @@ WidgetPtr WidgetHost::widget(std::function<WidgetPtr()> build) const {
     if (pending->failure)
         std::rethrow_exception(pending->failure);
     return pending->widget;
+}
+
+void WidgetHost::remember(const WidgetPtr& root, view::ValueDependencies dependencies) const {
+    std::vector<std::pair<std::weak_ptr<view::Widget>, view::ValueDependencies>> gone;
+    std::lock_guard lock(mutex_);
+    // Graphs of trees that are gone are destroyed after the lock is released.
+    auto expired = std::stable_partition(graphs_.begin(), graphs_.end(),
+                                         [](const auto& entry) { return !entry.first.expired(); });
+    std::move(expired, graphs_.end(), std::back_inserter(gone));
+    graphs_.erase(expired, graphs_.end());
+    for (auto& [widget, graph] : graphs_) {
+        if (widget.lock() == root) {
+            std::swap(graph, dependencies);
+            return;
+        }
+    }
+    graphs_.emplace_back(root, std::move(dependencies));
+}
+
+view::ValueDependencies WidgetHost::dependencies(const WidgetPtr& root) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [widget, graph] : graphs_) {
+        if (widget.lock() == root)
+            return graph;
+    }
+    return {};
 }
 
 }  // namespace orvane

@@ -1,6 +1,9 @@
 #include "Orvane/Engine/Widget/ValueDependencies.h"
 
+#include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Orvane/Model/Record.h"
@@ -212,6 +215,10 @@ ValueDependencies ValueDependencies::plus(const ValueDependencies& other) const 
 }
 
 ValueDependencies ValueDependencies::minus(const IdSet& ids) const {
+    return minusAll(std::unordered_set<IdRef>(ids.begin(), ids.end()));
+}
+
+ValueDependencies ValueDependencies::minusAll(const std::unordered_set<IdRef>& ids) const {
     auto removed = [&ids](const IdRef& id) { return ids.contains(id); };
     auto kept = [&ids](const IdRef& id) { return !ids.contains(id); };
     auto never = [](const std::string&) { return false; };
@@ -256,8 +263,8 @@ ValueDependencies ValueDependencies::replaceKeyOnly(const IdMapping& mapping) co
 ValueDependencies ValueDependencies::replaceAll(const IdMapping& mapping) const {
     auto r = [&mapping](const IdRef& id) { return replaced(mapping, id); };
     ValueDependencies out = *this;
-    for (const auto& [from, to] : mapping) {
-        auto step = [&](const IdRef& id) { return id == from ? to : id; };
+    // The three set-valued widget maps with every id passed through `step`.
+    auto replaceSets = [&out](const auto& step) {
         auto idSets = [&](const IdRef& key, const IdSet& set) {
             return std::pair(step(key), mapped(set, step));
         };
@@ -270,6 +277,22 @@ ValueDependencies ValueDependencies::replaceAll(const IdMapping& mapping) const 
                                      return dependency;
                                  }));
             });
+    };
+    // When no target is itself replaced, one entry at a time is all entries at once: one pass.
+    std::unordered_map<IdRef, IdRef> atOnce;
+    for (const auto& [from, to] : mapping)
+        atOnce.emplace(from, to);
+    const bool chained = std::any_of(mapping.begin(), mapping.end(), [&](const auto& entry) {
+        return atOnce.contains(entry.second);
+    });
+    if (!chained && !mapping.empty()) {
+        replaceSets([&atOnce](const IdRef& id) {
+            auto found = atOnce.find(id);
+            return found == atOnce.end() ? id : found->second;
+        });
+    } else if (chained) {
+        for (const auto& [from, to] : mapping)
+            replaceSets([&](const IdRef& id) { return id == from ? to : id; });
     }
     out.whenConditions =
         rebuilt(whenConditions, [&](const std::string& key, const OrderedSet<WhenDependency>& set) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "Orvane/Engine/Widget/ViewIds.h"
 #include "Orvane/Model/OrderedMap.h"
@@ -69,6 +70,8 @@ struct ValueDependencies {
     ValueDependencies plus(const ValueDependencies& other) const;
     // The graph without the given widgets.
     ValueDependencies minus(const IdSet& ids) const;
+    // The same for a hashed set, for many ids.
+    ValueDependencies minusAll(const std::unordered_set<IdRef>& ids) const;
     // Ids replaced where they are keys (and in `duplicated` and `dangling`).
     ValueDependencies replaceKeyOnly(const IdMapping& mapping) const;
     // Ids replaced everywhere; in the three set-valued widget maps one mapping entry at a time.

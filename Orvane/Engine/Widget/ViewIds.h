@@ -83,3 +83,11 @@ class WidgetId final : public Id {
 };
 
 }  // namespace orvane::view
+
+// Hashed containers of ids use the ids' own hash.
+template <>
+struct std::hash<orvane::view::IdRef> {
+    std::size_t operator()(const orvane::view::IdRef& id) const noexcept {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(id.hashCode()));
+    }
+};

@@ -206,13 +206,19 @@ class EngineWiringIntegration : public VeltraTest {
     }
     // Creates a case whose review form shows `children` (view elements, JSON) and waits for the
     // form; null when it never came.
-    std::shared_ptr<FormModelReady> openCreatedForm(const std::string& children) {
+    // The case with its review's form of `children`, whose fields the server places in the
+    // case's content.
+    static std::string reviewDocument(const std::string& children) {
         std::string document = CaseApiServerModule::fixture("case.json");
         replaceAll(document, "\"ratio\": 1.50, \"big\": 1E+2}, \"children\": []",
                    "\"ratio\": 1.50, \"big\": 1E+2}, \"children\": " + children);
-        // The case goes on with its review, whose fields the server places in the case's content.
         replaceAll(document, "ASSIGN-WORKLIST O-1001!NEXT", "ASSIGN-WORKLIST O-1001!REVIEW_FLOW");
         replaceAll(document, "\"context\": null", "\"context\": \"caseInfo.content\"");
+        return document;
+    }
+
+    std::shared_ptr<FormModelReady> openCreatedForm(const std::string& children) {
+        std::string document = reviewDocument(children);
         CaseApiServerModule::Answer created{201,
                                             document,
                                             {{"Content-Type", "application/json"},
@@ -456,6 +462,30 @@ TEST_F(EngineWiringIntegration, ARefreshSendsTheVisibleFieldsToTheRefreshEndpoin
     EXPECT_EQ(content->asObject().find("Hidden"), nullptr) << requests[0].body;
     // Nothing was submitted.
     EXPECT_TRUE(server.requests("PATCH", caseApi->apiPath() + kReview).empty());
+}
+
+// The refreshed case merges into the form on screen: what the user typed stays, the fields nobody
+// edits take the server's values.
+TEST_F(EngineWiringIntegration, ARefreshedCaseReachesTheFieldsNobodyEdits) {
+    auto form = openCreatedForm(kShownReadOnlyAndHidden);
+    ASSERT_NE(form, nullptr) << problems();
+    auto note = fieldNamed(*form, "Note");
+    auto shown = fieldNamed(*form, "Shown");
+    ASSERT_TRUE(note && shown);
+    note->focus();
+    note->setValue("Typed");
+    std::string refreshed = reviewDocument(kShownReadOnlyAndHidden);
+    replaceAll(refreshed, "\"Note\": null",
+               "\"Note\": \"From the server\", \"Shown\": \"Computed\"");
+    caseApi->setAnswer("PATCH", std::string(kReview) + "/refresh", {200, refreshed, {}});
+
+    views->form->dispatch(FormTaskRefresh{});
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shown->state()->value == "Computed"; }))
+        << problems();
+    drainMainQueue();
+    EXPECT_EQ(note->state()->value, "Typed");
+    // The live widgets stayed.
+    EXPECT_EQ(fieldNamed(*form, "Note"), note);
 }
 
 TEST_F(EngineWiringIntegration, RequiredFieldsLeftEmptyStopTheSubmit) {

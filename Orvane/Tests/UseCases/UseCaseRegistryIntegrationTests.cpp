@@ -18,8 +18,11 @@
 #include "Orvane/Tests/Application/StackBinderDoubles.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
+#include "Orvane/Tests/UseCases/RegistryFixture.h"
+#include "Orvane/UseCases/CaseFetching.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/UseCases/FetchMetadataImpl.h"
+#include "Orvane/UseCases/ServerUseCases.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
@@ -27,119 +30,8 @@
 namespace orvane {
 namespace {
 
-using testing::ManualExecutors;
-
-// A task started on the test thread, to be waited for (bounded) or cancelled later.
-template <class T>
-class Started {
-  public:
-    explicit Started(Task<T> task) : state_(std::make_shared<State>()) {
-        detail::startDetached(std::move(task), TaskContext{nullptr, stop_.get_token()},
-                              [state = state_](detail::Outcome<T> outcome) {
-                                  std::lock_guard lock(state->mutex);
-                                  state->outcome.emplace(std::move(outcome));
-                                  state->ended.notify_all();
-                              });
-    }
-    void cancel() { stop_.request_stop(); }
-    T get() {
-        std::unique_lock lock(state_->mutex);
-        EXPECT_TRUE(state_->ended.wait_for(lock, kTestWaitLimit,
-                                           [&] { return state_->outcome.has_value(); }));
-        return state_->outcome->take();
-    }
-
-  private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable ended;
-        std::optional<detail::Outcome<T>> outcome;
-    };
-    std::shared_ptr<State> state_;
-    std::stop_source stop_;
-};
-
-class NoScreens final : public ViewFactory {
-  public:
-    std::shared_ptr<ApplicationShellView> applicationShellView() override { return nullptr; }
-    std::shared_ptr<ComposedView> composedView(const ViewId&) override { return nullptr; }
-    std::shared_ptr<FormView> formView() override { return nullptr; }
-};
-
-class UseCaseRegistry : public ::testing::Test {
-  protected:
-    UseCaseRegistry() { server.install(caseApi); }
-    ~UseCaseRegistry() override {
-        if (facade)
-            facade->onDestroy();
-        executors.drain();
-        setUncaughtErrorHandler(nullptr);
-        Logger::init(nullptr);
-    }
-
-    // The facade of either server mode over the local server; its registry is the one the
-    // screens read.
-    std::shared_ptr<UseCases> build(bool skyramp) {
-        FacadeOptions options;
-        options.executors = executors.controller();
-        options.main = executors.main;
-        OrvaneApplicationBuilder builder;
-        builder.logger(logger)
-            .views(std::make_shared<NoScreens>())
-            .authorizationHelper(std::make_shared<testing::FakeAuthorizationHelper>())
-            .engineOptions(std::move(options));
-        if (skyramp)
-            builder.skyramp(true)
-                .runtimeUrl(server.url(caseApi->appPath() + "/"))
-                .ztApiUrl(server.url(caseApi->appPath() + "/"));
-        else
-            builder.url(server.url("/kxweb")).appName("OrderApp").channelId("mobile");
-        facade = std::static_pointer_cast<OrvaneApplicationImpl>(builder.build());
-        return facade->injector()->inject<UseCases>().get();
-    }
-
-    void bootstrap() {
-        bool delivered = false;
-        facade->bootstrap([&](std::shared_ptr<const BootstrapConfiguration>) { delivered = true; });
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!delivered && std::chrono::steady_clock::now() < deadline) {
-            executors.drain();
-            std::this_thread::yield();
-        }
-        ASSERT_TRUE(delivered);
-    }
-
-    std::vector<RecordedRequest> caseApiRequests() const {
-        std::vector<RecordedRequest> requests;
-        for (RecordedRequest& request : server.requests())
-            if (request.path.starts_with(caseApi->apiPath())) {
-                request.path.erase(0, caseApi->apiPath().size());
-                requests.push_back(std::move(request));
-            }
-        return requests;
-    }
-
-    // Waits (bounded, in real time: the server answers on its own threads) until the server has
-    // `count` requests of `method` for `path` below the case API.
-    bool requestsReach(const std::string& method, const std::string& path, std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (server.requests(method, caseApi->apiPath() + path).size() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-    std::size_t requestCount(const std::string& method, const std::string& path) const {
-        return server.requests(method, caseApi->apiPath() + path).size();
-    }
-
-    LocalServer server;
-    std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
-    std::shared_ptr<testing::RecordingLogger> logger = std::make_shared<testing::RecordingLogger>();
-    ManualExecutors executors;
-    std::shared_ptr<OrvaneApplicationImpl> facade;
-};
+using testing::Started;
+using testing::UseCaseRegistry;
 
 TEST_F(UseCaseRegistry, ACaseIsReadTheWayItsServerModeReadsIt) {
     struct Case {
@@ -219,12 +111,40 @@ TEST_F(UseCaseRegistry, EnvironmentPropertiesComeFromTheCurrentBootstrap) {
     }
 }
 
-TEST_F(UseCaseRegistry, EveryMemberBuiltSoFarIsOneInstancePerRegistry) {
-    std::shared_ptr<UseCases> useCases = build(false);
-    EXPECT_EQ(useCases->common().fetchCase(), useCases->common().fetchCase());
-    EXPECT_EQ(useCases->form().refresh(), useCases->form().refresh());
-    EXPECT_EQ(useCases->common().validateWidgets(), useCases->common().validateWidgets());
-    EXPECT_EQ(useCases->widget().fetchCaseView(), useCases->widget().fetchCaseView());
+TEST_F(UseCaseRegistry, EveryMemberIsOneInstancePerRegistryAndTheModeChoosesThree) {
+    for (bool skyramp : {false, true}) {
+        SCOPED_TRACE(skyramp);
+        std::shared_ptr<UseCases> useCases = build(skyramp);
+#define ORVANE_EXPECT_MEMBER(group, Type, member)                 \
+    {                                                             \
+        std::shared_ptr<Type> first = useCases->group().member(); \
+        EXPECT_NE(first, nullptr) << #member;                     \
+        EXPECT_EQ(first, useCases->group().member()) << #member;  \
+    }
+#define ORVANE_EXPECT_WIDGET_HOST(Type, member, how) ORVANE_EXPECT_MEMBER(widgetHost, Type, member)
+#define ORVANE_EXPECT_WIDGET(Type, member, how) ORVANE_EXPECT_MEMBER(widget, Type, member)
+#define ORVANE_EXPECT_COMMON(Type, member, how) ORVANE_EXPECT_MEMBER(common, Type, member)
+#define ORVANE_EXPECT_FORM(Type, member, how) ORVANE_EXPECT_MEMBER(form, Type, member)
+        ORVANE_WIDGET_HOST_USE_CASES(ORVANE_EXPECT_WIDGET_HOST)
+        ORVANE_WIDGET_USE_CASES(ORVANE_EXPECT_WIDGET)
+        ORVANE_COMMON_USE_CASES(ORVANE_EXPECT_COMMON)
+        ORVANE_FORM_USE_CASES(ORVANE_EXPECT_FORM)
+#undef ORVANE_EXPECT_FORM
+#undef ORVANE_EXPECT_COMMON
+#undef ORVANE_EXPECT_WIDGET
+#undef ORVANE_EXPECT_WIDGET_HOST
+#undef ORVANE_EXPECT_MEMBER
+        EXPECT_EQ(dynamic_cast<FetchCaseSkyramp*>(useCases->common().fetchCase().get()) != nullptr,
+                  skyramp);
+        EXPECT_EQ(
+            dynamic_cast<ToggleFollowSkyramp*>(useCases->common().toggleFollow().get()) != nullptr,
+            skyramp);
+        EXPECT_EQ(dynamic_cast<FetchOperatorDetailsSkyramp*>(
+                      useCases->widget().fetchOperatorDetails().get()) != nullptr,
+                  skyramp);
+        facade->onDestroy();
+        facade.reset();
+    }
 }
 
 using Rows = FetchDatapage::Rows;
@@ -284,8 +204,9 @@ TEST_F(UseCaseRegistry, ADataSourcesParametersComeFromItsDefinitionOrNoRequestIs
     std::shared_ptr<UseCases> useCases = build(false);
     std::shared_ptr<FetchDatapage> fetch = useCases->widget().fetchDatapage();
     ZTCaseResponse response = test::awaitTask(useCases->common().fetchCase()->invoke("C-7"));
-    WidgetPtr root = useCases->widgetHost().buildRootWidget()->build(
-        ViewId::root(0, NavigationItemId{1}), response);
+    WidgetPtr root = test::awaitTask(useCases->widgetHost().buildRootWidget()->invoke(
+                                         ViewId::root(0, NavigationItemId{1}), response))
+                         .rootWidget;
     using Parameter = ZTDataViewsMetadataResponse::Parameter;
     struct Case {
         std::string what;
@@ -388,6 +309,33 @@ TEST_F(UseCaseRegistry, RemoteFilteringNeedsAQueryableViewAndATextFilterField) {
         EXPECT_EQ(remoteFilteringPossible(metadata, definition), c.possible)
             << c.queryable << " " << c.filterFields.size();
     }
+}
+
+TEST_F(UseCaseRegistry, ACaseWideRefreshGoesToItsLinkAndAStepRefreshSendsNothing) {
+    std::shared_ptr<Refresh> refresh = build(false)->form().refresh();
+    const std::string eTag = caseApi->currentETag();
+    FormTaskAdvance::BodyParams body;
+    body.insertOrAssign("qxSubmitOnly", "1");
+    test::awaitTask(refresh->invoke(
+        FormTaskAdvance::Case{eTag, "/cases/Q-1/actions/qxEdit/refresh?viewType=form", body}, {}));
+    auto requests = caseApiRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PATCH");
+    EXPECT_EQ(requests[0].path, "/cases/Q-1/actions/qxEdit/refresh");
+    // viewType=none is laid over the link's own.
+    EXPECT_EQ(requests[0].query, "viewType=none");
+    EXPECT_EQ(requests[0].header("If-Match"), eTag);
+    EXPECT_EQ(requests[0].body, R"({"content":{},"contextData":false})");
+
+    server.clearRequests();
+    try {
+        test::awaitTask(
+            refresh->invoke(FormTaskAdvance::NavigateToStep{eTag, "A-1", "previous", {}}, {}));
+        ADD_FAILURE() << "refreshed a step";
+    } catch (const IllegalStateException& e) {
+        EXPECT_STREQ(e.what(), "Refresh is not currently supported for NavigateToStep");
+    }
+    EXPECT_TRUE(caseApiRequests().empty());
 }
 
 }  // namespace

@@ -72,10 +72,12 @@ class RecordingApplication final : public view::ViewModelImpl<view::ApplicationS
 };
 
 struct WidgetHarness {
-    WidgetHarness() {
+    // `serverUrl` and `appName` name the case API the use cases reach.
+    explicit WidgetHarness(std::string serverUrl = "https://s.example/",
+                           std::string appName = "App") {
         injector = std::make_shared<Injector>(
-            "https://s.example/", "App", "Channel", false, false, std::nullopt, std::nullopt,
-            std::nullopt, nullptr, std::make_shared<FakeAuthorizationHelper>(), nullptr,
+            std::move(serverUrl), std::move(appName), "Channel", false, false, std::nullopt,
+            std::nullopt, std::nullopt, nullptr, authorization, nullptr,
             std::make_shared<ApplicationTaskSubject>(), lifecycle);
         injector->registerFactory<DispatcherProvider>([d = dispatchers] { return d; });
         host = std::make_shared<RecordingHost>(*injector);
@@ -138,6 +140,8 @@ struct WidgetHarness {
     }
 
     ViewId screen = ViewId::root(3, NavigationItemId{1});
+    std::shared_ptr<FakeAuthorizationHelper> authorization =
+        std::make_shared<FakeAuthorizationHelper>();
     std::shared_ptr<LifecycleImpl> lifecycle = std::make_shared<LifecycleImpl>();
     std::shared_ptr<ManualDispatchers> dispatchers = std::make_shared<ManualDispatchers>();
     std::shared_ptr<Injector> injector;

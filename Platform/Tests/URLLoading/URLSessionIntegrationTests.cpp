@@ -632,3 +632,38 @@ TEST_F(URLSessionIntegrationTest, HeadRequestsHaveNoBody) {
     EXPECT_TRUE(delegate_->data().empty());
     EXPECT_EQ(server_.lastRequest()->method, "HEAD");
 }
+
+namespace {
+
+// Lists the session's tasks from inside each completion.
+class ListingDelegate final : public RecordingDelegate {
+  public:
+    void didComplete(const SessionPtr& session, const TaskPtr& task,
+                     const ErrorPtr& error) override {
+        session->getAllTasks([this](std::vector<std::shared_ptr<URLSessionTask>> tasks) {
+            std::lock_guard lock(mutex);
+            listed = tasks.size();
+        });
+        RecordingDelegate::didComplete(session, task, error);
+    }
+    std::optional<std::size_t> listedTasks() const {
+        std::lock_guard lock(mutex);
+        return listed;
+    }
+
+  private:
+    mutable std::mutex mutex;
+    std::optional<std::size_t> listed;
+};
+
+}  // namespace
+
+TEST_F(URLSessionIntegrationTest, ATaskWhoseCompletionIsBeingDeliveredIsNoLongerListed) {
+    auto delegate = std::make_shared<ListingDelegate>();
+    auto session = URLSession::make(URLSessionConfiguration::ephemeralConfiguration(), delegate);
+    sessions_.push_back(session);
+    session->dataTask(url("/status/200"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate->listedTasks().has_value(); }));
+    EXPECT_EQ(delegate->listedTasks(), 0u);
+}

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/URLLoading/HTTPCookie.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "Platform/URLLoading/URLSessionTask.h"
@@ -143,6 +144,18 @@ VKTAuthenticationClaimsPtr VKTAuthenticationSession::claims() const {
 VKTAuthenticationTokensPtr VKTAuthenticationSession::tokens() const {
     std::lock_guard lock(mutex_);
     return tokens_;
+}
+
+std::vector<std::string> VKTAuthenticationSession::secrets() const {
+    // Short values ("1", "en") would mask ordinary words of the log.
+    constexpr std::size_t shortestSecretCookie = 8;
+    std::vector<std::string> secrets;
+    if (const auto current = tokens())
+        secrets = current->secrets();
+    for (const auto& cookie : HTTPCookieStorage::shared()->cookies())
+        if (cookie->value().size() >= shortestSecretCookie)
+            secrets.push_back(cookie->value());
+    return secrets;
 }
 
 std::optional<std::string> VKTAuthenticationSession::accessToken() const {

@@ -99,6 +99,9 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void setConfiguration(VKTAuthenticationConfigurationPtr configuration);
     VKTAuthenticationClaimsPtr claims() const;
     VKTAuthenticationTokensPtr tokens() const;
+    // What log text leaving the device must not hold (VKTRedactLogText): the tokens, and the
+    // values of the stored cookies long enough to be credentials. Any thread.
+    std::vector<std::string> secrets() const;
 
     // Main thread. A normal or anonymous login needs a configuration, which it freezes.
     void authenticate(Mode mode, AuthenticateCompletion completion);

@@ -34,6 +34,19 @@ VKTAuthenticationTokensPtr VKTAuthenticationTokens::decode(const boost::json::va
                                                            std::move(exchanged));
 }
 
+std::vector<std::string> VKTAuthenticationTokens::secrets() const {
+    std::vector<std::string> secrets;
+    for (const auto* response : {&original_, exchanged_ ? &*exchanged_ : nullptr}) {
+        if (!response)
+            continue;
+        secrets.push_back(response->accessToken);
+        for (const auto& token : {response->idToken, response->refreshToken})
+            if (token)
+                secrets.push_back(*token);
+    }
+    return secrets;
+}
+
 boost::json::value VKTAuthenticationTokens::encode() const {
     boost::json::object json;
     json["original"] = original_.encode();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "VeltraMobileSDK/Sources/Core/VKTAnyCodingValue.h"
 
@@ -39,6 +40,8 @@ class VKTAuthenticationTokens {
         return exchanged_ ? exchanged_->accessToken : original_.accessToken;
     }
     const std::optional<std::string>& refreshToken() const { return original_.refreshToken; }
+    // Every token of both answers: what log text leaving the device must not hold.
+    std::vector<std::string> secrets() const;
 
     static std::shared_ptr<const VKTAuthenticationTokens> decode(const boost::json::value& json);
     boost::json::value encode() const;

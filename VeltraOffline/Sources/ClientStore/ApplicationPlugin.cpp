@@ -30,21 +30,6 @@ HandlerTable& backgroundSessionCompletionHandlers() {
     return *table;
 }
 
-// Records a failure of the client store unless the logbook's mode leaves it out.
-bool clientStoreEventFilter(const std::string& mode, bool isFailure,
-                            const VKDAnalytics::EventData& data) {
-    if (!isFailure)
-        return false;
-    if (mode == "ALL_FAILURES")
-        return true;
-    if (mode != "ALL_BUT_NETWORK_FAILURES")
-        return false;
-    const auto code = data.find(VKDClientStoreAnalytics::Keys{}.errorCode);
-    return code == data.end() ||
-           code->second !=
-               std::to_string(static_cast<int>(VKDClientStoreErrorCode::networkFailure));
-}
-
 // The first failure ends the removal; a folder that cannot be checked counts as absent.
 void removeFolders(const std::vector<fs::path>& folders) {
     for (const auto& folder : folders) {
@@ -95,7 +80,7 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     VKTWebView::registerPluginClass<AnalyticsWebViewPlugin>();
     VKTWebView::registerPluginClass<VKDClientStoreWebViewPlugin>();
     VKDAnalytics::shared()->setEventFilter(VKDClientStoreAnalytics::logbookName,
-                                           clientStoreEventFilter);
+                                           VKDClientStoreAnalytics::clientStoreEventFilter);
     declareFeature([] { return std::optional<std::string>(featureName); });
     return true;
 }

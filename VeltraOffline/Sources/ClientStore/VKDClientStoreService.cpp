@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -144,6 +145,10 @@ void VKDClientStoreService::install() {
     dataSynchronization_->setClientStoreProgressHandler(progressHandler);
     synchronization_->setStatusHandler(statusHandler);
     synchronization_->setProgressHandler(progressHandler);
+    synchronization_->setServiceBusy([weakSelf] {
+        auto self = weakSelf.lock();
+        return self && self->busy();
+    });
 
     auto center = NotificationCenter::defaultCenter();
     logoutObservation_ =
@@ -335,14 +340,20 @@ void VKDClientStoreService::handleFailed(const VKDClientStoreStatusPtr& status) 
     // A start refused while a run goes on leaves that run its background time.
     const bool endsRun = !error || error->errorCode() != VKDClientStoreErrorCode::alreadyStarted;
     const auto* run = dynamic_cast<const VKDSynchronizationStatus*>(status.get());
-    if (run && run->synchronizationInfo()) {
-        analytics_->reportFailure(*status, [self = shared_from_this(), status, endsRun] {
-            self->queue_->async([self, status, endsRun] {
-                self->publish(status);
-                if (endsRun)
-                    self->backgroundTask_.end();
+    if (run && run->synchronizationInfo() && analytics_->shouldReportFailures()) {
+        // The failure goes into the analytics logbook, with the recent log lines, before the
+        // status goes out.
+        const auto end = Clock::current()->date();
+        analytics_->logsProvider()->getLastLogs(
+            [self = shared_from_this(), status, endsRun, end](std::string logs) {
+                self->analytics_->reportFailure(logs, *status, end, [self, status, endsRun] {
+                    self->queue_->async([self, status, endsRun] {
+                        self->publish(status);
+                        if (endsRun)
+                            self->backgroundTask_.end();
+                    });
+                });
             });
-        });
         return;
     }
     publish(status);

@@ -2,14 +2,48 @@
 
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploads.h"
+#include "VeltraOffline/Sources/Uploads/VKDDataUploadsNotifications.h"
+
+namespace {
+
+constexpr const char* driverLogTag = "VKDSynchronization";
+
+VKDClientStoreErrorCode storeErrorCode(VKDDataUploadError::Kind kind) {
+    switch (kind) {
+        case VKDDataUploadError::Kind::networkError:
+            return VKDClientStoreErrorCode::networkFailure;
+        case VKDDataUploadError::Kind::protocolVersionTooHigh:
+            return VKDClientStoreErrorCode::protocolVersionTooHigh;
+        default:
+            return VKDClientStoreErrorCode::internalError;
+    }
+}
+
+}  // namespace
 
 VKDSynchronization::VKDSynchronization(std::shared_ptr<VKDDataSynchronization> engine,
                                        std::shared_ptr<VKDDataUploads> uploads,
                                        std::shared_ptr<VKDPrivateDataStorage> privateDataStorage)
     : engine_(std::move(engine)),
       uploads_(std::move(uploads)),
-      privateDataStorage_(std::move(privateDataStorage)) {}
+      privateDataStorage_(std::move(privateDataStorage)) {
+    // The tokens go first when this object is destroyed, and releasing one waits for a call in
+    // progress: the observers may use `this`.
+    uploadingCompletedObservation_ = addVKDObserver<VKDUploadingCompletedNotification>(
+        [this](const VKDUploadingCompletedNotification&) { batchUploadCompleted(); });
+    dataUploadFailedObservation_ = addVKDObserver<VKDDataUploadFailedNotification>(
+        [this](const VKDDataUploadFailedNotification& failed) { uploadFailed(failed); });
+    batchUploadFailedObservation_ = addVKDObserver<VKDBatchUploadFailedNotification>(
+        [this](const VKDBatchUploadFailedNotification& failed) { uploadFailed(failed); });
+}
+
+VKDSynchronization::~VKDSynchronization() {
+    uploadingCompletedObservation_.invalidate();
+    dataUploadFailedObservation_.invalidate();
+    batchUploadFailedObservation_.invalidate();
+}
 
 bool VKDSynchronization::configured() const {
     std::lock_guard lock(mutex_);
@@ -21,9 +55,31 @@ void VKDSynchronization::setConfigured(bool configured) {
     configured_ = configured;
 }
 
+void VKDSynchronization::setServiceBusy(std::function<bool()> isServiceBusy) {
+    std::lock_guard lock(mutex_);
+    isServiceBusy_ = std::move(isServiceBusy);
+}
+
+bool VKDSynchronization::isServiceBusy() const {
+    std::function<bool()> busy;
+    {
+        std::lock_guard lock(mutex_);
+        busy = isServiceBusy_;
+    }
+    return busy && busy();
+}
+
 void VKDSynchronization::configure(const VKDClientStoreConfiguration& configuration) {
-    if (uploads_)
-        uploads_->configure(configuration.binaryServiceURL(), std::nullopt);
+    VKDSynchronizationInfo info;
+    try {
+        info = engine_->storageManager()->synchronizationInfo();
+    } catch (...) {
+        throw VKDClientStoreError::create(
+            "Could not configure synchronization because of internal error",
+            VKDClientStoreErrorCode::internalError);
+    }
+    if (uploads_ && uploads_->sessionId() != info.installationId)
+        uploads_->configure(configuration.binaryServiceURL(), info.installationId);
     setConfigured(true);
 }
 
@@ -32,13 +88,65 @@ bool VKDSynchronization::startBundlingIfNeeded() {
 }
 
 void VKDSynchronization::synchronize() {
-    // File forwarding stays off until uploads run: the engine starts at once.
     engine_->setFileForwarding(weak_from_this());
-    engine_->start();
+    if (!uploads_ || !forwardingState().boolValue) {
+        if (uploads_)
+            uploads_->pause();
+        engine_->start();
+        return;
+    }
+    reportProgress(VKDClientStoreProgressPhase::uploadStarted, uploadStartedProgress);
+    if (uploads_->registry()->pendingCount() > 0)
+        uploads_->resume();
+    else
+        uploads_->start();
 }
 
 void VKDSynchronization::stop() {
+    if (uploads_ && hasStartedUploads()) {
+        uploads_->pause();
+        return;
+    }
     engine_->stop();
+}
+
+void VKDSynchronization::batchUploadCompleted() {
+    if (!isServiceBusy())
+        return;
+    reportProgress(VKDClientStoreProgressPhase::uploadCompleted, uploadCompletedProgress);
+    engine_->start();
+}
+
+void VKDSynchronization::uploadFailed(const VKDUploadFailedNotification& notification) {
+    if (uploads_)
+        uploads_->pause();
+    if (!isServiceBusy())
+        return;
+    const auto& error = notification.error();
+    auto storeError = std::make_shared<const VKDClientStoreError>(
+        VKDClientStoreError::create(error.localizedDescription(), storeErrorCode(error.kind())));
+    reportStatus(std::make_shared<const VKDClientStoreStatus>(
+        isServiceBusy(), VKDClientStoreEvent::failed, std::nullopt, std::nullopt, false,
+        std::nullopt, std::move(storeError)));
+}
+
+void VKDSynchronization::forwardingStateChanged(bool isOn) {
+    if (!isOn || !uploads_ || !hasStartedUploads())
+        return;
+    uploads_->pause();
+    if (isServiceBusy())
+        engine_->start();
+}
+
+bool VKDSynchronization::hasStartedUploads() const {
+    try {
+        return !uploads_->registry()->getUploads({VKDDataUploadInfoStatus::started}).empty();
+    } catch (...) {
+        VKTLogError(driverLogTag, [&] {
+            return "Cannot read the started uploads: " + VKDDescribe(std::current_exception());
+        });
+        return false;
+    }
 }
 
 void VKDSynchronization::setStatusHandler(VKDClientStoreStatusHandler handler) {
@@ -61,19 +169,42 @@ void VKDSynchronization::reportStatus(VKDClientStoreStatusPtr status) const {
         handler(std::move(status));
 }
 
+void VKDSynchronization::reportProgress(VKDClientStoreProgressPhase phase, double value) const {
+    VKDClientStoreProgressHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = progressHandler_;
+    }
+    if (handler)
+        handler(VKDClientStoreProgress{phase, value});
+}
+
 VKDFileForwardingState VKDSynchronization::forwardingState() const {
-    return VKDFileForwardingState::offState();
+    if (const auto stored = privateDataStorage_->fileForwarding())
+        return {*stored};
+    // Nothing stored yet: on, stored and applied as a change would be.
+    const auto state = VKDFileForwardingState::onState();
+    const_cast<VKDSynchronization*>(this)->changeForwardingStateTo(state);
+    return state;
 }
 
 void VKDSynchronization::changeForwardingStateTo(VKDFileForwardingState state) {
     privateDataStorage_->setValue(state.boolValue, VKDPrivateDataStorage::fileForwardingKey);
-    if (state.boolValue)
-        VKTLogInfo("VKDSynchronization",
-                   "File forwarding stays off until background uploads are available.");
+    forwardingStateChanged(state.boolValue);
 }
 
 bool VKDSynchronization::hasUploadForFileReference(const std::string& fileReferenceId) const {
-    return uploads_ && uploads_->registry()->getUpload(fileReferenceId).has_value();
+    if (!uploads_)
+        return false;
+    try {
+        return uploads_->registry()->getUpload(fileReferenceId).has_value();
+    } catch (...) {
+        VKTLogError(driverLogTag, [&] {
+            return "Cannot read the upload of " + fileReferenceId + ": " +
+                   VKDDescribe(std::current_exception());
+        });
+        return false;
+    }
 }
 
 bool VKDSynchronization::uploadsAwaiting() const {

@@ -1,41 +1,61 @@
 #pragma once
-// The driver of synchronisation runs: it configures the uploads, applies a bundled access group
-// before the first run, orders file uploads before the engine, stops a run, and answers the file
-// forwarding questions of the action queue.
+// The driver of synchronisation runs: it configures the uploads for the store's installation,
+// applies a bundled access group before the first run, sends the files that queued actions need
+// before the engine runs (file forwarding, on unless switched off), stops a run, and answers the
+// file forwarding questions of the action queue.
 //
-// Until background uploads run, no bundle is applied and file forwarding stays off (a requested
-// state is kept for when uploads run): a run starts the engine at once, while the uploads
-// registry answers which files still wait.
+// No bundle is applied yet: a run starts its uploads, or the engine, at once.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
+#include "Platform/Foundation/Observation.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Uploads/VKDFileForwarding.h"
 
 class VKDDataUploads;
 class VKDPrivateDataStorage;
+class VKDUploadFailedNotification;
 
 class VKDSynchronization : public VKDFileForwarding,
                            public std::enable_shared_from_this<VKDSynchronization> {
   public:
+    static constexpr double uploadStartedProgress = 16;
+    static constexpr double uploadCompletedProgress = 30;
+
+    // Observes the uploads' completion and failure notifications from now on.
     VKDSynchronization(std::shared_ptr<VKDDataSynchronization> engine,
                        std::shared_ptr<VKDDataUploads> uploads,
                        std::shared_ptr<VKDPrivateDataStorage> privateDataStorage);
+    ~VKDSynchronization() override;
 
     bool configured() const;
     void setConfigured(bool configured);
-    // Configures the uploads for the binary service; throws when that fails.
+    // Whether the owning client-store service runs; the service installs it.
+    void setServiceBusy(std::function<bool()> isServiceBusy);
+    bool isServiceBusy() const;
+    // Configures the uploads for the store's installation unless they are already; throws when
+    // that fails.
     virtual void configure(const VKDClientStoreConfiguration& configuration);
     // Applies the bundled access group first when there is one; true when it started.
     virtual bool startBundlingIfNeeded();
+    // With file forwarding off: pauses the uploads and starts the engine. On: starts or resumes
+    // an upload batch; the engine starts once it has completed.
     virtual void synchronize();
-    // Ends the run at once; never waits for a stream read.
+    // Pauses running uploads, else ends the engine's run at once; never waits for a stream read.
     virtual void stop();
+    // The uploads' batch has completed: the engine runs while the service does.
+    virtual void batchUploadCompleted();
+    // A file or batch failed: the uploads pause and, while the service runs, the run fails.
+    virtual void uploadFailed(const VKDUploadFailedNotification& notification);
+    // Switching file forwarding on while an upload runs pauses it and lets the engine run.
+    virtual void forwardingStateChanged(bool isOn);
 
     void setStatusHandler(VKDClientStoreStatusHandler handler);
     void setProgressHandler(VKDClientStoreProgressHandler handler);
 
+    // On unless switched off: the first read stores on.
     VKDFileForwardingState forwardingState() const override;
     void changeForwardingStateTo(VKDFileForwardingState state) override;
     bool hasUploadForFileReference(const std::string& fileReferenceId) const override;
@@ -45,13 +65,22 @@ class VKDSynchronization : public VKDFileForwarding,
 
   protected:
     void reportStatus(VKDClientStoreStatusPtr status) const;
+    void reportProgress(VKDClientStoreProgressPhase phase, double value) const;
 
   private:
+    // Whether the registry holds an upload in status started; a failure counts as none.
+    bool hasStartedUploads() const;
+
     std::shared_ptr<VKDDataSynchronization> engine_;
     std::shared_ptr<VKDDataUploads> uploads_;
     std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
     mutable std::mutex mutex_;
     bool configured_ = false;
+    std::function<bool()> isServiceBusy_;
     VKDClientStoreStatusHandler statusHandler_;
     VKDClientStoreProgressHandler progressHandler_;
+    // Last: released first, so no notification reaches a half-destroyed driver.
+    ObservationToken uploadingCompletedObservation_;
+    ObservationToken dataUploadFailedObservation_;
+    ObservationToken batchUploadFailedObservation_;
 };

@@ -45,6 +45,24 @@ void VKDUploadsRegistry::update(const VKDDataUploadInfo& upload) {
             upload.fileReferenceId, upload.status));
 }
 
+void VKDUploadsRegistry::updateTransferredBytes(const std::string& fileReferenceId,
+                                                std::int64_t transferredBytes) {
+    std::optional<VKDDataUploadInfo> upload;
+    {
+        // Read and written under the write lock, so no status change falls in between.
+        std::lock_guard lock(daoProvider_->writeMutex());
+        auto dao = daoProvider_->uploads();
+        upload = dao->getUpload(fileReferenceId);
+        if (!upload)
+            return;
+        upload->fileTransferredBytes = transferredBytes;
+        dao->update(*upload);
+    }
+    if (posts())
+        postVKDNotification(std::make_shared<VKDDataUploadModifiedNotification>(
+            upload->fileReferenceId, upload->status));
+}
+
 std::optional<VKDDataUploadInfo> VKDUploadsRegistry::getUpload(const std::string& fileReferenceId) {
     return daoProvider_->uploads()->getUpload(fileReferenceId);
 }

@@ -29,6 +29,10 @@ class VKDUploadsRegistryControl {
     // Each is synchronous and throws the database's client-store error.
     virtual void add(const std::string& fileReferenceId) = 0;
     virtual void update(const VKDDataUploadInfo& upload) = 0;
+    // Writes only the transferred bytes of the upload's row, leaving its status as the batch
+    // steps set it meanwhile (a pause, a resume). A row that is gone stays gone.
+    virtual void updateTransferredBytes(const std::string& fileReferenceId,
+                                        std::int64_t transferredBytes) = 0;
     virtual std::optional<VKDDataUploadInfo> getUpload(const std::string& fileReferenceId) = 0;
     virtual std::vector<VKDDataUploadInfo> getUploads(
         const std::vector<VKDDataUploadInfoStatus>& statuses) = 0;
@@ -49,6 +53,8 @@ class VKDUploadsRegistry final : public VKDUploadsRegistryControl {
 
     void add(const std::string& fileReferenceId) override;
     void update(const VKDDataUploadInfo& upload) override;
+    void updateTransferredBytes(const std::string& fileReferenceId,
+                                std::int64_t transferredBytes) override;
     std::optional<VKDDataUploadInfo> getUpload(const std::string& fileReferenceId) override;
     std::vector<VKDDataUploadInfo> getUploads(
         const std::vector<VKDDataUploadInfoStatus>& statuses) override;

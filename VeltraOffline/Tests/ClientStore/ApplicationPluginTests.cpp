@@ -53,10 +53,7 @@ TEST_F(ApplicationPluginTest, LaunchRegistersThePagePluginsTheFilterAndTheFeatur
     EXPECT_EQ(plugin.declaredFeatures(), std::set<std::string>{"qxClientStore"});
     const auto filter = VKDAnalytics::shared()->eventFilter("TRVXClientStore");
     ASSERT_TRUE(filter);
-    EXPECT_TRUE(filter("ALL_FAILURES", true, {{"qxClientErrorCode", "2"}}));
-    EXPECT_FALSE(filter("ALL_BUT_NETWORK_FAILURES", true, {{"qxClientErrorCode", "2"}}));
-    EXPECT_TRUE(filter("ALL_BUT_NETWORK_FAILURES", true, {{"qxClientErrorCode", "4"}}));
-    EXPECT_FALSE(filter("NONE", true, {}));
+    EXPECT_TRUE(filter("ALL_FAILURES", VKDAnalyticsEventType::failure, {}));
 }
 
 TEST_F(ApplicationPluginTest, TheLibrarysBackgroundSessionsRestoreTheService) {

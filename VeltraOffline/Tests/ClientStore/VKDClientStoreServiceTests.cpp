@@ -69,7 +69,8 @@ TEST_F(VKDClientStoreServiceTest, StartsStopsAndRefusals) {
              EXPECT_TRUE(pumpMainQueueUntil([&] { return !completed().empty(); }));
              drainService();
          },
-         {"started", "failed 2"},
+         // File forwarding is on: the (empty) upload batch starts and completes first.
+         {"started", "progress", "progress", "failed 2"},
          {"failed 2"},
          false},
         {"a second start while a run goes on",

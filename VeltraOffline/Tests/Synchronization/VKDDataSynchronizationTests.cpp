@@ -278,8 +278,10 @@ TEST_F(VKDDataSynchronizationTest, QueuedActionsGoInChunksBeforeTheDataIsReplica
     EXPECT_EQ(queue->getActionsCount({}), 0);
     EXPECT_EQ(content("C-1"), "one");
     std::lock_guard lock(mutex);
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.front(), 34);
+    // The upload batch (nothing to send) starts and completes before the engine reports.
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(std::vector<double>(progress.begin(), progress.begin() + 3),
+              (std::vector<double>{16, 30, 34}));
     EXPECT_EQ(progress.back(), 100);
 }
 

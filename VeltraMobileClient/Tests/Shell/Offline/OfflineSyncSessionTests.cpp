@@ -259,6 +259,8 @@ TEST_F(OfflineSyncSessionTest, AReadyStoreStartsAtOnceAndLaterStatusesDoNotReach
     drainMainQueue();
     EXPECT_TRUE(started.called);
     EXPECT_FALSE(started.error);
+    // A ready store asks no consent, but its run too follows the analytics set-up.
+    EXPECT_EQ(analyticsSetUps, 1);
     EXPECT_EQ(store->count("start"), 1);
     status(Event::failed, StoreCode::serverFailure);
     EXPECT_EQ(started.calls, 1);
@@ -495,6 +497,7 @@ TEST_F(OfflineSyncSessionServicesIntegrationTest,
 TEST_F(OfflineSyncSessionServicesIntegrationTest, TheStoreStartsOnlyAfterConsentAndAnalyticsSetUp) {
     flags = offlineMode();
     const auto& analytics = VKDAnalytics::shared();
+    const auto configurationBefore = analytics->configuration();
     std::promise<void> release;
     analytics->analyticsQueue()->async([held = release.get_future().share()] { held.wait(); });
 
@@ -508,7 +511,8 @@ TEST_F(OfflineSyncSessionServicesIntegrationTest, TheStoreStartsOnlyAfterConsent
 
     release.set_value();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return store->count("start") == 1; }));
-    EXPECT_NE(analytics->sender(), nullptr);
+    // Set up: the fetched configuration is in effect.
+    EXPECT_NE(analytics->configuration(), configurationBefore);
     EXPECT_EQ(store->calls(), (std::vector<std::string>{"askForUserConsent", "start"}));
     status(Event::succeeded);
     EXPECT_TRUE(started.called);

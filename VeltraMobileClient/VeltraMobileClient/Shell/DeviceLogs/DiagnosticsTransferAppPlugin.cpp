@@ -82,18 +82,7 @@ void DiagnosticsTransferAppPlugin::transfer() {
         user = d.lastKnownUser();
     if (!user)
         return;
-    std::vector<std::string> secrets;
-    if (const auto tokens = d.session->tokens()) {
-        for (const auto* response :
-             {&tokens->original(), tokens->exchanged() ? &*tokens->exchanged() : nullptr}) {
-            if (!response)
-                continue;
-            secrets.push_back(response->accessToken);
-            for (const auto& token : {response->idToken, response->refreshToken})
-                if (token)
-                    secrets.push_back(*token);
-        }
-    }
+    auto secrets = d.session->secrets();
     auto sender = DiagnosticsTransferSender::make(d.httpSession, d.veltra, d.diagnostics);
     sender->transferLogs(*user, std::move(secrets), [](ErrorPtr error) {
         if (error)

@@ -12,6 +12,7 @@
 #include "VeltraMobileSDK/Sources/Core/UIDeviceMachine.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLogRedaction.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -32,15 +33,6 @@ std::optional<std::int64_t> timestamp(const configuration_coding::DecodingContai
     if (!value->integerValue())
         container.failTypeMismatch(key, "an integer", *value);
     return *value->integerValue();
-}
-
-void replaceAll(std::string& text, const std::string& secret) {
-    if (secret.empty())
-        return;
-    for (auto at = text.find(secret); at != std::string::npos;
-         at = text.find(secret,
-                        at + std::string_view(DiagnosticsTransferSender::redactedSecret).size()))
-        text.replace(at, secret.size(), DiagnosticsTransferSender::redactedSecret);
 }
 
 }  // namespace
@@ -117,24 +109,24 @@ URL DiagnosticsTransferSender::checkURL(const URL& serviceURL, std::string_view 
 
 std::string DiagnosticsTransferSender::boundedLogText(const std::vector<std::string>& lines,
                                                       const std::vector<std::string>& secrets) {
-    std::size_t first = lines.size();
+    // Masked before they are measured: what goes out stays within the limits.
+    std::vector<std::string> kept;
     std::size_t bytes = 0;
-    while (first > 0 && lines.size() - first < maximumLogLines) {
-        const std::size_t added = lines[first - 1].size() + (first == lines.size() ? 0 : 1);
+    for (auto index = lines.size(); index > 0 && kept.size() < maximumLogLines; --index) {
+        auto line = VKTRedactLogText(lines[index - 1], secrets);
+        const std::size_t added = line.size() + (kept.empty() ? 0 : 1);
         if (bytes + added > maximumLogBytes)
             break;
         bytes += added;
-        --first;
+        kept.push_back(std::move(line));
     }
     std::string text;
     text.reserve(bytes);
-    for (std::size_t index = first; index < lines.size(); ++index) {
-        if (index > first)
+    for (auto line = kept.rbegin(); line != kept.rend(); ++line) {
+        if (line != kept.rbegin())
             text += '\n';
-        text += lines[index];
+        text += *line;
     }
-    for (const auto& secret : secrets)
-        replaceAll(text, secret);
     return text;
 }
 

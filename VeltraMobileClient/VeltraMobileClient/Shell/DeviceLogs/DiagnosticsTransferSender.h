@@ -61,7 +61,6 @@ class DiagnosticsTransferSender : public std::enable_shared_from_this<Diagnostic
     static constexpr std::size_t maximumLogBytes = 1'048'576;
     static constexpr const char* checkPath = "EventLogger/v1/qzCheckMobileLogsRequest";
     static constexpr const char* uploadPath = "EventLogger/EventAlerts/qzEventLoggerService";
-    static constexpr const char* redactedSecret = "<redacted>";
 
     using Completion = std::function<void(ErrorPtr)>;
 
@@ -77,8 +76,8 @@ class DiagnosticsTransferSender : public std::enable_shared_from_this<Diagnostic
     // "<service>/EventLogger/v1/qzCheckMobileLogsRequest/<id>", the id one path segment however
     // it is spelled ("/" and ".." included).
     static URL checkURL(const URL& serviceURL, std::string_view operatorID);
-    // The newest lines that fit both limits, oldest first, joined by line feeds; every secret
-    // masked.
+    // The newest lines that fit both limits, oldest first, joined by line feeds; every secret and
+    // every credential-like value masked (VKTRedactLogText).
     static std::string boundedLogText(const std::vector<std::string>& lines,
                                       const std::vector<std::string>& secrets);
 

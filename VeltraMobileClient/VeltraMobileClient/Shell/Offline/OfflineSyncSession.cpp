@@ -187,9 +187,17 @@ void OfflineSyncSession::start(std::function<void(double)> progress, Completion 
             self->askForConsentAndStart(holder);
             return;
         }
-        store->start();
+        self->setUpAnalyticsAndStartStore();
         if (auto completion = take(holder))
             completion(nullptr);
+    });
+}
+
+void OfflineSyncSession::setUpAnalyticsAndStartStore() {
+    std::weak_ptr<OfflineSyncSession> weakSelf = weak_from_this();
+    services_.setupAnalytics([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->services_.clientStore()->start();
     });
 }
 
@@ -217,10 +225,7 @@ void OfflineSyncSession::askForConsentAndStart(std::shared_ptr<Completion> holde
                 if (!self)
                     return;
                 self->observeClientStore();
-                self->services_.setupAnalytics([weakSelf] {
-                    if (auto self = weakSelf.lock())
-                        self->services_.clientStore()->start();
-                });
+                self->setUpAnalyticsAndStartStore();
             });
         });
 }
@@ -244,7 +249,7 @@ void OfflineSyncSession::observeClientStore() {
 void OfflineSyncSession::startClientStoreOrRefreshSearchIndex(Completion completion) {
     const auto flags = services_.flags();
     if (flags.storeInUse)
-        services_.clientStore()->start();
+        setUpAnalyticsAndStartStore();
     else if (!flags.nativeUI)
         services_.refreshLocalSearchIndex();
     if (completion)

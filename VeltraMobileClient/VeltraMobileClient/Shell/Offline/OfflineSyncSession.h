@@ -88,6 +88,9 @@ class OfflineSyncSession final : public LoginOfflineSyncSession,
   private:
     void askForConsentAndStart(std::shared_ptr<Completion> holder);
     void startClientStoreOrRefreshSearchIndex(Completion completion);
+    // Analytics are set up (the configuration fetched) before every run of the store, so that a
+    // failed run's logbook can be sent on any launch, not only after the first consent.
+    void setUpAnalyticsAndStartStore();
     void observeClientStore();
     void finishStart(ErrorPtr error);
 

@@ -1,0 +1,114 @@
+// An upload that a killed process left to its background session is taken up by the next one.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestProcess.h"
+#include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
+#include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
+#include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
+#include "VeltraOffline/Sources/Uploads/VKDDataUploads.h"
+#include "VeltraOffline/Sources/Uploads/VKDFilesUploadSession.h"
+#include "VeltraOffline/Tests/Uploads/UploadsTestSupport.h"
+
+namespace {
+
+constexpr const char* serviceURLVariable = "QX_UPLOAD_SERVICE_URL";
+constexpr const char* movie = "qx-movie.mov";
+constexpr std::size_t movieSize = 4 * 1024 * 1024;
+
+VKDClientStoreConfigurationPtr configurationFor(const std::string& serviceURL) {
+    VKDClientStoreNiceConfiguration nice;
+    nice.setServiceURL(URL::make(serviceURL));
+    return nice.configuration();
+}
+
+using VKDUploadsRelaunchIntegrationTest = UploadsTest;
+
+}  // namespace
+
+// Run in a child process by the next test: starts the upload of a file and dies in its middle.
+TEST(VKDUploadsRelaunchChild, DISABLED_StartsAnUploadAndDies) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    const char* serviceURL = std::getenv(serviceURLVariable);
+    ASSERT_TRUE(serviceURL);
+    auto pool = std::make_shared<VKDDatabaseProviderPool>();
+    pool->open();
+    VKDClientStoreService::Parts parts;
+    parts.pool = pool;
+    parts.dataStorage = std::make_shared<VKDPrivateDataStorage>();
+    auto service = VKDClientStoreService::make(std::move(parts));
+    service->synchronization()->configure(*configurationFor(serviceURL));
+    service->dataUploads()->addUpload(movie);
+    service->dataUploads()->start();
+    // Started: its first bytes went out, and the server holds them at its gate.
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] {
+            const auto upload = service->dataUploads()->registry()->getUpload(movie);
+            return upload && upload->status == VKDDataUploadInfoStatus::started;
+        },
+        std::chrono::seconds(10)));
+    ::raise(SIGKILL);
+}
+
+TEST_F(VKDUploadsRelaunchIntegrationTest, TheNextProcessAdoptsTheTaskByItsHeadersAndEndsItOnce) {
+    const std::string content = uploadPattern(movieSize);
+    VKDClientStoreFileManager::fileSystem()->createFile(
+        movie, std::vector<std::uint8_t>(content.begin(), content.end()));
+    binaryUploads().closeGate(64 * 1024);
+    TestProcess child("VKDUploadsRelaunchChild.DISABLED_StartsAnUploadAndDies",
+                      {{serviceURLVariable, server.url(servicePath)}});
+    ASSERT_EQ(child.wait(), 128 + SIGKILL);
+    binaryUploads().openGate();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return binaryUploads().uploads().size() == 1; }));
+    const auto held = binaryUploads().heldBytes(movie);
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, static_cast<std::int64_t>(movieSize));
+
+    // The system wakes the application for the session's events and hands it a completion
+    // handler, which the plug-in keeps.
+    const auto installationId = daoProvider->synchronizationInfo()->getDefault().installationId;
+    const std::string identifier = VKDFilesUploadSession::identifierPrefix + installationId;
+    int handlerCalls = 0;
+    bool onMainThread = false;
+    VeltraOffline::ApplicationPlugin plugin;
+    plugin.applicationHandleEventsForBackgroundURLSession(*UIApplication::shared(), identifier,
+                                                          [&] {
+                                                              ++handlerCalls;
+                                                              onMainThread = Thread::isMainThread();
+                                                          });
+    // The shared service it restored is not this test's: it stops, unbusy, before uploads go on.
+    const auto shared = VKDClientStoreService::shared();
+    shared->stop();
+    shared->queue()->sync([] {});
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !shared->busy(); }));
+    uploadEvents.clear();
+
+    // Configuring the uploads for the installation makes the session again, which takes the
+    // task up: its request was rebuilt from the headers it went out with.
+    service->synchronization()->configure(*configurationFor(server.url(servicePath)));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return handlerCalls > 0 && !upload(movie); },
+                                   std::chrono::seconds(10)));
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_TRUE(binaryUploads().content(movie) == content);
+    const auto requests = binaryUploads().uploads();
+    ASSERT_EQ(requests.size(), 3u);
+    // The taken-up task sent its body again from where the killed one began; the server named
+    // what it held, and the rest followed.
+    EXPECT_EQ(requests[1].byteStart, 0);
+    EXPECT_EQ(requests[1].status, 422);
+    EXPECT_EQ(requests[2].byteStart, held);
+    EXPECT_EQ(requests[2].status, 200);
+    const auto events = uploadEvents.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::string("deleted ") + movie), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "completed"), 1);
+}
