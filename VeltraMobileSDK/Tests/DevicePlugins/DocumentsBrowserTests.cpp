@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "Platform/AVFoundation/MediaCoding.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
 #include "Platform/Permissions/PermissionCenter.h"
@@ -20,6 +21,7 @@
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/TestMedia.h"
 #include "TestSupport/TouchDriver.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/AudioRecorderController.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 #include "VeltraMobileSDK/Tests/DevicePlugins/DevicePluginsTestSupport.h"
@@ -172,6 +174,55 @@ TEST_F(DocumentsBrowserTest, PickingSeveralPhotosGivesAnArrayWithEveryItem) {
     ASSERT_TRUE(tap("Select Photo"));
     ASSERT_TRUE(presented<PHPickerViewController>()->pick({all[1]}));
     EXPECT_EQ(promiseOutcome(view), "ok:1");
+}
+
+TEST_F(DocumentsBrowserTest, ARecordingStoppedAtItsLimitReachesThePageAsOneAudioHandle) {
+    auto& view = shown();
+    PermissionCenter::shared().setStatus(Permission::microphone, PermissionStatus::authorized);
+    // The recorder runs on the process clock: half a second a tick, each tick let run.
+    const auto advance = [&](double seconds) {
+        for (double done = 0; done < seconds; done += 0.5) {
+            clock().advance(std::chrono::milliseconds(500));
+            drainMainQueue();
+        }
+    };
+    startPromise(view, "window.vkt.plugins.documents.pick({maximumDuration: 30})");
+    ASSERT_TRUE(presented<UIAlertController>());
+    ASSERT_TRUE(tap("Record Audio"));
+    auto recorder = presented<AudioRecorderController>();
+    ASSERT_TRUE(recorder);
+    ASSERT_TRUE(tap(AudioRecorderController::recordIdentifier));
+    advance(12);
+    ASSERT_TRUE(tap(AudioRecorderController::recordIdentifier));
+    EXPECT_EQ(recorder->state(), AudioRecorderController::State::recordingPaused);
+    advance(40);
+    ASSERT_TRUE(tap(AudioRecorderController::recordIdentifier));
+    advance(17.5);
+    EXPECT_EQ(recorder->state(), AudioRecorderController::State::recording);
+    advance(1);
+    auto stopped = presented<UIAlertController>();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->title(), "Audio Recording Stopped");
+    ASSERT_TRUE(tap("OK"));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !recorder->presentedViewController(); }));
+    ASSERT_TRUE(tap(AudioRecorderController::doneIdentifier));
+    ASSERT_TRUE(presented<UIAlertController>());
+    ASSERT_TRUE(tap("Use"));
+
+    const auto outcome = parsed(promiseOutcome(view));
+    ASSERT_TRUE(outcome.as_object().contains("ok")) << outcome;
+    const auto& handle = outcome.at("ok").as_object();
+    const std::string name(handle.at("name").as_string());
+    EXPECT_TRUE(name.starts_with("REC_") && name.ends_with(".m4a")) << name;
+    EXPECT_EQ(handle.at("type").as_string(), "audio/x-m4a");
+    const auto file = fileOf(std::string(handle.at("id").as_string()));
+    EXPECT_EQ(handle.at("size").to_number<std::uint64_t>(), fs::file_size(file));
+    const auto recorded = MediaCoding::decodeAudio(file);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded.value().sampleRate, 22050);
+    EXPECT_NEAR(recorded.value().duration(), 30, 0.1);
+    EXPECT_FALSE(fs::exists(*recorder->fileURL()))
+        << "the document is the stored copy; the take itself is gone";
 }
 
 TEST_F(DocumentsBrowserTest, RefusalsAndCancelsRejectAsThePageContractSays) {
