@@ -158,7 +158,8 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "    return documents.send(photo, location.origin + '" +
                 webPath() +
                 "/uploads',\n"
-                "      'image/jpeg', 'qxCase=QX-1001').then(function (answer) {\n"
+                "      photo.type || 'application/octet-stream', 'qxCase=QX-1001')\n"
+                "      .then(function (answer) {\n"
                 "      line.textContent = answer.code === 200 ? answer.body : 'The server answered "
                 "' + answer.code;\n"
                 "    });\n"
