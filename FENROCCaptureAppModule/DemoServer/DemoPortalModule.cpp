@@ -164,7 +164,7 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
                 "' + answer.code;\n"
                 "    });\n"
                 "  }, function (error) {\n"
-                "    line.textContent = error.name === 'CancelledError' ? 'No photo added.' : "
+                "    line.textContent = error.name === 'CancelledError' ? 'No document added.' : "
                 "error.message;\n"
                 "  });\n"
                 "}\n"
@@ -254,7 +254,7 @@ std::string DemoPortalModule::portalPage() const {
            web + "/portal.css\">\n<script src=\"" + web +
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
            "</h1></header>\n<main><p><button id=\"qx-photo\" class=\"qx-button\" "
-           "onclick=\"addPhoto()\">Add a photo to QX-1001</button></p>\n"
+           "onclick=\"addPhoto()\">Add a document to QX-1001</button></p>\n"
            "<p id=\"qx-photo-status\"></p>\n"
            "<p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n" +
