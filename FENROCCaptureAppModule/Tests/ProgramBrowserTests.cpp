@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -146,6 +147,47 @@ class ProgramBrowserTest : public ::testing::Test {
                                               [&](const auto& r) { return r.path == path; }));
     }
 
+    // Presses the portal's document button, its first control, by keys: focus on the page's
+    // heading, the next control, return. The documents menu then shows.
+    static void pressTheDocumentButton(const ScreenDriver& screen, const ProgramProcess& program) {
+        const auto tree = screen.command({{"action", "tree"}});
+        ASSERT_EQ(tree.status, 200) << tree.body;
+        std::optional<CGPoint> heading;
+        const auto views = tree.json();
+        for (const auto& entry : views.at("views").as_array()) {
+            if (entry.at("kind").as_string() != "WKWebView")
+                continue;
+            const auto& frame = entry.at("frame").as_array();
+            heading = CGPoint{frame[0].to_number<double>() + 40, frame[1].to_number<double>() + 30};
+        }
+        ASSERT_TRUE(heading) << tree.body;
+        ASSERT_EQ(screen.tap({{"x", heading->x}, {"y", heading->y}}).status, 200);
+        ASSERT_EQ(screen.key("tab").status, 200);
+        ASSERT_EQ(screen.key("return").status, 200);
+        ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200)
+            << program.output();
+    }
+
+    // The demo program and server: the portal's document button pressed, `choose` picking from the
+    // documents menu by taps, and `received` the demo server's log once it tells of the upload.
+    void sendFromThePortal(
+        const std::function<void(const ScreenDriver&, const ProgramProcess&)>& choose,
+        std::string& received) {
+        auto server = startServer();
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+            << program->output();
+        ASSERT_NO_FATAL_FAILURE(pressTheDocumentButton(*screen, *program));
+        ASSERT_NO_FATAL_FAILURE(choose(*screen, *program));
+        ASSERT_TRUE(server->waitForOutput("Demo portal: Received ", startLimit))
+            << server->output();
+        received = server->output();
+        stop(*program, "Application will terminate.");
+        stop(*server);
+    }
+
     static void stop(ProgramProcess& process, const char* lastWords = nullptr) {
         process.signal(SIGTERM);
         if (lastWords) {
@@ -274,72 +316,40 @@ TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwit
     stop(*server);
 }
 
-// Presses the portal's document button, its first control, by keys: focus on the page's
-// heading, the next control, return. The documents menu then shows.
-void pressTheDocumentButton(const ScreenDriver& screen, const ProgramProcess& program) {
-    const auto tree = screen.command({{"action", "tree"}});
-    ASSERT_EQ(tree.status, 200) << tree.body;
-    std::optional<CGPoint> heading;
-    const auto views = tree.json();
-    for (const auto& entry : views.at("views").as_array()) {
-        if (entry.at("kind").as_string() != "WKWebView")
-            continue;
-        const auto& frame = entry.at("frame").as_array();
-        heading = CGPoint{frame[0].to_number<double>() + 40, frame[1].to_number<double>() + 30};
-    }
-    ASSERT_TRUE(heading) << tree.body;
-    ASSERT_EQ(screen.tap({{"x", heading->x}, {"y", heading->y}}).status, 200);
-    ASSERT_EQ(screen.key("tab").status, 200);
-    ASSERT_EQ(screen.key("return").status, 200);
-    ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200) << program.output();
-}
-
 TEST_F(ProgramBrowserTest, APhotoTakenFromTheDemoPageReachesTheServer) {
-    auto server = startServer();
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
-        << program->output();
-    ASSERT_NO_FATAL_FAILURE(pressTheDocumentButton(*screen, *program));
-    ASSERT_EQ(screen->tapText("Take Photo or Video").status, 200);
-    ASSERT_EQ(screen->wait({{"id", "Take Photo"}}, 30).status, 200) << program->output();
-    ASSERT_EQ(screen->tap({{"id", "Take Photo"}}).status, 200);
+    std::string received;
+    sendFromThePortal(
+        [](const ScreenDriver& screen, const ProgramProcess& program) {
+            ASSERT_EQ(screen.tapText("Take Photo or Video").status, 200);
+            ASSERT_EQ(screen.wait({{"id", "Take Photo"}}, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tap({{"id", "Take Photo"}}).status, 200);
+        },
+        received);
     // The camera's 4032 x 3024 picture, limited to 1000 pixels by the page.
-    ASSERT_TRUE(server->waitForOutput("Demo portal: Received IMG_", startLimit))
-        << server->output();
-    const auto received = server->output();
+    EXPECT_NE(received.find("Received IMG_"), std::string::npos) << received;
     EXPECT_NE(received.find(".jpg (1000 x 750 pixels, "), std::string::npos) << received;
     EXPECT_NE(received.find("bytes) for QX-1001"), std::string::npos) << received;
-    stop(*program, "Application will terminate.");
-    stop(*server);
 }
 
 TEST_F(ProgramBrowserTest, ARecordingMadeFromTheDemoPageReachesTheServer) {
-    auto server = startServer();
-    auto program = startProgram();
-    const auto screen = screenOf(*program);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
-        << program->output();
-    ASSERT_NO_FATAL_FAILURE(pressTheDocumentButton(*screen, *program));
-    ASSERT_EQ(screen->tapText("Record Audio").status, 200);
-    // The microphone is asked for once and allowed; the recorder records until paused.
-    ASSERT_EQ(screen->wait({{"id", "AudioRecorderRecordButton"}}, 30).status, 200)
-        << program->output();
-    ASSERT_EQ(screen->tap({{"id", "AudioRecorderRecordButton"}}).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "00:00:01"}}, 30).status, 200) << program->output();
-    ASSERT_EQ(screen->tap({{"id", "AudioRecorderRecordButton"}}).status, 200);
-    ASSERT_EQ(screen->tap({{"id", "AudioRecorderDoneButton"}}).status, 200);
-    ASSERT_EQ(screen->wait({{"text", "Use"}}, 30).status, 200) << program->output();
-    ASSERT_EQ(screen->tapText("Use").status, 200);
-    ASSERT_TRUE(server->waitForOutput("Demo portal: Received REC_", startLimit))
-        << server->output();
-    const auto received = server->output();
+    std::string received;
+    sendFromThePortal(
+        [](const ScreenDriver& screen, const ProgramProcess& program) {
+            ASSERT_EQ(screen.tapText("Record Audio").status, 200);
+            // The microphone is asked for once and allowed; the recorder records until paused.
+            const boost::json::object record{{"id", "AudioRecorderRecordButton"}};
+            ASSERT_EQ(screen.wait(record, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tap(record).status, 200);
+            ASSERT_EQ(screen.wait({{"text", "00:00:01"}}, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tap(record).status, 200);
+            ASSERT_EQ(screen.tap({{"id", "AudioRecorderDoneButton"}}).status, 200);
+            ASSERT_EQ(screen.wait({{"text", "Use"}}, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tapText("Use").status, 200);
+        },
+        received);
+    EXPECT_NE(received.find("Received REC_"), std::string::npos) << received;
     EXPECT_NE(received.find(".m4a (not a picture, "), std::string::npos) << received;
     EXPECT_NE(received.find("bytes) for QX-1001"), std::string::npos) << received;
-    stop(*program, "Application will terminate.");
-    stop(*server);
 }
 
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
