@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "Platform/PhotosUI/NSItemProvider.h"
@@ -84,6 +85,12 @@ TEST(PickOptions, PageOptionsOfTheRightTypeAreReadAndHeldToTheirRange) {
              o.imageSize = 99;
          })},
         {"huge", {{"imageSize", 1e300}}, with([](PickOptions& o) { o.imageSize = UINT64_MAX; })},
+        {"not a number",
+         {{"imageSize", std::nan("")},
+          {"imageQuality", std::nan("")},
+          {"maximumDuration", std::nan("")}},
+         PickOptions()},
+        {"an endless take", {{"maximumDuration", HUGE_VAL}}, PickOptions()},
         {"720p", {{"videoPreset", "720p"}}, with([](PickOptions& o) {
              o.videoPreset = "AVAssetExportPreset1280x720";
          })},
