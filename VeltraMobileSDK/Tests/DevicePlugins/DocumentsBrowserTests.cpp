@@ -225,6 +225,29 @@ TEST_F(DocumentsBrowserTest, ARecordingStoppedAtItsLimitReachesThePageAsOneAudio
         << "the document is the stored copy; the take itself is gone";
 }
 
+TEST_F(DocumentsBrowserTest, APickCalledDuringAnotherWaitsUntilTheFirstHasFinished) {
+    auto& view = shown();
+    std::ofstream(UIDocumentPickerViewController::deviceFilesFolder() / "qx-first.pdf") << "%PDF";
+    startPromise(
+        view,
+        "Promise.allSettled([window.vkt.plugins.documents.pick(),"
+        " window.vkt.plugins.documents.pick()])"
+        ".then(rs => rs.map(r => r.status === 'fulfilled' ? r.value.name : r.reason.name))");
+    ASSERT_TRUE(presented<UIAlertController>());
+    ASSERT_TRUE(tap("Browse"));
+    ASSERT_TRUE(presented<UIDocumentPickerViewController>());
+    // The second call's menu is not waiting behind the browser.
+    drainMainQueue();
+    for (auto shown = screen->presentedViewController(); shown;
+         shown = shown->presentedViewController())
+        EXPECT_FALSE(std::dynamic_pointer_cast<UIAlertController>(shown));
+    ASSERT_TRUE(tap("qx-first.pdf"));
+    // The first pick done, the second shows its menu.
+    ASSERT_TRUE(presented<UIAlertController>());
+    ASSERT_TRUE(tap("Cancel"));
+    EXPECT_EQ(promiseOutcome(view), R"(ok:["qx-first.pdf","CancelledError"])");
+}
+
 TEST_F(DocumentsBrowserTest, RefusalsAndCancelsRejectAsThePageContractSays) {
     auto& view = shown();
     PermissionCenter::shared().setStatus(Permission::camera, PermissionStatus::denied);
