@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UIControl.h"
-#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/WindowTouches.h"
 
 namespace TouchDriver {
 
@@ -38,18 +38,7 @@ bool tap(UIWindow& window, const std::string& name) {
         ADD_FAILURE() << "no view \"" << name << "\" is shown";
         return false;
     }
-    const CGRect bounds = view->bounds();
-    const CGPoint centre = view->convertPoint(
-        {bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2},
-        nullptr);
-    auto touch = std::make_shared<UITouch>();
-    touch->setLocationInWindow(centre);
-    touch->setPhase(UITouchPhase::began);
-    touch->setTimestamp(0);
-    window.sendEvent(UIEvent{{touch}});
-    touch->setPhase(UITouchPhase::ended);
-    touch->setTimestamp(0.1);
-    window.sendEvent(UIEvent{{touch}});
+    tapView(window, *view);
     return true;
 }
 

@@ -247,6 +247,19 @@ std::string DemoPortalModule::portalPage() const {
         payment = "<script>window.qxPayment = " + json +
                   ";</script>\n<p id=\"qx-payment\">Card reader: waiting...</p>\n";
     }
+    if (tabBar_) {
+        // Back online, the portal has the client store catch up, which the indicator follows.
+        payment +=
+            "<script>window.vkt.configure({portal: {navigation: {items: [\n"
+            "  {id: 'qxHome', title: 'Home', icon: 'pi pi-home'},\n"
+            "  {id: 'qxCases', title: 'Cases', icon: 'pi pi-briefcase'}]},\n"
+            "  offline: {indicator: {enabled: true}}}});\n"
+            "document.addEventListener('DOMContentLoaded', function () {\n"
+            "  var network = window.vkt.networkStatus, plugins = window.vkt.plugins;\n"
+            "  if (!network || !plugins || !plugins.clientstore) return;\n"
+            "  network.addEventListener('online', function () { plugins.clientstore.start(); });\n"
+            "});</script>\n";
+    }
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>Demo Portal</title>\n"

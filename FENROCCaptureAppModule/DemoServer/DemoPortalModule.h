@@ -7,7 +7,8 @@
 //                             with the session-expired error body
 // The portal page is our own small page with a visible heading ("Demo Portal"). With a payment
 // configuration it also takes a demo card payment through the page plug-in "Halden" and shows
-// its outcome ("Payment QX-DEMO-1: Approved").
+// its outcome ("Payment QX-DEMO-1: Approved"). For a client with a native tab bar it names the
+// bar's items ("Home", "Cases") and turns the offline indicator on.
 
 #include <functional>
 #include <mutex>
@@ -26,6 +27,9 @@ class DemoPortalModule : public LocalServerModule {
     void install(LocalServer& server) override;
     // The setupConfigItems text the page pays with; none: the page takes no payment.
     void setPaymentConfiguration(std::string json) { paymentConfiguration_ = std::move(json); }
+    // The page names the items of the client's native tab bar and turns its offline indicator
+    // on (window.vkt.configure).
+    void setTabBar(bool tabBar) { tabBar_ = tabBar; }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
     std::string portalPage() const;
@@ -42,6 +46,7 @@ class DemoPortalModule : public LocalServerModule {
 
     std::string serverPath_;
     std::string paymentConfiguration_;
+    bool tabBar_ = false;
     std::function<bool(const std::string&)> isLiveToken_;
     mutable std::mutex mutex_;
     std::set<std::string> sessions_;

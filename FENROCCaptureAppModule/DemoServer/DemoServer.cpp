@@ -39,11 +39,33 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
 // The OpenSans face the client's theme wants, when the system has it.
 std::string fontBytes() {
     const std::filesystem::path path = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
     std::error_code error;
     return std::filesystem::exists(path, error) ? readFile(path) : std::string();
+}
+
+// The case API's channel with three more landing pages than fit the native tab bar, which shows
+// the four first items and "More" for the rest.
+std::string demoChannel() {
+    auto channel = boost::json::parse(CaseApiServerModule::fixture("channel.json")).as_object();
+    auto& items = channel.at("qyPrimaryNavigationItems").as_array();
+    for (const auto& [label, stream, image] :
+         {std::tuple{"Reports", "Reports", "chart"}, std::tuple{"Team", "Team", "users"},
+          std::tuple{"Settings", "Settings", "cog"}}) {
+        items.push_back(boost::json::object{{"qyLabel", label},
+                                            {"qyStreamName", stream},
+                                            {"qyImage", image},
+                                            {"qxType", "mobileview"},
+                                            {"qyClassName", "Data-Portal"}});
+    }
+    return boost::json::serialize(channel);
 }
 
 // What the client store receives on every synchronisation: a full synchronisation of a few
@@ -73,8 +95,9 @@ std::string demoSynchronizationStream() {
 
 }  // namespace
 
-DemoServer::DemoServer(int port, bool payments)
-    : server_(LocalServer::Scheme::http, 0, std::chrono::seconds{5}, port),
+DemoServer::DemoServer(int port, Features features)
+    : features_(features),
+      server_(LocalServer::Scheme::http, 0, std::chrono::seconds{5}, port),
       oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
     oauth_->setClient({clientID, std::nullopt});
     oauth_->addUser(username, password, R"({"sub":"qx-demo","name":"Demo User","qxUnit":"Demo"})");
@@ -87,14 +110,17 @@ DemoServer::DemoServer(int port, bool payments)
         const auto issued = module->issuedAccessTokens();
         return std::find(issued.begin(), issued.end(), token) != issued.end();
     });
-    if (payments) {
+    portal->setTabBar(features_.tabBar);
+    if (features_.payments) {
         payment_ = std::make_shared<DemoPaymentModule>(serverPath);
         server_.install(payment_);
         portal->setPaymentConfiguration(payment_->configurationJSON());
     }
     server_.install(portal);
-    server_.install(
-        std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp"));
+    auto caseApi =
+        std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
+    caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
+    server_.install(caseApi);
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
     if (auto bytes = fontBytes(); !bytes.empty())
         fonts->addFont("OpenSans-Regular", "OpenSans-Regular.ttf", std::move(bytes));
@@ -158,9 +184,12 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
             continue;
         std::string text = readFile(entry.path());
         if (entry.path().filename() == "configuration.json") {
-            for (auto at = text.find(serverURLPlaceholder); at != std::string::npos;
-                 at = text.find(serverURLPlaceholder, at)) {
-                text.replace(at, std::string_view(serverURLPlaceholder).size(), applicationURL());
+            replaceAll(text, serverURLPlaceholder, applicationURL());
+            if (features_.tabBar) {
+                replaceAll(text, R"("layout": { "type": "legacy" })",
+                           R"("layout": { "type": "tabBar" })");
+                replaceAll(text, R"("offline": { "clientStore")",
+                           R"("offline": { "enabled": true, "clientStore")");
             }
         }
         writeFile(target / entry.path().filename(), text);

@@ -21,9 +21,16 @@ class DemoServer {
     static constexpr const char* username = "qx-demo";
     static constexpr const char* password = "qx-demo-password";
 
-    // On `port`, or on any free port for 0; a port that is taken throws. With `payments` the
-    // portal takes a demo card payment through the gateways the demo runs.
-    explicit DemoServer(int port = 0, bool payments = false);
+    struct Features {
+        // The portal takes a demo card payment through the gateways the demo runs.
+        bool payments = false;
+        // The bundle asks for the portal layout with a native tab bar and offline mode, and the
+        // portal names the bar's items and turns the offline indicator on.
+        bool tabBar = false;
+    };
+
+    // On `port`, or on any free port for 0; a port that is taken throws.
+    DemoServer(int port, Features features);
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
@@ -33,7 +40,8 @@ class DemoServer {
     LocalServer& server() { return server_; }
 
     // Copies the sample bundle from `source` to `target` (made when missing), with "@SERVER_URL@"
-    // in its configuration.json replaced by the application URL.
+    // in its configuration.json replaced by the application URL (and, with the tab bar, its
+    // layout and offline sections for it).
     void writeBundle(const std::filesystem::path& source,
                      const std::filesystem::path& target) const;
     // Every request so far, one JSON object a line: method, path, query, the authorization and
@@ -44,6 +52,7 @@ class DemoServer {
     std::string paymentEnvironment() const;
 
   private:
+    Features features_;
     LocalServer server_;
     std::shared_ptr<OAuthServerModule> oauth_;
     std::shared_ptr<DeviceLogServerModule> deviceLogs_;

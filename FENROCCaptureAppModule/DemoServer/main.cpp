@@ -1,7 +1,7 @@
 // veltra-demo-server: serves what the client needs on a loopback port until SIGINT or SIGTERM.
 //
 //   veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] [--record FILE]
-//                      [--payment-env FILE]
+//                      [--payment-env FILE] [--tab-bar]
 //
 // Without --port it takes any free port. A client run keeps its session for the server it signed
 // in to, so a fixed port lets it sign in again after a restart of the demo.
@@ -9,7 +9,8 @@
 // bundle pointing at itself into --bundle, and on the way out writes every request it served to
 // --record, one JSON object a line. With --payment-env the portal takes a demo card payment, and
 // FILE receives the client's environment for it (gateways, reader script, authority to trust),
-// one NAME='value' a line for a shell to read.
+// one NAME='value' a line for a shell to read. With --tab-bar the bundle asks for the portal with
+// a native tab bar and offline mode, whose offline indicator the portal turns on.
 
 #include <signal.h>
 
@@ -32,12 +33,17 @@ struct Options {
     std::optional<std::filesystem::path> urlFile;
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> paymentEnvironment;
+    bool tabBar = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == "--tab-bar") {
+            options.tabBar = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return std::nullopt;
         const std::filesystem::path value = argv[++i];
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         std::cerr << "usage: veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] "
-                     "[--record FILE] [--payment-env FILE]\n";
+                     "[--record FILE] [--payment-env FILE] [--tab-bar]\n";
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait() below receives them.
@@ -95,7 +101,9 @@ int main(int argc, char** argv) {
 
     std::optional<DemoServer> made;
     try {
-        made.emplace(options->port, options->paymentEnvironment.has_value());
+        made.emplace(options->port,
+                     DemoServer::Features{.payments = options->paymentEnvironment.has_value(),
+                                          .tabBar = options->tabBar});
     } catch (const std::exception&) {
         std::cerr << "veltra-demo-server: cannot listen on 127.0.0.1:" << options->port
                   << " (another program uses the port)\n";

@@ -167,6 +167,8 @@ std::string describeView(const UIView& view) {
 struct Target {
     std::shared_ptr<UIView> view;
     CGPoint point;
+    // A tab bar item's or a control's selection; nothing for other views.
+    std::optional<bool> selected;
 };
 
 // A tab bar item's title names the middle of its part of the bar.
@@ -186,7 +188,8 @@ std::optional<Target> tabBarItem(const std::shared_ptr<UIWindow>& window,
             const CGFloat width = frame.size.width / static_cast<CGFloat>(items.size());
             return Target{view,
                           {frame.origin.x + width * (static_cast<CGFloat>(i) + 0.5),
-                           frame.origin.y + std::min<CGFloat>(frame.size.height / 2, 24)}};
+                           frame.origin.y + std::min<CGFloat>(frame.size.height / 2, 24)},
+                          bar.selectedItemIndex() == i};
         }
     }
     return std::nullopt;
@@ -222,7 +225,8 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
         },
         found);
     const auto shown = std::find_if(found.begin(), found.end(), [&](const auto& view) {
-        return isVisible(*view) && intersection(frameInWindow(*view), bounds).size.width > 0;
+        const CGRect shown = intersection(frameInWindow(*view), bounds);
+        return isVisible(*view) && shown.size.width > 0 && shown.size.height > 0;
     });
     if (shown == found.end()) {
         if (label && !id) {
@@ -237,8 +241,11 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
     const CGRect visible = intersection(frameInWindow(*view), bounds);
     const CGPoint middle{visible.origin.x + visible.size.width / 2,
                          visible.origin.y + visible.size.height / 2};
+    std::optional<bool> selected;
+    if (const auto* control = dynamic_cast<const UIControl*>(view.get()))
+        selected = control->isSelected();
     if (!forTouch)
-        return {view, middle};
+        return {view, middle, selected};
     if (!isEnabled(*view))
         refuse(409, "The view with " + name + " is disabled.");
     // Whatever takes the touch there must be the view, a part of it or what holds it.
@@ -247,7 +254,7 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
         refuse(409, "The view with " + name + " is covered by " +
                         (hit ? describeView(*hit) : std::string("nothing that takes touches")) +
                         ".");
-    return {view, middle};
+    return {view, middle, selected};
 }
 
 json::array frameArray(CGRect frame) {
@@ -524,11 +531,17 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
         std::string missing;
         try {
             const auto target = resolve(command, keyWindow(), false);
-            if (!gone)
+            const auto* selected = command.if_contains("selected");
+            if (!gone && selected && target.selected != selected->as_bool()) {
+                missing = describeView(*target.view) +
+                          (selected->as_bool() ? " is not selected" : " is selected");
+            } else if (!gone) {
                 return reply(answer({{"ok", true},
                                      {"view", describeView(*target.view)},
                                      {"frame", frameArray(frameInWindow(*target.view))}}));
-            missing = "still shows " + describeView(*target.view);
+            } else {
+                missing = "still shows " + describeView(*target.view);
+            }
         } catch (const Error& error) {
             if (error.code() != 404 && error.code() != 409)
                 return reply(failure(static_cast<int>(error.code()), error.localizedDescription()));
@@ -590,6 +603,9 @@ void ScreenCommands::run(const std::string& body, UniqueFunction<void(ScreenAnsw
             const auto* gone = command.if_contains("gone");
             if (gone && !gone->is_bool())
                 return reply(failure(400, "\"gone\" must be true or false."));
+            const auto* selected = command.if_contains("selected");
+            if (selected && !selected->is_bool())
+                return reply(failure(400, "\"selected\" must be true or false."));
             return context_->wait(std::move(command), gone && gone->get_bool(), now() + limit,
                                   std::move(reply));
         } else if (*action == "shot") {

@@ -11,8 +11,9 @@
 //   back                            the visible navigation stack goes back one page
 //   control {name: "background" | "foreground" | "sleep" (seconds) | "network" (on)
 //            | "openURL" (url) | "push" (payload)}
-//   wait {id | text, seconds, gone} until such a view is visible, or with "gone" no longer
-//                                  visible (at most 30 seconds)
+//   wait {id | text, seconds, gone, selected}   until such a view is visible (and, with
+//                                  "selected", a tab bar item or control selected or not), or
+//                                  with "gone" no longer visible (at most 30 seconds)
 //   tree                            the visible views with frames in window coordinates
 //   shot                            the window as PNG
 // Bad commands are answered 400 with the reason, views that are missing 404, hidden, disabled

@@ -9,12 +9,13 @@ constexpr const char* page = R"html(<!DOCTYPE html>
 <style>
 body { font: 14px sans-serif; margin: 16px; display: flex; gap: 24px; background: #eee; }
 #screen { border: 1px solid #888; background: #fff; touch-action: none; user-select: none;
-          cursor: pointer; display: block; }
+          cursor: pointer; display: block; box-sizing: content-box; }
+#screen img { display: block; width: 100%; height: 100%; pointer-events: none; }
 #controls { display: flex; flex-direction: column; gap: 8px; min-width: 220px; }
 #status { color: #a00; white-space: pre-wrap; }
 </style></head>
 <body>
-<img id="screen" alt="The application's window" draggable="false" tabindex="0">
+<div id="screen" tabindex="0"></div>
 <div id="controls">
   <button data-control='{"name":"background"}'>Send to background</button>
   <button data-control='{"name":"foreground"}'>Bring to foreground</button>
@@ -41,18 +42,34 @@ function send(command) {
       .catch(e => { status.textContent = String(e); }));
   return pending;
 }
-function load(n) { screen.src = "/frame.png" + query + "&n=" + n; }
-screen.onload = () => { screen.style.width = (screen.naturalWidth / scale) + "px"; };
+// Each picture loads apart and replaces the shown one once it is whole (a newer one is never
+// replaced by an older), so that the window's size in points, which a click is measured against,
+// is always the shown picture's.
+let size = null, shown = -1;
+function load(n) {
+  const next = new Image();
+  next.alt = "The application's window";
+  next.draggable = false;
+  next.onload = () => {
+    if (Number(n) < shown) return;
+    shown = Number(n);
+    size = { width: next.naturalWidth / scale, height: next.naturalHeight / scale };
+    screen.style.width = size.width + "px";
+    screen.style.height = size.height + "px";
+    screen.replaceChildren(next);
+  };
+  next.src = "/frame.png" + query + "&n=" + n;
+}
 load(0);
 new EventSource("/events" + query).onmessage = e => load(e.data);
 function point(e) {
   const box = screen.getBoundingClientRect();
-  const width = screen.naturalWidth / scale, height = screen.naturalHeight / scale;
-  return { x: (e.clientX - box.left) * width / box.width,
-           y: (e.clientY - box.top) * height / box.height };
+  return { x: (e.clientX - box.left - screen.clientLeft) * size.width / screen.clientWidth,
+           y: (e.clientY - box.top - screen.clientTop) * size.height / screen.clientHeight };
 }
 let down = false;
 screen.addEventListener("pointerdown", e => {
+  if (!size) return;
   down = true; screen.setPointerCapture(e.pointerId); screen.focus();
   send(Object.assign({ action: "touch", phase: "began" }, point(e)));
   e.preventDefault();
@@ -69,6 +86,7 @@ for (const type of ["pointerup", "pointercancel"]) {
   });
 }
 screen.addEventListener("wheel", e => {
+  if (!size) return;
   send(Object.assign({ action: "scroll", dx: e.deltaX, dy: e.deltaY }, point(e)));
   e.preventDefault();
 }, { passive: false });

@@ -209,6 +209,9 @@ void ScreenServer::publishFrame(std::vector<std::uint8_t> png) {
     auto frame = std::make_shared<const std::string>(png.begin(), png.end());
     {
         std::lock_guard lock(state_->mutex);
+        // The same picture again is no new frame: the page would only fetch it anew.
+        if (state_->frame && *state_->frame == *frame)
+            return;
         state_->frame = std::move(frame);
         ++state_->frameNumber;
     }

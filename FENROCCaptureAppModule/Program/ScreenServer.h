@@ -39,7 +39,8 @@ class ScreenServer {
     int port() const;
     // The page's address, token included.
     std::string url() const;
-    // Any thread: the picture the page shows from now on.
+    // Any thread: the picture the page shows from now on; the page hears of it unless it is the
+    // picture it shows already.
     void publishFrame(std::vector<std::uint8_t> png);
 
   private:

@@ -16,7 +16,6 @@
 
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/UIImage.h"
-#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -24,6 +23,7 @@
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/WebViewDriver.h"
+#include "TestSupport/WindowTouches.h"
 
 namespace {
 
@@ -69,6 +69,43 @@ std::optional<CGRect> webViewFrame(const std::string& tree) {
             found = CGRect{origins[depth], {w, h}};
     }
     return found;
+}
+
+// The middle of the frame in a command's answer ("frame": [x, y, w, h]).
+CGPoint middleOf(const ScreenDriver::Answer& answer) {
+    // The answer parses its body anew each time: keep the parsed value alive while reading it.
+    const boost::json::value parsed = answer.json();
+    const auto& frame = parsed.at("frame").as_array();
+    return {frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
+            frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
+}
+
+// The index of the selected item of the tab bar on the screen; -1 without one.
+std::int64_t selectedTab(const ScreenDriver& screen) {
+    const boost::json::value tree = screen.command({{"action", "tree"}}).json();
+    if (!tree.is_object())
+        return -1;
+    for (const auto& view : tree.at("views").as_array()) {
+        if (const auto* selected = view.as_object().if_contains("selectedItem"))
+            return selected->to_number<std::int64_t>();
+    }
+    return -1;
+}
+
+// Whether the picture's pixel at the window point has the portal's header colour (#1b2654).
+bool headerColourAt(const UIImage& picture, CGPoint point) {
+    // The demo device's scale: 390 points are 780 pixels.
+    constexpr double scale = 2;
+    const auto& pixel =
+        picture.bitmap()->at(std::size_t(point.x * scale), std::size_t(point.y * scale));
+    return pixel.red == 0x1b && pixel.green == 0x26 && pixel.blue == 0x54;
+}
+
+// The status of waiting until no view matching `target` shows.
+int gone(const ScreenDriver& screen, boost::json::object target) {
+    target["action"] = "wait";
+    target["gone"] = true;
+    return screen.command(target).status;
 }
 
 std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
@@ -399,11 +436,41 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 4 items.",
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
                                        startLimit))
         << program->output();
     for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
         EXPECT_TRUE(program->waitForOutput(page, startLimit)) << page << "\n" << program->output();
+
+    // On the screen: the second tab, then "More" for the pages that do not fit, one of which
+    // takes the last tab; "Log off" asks first in an alert drawn over the window.
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Work"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Work").status, 200);
+    // The engine selects the tab it was asked for on a later turn.
+    EXPECT_EQ(screen->wait({{"text", "Work"}, {"selected", true}}).status, 200);
+    EXPECT_EQ(selectedTab(*screen), 1);
+    ASSERT_EQ(screen->tapText("More").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Team"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Team").status, 200);
+    EXPECT_EQ(gone(*screen, {{"text", "Reports"}}), 200) << "the menu closes";
+    EXPECT_EQ(screen->wait({{"text", "More"}, {"selected", true}}).status, 200);
+    EXPECT_EQ(selectedTab(*screen), 4);
+    ASSERT_EQ(screen->tapText("Log off").status, 200);
+    const auto question = screen->wait({{"text", "Are you sure you want to log off?"}});
+    ASSERT_EQ(question.status, 200) << program->output();
+    const auto shot = screen->command({{"action", "shot"}});
+    const auto picture =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(picture);
+    // The alert's box is light, the window around it dimmed.
+    const CGPoint box = middleOf(question);
+    const auto& bitmap = *picture->bitmap();
+    EXPECT_GT(bitmap.at(std::size_t(box.x * 2), std::size_t(box.y * 2)).red, 0xf0);
+    EXPECT_LT(bitmap.at(20, std::size_t(box.y * 2)).red, 0xe0);
+    ASSERT_EQ(screen->tapText("Cancel").status, 200);
+    EXPECT_EQ(gone(*screen, {{"text", "Are you sure you want to log off?"}}), 200);
     stop(*program, "Application will terminate.");
     const auto log = program->output();
     EXPECT_NE(log.find("Root state initial -> app"), std::string::npos) << log;
@@ -555,16 +622,15 @@ class ScreenPage {
         window_->addSubview(webView_);
         window_->layoutIfNeeded();
         webView_->setNavigationDelegate(log_);
-        loaded_ =
-            loadAndWait(*webView_, URLRequest(*URL::make(url)), *log_) &&
-            waitForScript(*webView_, "document.getElementById('screen').naturalWidth > 0", 60s);
+        loaded_ = loadAndWait(*webView_, URLRequest(*URL::make(url)), *log_) &&
+                  waitForScript(*webView_, "!!document.querySelector('#screen img')", 60s);
     }
     bool loaded() const { return loaded_; }
 
     // Where the window's point (in points) is on the page.
     CGPoint onPage(CGPoint window) {
         const auto box = evaluateText(*webView_,
-                                      "(() => { const b = document.getElementById('screen')"
+                                      "(() => { const b = document.querySelector('#screen img')"
                                       ".getBoundingClientRect(); return b.left + ',' + b.top + "
                                       "',' + b.width; })()")
                              .value_or("0,0,0");
@@ -574,14 +640,7 @@ class ScreenPage {
         return {left + window.x * scale, top + window.y * scale};
     }
     // A click on the page at `at` (page coordinates).
-    void click(CGPoint at) {
-        auto touch = std::make_shared<UITouch>();
-        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
-            touch->setPhase(phase);
-            touch->setLocationInWindow(at);
-            window_->sendEvent(UIEvent{{touch}});
-        }
-    }
+    void click(CGPoint at) { tapWindow(*window_, at); }
     void clickWindow(CGPoint window) { click(onPage(window)); }
     // Keys pressed on the focused picture, one by one.
     void press(const std::string& keys) {
@@ -604,7 +663,7 @@ class ScreenPage {
         return UIImage::imageWithData(png->value());
     }
 
-    // The middle of the largest patch of `colour` in the picture, in page coordinates.
+    // The middle of the topmost patch of `colour` in the picture, in page coordinates.
     std::optional<CGPoint> find(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         const auto image = picture();
         if (!image)
@@ -614,15 +673,21 @@ class ScreenPage {
         double sumX = 0, sumY = 0;
         std::size_t count = 0;
         const auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
-        for (std::size_t y = 0; y < bitmap.height; ++y)
+        // The topmost patch: the rows that have the colour, from the first to the next without.
+        for (std::size_t y = 0; y < bitmap.height; ++y) {
+            std::size_t inRow = 0;
             for (std::size_t x = 0; x < bitmap.width; ++x) {
                 const auto& p = bitmap.at(x, y);
                 if (near(p.red, red) && near(p.green, green) && near(p.blue, blue)) {
                     sumX += double(x);
                     sumY += double(y);
-                    ++count;
+                    ++inRow;
                 }
             }
+            count += inRow;
+            if (inRow == 0 && count > 0)
+                break;
+        }
         // A patch a finger can hit, not a few blended pixels.
         if (count < std::size_t(200 * scale * scale))
             return std::nullopt;
@@ -633,6 +698,29 @@ class ScreenPage {
         pumpMainQueueUntil([&] { return (found = find(red, green, blue)).has_value(); }, 60s);
         return found;
     }
+    // The patch once it has stayed in place for a second: the page around it may still be
+    // filling in its lines, which moves what follows them.
+    std::optional<CGPoint> waitForSettled(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        std::optional<CGPoint> found, last;
+        auto since = std::chrono::steady_clock::now();
+        pumpMainQueueUntil(
+            [&] {
+                found = find(red, green, blue);
+                const auto now = std::chrono::steady_clock::now();
+                if (!found || !last || std::abs(found->x - last->x) > 1 ||
+                    std::abs(found->y - last->y) > 1) {
+                    last = found;
+                    since = now;
+                    return false;
+                }
+                return now - since >= 1s;
+            },
+            60s);
+        return found;
+    }
+    bool waitUntilGone(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        return pumpMainQueueUntil([&] { return !find(red, green, blue); }, 60s);
+    }
 
   private:
     std::shared_ptr<UIWindow> window_;
@@ -640,15 +728,6 @@ class ScreenPage {
     std::shared_ptr<NavigationLog> log_ = std::make_shared<NavigationLog>();
     bool loaded_ = false;
 };
-
-// The middle of the frame in a command's answer ("frame": [x, y, w, h]).
-CGPoint middleOf(const ScreenDriver::Answer& answer) {
-    // The answer parses its body anew each time: keep the parsed value alive while reading it.
-    const boost::json::value parsed = answer.json();
-    const auto& frame = parsed.at("frame").as_array();
-    return {frame[0].to_number<double>() + frame[2].to_number<double>() / 2,
-            frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
-}
 
 // The frame of the last web view in the screen's tree of views.
 std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
@@ -669,9 +748,8 @@ std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
 // A person opens the portal's device page: it shows the simulated device's battery and position
 // (from the demo bundle's device scenario); its button opens the camera scanner, which shows the
 // scenario's QR code outlined; the shutter takes it back to the page. The pictures go into the
-// test's output folder. Not yet passing: the tap on the portal's bottom button does not reach the
-// link (the screen's picture of the page shows it tiled, without the button).
-TEST_F(ProgramBrowserTest, DISABLED_TheDevicePageShowsTheBatteryAPositionAndScansTheCamerasCode) {
+// test's output folder.
+TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamerasCode) {
     auto server = startServer();
     auto program = startProgram();
     const auto screen = screenOf(*program);
@@ -698,12 +776,17 @@ TEST_F(ProgramBrowserTest, DISABLED_TheDevicePageShowsTheBatteryAPositionAndScan
         TestPictures::write(name, png);
         return UIImage::imageWithData(png);
     };
-    // The scanner shows the camera's picture with the code outlined in red.
-    const auto scanner = pictureOf("device-scanner.png");
-    ASSERT_TRUE(scanner && scanner->bitmap());
+    // The scanner shows the camera's picture with the code outlined in red, once it has found
+    // the code in a frame of the camera's.
     std::size_t red = 0;
-    for (const auto& pixel : scanner->bitmap()->pixels)
-        red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         red <= 200 && std::chrono::steady_clock::now() < deadline;) {
+        const auto scanner = pictureOf("device-scanner.png");
+        ASSERT_TRUE(scanner && scanner->bitmap());
+        red = 0;
+        for (const auto& pixel : scanner->bitmap()->pixels)
+            red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
+    }
     EXPECT_GT(red, 200u) << "no outline in the scanner's picture";
     ASSERT_EQ(screen->tap({{"id", "vkt_barcode_scanner_shutter"}}).status, 200);
     ASSERT_EQ(screen
@@ -713,7 +796,15 @@ TEST_F(ProgramBrowserTest, DISABLED_TheDevicePageShowsTheBatteryAPositionAndScan
                              {"seconds", 30}})
                   .status,
               200);
-    pictureOf("device-page.png");
+    // The page is drawn once over the whole web view, not shrunk and repeated: its header at
+    // the top and nowhere at half its height.
+    const auto devicePage = pictureOf("device-page.png");
+    ASSERT_TRUE(devicePage && devicePage->bitmap());
+    for (const CGFloat x : {page->origin.x + 8, page->origin.x + page->size.width - 8}) {
+        EXPECT_TRUE(headerColourAt(*devicePage, {x, page->origin.y + 8})) << x;
+        EXPECT_FALSE(headerColourAt(*devicePage, {x, page->origin.y + page->size.height / 2 + 8}))
+            << x;
+    }
 
     stop(*program, "Application will terminate.");
     stop(*server);
@@ -725,7 +816,8 @@ TEST_F(ProgramBrowserTest, DISABLED_TheDevicePageShowsTheBatteryAPositionAndScan
 }
 
 // In a real browser on the screen's page: "Get started" on the picture, the user and password
-// typed into the login page in the sheet, then the portal with its link in the picture.
+// typed into the login page in the sheet, then the portal with its link in the picture; a click
+// on the link opens the cases page.
 TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePortal) {
     auto server = startServer();
     useOAuth();
@@ -738,12 +830,8 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
 
     const auto getStarted = screen->wait({{"text", "Get started"}}, 30);
     ASSERT_EQ(getStarted.status, 200) << program->output();
-    // A page that has only just been drawn may miss a click, as a person finds: once more then.
-    ScreenDriver::Answer sheetPage;
-    for (int click = 0; click < 3 && sheetPage.status != 200; ++click) {
-        page.clickWindow(middleOf(getStarted));
-        sheetPage = screen->wait({{"id", "veltra_web_authentication_page"}}, 20);
-    }
+    page.clickWindow(middleOf(getStarted));
+    const auto sheetPage = screen->wait({{"id", "veltra_web_authentication_page"}}, 30);
     ASSERT_EQ(sheetPage.status, 200) << page.status() << program->output();
     ASSERT_EQ(screen->wait({{"text", "Sign in"}}, 30).status, 200) << program->output();
     page.clickWindow(middleOf(sheetPage));
@@ -763,10 +851,16 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
 
     // The portal's header (#1b2654) and its button (#e07b00) in the picture.
     ASSERT_TRUE(page.waitFor(0x1b, 0x26, 0x54)) << "no portal in the picture";
-    EXPECT_TRUE(page.waitFor(0xe0, 0x7b, 0x00)) << "no link in the picture";
+    const auto link = page.waitForSettled(0xe0, 0x7b, 0x00);
+    ASSERT_TRUE(link) << "no link in the picture";
+    page.click(*link);
+    // The cases page has the header and no button.
+    EXPECT_TRUE(page.waitUntilGone(0xe0, 0x7b, 0x00)) << page.status() << program->output();
+    EXPECT_TRUE(page.waitFor(0x1b, 0x26, 0x54));
 
     stop(*program, "Application will terminate.");
     stop(*server);
+    EXPECT_EQ(count(readRecord(record()), "/kxweb/KXAuth/cases"), 1);
 }
 
 // A person on the screen's page, through its command channel: defines the application PIN by
@@ -790,6 +884,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
     // Refused: each with its status and reason, and nothing typed.
     EXPECT_EQ(screen->get("/", std::nullopt).status, 403);
     EXPECT_EQ(screen->get("/frame.png", "0123456789abcdef0123456789abcdef").status, 403);
+    EXPECT_EQ(screen->post("/command", R"({"action":"tap","text":"1"})", std::nullopt).status, 403);
     EXPECT_EQ(screen->post("/command", R"({"action":"tap","text":"1"})", "wrong").status, 403);
     EXPECT_EQ(screen->post("/command", "{\"action\":", screen->token()).status, 400);
     EXPECT_EQ(screen->post("/command", std::string(100 * 1024, ' '), screen->token()).status, 413);
@@ -802,6 +897,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
         {{{"action", "tap"}, {"x", -5}, {"y", 10}}, 400, "lies outside the window"},
         {{{"action", "tap"}, {"id", "qx-no-such-view"}}, 404, "No view has the identifier"},
         {{{"action", "tap"}, {"id", "vka_pin_unlock"}}, 409, "is hidden"},
+        {{{"action", "tap"}, {"id", "vka_pin_key_right"}}, 409, "is disabled"},
         {{{"action", "type"}, {"text", "1234"}}, 409, "Nothing takes typed text"},
         {{{"action", "control"}, {"name", "foreground"}}, 409, "not in the background"},
     };
@@ -811,6 +907,7 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
         EXPECT_NE(answer.error().find(bad.reason), std::string::npos) << answer.body;
     }
     EXPECT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", ""}}, 1).status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Create a 4 digit PIN"}}, 1).status, 200);
 
     const auto enter = [&](const std::string& pin) {
         for (const char digit : pin)
@@ -846,6 +943,31 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
     ASSERT_TRUE(tree.is_object()) << tree;
     EXPECT_FALSE(tree.at("views").as_array().empty());
 
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The portal with a native tab bar: switching the network off shows the offline indicator above
+// the bar; switching it on again (the portal then has the client store catch up) hides it.
+TEST_F(ProgramBrowserTest, TheOfflineIndicatorFollowsTheNetworkSwitchOnTheScreen) {
+    auto server = startServer({"--tab-bar"});
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(
+        program->waitForOutput("Reading main navigation configuration with 2 items.", startLimit))
+        << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Cases"}}).status, 200) << program->output();
+    const boost::json::object indicator{{"id", "vka_offline_indicator"}};
+    EXPECT_EQ(gone(*screen, indicator), 200);
+
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", false}}).status, 200);
+    // Shown once the grace period has passed with the network still off.
+    EXPECT_EQ(screen->wait(indicator, 10).status, 200) << program->output();
+    EXPECT_EQ(screen->wait({{"text", "Offline"}}, 1).status, 200);
+
+    ASSERT_EQ(screen->control({{"name", "network"}, {"on", true}}).status, 200);
+    EXPECT_EQ(gone(*screen, indicator), 200) << program->output();
     stop(*program, "Application will terminate.");
     stop(*server);
 }

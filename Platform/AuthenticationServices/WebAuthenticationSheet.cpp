@@ -10,8 +10,6 @@ namespace {
 
 constexpr CGFloat sideMargin = 16;
 constexpr CGFloat cancelWidth = 72;
-// A page sheet leaves a strip of the window above it.
-constexpr CGFloat sheetTopGap = 10;
 
 }  // namespace
 
@@ -91,10 +89,6 @@ bool WebAuthenticationSheet::presentInKeyWindow() {
         return false;
     while (auto presented = presenter->presentedViewController())
         presenter = presented;
-    const CGRect bounds = window->bounds();
-    const CGFloat top = window->safeAreaInsets().top + sheetTopGap;
-    view()->setFrame(CGRect::make(bounds.origin.x, bounds.origin.y + top, bounds.size.width,
-                                  std::max<CGFloat>(0, bounds.size.height - top)));
     presenter->present(std::static_pointer_cast<UIViewController>(shared_from_this()), true);
     return presentingViewController() != nullptr;
 }

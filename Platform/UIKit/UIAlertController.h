@@ -1,9 +1,8 @@
 #pragma once
-// An alert or action sheet with buttons and text fields. It shows over the whole window, the
-// window dimmed behind it: an alert as a card in the middle, an action sheet as a card at the
-// bottom with its cancel button apart. Tapping a button, or a test tapping it by its title,
-// dismisses the alert, and the button's handler runs once the dismissal has ended, as on the
-// platform.
+// An alert or action sheet with buttons and text fields, drawn as the platform draws them over a
+// dimmed window: an alert in a box in the middle, an action sheet at the bottom with its cancel
+// button apart. A button tapped (or a test's tap by title) dismisses the alert and runs the
+// button's handler once the dismissal has ended, as on the platform.
 
 #include <functional>
 #include <memory>
@@ -94,13 +93,21 @@ class UIAlertController : public UIViewController {
     using AppearanceObserver = std::function<void(const UIAlertController&)>;
     static void setAppearanceObserver(AppearanceObserver observer);
 
+    // The views that stand for the actions, in the order of `actions()`; made with the view.
+    static constexpr const char* actionKind = "UIAlertController.Action";
+
   protected:
     void loadView() override;
     void viewDidAppear(bool animated) override;
+    // The backdrop covers the whole window.
+    CGRect presentedFrame(const UIView& window) const override;
 
   private:
     class AlertView;
-    bool choose(const std::shared_ptr<UIAlertAction>& action);
+    class ActionView;
+    // Dismisses the alert and then runs the action's handler; false when the alert is not shown
+    // or the action is disabled.
+    bool perform(const std::shared_ptr<UIAlertAction>& action);
 
     std::optional<std::string> message_;
     Style preferredStyle_;

@@ -1,10 +1,12 @@
 #include "Platform/UIKit/UITableView.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITableViewHeaderFooterView.h"
+#include "Platform/UIKit/UITouch.h"
 
 namespace {
 
@@ -176,6 +178,47 @@ std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::sepa
             cells.emplace_back(section.cells[row], row + 1 == section.cells.size());
     }
     return cells;
+}
+
+std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point) const {
+    for (std::size_t section = 0; section < sections_.size(); ++section) {
+        for (std::size_t row = 0; row < sections_[section].cells.size(); ++row) {
+            const auto& cell = sections_[section].cells[row];
+            if (cell && cell->superview() &&
+                CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
+                return IndexPath{section, row};
+        }
+    }
+    return std::nullopt;
+}
+
+void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
+    tapStart_.reset();
+    if (touches.size() == 1)
+        tapStart_ = touches.front()->locationInView(nullptr);
+}
+
+void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
+    // A finger that travels scrolls rather than taps.
+    constexpr CGFloat tapSlop = 10;
+    if (!tapStart_ || touches.empty())
+        return;
+    const CGPoint at = touches.front()->locationInView(nullptr);
+    if (std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) > tapSlop)
+        tapStart_.reset();
+}
+
+void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
+    const auto start = std::exchange(tapStart_, std::nullopt);
+    if (!start || touches.empty())
+        return;
+    const auto landed = indexPathForRowAtWindowPoint(*start);
+    if (landed && landed == indexPathForRowAtWindowPoint(touches.front()->locationInView(nullptr)))
+        tapRowAt(*landed);
+}
+
+void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
+    tapStart_.reset();
 }
 
 void UITableView::tapRowAt(IndexPath path) {

@@ -176,9 +176,19 @@ class UITableView : public UIScrollView {
     }
     // Each cell with whether it ends its section (no separator below the last).
     std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> separatedCells() const;
-    // Test driver: the user taps a row of the last reload; it stays selected.
+    // The user taps a row of the last reload (a finger that lifts on a row where it landed, or a
+    // test); it stays selected.
     void tapRowAt(IndexPath path);
     void tapRow(std::size_t row) { tapRowAt({0, row}); }
+    // The row whose cell lies under a point in window coordinates.
+    std::optional<IndexPath> indexPathForRowAtWindowPoint(CGPoint point) const;
+
+    // A finger that lands on a row and lifts there without moving on taps it; the touches of the
+    // cells' own views that take none arrive here through the responder chain.
+    void touchesBegan(const UITouches& touches, const UIEvent& event) override;
+    void touchesMoved(const UITouches& touches, const UIEvent& event) override;
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
+    void touchesCancelled(const UITouches& touches, const UIEvent& event) override;
 
     // Headers and rows one under the other at the table's width; the content size follows.
     void layoutSubviews() override;
@@ -205,4 +215,6 @@ class UITableView : public UIScrollView {
     std::vector<std::shared_ptr<UITableViewCell>> cells_;
     CGFloat measuredWidth_ = -1;
     std::size_t reloads_ = 0;
+    // Where the finger landed, while it may still tap a row.
+    std::optional<CGPoint> tapStart_;
 };

@@ -10,17 +10,11 @@
 
 namespace {
 
+// A page sheet leaves a strip of the window above it.
+constexpr CGFloat sheetTopGap = 10;
+
 void requireMainThread() {
     veltra::precondition(Thread::isMainThread(), "UIKit used off the main thread");
-}
-
-// A page sheet starts a little below the window's safe area.
-CGRect sheetFrame(UIWindow& window) {
-    constexpr CGFloat gap = 10;
-    const CGRect bounds = window.bounds();
-    const CGFloat top = window.safeAreaInsets().top + gap;
-    return CGRect::make(bounds.origin.x, bounds.origin.y + top, bounds.size.width,
-                        std::max<CGFloat>(0, bounds.size.height - top));
 }
 
 void runLater(UniqueFunction<void()> completion) {
@@ -189,14 +183,7 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
     if (appears)
         controller->beginAppearanceTransition(true, true);
     if (auto window = view()->window()) {
-        // A full-screen presentation covers the window; a sheet without a frame of its own
-        // leaves a strip of the window above it.
-        const auto style = controller->modalPresentationStyle();
-        if (style == UIModalPresentationStyle::fullScreen ||
-            style == UIModalPresentationStyle::overFullScreen)
-            controller->view()->setFrame(window->bounds());
-        else if (controller->view()->frame() == CGRectZero)
-            controller->view()->setFrame(sheetFrame(*window));
+        controller->view()->setFrame(controller->presentedFrame(*window));
         window->addSubview(controller->view());
     }
     observers_.notify(ObservedKey::presentedViewController);
@@ -209,6 +196,18 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
             if (completion)
                 completion();
         });
+}
+
+CGRect UIViewController::presentedFrame(const UIView& window) const {
+    const CGRect bounds = window.bounds();
+    if (modalPresentationStyle_ == UIModalPresentationStyle::fullScreen ||
+        modalPresentationStyle_ == UIModalPresentationStyle::overFullScreen ||
+        modalPresentationStyle_ == UIModalPresentationStyle::none) {
+        return bounds;
+    }
+    const CGFloat top = std::min(bounds.size.height, window.safeAreaInsets().top + sheetTopGap);
+    return CGRect::make(bounds.origin.x, bounds.origin.y + top, bounds.size.width,
+                        bounds.size.height - top);
 }
 
 void UIViewController::dismiss(bool /*animated*/, UniqueFunction<void()> completion) {

@@ -148,7 +148,9 @@ class UIViewController : public UIResponder {
     bool isBeingPresented() const { return beingPresented_; }
     bool isBeingDismissed() const { return beingDismissed_; }
     // Refused, as on the platform, when this controller already presents one or the controller is
-    // already presented; the completion then never runs.
+    // already presented; the completion then never runs. The presented view covers the window
+    // (full screen), or all of it but a strip under the status bar (a page sheet, also what
+    // `automatic` is on a phone); alerts lay out their own backdrop over the whole window.
     void present(std::shared_ptr<UIViewController> controller, bool animated,
                  UniqueFunction<void()> completion = nullptr);
     // Takes down the controller this one presents, else this one when it is presented, together
@@ -179,6 +181,8 @@ class UIViewController : public UIResponder {
     virtual void viewDidLayoutSubviews() {}
     // Containers place their children's views and their bars here, before layoutSubviews.
     virtual void layoutContainerViews() {}
+    // Where the view goes when this controller is presented in `window`.
+    virtual CGRect presentedFrame(const UIView& window) const;
     // Children whose appearance follows this controller's; navigation stacks name their top one.
     virtual std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const {
         return children_;

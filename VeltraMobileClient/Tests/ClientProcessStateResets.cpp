@@ -1,11 +1,13 @@
 // Each test of the client's executable finds the status bar styles that an applied theme leaves
-// behind as a new process would, so that the executable runs whole in one process as well as one
-// test per process. (The SDK's own objects are reset by its listener.)
+// behind and the configuration manager (over the SDK's settings of that test) as a new process
+// would, so that the executable runs whole in one process as well as one test per process. (The
+// SDK's own objects are reset by its listener.)
 
 #include <gtest/gtest.h>
 
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 
 namespace {
 
@@ -13,6 +15,7 @@ class ClientProcessStateResets : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         OrvaneViewController::setThemeStatusBarStyle(std::nullopt);
         PlaceholderViewController::setThemeStatusBarStyle(std::nullopt);
+        VKAConfigurationManager::resetDefaultManagerForTesting();
     }
 };
 

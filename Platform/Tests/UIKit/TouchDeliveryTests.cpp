@@ -12,6 +12,7 @@
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UILongPressGestureRecognizer.h"
 #include "Platform/UIKit/UITabBar.h"
+#include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -204,6 +205,45 @@ TEST_F(TouchDelivery, ATapOnATabBarItemSelectsItsController) {
     tabs->tabBar()->setUserInteractionEnabled(false);
     finger().tap({50, bar.origin.y + 10});
     EXPECT_EQ(tabs->selectedIndex(), 1u);
+}
+
+// A finger lifted on the row where it landed taps that row, through the cell's own views; one that
+// travels on the way, as a scroll does, taps none.
+TEST_F(TouchDelivery, AFingerLiftedOnARowTapsItAndOneThatTravelsDoesNot) {
+    struct Rows : UITableViewDataSource, UITableViewDelegate {
+        std::vector<std::size_t> tapped;
+        std::size_t numberOfRows(UITableView&) override { return 4; }
+        std::shared_ptr<UITableViewCell> cellForRow(UITableView&, std::size_t row) override {
+            auto cell =
+                std::make_shared<UITableViewCell>(UITableViewCell::Style::defaultStyle, "row");
+            auto label = UILabel::make();
+            label->setText("Row " + std::to_string(row));
+            label->setUserInteractionEnabled(true);  // takes the touch, passes it on
+            label->setFrame(CGRect::make(16, 0, 200, 44));
+            cell->contentView()->addSubview(label);
+            return cell;
+        }
+        void didSelectRow(UITableView&, std::size_t row) override { tapped.push_back(row); }
+    };
+    auto rows = std::make_shared<Rows>();
+    auto table = UITableView::make();
+    table->setFrame(content->bounds());
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    content->addSubview(table);
+    table->reloadData();
+    window->layoutIfNeeded();
+
+    finger().tap({100, 100 + 2 * 44 + 20});
+    EXPECT_EQ(rows->tapped, std::vector<std::size_t>{2});
+    EXPECT_TRUE(table->cellForRow(2)->isSelected());
+
+    auto drag = finger();
+    drag.send(UITouchPhase::began, {100, 100 + 20}, 0);
+    drag.send(UITouchPhase::moved, {100, 100 + 60}, 0.1);
+    drag.send(UITouchPhase::moved, {100, 100 + 20}, 0.2);
+    drag.send(UITouchPhase::ended, {100, 100 + 20}, 0.3);
+    EXPECT_EQ(rows->tapped, std::vector<std::size_t>{2});
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
-#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
+#include "TestSupport/WindowTouches.h"
 
 namespace {
 
@@ -554,14 +554,7 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
                   "<button style='position:absolute;left:0;top:100px;width:200px;height:40px'"
                   " onclick=\"document.title = 'clicked'\">Go</button></body>");
     ASSERT_TRUE(loadAndWait(indexURL));
-    const auto tap = [&](CGPoint at) {
-        auto touch = std::make_shared<UITouch>();
-        for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
-            touch->setPhase(phase);
-            touch->setLocationInWindow(at);
-            window->sendEvent(UIEvent{{touch}});
-        }
-    };
+    const auto tap = [&](CGPoint at) { tapWindow(*window, at); };
     tap({50, 120});
     ASSERT_TRUE(waitForScript("document.title === 'clicked'"));
     EXPECT_EQ(window->firstResponder(), webView);
@@ -572,6 +565,34 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
     webView->deleteBackward();
     webView->insertText("e");
     ASSERT_TRUE(waitForScript("document.getElementById('field').value === 'qx-e'"));
+}
+
+// The screen takes a picture of the page after every input. Link after link, each tapped while
+// the picture of the last one is being taken, navigates.
+TEST_F(WebKitBrowserTest, LinksTappedWhilePicturesAreTakenNavigate) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 600));
+    webView->setFrame(window->bounds());
+    window->addSubview(webView);
+    window->layoutIfNeeded();
+    const std::string first = "http://127.0.0.1:18999/qx/first.html";
+    const std::string second = "http://127.0.0.1:18999/qx/second.html";
+    const auto linkTo = [](const std::string& url) {
+        return "<body style='margin:0'><a href='" + url +
+               "' style='display:block;position:absolute;left:0;top:200px;width:200px;"
+               "height:40px'>Next</a></body>";
+    };
+    handler->page(first, linkTo(second));
+    handler->page(second, linkTo(first));
+    ASSERT_TRUE(loadAndWait(first));
+    int pictures = 0;
+    for (const auto& next : {second, first, second}) {
+        tapWindow(*window, {50, 220});
+        webView->takeSnapshot([&](auto) { ++pictures; });
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return webView->url()->absoluteString() == next; },
+                                       std::chrono::seconds(10)))
+            << "after " << pictures << " pictures, at " << webView->url()->absoluteString();
+        ASSERT_TRUE(waitForScript("document.readyState === 'complete'"));
+    }
 }
 
 }  // namespace

@@ -26,8 +26,14 @@ int childProcessCount() {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // A process may end between the listing and the read: it is no child any more.
+        std::string text;
+        try {
+            std::ifstream stat(entry.path() / "stat");
+            text.assign(std::istreambuf_iterator<char>(stat), {});
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         // "pid (name) state ppid ...": the name may hold spaces, the fields follow the last ')'.
         const auto close = text.rfind(')');
         if (close == std::string::npos)

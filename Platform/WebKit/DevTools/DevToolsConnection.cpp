@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -297,6 +298,11 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
         options.extraArguments.push_back(
             fmt::format("--ip-address-space-overrides=127.0.0.1:{}=public",
                         webpage::ResponseRelay::shared().port()));
+        // Pages lay out at the screen's scale. A browser of another scale takes each picture by
+        // resizing the page to that scale and back, and a click that lands meanwhile hits
+        // another element: a link then does not navigate.
+        if (const CGFloat scale = UIScreen::mainScreenScale(); scale > 0)
+            options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
         auto launched = launch(options);
         std::atexit([] { (*connection)->close(); });
         return launched;

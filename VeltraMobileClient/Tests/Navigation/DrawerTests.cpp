@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "TestSupport/WindowTouches.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
@@ -120,6 +121,27 @@ TEST_F(DrawerTest, PresentsOverTheLayoutSlidesInAndTogglesBetweenThePositions) {
     drawer->toggle();
     EXPECT_EQ(drawer->state(), State::expanded);
     EXPECT_EQ(drawer->header()->primaryActionButton()->alpha(), 1);
+}
+
+// A finger on the screen drags the sheet by its header: down to the collapsed position, up again.
+TEST_F(DrawerTest, AFingerDragsTheDrawerClosedAndOpen) {
+    root->view()->addSubview(layout->view());
+    ASSERT_EQ(request(screen("Details")), true);
+    window->layoutIfNeeded();
+    const auto grip = [&] {
+        window->layoutIfNeeded();
+        const CGRect sheet = drawer->view()->convertRect(drawer->view()->bounds(), nullptr);
+        return CGPoint{sheet.origin.x + sheet.size.width / 2, sheet.origin.y + 20};
+    };
+    const CGPoint open = grip();
+    dragWindow(*window, open, {open.x, open.y + 500});
+    EXPECT_EQ(drawer->state(), State::collapsed);
+    // Its top edge 81 points above the bottom of the safe area.
+    const CGPoint down = grip();
+    EXPECT_EQ(down.y - 20, 844 - window->safeAreaInsets().bottom - 81);
+    dragWindow(*window, down, {down.x, down.y - 500});
+    EXPECT_EQ(drawer->state(), State::expanded);
+    EXPECT_EQ(grip().y, open.y);
 }
 
 TEST_F(DrawerTest, ADragReleasedFastGoesItsWayFasterAndASlowOneToTheNearerPosition) {

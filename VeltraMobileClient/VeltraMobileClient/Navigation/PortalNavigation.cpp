@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 
@@ -63,8 +64,20 @@ PortalNavigation PortalNavigation::fromDictionary(const VKTJSValue::Dictionary& 
 }
 
 std::optional<PortalClientConfiguration> currentPortalClientConfiguration() {
-    const auto& source = configurationSource();
-    return source ? source() : std::nullopt;
+    if (const auto& source = configurationSource())
+        return source();
+    const auto configuration = VKAConfigurationManager::defaultManager()->configuration();
+    if (!configuration)
+        return std::nullopt;
+    PortalClientConfiguration portal;
+    if (const auto& offline = configuration->offline()) {
+        portal.offlineEnabled = offline->enabled;
+        portal.missingResourceAlert = offline->missingResourceAlert;
+    }
+    portal.targetServerVersion = configuration->targetServerVersion();
+    if (const auto& layout = configuration->layout())
+        portal.layoutType = layout->type;
+    return portal;
 }
 
 void setPortalClientConfigurationSource(

@@ -40,7 +40,8 @@ struct PortalClientConfiguration {
     std::optional<std::string> targetServerVersion;
     std::optional<VKALayoutType> layoutType;
 };
-// The current configuration, none before one was loaded; main thread.
+// The current configuration (the configuration manager's, unless a source was set), none before
+// one was loaded; main thread.
 std::optional<PortalClientConfiguration> currentPortalClientConfiguration();
 void setPortalClientConfigurationSource(
     std::function<std::optional<PortalClientConfiguration>()> source);

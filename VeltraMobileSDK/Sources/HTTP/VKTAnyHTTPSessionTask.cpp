@@ -78,6 +78,7 @@ VKTAnyHTTPSessionTask::VKTAnyHTTPSessionTask(Kind kind, std::shared_ptr<VKTHTTPR
       label_(fmt::format("HTTPSessionTask<{}>",
                          underlyingTask ? underlyingTask->taskIdentifier() : 0)),
       state_(initialState(underlyingTask)),
+      wasResumed_(state_.load() != State::suspended),
       underlyingTask_(std::move(underlyingTask)) {
     progress_->addChild(underlyingTask_->progress(), 1000);
 }
@@ -156,6 +157,7 @@ void VKTAnyHTTPSessionTask::resume() {
     onQueue([this] {
         if (refuseInState("resume()", state() != State::suspended))
             return;
+        wasResumed_ = true;
         state_ = State::running;
         HTTPErrorPtr failure;
         {

@@ -52,6 +52,9 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     VKTAnyHTTPSessionTask& operator=(const VKTAnyHTTPSessionTask&) = delete;
 
     State state() const { return state_.load(); }
+    // Whether the task ever ran: resumed, or already under way when wrapped. A completed task
+    // that never ran was cancelled (or its session invalidated) while suspended.
+    bool wasResumed() const { return wasResumed_.load(); }
     Kind kind() const { return kind_; }
     // 1000 units; each platform task (the first, and one per re-send) is a child of 1000.
     const std::shared_ptr<Progress>& progress() const { return progress_; }
@@ -88,7 +91,10 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     // delivers it instead of starting the platform task.
     void failWhenResumed(HTTPErrorPtr error);
     // For a platform task that is already under way (background sessions).
-    void markRunning() { state_ = State::running; }
+    void markRunning() {
+        wasResumed_ = true;
+        state_ = State::running;
+    }
 
   protected:
     VKTAnyHTTPSessionTask(Kind kind, std::shared_ptr<VKTHTTPRequest> request,
@@ -144,6 +150,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     std::mutex queueMutex_;  // the task's queue
     std::atomic<std::thread::id> queueThread_{};
     std::atomic<State> state_;
+    std::atomic<bool> wasResumed_;
     std::atomic<bool> shouldReauthenticate_{true};
     std::atomic<bool> isFinishing_{false};
     std::atomic<bool> completed_{false};

@@ -40,6 +40,12 @@ void VKTAnyHTTPSessionTaskOperation::execute() {
         return;
     }
     switch (task->state()) {
+        case VKTAnyHTTPSessionTask::State::completed:
+            // A task cancelled before the operation ran may complete at any moment, also
+            // between the operation becoming executing and this look at the task.
+            if (task->wasResumed())
+                break;
+            [[fallthrough]];
         case VKTAnyHTTPSessionTask::State::cancelling:
             // The task's completion handler finishes the operation.
             return;
@@ -47,7 +53,8 @@ void VKTAnyHTTPSessionTaskOperation::execute() {
             progress()->addChild(task->progress(), 1000);
             task->resume();
             return;
-        default:
-            veltra::fatalError("Task was resumed by something other than " + description() + ".");
+        case VKTAnyHTTPSessionTask::State::running:
+            break;
     }
+    veltra::fatalError("Task was resumed by something other than " + description() + ".");
 }

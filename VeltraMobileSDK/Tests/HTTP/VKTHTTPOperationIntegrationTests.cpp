@@ -6,6 +6,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "TestSupport/DocumentsServerModule.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 #include "VeltraMobileSDK/Sources/HTTP/RegisterPushTokenRequest.h"
@@ -39,11 +40,19 @@ class FetchOperation : public VKTHTTPSessionTaskOperation<VKTHTTPRequest, VKTHTT
   public:
     using Handler = VKTHTTPSession::Handler<VKTHTTPResponse>;
     std::atomic<bool> completed{false};
+    // Set once execute() has returned.
+    std::atomic<bool> executed{false};
     Handler handler() {
         return [this](Result<std::shared_ptr<VKTHTTPResponse>> result) {
             completed = true;
             finishWithError(result ? nullptr : result.error());
         };
+    }
+
+  protected:
+    void execute() override {
+        VKTHTTPSessionTaskOperation::execute();
+        executed = true;
     }
 };
 
@@ -68,6 +77,24 @@ class HTTPOperationIntegrationTest : public HTTPSessionIntegrationTest {
         queue_->addOperation(operation);
         EXPECT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
         return operation;
+    }
+
+    // An operation over a task cancelled before it ran. The session's delegate queue is
+    // suspended first: it holds the platform's report of the cancellation until the test lets it
+    // go.
+    struct CancelledTask {
+        std::shared_ptr<VKTHTTPSession> session;
+        std::shared_ptr<FetchOperation> operation;
+        std::shared_ptr<FetchOperation::Task> task;
+    };
+    CancelledTask cancelledWhileHeld() {
+        auto session = makeSession();
+        auto operation = std::make_shared<FetchOperation>();
+        auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
+        operation->setTask(task);
+        session->delegateQueue()->setSuspended(true);
+        task->cancel();
+        return {session, operation, task};
     }
 
     std::shared_ptr<NamedDocuments> stores_ = std::make_shared<NamedDocuments>();
@@ -196,13 +223,8 @@ TEST_F(HTTPOperationIntegrationTest, TaskOperationWithoutATaskJustFinishes) {
 
 TEST_F(HTTPOperationIntegrationTest,
        ACancelledTaskIsNotResumedAndFinishesTheOperationWhenItCompletes) {
-    auto session = makeSession();
-    auto operation = std::make_shared<FetchOperation>();
-    auto task = session->send<VKTHTTPResponse>(get("/echo"), operation->handler());
-    operation->setTask(task);
-    // Holds the platform's report of the cancellation until the operation has run.
-    session->delegateQueue()->setSuspended(true);
-    task->cancel();
+    // The report of the cancellation is held until the operation has run.
+    auto [session, operation, task] = cancelledWhileHeld();
     queue_->addOperation(operation);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isExecuting(); }));
     EXPECT_FALSE(operation->isFinished());
@@ -211,6 +233,47 @@ TEST_F(HTTPOperationIntegrationTest,
     ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished(); }));
     EXPECT_TRUE(operation->completed);
     EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+// The cancellation's report may land after the operation became executing and before it looked
+// at its task: the task is completed then, without ever having run.
+TEST_F(HTTPOperationIntegrationTest, ACancelledTaskThatCompletesAsTheOperationStartsFinishesIt) {
+    auto [session, operation, task] = cancelledWhileHeld();
+    // Shared with the observer: the operation's thread may still be leaving the wait once the
+    // operation is finished.
+    auto finished = std::make_shared<TestGate>();
+    operation->addObserver(std::make_shared<VKTSyncBlockObserver<>>(
+        [delegateQueue = session->delegateQueue(), finished](const auto&) {
+            delegateQueue->setSuspended(false);
+            finished->wait();
+        },
+        nullptr, [finished](const auto&, const auto&) { finished->open(); }));
+    queue_->addOperation(operation);
+    // The operation looks at its task once the start observer returned, after it finished.
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return operation->isFinished() && operation->executed; }));
+    EXPECT_TRUE(operation->completed);
+    EXPECT_EQ(task->state(), VKTAnyHTTPSessionTask::State::completed);
+    EXPECT_FALSE(task->wasResumed());
+    EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+using HTTPOperationIntegrationDeathTest = HTTPOperationIntegrationTest;
+
+TEST_F(HTTPOperationIntegrationDeathTest, ATaskThatRanElsewhereStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto session = makeSession();
+            auto operation = std::make_shared<FetchOperation>();
+            Completion<VKTHTTPResponse> elsewhere;
+            auto task = session->send<VKTHTTPResponse>(get("/echo"), elsewhere.handler());
+            operation->setTask(task);
+            task->resume();
+            elsewhere.wait();
+            queue_->addOperation(operation);
+            pumpMainQueueUntil([&] { return operation->isFinished(); });
+        },
+        "Task was resumed by something other than <VKTHTTPSessionTaskOperation: ");
 }
 
 TEST(VKTHTTPSessionTaskOperationDeathTest, OnlyASuspendedTaskMayBeSet) {

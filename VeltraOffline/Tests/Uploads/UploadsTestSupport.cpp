@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/SynchronizationStream.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreBatchOperation.h"
@@ -58,6 +60,11 @@ void UploadNotifications::record(std::string event) {
 std::vector<std::string> UploadNotifications::events() const {
     std::lock_guard lock(mutex_);
     return events_;
+}
+
+std::ptrdiff_t UploadNotifications::count(const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    return std::count(events_.begin(), events_.end(), event);
 }
 
 void UploadNotifications::clear() {

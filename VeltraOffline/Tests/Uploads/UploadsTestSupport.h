@@ -20,6 +20,8 @@ class UploadNotifications {
   public:
     UploadNotifications();
     std::vector<std::string> events() const;
+    // How many times `event` was heard.
+    std::ptrdiff_t count(const std::string& event) const;
     void clear();
 
   private:

@@ -256,6 +256,10 @@ TEST_F(VKDDataUploadsIntegrationTest, ATaskOfAReplacedRunnerEndsWithoutReachingI
     binaryUploads().closeGate(64 * 1024);
     uploads->start();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return binaryUploads().waitsAtGate(); }));
+    // The start is recorded on the task's first progress, from the session's delegate queue: the
+    // server may hold bytes before it has been, or heard of.
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return uploadEvents.count("modified qx-old.bin started") > 0; }));
 
     // Another installation: a runner and session of their own; the old task runs on.
     const auto oldDelegateQueue = std::dynamic_pointer_cast<VKDFilesUpload>(uploads->filesUpload())

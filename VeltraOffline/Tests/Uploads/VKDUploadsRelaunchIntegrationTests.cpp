@@ -6,14 +6,17 @@
 #include <cstdlib>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestProcess.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploads.h"
+#include "VeltraOffline/Sources/Uploads/VKDFilesUpload.h"
 #include "VeltraOffline/Sources/Uploads/VKDFilesUploadSession.h"
 #include "VeltraOffline/Tests/Uploads/UploadsTestSupport.h"
 
@@ -94,9 +97,21 @@ TEST_F(VKDUploadsRelaunchIntegrationTest, TheNextProcessAdoptsTheTaskByItsHeader
     // Configuring the uploads for the installation makes the session again, which takes the
     // task up: its request was rebuilt from the headers it went out with.
     service->synchronization()->configure(*configurationFor(server.url(servicePath)));
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return handlerCalls > 0 && !upload(movie); },
-                                   std::chrono::seconds(10)));
+    // The upload's end is its notification, posted from the session's delegate queue after the
+    // row went: the row alone may be gone before anything was heard of it.
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return handlerCalls > 0 && uploadEvents.count("completed") > 0; },
+                           std::chrono::seconds(10)));
+    // A second end would come from the delegate call under way or its queue after it.
+    auto barrier = std::make_shared<BlockOperation>([] {});
+    std::dynamic_pointer_cast<VKDFilesUpload>(service->dataUploads()->filesUpload())
+        ->session()
+        ->session()
+        ->delegateQueue()
+        ->addOperation(barrier);
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*barrier));
     EXPECT_TRUE(drainMainQueue());
+    EXPECT_FALSE(upload(movie));
     EXPECT_EQ(handlerCalls, 1);
     EXPECT_TRUE(onMainThread);
     EXPECT_TRUE(binaryUploads().content(movie) == content);
@@ -108,7 +123,6 @@ TEST_F(VKDUploadsRelaunchIntegrationTest, TheNextProcessAdoptsTheTaskByItsHeader
     EXPECT_EQ(requests[1].status, 422);
     EXPECT_EQ(requests[2].byteStart, held);
     EXPECT_EQ(requests[2].status, 200);
-    const auto events = uploadEvents.events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), std::string("deleted ") + movie), 1);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "completed"), 1);
+    EXPECT_EQ(uploadEvents.count(std::string("deleted ") + movie), 1);
+    EXPECT_EQ(uploadEvents.count("completed"), 1);
 }

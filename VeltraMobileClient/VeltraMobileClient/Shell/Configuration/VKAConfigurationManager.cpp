@@ -1,8 +1,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -11,12 +13,22 @@ namespace {
 
 constexpr VKTVersion firstVersionWithChannels{8, 6, 0};
 
+ResettableShared<VKAConfigurationManager>& defaultInstance() {
+    static NoDestructor<ResettableShared<VKAConfigurationManager>> instance;
+    return *instance;
+}
+
 }  // namespace
 
 const std::shared_ptr<VKAConfigurationManager>& VKAConfigurationManager::defaultManager() {
-    static const auto manager =
-        make(VKTVeltra::shared(), VKTDiagnostics::shared(), NotificationCenter::defaultCenter());
-    return manager;
+    return defaultInstance().get([] {
+        return make(VKTVeltra::shared(), VKTDiagnostics::shared(),
+                    NotificationCenter::defaultCenter());
+    });
+}
+
+void VKAConfigurationManager::resetDefaultManagerForTesting() {
+    defaultInstance().reset();
 }
 
 std::shared_ptr<VKAConfigurationManager> VKAConfigurationManager::make(

@@ -27,6 +27,9 @@ class VKAConfigurationManager {
 
     // The shared manager, over the shared SDK settings, diagnostics and notification center.
     static const std::shared_ptr<VKAConfigurationManager>& defaultManager();
+    // Test-only: the next defaultManager() is made anew, over the shared objects of that time
+    // and without a configuration. Call it between tests, while nothing else runs.
+    static void resetDefaultManagerForTesting();
     static std::shared_ptr<VKAConfigurationManager> make(
         std::shared_ptr<VKTVeltra> veltra, std::shared_ptr<VKTDiagnostics> diagnostics,
         std::shared_ptr<NotificationCenter> notificationCenter);
