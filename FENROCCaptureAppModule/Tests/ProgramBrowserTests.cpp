@@ -184,30 +184,38 @@ class ProgramBrowserTest : public ::testing::Test {
                                               [&](const auto& r) { return r.path == path; }));
     }
 
-    // Presses the portal's document button, its first control, by keys: focus on the page's
-    // heading, the next control, return. The documents menu then shows.
-    static void pressTheDocumentButton(const ScreenDriver& screen, const ProgramProcess& program) {
+    // Opens the portal's device page by its bottom button, then presses the page's document
+    // button above that one, by taps on the screen. The documents menu then shows.
+    static void pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {
         const auto tree = screen.command({{"action", "tree"}});
         ASSERT_EQ(tree.status, 200) << tree.body;
-        std::optional<CGPoint> heading;
+        std::optional<CGRect> page;
         const auto views = tree.json();
         for (const auto& entry : views.at("views").as_array()) {
             if (entry.at("kind").as_string() != "WKWebView")
                 continue;
             const auto& frame = entry.at("frame").as_array();
-            heading = CGPoint{frame[0].to_number<double>() + 40, frame[1].to_number<double>() + 30};
+            page = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
+                                frame[2].to_number<double>(), frame[3].to_number<double>());
         }
-        ASSERT_TRUE(heading) << tree.body;
-        ASSERT_EQ(screen.tap({{"x", heading->x}, {"y", heading->y}}).status, 200);
-        ASSERT_EQ(screen.key("tab").status, 200);
-        ASSERT_EQ(screen.key("return").status, 200);
+        ASSERT_TRUE(page) << tree.body;
+        // Each bottom button is 56 points high; the document button sits 88 from the bottom.
+        const auto tapAbove = [&](CGFloat bottom) {
+            return screen.command({{"action", "tap"},
+                                   {"x", page->origin.x + page->size.width / 2},
+                                   {"y", page->origin.y + page->size.height - bottom - 28}});
+        };
+        ASSERT_EQ(tapAbove(16).status, 200);
+        ASSERT_TRUE(program.waitForOutput("/kxweb/KXAuth/device", 30s)) << program.output();
+        ASSERT_EQ(tapAbove(88).status, 200);
         ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200)
             << program.output();
     }
 
-    // The demo program and server: the portal's document button pressed, `choose` picking from the
-    // documents menu by taps, and `received` the demo server's log once it tells of the upload.
-    void sendFromThePortal(
+    // The demo program and server: the device page's document button pressed, `choose` picking
+    // from the documents menu by taps, and `received` the demo server's log once it tells of the
+    // upload.
+    void sendFromTheDevicePage(
         const std::function<void(const ScreenDriver&, const ProgramProcess&)>& choose,
         std::string& received) {
         auto server = startServer();
@@ -355,7 +363,7 @@ TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwit
 
 TEST_F(ProgramBrowserTest, APhotoTakenFromTheDemoPageReachesTheServer) {
     std::string received;
-    sendFromThePortal(
+    sendFromTheDevicePage(
         [](const ScreenDriver& screen, const ProgramProcess& program) {
             ASSERT_EQ(screen.tapText("Take Photo or Video").status, 200);
             ASSERT_EQ(screen.wait({{"id", "Take Photo"}}, 30).status, 200) << program.output();
@@ -370,7 +378,7 @@ TEST_F(ProgramBrowserTest, APhotoTakenFromTheDemoPageReachesTheServer) {
 
 TEST_F(ProgramBrowserTest, ARecordingMadeFromTheDemoPageReachesTheServer) {
     std::string received;
-    sendFromThePortal(
+    sendFromTheDevicePage(
         [](const ScreenDriver& screen, const ProgramProcess& program) {
             ASSERT_EQ(screen.tapText("Record Audio").status, 200);
             // The microphone is asked for once and allowed; the recorder records until paused.
