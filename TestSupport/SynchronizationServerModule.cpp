@@ -1,5 +1,78 @@
 #include "TestSupport/SynchronizationServerModule.h"
 
+#include <zlib.h>
+
+#include <boost/json.hpp>
+
+#include "TestSupport/ContentCoding.h"
+#include "TestSupport/SynchronizationStream.h"
+
+namespace {
+
+// A gzip coder fed piece by piece, for bodies that are never held whole.
+class StreamingGzip {
+  public:
+    StreamingGzip() {
+        if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("deflateInit2 failed");
+    }
+    ~StreamingGzip() { deflateEnd(&stream_); }
+    StreamingGzip(const StreamingGzip&) = delete;
+    StreamingGzip& operator=(const StreamingGzip&) = delete;
+
+    void code(std::string_view input, bool finish, std::string& output) {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        stream_.avail_in = static_cast<uInt>(input.size());
+        char buffer[64 * 1024];
+        int result;
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream_.avail_out = sizeof buffer;
+            result = deflate(&stream_, finish ? Z_FINISH : Z_NO_FLUSH);
+            output.append(buffer, sizeof buffer - stream_.avail_out);
+        } while (stream_.avail_out == 0 || (finish && result != Z_STREAM_END));
+    }
+
+  private:
+    z_stream stream_{};
+};
+
+}  // namespace
+
+// A generated body on its way out: the pieces made so far and not yet sent.
+struct SynchronizationServerModule::Body {
+    Body(SynchronizationGenerator generator, Delivery delivery)
+        : generator(std::move(generator)), delivery(std::move(delivery)) {
+        if (this->delivery.contentEncoding == "gzip")
+            gzip = std::make_unique<StreamingGzip>();
+    }
+
+    // Makes at least `want` bytes ready unless the stream ends first.
+    void fill(std::size_t want) {
+        if (offset > 0 && offset * 2 > pending.size()) {
+            pending.erase(0, offset);
+            offset = 0;
+        }
+        while (pending.size() - offset < want && !sourceDone) {
+            auto piece = generator.next();
+            sourceDone = generator.atEnd();
+            if (gzip)
+                gzip->code(piece, sourceDone, pending);
+            else
+                pending += piece;
+        }
+    }
+
+    SynchronizationGenerator generator;
+    Delivery delivery;
+    std::unique_ptr<StreamingGzip> gzip;
+    std::string pending;
+    std::size_t offset = 0;
+    bool sourceDone = false;
+    std::size_t sent = 0;
+};
+
 void SynchronizationServerModule::setPreliminaryData(std::string json, int status) {
     std::lock_guard lock(mutex_);
     preliminaryData_ = std::move(json);
@@ -35,7 +108,11 @@ void SynchronizationServerModule::setStandingAnswer(std::optional<Answer> answer
 }
 
 SynchronizationServerModule::~SynchronizationServerModule() {
-    releaseHeldAnswers();
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    released_.notify_all();
 }
 
 std::size_t SynchronizationServerModule::heldAnswers() const {
@@ -43,10 +120,19 @@ std::size_t SynchronizationServerModule::heldAnswers() const {
     return heldAnswers_;
 }
 
+void SynchronizationServerModule::holdUntilReleased() {
+    std::unique_lock lock(mutex_);
+    const auto release = releases_;
+    ++heldAnswers_;
+    released_.notify_all();
+    released_.wait(lock, [&] { return closing_ || releases_ != release; });
+    --heldAnswers_;
+}
+
 void SynchronizationServerModule::releaseHeldAnswers() {
     {
         std::lock_guard lock(mutex_);
-        holdsReleased_ = true;
+        ++releases_;
     }
     released_.notify_all();
     binaryUploads_.openGate();
@@ -54,6 +140,11 @@ void SynchronizationServerModule::releaseHeldAnswers() {
 
 std::string SynchronizationServerModule::binaryUploadPath() const {
     return servicePath_ + "/offlinehttp/DataSync/qzBinaryUploadService";
+}
+
+bool SynchronizationServerModule::waitForHeldAnswer(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, limit, [&] { return heldAnswers_ > 0; });
 }
 
 std::string SynchronizationServerModule::synchronizationPath() const {
@@ -84,11 +175,19 @@ void SynchronizationServerModule::install(LocalServer& server) {
                           answers_.pop_front();
                       } else if (standingAnswer_) {
                           answer = *standingAnswer_;
+                      } else if (fullPlan_) {
+                          answer.status = 0;
                       }
                   }
+                  if (answer.status == 0)
+                      return answerGenerated(request, response);
                   response.status = answer.status;
                   for (const auto& [name, value] : answer.headers)
                       response.set_header(name, value);
+                  if (answer.contentEncoding == "gzip") {
+                      answer.body = encodeContent("gzip", answer.body);
+                      response.set_header("Content-Encoding", "gzip");
+                  }
                   // Not a JSON or text type: the answer goes out uncompressed.
                   constexpr const char* type = "application/octet-stream";
                   if (answer.chunkSize == 0 && !answer.holdAfter)
@@ -100,12 +199,8 @@ void SynchronizationServerModule::install(LocalServer& server) {
                       body->size(), type,
                       [this, body, chunk, hold](std::size_t offset, std::size_t length,
                                                 httplib::DataSink& sink) {
-                          if (offset == hold) {
-                              std::unique_lock lock(mutex_);
-                              ++heldAnswers_;
-                              released_.wait(lock, [&] { return holdsReleased_; });
-                              --heldAnswers_;
-                          }
+                          if (offset == hold)
+                              holdUntilReleased();
                           auto count = std::min(length, chunk);
                           if (offset < hold)
                               count = std::min(count, hold - offset);
@@ -125,4 +220,118 @@ void SynchronizationServerModule::install(LocalServer& server) {
                   logoffCookies_.push_back(request.get_header_value("Cookie"));
                   response.set_content("{}", "application/json");
               });
+}
+
+void SynchronizationServerModule::setGeneratedPlans(
+    SynchronizationGenerator::Plan full, std::optional<SynchronizationGenerator::Plan> delta) {
+    std::lock_guard lock(mutex_);
+    fullPlan_ = std::move(full);
+    deltaPlan_ = std::move(delta);
+}
+
+void SynchronizationServerModule::enqueueDelivery(Delivery delivery) {
+    std::lock_guard lock(mutex_);
+    deliveries_.push_back(std::move(delivery));
+}
+
+std::size_t SynchronizationServerModule::generatedBytesSent() const {
+    std::lock_guard lock(mutex_);
+    return generatedBytesSent_;
+}
+
+void SynchronizationServerModule::answerGenerated(const LocalServer::Request& request,
+                                                  LocalServer::Response& response) {
+    using Generator = SynchronizationGenerator;
+    boost::system::error_code error;
+    const auto parsed = boost::json::parse(request.body, error);
+    if (error || !parsed.is_object()) {
+        response.status = 400;
+        return response.set_content("The body is no JSON object.", "text/plain");
+    }
+    const auto& body = parsed.as_object();
+    const auto synchronizationId = request.get_header_value("Veltra-Synchronization-Id");
+    Delivery delivery;
+    std::optional<Generator::Plan> plan;
+    std::optional<Generator::Resume> resume;
+    {
+        std::lock_guard lock(mutex_);
+        if (!deliveries_.empty()) {
+            delivery = std::move(deliveries_.front());
+            deliveries_.pop_front();
+        }
+        if (request.get_header_value("Veltra-Actions-Only") == "true") {
+            response.status = 200;
+            return response.set_content(SynchronizationStream().schedule(0).text(),
+                                        "application/octet-stream");
+        }
+        bool full = true;
+        if (body.contains("clientStoreContent")) {
+            full = !body.contains("accessGroupVersionTimestamp") && !body.contains("smartStamp");
+            answeredPlans_[synchronizationId] = full;
+        } else if (auto known = answeredPlans_.find(synchronizationId);
+                   known != answeredPlans_.end()) {
+            full = known->second;
+            if (const auto* completed = body.if_contains("numberOfItemsCompleted")) {
+                resume.emplace();
+                resume->completed = completed->to_number<std::uint64_t>();
+                if (const auto* saved = body.if_contains("numberOfCharactersSaved"))
+                    resume->charactersSaved = saved->to_number<std::uint64_t>();
+                if (const auto* key = body.if_contains("keysOfTheLastRecordSaved")) {
+                    resume->lastKey.emplace();
+                    for (const auto& value : key->as_array())
+                        resume->lastKey->push_back(std::string(value.as_string()));
+                }
+            }
+        } else {
+            response.status = 500;
+            return response.set_content("Unknown synchronization " + synchronizationId,
+                                        "text/plain");
+        }
+        plan = full ? fullPlan_ : deltaPlan_;
+        if (!plan) {
+            plan.emplace();
+            plan->fullSync = false;
+        }
+    }
+    response.status = 200;
+    sendBody(
+        std::make_shared<Body>(Generator(std::move(*plan), std::move(resume)), std::move(delivery)),
+        response);
+}
+
+void SynchronizationServerModule::sendBody(std::shared_ptr<Body> body,
+                                           LocalServer::Response& response) {
+    if (body->delivery.contentEncoding == "gzip")
+        response.set_header("Content-Encoding", "gzip");
+    response.set_chunked_content_provider(
+        "application/octet-stream", [this, body](std::size_t, httplib::DataSink& sink) {
+            auto& delivery = body->delivery;
+            const auto chunk = std::max<std::size_t>(1, delivery.chunkSize);
+            body->fill(chunk);
+            auto count = std::min(chunk, body->pending.size() - body->offset);
+            if (count == 0) {
+                sink.done();
+                return true;
+            }
+            if (delivery.cutAfter) {
+                if (body->sent >= *delivery.cutAfter)
+                    return false;
+                count = std::min(count, *delivery.cutAfter - body->sent);
+            }
+            if (delivery.holdAfter) {
+                if (body->sent == *delivery.holdAfter) {
+                    holdUntilReleased();
+                    delivery.holdAfter.reset();
+                } else if (body->sent < *delivery.holdAfter) {
+                    count = std::min(count, *delivery.holdAfter - body->sent);
+                }
+            }
+            if (!sink.write(body->pending.data() + body->offset, count))
+                return false;
+            body->offset += count;
+            body->sent += count;
+            std::lock_guard lock(mutex_);
+            generatedBytesSent_ += count;
+            return true;
+        });
 }

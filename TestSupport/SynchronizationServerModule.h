@@ -9,11 +9,19 @@
 //                                                                    each request (headers and
 //                                                                    inflated JSON body) and
 //                                                                    answers the scripted streams
-//                                                                    in order
+//                                                                    in order, else streams
+//                                                                    generated from plans
 //   POST <service>/offlinehttp/DataSync/qzBinaryUploadService       the binary uploads
 //                                                                    (BinaryUploadService)
+// Generated answers follow the protocol: a forwarding request without a stamp gets the full plan,
+// one with a stamp the delta plan; an actions-only request gets a schedule of 0 seconds; a
+// continuation gets the plan its synchronisation id was answered with, resumed after
+// "numberOfItemsCompleted" (at "numberOfCharactersSaved" into an item, after the batchCUD record
+// of "keysOfTheLastRecordSaved", without the initial part), or the whole of it without that key.
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -23,6 +31,7 @@
 
 #include "TestSupport/BinaryUploadService.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/SynchronizationGenerator.h"
 
 class SynchronizationServerModule : public LocalServerModule {
   public:
@@ -51,6 +60,8 @@ class SynchronizationServerModule : public LocalServerModule {
         // When set, the body stops after this many bytes until releaseHeldAnswers() (a server
         // in the middle of a long answer).
         std::optional<std::size_t> holdAfter;
+        // "gzip" sends the body gzip-coded, with its Content-Encoding.
+        std::string contentEncoding;
     };
     // One recorded synchronisation request.
     struct RecordedRequest {
@@ -65,8 +76,10 @@ class SynchronizationServerModule : public LocalServerModule {
     void setStandingAnswer(std::optional<Answer> answer);
     // The answers that have stopped at their hold and wait.
     std::size_t heldAnswers() const;
-    // Lets every held answer (and every later one) go on, and opens the uploads' gate; the
-    // destructor does too.
+    // Waits until an answer stops at its hold; false when `limit` of real time ran out first.
+    bool waitForHeldAnswer(std::chrono::milliseconds limit);
+    // Lets the answers held now go on (a later hold holds again) and opens the uploads' gate;
+    // the destructor lets all go.
     void releaseHeldAnswers();
     ~SynchronizationServerModule() override;
     std::string synchronizationPath() const;
@@ -75,9 +88,30 @@ class SynchronizationServerModule : public LocalServerModule {
     std::string binaryUploadPath() const;
     BinaryUploadService& binaryUploads() { return binaryUploads_; }
 
+    // Generated answers once no scripted one is queued; without a delta plan a stamped
+    // forwarding gets an empty delta.
+    void setGeneratedPlans(SynchronizationGenerator::Plan full,
+                           std::optional<SynchronizationGenerator::Plan> delta = std::nullopt);
+    // How the next generated answers go out, in order; after them each goes whole in pieces of
+    // 64 KiB. `cutAfter` ends the connection after so many bytes (of the coded body).
+    struct Delivery {
+        std::size_t chunkSize = 64 * 1024;
+        std::optional<std::size_t> holdAfter;
+        std::optional<std::size_t> cutAfter;
+        std::string contentEncoding;
+    };
+    void enqueueDelivery(Delivery delivery);
+    // The bytes of generated bodies sent so far, all answers together.
+    std::size_t generatedBytesSent() const;
+
     void install(LocalServer& server) override;
 
   private:
+    struct Body;
+    void holdUntilReleased();
+    void answerGenerated(const LocalServer::Request& request, LocalServer::Response& response);
+    void sendBody(std::shared_ptr<Body> body, LocalServer::Response& response);
+
     std::string servicePath_;
     mutable std::mutex mutex_;
     std::string preliminaryData_ = R"({"isOfflineDownloadEstimationEnabled": false})";
@@ -87,8 +121,15 @@ class SynchronizationServerModule : public LocalServerModule {
     std::deque<Answer> answers_;
     std::optional<Answer> standingAnswer_;
     std::condition_variable released_;
-    bool holdsReleased_ = false;
+    std::uint64_t releases_ = 0;
+    bool closing_ = false;
     std::size_t heldAnswers_ = 0;
     std::vector<RecordedRequest> requests_;
+    std::optional<SynchronizationGenerator::Plan> fullPlan_;
+    std::optional<SynchronizationGenerator::Plan> deltaPlan_;
+    // Whether each synchronisation id was answered with the full plan.
+    std::map<std::string, bool> answeredPlans_;
+    std::deque<Delivery> deliveries_;
+    std::size_t generatedBytesSent_ = 0;
     BinaryUploadService binaryUploads_;
 };

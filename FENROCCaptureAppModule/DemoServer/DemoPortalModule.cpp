@@ -1,5 +1,7 @@
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 
+#include "FENROCCaptureAppModule/DemoServer/DemoPaymentPage.h"
+
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -124,10 +126,18 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
         return;
     }
     const std::string path = request.path;
+    // The pages that take payments carry the merchant's account token: never kept in a cache.
+    if (!paymentConfiguration_.empty())
+        response.set_header("Cache-Control", "no-store");
     if (path == webPath() || path == webPath() + "/" || path == webPath() + "/index.html") {
         response.set_content(portalPage(), "text/html; charset=utf-8");
     } else if (path == webPath() + "/cases") {
         response.set_content(casesPage(), "text/html; charset=utf-8");
+    } else if (path == webPath() + "/payment" && !paymentConfiguration_.empty()) {
+        response.set_content(DemoPaymentPage::page(webPath(), paymentConfiguration_),
+                             "text/html; charset=utf-8");
+    } else if (path == webPath() + "/payment.js" && !paymentConfiguration_.empty()) {
+        response.set_content(DemoPaymentPage::script(scenarioPath_), "application/javascript");
     } else if (path == webPath() + "/device") {
         response.set_content(devicePage(), "text/html; charset=utf-8");
     } else if (path.starts_with(webPath() + "/device/report/")) {
@@ -142,6 +152,9 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
             "             background: #e07b00; text-decoration: none; text-align: center; }\n"
             "#qx-add { bottom: 88px; }\n"
+            ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
+            "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
+            "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
             ".qx-bottom { position: fixed; left: 16px; right: 16px; bottom: 16px; height: 56px;\n"
             "             padding: 0; line-height: 56px; font-size: 20px; border: 0; }\n",
             "text/css");
@@ -216,14 +229,12 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
 
 std::string DemoPortalModule::portalPage() const {
     const std::string web = webPath();
-    std::string payment;
+    std::string payment, payLink;
     if (!paymentConfiguration_.empty()) {
-        // Inside a script element "</" would end it early.
-        std::string json = paymentConfiguration_;
-        for (auto at = json.find("</"); at != std::string::npos; at = json.find("</", at + 3))
-            json.replace(at, 2, "<\\/");
-        payment = "<script>window.qxPayment = " + json +
+        payment = "<script>window.qxPayment = " + DemoPaymentPage::inScript(paymentConfiguration_) +
                   ";</script>\n<p id=\"qx-payment\">Card reader: waiting...</p>\n";
+        payLink =
+            "<a id=\"qx-pay-link\" class=\"qx-pay-link\" href=\"" + web + "/payment\">Pay</a>";
     }
     if (tabBar_) {
         // Back online, the portal has the client store catch up, which the indicator follows.
@@ -244,7 +255,8 @@ std::string DemoPortalModule::portalPage() const {
            "<link rel=\"stylesheet\" href=\"" +
            web + "/portal.css\">\n<script src=\"" + web +
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
-           "</h1></header>\n<main><p id=\"qx-status\">Loading...</p>\n"
+           "</h1>" + payLink +
+           "</header>\n<main><p id=\"qx-status\">Loading...</p>\n"
            "<p id=\"qx-device\"></p>\n" +
            payment +
            "<p>The portal of the demo server.</p>\n"

@@ -7,8 +7,10 @@
 //                             with the session-expired error body
 // The portal page is our own small page with a visible heading ("Demo Portal"). With a payment
 // configuration it also takes a demo card payment through the page plug-in "Halden" and shows
-// its outcome ("Payment QX-DEMO-1: Approved"). For a client with a native tab bar it names the
-// bar's items ("Home", "Cases") and turns the offline indicator on.
+// its outcome ("Payment QX-DEMO-1: Approved"), and its header's "Pay" button (top 16, right 16,
+// 96 by 48 CSS pixels, teal #0f7c6c) leads to the payment page <web>/payment (DemoPaymentPage.h).
+// For a client with a native tab bar it names the bar's items ("Home", "Cases") and turns the
+// offline indicator on.
 
 #include <functional>
 #include <mutex>
@@ -25,8 +27,12 @@ class DemoPortalModule : public LocalServerModule {
     // `isLiveToken` answers whether an access token is one the OAuth side issued.
     DemoPortalModule(std::string serverPath, std::function<bool(const std::string&)> isLiveToken);
     void install(LocalServer& server) override;
-    // The setupConfigItems text the page pays with; none: the page takes no payment.
-    void setPaymentConfiguration(std::string json) { paymentConfiguration_ = std::move(json); }
+    // The setupConfigItems text the pages pay with and the demo's scenario switch; without them
+    // the portal takes no payment and links to no payment page.
+    void setPayment(std::string configurationJSON, std::string scenarioPath) {
+        paymentConfiguration_ = std::move(configurationJSON);
+        scenarioPath_ = std::move(scenarioPath);
+    }
     // The page names the items of the client's native tab bar and turns its offline indicator
     // on (window.vkt.configure).
     void setTabBar(bool tabBar) { tabBar_ = tabBar; }
@@ -46,6 +52,7 @@ class DemoPortalModule : public LocalServerModule {
 
     std::string serverPath_;
     std::string paymentConfiguration_;
+    std::string scenarioPath_;
     bool tabBar_ = false;
     std::function<bool(const std::string&)> isLiveToken_;
     mutable std::mutex mutex_;

@@ -114,7 +114,7 @@ DemoServer::DemoServer(int port, Features features)
     if (features_.payments) {
         payment_ = std::make_shared<DemoPaymentModule>(serverPath);
         server_.install(payment_);
-        portal->setPaymentConfiguration(payment_->configurationJSON());
+        portal->setPayment(payment_->configurationJSON(), payment_->scenarioPath());
     }
     server_.install(portal);
     auto caseApi =
@@ -194,6 +194,10 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
         }
         writeFile(target / entry.path().filename(), text);
     }
+}
+
+void DemoServer::setDeviceLogLevel(const std::string& level) {
+    deviceLogs_->setCheckAnswer(boost::json::serialize(boost::json::object{{"logLevel", level}}));
 }
 
 std::string DemoServer::paymentEnvironment() const {

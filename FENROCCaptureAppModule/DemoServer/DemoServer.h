@@ -47,6 +47,8 @@ class DemoServer {
     // Every request so far, one JSON object a line: method, path, query, the authorization and
     // cookie header fields, and the body of a device-log upload.
     std::string requestLog() const;
+    // The level of the log the device-log check asks every device for ("error" until set).
+    void setDeviceLogLevel(const std::string& level);
     // The client's environment for card payments (DemoPaymentModule::environment); empty
     // without payments.
     std::string paymentEnvironment() const;

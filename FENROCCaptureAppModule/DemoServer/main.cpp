@@ -1,7 +1,7 @@
 // veltra-demo-server: serves what the client needs on a loopback port until SIGINT or SIGTERM.
 //
 //   veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] [--record FILE]
-//                      [--payment-env FILE] [--tab-bar]
+//                      [--payment-env FILE] [--device-log-level LEVEL] [--tab-bar]
 //
 // Without --port it takes any free port. A client run keeps its session for the server it signed
 // in to, so a fixed port lets it sign in again after a restart of the demo.
@@ -9,8 +9,10 @@
 // bundle pointing at itself into --bundle, and on the way out writes every request it served to
 // --record, one JSON object a line. With --payment-env the portal takes a demo card payment, and
 // FILE receives the client's environment for it (gateways, reader script, authority to trust),
-// one NAME='value' a line for a shell to read. With --tab-bar the bundle asks for the portal with
-// a native tab bar and offline mode, whose offline indicator the portal turns on.
+// one NAME='value' a line for a shell to read. --device-log-level names the level of the log that
+// the device-log check asks every device for (by default "ERROR"). With --tab-bar the bundle asks
+// for the portal with a native tab bar and offline mode, whose offline indicator the portal turns
+// on.
 
 #include <signal.h>
 
@@ -33,6 +35,7 @@ struct Options {
     std::optional<std::filesystem::path> urlFile;
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> paymentEnvironment;
+    std::optional<std::string> deviceLogLevel;
     bool tabBar = false;
 };
 
@@ -62,6 +65,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.record = value;
         } else if (argument == "--payment-env") {
             options.paymentEnvironment = value;
+        } else if (argument == "--device-log-level") {
+            options.deviceLogLevel = value.string();
         } else {
             return std::nullopt;
         }
@@ -89,7 +94,8 @@ int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         std::cerr << "usage: veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] "
-                     "[--record FILE] [--payment-env FILE] [--tab-bar]\n";
+                     "[--record FILE] [--payment-env FILE] [--device-log-level LEVEL] "
+                     "[--tab-bar]\n";
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait() below receives them.
@@ -110,6 +116,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     DemoServer& demo = *made;
+    if (options->deviceLogLevel)
+        demo.setDeviceLogLevel(*options->deviceLogLevel);
     const std::string url = demo.applicationURL();
     if (options->bundle) {
         try {

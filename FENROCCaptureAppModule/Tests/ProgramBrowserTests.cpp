@@ -397,6 +397,130 @@ TEST_F(ProgramBrowserTest, ARecordingMadeFromTheDemoPageReachesTheServer) {
     EXPECT_NE(received.find("bytes) for QX-1001"), std::string::npos) << received;
 }
 
+// The middle, in window points, of the patch of one colour in a picture of the 390-point window,
+// when it is large enough for a finger.
+std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
+    const auto image = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+    if (!image)
+        return std::nullopt;
+    const auto& bitmap = *image->bitmap();
+    const double scale = double(bitmap.width) / 390;
+    const auto near = [](int a, std::uint32_t b) { return std::abs(a - int(b & 0xff)) <= 6; };
+    double sumX = 0, sumY = 0;
+    std::size_t count = 0;
+    for (std::size_t y = 0; y < bitmap.height; ++y) {
+        for (std::size_t x = 0; x < bitmap.width; ++x) {
+            const auto& p = bitmap.at(x, y);
+            if (near(p.red, rgb >> 16) && near(p.green, rgb >> 8) && near(p.blue, rgb)) {
+                sumX += double(x);
+                sumY += double(y);
+                ++count;
+            }
+        }
+    }
+    if (count < std::size_t(400 * scale * scale))
+        return std::nullopt;
+    return CGPoint{sumX / double(count) / scale, sumY / double(count) / scale};
+}
+
+// Takes pictures of the screen until one shows the colour; its patch's middle.
+std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rgb) {
+    for (const auto deadline = std::chrono::steady_clock::now() + startLimit;
+         std::chrono::steady_clock::now() < deadline;) {
+        const auto shot = screen.command({{"action", "shot"}});
+        if (shot.status != 200)
+            return std::nullopt;
+        if (auto patch = patchOf(shot.body, rgb))
+            return patch;
+    }
+    return std::nullopt;
+}
+
+// A person at the demo on the screen, through its command channel: the portal's Pay button opens
+// the payment page, where the reader takes the scenario's card ("Approved" on the picture), then
+// after the page's Decline switch the next card ("Declined"), and after Disconnect it loses the
+// reader. At level verbose, the client's output, the device's log that it sends when it returns
+// to the foreground, and every file it kept hold neither the card's number and track data nor
+// the account token.
+TEST_F(ProgramBrowserTest,
+       ThePaymentPageTakesTheScenariosCardOnTheScreenAndDeclinesAfterTheSwitch) {
+    constexpr std::uint32_t portalPay = 0x0f7c6c, readyPay = 0x1a56db, decline = 0x8e24aa;
+    constexpr std::uint32_t disconnect = 0x6d4c41, approvedBanner = 0x1e8e3e,
+                            declinedBanner = 0xc5221f, failedBanner = 0xb26a00;
+    const auto environmentFile = directory_.path() / "payment.env";
+    auto server =
+        startServer({"--payment-env", environmentFile.string(), "--device-log-level", "warning"});
+    // A signed-in user, whose device log the demo asks for.
+    useOAuth();
+    auto configuration = readFile(bundle() / "configuration.json");
+    const std::string info = R"("logLevel": "info")";
+    ASSERT_NE(configuration.find(info), std::string::npos);
+    configuration.replace(configuration.find(info), info.size(), R"("logLevel": "verbose")");
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    auto environment = readEnvironment(environmentFile);
+    environment["VELTRA_SIGN_IN"] = "qx-demo:qx-demo-password";
+
+    auto program = startProgram({}, environment);
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("Portal payment: Payment QX-DEMO-1: Approved", startLimit));
+    const auto tapAt = [&](CGPoint point) {
+        return screen->tap({{"x", point.x}, {"y", point.y}}).status;
+    };
+    const auto link = waitForPatch(*screen, portalPay);
+    ASSERT_TRUE(link) << "no Pay button on the portal";
+    ASSERT_EQ(tapAt(*link), 200);
+    const auto pay = waitForPatch(*screen, readyPay);
+    ASSERT_TRUE(pay) << "no ready Pay button:\n" << program->output();
+    // Pays after the page's switch of that colour (none: as it stands), then waits for the
+    // outcome's colour on the picture and its line in the output.
+    const auto payAfter = [&](std::optional<std::uint32_t> control, std::uint32_t banner,
+                              const char* line) {
+        if (control) {
+            const auto button = waitForPatch(*screen, *control);
+            ASSERT_TRUE(button);
+            ASSERT_EQ(tapAt(*button), 200);
+        }
+        ASSERT_EQ(tapAt(*pay), 200);
+        EXPECT_TRUE(waitForPatch(*screen, banner)) << program->output();
+        EXPECT_TRUE(program->waitForOutput(line, startLimit));
+    };
+    payAfter(std::nullopt, approvedBanner, "transactionStatus Approved, uniqueID");
+    payAfter(decline, declinedBanner, "transactionStatus Declined, uniqueID");
+    // The reader goes away while it reads the next card.
+    payAfter(disconnect, failedBanner, "Error: The reader was disconnected.");
+    // The reader's own line reaches the client's log through the relay, on its own time.
+    EXPECT_TRUE(program->waitForOutput("[WARN ] Reader disconnected.", startLimit));
+
+    // Back from the background the client sends its log, as the demo asks every device.
+    const std::string transferred = "Diagnostics transfer completed.";
+    const auto before = program->occurrences(transferred);
+    EXPECT_EQ(screen->control({{"name", "background"}}).status, 200);
+    EXPECT_EQ(screen->control({{"name", "foreground"}}).status, 200);
+    EXPECT_TRUE(program->waitForOutput(transferred, startLimit, before + 1));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+
+    std::string uploads;
+    std::istringstream lines(readFile(record()));
+    for (std::string line; std::getline(lines, line);) {
+        const auto request = boost::json::parse(line).as_object();
+        // A form: the log is percent-encoded in it.
+        if (const auto* body = request.if_contains("body"))
+            uploads += httplib::detail::decode_url(std::string(body->as_string()), true) + "\n";
+    }
+    EXPECT_NE(uploads.find("[WARN ] Reader disconnected."), std::string::npos) << uploads;
+    EXPECT_NE(uploads.find("Error: The reader was disconnected."), std::string::npos);
+    std::string kept = program->output() + uploads;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
+        if (entry.is_regular_file())
+            kept += readFile(entry.path());
+    }
+    for (const char* secret :
+         {"4111111111111111", "B4111111111111111^QXDEMO/CARD", "qx-demo-account-token"})
+        EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+}
+
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     auto server = startServer();
     useOAuth();

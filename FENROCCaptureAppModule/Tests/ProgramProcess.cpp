@@ -115,12 +115,23 @@ ProgramProcess::~ProgramProcess() {
         reader_.join();
 }
 
+namespace {
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
 bool ProgramProcess::waitForOutput(const std::string& text, std::chrono::milliseconds limit,
-                                   std::source_location where) {
+                                   std::size_t times, std::source_location where) {
     std::unique_lock lock(mutex_);
     const bool found = changed_.wait_for(
-        lock, limit, [&] { return output_.find(text) != std::string::npos || outputClosed_; });
-    if (output_.find(text) != std::string::npos)
+        lock, limit, [&] { return countOf(output_, text) >= times || outputClosed_; });
+    if (countOf(output_, text) >= times)
         return true;
     fail((found ? "the program ended without writing \"" : "timed out waiting for \"") + text +
              "\"; its output:\n" + output_,
@@ -131,6 +142,11 @@ bool ProgramProcess::waitForOutput(const std::string& text, std::chrono::millise
 std::string ProgramProcess::output() const {
     std::lock_guard lock(mutex_);
     return output_;
+}
+
+std::size_t ProgramProcess::occurrences(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    return countOf(output_, text);
 }
 
 void ProgramProcess::signal(int number) const {

@@ -27,11 +27,14 @@ class ProgramProcess {
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-    // True once the output holds `text`; false, with a test failure, when `limit` runs out first
-    // or the program ended without writing it.
+    // True once the output holds `text` (`times` times); false, with a test failure, when `limit`
+    // runs out first or the program ended without writing it.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds limit,
+                       std::size_t times = 1,
                        std::source_location where = std::source_location::current());
     std::string output() const;
+    // How often the output holds `text` so far.
+    std::size_t occurrences(const std::string& text) const;
 
     void signal(int number) const;
     // The exit status, 128 + the signal that ended it, or nothing (with a test failure) when it

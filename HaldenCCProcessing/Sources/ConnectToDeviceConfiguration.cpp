@@ -266,13 +266,20 @@ void ConnectToDevice::setupTavrixConfigItems(std::string text, SetupCompletion c
             // Whole, under the lock: an initialisation copies either the old or the new one.
             shared.setQelmConfiguration(std::move(configuration));
             self->setProcessedTransactionURL(textValue(*member("ProcessedTransactionURL")));
+            // ExpressStatus tells of the gateway that the new configuration's mode names.
+            shared.checkConnectivity();
 
             if (completion) {
                 if (!self->isDeviceConnected()) {
-                    DispatchQueue::main()->asyncAfter(std::chrono::seconds(5), [self] {
-                        HALDEN_LOG_INFO("initializing the connection again");
-                        self->initializeSDK();
-                    });
+                    // A controller that is gone by then has no page left to connect for.
+                    DispatchQueue::main()->asyncAfter(
+                        std::chrono::seconds(5), [weak = std::weak_ptr<ConnectToDevice>(self)] {
+                            const auto controller = weak.lock();
+                            if (!controller)
+                                return;
+                            HALDEN_LOG_INFO("initializing the connection again");
+                            controller->initializeSDK();
+                        });
                 }
                 HALDEN_LOG_INFO("completion");
             }

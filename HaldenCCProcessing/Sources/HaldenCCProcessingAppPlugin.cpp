@@ -68,13 +68,9 @@ void HaldenCCProcessingAppPlugin::readTavrixLog() {
     LogInfo("Reading Tavrix log from: " + newest, readTavrixLogName);
     if (tavrixLogReadHandle_)
         tavrixLogReadHandle_->setReadabilityHandler(nullptr);
-    tavrixLogReadHandle_ = FileHandle::forReadingAtPath(newest);
-    if (tavrixLogReadHandle_ && tavrixLogReadHandle_->seekToEndOfFile()) {
-        relay_ =
-            std::make_shared<TavrixLogRelay>([](std::string_view line) { logTavrixEntry(line); });
-        tavrixLogReadHandle_->setReadabilityHandler(
-            [relay = relay_](FileHandle& handle) { relay->consume(handle.availableData()); });
-    }
+    tavrixLogReadHandle_ = TavrixLogRelay::follow(
+        newest,
+        std::make_shared<TavrixLogRelay>([](std::string_view line) { logTavrixEntry(line); }));
     LogExit("", readTavrixLogName);
 }
 

@@ -12,7 +12,6 @@
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPlugin.h"
 
 class FileHandle;
-class TavrixLogRelay;
 struct Notification;
 
 class HaldenCCProcessingAppPlugin : public VKTApplicationPlugin {
@@ -40,7 +39,5 @@ class HaldenCCProcessingAppPlugin : public VKTApplicationPlugin {
   private:
     const std::shared_ptr<ConnectToDevice> objcObject_;
     std::shared_ptr<FileHandle> tavrixLogReadHandle_;
-    // Fed on the handle's queue only.
-    std::shared_ptr<TavrixLogRelay> relay_;
     ObservationToken sessionObserver_;
 };

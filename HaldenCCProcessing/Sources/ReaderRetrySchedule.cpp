@@ -31,7 +31,12 @@ void ReaderRetrySchedule::onError(const ErrorPtr& error) {
     } while (!retryCount_.compare_exchange_weak(count, count + 1));
     HALDEN_LOG_INFO("Trying to connect to device again.....");
     const std::int64_t attempt = count + 1;
-    DispatchQueue::global()->async([attempt] {
+    const auto generation = generation_.load();
+    // The schedule lives as long as the process.
+    const auto current = [this, generation] { return generation_.load() == generation; };
+    DispatchQueue::global()->async([attempt, current] {
+        if (!current())
+            return;
         const double delay = std::pow(2.0, static_cast<double>(attempt));
         // The deadline is taken before the line announces it.
         const auto deadline = Clock::deadlineAfter(
@@ -39,11 +44,19 @@ void ReaderRetrySchedule::onError(const ErrorPtr& error) {
         char text[64];
         std::snprintf(text, sizeof text, "Retrying connection in %.0f seconds.", delay);
         HALDEN_LOG_INFO(text);
-        DispatchQueue::main()->asyncAfter(deadline, [] { ConnectToDevice::initializeSharedSDK(); });
+        DispatchQueue::main()->asyncAfter(deadline, [current] {
+            if (current())
+                ConnectToDevice::initializeSharedSDK();
+        });
     });
     HALDEN_LOG_EXIT();
 }
 
 void ReaderRetrySchedule::onReaderConnected(const ReaderInfo&) {
+    retryCount_ = 0;
+}
+
+void ReaderRetrySchedule::resetForTesting() {
+    ++generation_;
     retryCount_ = 0;
 }

@@ -21,6 +21,11 @@ class ReaderRetrySchedule : public PaymentDeviceDelegate {
     void onError(const ErrorPtr& error) override;
     void onReaderConnected(const ReaderInfo& reader) override;
 
+    // Tests only: the count starts again and no re-initialisation that is on its way runs (one
+    // timed on a test's virtual clock would otherwise run in the next test).
+    void resetForTesting();
+
   private:
     std::atomic<std::int64_t> retryCount_{0};
+    std::atomic<std::uint64_t> generation_{0};
 };

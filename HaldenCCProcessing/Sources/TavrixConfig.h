@@ -32,7 +32,7 @@ class TavrixConfig {
     void setExpressStatus(std::string status);
 
     // Asks the gateway of the configured mode whether it answers; the outcome lands in
-    // ExpressStatus (the gateway's message, or "OFFLINE").
+    // ExpressStatus (the gateway's message, or "OFFLINE"). Every setup that is taken runs it.
     void checkConnectivity();
     void handleExpressResponse(const GatewayResponse& response);
 

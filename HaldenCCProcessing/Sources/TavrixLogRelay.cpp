@@ -1,5 +1,6 @@
 #include "HaldenCCProcessing/Sources/TavrixLogRelay.h"
 
+#include "Platform/Foundation/FileHandle.h"
 #include "Platform/Foundation/UTF8.h"
 
 namespace {
@@ -74,6 +75,17 @@ void TavrixLogRelay::consume(std::string_view chunk) {
         emit();
         line_ = std::move(rest);
     }
+}
+
+std::shared_ptr<FileHandle> TavrixLogRelay::follow(const std::string& path,
+                                                   std::shared_ptr<TavrixLogRelay> relay) {
+    auto handle = FileHandle::forReadingAtPath(path);
+    // What was written before is not relayed.
+    if (handle && handle->seekToEndOfFile()) {
+        handle->setReadabilityHandler(
+            [relay = std::move(relay)](FileHandle& file) { relay->consume(file.availableData()); });
+    }
+    return handle;
 }
 
 void TavrixLogRelay::emit() {

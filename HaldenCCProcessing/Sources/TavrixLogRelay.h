@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class FileHandle;
 
 class TavrixLogRelay {
   public:
@@ -19,6 +22,13 @@ class TavrixLogRelay {
 
     // One chunk, in the order the file holds it. Not thread-safe: one reader feeds it.
     void consume(std::string_view chunk);
+
+    // Opens the file at `path` and feeds `relay` with what is written to it from now on, on the
+    // file's readability handler. The handle (relaying ends with it, or when its handler is
+    // replaced); none when the file cannot be opened. A file whose end cannot be reached is not
+    // relayed.
+    static std::shared_ptr<FileHandle> follow(const std::string& path,
+                                              std::shared_ptr<TavrixLogRelay> relay);
 
     // The line with each run of 13 to 19 digits that passes the Luhn check (a card number)
     // cut to its last four digits, the others written as "*".

@@ -32,7 +32,7 @@ TEST_F(HaldenBrowserTest, SetupConfigItemsMapsTheValuesOrKeepsThePreviousConfigu
     EXPECT_EQ(text(view, "setupConfigItems(" + quoted(valid) + ")"),
               "Successfully setup the configItems");
     ASSERT_EQ(call(view, "initializeSDK()"), "ok:true");
-    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; })) << initializations();
     const auto applied = PaymentDeviceSimulator::initializedConfigurations().back();
     EXPECT_EQ(applied.transaction.currencyCode, 124);
     EXPECT_EQ(applied.storeAndForward.numberOfDaysToRetainProcessedTransactions, 10);
@@ -71,7 +71,8 @@ TEST_F(HaldenBrowserTest, SetupConfigItemsMapsTheValuesOrKeepsThePreviousConfigu
     // The refused texts changed nothing: the next initialisation gets the same configuration.
     clock().advance(5s);
     ASSERT_EQ(call(view, "initializeSDK()"), "ok:true");
-    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() >= 2; }));
+    // Both the setup's own second try and this call initialise, with the same configuration.
+    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 3; })) << initializations();
     EXPECT_EQ(PaymentDeviceSimulator::initializedConfigurations().back(), applied);
     EXPECT_FALSE(everLogged(accountToken));
 }
@@ -87,7 +88,7 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
               "Successfully setup the configItems");
     ASSERT_EQ(call(first, "initializeSDK()"), "ok:true");
     ASSERT_TRUE(logged("SDK-OBJ-C", "-[ConnectToDevice initializeSDK]"));
-    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; }));
+    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 1; })) << initializations();
     // The configuration's own second try, 5 s later, is out of the way first.
     clock().advance(5s);
     ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 2; }));
@@ -110,14 +111,26 @@ TEST_F(HaldenBrowserTest, ReaderErrorsRetryOnceEachAfter248SecondsForEveryContro
     clock().advance(60s);
     EXPECT_TRUE(drainMainQueue());
     EXPECT_EQ(initializations(), 5u);
-    // Every controller logs the error, each on its own delegate's turn; one schedule retried.
-    EXPECT_TRUE(pumpMainQueueUntil([&] {
-        std::size_t errorLines = 0;
-        for (const auto& entry : sink->entries())
-            errorLines += entry.message.find("Device encountered an error: The reader failed.") !=
-                          std::string::npos;
-        return errorLines >= 3;
-    }));
+    // Every controller logged the error (each on its own, maybe after the schedule gave up);
+    // one schedule retried.
+    EXPECT_TRUE(pumpMainQueueUntil(
+        [&] { return timesLogged("Device encountered an error: The reader failed.") >= 3; }));
+
+    // A connection starts the count again: the next error retries after 2 s.
+    script.connectionDelay = 2s;
+    PaymentDeviceSimulator::setScript(script);
+    sink->clear();
+    ASSERT_EQ(call(first, "initializeSDK()"), "ok:true");
+    ASSERT_TRUE(logged("SDK-OBJ-C", "SDK initialization in progress!"));
+    clock().advance(script.connectionDelay);
+    ASSERT_TRUE(pumpMainQueueUntil([] { return PaymentDeviceSDK::shared().isReaderConnected(); }))
+        << loggedLines();
+    // The schedule hears of the connection on the reader's thread, after the state changed.
+    ASSERT_TRUE(
+        pumpMainQueueUntil([] { return ReaderRetrySchedule::shared()->retryCount() == 0; }));
+    sink->clear();
+    PaymentDeviceSimulator::emitError(makeError("TavrixReaderSDK", 9, "The reader failed."));
+    EXPECT_TRUE(logged("SDK-OBJ-C", "Retrying connection in 2 seconds."));
 }
 
 TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
@@ -130,7 +143,7 @@ TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
     EXPECT_EQ(approved.at("transactionStatus"), "Approved");
     EXPECT_EQ(approved.at("cardNumber"), "************1111");
     EXPECT_EQ(approved.at("referenceNumber"), "A&1");
-    EXPECT_EQ(approved.at("wasProcessedOnline"), true);
+    EXPECT_EQ(approved.at("wasProcessedOnline"), true) << loggedLines();
     EXPECT_EQ(approved.at("paymentType"), "Credit");
     EXPECT_EQ(approved.at("cardType"), "Visa");
     EXPECT_NE(approved.at("approvalNumber"), "null");
@@ -157,15 +170,10 @@ TEST_F(HaldenBrowserTest, CardAuthorizeAnswersEveryOutcome) {
     }
 
     // No card: the reader waits until its time-out.
-    auto script = PaymentDeviceSimulator::script();
-    script.cardPresentation = ReaderScript::Card::none;
-    PaymentDeviceSimulator::setScript(script);
-    start(view, "CardAuthorize('A3')");
-    ASSERT_TRUE(pumpMainQueueUntil(
-        [] { return PaymentDeviceSimulator::transactionsWaitingForCard() == 1; }));
-    clock().advance(script.cardReadTimeout);
-    EXPECT_EQ(pendingText(view), "Error: No card was presented before the time-out.");
+    EXPECT_EQ(authorizeWithoutCard(view, "A3"),
+              "Error: No card was presented before the time-out.");
 
+    auto script = PaymentDeviceSimulator::script();
     script.cardPresentation = ReaderScript::Card::disconnects;
     PaymentDeviceSimulator::setScript(script);
     EXPECT_EQ(text(view, "CardAuthorize('A4')"), "Error: The reader was disconnected.");
@@ -258,6 +266,45 @@ TEST_F(HaldenBrowserTest, QueryExpressGWYPostsEscapedXMLOverHttpsAndAnswersTheBo
     EXPECT_EQ(text(view, "queryExpressGWY('R4')"),
               "Error: Invalid ProcessedTransactionURL in Veltra FENROAPISettings URL");
     EXPECT_TRUE(page.requests("POST", "/report").empty());
+}
+
+TEST_F(HaldenBrowserTest, EachSetupChecksTheGatewayOfItsModeAndAFailureReadsOffline) {
+    auto& view = open();
+    struct Case {
+        json::object extra;
+        std::optional<std::string> message;  // nothing: the gateway answers 503
+        bool production;
+        const char* status;
+    };
+    const Case cases[] = {
+        {{}, "QX-TEST-UP", false, "QX-TEST-UP"},
+        {{{"mode", "ProdCertification"}}, "QX-PROD-UP", true, "QX-PROD-UP"},
+        {{{"mode", "ProdCertification"}}, std::nullopt, true, "OFFLINE"},
+    };
+    std::size_t checks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        gateway.setHealthMessage(c.message);
+        ASSERT_EQ(text(view, "setupConfigItems(" + quoted(configurationJSON(c.extra)) + ")"),
+                  "Successfully setup the configItems");
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return PaymentDeviceSimulator::healthChecks().size() == checks + 1 &&
+                   TavrixConfig::sharedTavrixConfig().ExpressStatus() == c.status;
+        }));
+        ++checks;
+        const auto check = PaymentDeviceSimulator::healthChecks().back();
+        EXPECT_EQ(check.origin, c.production ? gateway.productionOrigin() : gateway.testOrigin());
+        EXPECT_EQ(check.request.type, GatewayRequest::healthCheck);
+        EXPECT_EQ(check.request.credentials.accountToken, accountToken);
+        EXPECT_EQ(check.request.application.applicationName, "QX Payments");
+        EXPECT_EQ(check.timeoutMilliseconds, 10000);
+        EXPECT_TRUE(check.automaticReversal);
+    }
+    EXPECT_EQ(gateway.testServer().requests("POST", GatewayServerModule::healthPath).size(), 1u);
+    EXPECT_EQ(gateway.productionServer().requests("POST", GatewayServerModule::healthPath).size(),
+              2u);
+    EXPECT_TRUE(logged("SDK-OBJ-C", "Error in check connectivity "));
+    EXPECT_FALSE(everLogged(accountToken));
 }
 
 TEST_F(HaldenBrowserTest, TheSessionsEndClosesAndDeinitialisesAConnectedReaderOnce) {

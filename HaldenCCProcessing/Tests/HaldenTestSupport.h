@@ -17,6 +17,7 @@
 
 #include "HaldenCCProcessing/Sources/HaldenCCProcessingAppPlugin.h"
 #include "HaldenCCProcessing/Sources/HaldenCCProcessingWebViewPlugin.h"
+#include "HaldenCCProcessing/Sources/ReaderRetrySchedule.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -58,6 +59,7 @@ class HaldenTest : public VeltraTest {
     HaldenTest() : sink(CapturingOSLogSink::install()) {
         VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::verbose);
         PaymentDeviceSimulator::reset();
+        ReaderRetrySchedule::shared()->resetForTesting();
         setenv(URLSessionConfiguration::processCertificateAuthoritiesVariable,
                gateway.certificateAuthoritiesPath().c_str(), 1);
         PaymentDeviceSimulator::setGatewayOrigins(URL::make(gateway.testOrigin()),
@@ -65,6 +67,7 @@ class HaldenTest : public VeltraTest {
     }
     ~HaldenTest() override {
         PaymentDeviceSimulator::reset();
+        ReaderRetrySchedule::shared()->resetForTesting();
         unsetenv(URLSessionConfiguration::processCertificateAuthoritiesVariable);
         VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
         sink->uninstall();
@@ -91,11 +94,19 @@ class HaldenTest : public VeltraTest {
                    entry.message.find(text) != std::string::npos;
         });
     }
-    bool everLogged(const std::string& text) const {
+    bool everLogged(const std::string& text) const { return timesLogged(text) > 0; }
+    // Every line captured since the last clear, for a failure's message.
+    std::string loggedLines() const {
+        std::string lines;
         for (const auto& entry : sink->entries())
-            if (entry.message.find(text) != std::string::npos)
-                return true;
-        return false;
+            lines += entry.message + "\n";
+        return lines;
+    }
+    std::size_t timesLogged(const std::string& text) const {
+        std::size_t times = 0;
+        for (const auto& entry : sink->entries())
+            times += entry.message.find(text) != std::string::npos;
+        return times;
     }
 
     static constexpr const char* accountToken = "qx-account-token-8d1f";
@@ -177,6 +188,19 @@ class HaldenBrowserTest : public HaldenTest {
         if (!outcome.starts_with("ok:\""))
             return outcome;
         return std::string(boost::json::parse(outcome.substr(3)).as_string());
+    }
+    // CardAuthorize(reference) while the reader sees no card: the answer once its time-out
+    // passed. The script presents no card afterwards.
+    std::string authorizeWithoutCard(VKTWebView& view, const std::string& reference) {
+        auto script = PaymentDeviceSimulator::script();
+        script.cardPresentation = ReaderScript::Card::none;
+        PaymentDeviceSimulator::setScript(script);
+        start(view, "CardAuthorize('" + reference + "')");
+        if (!pumpMainQueueUntil(
+                [] { return PaymentDeviceSimulator::transactionsWaitingForCard() == 1; }))
+            return "<not waiting for a card>";
+        clock().advance(script.cardReadTimeout);
+        return pendingText(view);
     }
     // Configured and connected through the page.
     void connectThroughPage(VKTWebView& view, boost::json::object extra = {}) {

@@ -72,6 +72,15 @@ inline std::size_t utf16Length(std::string_view text) {
     return units;
 }
 
+// The same for text known to be well-formed (checked when it was decoded): every byte that does
+// not continue a sequence starts a character, and a four-byte one counts two units.
+inline std::size_t utf16LengthOfValidUTF8(std::string_view text) {
+    std::size_t units = 0;
+    for (const unsigned char byte : text)
+        units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+    return units;
+}
+
 // The byte offset in UTF-8 text of a UTF-16 index (clamped to the end; an index inside a
 // surrogate pair gives the character's start).
 inline std::size_t utf8OffsetOfUTF16Index(std::string_view text, std::size_t index) {

@@ -203,12 +203,14 @@ void SimulatedReader::disconnect() {
             pending.push_back(std::move(transaction));
         pending_.clear();
     }
+    // The log tells of the disconnection before the transactions that it fails.
+    if (wasConnected)
+        log_.write("WARN ", "Reader disconnected.");
     failPending(std::move(pending),
                 std::make_shared<PaymentDeviceError>(PaymentDeviceError::readerDisconnected,
                                                      "The reader was disconnected."));
     if (!wasConnected)
         return;
-    log_.write("WARN ", "Reader disconnected.");
     notify(generation, [](PaymentDeviceDelegate& delegate) { delegate.onReaderDisconnected(); });
 }
 

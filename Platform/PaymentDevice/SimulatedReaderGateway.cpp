@@ -114,7 +114,8 @@ void SimulatedReader::gatewayDidAnswer(const std::shared_ptr<Transaction>& trans
                           transaction,
                           std::nullopt});
     }
-    log_.write("WARN ", "Gateway unreachable: " + transaction->sdkTransactionId + " stored.");
+    log_.write("WARN ", "Gateway unreachable: " + transaction->sdkTransactionId + " stored (" +
+                            (error ? error->localizedDescription() : "no answer") + ").");
     succeed(transaction, makeResponse(*transaction, std::nullopt));
     if (transaction->configuration.storeAndForward.shouldTransactionsBeAutomaticallyForwarded)
         scheduleForwarding();

@@ -10,9 +10,11 @@
 
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/MachineReadableCodes.h"
+#include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
+#include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/UIKit/ImageCodecs.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIImage.h"
@@ -35,6 +37,77 @@ std::optional<UIDevice::BatteryState> batteryState(std::string_view name) {
             return state;
     }
     return std::nullopt;
+}
+
+std::optional<CBManagerState> radioState(std::string_view name) {
+    static constexpr std::pair<std::string_view, CBManagerState> states[] = {
+        {"unknown", CBManagerState::unknown},
+        {"resetting", CBManagerState::resetting},
+        {"unsupported", CBManagerState::unsupported},
+        {"unauthorized", CBManagerState::unauthorized},
+        {"poweredOff", CBManagerState::poweredOff},
+        {"poweredOn", CBManagerState::poweredOn},
+    };
+    for (const auto& [text, state] : states) {
+        if (text == name)
+            return state;
+    }
+    return std::nullopt;
+}
+
+bool isDigits(std::string_view text, std::size_t shortest, std::size_t longest) {
+    return text.size() >= shortest && text.size() <= longest &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The card reader's script: its connection time and the card it reads. Nothing of it changes
+// when any part is wrong.
+void applyCardReader(const json::value& value, std::vector<std::string>& problems) {
+    const auto* reader = value.if_object();
+    if (!reader) {
+        problems.emplace_back("\"cardReader\" is not an object.");
+        return;
+    }
+    auto script = PaymentDeviceSimulator::script();
+    const std::size_t before = problems.size();
+    if (const auto* seconds = reader->if_contains("connectionSeconds")) {
+        const double number = seconds->is_number() ? seconds->to_number<double>() : -1.0;
+        if (number >= 0 && number <= 600)
+            script.connectionDelay =
+                std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(number));
+        else
+            problems.emplace_back("\"cardReader.connectionSeconds\" is not from 0 to 600.");
+    }
+    if (const auto* card = reader->if_contains("card")) {
+        const auto* fields = card->if_object();
+        if (!fields)
+            problems.emplace_back("\"cardReader.card\" is not an object.");
+        const std::pair<const char*, std::string TestCard::*> texts[] = {
+            {"number", &TestCard::number},
+            {"trackData", &TestCard::trackData},
+            {"cvv", &TestCard::cvv},
+            {"expiryMonth", &TestCard::expiryMonth},
+            {"expiryYear", &TestCard::expiryYear},
+            {"holderName", &TestCard::holderName},
+            {"brand", &TestCard::brand},
+            {"pin", &TestCard::pin},
+        };
+        for (const auto& [key, field] : texts) {
+            const auto* text = fields ? fields->if_contains(key) : nullptr;
+            if (!text)
+                continue;
+            if (!text->is_string())
+                problems.push_back("\"cardReader.card." + std::string(key) + "\" is not a text.");
+            else
+                script.card.*field = std::string(text->get_string());
+        }
+        if (!isDigits(script.card.number, 12, 19))
+            problems.emplace_back("\"cardReader.card.number\" is not 12 to 19 digits.");
+        if (!script.card.pin.empty() && !isDigits(script.card.pin, 4, 12))
+            problems.emplace_back("\"cardReader.card.pin\" is not 4 to 12 digits.");
+    }
+    if (problems.size() == before)
+        PaymentDeviceSimulator::setScript(std::move(script));
 }
 
 std::optional<std::string> firstLine(const std::filesystem::path& file) {
@@ -156,6 +229,17 @@ std::vector<std::string> apply(std::string_view text) {
         else
             problems.emplace_back("\"lowPowerMode\" is not true or false.");
     }
+    if (const auto* bluetooth = scenario.if_contains("bluetooth")) {
+        const auto* name = bluetooth->if_string();
+        if (auto state = name ? radioState(*name) : std::nullopt)
+            SimulatedBluetooth::shared().setState(*state);
+        else
+            problems.emplace_back(
+                "\"bluetooth\" is none of unknown, resetting, unsupported, unauthorized, "
+                "poweredOff and poweredOn.");
+    }
+    if (const auto* reader = scenario.if_contains("cardReader"))
+        applyCardReader(*reader, problems);
     return problems;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/BoundedQueue.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/JSONString.h"
 #include "Platform/Foundation/MIMEType.h"
@@ -190,8 +191,39 @@ TEST(UTF8, TellsWellFormedTextFromEveryKindOfBadSequence) {
         {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xFF", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(isValidUTF8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+        // Well-formed text counts the same units by the short way.
+        if (c.valid) {
+            EXPECT_EQ(utf16LengthOfValidUTF8(c.text), utf16Length(c.text))
+                << testing::PrintToString(std::string(c.text));
+        }
+    }
+}
+
+TEST(BoundedQueue, AFullQueueHoldsThePushBackUntilAPopAndKeepsTheOrder) {
+    BoundedQueue<std::string> queue(10);
+    EXPECT_TRUE(queue.push("first", 6));
+    // Heavier than the bound: it waits for an empty queue, then passes alone.
+    std::thread producer([&] { EXPECT_TRUE(queue.push("second", 20)); });
+    EXPECT_EQ(queue.tryPopIf([](const std::string& next) { return next == "other"; }),
+              std::nullopt);
+    EXPECT_EQ(queue.pop(), "first");
+    EXPECT_EQ(queue.pop(), "second");
+    producer.join();
+    EXPECT_EQ(queue.tryPopIf([](const std::string&) { return true; }), std::nullopt);
+}
+
+TEST(BoundedQueue, ClosingRefusesAWaitingPushAndDrainsWhatIsLeft) {
+    BoundedQueue<int> queue(1);
+    EXPECT_TRUE(queue.push(1, 1));
+    std::thread producer([&] { EXPECT_FALSE(queue.push(2, 1)); });
+    queue.close();
+    producer.join();
+    EXPECT_FALSE(queue.push(3, 0));
+    EXPECT_EQ(queue.pop(), 1);
+    EXPECT_EQ(queue.pop(), std::nullopt);
+    EXPECT_TRUE(queue.isClosed());
 }
 
 TEST(NoDestructor, LeavesItsObjectAlive) {

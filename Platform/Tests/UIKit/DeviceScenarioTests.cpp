@@ -5,10 +5,12 @@
 
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/AVCaptureSession.h"
+#include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ProcessInfo.h"
+#include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
 #include "Platform/Photos/PHAsset.h"
 #include "Platform/UIKit/DeviceScenario.h"
@@ -16,6 +18,7 @@
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/VeltraTest.h"
 
 namespace {
 
@@ -79,6 +82,46 @@ TEST_F(DeviceScenarioTest, AScenarioSetsTheBatteryAndLowPowerAndReportsWhatItCan
         EXPECT_EQ(state, entry.state);
         EXPECT_EQ(ProcessInfo::isLowPowerModeEnabled(), entry.lowPower);
     }
+}
+
+// The simulated card reader and the radio, whose state outlives a test: put back afterwards.
+class DeviceScenarioReaderTest : public VeltraTest {
+  protected:
+    DeviceScenarioReaderTest() { PaymentDeviceSimulator::reset(); }
+    ~DeviceScenarioReaderTest() override {
+        PaymentDeviceSimulator::reset();
+        SimulatedBluetooth::shared().setState(CBManagerState::poweredOn);
+    }
+};
+
+TEST_F(DeviceScenarioReaderTest, AScenarioScriptsTheCardReaderAndTheRadio) {
+    EXPECT_EQ(DeviceScenario::apply(R"({"bluetooth": "poweredOff", "cardReader": {
+        "connectionSeconds": 0.5, "card": {"number": "5555555555554444", "holderName": "QX Scene",
+        "pin": "1234"}}})"),
+              std::vector<std::string>{});
+    auto script = PaymentDeviceSimulator::script();
+    EXPECT_EQ(script.connectionDelay, std::chrono::milliseconds(500));
+    EXPECT_EQ(script.card.number, "5555555555554444");
+    EXPECT_EQ(script.card.holderName, "QX Scene");
+    EXPECT_EQ(script.card.pin, "1234");
+    EXPECT_EQ(script.card.brand, TestCard::visa().brand);
+    EXPECT_EQ(SimulatedBluetooth::shared().state(), CBManagerState::poweredOff);
+
+    // Wrong parts are named, and neither the reader nor the radio changes.
+    EXPECT_EQ(DeviceScenario::apply(R"({"bluetooth": "off", "cardReader": {
+        "connectionSeconds": -1, "card": {"number": "41x1", "pin": "12", "brand": 7}}})"),
+              (std::vector<std::string>{
+                  "\"bluetooth\" is none of unknown, resetting, unsupported, unauthorized, "
+                  "poweredOff and poweredOn.",
+                  "\"cardReader.connectionSeconds\" is not from 0 to 600.",
+                  "\"cardReader.card.brand\" is not a text.",
+                  "\"cardReader.card.number\" is not 12 to 19 digits.",
+                  "\"cardReader.card.pin\" is not 4 to 12 digits."}));
+    EXPECT_EQ(PaymentDeviceSimulator::script().card.number, "5555555555554444");
+    EXPECT_EQ(PaymentDeviceSimulator::script().connectionDelay, std::chrono::milliseconds(500));
+    EXPECT_EQ(SimulatedBluetooth::shared().state(), CBManagerState::poweredOff);
+    EXPECT_EQ(DeviceScenario::apply(R"({"cardReader": []})"),
+              std::vector<std::string>{"\"cardReader\" is not an object."});
 }
 
 // What the scenario puts before the camera and where it puts the device, seen by a running

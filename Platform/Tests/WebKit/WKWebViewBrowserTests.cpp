@@ -4,6 +4,8 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/WKError.h"
@@ -565,6 +567,39 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
     webView->deleteBackward();
     webView->insertText("e");
     ASSERT_TRUE(waitForScript("document.getElementById('field').value === 'qx-e'"));
+}
+
+// The program's screen draws at twice the points and asks for pictures of the page all the time,
+// from before it has loaded: a tap while a picture is being taken still lands where the finger
+// is, and the picture asked for before the load comes once the page is there.
+TEST_F(WebKitBrowserTest, ATapDuringASnapshotLandsWhereTheFingerIsOnATwiceScaledScreen) {
+    const auto scale = UIScreen::mainScreenScale();
+    UIScreen::setMainScreenScale(2);
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    webView->setFrame(window->bounds());
+    window->addSubview(webView);
+    window->layoutIfNeeded();
+    handler->page(indexURL,
+                  "<body style='margin:0'><a href='http://app.test/next.html' "
+                  "style='position:absolute;left:200px;top:300px;width:100px;height:40px;"
+                  "display:block'>Go</a></body>");
+    handler->page("http://app.test/next.html", "<title>next</title>");
+    bool early = false;
+    webView->takeSnapshot([&](auto) { early = true; });
+    ASSERT_TRUE(loadAndWait(indexURL));
+    bool pictured = false;
+    webView->takeSnapshot([&](auto picture) { pictured = picture.isSuccess(); });
+    auto touch = std::make_shared<UITouch>();
+    for (const auto phase : {UITouchPhase::began, UITouchPhase::ended}) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow({250, 320});
+        window->sendEvent(UIEvent{{touch}});
+    }
+    const bool followed = waitForScript("document.title === 'next'");
+    UIScreen::setMainScreenScale(scale);
+    EXPECT_TRUE(followed);
+    EXPECT_TRUE(early);
+    EXPECT_TRUE(pictured);
 }
 
 // The screen takes a picture of the page after every input. Link after link, each tapped while

@@ -381,6 +381,9 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
     } else if (method == "Page.frameStartedNavigating") {
         const std::string type = text(params, "navigationType");
         const std::string frameId = text(params, "frameId");
+        // A new document only: a fragment or history entry of the page keeps its document.
+        if (frameId == targetId_ && session.isMain && type != "sameDocument")
+            setCapturable(false);
         if (type.starts_with("reload"))
             nextNavigationTypes_[frameId] = WKNavigationType::reload;
         if (type == "historyDifferentDocument") {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,38 @@ inline std::string eventStreamKey(const std::string& sessionId, const std::strin
 }
 
 class ChromiumPage;
+class SnapshotBatch;
+
+// Input and snapshots of a page take turns, one of their commands in the browser at a time: while
+// Chromium captures an emulated page it lays it out at device pixels, and input that arrives
+// meanwhile lands at the wrong place. A turn ends when the browser replies, when the reply can no
+// longer come, or after `limit` (a page in the background may never paint). Any thread; nothing
+// waits for the main queue.
+class PageTurns : public std::enable_shared_from_this<PageTurns> {
+  public:
+    static constexpr std::chrono::seconds limit{2};
+
+    struct Command {
+        std::shared_ptr<DevToolsConnection> connection;
+        std::string sessionId;
+        std::string method;
+        boost::json::object params;
+        DevToolsConnection::ReplyHandler handler;
+        UniqueFunction<void()> starting;  // when its turn starts
+    };
+    void add(Command command);
+
+  private:
+    // Under the lock, which it releases before sending: starts the next command, if any.
+    void next(std::unique_lock<std::mutex>& lock);
+    void end(std::uint64_t turn);
+
+    std::mutex mutex_;
+    std::deque<Command> waiting_;
+    bool taken_ = false;
+    std::uint64_t turn_ = 0;  // the number of the turn taken last
+    std::shared_ptr<DispatchWorkItem> timer_;
+};
 
 // One request of the page served by a URL-scheme handler. Answers are queued and go to the
 // browser in order as soon as a paused request can take them: a redirect's follow-up request
@@ -247,6 +280,11 @@ class ChromiumPage final : public WebPage,
     // Input for the main frame, the page brought to the front first when another one took input
     // last.
     void sendInput(const std::string& method, json::object params);
+    // One command of the main frame's session in a turn of its own (PageTurns); `starting` runs
+    // when the turn starts, on any thread.
+    void sendInTurn(std::string method, json::object params,
+                    DevToolsConnection::ReplyHandler handler = nullptr,
+                    UniqueFunction<void()> starting = nullptr);
     void send(const std::string& sessionId, const std::string& method, json::object params = {},
               DevToolsConnection::ReplyHandler handler = nullptr);
 
@@ -340,6 +378,17 @@ class ChromiumPage final : public WebPage,
     std::string targetId_;
     std::string mainSessionId_;
     std::vector<UniqueFunction<void()>> whenReady_;
+    std::shared_ptr<PageTurns> turns_ = std::make_shared<PageTurns>();
+    // The capture asked for last: snapshots asked for before it starts join it, so that a screen
+    // asking faster than the browser draws builds no queue.
+    std::shared_ptr<SnapshotBatch> nextCapture_;
+    // A capture asked for while the main frame has no document yet, or is between a
+    // navigation's start and its commit, may never be answered (the document it waits for goes),
+    // and Chromium then takes input as if it were still capturing: captures wait for a commit.
+    bool capturable_ = false;
+    std::vector<UniqueFunction<void()>> whenCapturable_;
+    void setCapturable(bool capturable);
+    void capture(const std::shared_ptr<SnapshotBatch>& batch);
     std::map<std::string, Session> sessions_;
     std::map<std::string, Frame> frames_;
     std::map<std::string, std::shared_ptr<TaskRecord>> tasks_;     // by session and network id

@@ -1,6 +1,6 @@
 // A person's input to the page (Input.dispatchMouseEvent, Input.insertText,
-// Input.dispatchKeyEvent), sent in order once the page is ready; the browser's answers carry
-// nothing the page needs.
+// Input.dispatchKeyEvent), sent in order once the page is ready, each in a turn of its own
+// beside the snapshots; the browser's answers carry nothing the page needs.
 
 #include <algorithm>
 #include <iterator>
@@ -33,13 +33,87 @@ std::weak_ptr<ChromiumPage>& frontPage() {
 
 }  // namespace
 
+void PageTurns::add(Command command) {
+    std::unique_lock lock(mutex_);
+    waiting_.push_back(std::move(command));
+    if (taken_)
+        return;
+    taken_ = true;
+    next(lock);
+}
+
+void PageTurns::next(std::unique_lock<std::mutex>& lock) {
+    if (timer_)
+        std::exchange(timer_, nullptr)->cancel();
+    if (waiting_.empty()) {
+        taken_ = false;
+        return;
+    }
+    Command command = std::move(waiting_.front());
+    waiting_.pop_front();
+    const std::uint64_t turn = ++turn_;
+    timer_ = DispatchQueue::global()->asyncAfter(limit, [weak = weak_from_this(), turn] {
+        if (auto turns = weak.lock())
+            turns->end(turn);
+    });
+    lock.unlock();
+    if (command.starting)
+        command.starting();
+    // The handler may go without being called (the connection closed): the turn ends then too.
+    class TurnEnd {
+      public:
+        TurnEnd(std::weak_ptr<PageTurns> turns, std::uint64_t turn)
+            : turns_(std::move(turns)), turn_(turn) {}
+        TurnEnd(const TurnEnd&) = delete;
+        TurnEnd& operator=(const TurnEnd&) = delete;
+        ~TurnEnd() {
+            if (auto locked = turns_.lock())
+                locked->end(turn_);
+        }
+
+      private:
+        std::weak_ptr<PageTurns> turns_;
+        std::uint64_t turn_;
+    };
+    auto ending = std::make_shared<TurnEnd>(weak_from_this(), turn);
+    devtools::sendCommand(std::move(command.connection), std::move(command.method),
+                          std::move(command.params), std::move(command.sessionId),
+                          [ending = std::move(ending), handler = std::move(command.handler)](
+                              const json::object* result, ErrorPtr error) mutable {
+                              ending.reset();
+                              if (handler)
+                                  handler(result, std::move(error));
+                          });
+}
+
+void PageTurns::end(std::uint64_t turn) {
+    std::unique_lock lock(mutex_);
+    // A turn that already ended (its reply, then its time limit, or the other way round).
+    if (!taken_ || turn != turn_)
+        return;
+    next(lock);
+}
+
+void ChromiumPage::sendInTurn(std::string method, json::object params,
+                              DevToolsConnection::ReplyHandler handler,
+                              UniqueFunction<void()> starting) {
+    veltra::dcheckOnMainThread();
+    if (!connection_) {
+        if (handler)
+            handler(nullptr, makeWKError(WKErrorCode::unknown));
+        return;
+    }
+    turns_->add({connection_, mainSessionId_, std::move(method), std::move(params),
+                 std::move(handler), std::move(starting)});
+}
+
 void ChromiumPage::sendInput(const std::string& method, json::object params) {
     auto self = shared_from_this();
     if (frontPage().lock() != self) {
         frontPage() = self;
         send(mainSessionId_, "Page.bringToFront");
     }
-    send(mainSessionId_, method, std::move(params));
+    sendInTurn(method, std::move(params));
 }
 
 void ChromiumPage::dispatchMouse(Mouse phase, CGPoint at) {

@@ -1,4 +1,5 @@
-// Snapshots of the page's visible area (Page.captureScreenshot).
+// Snapshots of the page's visible area (Page.captureScreenshot), each capture in a turn of its
+// own beside the input, and shared by every request made before it started.
 
 #include "Platform/Foundation/Base64.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
@@ -36,6 +37,50 @@ class PendingSnapshot {
 
 }  // namespace
 
+// The snapshots that one capture answers: those asked for before it started, so that what it
+// shows is not older than any of them.
+class SnapshotBatch {
+  public:
+    // False once the capture started: the snapshot needs a capture of its own.
+    bool join(std::shared_ptr<PendingSnapshot> pending) {
+        std::lock_guard lock(mutex_);
+        if (started_)
+            return false;
+        pending_.push_back(std::move(pending));
+        return true;
+    }
+    void start() {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+    // Main thread.
+    void complete(const json::object* result, const ErrorPtr& error) {
+        std::vector<std::shared_ptr<PendingSnapshot>> answered;
+        {
+            std::lock_guard lock(mutex_);
+            answered.swap(pending_);
+        }
+        std::optional<std::vector<std::uint8_t>> image;
+        if (result)
+            image = base64Decode(text(*result, "data"));
+        for (const auto& pending : answered) {
+            if (image && !image->empty()) {
+                pending->complete(*image);
+                continue;
+            }
+            UserInfo info;
+            if (error)
+                info[NSUnderlyingErrorKey] = error;
+            pending->complete(makeWKError(WKErrorCode::unknown, std::move(info)));
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    bool started_ = false;
+    std::vector<std::shared_ptr<PendingSnapshot>> pending_;
+};
+
 void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
     auto pending = std::make_shared<PendingSnapshot>(std::move(completionHandler));
     if (crashed_ || failed_) {
@@ -43,27 +88,41 @@ void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
                                                : WKErrorCode::unknown));
         return;
     }
-    whenReady([weak = weak_from_this(), pending] {
+    if (nextCapture_ && nextCapture_->join(pending))
+        return;
+    nextCapture_ = std::make_shared<SnapshotBatch>();
+    nextCapture_->join(std::move(pending));
+    whenReady([weak = weak_from_this(), batch = nextCapture_] {
         auto page = weak.lock();
         if (!page)
             return;
-        page->send(
-            page->mainSessionId_, "Page.captureScreenshot",
-            {{"format", "png"}, {"captureBeyondViewport", false}},
-            page->onMain([pending](ChromiumPage&, const json::object* result, ErrorPtr error) {
-                std::optional<std::vector<std::uint8_t>> image;
-                if (result)
-                    image = base64Decode(text(*result, "data"));
-                if (!image || image->empty()) {
-                    UserInfo info;
-                    if (error)
-                        info[NSUnderlyingErrorKey] = error;
-                    pending->complete(makeWKError(WKErrorCode::unknown, std::move(info)));
-                    return;
-                }
-                pending->complete(std::move(*image));
-            }));
+        if (!page->capturable_) {
+            page->whenCapturable_.push_back([weak, batch] {
+                if (auto page = weak.lock())
+                    page->capture(batch);
+            });
+            return;
+        }
+        page->capture(batch);
     });
+}
+
+void ChromiumPage::setCapturable(bool capturable) {
+    capturable_ = capturable;
+    if (!capturable)
+        return;
+    auto waiting = std::move(whenCapturable_);
+    whenCapturable_.clear();
+    for (auto& work : waiting)
+        work();
+}
+
+void ChromiumPage::capture(const std::shared_ptr<SnapshotBatch>& batch) {
+    sendInTurn("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", false}},
+               onMain([batch](ChromiumPage&, const json::object* result, ErrorPtr error) {
+                   batch->complete(result, error);
+               }),
+               [batch] { batch->start(); });
 }
 
 }  // namespace webpage

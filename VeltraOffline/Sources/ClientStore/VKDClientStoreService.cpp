@@ -141,6 +141,9 @@ void VKDClientStoreService::install() {
                 return;
             self->queue_->async([self, progress = *progress] { self->handleProgress(progress); });
         };
+    // The driver answers the engine's file forwarding questions from the start: a run restored
+    // after a relaunch is processed before any synchronize().
+    dataSynchronization_->setFileForwarding(synchronization_);
     dataSynchronization_->setClientStoreStatusHandler(statusHandler);
     dataSynchronization_->setClientStoreProgressHandler(progressHandler);
     synchronization_->setStatusHandler(statusHandler);

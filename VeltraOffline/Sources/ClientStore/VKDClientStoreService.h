@@ -25,6 +25,7 @@
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreStatus.h"
 #include "VeltraOffline/Sources/ClientStore/VKDOfflineStorageAction.h"
+#include "VeltraOffline/Sources/Synchronization/VKDCommunicationHandler.h"
 #include "VeltraOffline/Sources/Synchronization/VKDPreliminaryData.h"
 
 class DispatchQueue;
@@ -52,7 +53,7 @@ class VKDClientStoreService final : public VKDOfflineResourcesProvider,
     static constexpr const char* queueLabel = "com.veltra.VeltraOffline.VKDClientStoreService";
     static constexpr const char* logoutPath = "offlinehttp/DataSync/qzLogoffService";
     static constexpr const char* restartSynchronizationNotification =
-        "VKDCommunicationHandlerRestartSynchronization";
+        VKDCommunicationHandler::restartSynchronizationNotification;
 
     using StartCompletion = std::function<void(VKDClientStoreStatusPtr status)>;
     using ErrorCompletion = std::function<void(ErrorPtr error)>;

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
 
@@ -487,8 +488,10 @@ VKDClientStoreTransactionalFileSystem::transaction() {
 }
 
 void VKDClientStoreTransactionalFileSystem::apply() {
-    for (const auto& name : filesMarkedForDelete_)
+    for (const auto& name : filesMarkedForDelete_) {
+        VKDCheckpoint("fileApply");
         removeStoredFile(name);
+    }
     filesMarkedForDelete_.clear();
 }
 

@@ -141,15 +141,15 @@ std::string VKDCustomTableQueryBuilder::customTableSizeQuery(
 
 std::string VKDCustomTableQueryBuilder::insertCUDQuery(
     const std::string& tableName, const std::vector<VKDCustomTableColumnInfoPtr>& columns,
-    int softflag) {
+    int softflag, bool replacing) {
     std::string names;
     std::string marks;
     for (const auto& info : columns) {
         names += column(info->name()) + ",";
         marks += "?,";
     }
-    return fmt::format("INSERT INTO {}({}{}) VALUES({}{});", table(tableName), names, softColumn(),
-                       marks, softflag);
+    return fmt::format("INSERT {}INTO {}({}{}) VALUES({}{});", replacing ? "OR REPLACE " : "",
+                       table(tableName), names, softColumn(), marks, softflag);
 }
 
 std::string VKDCustomTableQueryBuilder::deleteCUDQuery(

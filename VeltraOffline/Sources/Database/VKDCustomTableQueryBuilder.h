@@ -31,9 +31,10 @@ class VKDCustomTableQueryBuilder {
     static std::vector<std::string> createIndicesQuery(const VKDCustomTableInfos& tables);
     static std::string customTableSizeQuery(const std::string& tableName,
                                             const std::vector<std::string>& columnNames);
+    // `replacing`: a row of the same key and soft flag goes.
     static std::string insertCUDQuery(const std::string& tableName,
                                       const std::vector<VKDCustomTableColumnInfoPtr>& columns,
-                                      int softflag);
+                                      int softflag, bool replacing = false);
     // Marks the live row (0) of a key as replaced (1).
     static std::string deleteCUDQuery(const std::string& tableName,
                                       const std::vector<VKDCustomTableColumnInfoPtr>& keys);

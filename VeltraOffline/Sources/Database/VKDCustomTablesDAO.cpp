@@ -1,5 +1,8 @@
 #include "VeltraOffline/Sources/Database/VKDCustomTablesDAO.h"
 
+#include <optional>
+
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
 #include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
 
@@ -27,7 +30,11 @@ VKDCustomTablesMetadata VKDCustomTablesDAO::metadata() {
 }
 
 void VKDCustomTablesDAO::upsertMetadata(const VKDCustomTableMetadata& metadata) {
-    inExclusiveTransaction("Failed to upsert metadata ", [&] {
+    inExclusiveTransaction("Failed to upsert metadata ", [&] { stageMetadata(metadata); });
+}
+
+void VKDCustomTablesDAO::stageMetadata(const VKDCustomTableMetadata& metadata) {
+    {
         VKDGuarded("Failed to mark metadata to be deleted before upsert. ", [&] {
             auto mark = prepared(
                 "UPDATE custom_tables_metadata SET softflag = 1 WHERE softflag = "
@@ -44,7 +51,7 @@ void VKDCustomTablesDAO::upsertMetadata(const VKDCustomTableMetadata& metadata) 
             insert->bind(kSoftTransactionSoftFlagNew, 3);
             insert->step();
         });
-    });
+    }
 }
 
 void VKDCustomTablesDAO::applyMetadata() {
@@ -72,7 +79,8 @@ void VKDCustomTablesDAO::clearMetadataAfterFullSync() {
 
 void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInfo,
                                               const std::vector<VKDCUDOperation>& batchCUD,
-                                              bool isTemporary) {
+                                              bool isTemporary,
+                                              const VKDCustomTableMetadata* metadata) {
     if (batchCUD.empty())
         throw VKDClientStoreError::create("Empty batchCUD array.",
                                           VKDClientStoreErrorCode::clientDatabaseFailure);
@@ -82,35 +90,45 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
     auto keys = tableInfo.columnsAsKey();
     auto keyIndexes = tableInfo.keyColumnsIndexes();
     // In a temporary table every row is live: a key's earlier row goes. In a source table the
-    // live row is marked replaced and an earlier staged row of the key goes.
+    // live row is marked replaced and an earlier staged row of the key goes. The primary key is
+    // the key columns and the soft flag, so an insert replacing a row of the same key and flag
+    // does the going.
     auto insertSQL = VKDCustomTableQueryBuilder::insertCUDQuery(
         target, tableInfo.columns(),
-        isTemporary ? kSoftTransactionSoftFlagEmpty : kSoftTransactionSoftFlagNew);
+        isTemporary ? kSoftTransactionSoftFlagEmpty : kSoftTransactionSoftFlagNew,
+        /*replacing:*/ true);
     auto removeSQL = VKDCustomTableQueryBuilder::removeKeyQuery(
         target, keys, isTemporary ? -1 : kSoftTransactionSoftFlagNew);
     auto markSQL = VKDCustomTableQueryBuilder::deleteCUDQuery(target, keys);
 
-    auto forKey = [&](const std::vector<const VKDCUDData*>& keyValues) {
-        VKDGuarded("Failed to apply batchCUD data. ", [&] {
-            auto remove = prepared(removeSQL);
-            for (std::size_t i = 0; i < keyValues.size(); ++i)
-                keyValues[i]->bind(*remove, static_cast<int>(i + 1));
-            remove->step();
-            if (isTemporary)
-                return;
-            auto mark = prepared(markSQL);
-            for (std::size_t i = 0; i < keyValues.size(); ++i)
-                keyValues[i]->bind(*mark, static_cast<int>(i + 1));
-            mark->step();
-        });
-    };
+    static const std::string applyFailure = "Failed to apply batchCUD data. ";
+    std::vector<const VKDCUDData*> keyValues;
     inExclusiveTransaction("Failed to execute soft table transaction ", [&] {
+        // Each statement is looked up once for the chunk; every step binds all its parameters.
+        auto insert = prepared(insertSQL);
+        auto remove = prepared(removeSQL);
+        std::optional<Statement> mark;
+        if (!isTemporary)
+            mark.emplace(prepared(markSQL));
+        auto run = [&](VKTSQLiteStatement& statement, auto&& bindAll) {
+            VKDGuarded(applyFailure, [&] {
+                bindAll(statement);
+                statement.step();
+                statement.reset(false);
+            });
+        };
+        auto bindKeys = [&](VKTSQLiteStatement& statement) {
+            for (std::size_t i = 0; i < keyValues.size(); ++i)
+                keyValues[i]->bind(statement, static_cast<int>(i + 1));
+        };
         for (const auto& operation : batchCUD) {
-            std::vector<const VKDCUDData*> keyValues;
+            keyValues.clear();
             if (operation.type == static_cast<std::int32_t>(VKDCUDOperationType::remove)) {
                 for (const auto& value : operation.sqlData)
                     keyValues.push_back(&value);
-                forKey(keyValues);
+                run(*remove, bindKeys);
+                if (mark)
+                    run(**mark, bindKeys);
             } else if (operation.type == static_cast<std::int32_t>(VKDCUDOperationType::upsert)) {
                 for (auto position : keyIndexes) {
                     if (position >= operation.sqlData.size())
@@ -119,18 +137,20 @@ void VKDCustomTablesDAO::softTableTransaction(const VKDCustomTableInfo& tableInf
                             VKDClientStoreErrorCode::clientParsingFailure);
                     keyValues.push_back(&operation.sqlData[position]);
                 }
-                forKey(keyValues);
-                VKDGuarded("Failed to apply batchCUD data. ", [&] {
-                    auto insert = prepared(insertSQL);
+                if (mark)
+                    run(**mark, bindKeys);
+                run(*insert, [&](VKTSQLiteStatement& statement) {
                     for (std::size_t i = 0; i < operation.sqlData.size(); ++i)
-                        operation.sqlData[i].bind(*insert, static_cast<int>(i + 1));
-                    insert->step();
+                        operation.sqlData[i].bind(statement, static_cast<int>(i + 1));
                 });
             } else {
                 throw VKDClientStoreError::create("Unrecognized batchCUD operation type",
                                                   VKDClientStoreErrorCode::clientDatabaseFailure);
             }
         }
+        if (last.isLastOperation && metadata)
+            stageMetadata(*metadata);
         synchronizationInfoDAO_->updateCurrentCUDKey(last);
+        VKDCheckpoint("softTableTransaction");
     });
 }

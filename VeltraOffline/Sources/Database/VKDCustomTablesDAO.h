@@ -15,15 +15,20 @@ class VKDCustomTablesDAO : public VKDDAO {
 
     VKDCustomTablesMetadata metadata();
     void upsertMetadata(const VKDCustomTableMetadata& metadata);
+    // The same inside the caller's transaction.
+    void stageMetadata(const VKDCustomTableMetadata& metadata);
     void applyMetadata();
     void rejectMetadata();
     void clearMetadata();
     void clearMetadataAfterFullSync();
 
     // Upserts and deletes into "temp_T" (rows live at once) or "src_T" (staged with soft flag
-    // 2). A key upserted twice in one synchronisation keeps only its latest staged row.
+    // 2). A key upserted twice in one synchronisation keeps only its latest staged row. When the
+    // batch ends its part (its last operation is marked), the part's `metadata` is staged with it,
+    // in the same transaction as the progress that counts the part.
     void softTableTransaction(const VKDCustomTableInfo& tableInfo,
-                              const std::vector<VKDCUDOperation>& batchCUD, bool isTemporary);
+                              const std::vector<VKDCUDOperation>& batchCUD, bool isTemporary,
+                              const VKDCustomTableMetadata* metadata = nullptr);
 
     VKDSynchronizationInfoDAO& synchronizationInfoDAO() { return *synchronizationInfoDAO_; }
 

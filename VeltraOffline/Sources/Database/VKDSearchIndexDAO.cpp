@@ -58,6 +58,7 @@ void VKDSearchIndexDAO::createSearchIndexTable(const std::string& name,
 void VKDSearchIndexDAO::indexSourceTables(const VKDSearchConfiguration& configuration,
                                           const std::string& indexTableName) {
     auto infos = schemaInfoDAO_.getTablesInfo(0);
+    VKDSearchIndexQueryBuilder::IndexRow row{0, configuration.sourceTables.size()};
     for (const auto& source : configuration.sourceTables) {
         auto start = std::chrono::steady_clock::now();
         auto it = infos.find(source.name);
@@ -76,14 +77,15 @@ void VKDSearchIndexDAO::indexSourceTables(const VKDSearchConfiguration& configur
         auto run = [&](const std::string& sql, const std::string& prefix) {
             VKDGuarded(prefix, [&] { connection()->prepare(sql)->step(); });
         };
-        run(VKDSearchIndexQueryBuilder::deleteTriggerQuery(indexTableName, physical, keys, number),
+        run(VKDSearchIndexQueryBuilder::deleteTriggerQuery(indexTableName, physical, number, row),
             "Failed to create delete trigger for " + physical + ". ");
         run(VKDSearchIndexQueryBuilder::updateTriggerQuery(indexTableName, physical, keys, columns,
-                                                           source, number),
+                                                           source, number, row),
             "Failed to create update trigger for " + physical + ". ");
         run(VKDSearchIndexQueryBuilder::insertRecordsQuery(indexTableName, physical, keys, columns,
-                                                           source),
+                                                           source, row),
             "Failed to insert records into " + indexTableName + " from " + physical + ". ");
+        ++row.position;
         VKTLogDebug([&] {
             return "Indexing source table " + source.name +
                    " finished in: " + std::to_string(secondsSince(start)) + "s.";

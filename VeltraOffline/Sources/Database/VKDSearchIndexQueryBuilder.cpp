@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
 #include "VeltraOffline/Sources/Database/VKDSQLText.h"
 
@@ -80,6 +82,11 @@ std::string table(const std::string& name) {
     return quoteIdentifier(name);
 }
 
+std::string indexRowid(VKDSearchIndexQueryBuilder::IndexRow row, const std::string& prefix) {
+    return fmt::format("{}rowid * {} + {}", prefix, std::max<std::size_t>(row.sources, 1),
+                       row.position);
+}
+
 }  // namespace
 
 std::string VKDSearchIndexQueryBuilder::createVirtualTableQuery(
@@ -113,27 +120,27 @@ std::string VKDSearchIndexQueryBuilder::triggerName(const char* kind,
     return quoteIdentifier(fmt::format("trigger_{}_{}_{}", kind, sourceTable, number));
 }
 
-std::string VKDSearchIndexQueryBuilder::deleteTriggerQuery(
-    const std::string& indexTable, const std::string& sourceTable,
-    const std::vector<VKDCustomTableColumnInfoPtr>& keys, std::size_t number) {
+std::string VKDSearchIndexQueryBuilder::deleteTriggerQuery(const std::string& indexTable,
+                                                           const std::string& sourceTable,
+                                                           std::size_t number, IndexRow row) {
     return fmt::format(
         "CREATE TRIGGER {} AFTER DELETE ON {} WHEN OLD.{} = 1 BEGIN DELETE FROM {} "
-        "WHERE ins_key = {}; END",
+        "WHERE rowid = {}; END",
         triggerName("delete", sourceTable, number), table(sourceTable),
-        quoteIdentifier(kSoftflagColumnName), table(indexTable), keyExpression(keys, "OLD."));
+        quoteIdentifier(kSoftflagColumnName), table(indexTable), indexRowid(row, "OLD."));
 }
 
 std::string VKDSearchIndexQueryBuilder::updateTriggerQuery(
     const std::string& indexTable, const std::string& sourceTable,
     const std::vector<VKDCustomTableColumnInfoPtr>& keys, const ColumnsByName& columns,
-    const VKDSearchConfigurationSourceTable& configuration, std::size_t number) {
+    const VKDSearchConfigurationSourceTable& configuration, std::size_t number, IndexRow row) {
     auto values = mapped(configuration, "NEW.", columns);
     auto soft = quoteIdentifier(kSoftflagColumnName);
     return fmt::format(
         "CREATE TRIGGER {} AFTER UPDATE ON {} WHEN NEW.{} = 0 AND OLD.{} = 2 BEGIN INSERT INTO {} "
-        "(ins_key, cid, source, content{}) VALUES ({}, {}, {}, {}{}); END",
+        "(rowid, ins_key, cid, source, content{}) VALUES ({}, {}, {}, {}, {}{}); END",
         triggerName("update", sourceTable, number), table(sourceTable), soft, soft,
-        table(indexTable), values.columns, keyExpression(keys, "NEW."),
+        table(indexTable), values.columns, indexRowid(row, "NEW."), keyExpression(keys, "NEW."),
         quoteLiteral(configuration.categoryClass), quoteLiteral(configuration.name),
         contentExpression(configuration, "NEW."), values.values);
 }
@@ -141,12 +148,13 @@ std::string VKDSearchIndexQueryBuilder::updateTriggerQuery(
 std::string VKDSearchIndexQueryBuilder::insertRecordsQuery(
     const std::string& indexTable, const std::string& sourceTable,
     const std::vector<VKDCustomTableColumnInfoPtr>& keys, const ColumnsByName& columns,
-    const VKDSearchConfigurationSourceTable& configuration) {
+    const VKDSearchConfigurationSourceTable& configuration, IndexRow row) {
     auto values = mapped(configuration, "", columns);
     return fmt::format(
-        "INSERT INTO {} (ins_key, cid, source, content{}) SELECT {}, {}, {}, {}{} "
-        "FROM {}",
-        table(indexTable), values.columns, keyExpression(keys, ""),
+        "INSERT INTO {} (rowid, ins_key, cid, source, content{}) SELECT {}, {}, {}, {}, {}{} "
+        "FROM {} WHERE {} = 0",
+        table(indexTable), values.columns, indexRowid(row, ""), keyExpression(keys, ""),
         quoteLiteral(configuration.categoryClass), quoteLiteral(configuration.name),
-        contentExpression(configuration, ""), values.values, table(sourceTable));
+        contentExpression(configuration, ""), values.values, table(sourceTable),
+        quoteIdentifier(kSoftflagColumnName));
 }

@@ -78,16 +78,21 @@ VKDDataSynchronization::VKDDataSynchronization(
       privateDataStorage_(std::move(privateDataStorage)),
       actionQueue_(std::make_shared<VKDActionQueue>(daoProvider_)),
       storageManager_(std::make_shared<VKDSynchronizationStorageManager>(daoProvider_)),
+      communicationHandler_(VKDCommunicationHandler::make(daoProvider_)),
       queue_(DispatchQueue::make("com.veltra.VKDDataSynchronization")),
       processingQueue_(
           DispatchQueue::make("com.veltra.VeltraOffline.VKDProcessResponseOperation")) {}
 
 VKDDataSynchronization::~VKDDataSynchronization() {
-    std::lock_guard lock(mutex_);
-    if (scheduledWork_)
-        scheduledWork_->cancel();
-    if (task_)
-        task_->cancel();
+    {
+        std::lock_guard lock(mutex_);
+        if (scheduledWork_)
+            scheduledWork_->cancel();
+        if (task_)
+            task_->cancel();
+    }
+    // The background session holds the handler as its delegate until it is invalidated.
+    communicationHandler_->invalidateSession();
 }
 
 VKDClientStoreConfigurationPtr VKDDataSynchronization::configuration() const {
@@ -111,8 +116,7 @@ void VKDDataSynchronization::setMaxNumberOfActionsPerRequest(std::optional<std::
 }
 
 void VKDDataSynchronization::setHTTPSession(std::shared_ptr<VKTHTTPSession> session) {
-    std::lock_guard lock(mutex_);
-    session_ = std::move(session);
+    communicationHandler_->setForegroundSession(std::move(session));
 }
 
 void VKDDataSynchronization::setFileForwarding(
@@ -209,9 +213,22 @@ void VKDDataSynchronization::stop() {
 }
 
 void VKDDataSynchronization::restore(const std::optional<VKDRestoreData>&) {
-    throw VKDClientStoreError::create(
-        "A synchronization request of an earlier launch cannot be resumed yet.",
-        VKDClientStoreErrorCode::internalError);
+    Generation generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = VKDSynchronizationState::forwarding;
+        lastProgressValue_ = 0;
+        generation = ++generation_;
+    }
+    reporter_.resetWithReportChanges(privateDataStorage_->reportedTypes());
+    try {
+        // The answer of the upload that the system hands over is processed as usual.
+        communicationHandler_->restore(
+            responseHandler(storageManager_->synchronizationInfo(), false, generation));
+    } catch (...) {
+        setState(VKDSynchronizationState::idle);
+        throw;
+    }
 }
 
 void VKDDataSynchronization::scheduleAfter(std::uint64_t seconds, Generation generation) {
@@ -273,6 +290,16 @@ void VKDDataSynchronization::performScheduledSynchronization(Generation generati
         if (continues) {
             VKTLogInfo(engineTag, "Continue synchronization.");
             setState(VKDSynchronizationState::replicating);
+            // Every item of the response is staged and only its finish did not happen (the
+            // process ended in it): the server has nothing left to send, and an empty answer
+            // would fail the run and reject all of it.
+            if (info.expectedItemNumber != 0 &&
+                info.completedItemNumber == info.expectedItemNumber && !info.currentCUDKey &&
+                !info.currentHandle) {
+                VKTLogInfo(engineTag, "All items of the response were received; finishing it.");
+                if (auto forwarding = fileForwarding())
+                    return commitResponse(*forwarding, info.isFullSync, generation);
+            }
             VKDSynchronizationRequestData data;
             data.requestType = VKDSynchronizationRequestType::continuation;
             data.synchronizationInfo = std::move(info);
@@ -346,15 +373,10 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
             VKDInitialization(daoProvider_).getState() == VKDInitializationState::bundleProcessed;
     } catch (const std::exception&) {
     }
-    std::shared_ptr<VKTHTTPRequest> request;
+    std::shared_ptr<VKTAnyHTTPSessionTask> task;
     try {
-        auto body = data.body();
-        request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::post, *data.url,
-                                                   VKDSynchronizationRequestData::timeoutInterval);
-        for (const auto& [name, value] : data.headers(body.size()))
-            if (name != "Content-Length")  // the transport writes the body's length itself
-                request->setValue(value, name);
-        request->setBody(std::move(body));
+        task = communicationHandler_->send(
+            data, responseHandler(data.synchronizationInfo, data.actionsOnly, generation));
     } catch (const Error& error) {
         // Nothing was sent: the actions locked for it stay queued.
         daoProvider_->actionQueue(false)->unlockActions();
@@ -362,40 +384,6 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
                                      static_cast<VKDClientStoreErrorCode>(error.code())),
                     generation);
     }
-    VKTLogDebug(engineTag, [&] { return data.debugDescription(); });
-    std::shared_ptr<VKTHTTPSession> session;
-    {
-        std::lock_guard lock(mutex_);
-        session = session_;
-    }
-    // The SDK's session is taken when the first request goes out, never earlier: making it
-    // fixes the SDK's settings of that moment.
-    if (!session)
-        session = VKTHTTPSession::shared();
-    auto task = session->stream<VKTBodyStreamResponse>(
-        request,
-        [weak = weak_from_this(), info = data.synchronizationInfo, actionsOnly = data.actionsOnly,
-         generation](Result<std::shared_ptr<VKTBodyStreamResponse>> result) {
-            auto self = weak.lock();
-            if (!self || !self->isCurrent(generation)) {
-                if (result && result.value()->bodyStream())
-                    result.value()->bodyStream()->close();
-                return;
-            }
-            if (!result)
-                return self->fail(VKDSynchronizationRequestFailure(result.error()), generation);
-            auto response = result.value();
-            if (auto error = VKDJudgeSynchronizationStatus(response->statusCode(),
-                                                           response->headerFields())) {
-                if (response->bodyStream())
-                    response->bodyStream()->close();
-                return self->fail(error, generation);
-            }
-            self->processingQueue_->async(
-                [self, stream = response->bodyStream(), info, actionsOnly, generation] {
-                    self->processResponse(stream, info, actionsOnly, generation);
-                });
-        });
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_)
@@ -403,6 +391,32 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
         task_ = task;
     }
     task->resume();
+}
+
+VKDSynchronizationResponseHandler VKDDataSynchronization::responseHandler(
+    VKDSynchronizationInfo info, bool actionsOnly, Generation generation) {
+    return [weak = weak_from_this(), info = std::move(info), actionsOnly,
+            generation](Result<VKDSynchronizationResponse> result) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrent(generation)) {
+            if (result && result.value().stream)
+                result.value().stream->close();
+            return;
+        }
+        if (!result)
+            return self->fail(VKDSynchronizationRequestFailure(result.error()), generation);
+        auto response = std::move(result.value());
+        if (auto error =
+                VKDJudgeSynchronizationStatus(response.statusCode, response.headerFields)) {
+            if (response.stream)
+                response.stream->close();
+            return self->fail(error, generation);
+        }
+        self->processingQueue_->async(
+            [self, stream = std::move(response.stream), info, actionsOnly, generation] {
+                self->processResponse(stream, info, actionsOnly, generation);
+            });
+    };
 }
 
 void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream,
@@ -427,9 +441,10 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
     VKDResponseProcessingResult result;
     {
         VKDBufferedResponseReader reader(std::move(stream));
-        result = VKDResponseProcessor(context, delegate).process(reader, [this, generation] {
-            return !isCurrent(generation);
-        });
+        result = VKDResponseProcessor(context, delegate)
+                     .process(
+                         reader, [this, generation] { return !isCurrent(generation); },
+                         [this, generation] { abortResponse(generation); });
     }
     if (!isCurrent(generation))
         return;
@@ -444,14 +459,30 @@ void VKDDataSynchronization::processResponse(std::shared_ptr<InputStream> stream
         }
         return;
     }
+    commitResponse(*context->fileForwarding, context->syncInfo.isFullSync, generation);
+}
+
+void VKDDataSynchronization::commitResponse(const VKDFileForwarding& forwarding, bool isFullSync,
+                                            Generation generation) {
     reportProgress(VKDClientStoreProgressPhase::responseConsumed, 90);
     try {
-        storageManager_->finishSoftTransactions(reporter_, *actionQueue_, *context->fileForwarding,
-                                                context->syncInfo.isFullSync);
+        storageManager_->finishSoftTransactions(reporter_, *actionQueue_, forwarding, isFullSync);
     } catch (const Error& error) {
         return fail(VKDClientStoreError::create(std::make_shared<const Error>(error)), generation);
     }
     finishSynchronization(generation);
+}
+
+void VKDDataSynchronization::abortResponse(Generation generation) {
+    std::shared_ptr<VKTAnyHTTPSessionTask> task;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation == generation_)
+            task = task_;
+    }
+    // The body stream fails at once: a read that waits for the server returns.
+    if (task)
+        task->cancel();
 }
 
 void VKDDataSynchronization::finishSynchronization(Generation generation) {
@@ -463,6 +494,7 @@ void VKDDataSynchronization::finishSynchronization(Generation generation) {
         task_.reset();
     }
     setNumberOfChunks(0);
+    communicationHandler_->stopObserving();
     VKTLogInfo(engineTag, [&] {
         return std::string("Synchronization succeeded") +
                (reporter_.wasFullSync ? " (full synchronization)." : ".");
@@ -483,6 +515,7 @@ void VKDDataSynchronization::fail(const ErrorPtr& error, Generation generation) 
         state_ = VKDSynchronizationState::idle;
         task_.reset();
     }
+    communicationHandler_->stopObserving();
     auto converted = VKDClientStoreError::create(error);
     if (converted->errorCode() != VKDClientStoreErrorCode::networkFailure) {
         VKTLogError(engineTag, [&] {

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Error.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreStatus.h"
+#include "VeltraOffline/Sources/Synchronization/VKDCommunicationHandler.h"
 #include "VeltraOffline/Sources/Synchronization/VKDPreliminaryData.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationReporter.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
@@ -48,8 +49,11 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     // Nothing or 0: no chunking.
     std::optional<std::uint64_t> maxNumberOfActionsPerRequest() const;
     void setMaxNumberOfActionsPerRequest(std::optional<std::uint64_t> value);
-    // The session that carries the requests (the SDK's shared one unless set).
+    // The session that carries foreground requests (the SDK's shared one unless set).
     void setHTTPSession(std::shared_ptr<VKTHTTPSession> session);
+    const std::shared_ptr<VKDCommunicationHandler>& communicationHandler() const {
+        return communicationHandler_;
+    }
     void setFileForwarding(std::weak_ptr<const VKDFileForwarding> fileForwarding);
     std::shared_ptr<const VKDFileForwarding> fileForwarding() const;
 
@@ -82,8 +86,17 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     void newSynchronization(VKDSynchronizationInfo info, VKDCustomTablesMetadata metadata,
                             Generation generation);
     void sendRequest(VKDSynchronizationRequestData data, Generation generation);
+    // What an answer of the request for `info` goes through: its status judged, then its body
+    // processed.
+    VKDSynchronizationResponseHandler responseHandler(VKDSynchronizationInfo info, bool actionsOnly,
+                                                      Generation generation);
     void processResponse(std::shared_ptr<InputStream> stream, VKDSynchronizationInfo info,
                          bool actionsOnly, Generation generation);
+    // Makes the staged data of a consumed response live and ends the run.
+    void commitResponse(const VKDFileForwarding& forwarding, bool isFullSync,
+                        Generation generation);
+    // Applying ended before the response did: its stream is cut.
+    void abortResponse(Generation generation);
     void finishSynchronization(Generation generation);
     void fail(const ErrorPtr& error, Generation generation);
     void reportProgress(VKDClientStoreProgressPhase phase, double value);
@@ -97,6 +110,7 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
     std::shared_ptr<VKDActionQueue> actionQueue_;
     std::shared_ptr<VKDSynchronizationStorageManager> storageManager_;
+    std::shared_ptr<VKDCommunicationHandler> communicationHandler_;
     // Runs start, the scheduled requests and the ends of runs.
     std::shared_ptr<DispatchQueue> queue_;
     // Reads and applies responses: its reads block.
@@ -105,7 +119,6 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
     mutable std::mutex mutex_;
     VKDClientStoreConfigurationPtr configuration_;
     std::optional<std::uint64_t> maxNumberOfActionsPerRequest_;
-    std::shared_ptr<VKTHTTPSession> session_;
     std::weak_ptr<const VKDFileForwarding> fileForwarding_;
     VKDClientStoreStatusHandler statusHandler_;
     VKDClientStoreProgressHandler progressHandler_;

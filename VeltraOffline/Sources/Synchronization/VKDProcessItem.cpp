@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Platform/Foundation/UTF8.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
@@ -56,8 +57,9 @@ std::uint64_t textFileOffset(const std::filesystem::path& path, std::uint64_t un
 }  // namespace
 
 VKDProcessItem::VKDProcessItem(const VKDSynchronizationItemCommand& command,
-                               VKDProcessContext& context, std::string content)
-    : command_(command), context_(context), content_(std::move(content)) {}
+                               VKDProcessContext& context, std::string content,
+                               std::vector<VKDTransactionItem>* batch)
+    : command_(command), context_(context), content_(std::move(content)), batch_(batch) {}
 
 void VKDProcessItem::checkAnnouncedSize(const VKDSynchronizationItemCommand& command) {
     const auto limit = command.isBinary() ? VKDProcessBinaryItem::partSizeLimit : itemSizeLimit;
@@ -106,7 +108,10 @@ void VKDProcessItem::store(bool partial, bool isUpdate, std::int64_t readBytes,
         readBytes,
         partial,
         isUpdate};
-    context_.syncStorage->softTransaction({item}, context_.syncInfo.isFullSync);
+    if (batch_)
+        batch_->push_back(std::move(item));
+    else
+        context_.syncStorage->softTransaction({item}, context_.syncInfo.isFullSync);
     auto& info = context_.syncInfo;
     if (partial) {
         info.currentReadBytes = static_cast<std::uint64_t>(readBytes);
@@ -135,9 +140,13 @@ bool VKDProcessItem::process() {
         text = saved.content->substr(0, utf8OffsetOfUTF16Index(*saved.content, command_.seek));
         expected += command_.seek;
     }
-    const auto prefixLength = utf16Length(text);
-    text += content_;
-    const auto length = utf16Length(text);
+    // The stream's decoder checked the content, the store holds only what it checked.
+    const auto prefixLength = utf16LengthOfValidUTF8(text);
+    const auto length = prefixLength + utf16LengthOfValidUTF8(content_);
+    if (text.empty())
+        text = std::move(content_);
+    else
+        text += content_;
     checkSizeLimit(length);
     const bool nothingNew = command_.operation != "remove" &&
                             (length <= command_.seek || text.empty()) &&
@@ -161,7 +170,12 @@ bool VKDProcessBinaryItem::process() {
     const bool base64 = command_.isBase64();
     std::string fileName;
     std::uint64_t offset = 0;
-    if (isResuming()) {
+    // An item registered with no bytes saved yet (the process ended before its first write was
+    // committed) comes again from the start: its row and file are taken up again, not added twice.
+    const auto& info = context_.syncInfo;
+    const bool registered = command_.seek == 0 && info.currentHandle == command_.handle &&
+                            info.currentType == command_.type;
+    if (isResuming() || registered) {
         validateResumedItem();
         const auto saved = savedItem();
         if (!saved.referencedFileName)
@@ -196,6 +210,7 @@ bool VKDProcessBinaryItem::process() {
         fileSystem.writeData(content_,
                              offset == 0 ? 0 : textFileOffset(fileSystem.fileURL(fileName), offset),
                              fileName);
+    VKDCheckpoint("binaryWrite");
     const bool partial = units < command_.dataLength;
     store(partial, true, static_cast<std::int64_t>(offset + units), std::nullopt, fileName);
     return partial;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "VeltraOffline/Sources/Database/VKDSoftFlags.h"
 #include "VeltraOffline/Sources/Synchronization/VKDResponsePart.h"
 
 struct VKDProcessContext;
@@ -16,8 +18,10 @@ class VKDProcessItem {
     // The most UTF-16 code units a text item may hold, resumed prefix included.
     static constexpr std::uint64_t itemSizeLimit = 15 * 1024 * 1024;
 
+    // With a `batch`, the item is added to it for the caller to stage with its neighbours;
+    // otherwise it is staged at once, in a transaction of its own.
     VKDProcessItem(const VKDSynchronizationItemCommand& command, VKDProcessContext& context,
-                   std::string content);
+                   std::string content, std::vector<VKDTransactionItem>* batch = nullptr);
     virtual ~VKDProcessItem() = default;
 
     // True while the item is only partly received. Throws.
@@ -37,6 +41,7 @@ class VKDProcessItem {
     const VKDSynchronizationItemCommand& command_;
     VKDProcessContext& context_;
     std::string content_;
+    std::vector<VKDTransactionItem>* batch_;
 };
 
 class VKDProcessBinaryItem final : public VKDProcessItem {

@@ -1,7 +1,9 @@
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronization.h"
 
+#include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"
+#include "VeltraOffline/Sources/Synchronization/VKDBundling.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploads.h"
 #include "VeltraOffline/Sources/Uploads/VKDDataUploadsNotifications.h"
@@ -25,10 +27,20 @@ VKDClientStoreErrorCode storeErrorCode(VKDDataUploadError::Kind kind) {
 
 VKDSynchronization::VKDSynchronization(std::shared_ptr<VKDDataSynchronization> engine,
                                        std::shared_ptr<VKDDataUploads> uploads,
-                                       std::shared_ptr<VKDPrivateDataStorage> privateDataStorage)
+                                       std::shared_ptr<VKDPrivateDataStorage> privateDataStorage,
+                                       std::shared_ptr<VKDBundling> bundling)
     : engine_(std::move(engine)),
       uploads_(std::move(uploads)),
-      privateDataStorage_(std::move(privateDataStorage)) {
+      privateDataStorage_(std::move(privateDataStorage)),
+      bundling_(std::move(bundling)),
+      queue_(DispatchQueue::make(queueLabel)) {
+    if (!bundling_)
+        bundling_ = std::make_shared<VKDBundling>(
+            engine_->actionQueue(), engine_->storageManager(), VKDBundle(),
+            std::make_shared<const VKDBundleAccessGroup>(), privateDataStorage_,
+            VKDInitialization(engine_->daoProvider()));
+    bundling_->setProduceOperation(
+        [queue = queue_](UniqueFunction<void()> operation) { queue->async(std::move(operation)); });
     // The tokens go first when this object is destroyed, and releasing one waits for a call in
     // progress: the observers may use `this`.
     uploadingCompletedObservation_ = addVKDObserver<VKDUploadingCompletedNotification>(
@@ -40,6 +52,7 @@ VKDSynchronization::VKDSynchronization(std::shared_ptr<VKDDataSynchronization> e
 }
 
 VKDSynchronization::~VKDSynchronization() {
+    bundling_->cancel();
     uploadingCompletedObservation_.invalidate();
     dataUploadFailedObservation_.invalidate();
     batchUploadFailedObservation_.invalidate();
@@ -84,7 +97,38 @@ void VKDSynchronization::configure(const VKDClientStoreConfiguration& configurat
 }
 
 bool VKDSynchronization::startBundlingIfNeeded() {
-    return false;
+    try {
+        if (bundling_->initialization().getState() == VKDInitializationState::ready)
+            return false;
+    } catch (...) {
+        // An unreadable state starts bundling, which finds out more.
+    }
+    bundling_->setFileForwarding(weak_from_this());
+    std::weak_ptr<VKDSynchronization> weak = weak_from_this();
+    try {
+        return bundling_->start([weak](ErrorPtr error) {
+            if (error)
+                VKTLogDebug(driverLogTag, [&] {
+                    return "Bundling failed. Fallback to data synchronization. " +
+                           error->localizedDescription();
+                });
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->reportProgress(VKDClientStoreProgressPhase::debundlingCompleted, 15);
+            self->synchronize();
+        });
+    } catch (...) {
+        try {
+            bundling_->initialization().setState(VKDInitializationState::bundleCorrupted);
+        } catch (...) {
+        }
+        VKTLogDebug(driverLogTag, [&] {
+            return "Starting bundling failed. Fallback to data synchronization. " +
+                   VKDDescribe(std::current_exception());
+        });
+        return false;
+    }
 }
 
 void VKDSynchronization::synchronize() {
@@ -103,6 +147,9 @@ void VKDSynchronization::synchronize() {
 }
 
 void VKDSynchronization::stop() {
+    // A bundle being applied stops first; it reads a local file, so the wait is short.
+    bundling_->cancel();
+    queue_->sync([] {});
     if (uploads_ && hasStartedUploads()) {
         uploads_->pause();
         return;
@@ -155,6 +202,7 @@ void VKDSynchronization::setStatusHandler(VKDClientStoreStatusHandler handler) {
 }
 
 void VKDSynchronization::setProgressHandler(VKDClientStoreProgressHandler handler) {
+    bundling_->setProgressHandler(handler);
     std::lock_guard lock(mutex_);
     progressHandler_ = std::move(handler);
 }

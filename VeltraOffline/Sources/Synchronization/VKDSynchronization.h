@@ -1,10 +1,8 @@
 #pragma once
 // The driver of synchronisation runs: it configures the uploads for the store's installation,
-// applies a bundled access group before the first run, sends the files that queued actions need
-// before the engine runs (file forwarding, on unless switched off), stops a run, and answers the
-// file forwarding questions of the action queue.
-//
-// No bundle is applied yet: a run starts its uploads, or the engine, at once.
+// applies a bundled access group before the first run (on a queue of its own), sends the files
+// that queued actions need before the engine runs (file forwarding, on unless switched off), stops
+// a run, and answers the file forwarding questions of the action queue.
 
 #include <functional>
 #include <memory>
@@ -14,6 +12,8 @@
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Uploads/VKDFileForwarding.h"
 
+class DispatchQueue;
+class VKDBundling;
 class VKDDataUploads;
 class VKDPrivateDataStorage;
 class VKDUploadFailedNotification;
@@ -21,13 +21,16 @@ class VKDUploadFailedNotification;
 class VKDSynchronization : public VKDFileForwarding,
                            public std::enable_shared_from_this<VKDSynchronization> {
   public:
+    static constexpr const char* queueLabel = "com.veltra.VeltraOffline.VKDSynchronization";
     static constexpr double uploadStartedProgress = 16;
     static constexpr double uploadCompletedProgress = 30;
 
-    // Observes the uploads' completion and failure notifications from now on.
+    // Observes the uploads' completion and failure notifications from now on. Without a bundling,
+    // one over the engine's action queue and storage manager.
     VKDSynchronization(std::shared_ptr<VKDDataSynchronization> engine,
                        std::shared_ptr<VKDDataUploads> uploads,
-                       std::shared_ptr<VKDPrivateDataStorage> privateDataStorage);
+                       std::shared_ptr<VKDPrivateDataStorage> privateDataStorage,
+                       std::shared_ptr<VKDBundling> bundling = nullptr);
     ~VKDSynchronization() override;
 
     bool configured() const;
@@ -38,12 +41,14 @@ class VKDSynchronization : public VKDFileForwarding,
     // Configures the uploads for the store's installation unless they are already; throws when
     // that fails.
     virtual void configure(const VKDClientStoreConfiguration& configuration);
-    // Applies the bundled access group first when there is one; true when it started.
+    // Applies the bundled access group first when there is one; true when it started. Its end,
+    // successful or not, reports progress 15 and goes on with synchronize().
     virtual bool startBundlingIfNeeded();
     // With file forwarding off: pauses the uploads and starts the engine. On: starts or resumes
     // an upload batch; the engine starts once it has completed.
     virtual void synchronize();
-    // Pauses running uploads, else ends the engine's run at once; never waits for a stream read.
+    // Stops a bundle being applied (and waits for it: it reads a local file), then pauses running
+    // uploads, else ends the engine's run at once; never waits for a stream read.
     virtual void stop();
     // The uploads' batch has completed: the engine runs while the service does.
     virtual void batchUploadCompleted();
@@ -62,6 +67,7 @@ class VKDSynchronization : public VKDFileForwarding,
     bool uploadsAwaiting() const override;
 
     const std::shared_ptr<VKDDataSynchronization>& engine() const { return engine_; }
+    const std::shared_ptr<VKDBundling>& bundling() const { return bundling_; }
 
   protected:
     void reportStatus(VKDClientStoreStatusPtr status) const;
@@ -74,6 +80,9 @@ class VKDSynchronization : public VKDFileForwarding,
     std::shared_ptr<VKDDataSynchronization> engine_;
     std::shared_ptr<VKDDataUploads> uploads_;
     std::shared_ptr<VKDPrivateDataStorage> privateDataStorage_;
+    std::shared_ptr<VKDBundling> bundling_;
+    // Runs the processing of a bundle.
+    std::shared_ptr<DispatchQueue> queue_;
     mutable std::mutex mutex_;
     bool configured_ = false;
     std::function<bool()> isServiceBusy_;

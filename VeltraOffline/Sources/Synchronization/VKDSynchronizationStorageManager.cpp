@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/ClientStore/VKDInitialization.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
 #include "VeltraOffline/Sources/Database/VKDCustomTableQueryBuilder.h"
 #include "VeltraOffline/Sources/Database/VKDRandomDataGenerator.h"
@@ -64,7 +65,8 @@ void VKDSynchronizationStorageManager::initFullSyncSoftTransactions() {
 }
 
 void VKDSynchronizationStorageManager::softTransaction(const std::vector<VKDTransactionItem>& items,
-                                                       bool isFullSyncCommand) {
+                                                       bool isFullSyncCommand,
+                                                       std::optional<std::uint32_t> completed) {
     if (items.empty())
         return;
     const std::string itemsTable = isFullSyncCommand ? VKDOfflineStorageDAO::temporaryItemsTable
@@ -114,13 +116,15 @@ void VKDSynchronizationStorageManager::softTransaction(const std::vector<VKDTran
             info->updateCurrentValues(last.itemNumber, last.readBytes, last.record.handle,
                                       last.record.type);
         else
-            info->updateCurrentValues(last.itemNumber + 1, 0, std::nullopt, std::nullopt);
+            info->updateCurrentValues(completed.value_or(last.itemNumber + 1), 0, std::nullopt,
+                                      std::nullopt);
+        VKDCheckpoint("softTransaction");
     });
 }
 
 void VKDSynchronizationStorageManager::softTableTransaction(
     const VKDCustomTableInfo& tableInfo, const std::vector<VKDCUDOperation>& operations,
-    std::map<std::string, bool>& tablesTemporaryState) {
+    std::map<std::string, bool>& tablesTemporaryState, const VKDCustomTableMetadata* metadata) {
     auto state = tablesTemporaryState.find(tableInfo.tableName());
     if (state == tablesTemporaryState.end())
         state =
@@ -128,7 +132,8 @@ void VKDSynchronizationStorageManager::softTableTransaction(
                 .emplace(tableInfo.tableName(),
                          daoProvider()->temporaryTables()->isTemporaryTable(tableInfo.tableName()))
                 .first;
-    daoProvider()->customTables(false)->softTableTransaction(tableInfo, operations, state->second);
+    daoProvider()->customTables(false)->softTableTransaction(tableInfo, operations, state->second,
+                                                             metadata);
 }
 
 std::vector<std::string> VKDSynchronizationStorageManager::liveSourceTables() {
@@ -267,12 +272,14 @@ void VKDSynchronizationStorageManager::finishSoftTransactions(
         info->copyFrom(VKDSynchronizationInfoType::defaultType, VKDSynchronizationInfoType::backup);
         info->clear();
         VKDInitialization(daoProvider()).stateReady();
+        VKDCheckpoint("beforeFinishCommit");
     });
     if (!queueEmpty) {
         rejectSoftTransactions();
         VKTLogDebug(storageTag, "Action queue is not empty. Restarting synchronization.");
         return;
     }
+    VKDCheckpoint("afterFinishCommit");
     fileSystem->apply();
     if (!wasFullSyncCommand) {
         VKDItemHandles::sharedInstance()->removeHandles(deleted);

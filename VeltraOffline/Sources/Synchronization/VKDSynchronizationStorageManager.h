@@ -4,8 +4,10 @@
 // of the item tables), each batch committed with its progress, and the whole response becomes
 // visible in one transaction at finish, or is rolled back by reject.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,17 @@ class VKDSynchronizationStorageManager : public VKDClientStoreStorageManager {
 
     // Fresh, empty temporary item tables.
     void initFullSyncSoftTransactions();
-    // Stages the items in one transaction with the progress of the last one.
-    void softTransaction(const std::vector<VKDTransactionItem>& items, bool isFullSyncCommand);
-    // Applies one chunk of batch changes with its progress; `tablesTemporaryState` caches, per
-    // table, whether this response recreates it.
+    // Stages the items in one transaction with the progress of the last one: its number, or
+    // `completed` (the items counted so far) when it is given and the last item is whole.
+    void softTransaction(const std::vector<VKDTransactionItem>& items, bool isFullSyncCommand,
+                         std::optional<std::uint32_t> completed = std::nullopt);
+    // Applies one chunk of batch changes with its progress (and, with the part's last record,
+    // its metadata); `tablesTemporaryState` caches, per table, whether this response recreates
+    // it.
     void softTableTransaction(const VKDCustomTableInfo& tableInfo,
                               const std::vector<VKDCUDOperation>& operations,
-                              std::map<std::string, bool>& tablesTemporaryState);
+                              std::map<std::string, bool>& tablesTemporaryState,
+                              const VKDCustomTableMetadata* metadata = nullptr);
     // Makes the staged response live, unless the action queue holds actions to send: then the
     // response is rejected and the run must start again (reporter.wasItemsQueueEmpty false).
     void finishSoftTransactions(VKDSynchronizationReporter& reporter,

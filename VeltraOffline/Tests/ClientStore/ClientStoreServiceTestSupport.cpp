@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "VeltraOffline/Sources/Database/VKDDatabaseProvider.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 
 StoreNotifications::StoreNotifications() {
@@ -47,6 +48,14 @@ void StoreNotifications::clear() {
 }
 
 ClientStoreServiceTest::ClientStoreServiceTest() : service(makeService({})) {}
+
+ChildStore::ChildStore() : pool(std::make_shared<VKDDatabaseProviderPool>()) {
+    pool->open();
+    VKDClientStoreService::Parts parts;
+    parts.pool = pool;
+    parts.dataStorage = std::make_shared<VKDPrivateDataStorage>();
+    service = VKDClientStoreService::make(std::move(parts));
+}
 
 FreshDefaults::FreshDefaults() {
     UserDefaults::resetStandardUserDefaults();

@@ -93,5 +93,13 @@ class ClientStoreServiceTest : public ClientStoreTest {
     std::shared_ptr<ScriptedDriver> driver;
 };
 
+// What a test's child process opens: the store of its home (VELTRA_HOME) and a service over it.
+struct ChildStore {
+    ChildStore();
+
+    std::shared_ptr<VKDDatabaseProviderPool> pool;
+    std::shared_ptr<VKDClientStoreService> service;
+};
+
 // The description of a failure, for messages in expectations.
 std::string messageOf(const ErrorPtr& error);

@@ -162,11 +162,20 @@ TEST_F(VKDClientStoreServiceTest, RestoringAsksTheEngineOnlyForASynchronisation)
     service->restore(VKDRestoreData{VKDRestoredSessionType::filesUpload});
     EXPECT_TRUE(service->busy());
 
+    // A synchronisation: the engine forwards again and waits for the upload the system hands
+    // back.
     service = makeService({});
-    // The stand-in engine cannot resume a run: the service is free again.
-    EXPECT_THROW(service->restore(VKDRestoreData{VKDRestoredSessionType::synchronization}),
-                 VKDClientStoreError);
+    service->restore(VKDRestoreData{VKDRestoredSessionType::synchronization});
+    EXPECT_TRUE(service->busy());
+    EXPECT_EQ(service->dataSynchronization()->state(), VKDSynchronizationState::forwarding);
+
+    // A store that cannot be read: the service is free again.
+    service = makeService({});
+    pool->close();
+    EXPECT_ANY_THROW(service->restore(VKDRestoreData{VKDRestoredSessionType::synchronization}));
     EXPECT_FALSE(service->busy());
+    EXPECT_EQ(service->dataSynchronization()->state(), VKDSynchronizationState::idle);
+    pool->open();
 }
 
 TEST_F(VKDClientStoreServiceTest, ClearingWaitsForRunsAndQueuedActions) {

@@ -30,6 +30,9 @@ class SynchronizationTest : public ClientStoreTest {
 
     // Applies one response as a run does: a fresh context on the stored progress.
     VKDResponseProcessingResult apply(const std::string& text) {
+        return apply(InputStream::make(Bytes(text.begin(), text.end())));
+    }
+    VKDResponseProcessingResult apply(std::shared_ptr<InputStream> stream) {
         context = std::make_shared<VKDProcessContext>();
         context->daoProvider = daoProvider;
         context->syncStorage = storage;
@@ -37,7 +40,7 @@ class SynchronizationTest : public ClientStoreTest {
         context->fileForwarding = forwarding;
         context->fileSystem = VKDClientStoreFileManager::fileSystem();
         context->syncInfo = storage->synchronizationInfo();
-        VKDBufferedResponseReader reader(InputStream::make(Bytes(text.begin(), text.end())));
+        VKDBufferedResponseReader reader(std::move(stream));
         return VKDResponseProcessor(context, {}).process(reader);
     }
 

@@ -4,65 +4,20 @@
 
 #include <future>
 
-#include "TestSupport/LocalServer.h"
-#include "TestSupport/PumpMainQueue.h"
-#include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/SynchronizationStream.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
 #include "VeltraOffline/Sources/Synchronization/VKDDataSynchronization.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
-#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+#include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
 
 namespace json = boost::json;
 
 namespace {
 
 using S = SynchronizationStream;
-constexpr const char* servicePath = "/kx/KXRestService";
-
-class VKDDataSynchronizationTest : public ClientStoreServiceTest {
-  protected:
-    VKDDataSynchronizationTest() {
-        server.install(module);
-        service = makeService({});
-        VKDClientStoreNiceConfiguration nice;
-        nice.setServiceURL(URL::make(server.url(servicePath)));
-        service->setConfiguration(nice.configuration());
-    }
-
-    ~VKDDataSynchronizationTest() override { module->releaseHeldAnswers(); }
-
-    // One run of the service to its end; `during` runs once the run has started.
-    VKDClientStoreStatusPtr run(const std::function<void()>& during = {}) {
-        std::promise<VKDClientStoreStatusPtr> ended;
-        service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
-        if (during)
-            during();
-        auto future = ended.get_future();
-        // The SDK's session reads its user agent on the main queue.
-        EXPECT_TRUE(pumpMainQueueUntil(
-            [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-        return future.get();
-    }
-    VKDClientStoreErrorCode failure(const VKDClientStoreStatusPtr& status) {
-        EXPECT_EQ(status->event(), VKDClientStoreEvent::failed);
-        return status->lastError() ? status->lastError()->errorCode()
-                                   : VKDClientStoreErrorCode::internalError;
-    }
-    std::string content(const std::string& handle) {
-        auto statement = daoProvider->connection(false)->prepare(
-            "SELECT content FROM offline_storage WHERE handle = ? AND softflag = 0");
-        statement->bind(handle, 1);
-        return statement->step() ? statement->column<std::optional<std::string>>(0).value_or("")
-                                 : "<none>";
-    }
-
-    std::shared_ptr<SynchronizationServerModule> module =
-        std::make_shared<SynchronizationServerModule>(servicePath);
-    LocalServer server;
-};
+using VKDDataSynchronizationTest = SynchronizationServiceTest;
 
 }  // namespace
 
@@ -96,12 +51,14 @@ TEST_F(VKDDataSynchronizationTest, AFullThenADeltaSyncFillTheStoreThroughTheServ
     EXPECT_EQ(first.headers.count("Veltra-Actions-Only"), 0u);
     EXPECT_EQ(first.body, R"({"clientStoreContent":{"knownToServer":[],"new":[]},"actions":[]})");
 
-    // The delta knows what the store holds and the stamp of the full synchronisation.
-    module->enqueueAnswer(
-        {200,
-         {},
-         S().deltaSync(2).item("qxCase", "C-3", "three").removeItem("qxCase", "C-1").text(),
-         0});
+    // The delta knows what the store holds and the stamp of the full synchronisation; its
+    // answer comes gzip-coded.
+    SynchronizationServerModule::Answer delta{
+        200,
+        {},
+        S().deltaSync(2).item("qxCase", "C-3", "three").removeItem("qxCase", "C-1").text()};
+    delta.contentEncoding = "gzip";
+    module->enqueueAnswer(std::move(delta));
     status = run();
     ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
     EXPECT_FALSE(status->wasFullSync());
@@ -163,6 +120,12 @@ TEST_F(VKDDataSynchronizationTest, StatusesAreJudgedAndOnlyANetworkFailureKeepsS
         {"401", {401, {}, "", 0}, VKDClientStoreErrorCode::authenticationError},
         {"403", {403, {}, "", 0}, VKDClientStoreErrorCode::insufficientPermissions},
         {"500", {500, {}, "", 0}, VKDClientStoreErrorCode::serverFailure},
+        {"more storage commands than announced",
+         {200,
+          {},
+          S().deltaSync(1).item("qxCase", "C-1", "one").item("qxCase", "C-2", "two").text(),
+          0},
+         VKDClientStoreErrorCode::serverFailure},
         {"server failure command",
          {200,
           {},
@@ -208,6 +171,26 @@ TEST(VKDSynchronizationRequestTest, HTTPErrorsOfFourHundredAndMoreAreJudgedLikeA
     EXPECT_EQ(VKDJudgeSynchronizationStatus(200, {}), nullptr);
 }
 
+TEST_F(VKDDataSynchronizationTest, AResetDropsWhatWasStagedAndTheSentActionsGoAgain) {
+    daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxUpdate"})", R"({"qxId":1})", false,
+                                            false, false);
+    const auto reset = S::header({{"responsePartType", "resetCommand"}});
+    // The first answer only resets: the action is queued again, and the run starts over with it.
+    // The second takes it, stages an item and resets: the item goes, nothing is counted.
+    module->enqueueAnswer({200, {}, S().part(reset).text(), 0});
+    module->enqueueAnswer(
+        {200, {}, S().deltaSync(2).item("qxCase", "C-1", "one").part(reset).text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests)
+        EXPECT_EQ(json::parse(request.body).at("actions").as_array().size(), 1u) << request.body;
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
+}
+
 TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTheNextRunContinues) {
     const std::string large(200'000, 'x');
     const auto stream =
@@ -240,6 +223,34 @@ TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTh
     EXPECT_EQ(requests[1].body, R"({"numberOfItemsCompleted":1})");
     EXPECT_EQ(content("C-1"), "one");
     EXPECT_EQ(content("C-2"), "two");
+}
+
+TEST_F(VKDDataSynchronizationTest, AScheduleThatAStopEndedNeverFiresIntoALaterRun) {
+    module->enqueueAnswer({200, {}, S().schedule(30).text(), 0});
+    const auto stopped = run([&] {
+        // Every run starts with a schedule of no delay: this one is the answer's.
+        ASSERT_TRUE(pumpMainQueueUntil([&] {
+            return module->synchronizationRequests().size() == 1 &&
+                   service->dataSynchronization()->state() == VKDSynchronizationState::scheduled;
+        }));
+        service->stop();
+    });
+    EXPECT_EQ(stopped->event(), VKDClientStoreEvent::stopped);
+
+    // The next run is in the middle of its response when the old schedule falls due.
+    const auto stream = S().deltaSync(1).item("qxCase", "C-1", std::string(100'000, 'x')).text();
+    SynchronizationServerModule::Answer held{200, {}, stream, 0};
+    held.holdAfter = stream.size() / 2;
+    module->enqueueAnswer(std::move(held));
+    const auto status = run([&] {
+        // The SDK's session reads its user agent on the main queue.
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return module->heldAnswers() == 1; }));
+        clock().advance(std::chrono::seconds(60));
+        module->releaseHeldAnswers();
+    });
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    EXPECT_EQ(content("C-1"), std::string(100'000, 'x'));
+    EXPECT_EQ(module->synchronizationRequests().size(), 2u);
 }
 
 TEST_F(VKDDataSynchronizationTest, QueuedActionsGoInChunksBeforeTheDataIsReplicated) {

@@ -1,7 +1,13 @@
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Platform/Foundation/Base64.h"
+#include "TestSupport/BoundedWait.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Synchronization/VKDItemHandles.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationTestSupport.h"
 
@@ -32,6 +38,50 @@ std::string caseRecords(int from, int to) {
         records += S::upsert({id, label, "-" + id + ".5"});
     }
     return records;
+}
+
+// A response of `count` text items of `size` bytes each, made as it is read, that counts how far
+// it was read.
+class GeneratedItemsStream final : public InputStream {
+  public:
+    GeneratedItemsStream(std::size_t count, std::size_t size) : count_(count), size_(size) {
+        pending_ = S().deltaSync(count).text();
+    }
+    std::size_t bytesRead() const { return read_.load(); }
+
+    void open() override { status_ = StreamStatus::open; }
+    void close() override { status_ = StreamStatus::closed; }
+    StreamStatus streamStatus() const override { return status_; }
+    ErrorPtr streamError() const override { return nullptr; }
+    bool hasBytesAvailable() const override { return true; }
+    std::ptrdiff_t read(std::uint8_t* buffer, std::size_t maxLength) override {
+        if (offset_ == pending_.size()) {
+            if (made_ == count_)
+                return 0;
+            pending_ =
+                S().item("qxCase", "C-" + std::to_string(made_++), std::string(size_, 'x')).text();
+            offset_ = 0;
+        }
+        const auto count = std::min(maxLength, pending_.size() - offset_);
+        std::memcpy(buffer, pending_.data() + offset_, count);
+        offset_ += count;
+        read_ += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+  private:
+    std::size_t count_, size_, made_ = 0, offset_ = 0;
+    std::string pending_;
+    std::atomic<std::size_t> read_{0};
+    StreamStatus status_ = StreamStatus::notOpen;
+};
+
+TestGate* firstCommitGate = nullptr;
+std::atomic<int> itemCommits{0};
+
+void holdFirstItemCommit(const char* point) {
+    if (std::strcmp(point, "softTransaction") == 0 && itemCommits++ == 0)
+        firstCommitGate->wait(std::chrono::seconds(30));
 }
 
 std::string fileBytes(const std::filesystem::path& path) {
@@ -98,7 +148,8 @@ TEST_F(SynchronizationTest, ADeltaAddsRemovesMovesWithTheFileTruncatesAndReports
                        .item("qxCase", "C-3", "three")
                        .removeItem("qxCase", "C-1")
                        .moveItem("qxFile", "F-1", "F-2")
-                       .batchCUD("qxCases", S::upsert({"1", "First", "2"}) + S::remove({"2"}))
+                       .batchCUD("qxCases", S::upsert({"1", "First", "2"}) + S::remove({"2"}) +
+                                                S::upsert({"7", "Seventh", "7"}))
                        .truncateTable("qxCases")
                        .searchConfiguration(searchConfiguration)
                        .text());
@@ -111,9 +162,11 @@ TEST_F(SynchronizationTest, ADeltaAddsRemovesMovesWithTheFileTruncatesAndReports
     EXPECT_EQ(daoProvider->fileReferences(false)->getFileReference(std::string("F-2"), "qxFile"),
               fileName);
     EXPECT_EQ(fileBytes(VKDClientStoreFileManager::fileSystem()->fileURL(*fileName)), "pdf!");
-    // The truncate marks every live row; only the row staged before it stays.
+    // The truncate marks every live row; only the rows staged before it stay.
     EXPECT_EQ(count("SELECT count(*) FROM qxCases WHERE qxId = 1 AND qxLabel = 'First'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM qxCases"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM qxCases"), 2);
+    // The configuration staged with the delta indexes each live row once, a new one too.
+    EXPECT_EQ(count("SELECT count(*) FROM virtual_qx_search"), 2);
     EXPECT_EQ(reporter.upsertedItems, (std::map<std::string, std::vector<std::string>>{
                                           {"qxCase", {"C-3"}}, {"qxFile", {"F-2"}}}));
     EXPECT_EQ(reporter.deletedItems, (std::map<std::string, std::vector<std::string>>{
@@ -164,6 +217,20 @@ TEST_F(SynchronizationTest, ABinaryItemResumesAtTheRecordedOffsetInWholeBase64Gr
     ASSERT_EQ(result.error, nullptr) << errorText(result);
     EXPECT_EQ(fileBytes(path), std::string(30, 'x'));
     EXPECT_EQ(count("SELECT count(*) FROM offline_storage_referenced_files"), 1);
+
+    // Registered with no bytes saved: the next response sends the item from its start, and the
+    // row and file are taken up again instead of added twice.
+    result = apply(S().deltaSync(1).binaryItem("qxFile", "F-2", "", {{"dataLength", "40"}}).text());
+    EXPECT_EQ(errorCode(result), 2);
+    EXPECT_EQ(storage->synchronizationInfo().currentHandle, "F-2");
+    result = apply(S().binaryItem("qxFile", "F-2", data).text());
+    ASSERT_EQ(result.error, nullptr) << errorText(result);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage_referenced_files"), 2);
+    const auto second = daoProvider->offlineStorage(false)->getSoftRecord("qxFile", "F-2", false);
+    ASSERT_TRUE(second.referencedFileName);
+    EXPECT_EQ(
+        fileBytes(VKDClientStoreFileManager::fileSystem()->fileURL(*second.referencedFileName)),
+        std::string(30, 'x'));
 }
 
 TEST_F(SynchronizationTest, HostileStreamsChangeNothing) {
@@ -181,6 +248,12 @@ TEST_F(SynchronizationTest, HostileStreamsChangeNothing) {
          "Invalid table name: "},
         {"batchCUD of an unknown table", S().deltaSync(1).batchCUD("qxNone", "").text(),
          "Failed to get table info of qxNone"},
+        // Not a number a header may hold: it reads as absent, and nothing is allocated for it.
+        {"dataLength 2^64",
+         S().deltaSync(1)
+             .item("qxCase", "C-2", "", {{"dataLength", "18446744073709551616"}})
+             .text(),
+         ""},
         {"dataLength 2^64 - 1",
          S().deltaSync(1)
              .item("qxCase", "C-2", "", {{"dataLength", "18446744073709551615"}})
@@ -207,7 +280,7 @@ TEST_F(SynchronizationTest, HostileStreamsChangeNothing) {
     };
     for (const auto& c : cases) {
         auto result = apply(c.stream);
-        EXPECT_NE(result.error, nullptr) << c.name;
+        EXPECT_EQ(result.error != nullptr, !c.message.empty()) << c.name;
         EXPECT_EQ(errorText(result).rfind(c.message, 0), 0u) << c.name << ": " << errorText(result);
         storage->rejectSoftTransactions();
         EXPECT_EQ(tables(), before) << c.name;
@@ -249,4 +322,39 @@ TEST_F(SynchronizationTest, BatchCUDRecordsAreChunkedAndTheLastOneOfThePartIsMar
     info = storage->synchronizationInfo();
     EXPECT_EQ(info.currentCUDKey, std::nullopt);
     EXPECT_EQ(info.completedItemNumber, 1u);
+}
+
+TEST_F(SynchronizationTest, ReadingGoesOnWhileAPartIsAppliedAndStopsABoundedWayAhead) {
+    constexpr std::size_t itemSize = 1024 * 1024, items = 48;
+    auto stream = std::make_shared<GeneratedItemsStream>(items, itemSize);
+    TestGate gate;
+    firstCommitGate = &gate;
+    itemCommits = 0;
+    VKDSetCheckpointHookForTesting(holdFirstItemCommit);
+    std::atomic<pid_t> readingThread{0};
+    VKDResponseProcessingResult result;
+    std::thread processing([&] {
+        readingThread = currentThreadId();
+        result = apply(stream);
+    });
+    // While the first items wait in their transaction, reading goes on until the hand-off is full.
+    constexpr auto bound = VKDResponseProcessor::readAheadBytes +
+                           VKDResponseProcessor::bytesPerTransaction +
+                           VKDStreamReader::maximumBufferSize + 2 * itemSize;
+    EXPECT_TRUE(pumpMainQueueUntil(
+        [&] {
+            return readingThread != 0 && isThreadSleeping(readingThread) &&
+                   stream->bytesRead() >= VKDResponseProcessor::readAheadBytes;
+        },
+        std::chrono::seconds(20)));
+    const auto ahead = stream->bytesRead();
+    EXPECT_LE(ahead, bound);
+    EXPECT_LT(ahead, items * itemSize);
+    gate.open();
+    processing.join();
+    VKDSetCheckpointHookForTesting(nullptr);
+    ASSERT_EQ(result.error, nullptr) << errorText(result);
+    EXPECT_EQ(count("SELECT count(*) FROM offline_storage WHERE softflag = 2"),
+              static_cast<std::int64_t>(items));
+    EXPECT_GT(itemCommits.load(), 1);
 }

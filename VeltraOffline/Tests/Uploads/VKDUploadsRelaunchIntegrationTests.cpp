@@ -42,12 +42,8 @@ TEST(VKDUploadsRelaunchChild, DISABLED_StartsAnUploadAndDies) {
         GTEST_SKIP();
     const char* serviceURL = std::getenv(serviceURLVariable);
     ASSERT_TRUE(serviceURL);
-    auto pool = std::make_shared<VKDDatabaseProviderPool>();
-    pool->open();
-    VKDClientStoreService::Parts parts;
-    parts.pool = pool;
-    parts.dataStorage = std::make_shared<VKDPrivateDataStorage>();
-    auto service = VKDClientStoreService::make(std::move(parts));
+    ChildStore child;
+    auto& service = child.service;
     service->synchronization()->configure(*configurationFor(serviceURL));
     service->dataUploads()->addUpload(movie);
     service->dataUploads()->start();

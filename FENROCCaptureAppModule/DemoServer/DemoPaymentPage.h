@@ -1,0 +1,25 @@
+#pragma once
+// The demo's payment page, where a person at the demo takes card payments through the page
+// plug-in "Halden" one at a time and decides what the next ones meet. Its controls sit at fixed
+// places (CSS pixels from the page's top left) in colours of their own, so that a script finds
+// them in a picture of the screen and taps them:
+//   "Pay"          top 100, left 24 to right 24, 64 high: grey until the reader is ready, then
+//                  blue #1a56db
+//   "Approve" #3949ab / "Decline" #8e24aa         top 184, the left and the right half, 56 high
+//   "Time out" #00838f / "Disconnect" #6d4c41     top 256, the left and the right half, 56 high
+//   the outcome    top 332, 120 high: the status in large letters on green #1e8e3e (Approved),
+//                  red #c5221f (Declined), amber #b26a00 (any other status or an error)
+
+#include <string>
+
+namespace DemoPaymentPage {
+
+// `configurationJSON` is the setupConfigItems text; `scenarioPath` the demo's switch
+// (DemoPaymentModule::scenarioPath).
+std::string page(const std::string& webPath, const std::string& configurationJSON);
+std::string script(const std::string& scenarioPath);
+
+// `json` inside a script element: "</" would end the element early.
+std::string inScript(std::string json);
+
+}  // namespace DemoPaymentPage

@@ -1,0 +1,230 @@
+// A store whose synchronising process is killed anywhere (by the parent while the server holds the
+// stream, or by itself at a named point of its writes) is continued by fresh processes to exactly
+// the store of an uninterrupted run, with no temporary table or orphan file left.
+//
+// The seed and the number of rounds (6, each with the next seed; 1 in sanitized builds) come from
+// VELTRA_SYNC_CRASH_SEED and VELTRA_SYNC_CRASH_ROUNDS (longer soaks); each round's seed is
+// printed.
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <random>
+
+#include "TestSupport/LocalServer.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/SynchronizationServerModule.h"
+#include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TemporaryHome.h"
+#include "TestSupport/TestProcess.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
+#include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
+#include "VeltraOffline/Tests/Synchronization/StoreDump.h"
+#include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
+
+namespace {
+
+constexpr const char* servicePath = "/kx/KXRestService";
+constexpr const char* childTest = "SynchronizationCrashChild.DISABLED_SynchronizesUntilDone";
+constexpr const char* serverVariable = "VELTRA_SYNC_CRASH_SERVER";
+constexpr const char* killVariable = "VELTRA_SYNC_CRASH_KILL";
+constexpr const char* untilVariable = "VELTRA_SYNC_CRASH_UNTIL";
+constexpr const char* dumpVariable = "VELTRA_SYNC_CRASH_DUMP";
+// A sanitized child takes seconds to start: one round there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uint64_t defaultRounds = 1;
+#else
+constexpr std::uint64_t defaultRounds = 6;
+#endif
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// --- The child: one process of the synchronising program.
+
+std::string killPoint;
+long killCountdown = 0;
+
+void killAtCheckpoint(const char* point) {
+    if (killPoint == point && --killCountdown == 0)
+        ::raise(SIGKILL);
+}
+
+bool holds(VKDDAOProvider& provider, const std::string& sql) {
+    auto statement = provider.connection(false)->prepare(sql);
+    return statement->step() && statement->column<std::int64_t>(0) != 0;
+}
+
+bool fullSyncApplied(VKDDAOProvider& provider) {
+    return holds(provider, "SELECT smartStamp FROM synchronizationinfo WHERE id = 0");
+}
+
+bool deltaApplied(VKDDAOProvider& provider) {
+    return holds(provider,
+                 "SELECT count(*) FROM offline_storage WHERE handle = 'C-200' AND softflag = 0");
+}
+
+VKDClientStoreStatusPtr runOnce(const std::shared_ptr<VKDClientStoreService>& service) {
+    std::promise<VKDClientStoreStatusPtr> ended;
+    service->start([&](VKDClientStoreStatusPtr status) { ended.set_value(status); });
+    auto future = ended.get_future();
+    EXPECT_TRUE(pumpMainQueueUntil(
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(60)));
+    return future.get();
+}
+
+// --- The parent.
+
+struct Child {
+    std::string kill;
+    std::string until;
+};
+
+class SynchronizationCrashIntegrationTest : public ::testing::Test {
+  protected:
+    SynchronizationCrashIntegrationTest() { server.install(module); }
+    ~SynchronizationCrashIntegrationTest() override { module->releaseHeldAnswers(); }
+
+    std::map<std::string, std::string> environment(const std::filesystem::path& home,
+                                                   const Child& child) const {
+        return {{"VELTRA_HOME", home.string()},
+                {"VELTRA_KEYCHAIN_KEY", TemporaryHome::testKeychainKey},
+                {serverVariable, server.url(servicePath)},
+                {killVariable, child.kill},
+                {untilVariable, child.until},
+                {dumpVariable, (home / "dump.txt").string()}};
+    }
+
+    // The exit status of a child that runs until its phase is done, or dies on its way.
+    int runChild(const std::filesystem::path& home, const Child& child) {
+        TestProcess process(childTest, environment(home, child));
+        return process.wait(std::chrono::seconds(120));
+    }
+
+    // A child killed by the parent once the server has sent `bytes` of its next answer.
+    void killWhileHeld(const std::filesystem::path& home, std::size_t bytes, const char* until) {
+        module->enqueueDelivery({16 * 1024, bytes, std::nullopt, {}});
+        TestProcess process(childTest, environment(home, {"", until}));
+        ASSERT_TRUE(module->waitForHeldAnswer(std::chrono::seconds(60)));
+        ::kill(process.pid(), SIGKILL);
+        EXPECT_EQ(process.wait(std::chrono::seconds(60)), 128 + SIGKILL);
+        module->releaseHeldAnswers();
+    }
+
+    // The kill points of one phase in the order its work meets them; each child continues where
+    // the one before died, so the counts are small.
+    static std::vector<Child> schedule(std::mt19937_64& random, const std::string& phase) {
+        auto upTo = [&](int most) { return std::to_string(1 + random() % most); };
+        if (phase == "full")
+            return {{"softTransaction:1", phase},       {"binaryWrite:" + upTo(2), phase},
+                    {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
+                    {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
+                    {"softTransaction:1", phase},       {"beforeFinishCommit:1", phase},
+                    {"afterFinishCommit:1", phase}};
+        // The delta's finish deletes a file: a kill while files go leaves orphans behind.
+        return {{"softTransaction:1", phase},       {"betweenParts:" + upTo(3), phase},
+                {"binaryWrite:1", phase},           {"softTableTransaction:1", phase},
+                {"betweenParts:" + upTo(3), phase}, {"softTableTransaction:1", phase},
+                {"beforeFinishCommit:1", phase},    {"fileApply:1", phase}};
+    }
+
+    std::shared_ptr<SynchronizationServerModule> module =
+        std::make_shared<SynchronizationServerModule>(servicePath);
+    LocalServer server;
+};
+
+}  // namespace
+
+TEST_F(SynchronizationCrashIntegrationTest, AKilledRunIsContinuedToTheStoreOfAnUninterruptedRun) {
+    const auto seed = environmentNumber("VELTRA_SYNC_CRASH_SEED", 20'240'613);
+    const auto rounds = environmentNumber("VELTRA_SYNC_CRASH_ROUNDS", defaultRounds);
+    for (std::uint64_t round = 0; round < rounds; ++round) {
+        const auto roundSeed = seed + round;
+        std::cout << "Synchronisation crash round with seed " << roundSeed << std::endl;
+        SCOPED_TRACE("seed " + std::to_string(roundSeed));
+        module->setGeneratedPlans(SynchronizationPlans::full(roundSeed),
+                                  SynchronizationPlans::delta(roundSeed));
+        TemporaryDirectory reference("sync-reference"), crashing("sync-crashing");
+        ASSERT_EQ(runChild(reference.path(), {"", "delta"}), 0);
+        const auto expected = readText(reference.path() / "dump.txt");
+        ASSERT_NE(expected.find("C-200"), std::string::npos);
+
+        std::size_t scheduled = 0;
+        std::vector<std::string> survived;
+        std::mt19937_64 random(roundSeed);
+        for (const std::string phase : {"full", "delta"}) {
+            // Early in the stream, so that the points after it are all still ahead.
+            killWhileHeld(crashing.path(), 20'000 + random() % 60'000, phase.c_str());
+            for (const auto& child : schedule(random, phase)) {
+                SCOPED_TRACE(phase + " " + child.kill);
+                const auto status = runChild(crashing.path(), child);
+                ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+                ++scheduled;
+                if (status == 0)
+                    survived.push_back(phase + " " + child.kill);
+            }
+        }
+        // A point that the rest of its phase does not reach ends the phase normally, and with it
+        // the points after it (how far each child got before its kill depends on timing).
+        EXPECT_GE(scheduled - survived.size(), scheduled / 2)
+            << "not reached: " << testing::PrintToString(survived);
+        ASSERT_EQ(runChild(crashing.path(), {"", "delta"}), 0);
+        const auto actual = readText(crashing.path() / "dump.txt");
+        EXPECT_TRUE(actual == expected) << "the stores differ; seed " << roundSeed;
+        EXPECT_EQ(readText(crashing.path() / "dump.txt.leftovers"), "");
+    }
+}
+
+TEST(SynchronizationCrashChild, DISABLED_SynchronizesUntilDone) {
+    if (!TestProcess::isChild())
+        GTEST_SKIP();
+    if (const char* kill = std::getenv(killVariable); kill && *kill) {
+        const std::string text(kill);
+        const auto colon = text.find(':');
+        killPoint = text.substr(0, colon);
+        killCountdown = std::stol(text.substr(colon + 1));
+        VKDSetCheckpointHookForTesting(killAtCheckpoint);
+    }
+    const bool untilDelta = std::string(std::getenv(untilVariable)) == "delta";
+    ChildStore child;
+    auto& pool = child.pool;
+    auto& service = child.service;
+    auto provider = std::make_shared<VKDDAOProvider>(std::make_shared<VKDDatabaseProvider>(pool));
+    VKDClientStoreNiceConfiguration nice;
+    nice.setServiceURL(URL::make(std::getenv(serverVariable)));
+    service->setConfiguration(nice.configuration());
+    auto done = [&] { return untilDelta ? deltaApplied(*provider) : fullSyncApplied(*provider); };
+    for (int runs = 0; !done(); ++runs) {
+        ASSERT_LT(runs, 20);
+        const auto status = runOnce(service);
+        // The parent cuts streams; every other failure is a fault.
+        if (status->event() == VKDClientStoreEvent::failed) {
+            ASSERT_EQ(status->lastError()->errorCode(), VKDClientStoreErrorCode::networkFailure)
+                << status->lastError()->localizedDescription();
+        }
+    }
+    // The clean-up of files that the last kill left runs on the service's queue.
+    service->queue()->sync([] {});
+    VKDSetCheckpointHookForTesting(nullptr);
+    const std::string dump = std::getenv(dumpVariable);
+    std::ofstream(dump, std::ios::binary) << canonicalStoreDump(*provider);
+    std::string leftovers;
+    for (const auto& leftover : storeLeftovers(*provider))
+        leftovers += leftover + "\n";
+    std::ofstream(dump + ".leftovers", std::ios::binary) << leftovers;
+    pool->close();
+}

@@ -1,0 +1,54 @@
+// Whole runs against generated streams: a stream cut anywhere is continued by the next runs and
+// leaves the store exactly as an uninterrupted run does.
+
+#include <algorithm>
+
+#include "VeltraOffline/Tests/Synchronization/StoreDump.h"
+#include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
+#include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
+
+namespace {
+
+using SynchronizationResumeTest = SynchronizationServiceTest;
+
+}  // namespace
+
+TEST_F(SynchronizationResumeTest, AStreamCutAnywhereIsContinuedToTheStoreOfAnUninterruptedRun) {
+    // Every forwarding gets the full plan: each run replaces the whole store.
+    const auto plan = SynchronizationPlans::full(7);
+    module->setGeneratedPlans(plan, plan);
+    auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    const auto expected = canonicalStoreDump(*daoProvider);
+    ASSERT_NE(expected.find("CLASS-MAP"), std::string::npos);
+
+    // Cut every 150 kB: inside text items, Base64 files, and batchCUD records of a chunk.
+    constexpr std::size_t cut = 150'000;
+    const auto total = SynchronizationGenerator::text(plan).size();
+    int interrupted = 0;
+    for (std::size_t sent = 0; sent < total + cut; sent += cut)
+        module->enqueueDelivery({16 * 1024, std::nullopt, cut, {}});
+    for (;;) {
+        status = run();
+        if (status->event() == VKDClientStoreEvent::succeeded)
+            break;
+        ASSERT_EQ(failure(status), VKDClientStoreErrorCode::networkFailure)
+            << messageOf(status->lastError());
+        ASSERT_LT(++interrupted, 60);
+    }
+    EXPECT_GT(interrupted, 10);
+    const auto requests = module->synchronizationRequests();
+    EXPECT_EQ(requests.size(), static_cast<std::size_t>(interrupted) + 2);
+    auto continuations = [&](const char* key) {
+        return std::count_if(requests.begin(), requests.end(), [&](const auto& request) {
+            return request.body.find(key) != std::string::npos;
+        });
+    };
+    // A cut before the response reached the engine is answered with the whole response again.
+    EXPECT_GT(continuations("numberOfItemsCompleted"), 10);
+    // Items went on at "seek", batchCUD parts after their last saved key.
+    EXPECT_GT(continuations("numberOfCharactersSaved"), 0);
+    EXPECT_GT(continuations("keysOfTheLastRecordSaved"), 0);
+    EXPECT_EQ(canonicalStoreDump(*daoProvider), expected);
+    EXPECT_EQ(storeLeftovers(*daoProvider), std::vector<std::string>{});
+}
