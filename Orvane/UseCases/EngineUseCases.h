@@ -26,6 +26,7 @@
 #include "Orvane/Model/Response/DataViewResponse.h"
 #include "Orvane/Runtime/Task.h"
 #include "Orvane/UseCases/DataPageCache.h"
+#include "Orvane/ViewModels/SwipeAction.h"
 #include "Orvane/WidgetModel/FieldStateError.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Orvane/Widgets/DataSources.h"
@@ -201,15 +202,6 @@ class MultiRecordCreateRecord {
     virtual ~MultiRecordCreateRecord() = default;
     virtual Task<BuildWidget::Result> invoke(
         std::shared_ptr<view::WidgetViewModel> viewModel) const = 0;
-};
-
-// A configured swipe action of a list view.
-struct SwipeAction {
-    std::string name;
-    std::optional<std::string> format;
-    std::optional<std::string> icon;
-    std::optional<std::string> label;
-    bool operator==(const SwipeAction&) const = default;
 };
 
 // The items of a list view: each record's row wrapped in a list item with the swipe actions and

@@ -1,6 +1,8 @@
 #include "Orvane/Utils/TextUtils.h"
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 #include <zlib.h>
 
@@ -201,6 +203,18 @@ std::optional<IndexedSegment> resolveArray(std::string_view segment) {
         return IndexedSegment{segment.substr(0, open), index};
     }
     return std::nullopt;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    if (part.empty())
+        return true;
+    const auto folded = [](std::string_view value) {
+        icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(value.data(), static_cast<int32_t>(value.size())));
+        unicode.foldCase(U_FOLD_CASE_DEFAULT);
+        return unicode;
+    };
+    return folded(text).indexOf(folded(part)) >= 0;
 }
 
 }  // namespace orvane

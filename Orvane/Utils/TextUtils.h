@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers shared by the engine: HTML character references in server messages, script string
-// escaping, strict Booleans, required texts and property-reference prefixes.
+// escaping, strict Booleans, required texts, property-reference prefixes and case-blind search.
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +36,11 @@ std::string requireNotNullOrBlank(const std::optional<std::string>& value);
 std::string removeNamePrefix(std::string_view text);
 // The text without a leading "@P", then one leading blank, then one leading ".".
 std::string removePropertyAnnotation(std::string_view text);
+
+// True when `part` occurs in `text` once both are case folded (Unicode full case folding, so
+// "STRASSE" is found in "Straße"); the empty part occurs in every text. Text the user types is
+// matched this way.
+bool containsIgnoringCase(std::string_view text, std::string_view part);
 
 // The CRC-32 of the text's bytes in lower-case hexadecimal.
 std::string crc32(std::string_view text);

@@ -1,7 +1,13 @@
 #include "Orvane/ViewModels/DelegateSpecs.h"
 
+#include "Orvane/ViewModels/AttachmentDelegate.h"
 #include "Orvane/ViewModels/ContainerDelegates.h"
 #include "Orvane/ViewModels/FieldDelegates.h"
+#include "Orvane/ViewModels/FieldFeatureDelegates.h"
+#include "Orvane/ViewModels/ListViewDelegate.h"
+#include "Orvane/ViewModels/NavigationDelegates.h"
+#include "Orvane/ViewModels/RecordListDelegates.h"
+#include "Orvane/ViewModels/SelectableDelegate.h"
 #include "Orvane/ViewModels/SetPropertiesDelegates.h"
 
 namespace orvane::view::delegates {
@@ -11,10 +17,6 @@ namespace {
 template <class D>
 DelegateSpec made(std::string name) {
     return DelegateSpec{std::move(name), [] { return DelegatePtr(std::make_shared<D>()); }};
-}
-
-DelegateSpec named(std::string name) {
-    return DelegateSpec{std::move(name), nullptr};
 }
 
 }  // namespace
@@ -63,34 +65,46 @@ DelegateSpec deferLoad() {
 }
 
 DelegateSpec address() {
-    return named("AddressViewModelDelegate");
+    return made<AddressViewModelDelegate>("AddressViewModelDelegate");
 }
 DelegateSpec attachment() {
-    return named("AttachmentViewModelDelegate");
+    return made<AttachmentViewModelDelegate>("AttachmentViewModelDelegate");
 }
 DelegateSpec location() {
-    return named("LocationViewModelDelegate");
+    return made<LocationViewModelDelegate>("LocationViewModelDelegate");
 }
 DelegateSpec selectable() {
-    return named("SelectableViewModelDelegate");
+    return made<SelectableViewModelDelegate>("SelectableViewModelDelegate");
 }
 DelegateSpec operatorField() {
-    return named("OperatorFieldViewModelDelegate");
+    return made<OperatorFieldViewModelDelegate>("OperatorFieldViewModelDelegate");
 }
 DelegateSpec simpleTableSelect() {
-    return named("SimpleTableSelectViewModelDelegate");
+    return made<SimpleTableSelectViewModelDelegate>("SimpleTableSelectViewModelDelegate");
 }
 DelegateSpec multiRecordList() {
-    return named("MultiRecordListViewModelDelegate");
+    return made<MultiRecordListViewModelDelegate>("MultiRecordListViewModelDelegate");
 }
 DelegateSpec todo() {
-    return named("TodoViewModelDelegate");
+    return made<TodoViewModelDelegate>("TodoViewModelDelegate");
 }
-DelegateSpec listView(std::string arguments) {
-    return named("ListViewModelDelegate(" + arguments + ")");
+DelegateSpec listView(std::string arguments, std::optional<std::string> className,
+                      std::vector<SwipeAction> leftActions, std::vector<SwipeAction> rightActions) {
+    return DelegateSpec{
+        "ListViewModelDelegate(" + arguments + ")",
+        [className = std::move(className), left = std::move(leftActions),
+         right = std::move(rightActions)] {
+            return DelegatePtr(std::make_shared<ListViewModelDelegate>(className, left, right));
+        }};
 }
-DelegateSpec caseView(std::string arguments) {
-    return named("CaseViewModelDelegate(" + arguments + ")");
+DelegateSpec caseView(std::string arguments, std::optional<std::string> caseId,
+                      std::string editActionId, std::string editActionName) {
+    return DelegateSpec{
+        "CaseViewModelDelegate(" + arguments + ")",
+        [caseId = std::move(caseId), id = std::move(editActionId),
+         name = std::move(editActionName)] {
+            return DelegatePtr(std::make_shared<CaseViewModelDelegate>(caseId, id, name));
+        }};
 }
 
 }  // namespace orvane::view::delegates

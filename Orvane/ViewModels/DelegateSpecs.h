@@ -1,13 +1,12 @@
 #pragma once
 // The delegates the tree builder gives each widget kind, as specs: a name for dumps and a factory
-// that makes a new delegate per view model. The delegates of the features that load data,
-// transfer files, follow cases and navigate (selectable, attachment, location, address, operator,
-// record lists, list views, to-do, case view) are named here without a factory: their view models
-// leave them out, so intents meant for them are logged as misdirected.
+// that makes a new delegate per view model.
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Orvane/ViewModels/SwipeAction.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
 
 namespace orvane::view::delegates {
@@ -34,7 +33,10 @@ DelegateSpec simpleTableSelect();
 DelegateSpec multiRecordList();
 DelegateSpec todo();
 // `arguments`: the delegate's construction arguments as text, for dumps.
-DelegateSpec listView(std::string arguments);
-DelegateSpec caseView(std::string arguments);
+DelegateSpec listView(std::string arguments, std::optional<std::string> className,
+                      std::vector<SwipeAction> leftActions = {},
+                      std::vector<SwipeAction> rightActions = {});
+DelegateSpec caseView(std::string arguments, std::optional<std::string> caseId,
+                      std::string editActionId, std::string editActionName);
 
 }  // namespace orvane::view::delegates

@@ -76,6 +76,22 @@ const ActionFollow* firstFollow(const std::vector<Action>& actions) {
     return nullptr;
 }
 
+bool hasFollow(const WidgetStatePtr& state) {
+    const auto* header = dynamic_cast<const HeaderState*>(state.get());
+    return header && firstFollow(header->actions);
+}
+
+// The action with `id`, the left ones first.
+const Action* actionWithId(const ListItemState& item, std::int32_t id) {
+    for (const auto* side : {&item.leftActions, &item.rightActions}) {
+        for (const Action& action : *side) {
+            if (actionId(action) == id)
+                return &action;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool CaseHeaderViewModelDelegate::canHandle(const Intent& intent) const {
@@ -96,6 +112,11 @@ Task<void> CaseHeaderViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> 
                       std::make_shared<application::RunCaseAction>(viewModel->id(), found->second));
         co_return;
     }
+    if (!hasFollow(viewModel->state()))
+        co_return;
+    // A tap follows from what the taps before it left.
+    std::shared_ptr<AsyncMutex> follows = follows_;
+    AsyncMutex::Guard guard = co_await follows->lock();
     WidgetStatePtr state = viewModel->state();
     const auto* header = dynamic_cast<const HeaderState*>(state.get());
     const ActionFollow* button = header ? firstFollow(header->actions) : nullptr;
@@ -149,16 +170,20 @@ Task<void> ListItemViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> vi
     const auto* item = dynamic_cast<const ListItemState*>(state.get());
     if (!item)
         co_return;
-    const Action* chosen = nullptr;
-    for (const auto* side : {&item->leftActions, &item->rightActions}) {
-        for (const Action& action : *side) {
-            if (!chosen && actionId(action) == run->id)
-                chosen = &action;
-        }
-    }
+    const Action* chosen = actionWithId(*item, run->id);
     if (!chosen)
         co_return;
-    if (const auto* button = std::get_if<ActionFollow>(chosen)) {
+    if (std::holds_alternative<ActionFollow>(*chosen)) {
+        const std::int32_t id = run->id;
+        // A tap follows from what the taps before it left.
+        std::shared_ptr<AsyncMutex> follows = follows_;
+        AsyncMutex::Guard guard = co_await follows->lock();
+        WidgetStatePtr now = viewModel->state();
+        const auto* current = dynamic_cast<const ListItemState*>(now.get());
+        const Action* action = current ? actionWithId(*current, id) : nullptr;
+        const auto* button = action ? std::get_if<ActionFollow>(action) : nullptr;
+        if (!button)
+            co_return;
         Task<void> following = follow(viewModel, update, *caseId_, button->followed, {409});
         co_await std::move(following);
         co_return;
@@ -216,6 +241,36 @@ Task<void> SearchViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> view
         throw;
     }
     publish(false, std::move(results));
+}
+
+bool CaseViewModelDelegate::canHandle(const Intent& intent) const {
+    return intent.as<widget::caseview::Family>() != nullptr;
+}
+
+Task<void> CaseViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> viewModel,
+                                         IntentPtr intent, StateUpdate) {
+    if (intent->as<widget::caseview::Edit>() && caseId_)
+        toApplication(*viewModel,
+                      std::make_shared<application::RunCaseAction>(
+                          viewModel->id(), FormActionCaseAction(FormActionCaseWide{
+                                               editActionName_, *caseId_, editActionId_})));
+    co_return;
+}
+
+bool TodoViewModelDelegate::canHandle(const Intent& intent) const {
+    return intent.as<widget::todo::Family>() != nullptr;
+}
+
+Task<void> TodoViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> viewModel,
+                                         IntentPtr intent, StateUpdate) {
+    const auto* click = intent->as<widget::todo::ClickAction>();
+    if (!click)
+        co_return;
+    const TodoSubState& todo = viewModel->internalState().requireTodo();
+    if (const IntentPtr* childCase = todo.childCaseIntents.get(click->actionId))
+        toApplication(*viewModel, *childCase);
+    if (const IntentPtr* assignment = todo.assignmentIntents.get(click->actionId))
+        viewModel->hostViewModel()->onIntent(*assignment);
 }
 
 }  // namespace orvane::view

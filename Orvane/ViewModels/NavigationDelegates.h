@@ -1,8 +1,10 @@
 #pragma once
 // The delegates of the widgets that navigate: the headers of composed screens and forms (back,
 // their actions, following the case), a list view's items (a tap opens the case or assignment,
-// a swipe action opens, runs or follows), and the search screen (runs a search, opens a result).
-// The header, item and search use cases make them.
+// a swipe action opens, runs or follows), the search screen (runs a search, opens a result), the
+// case view's edit button and the to-do list's actions. The header, item and search use cases
+// and the tree builder make them. A widget's follow taps run one after the other, each from the
+// state the one before left.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +14,7 @@
 
 #include "Orvane/Engine/ScreenTasks.h"
 #include "Orvane/Model/Response/CaseResponse.h"
+#include "Orvane/Runtime/AsyncMutex.h"
 #include "Orvane/ViewModels/WidgetViewModel.h"
 
 namespace orvane::view {
@@ -35,6 +38,7 @@ class CaseHeaderViewModelDelegate final : public WidgetViewModelDelegate {
   private:
     std::optional<std::string> caseId_;
     std::map<std::int32_t, FormActionCaseAction> actions_;
+    std::shared_ptr<AsyncMutex> follows_ = std::make_shared<AsyncMutex>();
 };
 
 // Back closes the form; an action in `tasks` runs that form task.
@@ -78,11 +82,40 @@ class ListItemViewModelDelegate final : public WidgetViewModelDelegate {
     std::optional<std::string> caseId_;
     std::optional<std::string> assignmentId_;
     std::map<std::int32_t, std::string> actions_;
+    std::shared_ptr<AsyncMutex> follows_ = std::make_shared<AsyncMutex>();
 };
 
 // A search shows loading, then its results (loading ends on a failure too); a result opens its
 // case.
 class SearchViewModelDelegate final : public WidgetViewModelDelegate {
+  public:
+    bool canHandle(const Intent& intent) const override;
+    Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
+                      StateUpdate update) override;
+};
+
+// Edit runs the case's edit action (a case-wide action) on the case; nothing without a case.
+class CaseViewModelDelegate final : public WidgetViewModelDelegate {
+  public:
+    CaseViewModelDelegate(std::optional<std::string> caseId, std::string editActionId,
+                          std::string editActionName)
+        : caseId_(std::move(caseId)),
+          editActionId_(std::move(editActionId)),
+          editActionName_(std::move(editActionName)) {}
+
+    bool canHandle(const Intent& intent) const override;
+    Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
+                      StateUpdate update) override;
+
+  private:
+    std::optional<std::string> caseId_;
+    std::string editActionId_;
+    std::string editActionName_;
+};
+
+// An action of the to-do list opens a child case through the application and the case's own
+// assignment through the screen, from the intents the tree builder stored.
+class TodoViewModelDelegate final : public WidgetViewModelDelegate {
   public:
     bool canHandle(const Intent& intent) const override;
     Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,

@@ -9,6 +9,7 @@
 // (a change elsewhere stops the process). Background work reads the children as snapshots and
 // the rest on main first, and posts its results back.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,10 @@ class WidgetViewModel : public virtual ViewModel {
     // cancellation) reaches onError.
     virtual std::shared_ptr<Job> launch(Task<void> task) = 0;
 };
+
+// A number that changes whenever the children of any widget view model change: who keeps an index
+// of a tree knows from it when to rebuild the index.
+std::uint64_t widgetTreeGeneration();
 
 // What a widget reads of the view model that hosts its screen: the screen's root widget and the
 // state of its widget host. The screen wrapper and the widget host implement it.

@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kTag = "WidgetViewModel";
 
+std::atomic<std::uint64_t> childrenChanges{0};
+
 std::string messageOf(const ErrorPtr& error) {
     if (const auto* throwable = dynamic_cast<const Throwable*>(error.get()))
         return throwable->message().value_or("null");
@@ -19,6 +21,10 @@ std::string messageOf(const ErrorPtr& error) {
 }
 
 }  // namespace
+
+std::uint64_t widgetTreeGeneration() {
+    return childrenChanges.load(std::memory_order_relaxed);
+}
 
 WidgetViewModelImpl::WidgetViewModelImpl(Injector& injector, IdRef id,
                                          std::optional<IdRef> parentId, State internalState,
@@ -61,6 +67,7 @@ void WidgetViewModelImpl::update(WidgetStatePtr state) {
 void WidgetViewModelImpl::setChildren(std::vector<WidgetPtr> children) {
     checkOnMain();
     children_.store(std::make_shared<const std::vector<WidgetPtr>>(std::move(children)));
+    childrenChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 WidgetPtr WidgetViewModelImpl::child(const IdRef& id) const {

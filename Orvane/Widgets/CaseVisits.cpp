@@ -116,7 +116,8 @@ WidgetTreeRef WidgetVisitor::visit(const views::CaseView& element) {
     tree->internalState.classId = element.classID;
     if (edit)
         tree->delegates = {view::delegates::caseView(
-            fmt::format("{}, {}, {}", info.id.value_or("null"), edit->id, edit->name))};
+            fmt::format("{}, {}, {}", info.id.value_or("null"), edit->id, edit->name), info.id,
+            edit->id, edit->name)};
     tree->children = std::move(children);
     return tree;
 }
@@ -163,7 +164,8 @@ WidgetTreeRef WidgetVisitor::visit(const views::MobileDetailsPage& element) {
     tree->internalState.caseId = info.id;
     tree->internalState.classId = element.classID;
     tree->delegates = {view::delegates::caseView(
-        fmt::format("{}, qyUpdateCaseDetails, {}", info.id.value_or("null"), updateName))};
+        fmt::format("{}, qyUpdateCaseDetails, {}", info.id.value_or("null"), updateName), info.id,
+        "qyUpdateCaseDetails", updateName)};
     tree->children = std::move(children);
     return tree;
 }

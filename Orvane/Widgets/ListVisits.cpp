@@ -138,7 +138,8 @@ WidgetTreeRef WidgetVisitor::listLeaf(const ListViewConfig& config,
                              propagated.contextClass.value_or(""), data().responseRef());
     tree->internalState.dataSourceDefinition = std::move(source);
     tree->delegates = {view::delegates::listView(
-        fmt::format("{}, [], []", config.caseTypeReference.value_or("null")))};
+        fmt::format("{}, [], []", config.caseTypeReference.value_or("null")),
+        config.caseTypeReference)};
     if (!listPage) {
         tree->delegates.push_back(view::delegates::listViewSetProperties());
         if (visible && visible->expression)
@@ -323,7 +324,16 @@ view::ListTemplateLegacy::Type columnType(const views::FieldElement& field) {
     return Type::SECONDARY;
 }
 
-std::string swipeActions(const std::vector<views::MobileListPage::Config::Action>& actions) {
+std::vector<SwipeAction> swipeActions(
+    const std::vector<views::MobileListPage::Config::Action>& actions) {
+    std::vector<SwipeAction> out;
+    for (const auto& action : actions)
+        out.push_back(
+            {action.config.action, action.config.format, action.config.icon, action.config.label});
+    return out;
+}
+
+std::string swipeActionsText(const std::vector<views::MobileListPage::Config::Action>& actions) {
     std::vector<std::string> texts;
     for (const auto& action : actions)
         texts.push_back(fmt::format("SwipeAction({}, {}, {}, {})", action.config.action,
@@ -375,9 +385,12 @@ WidgetTreeRef WidgetVisitor::visit(const views::MobileListPage& element) {
         config.caseTypeReference && config.fabAction, true, columnElements, config.referenceList,
         data().propagatedProperties().contextClass.value_or(""), data().responseRef());
     tree->internalState.dataSourceDefinition = std::move(source);
-    tree->delegates = {view::delegates::listView(fmt::format(
-        "{}, {}, {}", config.caseTypeReference.value_or("null"),
-        swipeActions(config.leftSwipeActions), swipeActions(config.rightSwipeActions)))};
+    tree->delegates = {view::delegates::listView(
+        fmt::format("{}, {}, {}", config.caseTypeReference.value_or("null"),
+                    swipeActionsText(config.leftSwipeActions),
+                    swipeActionsText(config.rightSwipeActions)),
+        config.caseTypeReference, swipeActions(config.leftSwipeActions),
+        swipeActions(config.rightSwipeActions))};
     return tree;
 }
 

@@ -65,11 +65,11 @@ std::shared_ptr<OrvaneApplicationImpl> OrvaneApplicationImpl::make(
     injector.viewBinderFactoryInjector =
         [](Injector& injector,
            std::shared_ptr<ViewFactory> viewFactory) -> std::shared_ptr<StackBinderFactory> {
-        auto screens = std::make_shared<ScreenContextImpl>(
-            injector.inject<Context>().get(), std::make_shared<WidgetHost>(computationExecutor()));
+        auto screens = std::make_shared<ScreenContextImpl>(injector.inject<Context>().get());
         auto binders = std::make_shared<ViewBinderFactoryImpl>(std::move(viewFactory), screens,
                                                                injector.applicationTaskSink());
-        return std::make_shared<EngineStackBinderFactory>(std::move(binders), std::move(screens));
+        return std::make_shared<EngineStackBinderFactory>(std::move(binders), std::move(screens),
+                                                          injector.weak_from_this());
     };
     if (options.configureInjector)
         options.configureInjector(injector);

@@ -30,9 +30,9 @@ ContextServiceFactories ContextServiceFactories::defaults() {
     };
     factories.form = [](std::shared_ptr<Storage> storage, std::shared_ptr<UrlResolver> urlResolver,
                         std::shared_ptr<UseCases> useCases) {
-        // The form's widgets are built where the screens' widgets are.
-        auto parser = std::make_shared<FormResponseConversions>(
-            std::move(useCases), std::make_shared<WidgetHost>(computationExecutor()));
+        // The form's widgets are built by the form screen's widget host.
+        auto parser = std::make_shared<FormResponseConversions>(std::move(useCases),
+                                                                std::make_shared<WidgetHost>());
         return std::make_shared<FormService>(std::move(parser), std::move(storage),
                                              std::move(urlResolver));
     };

@@ -4,6 +4,7 @@
 #include "Orvane/CaseClient/CaseApiErrors.h"
 #include "Orvane/CaseClient/ResponseParser.h"
 #include "Orvane/UseCases/EngineUseCases.h"
+#include "Orvane/ViewModels/WidgetHostViewModel.h"
 
 namespace orvane {
 
@@ -30,15 +31,12 @@ FormModelSources FormResponseConversions::sources(const FormHostPtr& host) const
         return useCases->widgetHost().buildCaseFormHeader()->invoke(FORM_VIEW_ID, eTag, action,
                                                                     response);
     };
-    std::shared_ptr<const WidgetHost> widgetHost = widgetHost_;
-    sources.rootWidget = [useCases, widgetHost](const ZTCaseResponse& response) {
-        std::shared_ptr<BuildRootWidget> build = useCases->widgetHost().buildRootWidget();
-        return widgetHost->widget([build, response, widgetHost] {
-            BuildWidget::Result built = syncWait(build->invoke(FORM_VIEW_ID, response));
-            widgetHost->remember(built.rootWidget, std::move(built.dependencies));
-            return built.rootWidget;
-        });
-    };
+    if (std::shared_ptr<view::WidgetHostViewModel> host = engineHost->widgetHost()) {
+        std::shared_ptr<const WidgetHost> widgetHost = widgetHost_;
+        sources.rootWidget = [widgetHost, host](const ZTCaseResponse& response) {
+            return widgetHost->widget(host, FORM_VIEW_ID, response);
+        };
+    }
     return sources;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The form service's response parser: a case answer becomes the form screen's configuration,
-// with the header from the use cases and the widget tree built through the widget host.
+// with the header from the use cases and the widget tree built by the form screen's widget host.
 
 #include <memory>
 
@@ -13,15 +13,24 @@ namespace orvane {
 
 class UseCases;
 
-// The form screen's engine as the form service sees it.
+namespace view {
+class WidgetHostViewModel;
+}
+
+// The form screen's engine and widget host as the form service sees them.
 class EngineFormHost final : public FormHost {
   public:
-    explicit EngineFormHost(std::shared_ptr<FormEngine> engine) : engine_(std::move(engine)) {}
+    EngineFormHost(std::shared_ptr<FormEngine> engine,
+                   std::shared_ptr<view::WidgetHostViewModel> widgetHost)
+        : engine_(std::move(engine)), widgetHost_(std::move(widgetHost)) {}
     std::optional<bool> readyFormIsDraft() const override;
     const std::shared_ptr<FormEngine>& engine() const { return engine_; }
+    // Null for a form screen without one: its forms have no widgets.
+    const std::shared_ptr<view::WidgetHostViewModel>& widgetHost() const { return widgetHost_; }
 
   private:
     std::shared_ptr<FormEngine> engine_;
+    std::shared_ptr<view::WidgetHostViewModel> widgetHost_;
 };
 
 class FormResponseConversions final : public FormResponseParser {

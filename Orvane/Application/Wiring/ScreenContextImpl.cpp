@@ -9,6 +9,7 @@
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/Logger.h"
 #include "Orvane/UseCases/EngineUseCases.h"
+#include "Orvane/ViewModels/WidgetHostViewModel.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
@@ -16,11 +17,12 @@ namespace {
 
 constexpr const char* kScreenContextTag = "ScreenContext";
 
-FormHostPtr formHost(const std::shared_ptr<ViewModelHost>& host) {
+FormHostPtr formHost(const std::shared_ptr<ViewModelHost>& host,
+                     std::shared_ptr<view::WidgetHostViewModel> widgetHost) {
     auto engine = std::dynamic_pointer_cast<FormEngine>(host);
     if (!engine)
         throw IllegalArgumentException("Forms open only in the form screen");
-    return std::make_shared<EngineFormHost>(std::move(engine));
+    return std::make_shared<EngineFormHost>(std::move(engine), std::move(widgetHost));
 }
 
 // What a refresh sends: the form's visible named fields, read-only and disabled ones too, so that
@@ -40,18 +42,6 @@ std::vector<WidgetPtr> refreshedFields(const FormModelReady& form) {
 
 Task<FormConfiguration> widened(Task<FormConfigurationLoaded> loaded) {
     co_return co_await std::move(loaded);
-}
-
-// Merges a refreshed case into the form's tree, which keeps the merged graph.
-Task<void> mergeRefresh(std::shared_ptr<ReconcileWidgets> reconcile,
-                        std::shared_ptr<const WidgetHost> widgetHost, ViewId viewId,
-                        ZTCaseResponse response, WidgetPtr root) {
-    view::ValueDependencies graph = widgetHost->dependencies(root);
-    Task<std::optional<ReconcileWidgets::Result>> merging =
-        reconcile->invoke(std::move(viewId), std::move(response), root, std::move(graph));
-    std::optional<ReconcileWidgets::Result> merged = co_await std::move(merging);
-    if (merged)
-        widgetHost->remember(root, std::move(merged->dependencies));
 }
 
 }  // namespace
@@ -78,20 +68,27 @@ AdvanceTask::Params toRepositoryParams(const FormTaskAdvance::Params& params) {
         params);
 }
 
-ScreenContextImpl::ScreenContextImpl(std::shared_ptr<Context> context,
-                                     std::shared_ptr<const WidgetHost> widgetHost)
-    : context_(std::move(context)), widgetHost_(std::move(widgetHost)) {}
+ScreenContextImpl::ScreenContextImpl(std::shared_ptr<Context> context)
+    : context_(std::move(context)) {}
 
-void ScreenContextImpl::attach(const std::shared_ptr<ViewModelHost>& host) {
+void ScreenContextImpl::attach(const std::shared_ptr<ViewModelHost>& engine,
+                               const std::shared_ptr<view::WidgetHostViewModel>& widgetHost) {
     std::lock_guard lock(mutex_);
-    std::erase_if(screens_, [](const auto& entry) { return entry.second.expired(); });
-    screens_[host->viewId()] = host;
+    std::erase_if(screens_, [](const auto& entry) { return entry.second.engine.expired(); });
+    screens_[engine->viewId()] = Screen{engine, widgetHost};
 }
 
 std::shared_ptr<ViewModelHost> ScreenContextImpl::attached(const ViewId& viewId) const {
     std::lock_guard lock(mutex_);
     auto found = screens_.find(viewId);
-    return found == screens_.end() ? nullptr : found->second.lock();
+    return found == screens_.end() ? nullptr : found->second.engine.lock();
+}
+
+std::shared_ptr<view::WidgetHostViewModel> ScreenContextImpl::widgetHostOf(
+    const ViewId& viewId) const {
+    std::lock_guard lock(mutex_);
+    auto found = screens_.find(viewId);
+    return found == screens_.end() ? nullptr : found->second.widgetHost.lock();
 }
 
 Task<ApplicationShellConfiguration> ScreenContextImpl::initNavigation() {
@@ -105,28 +102,30 @@ BootstrapConfiguration ScreenContextImpl::bootstrapConfig() const {
 Task<FormConfiguration> ScreenContextImpl::createCase(std::shared_ptr<ViewModelHost> host,
                                                       std::string className, std::string flowType,
                                                       ApplicationTaskRef postAdvanceTask) {
-    return context_->form()->createCase(formHost(host), std::move(className), std::move(flowType),
+    return context_->form()->createCase(formHost(host, widgetHostOf(FORM_VIEW_ID)),
+                                        std::move(className), std::move(flowType),
                                         std::move(postAdvanceTask));
 }
 
 Task<FormConfiguration> ScreenContextImpl::openAssignment(std::shared_ptr<ViewModelHost> host,
                                                           std::string href,
                                                           ApplicationTaskRef postAdvanceTask) {
-    return widened(context_->form()->openAssignment(formHost(host), std::move(href),
-                                                    std::move(postAdvanceTask)));
+    return widened(context_->form()->openAssignment(formHost(host, widgetHostOf(FORM_VIEW_ID)),
+                                                    std::move(href), std::move(postAdvanceTask)));
 }
 
 Task<FormConfiguration> ScreenContextImpl::executeCaseWideAction(
     std::shared_ptr<ViewModelHost> host, FormActionCaseWide action,
     ApplicationTaskRef postAdvanceTask) {
-    return widened(context_->form()->executeCaseWideAction(formHost(host), action,
-                                                           std::move(postAdvanceTask)));
+    return widened(context_->form()->executeCaseWideAction(
+        formHost(host, widgetHostOf(FORM_VIEW_ID)), action, std::move(postAdvanceTask)));
 }
 
 Task<FormConfiguration> ScreenContextImpl::executeOpenProcess(std::shared_ptr<ViewModelHost> host,
                                                               FormActionOpenProcess action,
                                                               ApplicationTaskRef postAdvanceTask) {
-    return context_->form()->executeOpenProcess(formHost(host), action, std::move(postAdvanceTask));
+    return context_->form()->executeOpenProcess(formHost(host, widgetHostOf(FORM_VIEW_ID)), action,
+                                                std::move(postAdvanceTask));
 }
 
 Task<FormConfiguration> ScreenContextImpl::advance(std::shared_ptr<ViewModelHost> host,
@@ -143,7 +142,8 @@ Task<FormConfiguration> ScreenContextImpl::advance(std::shared_ptr<ViewModelHost
         fields = co_await std::move(reading);
     }
     Task<FormConfiguration> advancing = context_->form()->advance(
-        formHost(host), toRepositoryParams(params), std::move(fields), std::move(postSubmitTask));
+        formHost(host, widgetHostOf(FORM_VIEW_ID)), toRepositoryParams(params), std::move(fields),
+        std::move(postSubmitTask));
     co_return co_await std::move(advancing);
 }
 
@@ -171,11 +171,10 @@ Task<WidgetPtr> ScreenContextImpl::buildSearch(
 }
 
 Task<WidgetPtr> ScreenContextImpl::buildRootWidget(ViewId viewId, ZTCaseResponse response) {
-    std::shared_ptr<BuildRootWidget> build = context_->useCases()->widgetHost().buildRootWidget();
-    Task<BuildWidget::Result> building = build->invoke(std::move(viewId), std::move(response));
-    BuildWidget::Result built = co_await std::move(building);
-    widgetHost_->remember(built.rootWidget, std::move(built.dependencies));
-    co_return std::move(built.rootWidget);
+    std::shared_ptr<view::WidgetHostViewModel> host = widgetHostOf(viewId);
+    if (!host)
+        throw IllegalStateException("No widget host for " + viewId.toString());
+    return WidgetHost::build(std::move(host), std::move(viewId), std::move(response));
 }
 
 HeaderWidgetPtr ScreenContextImpl::buildCaseHeader(const ViewId& viewId, const std::string& title,
@@ -236,41 +235,25 @@ Task<std::string> ScreenContextImpl::downloadAttachment(std::string attachmentId
                                                                        std::move(onProgress));
 }
 
-void ScreenContextImpl::clearDataPageCache(const ViewId&) {
-    // No widget of this build caches data pages.
+void ScreenContextImpl::clearDataPageCache(const ViewId& viewId) {
+    if (auto host = widgetHostOf(viewId))
+        host->clearDataPageCache();
 }
 
 void ScreenContextImpl::reloadWidgetHost(const ViewId& viewId) {
-    auto engine = std::dynamic_pointer_cast<ComposedEngine>(attached(viewId));
-    if (!engine)
-        return;
-    if (auto ready = std::dynamic_pointer_cast<ComposedModelReady>(engine->state()))
-        engine->sendTask(ready->initTask());
+    if (auto host = widgetHostOf(viewId))
+        host->onIntent(view::widgethost::Reload::instance());
 }
 
 void ScreenContextImpl::applyRefresh(const ViewId& viewId, ZTCaseResponse response) {
-    auto form = std::dynamic_pointer_cast<FormEngine>(attached(viewId));
-    if (!form)
-        return;
-    auto ready = std::dynamic_pointer_cast<FormModelReady>(form->state());
-    WidgetPtr root = ready ? ready->rootWidget() : nullptr;
-    if (!root) {
-        form->sendTask(FormTaskRefreshFinished{});
+    if (auto host = widgetHostOf(viewId)) {
+        host->onIntent(std::make_shared<view::widgethost::ApplyRefresh>(
+            view::IdRef::make<view::AdapterViewId>(viewId), std::move(response)));
         return;
     }
-    std::shared_ptr<ReconcileWidgets> reconcile =
-        context_->useCases()->widgetHost().reconcileWidgets();
-    std::weak_ptr<FormEngine> weak = form;
-    detail::startDetached(mergeRefresh(reconcile, widgetHost_, viewId, std::move(response), root),
-                          TaskContext{}, [weak](detail::Outcome<void> outcome) {
-                              if (outcome.error && !isCancellation(outcome.error))
-                                  Logger::companion().warn(kScreenContextTag,
-                                                           "The refreshed case was not merged",
-                                                           capture(outcome.error));
-                              // The form goes on whether or not the merge succeeded.
-                              if (auto engine = weak.lock())
-                                  engine->sendTask(FormTaskRefreshFinished{});
-                          });
+    // Without a widget host nothing merges, and the form must not wait for it.
+    if (auto form = std::dynamic_pointer_cast<FormEngine>(attached(viewId)))
+        form->sendTask(FormTaskRefreshFinished{});
 }
 
 void ScreenContextImpl::setRemoteValidationError(const FormModelReady& form,

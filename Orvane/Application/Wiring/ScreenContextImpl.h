@@ -1,7 +1,8 @@
 #pragma once
 // The screen handlers' services over the engine's context: the shell service's navigation and
 // bootstrap configuration, the form service, the case manager and the use cases. It also knows
-// the screens the binder factory made, so the widget host can reach their engines.
+// the screens the binder factory made and their widget hosts, which build, refresh and reload the
+// screens' widget trees and keep their data-page caches.
 
 #include <memory>
 #include <mutex>
@@ -15,16 +16,21 @@ namespace orvane {
 
 class Context;
 
+namespace view {
+class WidgetHostViewModel;
+}
+
 // A submit target as the repository sends it.
 AdvanceTask::Params toRepositoryParams(const FormTaskAdvance::Params& params);
 
 class ScreenContextImpl final : public ScreenContext {
   public:
-    ScreenContextImpl(std::shared_ptr<Context> context,
-                      std::shared_ptr<const WidgetHost> widgetHost);
+    explicit ScreenContextImpl(std::shared_ptr<Context> context);
 
-    // A screen's engine, held weakly; a later engine with the same id replaces it.
-    void attach(const std::shared_ptr<ViewModelHost>& host);
+    // A screen's engine and widget host, held weakly; a later screen with the same id replaces
+    // them.
+    void attach(const std::shared_ptr<ViewModelHost>& engine,
+                const std::shared_ptr<view::WidgetHostViewModel>& widgetHost);
 
     Task<ApplicationShellConfiguration> initNavigation() override;
     BootstrapConfiguration bootstrapConfig() const override;
@@ -71,12 +77,16 @@ class ScreenContextImpl final : public ScreenContext {
                                   const std::string& message) override;
 
   private:
+    struct Screen {
+        std::weak_ptr<ViewModelHost> engine;
+        std::weak_ptr<view::WidgetHostViewModel> widgetHost;
+    };
     std::shared_ptr<ViewModelHost> attached(const ViewId& viewId) const;
+    std::shared_ptr<view::WidgetHostViewModel> widgetHostOf(const ViewId& viewId) const;
 
     const std::shared_ptr<Context> context_;
-    const std::shared_ptr<const WidgetHost> widgetHost_;
     mutable std::mutex mutex_;
-    std::unordered_map<ViewId, std::weak_ptr<ViewModelHost>> screens_;
+    std::unordered_map<ViewId, Screen> screens_;
 };
 
 }  // namespace orvane

@@ -1,90 +1,88 @@
 #include "Orvane/Application/Wiring/WidgetHost.h"
 
-#include <algorithm>
 #include <condition_variable>
-#include <iterator>
 #include <mutex>
 
+#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Host/OrvaneException.h"
+#include "Orvane/Runtime/Event.h"
+#include "Orvane/ViewModels/WidgetHostViewModel.h"
 #include "Platform/Foundation/Timers.h"
 
 namespace orvane {
 namespace {
 
-struct Pending {
+struct Outcome {
     std::mutex mutex;
     std::condition_variable changed;
-    bool built = false;
+    bool ended = false;
     bool timedOut = false;
-    WidgetPtr widget;
-    std::exception_ptr failure;
+    WidgetPtr root;
+    ErrorPtr failure;
 };
+
+std::shared_ptr<const view::widgethost::BuildView> buildRequest(const ViewId& viewId,
+                                                                Ref<ZTCaseResponse> response) {
+    return std::make_shared<const view::widgethost::BuildView>(
+        view::IdRef::make<view::AdapterViewId>(viewId), std::move(response));
+}
 
 }  // namespace
 
-WidgetPtr WidgetHost::widget(std::function<WidgetPtr()> build) const {
-    if (scheduler_->isCurrent())
-        return build();
-
-    auto pending = std::make_shared<Pending>();
+WidgetPtr WidgetHost::widget(const std::shared_ptr<view::WidgetHostViewModel>& host,
+                             const ViewId& viewId, Ref<ZTCaseResponse> response) const {
+    if (host->dispatchers()->main()->isCurrent())
+        throw IllegalStateException("The widget host builds on the main thread: await it there");
+    auto outcome = std::make_shared<Outcome>();
+    auto request = buildRequest(viewId, std::move(response));
+    host->whenBuilt(*request, [outcome](WidgetPtr root, ErrorPtr failure) {
+        std::lock_guard lock(outcome->mutex);
+        outcome->ended = true;
+        outcome->root = std::move(root);
+        outcome->failure = std::move(failure);
+        outcome->changed.notify_all();
+    });
     // The timer goes first: a virtual clock can only end a wait whose deadline is armed.
     const TimerScheduler::Token timer =
-        TimerScheduler::shared().schedule(Clock::deadlineAfter(waitLimit_), [pending] {
-            std::lock_guard lock(pending->mutex);
-            pending->timedOut = true;
-            pending->changed.notify_all();
+        TimerScheduler::shared().schedule(Clock::deadlineAfter(waitLimit_), [outcome] {
+            std::lock_guard lock(outcome->mutex);
+            outcome->timedOut = true;
+            outcome->changed.notify_all();
         });
-    scheduler_->post([pending, build = std::move(build)] {
-        WidgetPtr widget;
-        std::exception_ptr failure;
-        try {
-            widget = build();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard lock(pending->mutex);
-        pending->widget = std::move(widget);
-        pending->failure = failure;
-        pending->built = true;
-        pending->changed.notify_all();
-    });
-
-    std::unique_lock lock(pending->mutex);
-    pending->changed.wait(lock, [&] { return pending->built || pending->timedOut; });
-    const bool built = pending->built;
+    host->onIntent(request);
+    std::unique_lock lock(outcome->mutex);
+    outcome->changed.wait(lock, [&] { return outcome->ended || outcome->timedOut; });
+    const bool ended = outcome->ended;
+    WidgetPtr root = outcome->root;
+    ErrorPtr failure = outcome->failure;
     lock.unlock();
     TimerScheduler::shared().cancel(timer);
-    if (!built)
+    if (!ended)
         throw OrvaneException::IllegalState("Timed out waiting for the widget host", nullptr);
-    if (pending->failure)
-        std::rethrow_exception(pending->failure);
-    return pending->widget;
+    if (failure)
+        orvane::rethrow(failure);
+    return root;
 }
 
-void WidgetHost::remember(const WidgetPtr& root, view::ValueDependencies dependencies) const {
-    std::vector<std::pair<std::weak_ptr<view::Widget>, view::ValueDependencies>> gone;
-    std::lock_guard lock(mutex_);
-    // Graphs of trees that are gone are destroyed after the lock is released.
-    auto expired = std::stable_partition(graphs_.begin(), graphs_.end(),
-                                         [](const auto& entry) { return !entry.first.expired(); });
-    std::move(expired, graphs_.end(), std::back_inserter(gone));
-    graphs_.erase(expired, graphs_.end());
-    for (auto& [widget, graph] : graphs_) {
-        if (widget.lock() == root) {
-            std::swap(graph, dependencies);
-            return;
+Task<WidgetPtr> WidgetHost::build(std::shared_ptr<view::WidgetHostViewModel> host, ViewId viewId,
+                                  Ref<ZTCaseResponse> response) {
+    auto outcome = std::make_shared<Outcome>();
+    auto ended = std::make_shared<detail::Event>();
+    auto request = buildRequest(viewId, std::move(response));
+    host->whenBuilt(*request, [outcome, ended](WidgetPtr root, ErrorPtr failure) {
+        {
+            std::lock_guard lock(outcome->mutex);
+            outcome->root = std::move(root);
+            outcome->failure = std::move(failure);
         }
-    }
-    graphs_.emplace_back(root, std::move(dependencies));
-}
-
-view::ValueDependencies WidgetHost::dependencies(const WidgetPtr& root) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& [widget, graph] : graphs_) {
-        if (widget.lock() == root)
-            return graph;
-    }
-    return {};
+        ended->set();
+    });
+    host->onIntent(request);
+    co_await ended->wait();
+    std::lock_guard lock(outcome->mutex);
+    if (outcome->failure)
+        orvane::rethrow(outcome->failure);
+    co_return outcome->root;
 }
 
 }  // namespace orvane

@@ -1,46 +1,41 @@
 #pragma once
-// The widget host of the screens: builds a case response's root widget on the scheduler that
-// owns the screens' widgets. A caller on another thread waits for the widget a bounded time on
-// the process clock; a caller already on that scheduler builds at once, since waiting there for
-// work queued behind itself could never end. It also keeps the value graph of each root it built
-// while the root lives, for the refreshes merged into it.
+// How the screen engines get the widget tree of a case response: BuildView goes to the screen's
+// widget host, and the root of the tree it then opens comes back. The response parser of the form
+// service waits for it, blocking, a bounded time on the process clock (never on the main thread,
+// where the host builds); the composed screens await it. A build that fails ends the wait at once
+// with its failure.
 
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 #include "Orvane/Engine/Contract/Widget.h"
-#include "Orvane/Engine/Widget/ValueDependencies.h"
-#include "Orvane/Runtime/Executor.h"
+#include "Orvane/Engine/ViewId.h"
+#include "Orvane/Model/Response/CaseResponse.h"
+#include "Orvane/Runtime/Task.h"
 #include "Platform/Foundation/Clock.h"
 
 namespace orvane {
+
+namespace view {
+class WidgetHostViewModel;
+}
 
 class WidgetHost {
   public:
     static constexpr Clock::Duration kDefaultWaitLimit = std::chrono::seconds(30);
 
-    explicit WidgetHost(ExecutorPtr scheduler, Clock::Duration waitLimit = kDefaultWaitLimit)
-        : scheduler_(std::move(scheduler)), waitLimit_(waitLimit) {}
+    explicit WidgetHost(Clock::Duration waitLimit = kDefaultWaitLimit) : waitLimit_(waitLimit) {}
 
-    const ExecutorPtr& scheduler() const { return scheduler_; }
-
-    // The widget `build` makes on the scheduler. Rethrows its failure; OrvaneException
-    // IllegalState when it is not done within the wait limit.
-    WidgetPtr widget(std::function<WidgetPtr()> build) const;
-
-    // The graph of `root` from now on (replacing an earlier one).
-    void remember(const WidgetPtr& root, view::ValueDependencies dependencies) const;
-    // The graph remembered for `root`; an empty one when none is.
-    view::ValueDependencies dependencies(const WidgetPtr& root) const;
+    // The root of the tree `host` opens for `response`. Rethrows the build's failure;
+    // OrvaneException IllegalState when none comes within the wait limit, and
+    // IllegalStateException on the main thread.
+    WidgetPtr widget(const std::shared_ptr<view::WidgetHostViewModel>& host, const ViewId& viewId,
+                     Ref<ZTCaseResponse> response) const;
+    // The same without blocking a thread.
+    static Task<WidgetPtr> build(std::shared_ptr<view::WidgetHostViewModel> host, ViewId viewId,
+                                 Ref<ZTCaseResponse> response);
 
   private:
-    ExecutorPtr scheduler_;
     Clock::Duration waitLimit_;
-    mutable std::mutex mutex_;
-    mutable std::vector<std::pair<std::weak_ptr<view::Widget>, view::ValueDependencies>> graphs_;
 };
 
 }  // namespace orvane

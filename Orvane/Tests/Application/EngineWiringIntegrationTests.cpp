@@ -218,7 +218,10 @@ class EngineWiringIntegration : public VeltraTest {
     }
 
     std::shared_ptr<FormModelReady> openCreatedForm(const std::string& children) {
-        std::string document = reviewDocument(children);
+        return openCreatedDocument(reviewDocument(children));
+    }
+    // The same for a whole case document.
+    std::shared_ptr<FormModelReady> openCreatedDocument(const std::string& document) {
         CaseApiServerModule::Answer created{201,
                                             document,
                                             {{"Content-Type", "application/json"},
@@ -486,6 +489,65 @@ TEST_F(EngineWiringIntegration, ARefreshedCaseReachesTheFieldsNobodyEdits) {
     EXPECT_EQ(note->state()->value, "Typed");
     // The live widgets stayed.
     EXPECT_EQ(fieldNamed(*form, "Note"), note);
+}
+
+// A widget reaches each screen's wrapper through the application, and the wrapper serves that
+// screen's own widget host: its tree and its opened state.
+TEST_F(EngineWiringIntegration, EachFormAndCaseScreenServesItsOwnWidgetHost) {
+    auto form = openCreatedForm(kNoteAndScan);
+    ASSERT_NE(form, nullptr) << problems();
+    ASSERT_FALSE(visibleStack().empty());
+    const ViewId landing = visibleStack().front();
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        auto ready = readyComposed(landing);
+        return ready && ready->rootWidget();
+    })) << problems();
+    std::shared_ptr<view::Application> application =
+        fieldNamed(*form, "Note")->viewModel()->application();
+    for (const auto& [viewId, root] : std::vector<std::pair<ViewId, view::WidgetPtr>>{
+             {FORM_VIEW_ID, form->rootWidget()}, {landing, readyComposed(landing)->rootWidget()}}) {
+        SCOPED_TRACE(viewId.toString());
+        std::shared_ptr<view::View> screen =
+            application->screen(view::IdRef::make<view::AdapterViewId>(viewId));
+        auto reader = std::dynamic_pointer_cast<view::WidgetHostReader>(screen->viewModel());
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->hostRootWidget(), root);
+        auto opened = std::dynamic_pointer_cast<const view::WidgetHostState::Opened>(
+            reader->widgetHostState());
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(opened->loading);
+        EXPECT_EQ(opened->rootWidget, root);
+    }
+}
+
+// On a form with a when-condition every reported change asks the server for a refresh, which
+// merges into the form and lets the form leave its refresh.
+TEST_F(EngineWiringIntegration, AChangeOnAFormWithAWhenConditionRefreshesItThroughTheServer) {
+    std::string document = reviewDocument(
+        R"([{"type": "TextInput", "config": {"value": "@P .Note", "label": "Note"}},)"
+        R"( {"type": "TextInput", "config": {"value": "@P .Shown", "label": "Shown",)"
+        R"( "visibility": "@W qxWhen"}}])");
+    replaceAll(document, R"("context_data": {"caseInfo": {"content": {"qyID": "O-1001"}}})",
+               R"("context_data": {"caseInfo": {"content": {"qyID": "O-1001",)"
+               R"( "summary_of_when_conditions__": {"qxWhen": true}}}})");
+    std::string refreshed = document;
+    replaceAll(refreshed, "\"Note\": null", "\"Note\": null, \"Shown\": \"Computed\"");
+    caseApi->setAnswer("PATCH", std::string(kReview) + "/refresh", {200, refreshed, {}});
+    auto form = openCreatedDocument(document);
+    ASSERT_NE(form, nullptr) << problems();
+    auto note = fieldNamed(*form, "Note");
+    auto shown = fieldNamed(*form, "Shown");
+    ASSERT_TRUE(note && shown);
+
+    note->focus();
+    note->setValue("Typed");
+    note->unfocus();
+    const std::string refresh = caseApi->apiPath() + kReview + "/refresh";
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shown->state()->value == "Computed"; }))
+        << problems();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !form->loading(); })) << problems();
+    EXPECT_EQ(server.requests("PATCH", refresh).size(), 1u);
+    EXPECT_EQ(note->state()->value, "Typed");
 }
 
 TEST_F(EngineWiringIntegration, RequiredFieldsLeftEmptyStopTheSubmit) {

@@ -1,6 +1,6 @@
-// Building a screen's widget through the widget host: a caller on the building scheduler builds
-// at once instead of waiting behind itself; a caller elsewhere waits for the scheduler, gets its
-// failure, and gives up with an engine error when the scheduler never comes to it.
+// Waiting for a screen's widget tree through its widget host: a caller off the main thread gets
+// the root the host opens, the failure of a build at once, or an engine error at the limit when
+// the host never comes to the build; on the main thread, where the host builds, nobody waits.
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 
 #include "Orvane/Application/Wiring/WidgetHost.h"
 #include "Orvane/Host/OrvaneException.h"
-#include "Orvane/Runtime/ManualExecutor.h"
-#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/Tests/UseCases/TreeHarness.h"
+#include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "Platform/Foundation/Timers.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/TestSupport.h"
 
-namespace orvane {
+namespace orvane::widget_host_tests {
 namespace {
 
 class WidgetHostTest : public VeltraTest {
@@ -22,80 +22,86 @@ class WidgetHostTest : public VeltraTest {
     ~WidgetHostTest() override {
         if (caller.joinable())
             caller.join();
-        builder->runAll();
     }
 
-    // Calls widget() on another thread; its outcome is published before the thread ends.
-    void callElsewhere(std::function<WidgetPtr()> build) {
-        caller = std::thread([this, build = std::move(build)] {
+    // Waits for the tree of `response` on another thread; the outcome is published before the
+    // thread ends.
+    void waitElsewhere(ZTCaseResponse response) {
+        done = false;
+        caller = std::thread([this, response = std::move(response)] {
             try {
-                result = host.widget(build);
-            } catch (const OrvaneException::IllegalState& error) {
-                failure = error.message().value_or("");
-            } catch (const IllegalStateException& error) {
-                failure = "build: " + error.message().value_or("");
+                result = host.widget(harness.host, harness.screen, response);
+            } catch (const Throwable& error) {
+                failure = error.toString();
             }
+            done = true;
         });
     }
-    // Runs the build once the caller has queued it.
-    bool runQueuedBuild() {
+    // Runs the main queue, as the main thread does, until the caller is done.
+    bool runMainUntilDone() {
         const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!builder->runOne()) {
+        while (!done) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            std::this_thread::yield();
+            if (harness.dispatchers->drain() == 0)
+                std::this_thread::yield();
         }
+        caller.join();
         return true;
     }
 
-    // A widget to build.
-    WidgetPtr leaf() {
-        return view::buildWidgetTree(*widgets.injector, *widgets.field<view::TextState>("leaf"));
-    }
-
-    testing::WidgetHarness widgets;
-    std::shared_ptr<ManualExecutor> builder = std::make_shared<ManualExecutor>("widgets");
-    WidgetHost host{builder, std::chrono::seconds(5)};
+    testing::HostHarness harness;
+    WidgetHost host{std::chrono::seconds(5)};
     std::thread caller;
+    std::atomic<bool> done = false;
     WidgetPtr result;
     std::optional<std::string> failure;
 };
 
-TEST_F(WidgetHostTest, OnTheBuildingSchedulerTheWidgetIsBuiltAtOnce) {
-    const WidgetPtr leaf = this->leaf();
-    WidgetPtr built;
-    builder->post([&] { built = host.widget([&] { return leaf; }); });
-    builder->runAll();
-    EXPECT_EQ(built, leaf);
+TEST_F(WidgetHostTest, TheCallerGetsTheOpenedRootOrTheBuildsFailureAtOnce) {
+    waitElsewhere(testing::formResponse(
+        R"([{"type": "TextInput", "config": {"value": "@P .qxNote", "label": "@L Note"}}])"));
+    ASSERT_TRUE(runMainUntilDone());
+    EXPECT_FALSE(failure) << *failure;
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result, harness.host->rootWidget());
+
+    // A response without a root view fails to build: the wait ends without the clock moving.
+    result = nullptr;
+    waitElsewhere(ZTCaseResponse{});
+    ASSERT_TRUE(runMainUntilDone());
+    EXPECT_FALSE(result);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->find("Timed out"), std::string::npos) << *failure;
+    EXPECT_EQ(harness.engine->calls.size(), 1u);
 }
 
-TEST_F(WidgetHostTest, ElsewhereTheCallerWaitsForTheSchedulerAndGetsItsFailure) {
-    const WidgetPtr leaf = this->leaf();
-    callElsewhere([&] { return leaf; });
-    ASSERT_TRUE(runQueuedBuild());
-    caller.join();
-    EXPECT_EQ(result, leaf);
-    EXPECT_FALSE(failure);
-
-    callElsewhere([]() -> WidgetPtr { throw IllegalStateException("no root view"); });
-    ASSERT_TRUE(runQueuedBuild());
-    caller.join();
-    EXPECT_EQ(failure, "build: no root view");
-}
-
-TEST_F(WidgetHostTest, ABlockedSchedulerEndsTheWaitWithAnEngineErrorAtTheLimit) {
+TEST_F(WidgetHostTest, AHostThatNeverBuildsEndsTheWaitWithAnEngineErrorAtTheLimit) {
     const std::size_t timersBefore = TimerScheduler::shared().pendingCount();
-    callElsewhere([leaf = leaf()] { return leaf; });
+    waitElsewhere(testing::formResponse("[]"));
     const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
     while (TimerScheduler::shared().pendingCount() == timersBefore &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
 
+    // The main queue never runs.
     clock().advance(std::chrono::seconds(5));
     caller.join();
-    EXPECT_EQ(failure, "Timed out waiting for the widget host");
+    EXPECT_EQ(failure, "OrvaneException.IllegalState: Timed out waiting for the widget host");
     EXPECT_EQ(result, nullptr);
 }
 
+TEST_F(WidgetHostTest, OnTheMainThreadNobodyWaits) {
+    harness.dispatchers->onMain([&] {
+        try {
+            host.widget(harness.host, harness.screen, testing::formResponse("[]"));
+        } catch (const IllegalStateException& error) {
+            failure = error.message().value_or("");
+        }
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("main thread"), std::string::npos);
+}
+
 }  // namespace
-}  // namespace orvane
+}  // namespace orvane::widget_host_tests

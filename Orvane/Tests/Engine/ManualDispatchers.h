@@ -3,10 +3,14 @@
 // test runs them, on the test's thread. The main queue's immediate form runs work at once when
 // the caller already runs the main queue, as the main thread's immediate dispatcher does.
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Runtime/ManualExecutor.h"
+#include "TestSupport/BoundedWait.h"
 
 namespace orvane::testing {
 
@@ -43,6 +47,18 @@ struct ManualDispatchers final : DispatcherProvider {
                 return ran;
             ran += step;
         }
+    }
+    // Runs both queues until `done`, bounded in real time since a server answers on its own
+    // threads; false when the bound passed first.
+    bool drainUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (drain() == 0)
+                std::this_thread::yield();
+        }
+        return true;
     }
     // Runs `work` on the main queue now, as the main thread would.
     template <class F>

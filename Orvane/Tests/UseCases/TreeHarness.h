@@ -52,16 +52,7 @@ struct TreeHarness : WidgetHarness {
     }
 
     // Drains both queues until `done` (bounded in real time).
-    bool drainUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (dispatchers->drain() == 0)
-                std::this_thread::yield();
-        }
-        return true;
-    }
+    bool drainUntil(const std::function<bool()>& done) { return dispatchers->drainUntil(done); }
 
     // The root built from `response` for the harness's screen, made the screen's tree.
     BuildWidget::Result build(const ZTCaseResponse& response) {

@@ -1,0 +1,128 @@
+// An attachment field on a live screen against the local case API: an upload shows its progress
+// and reports the new value, a delete reports it too, a failed download keeps what the submit
+// sends, and a cancelled one says so.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/Tests/UseCases/TreeHarness.h"
+#include "Orvane/Tests/ViewModels/HostHarness.h"
+#include "Orvane/ViewModels/WidgetViewModelImpl.h"
+#include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/LocalServer.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+namespace orvane::host_tests {
+namespace {
+
+using testing::formResponse;
+using Status = view::AttachmentState::Status;
+
+constexpr const char* kScan =
+    R"([{"type": "Attachment", "config": {"value": "@P .Scan", "label": "@L Scan"}}])";
+// The case's content when the server holds one file "qxScan.pdf" as attachment A-1.
+constexpr const char* kHeldScan =
+    R"({"Scan": {"qyCategoryName": "File", "qyCount": "1",
+                "qxResults": [{"qyAttachName": "qxScan.pdf", "qzInsKey": "A-1"}]}})";
+
+class AttachmentHostTest : public ::testing::Test {
+  protected:
+    AttachmentHostTest() { server.install(caseApi); }
+
+    std::shared_ptr<view::AttachmentWidget> open(const char* content) {
+        harness.build(formResponse(kScan, content));
+        auto scan = std::dynamic_pointer_cast<view::AttachmentWidget>(harness.named("Scan"));
+        auto model = scan ? std::dynamic_pointer_cast<view::WidgetViewModelImpl>(scan->viewModel())
+                          : nullptr;
+        if (model)
+            subscription =
+                model->states().subscribe([this](const view::HeldState<view::WidgetState>& held) {
+                    const auto* state =
+                        dynamic_cast<const view::AttachmentState*>(held.state.get());
+                    if (state)
+                        statuses.push_back(state->status);
+                });
+        return scan;
+    }
+    template <class S>
+    static bool is(const std::shared_ptr<view::AttachmentWidget>& scan) {
+        return std::holds_alternative<S>(scan->state()->status);
+    }
+    std::size_t valueChanges() const {
+        return std::count_if(
+            harness.engine->sent.begin(), harness.engine->sent.end(),
+            [](const std::string& sent) { return sent.starts_with("ValueChanged"); });
+    }
+
+    LocalServer server;
+    std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
+    testing::HostHarness harness{server.url("/kxweb"), "OrderApp"};
+    TemporaryDirectory directory{"attachments"};
+    std::vector<Status> statuses;
+    Subscription subscription;
+};
+
+TEST_F(AttachmentHostTest, AnUploadShowsItsProgressAndADeleteReportsTheEmptyValue) {
+    auto scan = open("{}");
+    ASSERT_TRUE(scan);
+    const std::string file = (directory.path() / "qxReceipt.txt").string();
+    std::ofstream(file) << std::string(64 * 1024, 'q');
+
+    scan->upload(file);
+    ASSERT_TRUE(harness.drainUntil([&] {
+        return valueChanges() == 1 && is<view::AttachmentState::Ready>(scan);
+    })) << scan->state()->toString();
+    EXPECT_EQ(scan->state()->value, "qxReceipt.txt");
+    EXPECT_EQ(server.requests("POST", caseApi->apiPath() + "/attachments/upload").size(), 1u);
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const Status& status) {
+        return std::holds_alternative<view::AttachmentState::Uploading>(status);
+    }));
+    for (const Status& status : statuses) {
+        if (const auto* uploading = std::get_if<view::AttachmentState::Uploading>(&status)) {
+            EXPECT_GE(uploading->progress, 0.0);
+            EXPECT_LE(uploading->progress, 100.0);
+        }
+    }
+    EXPECT_EQ(valueChanges(), 1u);
+
+    scan->delete_();
+    harness.dispatchers->drain();
+    EXPECT_EQ(scan->state()->value, "");
+    EXPECT_EQ(valueChanges(), 2u);
+}
+
+TEST_F(AttachmentHostTest, AFailedDownloadKeepsTheValueAndACancelledOneSaysSo) {
+    auto scan = open(kHeldScan);
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(scan->state()->value, "qxScan.pdf");
+    const auto failedWith = [&](const char* text) {
+        const auto* error = std::get_if<view::AttachmentState::Error>(&scan->state()->status);
+        return error && error->toString().find(text) != std::string::npos;
+    };
+
+    // The server does not hold the file: the download fails, the field keeps its attachment.
+    scan->download();
+    ASSERT_TRUE(harness.drainUntil([&] { return is<view::AttachmentState::Error>(scan); }))
+        << scan->state()->toString();
+    EXPECT_FALSE(failedWith("Cancelled")) << scan->state()->toString();
+    EXPECT_EQ(scan->state()->value, "qxScan.pdf");
+
+    caseApi->setAttachment("A-1", {"qx scan bytes", {}, false, true});
+    scan->download();
+    ASSERT_TRUE(harness.drainUntil([&] { return is<view::AttachmentState::Downloading>(scan); }));
+    scan->cancel();
+    harness.dispatchers->drain();
+    EXPECT_TRUE(failedWith("Cancelled")) << scan->state()->toString();
+    // What the cancelled transfer still delivers shows nothing.
+    caseApi->releaseAttachments();
+    harness.dispatchers->drain();
+    EXPECT_TRUE(failedWith("Cancelled")) << scan->state()->toString();
+    EXPECT_EQ(scan->state()->value, "qxScan.pdf");
+    EXPECT_EQ(valueChanges(), 0u);
+}
+
+}  // namespace
+}  // namespace orvane::host_tests
