@@ -1,5 +1,7 @@
 #include "TestSupport/CaseApiServerModule.h"
 
+#include <boost/json.hpp>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -45,6 +47,46 @@ std::string CaseApiServerModule::fixture(const std::string& name) {
     if (!in)
         throw std::runtime_error("No fixture " + path);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string CaseApiServerModule::caseWithForm(const std::string& formFixture) {
+    namespace json = boost::json;
+    json::value document = json::parse(fixture("case.json"));
+    const json::object form = json::parse(fixture(formFixture)).as_object();
+    auto& resources = document.at("uiResources").as_object();
+    auto& view = resources.at("resources").at("views").at("Review").as_object();
+    view["children"] = form.contains("children") ? form.at("children") : json::array();
+    if (form.contains("label"))
+        view["config"].as_object()["label"] = form.at("label");
+    if (form.contains("fields")) {
+        auto& fields = resources.at("resources").at("fields").as_object();
+        for (const auto& [name, field] : form.at("fields").as_object())
+            fields[name] = field;
+    }
+    // The review's fields live in the case's content.
+    resources.at("root").at("config").as_object()["context"] = "caseInfo.content";
+    if (form.contains("content")) {
+        auto& content = document.at("data").at("caseInfo").at("content").as_object();
+        for (const auto& [name, value] : form.at("content").as_object())
+            content[name] = value;
+    }
+    document.at("nextAssignmentInfo").as_object()["ID"] = "ASSIGN-WORKLIST O-1001!REVIEW_FLOW";
+    return json::serialize(document);
+}
+
+void CaseApiServerModule::useForm(const std::string& formFixture) {
+    std::string document = caseWithForm(formFixture);
+    std::lock_guard lock(mutex_);
+    formDocument_ = std::move(document);
+}
+
+std::string CaseApiServerModule::caseDocument() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (!formDocument_.empty())
+            return formDocument_;
+    }
+    return fixture("case.json");
 }
 
 void CaseApiServerModule::install(LocalServer& server) {
@@ -284,24 +326,26 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
     if ((is({"cases", "*", "followers"}) || is({"cases", "*", "followers", "*"}) ||
          is({"objects", "*", "followers"}) || is({"objects", "*", "followers", "*"})))
         return followers(method, segments, request);
+    if (method == "GET" && (is({"assignments", "*"}) || is({"assignments", "*", "actions", "*"}) ||
+                            is({"cases", "*", "actions", "*"})))
+        return withETag(json(caseDocument()));
     if (method == "GET" &&
-        (is({"cases", "*"}) || is({"assignments", "*"}) ||
-         is({"assignments", "*", "actions", "*"}) || is({"cases", "*", "actions", "*"}) ||
-         is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
+        (is({"cases", "*"}) || is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
         return withETag(json(fixture("case.json")));
     if (method == "POST" && is({"cases"})) {
-        Answer created = withETag(json(fixture("case.json"), 201));
+        Answer created = withETag(json(caseDocument(), 201));
         created.headers["Location"] = apiPath() + "/cases/O-1001";
         return created;
     }
     if (method == "PATCH" &&
         (is({"assignments", "*", "actions", "*"}) || is({"cases", "*", "actions", "*"}))) {
+        std::string document = caseDocument();
         std::lock_guard lock(mutex_);
         const std::string expected = "\"" + std::to_string(etagSerial_) + "\"";
         if (request.get_header_value("If-Match") != expected)
             return errorAnswer(409, "The case has been changed by someone else.");
         ++etagSerial_;
-        Answer advanced = json(fixture("case.json"));
+        Answer advanced = json(std::move(document));
         advanced.headers["ETag"] = "\"" + std::to_string(etagSerial_) + "\"";
         return advanced;
     }
@@ -310,7 +354,7 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         // A refresh computes the form anew but changes nothing: the ETag stays.
         if (request.get_header_value("If-Match") != currentETag())
             return errorAnswer(409, "The case has been changed by someone else.");
-        return json(fixture("case.json"));
+        return json(caseDocument());
     }
     return errorAnswer(404, "No such resource: " + method + " " + request.path);
 }

@@ -32,6 +32,14 @@ class CaseApiServerModule : public LocalServerModule {
     std::string apiPath() const { return appPath_ + "/api/application/v2"; }
     // The text of a fixture document.
     static std::string fixture(const std::string& name);
+    // The case document whose review assignment shows the form of a form fixture
+    // ({"label", "children": view elements, "fields": field metadata, "content": case content}):
+    // case.json with the review view's children and label replaced, the fields and the content
+    // added, and the created case going on with that review.
+    static std::string caseWithForm(const std::string& formFixture);
+    // From now on assignments and their actions, a created case, submits and refreshes answer
+    // with caseWithForm(formFixture); the case itself, its views and the pages stay as they are.
+    void useForm(const std::string& formFixture);
 
     struct Answer {
         int status = 200;
@@ -83,12 +91,14 @@ class CaseApiServerModule : public LocalServerModule {
 
     void serveAttachment(const LocalServer::Request& request, LocalServer::Response& response);
 
+    std::string caseDocument() const;
     Answer followers(const std::string& method, const std::vector<std::string>& segments,
                      const LocalServer::Request& request);
 
     std::string appPath_;
     CaseApiDataViews dataViews_;
     mutable std::mutex mutex_;
+    std::string formDocument_;
     std::map<std::string, AttachmentFile> attachments_;
     std::vector<UploadedPart> uploads_;
     std::shared_ptr<TestGate> gate_ = std::make_shared<TestGate>();

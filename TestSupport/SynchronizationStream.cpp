@@ -123,10 +123,11 @@ SynchronizationStream& SynchronizationStream::createTable(
 }
 
 SynchronizationStream& SynchronizationStream::batchCUD(const std::string& table,
-                                                       const std::string& records) {
+                                                       const std::string& records,
+                                                       const std::optional<std::string>& ctip) {
     return part(header({{"responsePartType", "batchCUD"},
                         {"tableName", table},
-                        {"ctip", "{\"qxTable\":" + jsonString(table) + "}"}}),
+                        {"ctip", ctip.value_or("{\"qxTable\":" + jsonString(table) + "}")}}),
                 records + "T");
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,8 +40,10 @@ class SynchronizationStream {
     // createTable with columns given as JSON objects and no indices.
     SynchronizationStream& createTable(const std::string& name,
                                        const std::vector<std::string>& columnsJSON);
-    // batchCUD with its records (upsert()/remove() texts); "T" is appended.
-    SynchronizationStream& batchCUD(const std::string& table, const std::string& records);
+    // batchCUD with its records (upsert()/remove() texts); "T" is appended. The table's
+    // definition (`ctip`) is a small placeholder unless given.
+    SynchronizationStream& batchCUD(const std::string& table, const std::string& records,
+                                    const std::optional<std::string>& ctip = std::nullopt);
     SynchronizationStream& truncateTable(const std::string& table);
     SynchronizationStream& searchConfiguration(const std::string& json);
     SynchronizationStream& schedule(std::uint64_t seconds);

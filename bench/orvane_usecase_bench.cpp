@@ -97,7 +97,7 @@ struct Engine {
         return run(useCases->widgetHost().buildRootWidget()->invoke(harness.screen, response));
     }
 
-    testing::WidgetHarness harness;
+    orvane::testing::WidgetHarness harness;
     std::shared_ptr<UseCases> useCases;
 };
 

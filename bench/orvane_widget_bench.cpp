@@ -25,7 +25,7 @@ constexpr int kFieldsPerGroup = 10;
 
 // A view of `fields` text fields in groups of ten, opened on the harness's screen; returns the
 // field in the middle.
-std::shared_ptr<view::FieldWidget> openForm(testing::WidgetHarness& harness, int fields) {
+std::shared_ptr<view::FieldWidget> openForm(orvane::testing::WidgetHarness& harness, int fields) {
     std::vector<widgets::WidgetTreeRef> groups;
     for (int first = 0; first < fields; first += kFieldsPerGroup) {
         std::vector<widgets::WidgetTreeRef> members;
@@ -44,7 +44,7 @@ std::shared_ptr<view::FieldWidget> openForm(testing::WidgetHarness& harness, int
 }
 
 void BM_WidgetKeystroke(benchmark::State& state, int fields) {
-    testing::WidgetHarness harness;
+    orvane::testing::WidgetHarness harness;
     auto field = openForm(harness, fields);
     int received = 0;
     auto subscriber = field->onWidgetChanged([&](const view::WidgetStatePtr&) { ++received; });
@@ -64,7 +64,7 @@ void BM_WidgetKeystroke(benchmark::State& state, int fields) {
 }
 
 void BM_BareStateStream(benchmark::State& state, int fields) {
-    testing::WidgetHarness harness;
+    orvane::testing::WidgetHarness harness;
     auto field = openForm(harness, fields);
     using Held = view::HeldState<view::WidgetState>;
     StateFlow<Held> states(Held{field->Widget::state()});

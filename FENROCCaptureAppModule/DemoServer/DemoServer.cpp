@@ -11,6 +11,7 @@
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
+#include "Platform/Foundation/JSONString.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
@@ -51,6 +52,15 @@ std::string fontBytes() {
     return std::filesystem::exists(path, error) ? readFile(path) : std::string();
 }
 
+// A portal page's view as the store keeps it for the engine's offline case API.
+std::string portalPageRule(const std::string& name) {
+    const std::string view = "{\"name\":\"" + name +
+                             "\",\"type\":\"View\",\"config\":{\"template\":\"DefaultForm\"},"
+                             "\"children\":[]}";
+    return "{\"qxViewMetadata\":" + jsonString(view) +
+           ",\"qxDependencies\":" + jsonString(R"({"components":["View"]})") + "}";
+}
+
 // The case API's channel with three more landing pages than fit the native tab bar, which shows
 // the four first items and "More" for the rest.
 std::string demoChannel() {
@@ -69,7 +79,8 @@ std::string demoChannel() {
 }
 
 // What the client store receives on every synchronisation: a full synchronisation of a few
-// cases, a custom table of orders and a search index over it.
+// cases, a custom table of orders and a search index over it; and for the engine offline, the
+// mobile channel and the portal pages of its tabs.
 std::string demoSynchronizationStream() {
     using S = SynchronizationStream;
     std::string orders;
@@ -77,7 +88,13 @@ std::string demoSynchronizationStream() {
                                            std::tuple{"QX-1002", "Resolved order", "-20"}})
         orders += S::upsert({id, label, total});
     return S()
-        .fullSync(5)
+        .fullSync(11)
+        .item("RUDU-REDIZIV-ODAVIV", "mobile", demoChannel())
+        .item("RULE-UI-VIEW", "DATA-PORTAL!HOME", portalPageRule("Home"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!WORKLIST", portalPageRule("Worklist"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!REPORTS", portalPageRule("Reports"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!TEAM", portalPageRule("Team"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!SETTINGS", portalPageRule("Settings"))
         .item("qxCase", "QX-1001", R"({"qxLabel":"Order QX-1001","qxStatus":"Open"})")
         .item("qxCase", "QX-1002", R"({"qxLabel":"Order QX-1002","qxStatus":"Resolved"})")
         .createTable("qxOrders", {R"({"name":"qxId","type":"text","isKey":true})",
@@ -117,8 +134,10 @@ DemoServer::DemoServer(int port, Features features)
         portal->setPayment(payment_->configurationJSON(), payment_->scenarioPath());
     }
     server_.install(portal);
+    // A created case goes on with a form of every field kind the native layout draws.
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
+    caseApi->useForm("form_all_kinds.json");
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
     server_.install(caseApi);
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");

@@ -15,12 +15,14 @@
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/Network/NetworkPathSource.h"
+#include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UITextView.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/UserNotifications/UNUserNotificationCenter.h"
@@ -133,6 +135,8 @@ std::optional<std::string> visibleText(UIView& view) {
         return button->currentTitle();
     if (auto* field = dynamic_cast<UITextField*>(&view))
         return field->displayedText();
+    if (auto* text = dynamic_cast<UITextView*>(&view))
+        return text->text();
     return view.accessibilityLabel();
 }
 
@@ -193,6 +197,39 @@ std::optional<Target> tabBarItem(const std::shared_ptr<UIWindow>& window,
         }
     }
     return std::nullopt;
+}
+
+// The alert or action sheet shown over the window's screens, if any; its buttons are no views.
+std::shared_ptr<UIAlertController> shownAlert(const std::shared_ptr<UIWindow>& window) {
+    std::vector<std::shared_ptr<UIViewController>> pending{window->rootViewController()};
+    while (!pending.empty()) {
+        auto controller = pending.back();
+        pending.pop_back();
+        if (!controller)
+            continue;
+        if (auto alert = std::dynamic_pointer_cast<UIAlertController>(controller))
+            return alert;
+        pending.push_back(controller->presentedViewController());
+        for (const auto& child : controller->children())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
+// The shown alert's button titled as the command's "text" names (without an "id"), if any.
+std::shared_ptr<UIAlertController> alertWithButton(const json::object& command,
+                                                   const std::shared_ptr<UIWindow>& window) {
+    const auto label = text(command, "text");
+    if (!label || command.contains("id"))
+        return nullptr;
+    auto alert = shownAlert(window);
+    // Shown: presented and not on its way out.
+    if (!alert || !alert->presentingViewController() || alert->isBeingDismissed())
+        return nullptr;
+    for (const auto& action : alert->actions())
+        if (action->title() == *label && action->isEnabled())
+            return alert;
+    return nullptr;
 }
 
 // `forTouch`: the view must also be enabled and not covered.
@@ -357,6 +394,13 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
 
     ScreenAnswer tap(const json::object& command, double hold) {
         const auto window = keyWindow();
+        // An alert's button takes the tap before the screens under the alert.
+        if (auto alert = alertWithButton(command, window)) {
+            if (!alert->tapAction(*text(command, "text")))
+                refuse(409,
+                       "The alert's button \"" + *text(command, "text") + "\" takes no tap now.");
+            return answer({{"ok", true}, {"alert", alert->title().value_or("")}});
+        }
         const auto target = resolve(command, window);
         gesture(window, target.point, target.point, 0, hold);
         json::object body{
@@ -434,7 +478,11 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
         } else if (name == "return") {
             if (!responder)
                 refuse(409, "Nothing takes typed text: tap a text field first.");
-            responder->resignFirstResponder();
+            // A text field hears its return key first; it may end editing itself.
+            if (auto* field = dynamic_cast<UITextField*>(responder.get()))
+                field->pressReturn();
+            if (responder->isFirstResponder())
+                responder->resignFirstResponder();
         } else if (name == "tab") {
             // The next visible field that takes the keyboard, after the current one.
             std::vector<std::shared_ptr<UIView>> fields;
@@ -530,6 +578,8 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
               UniqueFunction<void(ScreenAnswer)> reply) {
         std::string missing;
         try {
+            if (!gone && alertWithButton(command, keyWindow()))
+                return reply(answer({{"ok", true}, {"alert", true}}));
             const auto target = resolve(command, keyWindow(), false);
             const auto* selected = command.if_contains("selected");
             if (!gone && selected && target.selected != selected->as_bool()) {

@@ -281,12 +281,13 @@ class ProgramBrowserTest : public ::testing::Test {
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
     auto server = startServer();
     // The demo bundle turns the client store on: it synchronises the demo's sample data after the
-    // sign-in, and the page asks it for its item types.
+    // sign-in, and the page asks it for its item types (the cases, and the channel and portal
+    // pages that the engine reads offline).
     runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.", "Launch arguments: ",
                  "--qx-passed-through", "application plugins: VeltraMobileSDK.ApplicationPlugin, ",
                  "Login state initial -> waitingForAuthentication",
                  "Login state waitingForAuthentication -> complete", "Root state initial -> app",
-                 "Portal status: Signed in. The client store holds 1 item types.",
+                 "Portal status: Signed in. The client store holds 3 item types.",
                  "Portal heading: Demo Portal"},
                 {"--disable-animations", "--qx-passed-through"});
     // The login screen finds the keychain's session and finishes without a sign-in (the
@@ -617,6 +618,93 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
         ASSERT_NE(found, requests.end()) << page;
         EXPECT_TRUE(found->authorization.starts_with("Bearer ")) << page;
     }
+}
+
+// The native layout offline: the engine's channel and its tabs' pages come from the client store
+// that the first synchronisation fills; the server sees no request for them.
+TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{
+              R"("layout": { "type": "legacy" })",
+              R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
+                             "channelId": "mobile")"},
+          {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"},
+          {R"("log": { "logLevel": "info" })", R"("log": { "logLevel": "debug" })"}}) {
+        ASSERT_NE(configuration.find(from), std::string::npos) << from;
+        configuration.replace(configuration.find(from), from.size(), to);
+    }
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+
+    auto program = startProgram();
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
+                                       startLimit))
+        << program->output();
+    for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
+        EXPECT_TRUE(program->waitForOutput(page, startLimit)) << page << "\n" << program->output();
+    stop(*program, "Application will terminate.");
+    const auto log = program->output();
+    EXPECT_EQ(log.find("Error during handling task"), std::string::npos) << log;
+
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_GE(count(requests, "/kxweb/KXRestService/offlinehttp/DataSync/qzSynchronizationService"),
+              1);
+    const std::string api = "/kxweb/KXAuth/app/DemoApp/api/application/v2/";
+    for (const char* path : {"channels/mobile", "pages/Home", "pages/Worklist"})
+        EXPECT_EQ(count(requests, api + path), 0) << path;
+}
+
+// The native layout as a person uses it through the screen's commands: the Create tab's sheet
+// creates a case, whose form of every field kind opens in the drawer; the picture shows it.
+TEST_F(ProgramBrowserTest, ATappedCreateActionOpensTheCasesFormInTheDrawer) {
+    auto server = startServer();
+    auto configuration = readFile(bundle() / "configuration.json");
+    const std::string legacy = R"("layout": { "type": "legacy" })";
+    ASSERT_NE(configuration.find(legacy), std::string::npos);
+    configuration.replace(configuration.find(legacy), legacy.size(),
+                          R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
+                             "channelId": "mobile")");
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Create"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Create").status, 200) << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Order"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Order").status, 200) << program->output();
+    ASSERT_EQ(screen->wait({{"text", "New Order (O-1001) - Review"}}).status, 200)
+        << program->output();
+    ASSERT_EQ(screen->wait({{"text", "Ada Lovelace"}}).status, 200) << program->output();
+
+    // Typed into the form's first field, and the keyboard put away with its return key.
+    ASSERT_EQ(screen->tapText("Ada Lovelace").status, 200);
+    ASSERT_EQ(screen->type(" King").status, 200);
+    ASSERT_EQ(screen->key("return").status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Ada Lovelace King"}}).status, 200);
+
+    // The picture is no blank page: the drawer's white sheet holds the form's dark texts.
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const auto image =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(image);
+    const auto& bitmap = *image->bitmap();
+    std::size_t dark = 0, light = 0;
+    for (std::size_t y = 0; y < bitmap.height; ++y)
+        for (std::size_t x = 0; x < bitmap.width; ++x) {
+            const auto& pixel = bitmap.at(x, y);
+            const int sum = pixel.red + pixel.green + pixel.blue;
+            dark += sum < 200;
+            light += sum > 700;
+        }
+    EXPECT_GT(dark, bitmap.width * bitmap.height / 200) << "no text in the picture";
+    EXPECT_GT(light, bitmap.width * bitmap.height / 4) << "no drawer in the picture";
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 // A person fixes the file: the line names it and where it stops being JSON, and the run ends

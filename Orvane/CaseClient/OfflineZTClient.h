@@ -8,28 +8,14 @@
 #include <string>
 
 #include "Orvane/CaseClient/ZTClient.h"
+#include "Orvane/OfflineAPI/Bridge/NZTIOClientStoreBridge.h"
+#include "Orvane/OfflineAPI/NZTIOLogger.h"
 #include "Orvane/Runtime/Exceptions.h"
 
 namespace orvane {
 
-// The offline tree's log, forwarded to the engine's logger under the tag "NZTIO".
-class NZTIOLogger {
-  public:
-    virtual ~NZTIOLogger() = default;
-    virtual void verbose(const std::string& message, const ErrorPtr& error) = 0;
-    virtual void debug(const std::string& message, const ErrorPtr& error) = 0;
-    virtual void info(const std::string& message, const ErrorPtr& error) = 0;
-    virtual void warn(const std::string& message, const ErrorPtr& error) = 0;
-    virtual void error(const std::string& message, const ErrorPtr& error) = 0;
-};
-
-// The host's bridge to the client store; its operations belong to the store.
-class NZTIOClientStoreBridge {
-  public:
-    virtual ~NZTIOClientStoreBridge() = default;
-};
-
-// Builds the offline tree from the online root, the bridge and the logger, in that order.
+// Builds the offline tree from the online root, the bridge and the logger, in that order; by
+// default NZTIO (makeNZTIO).
 using NZTIOFactory = std::function<std::shared_ptr<ZT>(
     std::shared_ptr<ZT> online, std::shared_ptr<NZTIOClientStoreBridge> bridge,
     std::shared_ptr<NZTIOLogger> logger)>;

@@ -17,15 +17,6 @@
 
 namespace orvane {
 
-namespace detail {
-template <class>
-struct TaskValue;
-template <class T>
-struct TaskValue<Task<T>> {
-    using type = T;
-};
-}  // namespace detail
-
 class ZTClient : public std::enable_shared_from_this<ZTClient> {
   public:
     virtual ~ZTClient() = default;

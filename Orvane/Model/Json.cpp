@@ -405,8 +405,17 @@ std::string doubleToText(double value) {
     if (value == 0) {
         return std::signbit(value) ? "-0.0" : "0.0";
     }
-    // Shortest round-trip digits, as d.ddde±x.
     char buffer[64];
+    const double absolute = std::fabs(value);
+    if (absolute >= 1e-3 && absolute < 1e7) {
+        // The same shortest digits, written in place: rows of values come through here.
+        auto plain = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        std::string out(buffer, plain.ptr);
+        if (out.find('.') == std::string::npos)
+            out += ".0";
+        return out;
+    }
+    // Shortest round-trip digits, as d.ddde±x.
     auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));

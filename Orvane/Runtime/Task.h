@@ -155,6 +155,16 @@ Task<T> detail::TaskPromise<T>::get_return_object() noexcept {
     return Task<T>(std::coroutine_handle<TaskPromise>::from_promise(*this));
 }
 
+namespace detail {
+// The value type of a Task type.
+template <class>
+struct TaskValue;
+template <class T>
+struct TaskValue<Task<T>> {
+    using type = T;
+};
+}  // namespace detail
+
 // A task awaited without the awaiting one's stop token: clean-up that has to finish even though
 // its task is being cancelled. `co_await nonCancellable(closeFile(file));`
 template <class T>

@@ -1,6 +1,7 @@
 #include "Orvane/Utils/TextUtils.h"
 
 #include <fmt/format.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -178,6 +179,34 @@ std::string removePropertyAnnotation(std::string_view text) {
     if (text.starts_with(' '))
         text.remove_prefix(1);
     return removeNamePrefix(text);
+}
+
+std::string uppercaseRoot(std::string_view text) {
+    bool ascii = true;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return asciiUppercase(std::string(text));
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    unicode.toUpper(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+std::string foldCase(std::string_view text) {
+    bool ascii = true;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return asciiLowercase(text);
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    unicode.foldCase();
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
 }
 
 std::string crc32(std::string_view text) {

@@ -37,6 +37,14 @@ std::string removeNamePrefix(std::string_view text);
 // The text without a leading "@P", then one leading blank, then one leading ".".
 std::string removePropertyAnnotation(std::string_view text);
 
+// The text in upper case by Unicode's rules, independent of the user's locale ("Work-Case" gives
+// "WORK-CASE"); an ASCII text takes no conversion.
+std::string uppercaseRoot(std::string_view text);
+
+// The text case-folded by Unicode's rules, so that two texts that differ only in letter case
+// compare equal; an ASCII text is lower-cased.
+std::string foldCase(std::string_view text);
+
 // True when `part` occurs in `text` once both are case folded (Unicode full case folding, so
 // "STRASSE" is found in "Straße"); the empty part occurs in every text. Text the user types is
 // matched this way.

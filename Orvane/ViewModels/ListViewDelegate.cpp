@@ -196,7 +196,10 @@ Task<ListViewModelDelegate::Fetched> ListViewModelDelegate::fetchItems(
         std::as_const(*viewModel).internalState().requireRecordList();
     Task<std::vector<ParseListItems::Result>> parsing = useCases->widget().parseListItems()->invoke(
         viewModel->id(), records, self->leftActions_, self->rightActions_, std::move(result.value));
-    Fetched fetched{co_await std::move(parsing), result.page, result.moreAvailable};
+    // The awaited items go to a variable of their own: a co_await inside a braced initializer
+    // left them dangling.
+    std::vector<ParseListItems::Result> items = co_await std::move(parsing);
+    Fetched fetched{std::move(items), result.page, result.moreAvailable};
     co_return fetched;
 }
 

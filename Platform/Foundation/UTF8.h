@@ -3,6 +3,7 @@
 // complete part of a stream's chunk) without dropping what is not well formed, and converting
 // UTF-16 counts and indices (the units in which attributed strings count text) to UTF-8 offsets.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -79,6 +80,12 @@ inline std::size_t utf16LengthOfValidUTF8(std::string_view text) {
     for (const unsigned char byte : text)
         units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
     return units;
+}
+
+// The UTF-16 index of a byte offset in UTF-8 text (an offset inside a character counts from the
+// character's start; clamped to the end).
+inline std::size_t utf16IndexOfUTF8Offset(std::string_view text, std::size_t offset) {
+    return utf16Length(text.substr(0, std::min(offset, text.size())));
 }
 
 // The byte offset in UTF-8 text of a UTF-16 index (clamped to the end; an index inside a

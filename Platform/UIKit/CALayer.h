@@ -65,6 +65,20 @@ struct CABasicAnimation {
     }
 };
 
+// A transition of a layer's content, recorded as added.
+struct CATransition {
+    enum class Type { fade, moveIn, push, reveal };
+    enum class Subtype { fromRight, fromLeft, fromTop, fromBottom };
+    Type type = Type::fade;
+    Subtype subtype = Subtype::fromRight;
+    double duration = 0.25;
+    // "easeInEaseOut", "linear", ...
+    std::string timingFunction = "easeInEaseOut";
+    bool removedOnCompletion = true;
+    // "removed", "forwards", ...
+    std::string fillMode = "removed";
+};
+
 // The animations of one layer by key; adding under a key replaces what it held.
 struct CAAnimations {
     void addAnimation(CABasicAnimation animation, const std::string& key) {
@@ -74,9 +88,20 @@ struct CAAnimations {
         auto found = animations.find(key);
         return found == animations.end() ? nullptr : &found->second;
     }
-    void removeAllAnimations() { animations.clear(); }
+    void addAnimation(CATransition transition, const std::string& key) {
+        transitions.insert_or_assign(key, std::move(transition));
+    }
+    const CATransition* transition(const std::string& key) const {
+        auto found = transitions.find(key);
+        return found == transitions.end() ? nullptr : &found->second;
+    }
+    void removeAllAnimations() {
+        animations.clear();
+        transitions.clear();
+    }
 
     std::map<std::string, CABasicAnimation> animations;
+    std::map<std::string, CATransition> transitions;
 };
 
 // Which corners a corner radius rounds.

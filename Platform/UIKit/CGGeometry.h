@@ -1,6 +1,8 @@
 #pragma once
 // Points, sizes, rectangles and affine transforms, in points, as the UI layer measures them.
 
+#include <cmath>
+
 using CGFloat = double;
 
 struct CGPoint {
@@ -92,8 +94,15 @@ struct CGAffineTransform {
     constexpr CGPoint apply(CGPoint point) const {
         return {a * point.x + c * point.y + tx, b * point.x + d * point.y + ty};
     }
+    // A rotation by `radians` (positive turns from x towards y).
+    static CGAffineTransform rotation(CGFloat radians);
     constexpr bool isIdentity() const {
         return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0;
     }
     bool operator==(const CGAffineTransform&) const = default;
 };
+
+inline CGAffineTransform CGAffineTransform::rotation(CGFloat radians) {
+    const CGFloat cosine = std::cos(radians), sine = std::sin(radians);
+    return {cosine, sine, -sine, cosine, 0, 0};
+}

@@ -66,3 +66,24 @@ std::vector<std::uint8_t> pngDataOfCairoSurface(cairo_surface_t* surface) {
         bytes.clear();
     return bytes;
 }
+
+void paintCairoSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y, double width,
+                       double height, const std::optional<std::array<double, 4>>& tint) {
+    const double surfaceWidth = cairo_image_surface_get_width(surface);
+    const double surfaceHeight = cairo_image_surface_get_height(surface);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, width / surfaceWidth, height / surfaceHeight);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    if (tint) {
+        const auto& c = *tint;
+        cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
+        cairo_mask(cr, pattern);
+    } else {
+        cairo_set_source(cr, pattern);
+        cairo_paint(cr);
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+}

@@ -4,8 +4,10 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/UIKit/UIImage.h"
@@ -21,3 +23,7 @@ CairoSurface cairoSurfaceOf(const UIImage& image);
 UIImageBitmap bitmapOfCairoSurface(cairo_surface_t* surface);
 // PNG bytes of the surface; empty when encoding fails.
 std::vector<std::uint8_t> pngDataOfCairoSurface(cairo_surface_t* surface);
+// Paints the surface stretched over the rectangle (x, y, width, height); a tint (RGBA, straight
+// alpha) paints its shape alone in that colour.
+void paintCairoSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y, double width,
+                       double height, const std::optional<std::array<double, 4>>& tint);

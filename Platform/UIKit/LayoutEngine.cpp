@@ -635,9 +635,11 @@ bool LayoutEngine::update() {
     }
     if (fitting_)
         return moved;
+    // A scroll view that left the tree may be gone: only views still in it are looked at.
     for (auto& [view, width] : contentWidths_) {
-        auto* scrollView = dynamic_cast<UIScrollView*>(const_cast<UIView*>(view));
-        if (!scrollView || !builder.node(view))
+        auto* scrollView =
+            builder.node(view) ? dynamic_cast<UIScrollView*>(const_cast<UIView*>(view)) : nullptr;
+        if (!scrollView)
             continue;
         CGSize size = scrollView->contentSize();
         size.width = std::round(solver_.value(width) * 2) / 2;
@@ -647,8 +649,9 @@ bool LayoutEngine::update() {
             scrollView->setContentSize(size);
     }
     for (auto& [view, height] : contentHeights_) {
-        auto* scrollView = dynamic_cast<UIScrollView*>(const_cast<UIView*>(view));
-        if (!scrollView || !builder.node(view) || contentWidths_.contains(view))
+        auto* scrollView =
+            builder.node(view) ? dynamic_cast<UIScrollView*>(const_cast<UIView*>(view)) : nullptr;
+        if (!scrollView || contentWidths_.contains(view))
             continue;
         CGSize size = scrollView->contentSize();
         size.height = std::round(solver_.value(height) * 2) / 2;

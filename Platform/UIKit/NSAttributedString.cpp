@@ -69,3 +69,55 @@ void NSAttributedString::append(const NSAttributedString& other) {
     string_ += other.string_;
     length_ += other.length_;
 }
+
+NSAttributedString NSAttributedString::withAttachment(NSTextAttachment attachment,
+                                                      TextAttributes attributes) {
+    attributes.insert_or_assign(NSAttachmentAttributeName, std::move(attachment));
+    return NSAttributedString("\uFFFC", std::move(attributes));
+}
+
+namespace {
+
+const std::string* linkOf(const TextAttributes& attributes) {
+    const auto entry = attributes.find(NSLinkAttributeName);
+    return entry == attributes.end() ? nullptr : std::any_cast<std::string>(&entry->second);
+}
+
+}  // namespace
+
+std::optional<std::string> NSAttributedString::link(std::size_t index, NSRange* range) const {
+    if (index >= length_)
+        return std::nullopt;
+    std::size_t at = 0;
+    while (at + 1 < runs_.size() && index >= runs_[at].range.location + runs_[at].range.length)
+        ++at;
+    const std::string* url = linkOf(runs_[at].attributes);
+    if (!url)
+        return std::nullopt;
+    // Runs split by other attributes still make one link when they carry the same URL.
+    std::size_t first = at, last = at;
+    while (first > 0 && linkOf(runs_[first - 1].attributes) &&
+           *linkOf(runs_[first - 1].attributes) == *url)
+        --first;
+    while (last + 1 < runs_.size() && linkOf(runs_[last + 1].attributes) &&
+           *linkOf(runs_[last + 1].attributes) == *url)
+        ++last;
+    if (range) {
+        const std::size_t start = runs_[first].range.location;
+        *range = {start, runs_[last].range.location + runs_[last].range.length - start};
+    }
+    return *url;
+}
+
+std::vector<std::pair<std::size_t, NSTextAttachment>> NSAttributedString::attachments() const {
+    std::vector<std::pair<std::size_t, NSTextAttachment>> found;
+    for (const auto& run : runs_) {
+        const auto entry = run.attributes.find(NSAttachmentAttributeName);
+        if (entry == run.attributes.end())
+            continue;
+        if (const auto* attachment = std::any_cast<NSTextAttachment>(&entry->second))
+            for (std::size_t i = 0; i < run.range.length; ++i)
+                found.emplace_back(run.range.location + i, *attachment);
+    }
+    return found;
+}

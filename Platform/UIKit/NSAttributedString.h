@@ -6,10 +6,14 @@
 #include <any>
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
+
+class UIImage;
 
 using NSAttributedStringKey = std::string;
 // Values: a std::shared_ptr<UIFont>, a UIColor, an NSParagraphStyle, a CGFloat, an
@@ -44,6 +48,19 @@ struct NSParagraphStyle {
     bool operator==(const NSParagraphStyle&) const = default;
 };
 
+// The value of NSLinkAttributeName: the link's URL as text. Views that show links draw them with
+// their link attributes and tell their delegate of a tap on one.
+inline const NSAttributedStringKey NSLinkAttributeName = "NSLink";
+// The value of NSAttachmentAttributeName, on the one character U+FFFC that stands for it.
+inline const NSAttributedStringKey NSAttachmentAttributeName = "NSAttachment";
+
+// An image inside text: drawn in `bounds`, whose origin is relative to the line's baseline (y up,
+// as on the platform) and whose size is the room the image takes in the line.
+struct NSTextAttachment {
+    std::shared_ptr<UIImage> image;
+    CGRect bounds;
+};
+
 // A range of text in UTF-16 code units.
 struct NSRange {
     std::size_t location = 0;
@@ -61,6 +78,9 @@ class NSAttributedString {
 
     NSAttributedString() : runs_{{{}, {}}} {}
     NSAttributedString(std::string string, TextAttributes attributes = {});
+    // The attachment's character U+FFFC carrying it.
+    static NSAttributedString withAttachment(NSTextAttachment attachment,
+                                             TextAttributes attributes = {});
 
     const std::string& string() const { return string_; }
     // The attributes at the start of the text: those of the whole text when it has one run.
@@ -77,6 +97,11 @@ class NSAttributedString {
     void addAttribute(const NSAttributedStringKey& key, std::any value, NSRange range);
     // Appends the other string with its runs.
     void append(const NSAttributedString& other);
+
+    // The link over the UTF-16 index, and its whole range; nothing where there is none.
+    std::optional<std::string> link(std::size_t index, NSRange* range = nullptr) const;
+    // The attachments with the UTF-16 index of their characters, in order.
+    std::vector<std::pair<std::size_t, NSTextAttachment>> attachments() const;
 
   private:
     // Splits the run that contains `index` so that a run starts there.

@@ -16,8 +16,10 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/OSLog/OSLog.h"
+#include "Platform/UIKit/CairoSurfaces.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIScreen.h"
 
 namespace {
@@ -227,6 +229,16 @@ PangoAttrList* attributeList(const NSAttributedString& text) {
                 if (const auto* kern = std::any_cast<CGFloat>(&value); kern && std::isfinite(*kern))
                     addAttribute(list, pango_attr_letter_spacing_new(int(*kern * PANGO_SCALE)),
                                  start, end);
+            } else if (key == NSAttachmentAttributeName) {
+                // Room for the image in the line; its pixels are painted after the text.
+                if (const auto* attachment = std::any_cast<NSTextAttachment>(&value)) {
+                    const CGRect& b = attachment->bounds;
+                    PangoRectangle logical{int(b.origin.x * PANGO_SCALE),
+                                           int(-(b.origin.y + b.size.height) * PANGO_SCALE),
+                                           int(b.size.width * PANGO_SCALE),
+                                           int(b.size.height * PANGO_SCALE)};
+                    addAttribute(list, pango_attr_shape_new(&logical, &logical), start, end);
+                }
             } else if (key == NSBaselineOffsetAttributeName) {
                 if (const auto* offset = std::any_cast<CGFloat>(&value);
                     offset && std::isfinite(*offset))
@@ -344,18 +356,26 @@ CGSize measure(const NSAttributedString& text, const TextStyle& given, CGFloat w
     return {roundedUp(measuredWidth), roundedUp(size.height)};
 }
 
-void draw(_cairo* context, const NSAttributedString& text, const TextStyle& given, CGRect rect) {
-    if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
-        return;
-    const TextStyle style = effectiveStyle(text, given);
-    std::lock_guard lock(faces().mutex());
+namespace {
+
+// A layout of the text as draw() lays it out in `rect`, with the point its top left corner goes
+// to and the number of lines shown (0: all).
+struct PlacedLayout {
+    LayoutPointer layout;
+    CGPoint origin;
+    int lines = 0;
+    CGSize size;
+};
+
+PlacedLayout placeLayout(const NSAttributedString& text, const TextStyle& style, CGRect rect,
+                         Placement placement) {
     const bool oneLine = style.numberOfLines == 1;
     // One line breaks only to end in an ellipsis; clipped text keeps its length.
     const bool breaks = !oneLine || truncates(style.lineBreakMode);
     TextStyle laid = style;
     if (oneLine && breaks)
         laid.lineBreakMode = style.lineBreakMode;
-    const auto layout = makeLayout(text, laid, breaks ? rect.size.width : 0);
+    auto layout = makeLayout(text, laid, breaks ? rect.size.width : 0);
     int lines = style.numberOfLines;
     // Lines that do not fit the rectangle are not drawn.
     CGSize size = linesSize(layout.get(), lines);
@@ -377,7 +397,58 @@ void draw(_cairo* context, const NSAttributedString& text, const TextStyle& give
                  (style.alignment == NSTextAlignment::natural && rightToLeft))
             x += spare;
     }
-    const CGFloat y = rect.origin.y + std::floor((rect.size.height - size.height) / 2 * 4) / 4;
+    const CGFloat y =
+        placement == Placement::top
+            ? rect.origin.y
+            : rect.origin.y + std::floor((rect.size.height - size.height) / 2 * 4) / 4;
+    return PlacedLayout{std::move(layout), {x, y}, lines, size};
+}
+
+// Paints the images of the attachments where the layout put their characters.
+void drawAttachments(cairo_t* cr, const NSAttributedString& text, PangoLayout* layout,
+                     CGPoint origin, const std::optional<std::array<CGFloat, 4>>& textColor) {
+    for (const auto& [index, attachment] : text.attachments()) {
+        if (!attachment.image)
+            continue;
+        const CairoSurface surface = cairoSurfaceOf(*attachment.image);
+        if (!surface)
+            continue;
+        const int byte = static_cast<int>(utf8OffsetOfUTF16Index(text.string(), index));
+        PangoRectangle position;
+        pango_layout_index_to_pos(layout, byte, &position);
+        int line = 0, x = 0;
+        pango_layout_index_to_line_x(layout, byte, FALSE, &line, &x);
+        // The baseline of the attachment's line, from the layout's top.
+        PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+        for (int i = 0; i < line; ++i)
+            pango_layout_iter_next_line(iterator);
+        const double baseline = double(pango_layout_iter_get_baseline(iterator)) / PANGO_SCALE;
+        pango_layout_iter_free(iterator);
+        const CGRect& b = attachment.bounds;
+        const double left = origin.x + double(position.x) / PANGO_SCALE + b.origin.x;
+        const double top = origin.y + baseline - b.origin.y - b.size.height;
+        if (!(b.size.width > 0) || !(b.size.height > 0))
+            continue;
+        const bool tinted =
+            attachment.image->renderingMode() == UIImageRenderingMode::alwaysTemplate;
+        paintCairoSurface(cr, surface.get(), left, top, b.size.width, b.size.height,
+                          tinted ? textColor : std::nullopt);
+    }
+}
+
+}  // namespace
+
+void draw(_cairo* context, const NSAttributedString& text, const TextStyle& given, CGRect rect,
+          Placement placement) {
+    if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
+        return;
+    const TextStyle style = effectiveStyle(text, given);
+    std::lock_guard lock(faces().mutex());
+    const PlacedLayout placed = placeLayout(text, style, rect, placement);
+    const CGFloat x = placed.origin.x;
+    const CGFloat y = placed.origin.y;
+    const int lines = placed.lines;
+    const CGSize size = placed.size;
     cairo_t* cr = context;
     cairo_save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
@@ -397,8 +468,27 @@ void draw(_cairo* context, const NSAttributedString& text, const TextStyle& give
         cairo_set_source_rgba(cr, 0, 0, 0, 1);
     }
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout.get());
+    pango_cairo_show_layout(cr, placed.layout.get());
+    drawAttachments(cr, text, placed.layout.get(), {x, y}, rgba);
     cairo_restore(cr);
+}
+
+std::optional<std::size_t> characterIndex(const NSAttributedString& text, const TextStyle& given,
+                                          CGRect rect, CGPoint point, Placement placement) {
+    if (text.string().empty() || !(rect.size.width > 0) || !(rect.size.height > 0))
+        return std::nullopt;
+    const TextStyle style = effectiveStyle(text, given);
+    std::lock_guard lock(faces().mutex());
+    const PlacedLayout placed = placeLayout(text, style, rect, placement);
+    const double x = point.x - placed.origin.x;
+    const double y = point.y - placed.origin.y;
+    if (y < 0 || y > placed.size.height)
+        return std::nullopt;
+    int index = 0, trailing = 0;
+    if (!pango_layout_xy_to_index(placed.layout.get(), int(x * PANGO_SCALE), int(y * PANGO_SCALE),
+                                  &index, &trailing))
+        return std::nullopt;
+    return utf16IndexOfUTF8Offset(text.string(), static_cast<std::size_t>(index));
 }
 
 CGFloat lineHeight(const UIFont& font) {

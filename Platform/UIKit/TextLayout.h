@@ -6,6 +6,7 @@
 // draws alike on every machine of this kind. A font without a face is drawn with the system font
 // of its weight, and said so once in the log. Main thread only.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -27,13 +28,24 @@ struct TextStyle {
 
 namespace TextLayout {
 
+// Where the block of lines sits in a taller rectangle: centred (labels, buttons, fields) or at
+// its top (text views).
+enum class Placement { center, top };
+
 // The size of the text laid out in lines at most `width` wide (0: one line per paragraph, as
 // wide as it is), rounded up to whole points.
 CGSize measure(const NSAttributedString& text, const TextStyle& style, CGFloat width = 0);
 // Draws the text in the rectangle (user space of the context): lines break at its width, the
 // block is centred vertically, and lines beyond the style's count or the rectangle end in an
 // ellipsis or are cut as the line-break mode says.
-void draw(_cairo* context, const NSAttributedString& text, const TextStyle& style, CGRect rect);
+// Attachments are drawn as their images in their bounds, a template image in the text colour.
+void draw(_cairo* context, const NSAttributedString& text, const TextStyle& style, CGRect rect,
+          Placement placement = Placement::center);
+// The UTF-16 index of the character drawn under `point` by draw() with the same arguments;
+// nothing when the point lies beside every line or below the last one.
+std::optional<std::size_t> characterIndex(const NSAttributedString& text, const TextStyle& style,
+                                          CGRect rect, CGPoint point,
+                                          Placement placement = Placement::center);
 
 // The height of one line of the font.
 CGFloat lineHeight(const UIFont& font);

@@ -20,7 +20,15 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIView.h"
 
-enum class UIControlEvent { touchDown, touchUpInside, valueChanged };
+enum class UIControlEvent {
+    touchDown,
+    touchUpInside,
+    valueChanged,
+    editingDidBegin,
+    editingChanged,
+    editingDidEnd,
+    editingDidEndOnExit,
+};
 
 class UIControl : public UIView {
   public:

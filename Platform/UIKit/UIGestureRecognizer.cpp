@@ -137,6 +137,8 @@ void UIPanGestureRecognizer::touchEnded(const UITouch& touch) {
 void UILongPressGestureRecognizer::didBeginTouch(const UITouch& touch) {
     start_ = inWindow(touch);
     startTime_ = touch.timestamp();
+    if (minimumPressDuration_ <= 0)
+        beginIfHeld(touch);
 }
 
 bool UILongPressGestureRecognizer::beginIfHeld(const UITouch& touch) {
@@ -146,7 +148,7 @@ bool UILongPressGestureRecognizer::beginIfHeld(const UITouch& touch) {
         fail();
         return false;
     }
-    if (touch.timestamp() - startTime_ < minimumPressDuration)
+    if (touch.timestamp() - startTime_ < minimumPressDuration_)
         return false;
     location_ = touch.locationInView(view().get());
     if (!begin())

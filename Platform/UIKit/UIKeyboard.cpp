@@ -34,13 +34,17 @@ void moveTo(std::optional<CGRect> frame) {
     const CGRect end =
         frame.value_or(CGRect::make(screen.origin.x, bottom, screen.size.width, height));
     setFrameInScreen(frame);
-    NotificationCenter::defaultCenter()->post(willChangeFrameNotification, nullptr,
-                                              {{frameEndUserInfoKey, end},
-                                               {animationDurationUserInfoKey, animationDuration},
-                                               {animationCurveUserInfoKey, animationCurve}});
+    const UserInfo info{{frameEndUserInfoKey, end},
+                        {animationDurationUserInfoKey, animationDuration},
+                        {animationCurveUserInfoKey, animationCurve}};
+    const auto center = NotificationCenter::defaultCenter();
+    const bool showing = frame.has_value();
+    center->post(showing ? willShowNotification : willHideNotification, nullptr, info);
+    center->post(willChangeFrameNotification, nullptr, info);
     // The keyboard layout guides follow the frame.
     for (const auto& window : UIApplication::shared()->windows())
         window->setNeedsLayout();
+    center->post(showing ? didShowNotification : didHideNotification, nullptr, info);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 namespace UIKeyboard {
 
 inline constexpr const char* willChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
+// Around the frame change, as the keyboard comes up or goes down; same user information.
+inline constexpr const char* willShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* didShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* willHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* didHideNotification = "UIKeyboardDidHideNotification";
 inline constexpr const char* frameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
 inline constexpr const char* animationDurationUserInfoKey =
     "UIKeyboardAnimationDurationUserInfoKey";
@@ -26,7 +31,8 @@ inline constexpr CGFloat height = 336;
 inline constexpr double animationDuration = 0.25;
 inline constexpr std::uint64_t animationCurve = 7;
 // Brings the keyboard up along the main screen's bottom (or takes it down below it) when it is
-// not there yet, and posts the frame-change notification as the system does. Main thread only.
+// not there yet, and posts will-show (will-hide), the frame change and did-show (did-hide) as
+// the system does. Main thread only.
 void show();
 void hide();
 

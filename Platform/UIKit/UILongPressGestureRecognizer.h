@@ -21,7 +21,10 @@ class UILongPressGestureRecognizer : public UIGestureRecognizer {
         return true;
     }
 
-    static constexpr double minimumPressDuration = 0.5;
+    static constexpr double defaultMinimumPressDuration = 0.5;
+    // How long the finger rests before the press begins; 0 begins it as the finger lands.
+    double minimumPressDuration() const { return minimumPressDuration_; }
+    void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
 
     void touchMoved(const UITouch& touch) override;
     void touchEnded(const UITouch& touch) override;
@@ -36,4 +39,5 @@ class UILongPressGestureRecognizer : public UIGestureRecognizer {
     CGPoint location_{};
     CGPoint start_{};
     double startTime_ = 0;
+    double minimumPressDuration_ = defaultMinimumPressDuration;
 };

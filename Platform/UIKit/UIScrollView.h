@@ -49,6 +49,12 @@ class UIScrollView : public UIView {
     }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    // Room around the content the scroll view keeps (for the keyboard, say). A first responder
+    // inside the scroll view is scrolled back into the part the new inset leaves visible.
+    UIEdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(UIEdgeInsets insets);
+    UIEdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+    void setScrollIndicatorInsets(UIEdgeInsets insets) { scrollIndicatorInsets_ = insets; }
     CGPoint contentOffset() const { return contentOffset_; }
     void setContentOffset(CGPoint offset) {
         contentOffset_ = offset;
@@ -64,6 +70,9 @@ class UIScrollView : public UIView {
         bool animated = false;
     };
     const std::vector<ScrollRequest>& scrollRequests() const { return scrollRequests_; }
+    // As the platform does for text input: the nearest scroll view around `view` scrolls to show
+    // it; nothing when no scroll view holds it.
+    static void scrollToVisibleInEnclosingScrollView(UIView& view);
     // The content inset as the system adjusted it (safe area and bars included); tests set it.
     UIEdgeInsets adjustedContentInset() const { return adjustedContentInset_; }
     void setAdjustedContentInset(UIEdgeInsets insets) { adjustedContentInset_ = insets; }
@@ -84,6 +93,8 @@ class UIScrollView : public UIView {
     bool alwaysBounceVertical_ = false;
     CGSize contentSize_;
     CGPoint contentOffset_{};
+    UIEdgeInsets contentInset_;
+    UIEdgeInsets scrollIndicatorInsets_;
     UIEdgeInsets adjustedContentInset_;
     ObserverList<int> contentSizeObservers_;
     bool scrollEnabled_ = true;

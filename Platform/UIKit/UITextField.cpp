@@ -1,10 +1,31 @@
 #include "Platform/UIKit/UITextField.h"
 
+#include <algorithm>
+
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/TextLayout.h"
 #include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
+
+void UITextField::setText(std::string text) {
+    text_ = std::move(text);
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
+}
+
+void UITextField::setPlaceholder(std::string placeholder) {
+    placeholder_ = std::move(placeholder);
+    attributedPlaceholder_.reset();
+    invalidateIntrinsicContentSize();
+}
+
+void UITextField::setAttributedPlaceholder(std::optional<NSAttributedString> placeholder) {
+    placeholder_ = placeholder ? placeholder->string() : std::string();
+    attributedPlaceholder_ = std::move(placeholder);
+    invalidateIntrinsicContentSize();
+}
 
 std::string UITextField::displayedText() const {
     if (text_.empty())
@@ -25,9 +46,124 @@ CGSize UITextField::intrinsicContentSize() {
     return {shown.empty() ? 0 : size.width, size.height};
 }
 
+void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    if (leftView_)
+        leftView_->removeFromSuperview();
+    leftView_ = std::move(view);
+    placeSideViews();
+}
+
+void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
+    leftViewMode_ = mode;
+    placeSideViews();
+}
+
+void UITextField::setRightView(std::shared_ptr<UIView> view) {
+    if (rightView_)
+        rightView_->removeFromSuperview();
+    rightView_ = std::move(view);
+    placeSideViews();
+}
+
+void UITextField::setRightViewMode(UITextFieldViewMode mode) {
+    rightViewMode_ = mode;
+    placeSideViews();
+}
+
+bool UITextField::showsView(UITextFieldViewMode mode) {
+    switch (mode) {
+        case UITextFieldViewMode::never:
+            return false;
+        case UITextFieldViewMode::always:
+            return true;
+        case UITextFieldViewMode::whileEditing:
+            return isFirstResponder();
+        case UITextFieldViewMode::unlessEditing:
+            return !isFirstResponder();
+    }
+    return false;
+}
+
+namespace {
+
+// A side view's size: its frame's, else what its constraints or its content ask for.
+CGSize sideViewSize(UIView& view) {
+    CGSize size = view.frame().size;
+    if (size.width > 0 && size.height > 0)
+        return size;
+    if (!view.subviews().empty())
+        return view.systemLayoutSizeFitting(UIView::layoutFittingCompressedSize);
+    const CGSize intrinsic = view.intrinsicContentSize();
+    return {std::max<CGFloat>(intrinsic.width, 0), std::max<CGFloat>(intrinsic.height, 0)};
+}
+
+}  // namespace
+
+CGRect UITextField::leftViewRect(CGRect bounds) {
+    if (!leftView_ || !showsView(leftViewMode_))
+        return CGRect::make(0, 0, 0, bounds.size.height);
+    const CGSize size = sideViewSize(*leftView_);
+    return CGRect::make(0, (bounds.size.height - size.height) / 2, size.width, size.height);
+}
+
+CGRect UITextField::rightViewRect(CGRect bounds) {
+    if (!rightView_ || !showsView(rightViewMode_))
+        return CGRect::make(bounds.size.width, 0, 0, bounds.size.height);
+    const CGSize size = sideViewSize(*rightView_);
+    return CGRect::make(bounds.size.width - size.width, (bounds.size.height - size.height) / 2,
+                        size.width, size.height);
+}
+
+CGRect UITextField::textRect(CGRect bounds) {
+    const CGRect left = leftViewRect(bounds);
+    const CGRect right = rightViewRect(bounds);
+    const CGFloat start = left.origin.x + left.size.width;
+    return CGRect::make(start, 0, std::max<CGFloat>(right.origin.x - start, 0), bounds.size.height);
+}
+
+CGRect UITextField::editingRect(CGRect bounds) {
+    return textRect(bounds);
+}
+
+void UITextField::placeSideViews() {
+    for (const auto& [view, shown] :
+         {std::pair{leftView_, leftView_ && showsView(leftViewMode_)},
+          std::pair{rightView_, rightView_ && showsView(rightViewMode_)}}) {
+        if (!view)
+            continue;
+        if (shown && view->superview().get() != this)
+            addSubview(view);
+        else if (!shown && view->superview().get() == this)
+            view->removeFromSuperview();
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void UITextField::layoutSubviews() {
+    UIControl::layoutSubviews();
+    const CGRect bounds = this->bounds();
+    if (leftView_ && leftView_->superview().get() == this)
+        leftView_->setFrame(leftViewRect(bounds));
+    if (rightView_ && rightView_->superview().get() == this)
+        rightView_->setFrame(rightViewRect(bounds));
+}
+
+bool UITextField::becomeFirstResponder() {
+    if (isFirstResponder())
+        return true;
+    if (auto delegate = this->delegate(); delegate && !delegate->textFieldShouldBeginEditing(*this))
+        return false;
+    return UIControl::becomeFirstResponder();
+}
+
 void UITextField::didBecomeFirstResponder() {
     UIKeyboard::show();
-    setNeedsDisplay();
+    UIScrollView::scrollToVisibleInEnclosingScrollView(*this);
+    placeSideViews();
+    if (auto delegate = this->delegate())
+        delegate->textFieldDidBeginEditing(*this);
+    sendActions(UIControlEvent::editingDidBegin);
 }
 
 void UITextField::didResignFirstResponder() {
@@ -35,12 +171,26 @@ void UITextField::didResignFirstResponder() {
     const auto window = this->window();
     if (!window || !dynamic_cast<UIKeyInput*>(window->firstResponder().get()))
         UIKeyboard::hide();
-    setNeedsDisplay();
+    placeSideViews();
+    if (auto delegate = this->delegate())
+        delegate->textFieldDidEndEditing(*this);
+    sendActions(UIControlEvent::editingDidEnd);
 }
 
 void UITextField::touchesEnded(const UITouches& touches, const UIEvent&) {
     if (!touches.empty() && pointInside(touches.front()->locationInView(this)))
         becomeFirstResponder();
+}
+
+void UITextField::replace(NSRange range, const std::string& replacement) {
+    if (auto delegate = this->delegate();
+        delegate && !delegate->textFieldShouldChangeCharacters(*this, range, replacement))
+        return;
+    const std::size_t start = utf8OffsetOfUTF16Index(text_, range.location);
+    const std::size_t end = utf8OffsetOfUTF16Index(text_, range.location + range.length);
+    std::string changed = text_.substr(0, start) + replacement + text_.substr(end);
+    setText(std::move(changed));
+    sendActions(UIControlEvent::editingChanged);
 }
 
 void UITextField::insertText(const std::string& text) {
@@ -53,15 +203,23 @@ void UITextField::insertText(const std::string& text) {
     }
     if (kept.empty())
         return;
-    setText(text_ + kept);
+    const std::size_t length = utf16Length(text_);
+    replace({length, 0}, kept);
 }
 
 void UITextField::deleteBackward() {
     if (text_.empty())
         return;
-    std::size_t end = text_.size() - 1;
+    std::size_t start = text_.size() - 1;
     // Back over continuation bytes to the sequence's first byte.
-    while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80)
-        --end;
-    setText(text_.substr(0, end));
+    while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
+        --start;
+    const std::size_t location = utf16Length(std::string_view(text_).substr(0, start));
+    replace({location, utf16Length(text_) - location}, "");
+}
+
+void UITextField::pressReturn() {
+    if (auto delegate = this->delegate(); delegate && !delegate->textFieldShouldReturn(*this))
+        return;
+    sendActions(UIControlEvent::editingDidEndOnExit);
 }

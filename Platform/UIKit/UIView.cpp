@@ -587,6 +587,9 @@ bool UIView::isDescendant(const UIView& ancestor) const {
 }
 
 std::shared_ptr<UIWindow> UIView::window() {
+    // A view still being made (not yet shared) lies in no window.
+    if (weak_from_this().expired())
+        return nullptr;
     std::shared_ptr<UIView> root = std::static_pointer_cast<UIView>(shared_from_this());
     while (auto parent = root->superview())
         root = std::move(parent);
@@ -603,6 +606,15 @@ bool UIView::becomeFirstResponder() {
 bool UIView::resignFirstResponder() {
     auto window = this->window();
     return !window || window->firstResponder().get() != this || window->makeFirstResponder(nullptr);
+}
+
+bool UIView::endEditing(bool force) {
+    (void)force;
+    auto window = this->window();
+    auto responder = window ? window->firstResponder() : nullptr;
+    if (!responder || (responder.get() != this && !responder->isDescendant(*this)))
+        return true;
+    return responder->resignFirstResponder();
 }
 
 bool UIView::isFirstResponder() {

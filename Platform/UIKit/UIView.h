@@ -271,6 +271,9 @@ class UIView : public UIResponder {
     // Stops being the first responder; true when it is not one afterwards.
     virtual bool resignFirstResponder();
     bool isFirstResponder();
+    // Makes the first responder resign when it is this view or inside it; true when none is left
+    // there.
+    bool endEditing(bool force = false);
     // Called by the window after the view became, or stopped being, its first responder.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}

@@ -14,10 +14,14 @@
 #include "Platform/UIKit/CairoSurfaces.h"
 #include "Platform/UIKit/TextLayout.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIDatePicker.h"
+#include "Platform/UIKit/UIPickerView.h"
 #include "Platform/UIKit/UISearchBar.h"
+#include "Platform/UIKit/UISwitch.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UITextView.h"
 
 namespace {
 
@@ -136,22 +140,8 @@ void drawImage(cairo_t* cr, const UIImage& image, CGRect rect, const std::option
     }
     if (!(rect.size.width > 0) || !(rect.size.height > 0))
         return;
-    const double width = cairo_image_surface_get_width(surface.get());
-    const double height = cairo_image_surface_get_height(surface.get());
-    cairo_save(cr);
-    cairo_translate(cr, rect.origin.x, rect.origin.y);
-    cairo_scale(cr, rect.size.width / width, rect.size.height / height);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-    if (tint) {
-        setSource(cr, *tint);
-        cairo_mask(cr, pattern);
-    } else {
-        cairo_set_source(cr, pattern);
-        cairo_paint(cr);
-    }
-    cairo_pattern_destroy(pattern);
-    cairo_restore(cr);
+    paintCairoSurface(cr, surface.get(), rect.origin.x, rect.origin.y, rect.size.width,
+                      rect.size.height, tint);
 }
 
 // Where an image of the size goes in the bounds for the content mode.
@@ -393,7 +383,16 @@ void drawButton(cairo_t* cr, const UIButton& button, CGRect bounds) {
     }
 }
 
-void drawTextField(cairo_t* cr, const UITextField& field, CGRect bounds) {
+void drawTextField(cairo_t* cr, UITextField& field, CGRect bounds) {
+    const CGRect rect = field.textRect(bounds);
+    if (field.text().empty() && field.attributedPlaceholder()) {
+        TextStyle style;
+        style.font = field.font();
+        style.alignment = field.textAlignment();
+        style.color = toUIColor(placeholderGrey);
+        TextLayout::draw(cr, *field.attributedPlaceholder(), style, rect);
+        return;
+    }
     const std::string shown = field.displayedText();
     if (shown.empty())
         return;
@@ -403,7 +402,100 @@ void drawTextField(cairo_t* cr, const UITextField& field, CGRect bounds) {
     style.color =
         toUIColor(field.text().empty() ? placeholderGrey
                                        : colorOr(field.textColor(), field, "text colour", black));
-    drawText(cr, shown, style, bounds);
+    drawText(cr, shown, style, rect);
+}
+
+void drawTextView(cairo_t* cr, const UITextView& view) {
+    TextStyle style = view.textStyle();
+    if (style.color && !rgba(*style.color, view, "text colour"))
+        style.color.reset();
+    const CGRect rect = view.textRect();
+    if (const auto& selected = view.selectedRange(); selected && selected->length > 0) {
+        // The selection's lines, shaded as a block from its first to its last character.
+        (void)selected;
+        setSource(cr, systemBlue, 0.2);
+        cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        cairo_fill(cr);
+    }
+    TextLayout::draw(cr, view.displayedText(), style, rect, TextLayout::Placement::top);
+}
+
+void drawSwitch(cairo_t* cr, const UISwitch& control, CGRect bounds) {
+    const double width = std::min<double>(bounds.size.width, 51);
+    const double height = std::min<double>(bounds.size.height, 31);
+    const double y = (bounds.size.height - height) / 2;
+    const double radius = height / 2;
+    const Color track =
+        control.isOn() ? colorOr(control.onTintColor(), control, "on tint", {0.2, 0.78, 0.35, 1})
+                       : Color{0.47, 0.47, 0.5, 0.16};
+    if (control.isOn() || !control.backgroundColor()) {
+        setSource(cr, track);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, radius, y + radius, radius, std::numbers::pi / 2, 3 * std::numbers::pi / 2);
+        cairo_arc(cr, width - radius, y + radius, radius, -std::numbers::pi / 2,
+                  std::numbers::pi / 2);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    const Color thumb = colorOr(control.thumbTintColor(), control, "thumb tint", {1, 1, 1, 1});
+    const double cx = control.isOn() ? width - radius : radius;
+    setSource(cr, {0, 0, 0, 0.15});
+    cairo_arc(cr, cx, y + radius + 1, radius - 2, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    setSource(cr, thumb);
+    cairo_arc(cr, cx, y + radius, radius - 2, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+}
+
+// The selection band across a wheel and the rows above and below it.
+void drawWheelBand(cairo_t* cr, CGRect bounds) {
+    const double middle = bounds.size.height / 2;
+    setSource(cr, {0.46, 0.46, 0.5, 0.12});
+    cairo_rectangle(cr, 8, middle - UIPickerView::rowHeight / 2, bounds.size.width - 16,
+                    UIPickerView::rowHeight);
+    cairo_fill(cr);
+}
+
+void drawPickerView(cairo_t* cr, UIPickerView& picker, CGRect bounds) {
+    drawWheelBand(cr, bounds);
+    const int components = picker.numberOfComponents();
+    if (components == 0)
+        return;
+    const CGFloat width = bounds.size.width / CGFloat(components);
+    const CGFloat middle = bounds.size.height / 2;
+    const int visible = static_cast<int>(bounds.size.height / UIPickerView::rowHeight / 2) + 1;
+    for (int component = 0; component < components; ++component) {
+        const int selected = picker.selectedRow(component);
+        if (selected < 0)
+            continue;
+        for (int offset = -visible; offset <= visible; ++offset) {
+            const int row = selected + offset;
+            if (row < 0 || row >= picker.numberOfRows(component))
+                continue;
+            const auto title = picker.title(row, component);
+            if (!title)
+                continue;
+            TextStyle style;
+            style.font = UIFont::systemFont(offset == 0 ? 21 : 19);
+            style.alignment = NSTextAlignment::center;
+            style.color = UIColor::white(0, offset == 0 ? 1 : 0.35);
+            const CGFloat top =
+                middle + CGFloat(offset) * UIPickerView::rowHeight - UIPickerView::rowHeight / 2;
+            drawText(cr, *title, style,
+                     CGRect::make(width * CGFloat(component), top, width, UIPickerView::rowHeight));
+        }
+    }
+}
+
+void drawDatePicker(cairo_t* cr, const UIDatePicker& picker, CGRect bounds) {
+    drawWheelBand(cr, bounds);
+    TextStyle style;
+    style.font = UIFont::systemFont(21);
+    style.alignment = NSTextAlignment::center;
+    style.color = UIColor::blackColor();
+    drawText(cr, picker.displayedText(), style,
+             CGRect::make(0, bounds.size.height / 2 - UIPickerView::rowHeight / 2,
+                          bounds.size.width, UIPickerView::rowHeight));
 }
 
 // A bar's background colour: its appearance's, else its tint, else the platform's.
@@ -565,8 +657,16 @@ void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
         if (const auto& image = imageView->image())
             drawImage(cr, *image, contentRect(view.contentMode(), image->size(), bounds),
                       templateTint(*image, view), view);
-    } else if (const auto* field = dynamic_cast<const UITextField*>(&view)) {
+    } else if (auto* field = dynamic_cast<UITextField*>(&view)) {
         drawTextField(cr, *field, bounds);
+    } else if (const auto* textView = dynamic_cast<const UITextView*>(&view)) {
+        drawTextView(cr, *textView);
+    } else if (const auto* control = dynamic_cast<const UISwitch*>(&view)) {
+        drawSwitch(cr, *control, bounds);
+    } else if (auto* picker = dynamic_cast<UIPickerView*>(&view)) {
+        drawPickerView(cr, *picker, bounds);
+    } else if (const auto* datePicker = dynamic_cast<const UIDatePicker*>(&view)) {
+        drawDatePicker(cr, *datePicker, bounds);
     } else if (const auto* indicator = dynamic_cast<const UIActivityIndicatorView*>(&view)) {
         drawActivityIndicator(cr, *indicator, bounds);
     } else if (const auto* tabBar = dynamic_cast<const UITabBar*>(&view)) {

@@ -1,16 +1,21 @@
 #include "Platform/WebKit/WKWebView.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/MIMEType.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITouch.h"
+#include "Platform/URLLoading/URLResponse.h"
 #include "Platform/WebKit/DevTools/WebPage.h"
 #include "Platform/WebKit/WKError.h"
 
@@ -70,6 +75,96 @@ std::shared_ptr<WKNavigation> WKWebView::load(const URLRequest& request) {
     return page().load(request);
 }
 
+namespace {
+
+// Serves the files of one grant under the local-file host: the granted file, or the files below
+// a granted folder; 404 for any other path.
+class LocalFileSchemeHandler final : public WKURLSchemeHandler {
+  public:
+    LocalFileSchemeHandler(std::filesystem::path root, bool folder)
+        : root_(std::move(root)), folder_(folder) {}
+
+    void start(const std::shared_ptr<WKWebView>&,
+               const std::shared_ptr<WKURLSchemeTask>& task) override {
+        const auto& url = task->request().url();
+        if (!url)
+            return;
+        const auto path = granted(url->path());
+        std::string body;
+        if (path) {
+            std::ifstream in(*path, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (in)
+                body = bytes.str();
+            else
+                body.clear();
+        }
+        const int status = path ? 200 : 404;
+        std::string type = "text/plain";
+        if (path)
+            type = mimeTypeForExtension(
+                       path->extension().string().substr(path->extension().empty() ? 0 : 1))
+                       .value_or("application/octet-stream");
+        auto response = HTTPURLResponse::make(
+            *url, status, "HTTP/1.1",
+            HTTPURLResponse::HeaderLines{{"Content-Type", type},
+                                         {"Content-Length", std::to_string(body.size())},
+                                         {"Cache-Control", "no-store"}});
+        task->didReceiveResponse(response);
+        task->didReceiveData(Bytes(body.begin(), body.end()));
+        task->didFinish();
+    }
+    void stop(const std::shared_ptr<WKWebView>&, const std::shared_ptr<WKURLSchemeTask>&) override {
+    }
+
+  private:
+    // The file of a request path, when the grant covers it.
+    std::optional<std::filesystem::path> granted(const std::string& requestPath) const {
+        std::error_code error;
+        const auto candidate = std::filesystem::weakly_canonical(requestPath, error);
+        if (error || !std::filesystem::is_regular_file(candidate, error))
+            return std::nullopt;
+        if (!folder_)
+            return candidate == root_ ? std::optional(candidate) : std::nullopt;
+        const auto relative = candidate.lexically_relative(root_);
+        if (relative.empty() || relative.native().starts_with(".."))
+            return std::nullopt;
+        return candidate;
+    }
+
+    std::filesystem::path root_;
+    bool folder_;
+};
+
+}  // namespace
+
+std::shared_ptr<WKNavigation> WKWebView::loadFileURL(const URL& fileURL, const URL& readAccessURL) {
+    if (!fileURL.isFileURL() || !readAccessURL.isFileURL())
+        return nullptr;
+    std::error_code error;
+    const auto file = std::filesystem::weakly_canonical(fileURL.path(), error);
+    const auto access = std::filesystem::weakly_canonical(readAccessURL.path(), error);
+    if (error)
+        return nullptr;
+    const bool folder = std::filesystem::is_directory(access, error);
+    const auto relative = file.lexically_relative(access);
+    const bool covered =
+        folder ? !relative.empty() && !relative.native().starts_with("..") : file == access;
+    if (!covered)
+        return nullptr;
+    localFileHandler_ = std::make_shared<LocalFileSchemeHandler>(access, folder);
+    auto url = URL::make(std::string("https://") + localFileHost +
+                         URL::fileURL(file).percentEncodedPath());
+    if (!url)
+        return nullptr;
+    return page().load(URLRequest(*url));
+}
+
+void WKWebView::pageContentSizeDidChange(CGSize size) {
+    scrollView()->setContentSize(size);
+}
+
 std::shared_ptr<WKNavigation> WKWebView::reload() {
     return page().reload();
 }
@@ -80,7 +175,11 @@ void WKWebView::stopLoading() {
 }
 
 std::optional<URL> WKWebView::url() const {
-    return page_ ? page_->url() : std::nullopt;
+    auto url = page_ ? page_->url() : std::nullopt;
+    // A granted file shows as itself.
+    if (url && url->host() == localFileHost)
+        return URL::fileURL(url->path());
+    return url;
 }
 
 bool WKWebView::isLoading() const {

@@ -24,6 +24,7 @@
 #include "Platform/WebKit/WKNavigation.h"
 #include "Platform/WebKit/WKNavigationDelegate.h"
 #include "Platform/WebKit/WKUIDelegate.h"
+#include "Platform/WebKit/WKURLSchemeHandler.h"
 #include "Platform/WebKit/WKWebViewConfiguration.h"
 
 class WebPage;
@@ -70,6 +71,16 @@ class WKWebView : public UIView, public UIKeyInput {
     // Starts a main-frame navigation; the request's method, header fields and body reach the
     // scheme handler as given.
     virtual std::shared_ptr<WKNavigation> load(const URLRequest& request);
+    // Shows a local file. The page may read the granted file only, or, for a granted folder, the
+    // files below it; every other file is refused. Nothing, and no navigation, when either URL is
+    // no file URL or the file lies outside what is granted.
+    std::shared_ptr<WKNavigation> loadFileURL(const URL& fileURL, const URL& readAccessURL);
+    // The host under which loadFileURL serves the granted files (an origin of their own).
+    static constexpr const char* localFileHost = "local-file.invalid";
+    // For the page: the handler of that host's requests, while a file is granted.
+    const std::shared_ptr<WKURLSchemeHandler>& localFileHandler() const {
+        return localFileHandler_;
+    }
     std::shared_ptr<WKNavigation> reload();
     void stopLoading();
 
@@ -95,8 +106,11 @@ class WKWebView : public UIView, public UIKeyInput {
     const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
     void setCustomUserAgent(std::optional<std::string> userAgent);
 
-    // The view the page scrolls in: its bounces and its pull-to-refresh control. Made on first use.
+    // The view the page scrolls in: its bounces and its pull-to-refresh control; its content size
+    // follows the page's document. Made on first use.
     const std::shared_ptr<UIScrollView>& scrollView();
+    // For the page: the main document's size changed.
+    void pageContentSizeDidChange(CGSize size);
 
     bool isInspectable() const { return inspectable_; }
     void setInspectable(bool inspectable) { inspectable_ = inspectable; }
@@ -136,6 +150,7 @@ class WKWebView : public UIView, public UIKeyInput {
     bool allowsLinkPreview_ = true;
     std::shared_ptr<WebPage> page_;
     std::shared_ptr<UIScrollView> scrollView_;
+    std::shared_ptr<WKURLSchemeHandler> localFileHandler_;
     std::optional<CGSize> viewport_;
     std::size_t snapshotHash_ = 0;  // of the picture shown
 };

@@ -10,6 +10,7 @@
 #include "Orvane/Host/AuthorizationHelper.h"
 #include "Orvane/Http/FileManager.h"
 #include "Orvane/Http/HttpClientBuilder.h"
+#include "Orvane/OfflineAPI/NZTIO.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 
 namespace orvane {
@@ -31,11 +32,9 @@ std::shared_ptr<ZTClient> defaultZTClient(Injector& injector, bool offlineEnable
                                                    injector.inject<FileManager>().get());
     if (!offlineEnabled)
         return online;
-    if (!injector.nztioFactory)
-        failMissingFactory("the offline case API");
-    return std::make_shared<OfflineAurivoZTClient>(injector.inject<NZTIOClientStoreBridge>().get(),
-                                                   online->getZTImplementation(),
-                                                   injector.nztioFactory);
+    return std::make_shared<OfflineAurivoZTClient>(
+        injector.inject<NZTIOClientStoreBridge>().get(), online->getZTImplementation(),
+        injector.nztioFactory ? injector.nztioFactory : NZTIOFactory(makeNZTIO));
 }
 
 std::shared_ptr<Storage> defaultStorage(Injector& injector, bool skyramp) {

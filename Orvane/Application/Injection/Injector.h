@@ -111,7 +111,7 @@ class Injector final : public std::enable_shared_from_this<Injector> {
     using ApplicationInjector = std::function<std::shared_ptr<view::Application>()>;
     // The routing table the URL resolvers read: that of the latest bootstrap.
     using RoutingInfoSource = std::function<std::shared_ptr<const RoutingInfo>()>;
-    // Builds the offline case API tree over the online one.
+    // Builds the offline case API tree over the online one; when empty, makeNZTIO.
     using NZTIOFactory = std::function<std::shared_ptr<ZT>(std::shared_ptr<ZT> online,
                                                            std::shared_ptr<NZTIOClientStoreBridge>,
                                                            std::shared_ptr<NZTIOLogger>)>;

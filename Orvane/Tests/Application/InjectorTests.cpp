@@ -17,7 +17,9 @@
 #include "Orvane/CaseClient/Repository.h"
 #include "Orvane/Engine/ApplicationTasks.h"
 #include "Orvane/Http/HttpClientBuilder.h"
+#include "Orvane/OfflineAPI/NZTIO.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/OfflineAPI/StoreBridgeDouble.h"
 #include "TestSupport/BoundedWait.h"
 
 namespace orvane {
@@ -186,7 +188,7 @@ TEST(Injector, TheOfflineClientFallsBackToTheOnlineRoot) {
 
     Settings offline;
     offline.offlineEnabled = true;
-    offline.bridge = std::make_shared<NZTIOClientStoreBridge>();
+    offline.bridge = std::make_shared<testing::StoreBridgeDouble>();
     auto injector = makeInjector(offline);
     std::shared_ptr<ZT> fallback;
     injector->nztioFactory = [&](std::shared_ptr<ZT> online,
@@ -199,6 +201,12 @@ TEST(Injector, TheOfflineClientFallsBackToTheOnlineRoot) {
     auto client = injector->inject<ZTClient>().get();
     EXPECT_NE(dynamic_cast<OfflineAurivoZTClient*>(client.get()), nullptr);
     EXPECT_NE(fallback, nullptr);
+
+    // Without a factory of its own, the offline client's root is the store's case API tree.
+    auto byDefault = std::dynamic_pointer_cast<OfflineAurivoZTClient>(
+        makeInjector(offline)->inject<ZTClient>().get());
+    ASSERT_NE(byDefault, nullptr);
+    EXPECT_NE(dynamic_cast<const NZTIO*>(byDefault->nztio().get()), nullptr);
 
     // Without a bridge, asking for it fails at once.
     EXPECT_EQ(failureOf([&] { makeInjector()->inject<NZTIOClientStoreBridge>(); }),

@@ -8,6 +8,7 @@
 #include "Orvane/CaseAPI/TransportZT.h"
 #include "Orvane/CaseClient/OfflineZTClient.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/OfflineAPI/StoreBridgeDouble.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
 
 namespace orvane::testing {
@@ -19,8 +20,6 @@ class NoTransport final : public ApiTransport {
   public:
     Task<ApiReply> send(ApiRequest) override { throw IllegalStateException("nothing is sent"); }
 };
-
-class StoreBridge final : public NZTIOClientStoreBridge {};
 
 class OfflineZTClientTest : public ::testing::Test {
   protected:
@@ -39,7 +38,7 @@ class OfflineZTClientTest : public ::testing::Test {
     }
 
     std::shared_ptr<ZT> online = makeTransportZT(std::make_shared<NoTransport>());
-    std::shared_ptr<StoreBridge> bridge = std::make_shared<StoreBridge>();
+    std::shared_ptr<StoreBridgeDouble> bridge = std::make_shared<StoreBridgeDouble>();
     int built = 0;
     std::shared_ptr<ZT> fallbackSeen;
     std::shared_ptr<NZTIOClientStoreBridge> bridgeSeen;

@@ -92,6 +92,10 @@ TEST_F(WidgetUseCases, ACaseHeaderNumbersItsActionsAndFollowsTheCase) {
     EXPECT_EQ(textOf(header->state()->actions.back()), "Follow(id=3, followed=false, format=null)");
     ASSERT_TRUE(harness.drainUntil([&] { return paths("DELETE").size() == 1; }));
     EXPECT_EQ(paths("DELETE")[0], "/cases/Q-1/followers/operator-1");
+    // The follow ends with the server's answer; a task left waiting for it would keep its view
+    // model, and the harness with it.
+    ASSERT_TRUE(
+        harness.drainUntil([&] { return header->viewModel()->scope().activeTaskCount() == 0; }));
 }
 
 TEST_F(WidgetUseCases, AFailedFollowTurnsTheButtonBackUnlessTheServerHoldsTheNewState) {

@@ -96,7 +96,9 @@ TEST_F(FollowHostTest, TwoQuickTapsReachTheServerInTapOrder) {
     made->runAction(id);
     ASSERT_TRUE(harness.drainUntil([&] { return followRequests().size() == 2; }));
     EXPECT_EQ(followRequests(), (std::vector<std::string>{"POST", "DELETE"}));
-    harness.dispatchers->drain();
+    // Both follows end with the server's answers.
+    ASSERT_TRUE(
+        harness.drainUntil([&] { return made->viewModel()->scope().activeTaskCount() == 0; }));
     EXPECT_FALSE(button(made)->followed);
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/JSONString.h"
 #include "Platform/Foundation/MIMEType.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/SQLIdentifier.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/Foundation/UTF8.h"
 
@@ -238,6 +239,17 @@ TEST(NoDestructor, LeavesItsObjectAlive) {
         EXPECT_EQ(&flag->destroyed, &destroyed);
     }
     EXPECT_FALSE(destroyed);
+}
+
+TEST(SQLIdentifier, OnlyPlainNamesPassAndQuotesAreDoubled) {
+    for (const char* name : {"qxOrders", "_a", "PC0", "qy.Name-1$", "SQLITEx"})
+        EXPECT_TRUE(isSafeSQLIdentifier(name)) << name;
+    for (const char* name :
+         {"", "1abc", "a b", "qx;DROP", "x\"y", "LEFT JOIN x; --", "sqlite_master", "Sqlite_x"})
+        EXPECT_FALSE(isSafeSQLIdentifier(name)) << name;
+    EXPECT_FALSE(isSafeSQLIdentifier(std::string(129, 'a')));
+    EXPECT_EQ(quoteSQLIdentifier("a\"b"), "\"a\"\"b\"");
+    EXPECT_EQ(quoteSQLLiteral("it's"), "'it''s'");
 }
 
 }  // namespace

@@ -264,21 +264,35 @@ TEST_F(AutoLayout, StackViewsArrangeTheirVisibleViews) {
 
 TEST_F(AutoLayout, ScrollViewsTakeTheirContentSizeFromTheirContent) {
     auto root = screen();
-    auto scroll = UIScrollView::make();
-    scroll->setFrame(root->bounds());
-    root->addSubview(scroll);
-    auto content = placed(scroll);
-    NSLayoutConstraint::activate({
-        content->topAnchor().constraintEqualTo(scroll->topAnchor()),
-        content->bottomAnchor().constraintEqualTo(scroll->bottomAnchor()),
-        content->leadingAnchor().constraintEqualTo(scroll->leadingAnchor()),
-        content->trailingAnchor().constraintEqualTo(scroll->trailingAnchor()),
-        content->widthAnchor().constraintEqualTo(scroll->widthAnchor()),
-        content->heightAnchor().constraintEqualToConstant(2000),
-    });
+    // A scroll view over the root whose content, pinned to its edges, is `height` high.
+    const auto scrollOf = [&](CGFloat height) {
+        auto scroll = UIScrollView::make();
+        scroll->setFrame(root->bounds());
+        root->addSubview(scroll);
+        auto content = placed(scroll);
+        NSLayoutConstraint::activate({
+            content->topAnchor().constraintEqualTo(scroll->topAnchor()),
+            content->bottomAnchor().constraintEqualTo(scroll->bottomAnchor()),
+            content->leadingAnchor().constraintEqualTo(scroll->leadingAnchor()),
+            content->trailingAnchor().constraintEqualTo(scroll->trailingAnchor()),
+            content->widthAnchor().constraintEqualTo(scroll->widthAnchor()),
+            content->heightAnchor().constraintEqualToConstant(height),
+        });
+        return std::pair{scroll, content};
+    };
+    auto [scroll, content] = scrollOf(2000);
     root->layoutIfNeeded();
     EXPECT_EQ(content->frame(), CGRect::make(0, 0, 390, 2000));
     EXPECT_EQ(scroll->contentSize(), (CGSize{390, 2000}));
+
+    // A scroll view that left the tree and was released is not looked at again; another one put
+    // in its place takes its own size.
+    scroll->removeFromSuperview();
+    scroll.reset();
+    content.reset();
+    auto next = scrollOf(900).first;
+    root->layoutIfNeeded();
+    EXPECT_EQ(next->contentSize(), (CGSize{390, 900}));
 }
 
 // A view that records when it lays out.

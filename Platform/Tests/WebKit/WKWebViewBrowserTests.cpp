@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Tests/WebKit/WebKitTestSupport.h"
@@ -567,6 +569,49 @@ TEST_F(WebKitBrowserTest, TouchesAndTypedTextReachThePage) {
     webView->deleteBackward();
     webView->insertText("e");
     ASSERT_TRUE(waitForScript("document.getElementById('field').value === 'qx-e'"));
+}
+
+// A granted local file loads under its own origin; a file beside it, or a grant that does not
+// cover the file, loads nothing. The scroll view's content follows the page's size.
+TEST_F(WebKitBrowserTest, AGrantedFileLoadsAloneAndItsPageSizesTheContent) {
+    const auto folder = home().root() / "qx-pages";
+    std::filesystem::create_directories(folder / "inner");
+    const auto page = folder / "inner" / "page.html";
+    std::ofstream(page) << "<html><body style='margin:0'><div id='tall' style='height:1500px'>qx"
+                           "</div></body></html>";
+    std::ofstream(folder / "inner" / "beside.txt") << "qx-beside";
+    std::ofstream(folder / "secret.txt") << "qx-secret";
+
+    EXPECT_EQ(webView->loadFileURL(URL::fileURL(page), URL::fileURL(folder / "secret.txt")),
+              nullptr);
+    EXPECT_EQ(webView->loadFileURL(URL::fileURL(folder / "inner" / ".." / "secret.txt"),
+                                   URL::fileURL(page)),
+              nullptr);
+    EXPECT_EQ(webView->loadFileURL(*URL::make("https://app.test/page.html"), URL::fileURL(page)),
+              nullptr);
+
+    navigation->clear();
+    ASSERT_NE(webView->loadFileURL(URL::fileURL(page), URL::fileURL(page)), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
+    ASSERT_EQ(navigation->events.back(), "finish");
+    EXPECT_EQ(webView->url()->path(), std::filesystem::weakly_canonical(page).string());
+    EXPECT_EQ(evaluateText("document.getElementById('tall').textContent"), "qx");
+    const auto status = [&](const std::string& path) {
+        return settlePromise(*webView, "fetch('" + path + "').then(r => r.status)");
+    };
+    EXPECT_EQ(status("page.html"), "ok:200");
+    EXPECT_EQ(status("beside.txt"), "ok:404");
+    EXPECT_EQ(status("../secret.txt"), "ok:404");
+    EXPECT_EQ(status("%2e%2e/secret.txt"), "ok:404");
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return webView->scrollView()->contentSize().height >= 1500; }));
+
+    // A folder grant covers what lies below it, and nothing above.
+    navigation->clear();
+    ASSERT_NE(webView->loadFileURL(URL::fileURL(page), URL::fileURL(folder / "inner")), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return navigation->ended(); }));
+    EXPECT_EQ(status("beside.txt"), "ok:200");
+    EXPECT_EQ(status("../secret.txt"), "ok:404");
 }
 
 // The program's screen draws at twice the points and asks for pictures of the page all the time,

@@ -192,8 +192,20 @@ std::string ChromiumPage::effectiveUserAgent() const {
     return {};
 }
 
+std::shared_ptr<WKURLSchemeHandler> ChromiumPage::handlerFor(const std::optional<URL>& url) const {
+    if (url && url->host() == WKWebView::localFileHost) {
+        auto webView = view();
+        return webView ? webView->localFileHandler() : nullptr;
+    }
+    return url ? configuration_->urlSchemeHandler(schemeOf(url)) : nullptr;
+}
+
 json::array ChromiumPage::fetchPatterns() const {
     json::array patterns;
+    // Granted local files are served by the web view itself.
+    patterns.push_back(
+        json::object{{"urlPattern", std::string("https://") + WKWebView::localFileHost + "/*"},
+                     {"requestStage", "Request"}});
     for (const char* scheme : {"http", "https"}) {
         const std::string pattern = std::string(scheme) + "://*";
         if (configuration_->urlSchemeHandler(scheme)) {

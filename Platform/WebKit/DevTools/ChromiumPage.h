@@ -270,6 +270,9 @@ class ChromiumPage final : public WebPage,
     };
 
     std::shared_ptr<WKWebView> view() const;
+    // The handler that serves a request: the web view's own for its granted local files, else
+    // the one registered for the scheme.
+    std::shared_ptr<WKURLSchemeHandler> handlerFor(const std::optional<URL>& url) const;
     std::shared_ptr<WKNavigationDelegate> navigationDelegate() const;
     std::shared_ptr<WKUIDelegate> uiDelegate() const;
     WKFrameInfo frameInfo(const std::string& frameId, const std::string& origin = {}) const;

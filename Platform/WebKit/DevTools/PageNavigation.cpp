@@ -143,7 +143,7 @@ void ChromiumPage::completeRequest(const Session& session, const json::object& p
     }
     // A handler attaches the cookies it keeps only where the browser would send its own. (A
     // request the browser loads itself needs no marker, and its host is given none.)
-    if (configuration_->urlSchemeHandler(schemeOf(request.url()))) {
+    if (handlerFor(request.url())) {
         request.setHTTPShouldHandleCookies(
             CredentialsMarker::shared().takeFrom(request, type, connection_));
     }
@@ -261,8 +261,7 @@ void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::s
         failRequest(sessionId, requestId, "Aborted");
         return;
     }
-    const bool served =
-        static_cast<bool>(configuration_->urlSchemeHandler(schemeOf(request.url())));
+    const bool served = static_cast<bool>(handlerFor(request.url()));
     if (candidate) {
         candidate->interceptionId = requestId;
         startNavigation(std::move(*candidate));

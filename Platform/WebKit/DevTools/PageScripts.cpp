@@ -104,6 +104,27 @@ std::string makeBridgeSource() {
     };
     if (window === window.top) {
         window.close = function () { send({ op: 'close' }); };
+        // The native scroll view's content size follows the document's.
+        let reported = '';
+        const reportSize = function () {
+            const root = document.documentElement;
+            if (!root) return;
+            const width = Math.ceil(root.scrollWidth);
+            const height = Math.ceil(root.getBoundingClientRect().height);
+            const key = width + 'x' + height;
+            if (key === reported) return;
+            reported = key;
+            send({ op: 'contentSize', width: width, height: height });
+        };
+        const observeSize = function () {
+            if (typeof ResizeObserver === 'function')
+                new ResizeObserver(reportSize).observe(document.documentElement);
+            reportSize();
+        };
+        if (document.readyState === 'loading')
+            document.addEventListener('DOMContentLoaded', observeSize, { once: true });
+        else
+            observeSize();
     }
     window.addEventListener('click', function (event) {
         if (event.defaultPrevented || !(event.target instanceof Element)) return;

@@ -1,5 +1,8 @@
 // Messages from the page's bindings, windows it opens and its JavaScript panels.
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
@@ -54,6 +57,22 @@ void ChromiumPage::onControlMessage(const std::string& frameId, const PropertyLi
         auto webView = view();
         if (frameId == targetId_ && delegate && webView)
             delegate->webViewDidClose(webView);
+        return;
+    }
+    if (op == "contentSize") {
+        const auto number = [&](std::string_view key) {
+            auto value = message.find(key);
+            if (!value)
+                return 0.0;
+            if (const auto* integer = value->integerValue())
+                return double(*integer);
+            const auto* real = value->realValue();
+            return real ? *real : 0.0;
+        };
+        auto webView = view();
+        const double width = number("width"), height = number("height");
+        if (frameId == targetId_ && webView && std::isfinite(width) && std::isfinite(height))
+            webView->pageContentSizeDidChange({std::max(width, 0.0), std::max(height, 0.0)});
         return;
     }
     if (op == "open") {

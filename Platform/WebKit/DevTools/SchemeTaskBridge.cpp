@@ -69,7 +69,7 @@ void ChromiumPage::startTask(const std::string& sessionId, const json::object& p
                              URLRequest request, std::optional<NavigationState>* navigation,
                              std::shared_ptr<OutputStream> upload) {
     const std::string requestId = text(params, "requestId");
-    auto handler = configuration_->urlSchemeHandler(schemeOf(request.url()));
+    auto handler = handlerFor(request.url());
     auto webView = view();
     if (!handler) {
         continueRequest(sessionId, requestId);
@@ -143,7 +143,7 @@ bool ChromiumPage::startUpload(Session& session, const json::object& params) {
     if (size && *size <= relayedUploadThreshold)
         return false;
     URLRequest request = requestFromPause(*requestObject, std::nullopt);
-    if (!request.url() || !configuration_->urlSchemeHandler(schemeOf(request.url())))
+    if (!request.url() || !handlerFor(request.url()))
         return false;
     completeRequest(session, params, request);
     auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);

@@ -8,12 +8,15 @@
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIStackView.h"
+#include "Platform/UIKit/UITextView.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAdditionalInfoView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/RichTextValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 
 namespace {
@@ -35,9 +38,10 @@ std::vector<std::string> arranged(const FormContainerCell& cell) {
     for (const auto& view : cell.stackView()->arrangedSubviews()) {
         if (holdsLabel(*view, cell))
             names.push_back("header");
+        else if (const auto* named = dynamic_cast<const NamedCell*>(view.get()))
+            names.push_back(named->name);
         else
-            names.push_back(
-                view->accessibilityIdentifier().empty() ? "view" : view->accessibilityIdentifier());
+            names.push_back("view");
     }
     return names;
 }
@@ -70,7 +74,8 @@ class FormContainerCellTest : public ::testing::Test {
     void SetUp() override { registerClientBundle(); }
 
     FormEngine engine;
-    std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>();
+    FormScreenInDrawer form;
+    std::shared_ptr<RecordingFactory> factory = form.factory;
 };
 
 TEST_F(FormContainerCellTest, MakesAVerticalStackPinnedToTheCellAndAMultiLineTitle) {
@@ -212,17 +217,19 @@ UITapGestureRecognizer* tapOf(const UIView& row) {
                : dynamic_cast<UITapGestureRecognizer*>(row.gestureRecognizers().front().get());
 }
 
-// A view's cell whose title row has the information icon, linked to a recording screen.
+// A view's cell whose title row has the information icon, linked to a form screen.
 struct InfoRow {
     std::shared_ptr<OrvaneViewWidget> widget;  // the engine's, outliving the cell
     std::shared_ptr<FormContainerCell> cell;
-    std::shared_ptr<RecordingScreen> screen = std::make_shared<RecordingScreen>();
+    std::shared_ptr<FormViewController> screen;
     std::shared_ptr<UIImageView> imageView;  // null when the row is not as it should be
 };
 
-InfoRow makeInfoRow(FormEngine& engine, std::shared_ptr<FormCellFactory> factory,
+InfoRow makeInfoRow(FormEngine& engine, const FormScreenInDrawer& form,
                     std::optional<std::shared_ptr<Bundle>> bundle = std::nullopt) {
     InfoRow info;
+    info.screen = form.screen;
+    const std::shared_ptr<FormCellFactory> factory = form.factory;
     info.widget = engine.makeWidget<OrvaneViewWidget>(
         engine.containerTree(1, engine.viewState({2}, "qxTitle", true, "qxHelp"), {2}));
     info.cell = bundle ? BundledContainerCell::make(info.widget, std::move(factory), *bundle)
@@ -239,13 +246,13 @@ void expectTapShowsTheInformation(const InfoRow& info) {
     auto* tap = tapOf(*header(*info.cell));
     ASSERT_NE(tap, nullptr);
     EXPECT_TRUE(tap->tap());
-    ASSERT_EQ(info.screen->shown.size(), 1u);
-    EXPECT_EQ(info.screen->shown[0].first, "qxHelp");
-    EXPECT_EQ(info.screen->shown[0].second, info.cell->additionalInfoIcon());
+    const auto& popup = info.screen->additionalInfoPopup();
+    ASSERT_NE(popup.activeView(), nullptr);
+    EXPECT_EQ(popup.richTextView()->value(), "qxHelp");
 }
 
 TEST_F(FormContainerCellTest, AdditionalInformationPutsTheTintedIconAtTheTrailingSide) {
-    const auto info = makeInfoRow(engine, factory);
+    const auto info = makeInfoRow(engine, form);
     ASSERT_NE(info.imageView, nullptr);
     const auto image = info.imageView->image();
     ASSERT_NE(image, nullptr);
@@ -264,7 +271,7 @@ TEST_F(FormContainerCellTest, AdditionalInformationPutsTheTintedIconAtTheTrailin
 
 TEST_F(FormContainerCellTest, AMissingIconImageStillGivesTheWrapperItsSizeAndTheTap) {
     TemporaryDirectory folder("qx-bundle");
-    const auto info = makeInfoRow(engine, factory, Bundle::make(folder.path()));
+    const auto info = makeInfoRow(engine, form, Bundle::make(folder.path()));
     ASSERT_NE(info.imageView, nullptr);
     EXPECT_EQ(info.imageView->image(), nullptr);
     expectTapShowsTheInformation(info);
@@ -275,16 +282,16 @@ TEST_F(FormContainerCellTest, TheTapShowsNothingWithoutScreenOrInformation) {
         engine.containerTree(1, engine.viewState({}, "qxTitle", true, "qxHelp"), {}));
     auto cell = FormContainerCell::make(widget, factory);
     engine.drain();
-    auto screen = std::make_shared<RecordingScreen>();
-    cell->setFormViewController(screen);
+    cell->setFormViewController(form.screen);
     // The information went away after the row was built: the popup has nothing to show.
     engine.publish(widget, engine.viewState({}, "qxTitle", true));
     cell->handleTap();
-    EXPECT_TRUE(screen->shown.empty());
+    EXPECT_EQ(form.screen->additionalInfoPopup().activeView(), nullptr);
 
     engine.publish(widget, engine.viewState({}, "qxTitle", true, "qxHelp"));
-    screen.reset();
+    cell->setFormViewController({});
     cell->handleTap();  // the screen is gone
+    EXPECT_EQ(form.screen->additionalInfoPopup().activeView(), nullptr);
 }
 
 struct RenderCase {
@@ -430,6 +437,10 @@ std::vector<std::string> labelTexts(const UIView& view) {
     std::vector<std::string> texts;
     if (const auto* label = dynamic_cast<const UILabel*>(&view); label && label->text())
         texts.push_back(*label->text());
+    if (const auto* text = dynamic_cast<const UITextView*>(&view); text && !text->text().empty())
+        texts.push_back(text->text());
+    if (const auto* rich = dynamic_cast<const RichTextValueView*>(&view))
+        texts.push_back(rich->richTextView()->value());
     for (const auto& child : view.subviews()) {
         const auto inner = labelTexts(*child);
         texts.insert(texts.end(), inner.begin(), inner.end());

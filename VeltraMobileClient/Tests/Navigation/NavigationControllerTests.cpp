@@ -101,6 +101,8 @@ class NavigationBarsTest : public NavigationControllerTest {
         page->view()->addSubview(page->webView());
         navigation->pushViewController(page, false);
     }
+    // The status bar is the process's: later tests find it as it was.
+    void TearDown() override { UIApplication::shared()->setStatusBarFrame(statusBarBefore); }
     virtual bool hides() const { return true; }
 
     // The window is the main screen (844 points): 844 - (44 + 44) - 49 = 707 are left.
@@ -125,6 +127,7 @@ class NavigationBarsTest : public NavigationControllerTest {
     std::shared_ptr<UITabBarController> tabs = UITabBarController::make();
     std::shared_ptr<NavigationController> navigation;
     std::shared_ptr<VKTWebViewComponent> page = VKTWebViewComponent::make("page");
+    const CGRect statusBarBefore = UIApplication::shared()->statusBarFrame();
 };
 
 TEST_F(NavigationBarsTest, OnlyAPageTallerThanTheSpaceGetsThePanAndTheBarsFollowTheDrag) {

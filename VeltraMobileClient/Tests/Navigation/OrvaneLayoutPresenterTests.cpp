@@ -11,6 +11,7 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationViewPresenter.h"

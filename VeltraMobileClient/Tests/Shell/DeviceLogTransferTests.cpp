@@ -77,6 +77,32 @@ TEST(DeviceLogTransfer, TheQueryDecodesStrictly) {
     EXPECT_FALSE(DiagnosticsTransferQuery::decode("[]"));
 }
 
+TEST(DeviceLogTransfer, TheRangeRunsFromStartToEndAndAnInvertedOneIsEmpty) {
+    using Date = Clock::Date;
+    const auto at = [](double seconds) { return DiagnosticDateFromSeconds(seconds); };
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> start, end;
+        Date lower, upper;
+    };
+    const Case cases[] = {
+        {"no timestamps: all time", std::nullopt, std::nullopt, Date::min(), Date::max()},
+        {"only a start", 5000, std::nullopt, at(5), Date::max()},
+        {"only an end", std::nullopt, 2500, Date::min(), at(2.5)},
+        {"both", 1000, 2000, at(1), at(2)},
+        {"inverted: empty at the start", 5000, 1000, at(5), at(5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiagnosticsTransferQuery query;
+        query.startTimestamp = c.start;
+        query.endTimestamp = c.end;
+        const auto range = query.dateRange();
+        EXPECT_EQ(range.lowerBound, c.lower);
+        EXPECT_EQ(range.upperBound, c.upper);
+    }
+}
+
 class DeviceLogTransferIntegration : public VeltraTest {
   protected:
     DeviceLogTransferIntegration() {
@@ -146,12 +172,16 @@ TEST_F(DeviceLogTransferIntegration, TheAskedLevelIsUploadedWithoutSecrets) {
 TEST_F(DeviceLogTransferIntegration, FailuresEndTheExchange) {
     module->setCheckAnswer("{}", 500);
     EXPECT_NE(transfer("qxOperator"), nullptr);
+    // A window that ends before it starts holds no line: the upload goes out without any.
+    diagnostics->write(VKTDiagnosticLevel::error, "qxTag", "qxFailure", false);
     module->setCheckAnswer(R"({"logLevel": "info", "startTimestamp": 5000, "endTimestamp": 1000})");
-    EXPECT_NE(transfer("qxOperator"), nullptr);
+    EXPECT_EQ(transfer("qxOperator"), nullptr);
+    ASSERT_EQ(module->uploads().size(), 1u);
+    EXPECT_EQ(module->uploads().front().find("qxFailure"), std::string::npos);
     module->setCheckAnswer(R"({"logLevel": "info"})");
     module->setUploadStatus(503);
     EXPECT_NE(transfer("qxOperator"), nullptr);
-    EXPECT_EQ(module->uploads().size(), 1u);
+    EXPECT_EQ(module->uploads().size(), 2u);
 
     veltra->setServerURL(std::nullopt);
     const auto error = transfer("qxOperator");

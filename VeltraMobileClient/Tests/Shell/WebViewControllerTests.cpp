@@ -161,6 +161,8 @@ TEST_F(WebViewControllerTest, NavigationDecisions) {
         {"engine declines", url("https://qx.example/prweb/case/2"), true, declining,
          WKNavigationActionPolicy::allow},
     };
+    // The process's record of opened addresses may hold earlier tests' already.
+    const auto openedBefore = UIApplication::shared()->openedURLs().size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         controller->setDelegate(c.withDelegate ? std::weak_ptr<WebViewControllerDelegate>(owner)
@@ -172,7 +174,7 @@ TEST_F(WebViewControllerTest, NavigationDecisions) {
     // The first decision started the spinner.
     EXPECT_TRUE(controller->activityIndicator()->isAnimating());
     // The external link is opened outside the app.
-    pumpMainQueueUntil([&] { return !UIApplication::shared()->openedURLs().empty(); });
+    pumpMainQueueUntil([&] { return UIApplication::shared()->openedURLs().size() > openedBefore; });
     EXPECT_EQ(UIApplication::shared()->openedURLs().back().absoluteString(),
               "https://elsewhere.example/page");
 }

@@ -9,14 +9,16 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
-#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextInputs.h"
-#include "VeltraMobileClient/VeltraMobileClient/Form/FormValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextField.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
@@ -175,12 +177,18 @@ TEST_F(ScreenAppearanceTest, FormTabsInputsAndInstructionsTakeTheFormSections) {
 
     auto screen = FormViewController::make();
     show(screen);
-    auto cell = FormTabbedContainerCell::make();
-    auto field = FormTextField::make();
+    form_test::FormEngine engine;
+    form_test::FormScreenInDrawer tabbedForm;
+    auto cell = FormTabbedContainerCell::make(
+        engine.makeWidget<orvane::view::ViewWidget>(engine.tabbedTree({"One", "Two"})),
+        tabbedForm.factory);
+    auto field =
+        FormTextField::make(engine.makeWidget<orvane::view::FieldWidget>(engine.fieldTree(9)));
     auto area = FormTextArea::make();
-    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{cell, field, area})
+    // The instructions join the screen with the form's first rendering.
+    for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
+             cell, field, area, screen->instructionsView()})
         screen->view()->addSubview(view);
-    cell->setTabTitles({"One", "Two"});
     ASSERT_EQ(cell->tabs().size(), 2u);
     EXPECT_EQ(cell->tabs()[0]->titleLabel()->textColor(), form.tabFocusedColor);
     EXPECT_EQ(cell->tabs()[1]->titleLabel()->textColor(),

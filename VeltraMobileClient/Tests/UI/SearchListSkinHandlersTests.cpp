@@ -11,8 +11,9 @@
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
-#include "VeltraMobileClient/VeltraMobileClient/Form/FormValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
@@ -255,7 +256,7 @@ TEST_F(SearchListSkinHandlersTest, ListScreensTakeTheWorkareaAndTheStrongTags) {
     auto screen = OrvaneListController::make();
     show(screen);
     auto empty = EmptyListControllerView::make();
-    auto tag = std::make_shared<TagView>();
+    auto tag = TagView::make(false);
     screen->view()->addSubview(empty);
     screen->view()->addSubview(tag);
     EXPECT_EQ(screen->tableView()->backgroundColor(), std::nullopt);
@@ -329,6 +330,8 @@ TEST_F(SearchListSkinHandlersTest, RootViewsTakeTheWorkareaAndTheFormIsWhiteWith
 
     auto form = FormViewController::make();
     show(form);
+    // The instructions join the screen with the form's first rendering.
+    form->view()->addSubview(form->instructionsView());
     EXPECT_EQ(form->view()->kind(), "OrvaneViewController.RootView");
     EXPECT_EQ(form->view()->backgroundColor(), UIColor::whiteColor());
     EXPECT_EQ(form->instructionsView()->textColor(), UIColor::blackColor().withAlphaComponent(0.7));

@@ -2,6 +2,7 @@
 
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIStackView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 namespace {
@@ -55,18 +56,12 @@ std::shared_ptr<UIView> FormAddressCell::makeHeaderView(
 }
 
 std::shared_ptr<UIView> FormAddressCell::makeSingleLineView(const OrvaneAddressState& state) const {
-    // The field's name over its value, as the read-only field rows show them.
-    auto name = UILabel::make();
-    name->setText(state.label);
-    auto value = UILabel::make();
-    value->setNumberOfLines(0);
-    value->setText(state.commaSeparatedValue);
-    auto line = UIStackView::make();
-    line->setAxis(UILayoutConstraintAxis::vertical);
-    line->addArrangedSubview(name);
-    line->addArrangedSubview(value);
+    // The field's name beside its value, as the read-only field rows show them.
+    auto list = FieldValueListView::make();
+    list->add({FieldValueListItemModel{FieldViewField{
+        state.label, TextValueViewConfig{state.commaSeparatedValue, std::nullopt, std::nullopt}}}});
     auto container = UIView::make();
-    ::addSubview(*container, line, {}, {},
+    ::addSubview(*container, list, {}, {},
                  {Constraint::equal(NSLayoutAttribute::leading, singleLineInset),
                   Constraint::equal(NSLayoutAttribute::bottom, -singleLineInset),
                   Constraint::equal(NSLayoutAttribute::trailing, -singleLineInset),

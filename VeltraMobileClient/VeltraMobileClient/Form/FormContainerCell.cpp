@@ -4,7 +4,10 @@
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIStackView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAdditionalInfoView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -46,6 +49,7 @@ FormContainerCell::~FormContainerCell() {
 }
 
 void FormContainerCell::start() {
+    setDisposable(bindVisibility(*widget(), std::static_pointer_cast<UIView>(shared_from_this())));
     label_->setText(title());
     ::addSubview(*this, stackView_, {}, {}, Constraint::allEdges());
     std::weak_ptr<FormContainerCell> weak =
@@ -109,7 +113,7 @@ std::vector<std::shared_ptr<UIView>> FormContainerCell::arrangedViews() {
     std::vector<std::shared_ptr<UIView>> views;
     views.push_back(nullptr);  // the header's place
     for (const auto& id : state->children)
-        views.push_back(factory_->makeCell(container->child(id)));
+        views.push_back(factory_->createCell(container->child(id)));
     if (auto header = makeHeaderView(state)) {
         views.front() = std::move(header);
     } else {
@@ -189,7 +193,7 @@ void FormContainerCell::handleTap() {
     if (!labeled || !labeled->additionalInformation || !additionalInfoIcon_)
         return;
     if (auto screen = formViewController())
-        screen->showAdditionalInfo(*labeled->additionalInformation, additionalInfoIcon_);
+        screen->additionalInfoPopup().show(*labeled->additionalInformation, additionalInfoIcon_);
 }
 
 std::shared_ptr<Bundle> FormContainerCell::resourceBundle() const {

@@ -1,6 +1,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
 
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIStackView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/GroupHeaderView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/RichTextValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 namespace {
@@ -10,9 +13,7 @@ constexpr CGFloat headerTopMargin = 8;
 constexpr CGFloat instructionsInset = 8;
 
 std::shared_ptr<UIView> makeInstructionsView(const std::string& instructions) {
-    auto text = UILabel::make();
-    text->setNumberOfLines(0);
-    text->setText(instructions);
+    auto text = RichTextValueView::make({instructions, false, std::nullopt});
     auto container = UIView::make();
     addSubview(*container, text, {}, {},
                {Constraint::equal(NSLayoutAttribute::leading, instructionsInset),
@@ -51,17 +52,41 @@ std::vector<std::shared_ptr<UIView>> FormGroupCell::arrangedViews() {
 }
 
 std::shared_ptr<UIView> FormGroupCell::makeHeaderView(
-    const std::shared_ptr<const OrvaneContainerWidgetState>& state) {
-    (void)state;
+    const std::shared_ptr<const OrvaneContainerWidgetState>&) {
     const auto group = groupState();
-    if (!group || !group->showHeading)
+    if (!group || !group->showHeading) {
+        headerView_.reset();
         return nullptr;
-    auto header = UIView::make();
-    ::addSubview(*header, label(), {}, {},
-                 {Constraint::equal(NSLayoutAttribute::leading, headerHorizontalMargin),
-                  Constraint::equal(NSLayoutAttribute::trailing, -headerHorizontalMargin),
-                  Constraint::equal(NSLayoutAttribute::top, headerTopMargin),
-                  Constraint::equal(NSLayoutAttribute::bottom)});
-    headerView_ = header;
-    return header;
+    }
+    std::optional<GroupHeaderView::CollapsibleConfig> collapsible;
+    if (group->collapsible) {
+        std::weak_ptr<FormGroupCell> weak =
+            std::static_pointer_cast<FormGroupCell>(shared_from_this());
+        collapsible = GroupHeaderView::CollapsibleConfig{
+            [weak]() -> std::vector<std::shared_ptr<UIView>> {
+                auto cell = weak.lock();
+                if (!cell)
+                    return {};
+                auto views = cell->stackView()->arrangedSubviews();
+                if (!views.empty())
+                    views.erase(views.begin());
+                return views;
+            },
+            false, nullptr};
+    }
+    headerView_ = GroupHeaderView::make(label(), std::move(collapsible), headerHorizontalMargin,
+                                        headerTopMargin);
+    return headerView_;
+}
+
+void FormGroupCell::expand() {
+    if (headerView_ && headerView_->isCollapsible() && headerView_->collapsibleConfig() &&
+        headerView_->collapsibleConfig()->isCollapsed)
+        headerView_->toggleCollapsed();
+    for (auto view = superview(); view; view = view->superview()) {
+        if (auto group = std::dynamic_pointer_cast<FormGroupCell>(view)) {
+            group->expand();
+            return;
+        }
+    }
 }

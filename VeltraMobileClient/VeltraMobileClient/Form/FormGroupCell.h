@@ -1,8 +1,11 @@
 #pragma once
-// The row of a group: the group's heading, then its instructions when the heading is shown and
-// they are not empty, then the cells of its children. Main thread only.
+// The row of a group: the group's heading, collapsible when the group says so, then its
+// instructions as rich text when the heading is shown and they are not empty, then the cells of
+// its children. A field with an error opens its group and every enclosing one. Main thread only.
 
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
+
+class GroupHeaderView;
 
 class FormGroupCell final : public FormContainerCell {
   public:
@@ -11,7 +14,9 @@ class FormGroupCell final : public FormContainerCell {
     std::string kind() const override { return "FormGroupCell"; }
 
     // The header of the last rendering that had one.
-    const std::shared_ptr<UIView>& headerView() const { return headerView_; }
+    const std::shared_ptr<GroupHeaderView>& headerView() const { return headerView_; }
+    // Opens the group when collapsed, then every enclosing group.
+    void expand();
 
     // The heading, also when empty.
     std::optional<std::string> title() const override;
@@ -25,5 +30,5 @@ class FormGroupCell final : public FormContainerCell {
   private:
     std::shared_ptr<const OrvaneGroupState> groupState() const;
 
-    std::shared_ptr<UIView> headerView_;
+    std::shared_ptr<GroupHeaderView> headerView_;
 };

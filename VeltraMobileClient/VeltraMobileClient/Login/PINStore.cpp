@@ -73,7 +73,7 @@ std::vector<std::uint8_t> derive(std::string_view pin, const std::vector<std::ui
     return hash;
 }
 
-VKTKeychainQuery query() {
+VKTKeychainQuery pinQuery() {
     return deviceKeychainQuery(PINStore::service, PINStore::account);
 }
 
@@ -91,7 +91,7 @@ struct Read {
 Read read() {
     std::vector<VKTKeychainItem> items;
     try {
-        items = VKTKeychain::find(query());
+        items = VKTKeychain::find(pinQuery());
     } catch (const VKTKeychainError& error) {
         if (error == VKTKeychainError::Code::itemNotFound)
             return {};
@@ -117,7 +117,7 @@ Read read() {
 bool write(const StoredPIN& stored) {
     try {
         try {
-            VKTKeychain::update(item(stored), query());
+            VKTKeychain::update(item(stored), pinQuery());
             return true;
         } catch (const VKTKeychainError& error) {
             if (error != VKTKeychainError::Code::itemNotFound)
@@ -135,7 +135,7 @@ bool write(const StoredPIN& stored) {
 
 bool update(const StoredPIN& stored) {
     try {
-        VKTKeychain::update(item(stored), query());
+        VKTKeychain::update(item(stored), pinQuery());
         return true;
     } catch (const VKTKeychainError& error) {
         VKTLogError("PINStore", [&] {
@@ -188,7 +188,7 @@ std::int64_t PINStore::failedAttempts() {
 void PINStore::clear() {
     UserDefaults::standard()->removeObject(VKASystemLockEnabledKey);
     try {
-        VKTKeychain::remove(query());
+        VKTKeychain::remove(pinQuery());
     } catch (const VKTKeychainError&) {
     }
 }

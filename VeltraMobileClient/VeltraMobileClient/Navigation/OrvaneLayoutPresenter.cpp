@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
@@ -161,7 +162,7 @@ std::shared_ptr<orvane::ApplicationShellView> OrvaneLayoutPresenter::application
 }
 
 std::shared_ptr<orvane::FormView> OrvaneLayoutPresenter::formView() {
-    auto form = std::make_shared<FormViewPresenter>();
+    auto form = FormViewPresenter::make();
     form->setLayoutPresenter(weak_from_this());
     return form;
 }

@@ -4,12 +4,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 
-FormViewPresenter::FormViewPresenter() : screen_(OrvaneViewController::make()) {}
-
-std::shared_ptr<UIViewController> FormViewPresenter::rootController() {
-    return screen_;
-}
-
 ComposedPresenter::ComposedPresenter(OrvaneViewId id)
     : OrvaneComposedView(std::move(id)), screen_(OrvaneViewController::make()) {}
 

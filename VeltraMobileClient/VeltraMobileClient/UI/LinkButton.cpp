@@ -2,6 +2,16 @@
 
 LinkButton::LinkButton(CGRect frame) : UIButton(frame) {}
 
+std::shared_ptr<LinkButton> LinkButton::makeMultiline() {
+    auto button = make();
+    if (auto label = button->titleLabel()) {
+        label->setNumberOfLines(0);
+        label->setAdjustsFontForContentSizeCategory(true);
+        label->setTextAlignment(NSTextAlignment::natural);
+    }
+    return button;
+}
+
 std::shared_ptr<UILabel> LinkButton::multilineTitleLabel() {
     auto label = titleLabel();
     if (label)

@@ -10,6 +10,8 @@ class LinkButton : public UIButton {
     static std::shared_ptr<LinkButton> make(CGRect frame = CGRectZero) {
         return std::make_shared<LinkButton>(frame);
     }
+    // Content at the leading edge, a title of any number of lines that follows the text size.
+    static std::shared_ptr<LinkButton> makeMultiline();
     std::string kind() const override { return "LinkButton"; }
 
     static constexpr const char* emptyTitle = "\u2014\u2014";

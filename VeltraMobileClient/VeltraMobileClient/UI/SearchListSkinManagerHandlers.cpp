@@ -1,7 +1,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/SearchListSkinManagerHandlers.h"
 
 #include "Platform/UIKit/UITableView.h"
-#include "VeltraMobileClient/VeltraMobileClient/Form/FormValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"

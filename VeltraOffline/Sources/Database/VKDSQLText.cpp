@@ -12,13 +12,6 @@
 namespace VKDSQLText {
 namespace {
 
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 std::string upper(std::string_view text) {
     return asciiUppercase(std::string(text));
 }
@@ -29,41 +22,11 @@ std::string upper(std::string_view text) {
         VKDClientStoreErrorCode::clientParsingFailure);
 }
 
-std::string quoted(std::string_view text, char quote) {
-    std::string result(1, quote);
-    for (char c : text) {
-        result += c;
-        if (c == quote)
-            result += quote;
-    }
-    result += quote;
-    return result;
-}
-
 }  // namespace
-
-bool isSafeIdentifier(std::string_view name) {
-    if (name.empty() || name.size() > 128)
-        return false;
-    if (!isAsciiLetter(name[0]) && name[0] != '_')
-        return false;
-    for (char c : name.substr(1)) {
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '_' && c != '.' && c != '-' && c != '$')
-            return false;
-    }
-    return upper(name.substr(0, std::min<std::size_t>(7, name.size()))) != "SQLITE_";
-}
 
 void requireIdentifier(std::string_view name, std::string_view what) {
     if (!isSafeIdentifier(name))
         refuse(what, name);
-}
-
-std::string quoteIdentifier(std::string_view name) {
-    return quoted(name, '"');
-}
-std::string quoteLiteral(std::string_view text) {
-    return quoted(text, '\'');
 }
 
 std::string indexEntry(std::string_view entry) {

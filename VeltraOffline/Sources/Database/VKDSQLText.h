@@ -6,19 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/SQLIdentifier.h"
+
 namespace VKDSQLText {
 
-// A letter or "_" first, then up to 127 letters, digits, "_", ".", "-" or "$". Names beginning
-// with "sqlite_" (any case) are the library's own and are refused too.
-bool isSafeIdentifier(std::string_view name);
+// The shared rule of Platform/Foundation/SQLIdentifier.h.
+inline bool isSafeIdentifier(std::string_view name) {
+    return isSafeSQLIdentifier(name);
+}
 
 // Throws VKDClientStoreError code 5 "Invalid <what> name: <name>" unless the name is safe.
 void requireIdentifier(std::string_view name, std::string_view what);
 
-// "name" with inner double quotes doubled.
-std::string quoteIdentifier(std::string_view name);
-// 'text' with inner single quotes doubled.
-std::string quoteLiteral(std::string_view text);
+inline std::string quoteIdentifier(std::string_view name) {
+    return quoteSQLIdentifier(name);
+}
+inline std::string quoteLiteral(std::string_view text) {
+    return quoteSQLLiteral(text);
+}
 
 // An index entry "column [COLLATE BINARY|NOCASE|RTRIM] [ASC|DESC]" as SQL with the column quoted;
 // anything else throws code 5.

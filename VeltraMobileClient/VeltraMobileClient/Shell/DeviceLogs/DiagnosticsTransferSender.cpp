@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <algorithm>
+
 #include <boost/json.hpp>
 
 #include "Platform/UIKit/UIDevice.h"
@@ -160,25 +162,24 @@ void DiagnosticsTransferSender::transferLogs(std::string operatorID,
     task->resume();
 }
 
+DiagnosticDateRange DiagnosticsTransferQuery::dateRange() const {
+    const auto start =
+        startTimestamp ? DiagnosticDateFromSeconds(*startTimestamp / 1000.0) : Clock::Date::min();
+    const auto end =
+        endTimestamp ? DiagnosticDateFromSeconds(*endTimestamp / 1000.0) : Clock::Date::max();
+    return {start, std::max(start, end)};
+}
+
 void DiagnosticsTransferSender::sendLogs(std::string operatorID, DiagnosticsTransferQuery query,
                                          std::vector<std::string> secrets, Completion completion) {
     const auto serviceURL = veltra_->serviceURL();
     if (!serviceURL)
         return completion(badURLError());
-    const auto start = query.startTimestamp
-                           ? DiagnosticDateFromSeconds(*query.startTimestamp / 1000.0)
-                           : Clock::Date::min();
-    const auto end = query.endTimestamp ? DiagnosticDateFromSeconds(*query.endTimestamp / 1000.0)
-                                        : Clock::Date::max();
-    if (start > end)
-        return completion(std::make_shared<const CocoaError>(
-            CocoaError::coderReadCorrupt,
-            std::string("The requested log window ends before it starts.")));
     const URL uploadURL = serviceURL->appendingPathComponent(uploadPath);
     const auto level = VKTDiagnosticLevelDecode(*query.logLevel);
     auto self = shared_from_this();
     diagnostics_->read(
-        {start, end}, level, VKTDiagnosticFormat::iso8601,
+        query.dateRange(), level, VKTDiagnosticFormat::iso8601,
         [self, uploadURL, operatorID = std::move(operatorID), secrets = std::move(secrets),
          completion = std::move(completion)](std::vector<std::string> lines) {
             auto request = std::make_shared<DiagnosticsTransferRequest>(

@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Foundation/URL.h"
+#include "VeltraMobileSDK/Sources/Core/DiagnosticMessage.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTMLFormRequest.h"
 
 class VKTDiagnostics;
@@ -32,6 +33,9 @@ struct DiagnosticsTransferQuery {
 
     // A JSON object; a present key of the wrong type is a decoding error.
     static Result<DiagnosticsTransferQuery> decode(std::string_view json);
+    // The half-open range from the start (the distant past when absent) to the end (the distant
+    // future when absent); empty, at the start, when the start lies after the end.
+    DiagnosticDateRange dateRange() const;
     bool operator==(const DiagnosticsTransferQuery&) const = default;
 };
 

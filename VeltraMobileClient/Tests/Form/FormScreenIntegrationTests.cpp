@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/UIKit/UIAlertController.h"
+#include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestPictures.h"
+#include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/GroupHeaderView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormErrorCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/RichTextView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/BannerView.h"
+
+namespace {
+
+using namespace form_test;
+
+const std::filesystem::path goldenFolder = "VeltraMobileClient/Tests/Form/Golden";
+const std::filesystem::path pictures = "VeltraMobileClient/Tests/Form/Pictures";
+
+// Every editor page under the view has rendered its first value, and every viewer page has
+// reported its content's height.
+bool pagesRendered(const UIView& view) {
+    if (const auto* rich = dynamic_cast<const RichTextView*>(&view)) {
+        if (!rich->isInitialValueRendered())
+            return false;
+        if (rich->mode() == RichTextView::Mode::viewer &&
+            !(rich->webView()->scrollView()->contentSize().height > 0))
+            return false;
+    }
+    for (const auto& child : view.subviews())
+        if (!pagesRendered(*child))
+            return false;
+    return true;
+}
+
+// Compares with the golden text; VELTRA_UPDATE_GOLDEN=1 rewrites it instead.
+::testing::AssertionResult matchesGoldenText(const std::string& text, const std::string& name) {
+    const auto path = TestPictures::sourceRoot() / goldenFolder / name;
+    if (const char* update = std::getenv("VELTRA_UPDATE_GOLDEN"); update && *update) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return ::testing::AssertionSuccess();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream golden;
+    golden << in.rdbuf();
+    if (golden.str() == text)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "differs from " << path << " (VELTRA_UPDATE_GOLDEN=1 "
+                                         << "writes it):\n"
+                                         << text;
+}
+
+// The texts of the labels under views named `identifier`, anywhere below `view`.
+void textsUnder(const UIView& view, const std::string& identifier, bool inside,
+                std::vector<std::string>& texts) {
+    inside = inside || view.accessibilityIdentifier() == identifier;
+    if (const auto* label = dynamic_cast<const UILabel*>(&view); inside && label && label->text())
+        texts.push_back(*label->text());
+    for (const auto& child : view.subviews())
+        textsUnder(*child, identifier, inside, texts);
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string text;
+    for (const auto& part : texts)
+        text += (text.empty() ? "" : " | ") + part;
+    return text;
+}
+
+class FormScreenIntegrationTest : public FormScreenFixture {
+  protected:
+    static constexpr const char* review =
+        "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/actions/Review";
+
+    std::shared_ptr<FormViewPresenter> presenterOf(const FormViewController& form) {
+        return std::dynamic_pointer_cast<FormViewPresenter>(form.delegate());
+    }
+    // The toasts' texts over the whole window.
+    std::string toasts() {
+        std::vector<std::string> texts;
+        textsUnder(*window, "vka_toast_view", false, texts);
+        return joined(texts);
+    }
+    // Submits the form as its header's submit action does.
+    void submit(const FormViewController& form) {
+        auto presenter = presenterOf(form);
+        ASSERT_NE(presenter, nullptr);
+        auto ready = presenter->readyState();
+        ASSERT_NE(ready, nullptr);
+        presenter->dispatch(orvane::FormTaskAdvance{ready->refreshParams(), true});
+    }
+    // Types into the text field of the cell labelled `label`.
+    void typeInto(const std::shared_ptr<FormViewController>& form, const std::string& label,
+                  const std::string& text) {
+        auto cell = cellLabelled<FormTextFieldCell>(form->rootCell(), label);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(cell->textField()->becomeFirstResponder());
+        for (char key : text) {
+            cell->textField()->insertText(std::string(1, key));
+            drainMainQueue();
+        }
+    }
+};
+
+TEST_F(FormScreenIntegrationTest, TheFixtureFormOpensInTheDrawerWithACellPerKind) {
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(DrawerViewController::shared()->header()->titleLabel()->text(),
+              "New Order (O-1001) - Review");
+    EXPECT_TRUE(matchesGoldenText(describeCells(form->rootCell()), "form_all_kinds.txt"));
+}
+
+TEST_F(FormScreenIntegrationTest, TheFormOfEveryKindAndItsValidationBannerLookAsDrawn) {
+    caseApi->setAnswer(
+        "PATCH", review,
+        {422,
+         R"({"errorClassification": "Validation fail", "localizedValue": "Fix the form",)"
+         R"( "errorDetails": [{"message": "Error_Validation_Fail",)"
+         R"( "localizedValue": "Name: Cannot be blank", "erroneousInputOutputIdentifier": "content",)"
+         R"( "erroneousInputOutputFieldInPage": ".OrdName"}]})",
+         {{"Content-Type", "application/json"}}});
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] {
+            window->layoutIfNeeded();
+            return pagesRendered(*form->rootCell());
+        },
+        std::chrono::seconds{20}));
+    drainMainQueue();
+    window->layoutIfNeeded();
+    ASSERT_GT(form->rootCell()->bounds().size.height, 844);
+    {
+        TestPictures::PictureOnFailure guard(*form->rootCell(), "form-all-kinds");
+        EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*form->rootCell()),
+                                                pictures / "form-all-kinds.png", {16, 0.003}));
+    }
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return form->errorCell()->superview() != nullptr; }));
+    drainMainQueue();
+    TestPictures::PictureOnFailure guard(*window, "form-validation-banner");
+    EXPECT_TRUE(TestPictures::matchesGolden(TestPictures::picture(*window),
+                                            pictures / "form-validation-banner.png", {16, 0.003}));
+}
+
+// The focused field is moved above what covers the form's bottom: the software keyboard for a
+// text field near the end, the picker board for the last picker.
+TEST_F(FormScreenIntegrationTest, TheFocusedFieldLiesAboveTheKeyboardAndThePickerBoard) {
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    window->layoutIfNeeded();
+    const auto inWindow = [](const UIView& view) {
+        return view.convertRect(view.bounds(), nullptr);
+    };
+    const CGRect scroll = inWindow(*form->scrollView());
+
+    auto reference = cellLabelled<FormTextFieldCell>(form->rootCell(), "Reference");
+    ASSERT_NE(reference, nullptr);
+    const auto field = reference->textField();
+    ASSERT_GT(inWindow(*field).origin.y, window->bounds().size.height - UIKeyboard::height)
+        << "the field starts where the keyboard will cover it";
+    ASSERT_TRUE(field->becomeFirstResponder());
+    drainMainQueue();
+    window->layoutIfNeeded();
+    const auto keyboard = UIKeyboard::frameInScreen();
+    ASSERT_TRUE(keyboard.has_value());
+    EXPECT_LE(inWindow(*field).origin.y + inWindow(*field).size.height, keyboard->origin.y);
+    EXPECT_GE(inWindow(*field).origin.y, scroll.origin.y);
+    field->resignFirstResponder();
+    drainMainQueue();
+
+    auto size = cellLabelled<FormPickerCell>(form->rootCell(), "Size");
+    ASSERT_NE(size, nullptr);
+    size->showPicker();
+    clock().advance(std::chrono::seconds(1));
+    drainMainQueue();
+    window->layoutIfNeeded();
+    const auto& board = form->pickerBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->state(), FormPickerBoard::State::shown);
+    const CGRect boardFrame = inWindow(*board->view());
+    const CGRect picked = inWindow(*size->textField());
+    EXPECT_LE(picked.origin.y + picked.size.height, boardFrame.origin.y);
+    EXPECT_GE(picked.origin.y, scroll.origin.y);
+}
+
+TEST_F(FormScreenIntegrationTest, TheDrawerShowsInProgressUntilTheFormComes) {
+    auto gate = caseApi->hold("POST", "/cases");
+    ASSERT_TRUE(start());
+    createCase();
+    const auto& drawer = DrawerViewController::shared();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shownForm() != nullptr; }));
+    EXPECT_EQ(drawer->header()->titleLabel()->text(), "In progress...");
+    EXPECT_EQ(shownForm()->rootCell(), nullptr);
+    gate->open();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shownForm() && shownForm()->rootCell(); }));
+    EXPECT_EQ(drawer->header()->titleLabel()->text(), "New Order (O-1001) - Review");
+}
+
+TEST_F(FormScreenIntegrationTest, AServerValidationShowsTheBannerAndOpensTheGroupsAroundTheField) {
+    caseApi->setAnswer(
+        "PATCH", review,
+        {422,
+         R"({"errorClassification": "Validation fail", "localizedValue": "Fix the form",)"
+         R"( "errorDetails": [{"message": "Error_Validation_Fail",)"
+         R"( "localizedValue": "Street: Cannot be blank",)"
+         R"( "erroneousInputOutputIdentifier": "content",)"
+         R"( "erroneousInputOutputFieldInPage": ".OrdStreet"}]})",
+         {{"Content-Type", "application/json"}}});
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    std::vector<std::shared_ptr<FormGroupCell>> groups;
+    for (const auto& cell : cellsUnder(form->rootCell()))
+        if (auto group = std::dynamic_pointer_cast<FormGroupCell>(cell))
+            groups.push_back(group);
+    ASSERT_EQ(groups.size(), 2u);
+    const auto collapsed = [](const FormGroupCell& group) {
+        const auto& config = group.headerView()->collapsibleConfig();
+        return config && config->isCollapsed;
+    };
+    for (const auto& group : groups)
+        group->headerView()->toggleCollapsed();
+    ASSERT_TRUE(collapsed(*groups[0]) && collapsed(*groups[1]));
+
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return form->errorCell()->superview() != nullptr; }));
+    drainMainQueue();
+    // The server's texts, verbatim.
+    const auto& banner = *form->errorCell()->bannerView();
+    EXPECT_EQ(banner.titleLabel->text(), "Fix the form");
+    EXPECT_EQ(banner.contentLabel->text(), "Street: Cannot be blank");
+    EXPECT_FALSE(collapsed(*groups[0]));
+    EXPECT_FALSE(collapsed(*groups[1]));
+}
+
+TEST_F(FormScreenIntegrationTest, UnsavedChangesAskBeforeTheDrawerCloses) {
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    typeInto(form, "Name", "x");
+    auto name = cellLabelled<FormTextFieldCell>(form->rootCell(), "Name");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return name->fieldState()->value == "Ada Lovelacex"; }));
+    auto presenter = presenterOf(*form);
+    ASSERT_NE(presenter, nullptr);
+    const auto& drawer = DrawerViewController::shared();
+    // The question shown over the layout, once it is.
+    const auto shownAlert = [&]() -> std::shared_ptr<UIAlertController> {
+        for (std::shared_ptr<UIViewController> shown = root; shown;
+             shown = shown->presentedViewController())
+            if (auto alert = std::dynamic_pointer_cast<UIAlertController>(shown))
+                return alert;
+        for (auto shown = layout->presentedViewController(); shown;
+             shown = shown->presentedViewController())
+            if (auto alert = std::dynamic_pointer_cast<UIAlertController>(shown))
+                return alert;
+        return nullptr;
+    };
+    const auto ask = [&] {
+        drawer->drawerHeaderDidTapClose(*drawer->header());
+        pumpMainQueueUntil([&] { return shownAlert() != nullptr; });
+        return shownAlert();
+    };
+    const auto answer = [&](const std::shared_ptr<UIAlertController>& alert, const char* title) {
+        EXPECT_TRUE(alert->tapAction(title));
+        pumpMainQueueUntil([&] { return shownAlert() == nullptr; });
+    };
+
+    auto first = ask();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->title(), "Unsaved changes");
+    answer(first, "Cancel");
+    drainMainQueue();
+    EXPECT_FALSE(presenter->hasPendingDismissDecision());
+    EXPECT_NE(drawer->state(), DrawerViewController::State::dismissed);
+    EXPECT_EQ(shownForm(), form);
+
+    // A second tap, later: the engine drops a repeated task only within a short window.
+    clock().advance(std::chrono::seconds{2});
+    auto second = ask();
+    ASSERT_NE(second, nullptr);
+    answer(second, "Discard");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shownForm() == nullptr; }));
+}
+
+TEST_F(FormScreenIntegrationTest, ACommunicationFailureToastsOverTheFormWhichStays) {
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    server.reset();  // every request is refused from now on
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !toasts().empty(); }, std::chrono::seconds{20}));
+    EXPECT_EQ(toasts(), "No available connection");
+    EXPECT_EQ(shownForm(), form);
+    EXPECT_NE(form->rootCell(), nullptr);
+    EXPECT_EQ(form->errorCell()->superview(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Orvane/Engine/Contract/ScreenModels.h"
+#include "Orvane/WidgetModel/ContainerStates.h"
+#include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/WidgetModel/SelectableStates.h"
+#include "Orvane/WidgetModel/Widget.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
+
+namespace {
+
+using namespace form_test;
+namespace view = orvane::view;
+
+class FormScreenTest : public VeltraTest {
+  protected:
+    FormScreenTest() {
+        window->setRootViewController(form.screen);
+        window->makeKeyAndVisible();
+    }
+
+    FormEngine engine;
+    FormScreenInDrawer form;
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+};
+
+TEST_F(FormScreenTest, ATabIsMarkedWhileAFieldInsideItHasAnError) {
+    auto root = engine.makeWidget<view::ViewWidget>(engine.tabbedTree({"qxOne", "qxTwo"}));
+    auto cell = FormTabbedContainerCell::make(root, form.screen->cellFactory());
+    engine.drain();
+    const auto tabs = cell->tabs();
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_TRUE(tabs[1]->errorMark()->isHidden());
+
+    // The second tab's view reports an error of a field inside it.
+    auto second = view::find(root, engine.id(4));
+    auto failing = std::make_shared<view::ViewWidgetState>(
+        static_cast<const view::ViewWidgetState&>(*second->state()));
+    failing->fieldErrors.insertOrAssign(engine.id(9), view::FieldStateError::required());
+    engine.publish(second, failing);
+    EXPECT_TRUE(cell->tabs()[0]->errorMark()->isHidden());
+    EXPECT_FALSE(cell->tabs()[1]->errorMark()->isHidden());
+
+    auto fixed = std::make_shared<view::ViewWidgetState>(*failing);
+    fixed->fieldErrors.clear();
+    engine.publish(second, fixed);
+    EXPECT_TRUE(cell->tabs()[1]->errorMark()->isHidden());
+}
+
+// Which row of the factory's tables takes a widget, by its kind and the parts of its state that
+// decide; kinds the client does not draw yet take the placeholder row.
+TEST_F(FormScreenTest, TheFactoryChoosesACellByKindAndState) {
+    using UserMode = view::UserReferenceState::RenderMode;
+    const auto user = [&](UserMode mode) {
+        return engine.spiedField<view::UserReferenceState>(
+            1, "", [mode](view::UserReferenceState& state) { state.renderMode = mode; });
+    };
+    const auto view = [&](bool editable, std::optional<std::string> templateName) {
+        auto state = std::static_pointer_cast<view::ViewWidgetState>(
+            std::const_pointer_cast<view::WidgetState>(engine.viewState({})));
+        state->editable = editable;
+        state->templateName = std::move(templateName);
+        return engine.containerTree(1, state, {});
+    };
+    struct Case {
+        const char* name;
+        std::function<WidgetTreeRef()> tree;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"a text field", [&] { return engine.spiedField<view::TextState>(1); },
+         "FormTextFieldCell"},
+        {"a decimal", [&] { return engine.spiedField<view::DecimalState>(1); },
+         "FormTextFieldCell"},
+        {"a text area", [&] { return engine.spiedField<view::TextAreaState>(1); },
+         "FormTextAreaCell"},
+        {"a date", [&] { return engine.spiedField<view::DateState>(1); }, "FormPickerCell"},
+        {"a time", [&] { return engine.spiedField<view::TimeState>(1); }, "FormPickerCell"},
+        {"a drop-down", [&] { return engine.spiedField<view::DropDownState>(1); },
+         "FormPickerCell"},
+        {"a user as a drop-down", [&] { return user(UserMode::DROPDOWN); }, "FormPickerCell"},
+        {"a user as a search box", [&] { return user(UserMode::SEARCH_BOX); },
+         "FormAutocompleteCell (search box)"},
+        {"an autocomplete", [&] { return engine.spiedField<view::AutoCompleteState>(1); },
+         "FormAutocompleteCell"},
+        {"a check box", [&] { return engine.spiedField<view::CheckboxState>(1); },
+         "FormSwitchCell"},
+        {"radio buttons", [&] { return engine.spiedField<view::RadioButtonsState>(1); },
+         "FormRadioButtonCell"},
+        {"rich text", [&] { return engine.spiedField<view::RichTextState>(1); },
+         "FormRichTextCell"},
+        {"a phone with its country code",
+         [&] {
+             return engine.spiedField<view::PhoneState>(
+                 1, "", [](view::PhoneState& state) { state.showCountryCode = true; });
+         },
+         "FormPhoneFieldCell"},
+        {"a phone without",
+         [&] {
+             return engine.spiedField<view::PhoneState>(
+                 1, "", [](view::PhoneState& state) { state.showCountryCode = false; });
+         },
+         "FormDomesticNumberCell"},
+        {"a location", [&] { return engine.spiedField<view::LocationState>(1); },
+         "FormUnknownCell (later)"},
+        {"an attachment", [&] { return engine.spiedField<view::AttachmentState>(1); },
+         "FormUnknownCell (later)"},
+        {"an editable view", [&] { return view(true, std::nullopt); }, "FormContainerCell"},
+        {"a read-only view", [&] { return view(false, std::nullopt); }, "FormValueListCell"},
+        {"a tabbed view", [&] { return view(true, "HierarchicalForm"); },
+         "FormTabbedContainerCell"},
+        {"a group", [&] { return engine.containerTree(1, engine.groupState({}, true, "qx"), {}); },
+         "FormGroupCell"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widget = engine.makeWidget<view::Widget>(c.tree());
+        engine.drain();
+        EXPECT_EQ(FormCellFactory::chosenRow(*widget), c.row);
+        auto cell = form.screen->cellFactory()->createCell(widget);
+        ASSERT_NE(cell, nullptr);
+        const std::string row = c.row;
+        EXPECT_EQ(cell->kind(), row.substr(0, row.find(' ')));
+    }
+}
+
+// A keystroke's state reaches the edited field's cell alone: one cell lays out again, inside
+// the cells' 0.35 s animation.
+TEST_F(FormScreenTest, AKeystrokeRedrawsOneCell) {
+    std::vector<std::int64_t> fields;
+    for (std::int64_t number = 2; number < 22; ++number)
+        fields.push_back(number);
+    auto root = engine.makeWidget<view::ViewWidget>(
+        engine.containerTree(1, engine.viewState(fields), fields));
+    auto cell = form.screen->cellFactory()->createCell(root);
+    form.screen->view()->addSubview(cell);
+    engine.drain();
+    drainMainQueue();
+    auto edited = std::dynamic_pointer_cast<FormTextFieldCell>(
+        std::static_pointer_cast<FormContainerCell>(cell)->stackView()->arrangedSubviews()[5]);
+    ASSERT_NE(edited, nullptr);
+    ASSERT_TRUE(edited->textField()->becomeFirstResponder());
+    drainMainQueue();
+    engine.drain();
+    UIView::clearRecordedAnimations();
+
+    edited->textField()->insertText("x");
+    drainMainQueue();
+    engine.drain();
+    drainMainQueue();
+    const auto animations = UIView::recordedAnimations();
+    ASSERT_EQ(animations.size(), 1u);
+    EXPECT_EQ(animations.front().duration, 0.35);
+}
+
+using FormScreenDeathTest = FormScreenTest;
+
+TEST_F(FormScreenDeathTest, TheFormRendersOnTheMainThreadOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const orvane::FormModelReady ready(nullptr, {});
+    EXPECT_DEATH(std::thread([&] { form.screen->render(ready); }).join(),
+                 "API called from a background thread");
+}
+
+TEST_F(FormScreenDeathTest, NoCellIsMadeForAGoneForm) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto widget = engine.makeWidget<view::Widget>(engine.fieldTree(2));
+    auto factory = FormCellFactory::make(FormViewController::make());
+    EXPECT_DEATH(factory->createCell(widget),
+                 "Tried to create cell, but formViewController already deallocated.");
+}
+
+}  // namespace

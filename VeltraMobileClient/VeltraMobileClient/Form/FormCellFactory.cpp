@@ -1,0 +1,241 @@
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
+
+#include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAutocompleteCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormErrorCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormPhoneFieldCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormRadioButtonCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormReadOnlyTextCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormRichTextCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormSemanticLinkCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextAreaCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormValueListCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+
+namespace {
+
+using orvane::view::Widget;
+using orvane::view::WidgetKind;
+using WidgetPtr = std::shared_ptr<Widget>;
+using Row = FormCellFactory::Row;
+
+constexpr const char* goneMessage =
+    "Tried to create cell, but formViewController already deallocated.";
+
+template <class W>
+std::shared_ptr<W> as(const WidgetPtr& widget) {
+    return std::static_pointer_cast<W>(widget);
+}
+
+bool isKind(const Widget& widget, std::initializer_list<WidgetKind> kinds) {
+    for (auto kind : kinds)
+        if (widget.kind() == kind)
+            return true;
+    return false;
+}
+
+const orvane::view::ViewWidgetState* viewState(const Widget& widget) {
+    return widget.kind() == WidgetKind::View
+               ? static_cast<const orvane::view::ViewWidgetState*>(widget.state().get())
+               : nullptr;
+}
+
+// A row for the widgets of `kinds` without further condition.
+template <class Make>
+Row kinds(std::string name, std::initializer_list<WidgetKind> widgetKinds, Make make) {
+    std::vector<WidgetKind> list(widgetKinds);
+    return Row{std::move(name),
+               [list](const Widget& widget) {
+                   return std::find(list.begin(), list.end(), widget.kind()) != list.end();
+               },
+               make};
+}
+
+// The kinds that later parts of the client draw; until then they show the placeholder row.
+bool laterKind(const Widget& widget) {
+    return isKind(widget, {WidgetKind::MultiRecordList, WidgetKind::SimpleTableSelect,
+                           WidgetKind::ListView, WidgetKind::Location, WidgetKind::Attachment});
+}
+
+std::shared_ptr<FormCell> unknown(FormCellFactory&, const WidgetPtr& widget) {
+    return FormUnknownCell::make(widget);
+}
+
+}  // namespace
+
+const std::vector<Row>& FormCellFactory::cellRows() {
+    static const std::vector<Row> rows = {
+        {"FormValueListCell",
+         [](const Widget& widget) {
+             const auto* state = viewState(widget);
+             return state && !state->editable;
+         },
+         [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+             return FormValueListCell::make(widget, factory.formViewController());
+         }},
+        {"FormTabbedContainerCell",
+         [](const Widget& widget) {
+             const auto* state = viewState(widget);
+             return state && state->templateName == "HierarchicalForm";
+         },
+         [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+             return FormTabbedContainerCell::make(as<orvane::view::ViewWidget>(widget),
+                                                  factory.shared_from_this());
+         }},
+        kinds("FormValueListCell (scalar list)", {WidgetKind::ScalarList},
+              [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormValueListCell::makeScalarList(
+                      as<orvane::view::ScalarListWidget>(widget), factory.formViewController());
+              }),
+        kinds("FormAddressCell", {WidgetKind::Address},
+              [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormAddressCell::make(as<orvane::view::AddressWidget>(widget),
+                                               factory.shared_from_this());
+              }),
+        kinds("FormGroupCell", {WidgetKind::Group},
+              [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormGroupCell::make(as<orvane::view::GroupWidget>(widget),
+                                             factory.shared_from_this());
+              }),
+        {"FormContainerCell",
+         [](const Widget& widget) {
+             return dynamic_cast<const orvane::view::ContainerWidget*>(&widget) != nullptr;
+         },
+         [](FormCellFactory& factory, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+             return FormContainerCell::make(as<orvane::view::ContainerWidget>(widget),
+                                            factory.shared_from_this());
+         }},
+        {"field",
+         [](const Widget& widget) {
+             return dynamic_cast<const orvane::view::FieldWidget*>(&widget) != nullptr;
+         },
+         [](FormCellFactory& factory, const WidgetPtr& widget) {
+             return factory.makeFieldCell(widget);
+         }},
+        kinds("ReadOnlyTextCell", {WidgetKind::TextContent},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return ReadOnlyTextCell::make(as<orvane::view::TextContentWidget>(widget));
+              }),
+        {"FormUnknownCell", [](const Widget&) { return true; }, unknown},
+    };
+    return rows;
+}
+
+const std::vector<Row>& FormCellFactory::fieldCellRows() {
+    using orvane::view::UserReferenceState;
+    static const std::vector<Row> rows = {
+        {"FormUnknownCell (later)", laterKind, unknown},
+        kinds("FormAutocompleteCell", {WidgetKind::AutoComplete},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormAutocompleteCell::make(as<orvane::view::SelectableWidget>(widget));
+              }),
+        {"FormAutocompleteCell (search box)",
+         [](const Widget& widget) {
+             if (widget.kind() != WidgetKind::UserReference)
+                 return false;
+             const auto& state = static_cast<const UserReferenceState&>(*widget.state());
+             return state.renderMode == UserReferenceState::RenderMode::SEARCH_BOX;
+         },
+         [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+             return FormAutocompleteCell::make(as<orvane::view::SelectableWidget>(widget));
+         }},
+        kinds("FormPickerCell",
+              {WidgetKind::DropDown, WidgetKind::Time, WidgetKind::Date, WidgetKind::DateTime,
+               WidgetKind::UserReference},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormPickerCell::make(as<orvane::view::FieldWidget>(widget));
+              }),
+        kinds("FormSwitchCell", {WidgetKind::Checkbox},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormSwitchCell::make(as<orvane::view::CheckboxWidget>(widget));
+              }),
+        kinds("FormTextAreaCell", {WidgetKind::TextArea},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormTextAreaCell::make(as<orvane::view::TextAreaWidget>(widget));
+              }),
+        kinds("FormRichTextCell", {WidgetKind::RichText},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormRichTextCell::make(as<orvane::view::RichTextWidget>(widget));
+              }),
+        kinds("FormRadioButtonCell", {WidgetKind::RadioButtons},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormRadioButtonCell::make(as<orvane::view::RadioButtonsWidget>(widget));
+              }),
+        kinds("FormSemanticLinkCell", {WidgetKind::SemanticLink},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormSemanticLinkCell::make(as<orvane::view::SemanticLinkWidget>(widget));
+              }),
+        {"FormPhoneFieldCell",
+         [](const Widget& widget) {
+             return widget.kind() == WidgetKind::Phone &&
+                    static_cast<const orvane::view::PhoneState&>(*widget.state()).showCountryCode;
+         },
+         [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+             return FormPhoneFieldCell::make(as<orvane::view::PhoneWidget>(widget));
+         }},
+        kinds("FormDomesticNumberCell", {WidgetKind::Phone},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormDomesticNumberCell::make(as<orvane::view::PhoneWidget>(widget));
+              }),
+        {"FormTextFieldCell", [](const Widget&) { return true; },
+         [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+             return FormTextFieldCell::make(as<orvane::view::FieldWidget>(widget));
+         }},
+    };
+    return rows;
+}
+
+std::string FormCellFactory::chosenRow(const orvane::view::Widget& widget) {
+    for (const auto& row : cellRows()) {
+        if (!row.matches(widget))
+            continue;
+        if (row.name != "field")
+            return row.name;
+        for (const auto& field : fieldCellRows())
+            if (field.matches(widget))
+                return field.name;
+    }
+    return {};
+}
+
+void FormCellFactory::requireScreen() const {
+    veltra::precondition(screen_.lock() != nullptr, goneMessage);
+}
+
+std::shared_ptr<FormCell> FormCellFactory::makeCell(const WidgetPtr& widget) {
+    requireScreen();
+    for (const auto& row : cellRows())
+        if (row.matches(*widget))
+            return row.make(*this, widget);
+    return FormUnknownCell::make(widget);
+}
+
+std::shared_ptr<FormCell> FormCellFactory::makeFieldCell(const WidgetPtr& widget) {
+    requireScreen();
+    for (const auto& row : fieldCellRows())
+        if (row.matches(*widget))
+            return row.make(*this, widget);
+    return FormUnknownCell::make(widget);
+}
+
+std::shared_ptr<FormCell> FormCellFactory::createCell(const WidgetPtr& widget) {
+    requireScreen();
+    auto cell = makeCell(widget);
+    // Plain containers stay unnamed; every other row, groups and addresses included, is a cell.
+    const bool plainContainer = dynamic_cast<FormContainerCell*>(cell.get()) &&
+                                !dynamic_cast<FormGroupCell*>(cell.get()) &&
+                                !dynamic_cast<FormAddressCell*>(cell.get());
+    if (!plainContainer)
+        cell->setAccessibilityIdentifier("vka_form_cell");
+    cell->prepareSubviews();
+    cell->setFormViewController(screen_);
+    return cell;
+}

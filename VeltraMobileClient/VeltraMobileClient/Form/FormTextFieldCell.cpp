@@ -1,0 +1,58 @@
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
+
+#include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+
+std::shared_ptr<FormTextFieldCell> FormTextFieldCell::make(
+    const std::shared_ptr<orvane::view::FieldWidget>& widget) {
+    return makeWidgetCell<FormTextFieldCell>(widget);
+}
+
+FormTextFieldCell::FormTextFieldCell(const std::shared_ptr<orvane::view::FieldWidget>& widget)
+    : FormFieldWidgetCell(widget), textField_(FormTextField::make(widget)) {}
+
+void FormTextFieldCell::prepareSubviews() {
+    if (!needToPrepareSubviews())
+        return;
+    FormFieldWidgetCell::prepareSubviews();
+    std::weak_ptr<FormTextFieldCell> weak =
+        std::static_pointer_cast<FormTextFieldCell>(shared_from_this());
+    textField_->willGetFocus = [weak] {
+        auto cell = weak.lock();
+        auto screen = cell ? cell->formViewController() : nullptr;
+        if (screen)
+            screen->cellDidBeginEditing(*cell);
+    };
+    textField_->addTarget(weak, "editingChanged", UIControlEvent::editingChanged,
+                          [weak](UIControl&) {
+                              if (auto cell = weak.lock())
+                                  cell->editingChanged();
+                          });
+    layOutFieldFrame(textField_, {.inputHeight = 44});
+}
+
+void FormTextFieldCell::widgetStateDidChange() {
+    FormFieldWidgetCell::widgetStateDidChange();
+    textField_->updateAppearance();
+    if (!followsStateValue())
+        return;
+    const auto state = fieldState();
+    if (!state || state->value == textField_->text())
+        return;
+    // What the user types is never overwritten by a state that arrives meanwhile.
+    if (textField_->isFirstResponder())
+        return;
+    std::string shown = state->value;
+    if (const auto& formatter = textField_->inputFormatter())
+        shown = formatter->displayTextFromModelText(state->value).value_or(state->value);
+    textField_->setText(std::move(shown));
+}
+
+void FormTextFieldCell::editingChanged() {
+    auto self = std::static_pointer_cast<FormTextFieldCell>(shared_from_this());
+    DispatchQueue::main()->async([self] {
+        self->widgetAs<orvane::view::FieldWidget>()->setValue(self->textField_->value());
+    });
+}

@@ -1,0 +1,182 @@
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormWidgetCell.h"
+
+#include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAdditionalInfoView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormGroupCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/WidgetVisibility.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+
+FormWidgetCell::FormWidgetCell(const std::shared_ptr<orvane::view::Widget>& widget)
+    : FormCell(CGRectZero), widget_(widget), label_(FormLabel::make(false)) {
+    veltra::precondition(widget != nullptr, "A widget cell shows a widget.");
+    label_->setContentHuggingPriority(UILayoutPriorityDefaultHigh,
+                                      UILayoutConstraintAxis::vertical);
+}
+
+FormWidgetCell::~FormWidgetCell() {
+    if (subscriber_)
+        subscriber_->cancel();
+}
+
+std::shared_ptr<orvane::view::Widget> FormWidgetCell::widget() const {
+    auto widget = widget_.lock();
+    veltra::precondition(widget != nullptr, "The widget was released before its cell.");
+    return widget;
+}
+
+void FormWidgetCell::followVisibility() {
+    setDisposable(bindVisibility(*widget(), std::static_pointer_cast<UIView>(shared_from_this())));
+}
+
+void FormWidgetCell::prepareSubviews() {
+    if (!needToPrepareSubviews_)
+        return;
+    needToPrepareSubviews_ = false;
+    FormCell::prepareSubviews();
+    std::weak_ptr<FormWidgetCell> weak =
+        std::static_pointer_cast<FormWidgetCell>(shared_from_this());
+    auto first = std::make_shared<bool>(true);
+    subscriber_ = widget()->onWidgetChanged([weak, first](const orvane::view::WidgetStatePtr&) {
+        auto cell = weak.lock();
+        if (*first) {
+            *first = false;
+            if (cell) {
+                cell->setNeedsLayout();
+                cell->widgetStateDidChange();
+            }
+            return;
+        }
+        if (cell)
+            UIView::animate(0.35, [&cell] {
+                cell->setNeedsLayout();
+                cell->widgetStateDidChange();
+            });
+    });
+}
+
+FormFieldWidgetCell::FormFieldWidgetCell(const std::shared_ptr<orvane::view::FieldWidget>& widget)
+    : FormWidgetCell(widget) {
+    // Empty, the helper line takes no room; the label inside it sets its height.
+    auto collapsed = helperTextView_->heightAnchor().constraintEqualToConstant(0);
+    collapsed->setPriority(UILayoutPriorityFittingSizeLevel);
+    collapsed->setActive(true);
+}
+
+std::shared_ptr<const orvane::view::FieldState> FormFieldWidgetCell::fieldState() const {
+    return orvane::view::stateAs<orvane::view::FieldState>(widget()->state());
+}
+
+bool FormFieldWidgetCell::hasError() const {
+    const auto state = fieldState();
+    return state && field_texts::hasError(*state);
+}
+
+bool FormFieldWidgetCell::showsHelperText() const {
+    const auto state = fieldState();
+    return state && (!state->helperText.empty() || hasError());
+}
+
+bool FormFieldWidgetCell::showsRequiredMark() const {
+    const auto state = fieldState();
+    return state && state->required && !hasError();
+}
+
+FormLabel::State FormFieldWidgetCell::labelState(bool withInfoAction) const {
+    const auto state = fieldState();
+    FormLabel::State label;
+    if (!state)
+        return label;
+    label.text = state->label;
+    label.disabled = state->disabled;
+    label.required = showsRequiredMark();
+    label.error = hasError();
+    if (withInfoAction)
+        label.infoAction = makeInfoAction();
+    return label;
+}
+
+void FormFieldWidgetCell::widgetStateDidChange() {
+    setNeedsLayout();
+    label()->setState(labelState(fieldLabelTakesInfoAction()));
+    if (showsHelperText())
+        showHelperText();
+    else
+        hideHelperText();
+    if (hasError()) {
+        for (auto view = superview(); view; view = view->superview()) {
+            if (auto group = std::dynamic_pointer_cast<FormGroupCell>(view)) {
+                group->expand();
+                break;
+            }
+        }
+    }
+    const auto state = fieldState();
+    setEnabled(!(state && state->disabled));
+    setReadOnly(state && state->readOnly);
+}
+
+void FormFieldWidgetCell::showHelperText() {
+    if (helperTextView_->subviews().empty()) {
+        ::addSubview(*helperTextView_, helperTextLabel_, {}, {},
+                     {Constraint::equal(NSLayoutAttribute::top, 4),
+                      Constraint::equal(NSLayoutAttribute::leading),
+                      Constraint::equal(NSLayoutAttribute::trailing),
+                      Constraint::equal(NSLayoutAttribute::bottom)});
+    }
+    const auto state = fieldState();
+    FormHelperLabel::State helper;
+    helper.text = hasError() ? field_texts::displayMessage(state->error) : state->helperText;
+    helper.disabled = state->disabled;
+    helper.error = hasError();
+    helperTextLabel_->setState(std::move(helper));
+}
+
+void FormFieldWidgetCell::hideHelperText() {
+    if (helperTextView_->subviews().empty())
+        return;
+    auto label = helperTextLabel_;
+    UIView::animate(0.35, [label] {
+        label->removeFromSuperview();
+        auto state = label->state();
+        state.text = "";
+        label->setState(std::move(state));
+    });
+}
+
+std::function<void(const std::shared_ptr<UIView>&)> FormFieldWidgetCell::makeInfoAction() const {
+    const auto state = fieldState();
+    if (!state || !state->additionalInformation)
+        return nullptr;
+    std::weak_ptr<FormViewController> screen = formViewController();
+    return [text = *state->additionalInformation, screen](const std::shared_ptr<UIView>& anchor) {
+        auto form = screen.lock();
+        if (anchor && form)
+            form->additionalInfoPopup().show(text, anchor);
+    };
+}
+
+void FormFieldWidgetCell::layOutFieldFrame(const std::shared_ptr<UIView>& input,
+                                           FrameLayout layout) {
+    const auto trailing = [](bool atMost) {
+        return atMost ? Constraint::lessThanOrEqual(NSLayoutAttribute::trailing, -16)
+                      : Constraint::equal(NSLayoutAttribute::trailing, -16);
+    };
+    ::addSubview(
+        *this, label(), {}, {},
+        {Constraint::equal(NSLayoutAttribute::top, 10),
+         Constraint::equal(NSLayoutAttribute::leading, 16), trailing(layout.labelTrailingAtMost)});
+    ::addSubview(*this, input, {}, layout.inputHeight,
+                 {Constraint::equal(NSLayoutAttribute::top,
+                                    anchorOf(*label(), NSLayoutAttribute::bottom), layout.inputGap),
+                  Constraint::equal(NSLayoutAttribute::leading, 16),
+                  Constraint::equal(NSLayoutAttribute::trailing, -16)});
+    ::addSubview(
+        *this, helperTextView(), {}, {},
+        {Constraint::equal(NSLayoutAttribute::top, anchorOf(*input, NSLayoutAttribute::bottom),
+                           layout.helperGap),
+         Constraint::equal(NSLayoutAttribute::leading, 16), trailing(layout.helperTrailingAtMost),
+         Constraint::equal(NSLayoutAttribute::bottom, -16)});
+}
