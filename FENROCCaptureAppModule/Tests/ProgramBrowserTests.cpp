@@ -80,6 +80,12 @@ CGPoint middleOf(const ScreenDriver::Answer& answer) {
             frame[1].to_number<double>() + frame[3].to_number<double>() / 2};
 }
 
+// The top of the frame in a command's answer.
+double topOf(const ScreenDriver::Answer& answer) {
+    const boost::json::value parsed = answer.json();
+    return parsed.at("frame").as_array()[1].to_number<double>();
+}
+
 // The index of the selected item of the tab bar on the screen; -1 without one.
 std::int64_t selectedTab(const ScreenDriver& screen) {
     const boost::json::value tree = screen.command({{"action", "tree"}}).json();
@@ -657,7 +663,8 @@ TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore
 }
 
 // The native layout as a person uses it through the screen's commands: the Create tab's sheet
-// creates a case, whose form of every field kind opens in the drawer; the picture shows it.
+// creates a case, whose form of every field kind opens in the drawer; the picture shows it; the
+// drawer drags closed and open again.
 TEST_F(ProgramBrowserTest, ATappedCreateActionOpensTheCasesFormInTheDrawer) {
     auto server = startServer();
     auto configuration = readFile(bundle() / "configuration.json");
@@ -702,6 +709,27 @@ TEST_F(ProgramBrowserTest, ATappedCreateActionOpensTheCasesFormInTheDrawer) {
         }
     EXPECT_GT(dark, bitmap.width * bitmap.height / 200) << "no text in the picture";
     EXPECT_GT(light, bitmap.width * bitmap.height / 4) << "no drawer in the picture";
+
+    // Dragged down by its title, the drawer collapses to its top and the form's fields leave the
+    // screen; dragged up again, it opens where it was, the fields as they were typed.
+    const std::string title = "New Order (O-1001) - Review";
+    const auto open = screen->wait({{"text", title}});
+    ASSERT_EQ(open.status, 200);
+    const auto drag = [&](double dy) {
+        return screen->command({{"action", "swipe"}, {"text", title}, {"dy", dy}}).status;
+    };
+    ASSERT_EQ(drag(600), 200) << program->output();
+    EXPECT_EQ(gone(*screen, {{"text", "Ada Lovelace King"}}), 200) << program->output();
+    const auto collapsed = screen->wait({{"text", title}});
+    ASSERT_EQ(collapsed.status, 200) << "the collapsed drawer keeps its title on the screen";
+    // The demo device's window is 844 points high; a collapsed drawer shows its top 81.
+    EXPECT_GT(topOf(collapsed), 844 - 81 - 1);
+    EXPECT_LT(topOf(collapsed), 844);
+    ASSERT_EQ(drag(-600), 200) << program->output();
+    EXPECT_EQ(screen->wait({{"text", "Ada Lovelace King"}}).status, 200) << program->output();
+    const auto reopened = screen->wait({{"text", title}});
+    ASSERT_EQ(reopened.status, 200);
+    EXPECT_DOUBLE_EQ(topOf(reopened), topOf(open));
 
     stop(*program, "Application will terminate.");
     stop(*server);

@@ -54,7 +54,7 @@ std::shared_ptr<WidgetViewModelImpl> WidgetViewModelImpl::fromTree(
 }
 
 void WidgetViewModelImpl::checkOnMain() const {
-    veltra::precondition(dispatchers()->main()->isCurrent(),
+    veltra::precondition(resolvedDispatchers()->main()->isCurrent(),
                          "A widget tree changes on the main thread only");
 }
 

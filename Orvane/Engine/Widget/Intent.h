@@ -41,12 +41,13 @@ class Intent {
     // Delegates ask an intent for many kinds in turn. A final kind is answered by its exact type,
     // one comparison instead of a failed cast's walk up every base; a kind of another simple name
     // is no match, so most misses end at the names' first letters instead of comparing the long
-    // mangled names of two type_infos.
+    // mangled names of two type_infos; a different first letter ends it without a call.
     template <class Kind>
     const Kind* as() const {
         if constexpr (std::is_final_v<Kind>) {
             const char* mine = name();
-            if (mine != Kind::kName && std::strcmp(mine, Kind::kName) != 0)
+            if (mine != Kind::kName &&
+                (mine[0] != Kind::kName[0] || std::strcmp(mine, Kind::kName) != 0))
                 return nullptr;
             return typeid(*this) == typeid(Kind) ? static_cast<const Kind*>(this) : nullptr;
         } else {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Orvane/Application/Injection/Injector.h"
+#include "Orvane/Application/Injection/LazyMember.h"
 #include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Engine/Widget/View.h"
 #include "Orvane/Runtime/Event.h"
@@ -77,7 +78,7 @@ class ViewModelImpl : public virtual ViewModel,
 
     Scope& scope() final { return scope_; }
     std::shared_ptr<Application> application() const final { return application_.get(); }
-    std::shared_ptr<DispatcherProvider> dispatchers() const final { return dispatchers_.get(); }
+    std::shared_ptr<DispatcherProvider> dispatchers() const final { return resolvedDispatchers(); }
     std::shared_ptr<Lifecycle2> lifecycle() const final { return lifecycle_.get(); }
     std::shared_ptr<UseCases> useCases() const final { return useCases_.get(); }
 
@@ -102,20 +103,19 @@ class ViewModelImpl : public virtual ViewModel,
     // Starts `block` in the view model's scope each time the application starts; the returned
     // job ends the repetition when cancelled.
     std::shared_ptr<Job> repeatWhileStarted(std::function<Task<void>()> block) {
-        std::shared_ptr<DispatcherProvider> dispatchers = dispatchers_.get();
-        return launch(repeatOnStarted(lifecycle_.get(), dispatchers, std::move(block)));
+        return launch(repeatOnStarted(lifecycle_.get(), resolvedDispatchers(), std::move(block)));
     }
 
     // Starts `task` in the scope on the main thread (inline when already there). A failure other
     // than a cancellation goes to onError; in a destroyed view model the task never runs.
     std::shared_ptr<Job> launch(Task<void> task) {
-        return scope_.launch(dispatchers_.get()->mainImmediate(), std::move(task),
+        return scope_.launch(resolvedDispatchers()->mainImmediate(), std::move(task),
                              failureHandler());
     }
     // As launch, for work nobody cancels on its own (an intent's handlers): on the main thread a
     // task that ends without suspending costs no job.
     void spawn(Task<void> task) {
-        scope_.spawn(dispatchers_.get()->mainImmediate(), std::move(task), failureHandler());
+        scope_.spawn(resolvedDispatchers()->mainImmediate(), std::move(task), failureHandler());
     }
 
     // Cancels every job of the scope, subscriptions included.
@@ -125,6 +125,11 @@ class ViewModelImpl : public virtual ViewModel,
   protected:
     // True when the state changed.
     bool setState(StatePtr state) { return states_.setValue(Held{std::move(state)}); }
+    // dispatchers() without a copy. The provider's cell is filled once and never replaced, so
+    // the first read serves for good: an intent no longer pays the cell's atomic load.
+    const std::shared_ptr<DispatcherProvider>& resolvedDispatchers() const {
+        return resolvedDispatchers_.get();
+    }
 
   private:
     Scope::ErrorHandler failureHandler() {
@@ -153,6 +158,7 @@ class ViewModelImpl : public virtual ViewModel,
     Injected<Lifecycle2> lifecycle_;
     Injected<Application> application_;
     Injected<DispatcherProvider> dispatchers_;
+    LazyMember<DispatcherProvider> resolvedDispatchers_{[this] { return dispatchers_.get(); }};
     Injected<UseCases> useCases_;
     Scope scope_;
 };

@@ -293,6 +293,11 @@ TEST_F(WebKitBrowserTest, NavigationPoliciesCanCancelRequestsAndResponses) {
     ASSERT_EQ(handler->stoppedTasks.size(), 1u);
     EXPECT_EQ(handler->stoppedTasks[0]->request().url()->path(), "/refused.html");
     EXPECT_THROW(handler->stoppedTasks[0]->didFinish(), WKURLSchemeTaskException);
+
+    // Neither cancelled navigation took the page's document away: pictures are still taken.
+    bool pictured = false;
+    webView->takeSnapshot([&](auto picture) { pictured = picture.isSuccess(); });
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return pictured; }));
 }
 
 TEST_F(WebKitBrowserTest, TasksThePageGivesUpAreStoppedAndRefuseLateAnswers) {
@@ -673,6 +678,8 @@ TEST_F(WebKitBrowserTest, LinksTappedWhilePicturesAreTakenNavigate) {
             << "after " << pictures << " pictures, at " << webView->url()->absoluteString();
         ASSERT_TRUE(waitForScript("document.readyState === 'complete'"));
     }
+    // A picture asked for as its document went is taken of the next one, not lost.
+    EXPECT_TRUE(pumpMainQueueUntil([&] { return pictures == 3; })) << pictures << " pictures";
 }
 
 }  // namespace

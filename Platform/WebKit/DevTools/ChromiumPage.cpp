@@ -147,6 +147,8 @@ void ChromiumPage::attachTarget() {
              session.isMain = true;
              session.isFrame = true;
              page.mainSessionId_ = sessionId;
+             page.documentWatch_ =
+                 watchMainDocument(*page.connection_, sessionId, page.targetId_, page.turns_);
              SessionDirectory::shared().add(sessionId, page.weak_from_this());
              page.setUpSession(session, [weak = page.weak_from_this()] {
                  auto page = weak.lock();
@@ -393,9 +395,6 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
     } else if (method == "Page.frameStartedNavigating") {
         const std::string type = text(params, "navigationType");
         const std::string frameId = text(params, "frameId");
-        // A new document only: a fragment or history entry of the page keeps its document.
-        if (frameId == targetId_ && session.isMain && type != "sameDocument")
-            setCapturable(false);
         if (type.starts_with("reload"))
             nextNavigationTypes_[frameId] = WKNavigationType::reload;
         if (type == "historyDifferentDocument") {
@@ -501,6 +500,7 @@ void ChromiumPage::close() {
     current_.reset();
     pendingPolicies_.clear();
     whenReady_.clear();
+    documentWatch_.clear();
     failEvaluations(WKErrorCode::webViewInvalidated, true);
     for (const auto& [id, _] : sessions_)
         SessionDirectory::shared().remove(id);

@@ -76,21 +76,42 @@ class PageTurns : public std::enable_shared_from_this<PageTurns> {
         std::string method;
         boost::json::object params;
         DevToolsConnection::ReplyHandler handler;
-        UniqueFunction<void()> starting;  // when its turn starts
+        UniqueFunction<void()> starting;  // when its first turn starts
+        // A capture: Chromium never answers one that is in the browser when the main frame's
+        // document goes, and takes input meanwhile as if it were still capturing. Such a command
+        // waits, while input goes on, until the main frame has a document, and is sent again on
+        // the next document when its own went first.
+        bool needsDocument = false;
     };
     void add(Command command);
+    // Whether the main frame shows a document: none before the first commit, and none between a
+    // navigation's start and its commit (or its end without one). Set from the browser's events
+    // on the connection's reader thread, in their order, so that no turn starts in between.
+    void setHasDocument(bool hasDocument);
 
   private:
+    struct Waiting;
     // Under the lock, which it releases before sending: starts the next command, if any.
     void next(std::unique_lock<std::mutex>& lock);
     void end(std::uint64_t turn);
+    void send(const std::shared_ptr<Waiting>& command, std::uint64_t turn);
 
     std::mutex mutex_;
-    std::deque<Command> waiting_;
+    std::deque<std::shared_ptr<Waiting>> waiting_;
+    std::deque<std::shared_ptr<Waiting>> withoutDocument_;  // waiting for a document
+    std::shared_ptr<Waiting> inBrowser_;                    // the command of the current turn
     bool taken_ = false;
+    bool hasDocument_ = false;
     std::uint64_t turn_ = 0;  // the number of the turn taken last
     std::shared_ptr<DispatchWorkItem> timer_;
 };
+
+// Keeps `turns` told whether the page's main frame (target `targetId`, session `sessionId`) has a
+// document, until the tokens go.
+std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
+                                                const std::string& sessionId,
+                                                const std::string& targetId,
+                                                const std::shared_ptr<PageTurns>& turns);
 
 // One request of the page served by a URL-scheme handler. Answers are queued and go to the
 // browser in order as soon as a paused request can take them: a redirect's follow-up request
@@ -287,7 +308,7 @@ class ChromiumPage final : public WebPage,
     // when the turn starts, on any thread.
     void sendInTurn(std::string method, json::object params,
                     DevToolsConnection::ReplyHandler handler = nullptr,
-                    UniqueFunction<void()> starting = nullptr);
+                    UniqueFunction<void()> starting = nullptr, bool needsDocument = false);
     void send(const std::string& sessionId, const std::string& method, json::object params = {},
               DevToolsConnection::ReplyHandler handler = nullptr);
 
@@ -385,12 +406,7 @@ class ChromiumPage final : public WebPage,
     // The capture asked for last: snapshots asked for before it starts join it, so that a screen
     // asking faster than the browser draws builds no queue.
     std::shared_ptr<SnapshotBatch> nextCapture_;
-    // A capture asked for while the main frame has no document yet, or is between a
-    // navigation's start and its commit, may never be answered (the document it waits for goes),
-    // and Chromium then takes input as if it were still capturing: captures wait for a commit.
-    bool capturable_ = false;
-    std::vector<UniqueFunction<void()>> whenCapturable_;
-    void setCapturable(bool capturable);
+    std::vector<ObservationToken> documentWatch_;
     void capture(const std::shared_ptr<SnapshotBatch>& batch);
     std::map<std::string, Session> sessions_;
     std::map<std::string, Frame> frames_;

@@ -33,10 +33,39 @@ std::weak_ptr<ChromiumPage>& frontPage() {
 
 }  // namespace
 
+struct PageTurns::Waiting {
+    explicit Waiting(Command command) : command(std::move(command)) {}
+    Command command;
+    // Taken by the first reply of the command's sendings.
+    std::mutex handlerMutex;
+};
+
 void PageTurns::add(Command command) {
     std::unique_lock lock(mutex_);
-    waiting_.push_back(std::move(command));
+    waiting_.push_back(std::make_shared<Waiting>(std::move(command)));
     if (taken_)
+        return;
+    taken_ = true;
+    next(lock);
+}
+
+void PageTurns::setHasDocument(bool hasDocument) {
+    std::unique_lock lock(mutex_);
+    if (hasDocument == hasDocument_)
+        return;
+    hasDocument_ = hasDocument;
+    if (!hasDocument) {
+        // Its answer will not come: it waits for the next document, and input goes on.
+        if (inBrowser_ && inBrowser_->command.needsDocument) {
+            withoutDocument_.push_back(std::move(inBrowser_));
+            next(lock);
+        }
+        return;
+    }
+    waiting_.insert(waiting_.begin(), std::make_move_iterator(withoutDocument_.begin()),
+                    std::make_move_iterator(withoutDocument_.end()));
+    withoutDocument_.clear();
+    if (taken_ || waiting_.empty())
         return;
     taken_ = true;
     next(lock);
@@ -45,20 +74,31 @@ void PageTurns::add(Command command) {
 void PageTurns::next(std::unique_lock<std::mutex>& lock) {
     if (timer_)
         std::exchange(timer_, nullptr)->cancel();
+    inBrowser_.reset();
+    while (!waiting_.empty() && waiting_.front()->command.needsDocument && !hasDocument_) {
+        withoutDocument_.push_back(std::move(waiting_.front()));
+        waiting_.pop_front();
+    }
     if (waiting_.empty()) {
         taken_ = false;
         return;
     }
-    Command command = std::move(waiting_.front());
+    auto command = std::move(waiting_.front());
     waiting_.pop_front();
+    inBrowser_ = command;
     const std::uint64_t turn = ++turn_;
     timer_ = DispatchQueue::global()->asyncAfter(limit, [weak = weak_from_this(), turn] {
         if (auto turns = weak.lock())
             turns->end(turn);
     });
+    auto starting = std::exchange(command->command.starting, nullptr);
     lock.unlock();
-    if (command.starting)
-        command.starting();
+    if (starting)
+        starting();
+    send(command, turn);
+}
+
+void PageTurns::send(const std::shared_ptr<Waiting>& command, std::uint64_t turn) {
     // The handler may go without being called (the connection closed): the turn ends then too.
     class TurnEnd {
       public:
@@ -76,14 +116,19 @@ void PageTurns::next(std::unique_lock<std::mutex>& lock) {
         std::uint64_t turn_;
     };
     auto ending = std::make_shared<TurnEnd>(weak_from_this(), turn);
-    devtools::sendCommand(std::move(command.connection), std::move(command.method),
-                          std::move(command.params), std::move(command.sessionId),
-                          [ending = std::move(ending), handler = std::move(command.handler)](
-                              const json::object* result, ErrorPtr error) mutable {
-                              ending.reset();
-                              if (handler)
-                                  handler(result, std::move(error));
-                          });
+    const Command& sent = command->command;
+    devtools::sendCommand(
+        sent.connection, sent.method, sent.params, sent.sessionId,
+        [ending = std::move(ending), command](const json::object* result, ErrorPtr error) mutable {
+            ending.reset();
+            DevToolsConnection::ReplyHandler handler;
+            {
+                std::lock_guard lock(command->handlerMutex);
+                handler = std::move(command->command.handler);
+            }
+            if (handler)
+                handler(result, std::move(error));
+        });
 }
 
 void PageTurns::end(std::uint64_t turn) {
@@ -96,7 +141,7 @@ void PageTurns::end(std::uint64_t turn) {
 
 void ChromiumPage::sendInTurn(std::string method, json::object params,
                               DevToolsConnection::ReplyHandler handler,
-                              UniqueFunction<void()> starting) {
+                              UniqueFunction<void()> starting, bool needsDocument) {
     veltra::dcheckOnMainThread();
     if (!connection_) {
         if (handler)
@@ -104,7 +149,7 @@ void ChromiumPage::sendInTurn(std::string method, json::object params,
         return;
     }
     turns_->add({connection_, mainSessionId_, std::move(method), std::move(params),
-                 std::move(handler), std::move(starting)});
+                 std::move(handler), std::move(starting), needsDocument});
 }
 
 void ChromiumPage::sendInput(const std::string& method, json::object params) {

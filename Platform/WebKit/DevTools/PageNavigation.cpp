@@ -584,7 +584,6 @@ void ChromiumPage::onFrameNavigated(Session& session, const json::object& params
                   [&](const auto& entry) { return entry.first.starts_with(streamsOfFrame); });
     if (frameId != targetId_ || !session.isMain)
         return;
-    setCapturable(true);
     if (url.starts_with("chrome-error:"))
         return;
     crashed_ = false;

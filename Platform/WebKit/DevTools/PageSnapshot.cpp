@@ -93,36 +93,77 @@ void ChromiumPage::takeSnapshot(WKWebView::SnapshotHandler completionHandler) {
     nextCapture_ = std::make_shared<SnapshotBatch>();
     nextCapture_->join(std::move(pending));
     whenReady([weak = weak_from_this(), batch = nextCapture_] {
-        auto page = weak.lock();
-        if (!page)
-            return;
-        if (!page->capturable_) {
-            page->whenCapturable_.push_back([weak, batch] {
-                if (auto page = weak.lock())
-                    page->capture(batch);
-            });
-            return;
-        }
-        page->capture(batch);
+        if (auto page = weak.lock())
+            page->capture(batch);
     });
 }
 
-void ChromiumPage::setCapturable(bool capturable) {
-    capturable_ = capturable;
-    if (!capturable)
-        return;
-    auto waiting = std::move(whenCapturable_);
-    whenCapturable_.clear();
-    for (auto& work : waiting)
-        work();
+void ChromiumPage::capture(const std::shared_ptr<SnapshotBatch>& batch) {
+    sendInTurn(
+        "Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", false}},
+        onMain([batch](ChromiumPage&, const json::object* result, ErrorPtr error) {
+            batch->complete(result, error);
+        }),
+        [batch] { batch->start(); }, true);
 }
 
-void ChromiumPage::capture(const std::shared_ptr<SnapshotBatch>& batch) {
-    sendInTurn("Page.captureScreenshot", {{"format", "png"}, {"captureBeyondViewport", false}},
-               onMain([batch](ChromiumPage&, const json::object* result, ErrorPtr error) {
-                   batch->complete(result, error);
-               }),
-               [batch] { batch->start(); });
+std::vector<ObservationToken> watchMainDocument(DevToolsConnection& connection,
+                                                const std::string& sessionId,
+                                                const std::string& targetId,
+                                                const std::shared_ptr<PageTurns>& turns) {
+    // The loader of the main frame's navigation under way: when its request fails, the
+    // navigation ends without a new document and the old one stays (or an error page commits).
+    struct Navigation {
+        std::mutex mutex;
+        std::string loaderId;
+    };
+    auto navigation = std::make_shared<Navigation>();
+    std::weak_ptr<PageTurns> weak = turns;
+    std::vector<ObservationToken> tokens;
+    tokens.push_back(connection.subscribe(
+        "Page.frameStartedNavigating",
+        [weak, navigation, targetId](const json::object& params, const std::string&) {
+            // A fragment or history entry of the page keeps its document.
+            if (text(params, "frameId") != targetId ||
+                text(params, "navigationType") == "sameDocument")
+                return;
+            {
+                std::lock_guard lock(navigation->mutex);
+                navigation->loaderId = text(params, "loaderId");
+            }
+            if (auto locked = weak.lock())
+                locked->setHasDocument(false);
+        },
+        sessionId));
+    tokens.push_back(connection.subscribe(
+        "Page.frameNavigated",
+        [weak, navigation, targetId](const json::object& params, const std::string&) {
+            const auto* frame = child(params, "frame");
+            if (!frame || text(*frame, "id") != targetId)
+                return;
+            {
+                std::lock_guard lock(navigation->mutex);
+                navigation->loaderId.clear();
+            }
+            if (auto locked = weak.lock())
+                locked->setHasDocument(true);
+        },
+        sessionId));
+    tokens.push_back(connection.subscribe(
+        "Network.loadingFailed",
+        [weak, navigation](const json::object& params, const std::string&) {
+            {
+                std::lock_guard lock(navigation->mutex);
+                if (navigation->loaderId.empty() ||
+                    text(params, "requestId") != navigation->loaderId)
+                    return;
+                navigation->loaderId.clear();
+            }
+            if (auto locked = weak.lock())
+                locked->setHasDocument(true);
+        },
+        sessionId));
+    return tokens;
 }
 
 }  // namespace webpage

@@ -349,5 +349,8 @@ TEST_F(ClientRoadIntegrationTest, AStoredSessionOfAnotherServerIsDiscardedAtStar
     EXPECT_TRUE(std::holds_alternative<Root::Initial>(root()->state()));
     ASSERT_TRUE(loginScreen());
     EXPECT_EQ(loginScreen()->state(), LoginViewController::State::initial);
-    EXPECT_TRUE(other.requests().empty());
+    std::string reached;
+    for (const auto& request : other.requests())
+        reached += request.method + " " + request.path + "; ";
+    EXPECT_TRUE(reached.empty()) << reached;
 }

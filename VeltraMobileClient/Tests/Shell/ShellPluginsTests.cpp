@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
@@ -215,6 +217,19 @@ TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {
     EXPECT_FALSE(PINStore::isPINSet());
     EXPECT_EQ(lastKnownUserToken(), std::nullopt);
     EXPECT_EQ(listCacheClears, 1);
+}
+
+TEST_F(ClientApplicationPluginTest, ClearingDataAfterLaunchRemovesTheListCache) {
+    ASSERT_TRUE(plugin->applicationWillFinishLaunching(*UIApplication::shared(), {}));
+    auto& coordinator = ListsDatabaseCoordinator::shared();
+    coordinator.queue()->sync([&] { coordinator.initializeConnection(); });
+    ASSERT_TRUE(std::filesystem::exists(coordinator.databasePath()));
+
+    bool completed = false;
+    plugin->clearData([&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(coordinator.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(coordinator.databasePath()));
 }
 
 }  // namespace

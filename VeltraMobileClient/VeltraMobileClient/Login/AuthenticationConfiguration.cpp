@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/AuthenticationConfiguration.h"
 
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 std::string_view rawValue(VKAPINMode mode) {
@@ -62,4 +63,10 @@ void applyTo(const VKAAuthenticationConfiguration& authentication,
         c.setExchangeTokenEndpointURL(*j.tokenEndpoint);
     if (j.tokenRevocationEndpoint)
         c.setExchangeTokenRevocationEndpointURL(*j.tokenRevocationEndpoint);
+}
+
+bool isOfAnotherServer(const VKTAuthenticationConfiguration& stored,
+                       const VKAAuthenticationConfiguration& authentication) {
+    return URLOrigin::of(stored.tokenEndpointURL()) !=
+           URLOrigin::of(makeSDKConfiguration(authentication)->tokenEndpointURL());
 }

@@ -25,6 +25,10 @@ bool isLockEnabled(VKAPINMode mode);
 // holds put over them. An absent field keeps the SDK's default; an empty text is a value.
 VKTAuthenticationConfigurationPtr makeSDKConfiguration(
     const VKAAuthenticationConfiguration& authentication);
+// Whether a sign-in made with `stored` was made against another server than the section names:
+// their token endpoints' origins differ.
+bool isOfAnotherServer(const VKTAuthenticationConfiguration& stored,
+                       const VKAAuthenticationConfiguration& authentication);
 // The same over a given default configuration.
 void applyTo(const VKAAuthenticationConfiguration& authentication,
              VKTAuthenticationConfiguration& configuration);

@@ -76,6 +76,13 @@ std::unique_ptr<ListNumberFormatter> ListNumberFormatter::decimalFormatter(
     return formatter;
 }
 
+std::unique_ptr<ListNumberFormatter> ListNumberFormatter::integerFormatter(
+    std::string_view locale) {
+    auto formatter = decimalFormatter(locale);
+    formatter->formats_->output->setMaximumFractionDigits(0);
+    return formatter;
+}
+
 std::optional<std::string> ListNumberFormatter::format(std::string_view raw) const {
     const auto input = unicode(raw);
     if (input.isEmpty())

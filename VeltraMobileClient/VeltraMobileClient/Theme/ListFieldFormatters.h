@@ -29,6 +29,8 @@ class ListNumberFormatter final : public ListFieldContentFormatter {
   public:
     // Input with a full stop as decimal separator; output in the locale, every digit kept.
     static std::unique_ptr<ListNumberFormatter> decimalFormatter(std::string_view locale);
+    // The same, rounded to whole numbers.
+    static std::unique_ptr<ListNumberFormatter> integerFormatter(std::string_view locale);
     ~ListNumberFormatter() override;
     std::optional<std::string> format(std::string_view raw) const override;
 

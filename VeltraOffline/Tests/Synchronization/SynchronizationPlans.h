@@ -68,9 +68,9 @@ inline G::Plan full(std::uint64_t seed, std::size_t scale = 1) {
         G::Records{notesTable(), 0, 300 * scale, 0, 0},
         G::Item{"CLASS-MAP", "CLASS-MAP", classMap()},
         G::Item{"DATA-PAGE-RULE", "D_QXOPENCASES", dataPage()},
-        G::Item{"WORKITEM", "QX-QXCASES C-0", R"({"pxObjClass":"QX-qxCases","qxId":"C-0"})"},
+        G::Item{"WORKITEM", "QX-QXCASES C-0", R"({"qxObjClass":"QX-qxCases","qxId":"C-0"})"},
         G::Item{"ASSIGN-WORKLIST", "ASSIGN-WORKLIST QX-QXCASES C-0!QXREVIEW",
-                R"({"pxRefObjectKey":"QX-QXCASES C-0","qxFlow":"QXREVIEW"})"},
+                R"({"qxRefObjectKey":"QX-QXCASES C-0","qxFlow":"QXREVIEW"})"},
         G::Search{searchHeader()},
         G::Items{"qxCase", "C-", 150 * scale, 50 * scale, 3000},
     };

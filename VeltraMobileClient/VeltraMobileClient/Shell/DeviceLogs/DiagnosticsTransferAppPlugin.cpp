@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/DeviceLogs/DiagnosticsTransferAppPlugin.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileClient/VeltraMobileClient/Login/AuthenticationConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
@@ -75,6 +76,12 @@ void DiagnosticsTransferAppPlugin::checkForLogRequest() {
 
 void DiagnosticsTransferAppPlugin::transfer() {
     const auto& d = dependencies_;
+    // A session kept from a run against another server names no user of this one; the root
+    // discards it and that server's last user.
+    const auto stored = d.session->configuration();
+    if (stored && currentConfiguration_ && currentConfiguration_->authentication() &&
+        isOfAnotherServer(*stored, *currentConfiguration_->authentication()))
+        return;
     std::optional<std::string> user;
     if (const auto claims = d.session->claims())
         user = claims->value<std::string>(VKTAuthenticationClaims::Key::sub);

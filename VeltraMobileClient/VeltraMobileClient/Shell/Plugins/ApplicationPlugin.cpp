@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
@@ -64,6 +66,11 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
         FabComponentObserver::observerName);
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
     VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
+    // Clearing the data removes the lists' cached data pages.
+    setListCacheClearer([] {
+        auto& coordinator = ListsDatabaseCoordinator::shared();
+        coordinator.queue()->sync([&coordinator] { coordinator.removeStorage(); });
+    });
     declareConfiguredFeatures();
     // The token dies with the plug-in, so the block never outlives it.
     configurationObserver_ = NotificationCenter::defaultCenter()->addObserver(

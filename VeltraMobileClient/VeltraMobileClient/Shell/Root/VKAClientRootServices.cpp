@@ -273,11 +273,11 @@ void VKAClientRootServices::discardSessionOfAnotherServer(const VKAConfiguration
         !veltra->serverURL() || !veltra->serviceURL() ||
         session->authenticationStatus() != VKTAuthenticationStatus::authenticated)
         return;
-    const auto configured = makeSDKConfiguration(*configuration.authentication());
-    const auto storedOrigin = URLOrigin::of(stored->tokenEndpointURL());
-    const auto configuredOrigin = URLOrigin::of(configured->tokenEndpointURL());
-    if (storedOrigin == configuredOrigin)
+    if (!isOfAnotherServer(*stored, *configuration.authentication()))
         return;
+    const auto storedOrigin = URLOrigin::of(stored->tokenEndpointURL());
+    const auto configuredOrigin =
+        URLOrigin::of(makeSDKConfiguration(*configuration.authentication())->tokenEndpointURL());
     VKTLogWarning("VKAClientRootServices", [&] {
         return "The stored session belongs to " +
                (storedOrigin ? storedOrigin->text() : std::string("another server")) +
@@ -286,4 +286,6 @@ void VKAClientRootServices::discardSessionOfAnotherServer(const VKAConfiguration
                ": it is discarded and the user signs in afresh.";
     });
     session->clear(false);
+    // Nor is its user one of this server's.
+    setLastKnownUserToken(std::nullopt);
 }
