@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIDocumentInteractionController.h"
 #include "Platform/UIKit/UIDocumentPickerViewController.h"
