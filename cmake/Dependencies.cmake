@@ -28,6 +28,12 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2)
 find_package(JPEG REQUIRED)
+# Photos: JPEG encoding (TurboJPEG), HEIC (libheif), EXIF orientations (libexif); media: FFmpeg.
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET libexif)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale
+                  libswresample)
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 find_path(DATE_INCLUDE_DIR date/date.h REQUIRED)
 include(GoogleTest)

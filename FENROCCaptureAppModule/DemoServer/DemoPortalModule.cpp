@@ -2,7 +2,11 @@
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentPage.h"
 
+#include <iostream>
+#include <span>
 #include <string_view>
+
+#include "Platform/UIKit/ImageCodecs.h"
 
 namespace {
 
@@ -11,6 +15,19 @@ constexpr std::string_view bearerPrefix = "Bearer ";
 void sessionExpired(LocalServer::Response& response) {
     response.status = 403;
     response.set_content(R"({"error":"session_expired"})", "application/json");
+}
+
+// The case an upload is for: "qxCase" of the form text in its "params" part.
+std::string caseOf(const LocalServer::Request& request) {
+    const auto params = request.files.find("params");
+    if (params == request.files.end())
+        return "no case";
+    const std::string& text = params->second.content;
+    const auto at = text.find("qxCase=");
+    if (at == std::string::npos)
+        return "no case";
+    const auto end = text.find('&', at);
+    return text.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
 }
 
 // The value of one cookie in a Cookie header, or empty.
@@ -44,6 +61,35 @@ void DemoPortalModule::install(LocalServer& server) {
     };
     server.on("GET", webPath(), portal);
     server.on("GET", webPath() + "/*", portal);
+    server.on("POST", webPath() + "/uploads",
+              [this](const auto& request, auto& response) { serveUpload(request, response); });
+}
+
+void DemoPortalModule::serveUpload(const LocalServer::Request& request,
+                                   LocalServer::Response& response) {
+    if (!hasSession(request)) {
+        sessionExpired(response);
+        return;
+    }
+    const auto file = request.files.find("file");
+    if (file == request.files.end()) {
+        response.status = 400;
+        response.set_content("No file was sent.", "text/plain");
+        return;
+    }
+    const auto& part = file->second;
+    const auto header = ImageCodecs::readHeader(
+        std::span(reinterpret_cast<const std::uint8_t*>(part.content.data()), part.content.size()));
+    std::string picture = "not a picture";
+    if (header) {
+        const bool turned = header->orientation != UIImageOrientation::up;
+        picture = std::to_string(header->width) + " x " + std::to_string(header->height) +
+                  " pixels" + (turned ? ", turned" : "");
+    }
+    const std::string text = "Received " + part.filename + " (" + picture + ", " +
+                             std::to_string(part.content.size()) + " bytes) for " + caseOf(request);
+    std::cout << "Demo portal: " << text << std::endl;
+    response.set_content(text, "text/plain");
 }
 
 void DemoPortalModule::serveSession(const LocalServer::Request& request,
@@ -105,6 +151,7 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "main { padding: 24px; font-size: 18px; }\n"
             ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
             "             background: #e07b00; text-decoration: none; text-align: center; }\n"
+            "#qx-add { bottom: 88px; }\n"
             ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
             "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
             "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
@@ -232,6 +279,9 @@ std::string DemoPortalModule::devicePage() const {
            "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Device</h1></header>\n"
            "<main><p id=\"qx-battery\">Battery: ...</p>\n<p id=\"qx-position\">Position: "
            "...</p>\n<p id=\"qx-scanned\">No code scanned.</p>\n"
+           "<p id=\"qx-added\"></p>\n"
+           "<button id=\"qx-add\" class=\"qx-button qx-bottom\">Add a document to "
+           "QX-1001</button>\n"
            "<button id=\"qx-scan\" class=\"qx-button qx-bottom\">Scan a code</button></main>\n"
            "<script>\n"
            "var web = '" +
@@ -261,6 +311,23 @@ std::string DemoPortalModule::devicePage() const {
            "}, function (error) {\n"
            "  document.getElementById('qx-position').textContent = 'Position: ' + error.message;\n"
            "}, {timeout: 10000});\n"
+           "document.getElementById('qx-add').addEventListener('click', function () {\n"
+           "  var documents = vkt.plugins && vkt.plugins.documents;\n"
+           "  var line = document.getElementById('qx-added');\n"
+           "  if (!documents) { line.textContent = 'No documents in this client.'; return; }\n"
+           "  documents.pick({imageSize: 1000, imageQuality: 0.8}).then(function (picked) {\n"
+           "    line.textContent = 'Sending ' + picked.name + '...';\n"
+           "    return documents.send(picked, location.origin + web + '/uploads',\n"
+           "      picked.type || 'application/octet-stream', 'qxCase=QX-1001')\n"
+           "      .then(function (answer) {\n"
+           "        line.textContent = answer.code === 200 ? answer.body :\n"
+           "          'The server answered ' + answer.code;\n"
+           "      });\n"
+           "  }, function (error) {\n"
+           "    line.textContent = error.name === 'CancelledError' ? 'No document added.' :\n"
+           "      error.message;\n"
+           "  });\n"
+           "});\n"
            "document.getElementById('qx-scan').addEventListener('click', function () {\n"
            "  var line = document.getElementById('qx-scanned');\n"
            "  if (!vkt.plugins || !vkt.plugins.barcode) { line.textContent = 'No camera.'; return; "

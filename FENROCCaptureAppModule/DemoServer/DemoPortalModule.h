@@ -45,6 +45,8 @@ class DemoPortalModule : public LocalServerModule {
 
   private:
     void serveSession(const LocalServer::Request& request, LocalServer::Response& response);
+    // The photos the page uploads: each answered with what arrived, and said on the console.
+    void serveUpload(const LocalServer::Request& request, LocalServer::Response& response);
     void servePortal(const LocalServer::Request& request, LocalServer::Response& response);
     bool hasSession(const LocalServer::Request& request) const;
 

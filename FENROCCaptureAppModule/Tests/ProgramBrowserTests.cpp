@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -189,6 +190,55 @@ class ProgramBrowserTest : public ::testing::Test {
                                               [&](const auto& r) { return r.path == path; }));
     }
 
+    // Opens the portal's device page by its bottom button, then presses the page's document
+    // button above that one, by taps on the screen. The documents menu then shows.
+    static void pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {
+        const auto tree = screen.command({{"action", "tree"}});
+        ASSERT_EQ(tree.status, 200) << tree.body;
+        std::optional<CGRect> page;
+        const auto views = tree.json();
+        for (const auto& entry : views.at("views").as_array()) {
+            if (entry.at("kind").as_string() != "WKWebView")
+                continue;
+            const auto& frame = entry.at("frame").as_array();
+            page = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
+                                frame[2].to_number<double>(), frame[3].to_number<double>());
+        }
+        ASSERT_TRUE(page) << tree.body;
+        // Each bottom button is 56 points high; the document button sits 88 from the bottom.
+        const auto tapAbove = [&](CGFloat bottom) {
+            return screen.command({{"action", "tap"},
+                                   {"x", page->origin.x + page->size.width / 2},
+                                   {"y", page->origin.y + page->size.height - bottom - 28}});
+        };
+        ASSERT_EQ(tapAbove(16).status, 200);
+        ASSERT_TRUE(program.waitForOutput("/kxweb/KXAuth/device", 30s)) << program.output();
+        ASSERT_EQ(tapAbove(88).status, 200);
+        ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200)
+            << program.output();
+    }
+
+    // The demo program and server: the device page's document button pressed, `choose` picking
+    // from the documents menu by taps, and `received` the demo server's log once it tells of the
+    // upload.
+    void sendFromTheDevicePage(
+        const std::function<void(const ScreenDriver&, const ProgramProcess&)>& choose,
+        std::string& received) {
+        auto server = startServer();
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+            << program->output();
+        ASSERT_NO_FATAL_FAILURE(pressTheDocumentButton(*screen, *program));
+        ASSERT_NO_FATAL_FAILURE(choose(*screen, *program));
+        ASSERT_TRUE(server->waitForOutput("Demo portal: Received ", startLimit))
+            << server->output();
+        received = server->output();
+        stop(*program, "Application will terminate.");
+        stop(*server);
+    }
+
     static void stop(ProgramProcess& process, const char* lastWords = nullptr) {
         process.signal(SIGTERM);
         if (lastWords) {
@@ -316,6 +366,42 @@ TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwit
         EXPECT_EQ(log.find("qx-demo-account-token"), std::string::npos);
     }
     stop(*server);
+}
+
+TEST_F(ProgramBrowserTest, APhotoTakenFromTheDemoPageReachesTheServer) {
+    std::string received;
+    sendFromTheDevicePage(
+        [](const ScreenDriver& screen, const ProgramProcess& program) {
+            ASSERT_EQ(screen.tapText("Take Photo or Video").status, 200);
+            ASSERT_EQ(screen.wait({{"id", "Take Photo"}}, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tap({{"id", "Take Photo"}}).status, 200);
+        },
+        received);
+    // The camera's 4032 x 3024 picture, limited to 1000 pixels by the page.
+    EXPECT_NE(received.find("Received IMG_"), std::string::npos) << received;
+    EXPECT_NE(received.find(".jpg (1000 x 750 pixels, "), std::string::npos) << received;
+    EXPECT_NE(received.find("bytes) for QX-1001"), std::string::npos) << received;
+}
+
+TEST_F(ProgramBrowserTest, ARecordingMadeFromTheDemoPageReachesTheServer) {
+    std::string received;
+    sendFromTheDevicePage(
+        [](const ScreenDriver& screen, const ProgramProcess& program) {
+            ASSERT_EQ(screen.tapText("Record Audio").status, 200);
+            // The microphone is asked for once and allowed; the recorder records until paused.
+            const boost::json::object record{{"id", "AudioRecorderRecordButton"}};
+            ASSERT_EQ(screen.wait(record, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tap(record).status, 200);
+            ASSERT_EQ(screen.wait({{"text", "00:00:01"}}, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tap(record).status, 200);
+            ASSERT_EQ(screen.tap({{"id", "AudioRecorderDoneButton"}}).status, 200);
+            ASSERT_EQ(screen.wait({{"text", "Use"}}, 30).status, 200) << program.output();
+            ASSERT_EQ(screen.tapText("Use").status, 200);
+        },
+        received);
+    EXPECT_NE(received.find("Received REC_"), std::string::npos) << received;
+    EXPECT_NE(received.find(".m4a (not a picture, "), std::string::npos) << received;
+    EXPECT_NE(received.find("bytes) for QX-1001"), std::string::npos) << received;
 }
 
 // The middle, in window points, of the patch of one colour in a picture of the 390-point window,

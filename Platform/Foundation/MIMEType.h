@@ -1,5 +1,6 @@
 #pragma once
-// The registered MIME types of the file name extensions the platform knows.
+// The registered MIME types of the file name extensions the platform knows (the uniform type
+// identifiers' table).
 
 #include <optional>
 #include <string>

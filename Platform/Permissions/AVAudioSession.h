@@ -1,10 +1,22 @@
 #pragma once
-// The audio session's record permission (the microphone).
+// The audio session: the record permission (the microphone), and the category, mode and options
+// the application sets and whether it is active. Tests and scenarios can make setting the
+// category or activating fail.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Permissions/PermissionCenter.h"
+
+inline constexpr const char* AVAudioSessionCategoryAmbient = "AVAudioSessionCategoryAmbient";
+inline constexpr const char* AVAudioSessionCategorySoloAmbient =
+    "AVAudioSessionCategorySoloAmbient";
+inline constexpr const char* AVAudioSessionCategoryPlayAndRecord =
+    "AVAudioSessionCategoryPlayAndRecord";
+inline constexpr const char* AVAudioSessionModeDefault = "AVAudioSessionModeDefault";
 
 class AVAudioSession {
   public:
@@ -31,6 +43,62 @@ class AVAudioSession {
         }
     }
 
+    enum CategoryOptions : std::uint64_t {
+        mixWithOthers = 1,
+        duckOthers = 2,
+        allowBluetooth = 4,
+        defaultToSpeaker = 8,
+    };
+
+    std::string category() const {
+        std::lock_guard lock(mutex_);
+        return category_;
+    }
+    std::string mode() const {
+        std::lock_guard lock(mutex_);
+        return mode_;
+    }
+    std::uint64_t categoryOptions() const {
+        std::lock_guard lock(mutex_);
+        return options_;
+    }
+    bool isActive() const {
+        std::lock_guard lock(mutex_);
+        return active_;
+    }
+    // Throws the scripted error, if any.
+    void setCategory(std::string category, std::string mode, std::uint64_t options) {
+        std::lock_guard lock(mutex_);
+        if (categoryFailure_)
+            throw *categoryFailure_;
+        category_ = std::move(category);
+        mode_ = std::move(mode);
+        options_ = options;
+    }
+    void setActive(bool active, std::uint64_t /*options*/ = 0) {
+        std::lock_guard lock(mutex_);
+        if (activationFailure_)
+            throw *activationFailure_;
+        active_ = active;
+    }
+    // Scripted failures (null for none), and back to the platform's defaults.
+    void failSettingCategory(ErrorPtr error) {
+        std::lock_guard lock(mutex_);
+        categoryFailure_ = std::move(error);
+    }
+    void failActivation(ErrorPtr error) {
+        std::lock_guard lock(mutex_);
+        activationFailure_ = std::move(error);
+    }
+    void reset() {
+        std::lock_guard lock(mutex_);
+        category_ = AVAudioSessionCategorySoloAmbient;
+        mode_ = AVAudioSessionModeDefault;
+        options_ = 0;
+        active_ = false;
+        categoryFailure_ = activationFailure_ = nullptr;
+    }
+
     // Prompts when undecided; the completion gets whether recording is allowed.
     void requestRecordPermission(UniqueFunction<void(bool)> completion) {
         auto& center = PermissionCenter::shared();
@@ -46,4 +114,12 @@ class AVAudioSession {
 
   private:
     AVAudioSession() = default;
+
+    mutable std::mutex mutex_;
+    std::string category_ = AVAudioSessionCategorySoloAmbient;
+    std::string mode_ = AVAudioSessionModeDefault;
+    std::uint64_t options_ = 0;
+    bool active_ = false;
+    ErrorPtr categoryFailure_;
+    ErrorPtr activationFailure_;
 };

@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -12,6 +14,8 @@
 #include "Platform/CoreLocation/CLLocationManager.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
+#include "Platform/Permissions/PHPhotoLibrary.h"
+#include "Platform/UIKit/ImageCodecs.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIImage.h"
 
@@ -114,6 +118,29 @@ std::optional<std::string> firstLine(const std::filesystem::path& file) {
     return line;
 }
 
+// The library's photo `number` (from 1): a sky of a colour of its own over a darker ground, with
+// a white square whose place moves with the number, so that photos tell apart in a picker.
+std::vector<std::uint8_t> libraryPhoto(int number) {
+    constexpr std::size_t width = 2016, height = 1512;
+    const auto hue = static_cast<std::uint8_t>(number * 53 % 256);
+    const UIImagePixel sky{hue, static_cast<std::uint8_t>(255 - hue), 200, 255};
+    const UIImagePixel ground{static_cast<std::uint8_t>(hue / 3), 90, 60, 255};
+    UIImageBitmap bitmap{width, height, std::vector<UIImagePixel>(width * height)};
+    const std::size_t squareX = (static_cast<std::size_t>(number) % 5) * width / 5;
+    const std::size_t squareY = height / 8;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const bool square =
+                x >= squareX && x < squareX + width / 6 && y >= squareY && y < squareY + width / 6;
+            bitmap.pixels[y * width + x] = square               ? UIImagePixel{250, 250, 250, 255}
+                                           : y < height * 3 / 5 ? sky
+                                                                : ground;
+        }
+    }
+    return ImageCodecs::encodeJPEG(bitmap, 0.9, UIImageOrientation::up)
+        .value_or(std::vector<std::uint8_t>{});
+}
+
 }  // namespace
 
 std::vector<std::string> apply(std::string_view text) {
@@ -185,6 +212,16 @@ std::vector<std::string> apply(std::string_view text) {
         else
             problems.emplace_back(
                 "\"camera\" has no code \"type\" and \"text\" that can be printed.");
+    }
+    if (const auto* photos = scenario.if_contains("photos")) {
+        const auto count = photos->is_int64() ? photos->as_int64() : -1;
+        if (count >= 0 && count <= 20) {
+            for (int number = 1; number <= count; ++number)
+                PHPhotoLibrary::shared().addPhoto(libraryPhoto(number),
+                                                  fmt::format("IMG_{:04}.JPG", number));
+        } else {
+            problems.emplace_back("\"photos\" is not a whole number from 0 to 20.");
+        }
     }
     if (const auto* lowPower = scenario.if_contains("lowPowerMode")) {
         if (lowPower->is_bool())

@@ -4,7 +4,7 @@
 //
 //   {"battery": {"level": 0.8, "state": "unplugged"}, "lowPowerMode": false,
 //    "location": {"latitude": 52.37, "longitude": 4.89, "accuracy": 12},
-//    "camera": {"type": "org.iso.QRCode", "text": "QX-1"},
+//    "camera": {"type": "org.iso.QRCode", "text": "QX-1"}, "photos": 3,
 //    "bluetooth": "poweredOn",
 //    "cardReader": {"connectionSeconds": 2,
 //                   "card": {"number": "4111111111111111", "trackData": "...", "cvv": "737",
@@ -12,8 +12,9 @@
 //                            "brand": "Visa", "pin": ""}}}
 //
 // with the battery states "unknown", "unplugged", "charging" and "full"; the location is where
-// the device stands, the camera looks at a printed code of a metadata object type; the radio's
-// states are "unknown", "resetting", "unsupported", "unauthorized", "poweredOff" and
+// the device stands, the camera looks at a printed code of a metadata object type, and the photo
+// library holds that many photos (up to 20, "IMG_0001.JPG" on, each of its own colour); the
+// radio's states are "unknown", "resetting", "unsupported", "unauthorized", "poweredOff" and
 // "poweredOn", and the simulated card reader reads its card (a number of 12 to 19 digits, a PIN
 // of none or 4 to 12 digits). What is missing keeps the device's default; what is wrong is
 // reported and keeps it too.

@@ -322,6 +322,8 @@ UIAlertController::UIAlertController(std::optional<std::string> title,
                                      std::optional<std::string> message, Style preferredStyle)
     : message_(std::move(message)), preferredStyle_(preferredStyle) {
     setTitle(std::move(title));
+    // Over the whole window, and never taken down by a swipe.
+    setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
     if (preferredStyle_ == Style::actionSheet) {
         popover_ = std::make_shared<UIPopoverPresentationController>();
     }

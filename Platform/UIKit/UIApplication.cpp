@@ -249,6 +249,24 @@ bool UIApplication::receiverImplements(UIApplicationDelegateMethod method) const
     return receiver && receiver->implements(method);
 }
 
+UIInterfaceOrientation UIApplication::statusBarOrientation() const {
+    std::lock_guard lock(mutex_);
+    return statusBarOrientation_;
+}
+
+void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (statusBarOrientation_ == orientation)
+            return;
+    }
+    NotificationCenter::defaultCenter()->post(
+        UIApplicationWillChangeStatusBarOrientationNotification, this,
+        UserInfo{{UIApplicationStatusBarOrientationUserInfoKey, orientation}});
+    std::lock_guard lock(mutex_);
+    statusBarOrientation_ = orientation;
+}
+
 void UIApplication::post(const char* name) {
     NotificationCenter::defaultCenter()->post(name, this);
 }

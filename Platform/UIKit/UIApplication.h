@@ -44,6 +44,20 @@ inline constexpr const char* UIApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* UIApplicationWillTerminateNotification =
     "UIApplicationWillTerminateNotification";
+// Before the interface turns with the device; the user info holds the new orientation under
+// UIApplicationStatusBarOrientationUserInfoKey (a UIInterfaceOrientation).
+inline constexpr const char* UIApplicationWillChangeStatusBarOrientationNotification =
+    "UIApplicationWillChangeStatusBarOrientationNotification";
+inline constexpr const char* UIApplicationStatusBarOrientationUserInfoKey =
+    "UIApplicationStatusBarOrientationUserInfoKey";
+
+enum class UIInterfaceOrientation : std::int64_t {
+    unknown = 0,
+    portrait = 1,
+    portraitUpsideDown = 2,
+    landscapeLeft = 4,
+    landscapeRight = 3,
+};
 
 // The file beside the main bundle's Info.plist that holds the application's entitlements.
 inline constexpr const char* UIApplicationEntitlementsFileName = "Entitlements.plist";
@@ -75,6 +89,10 @@ class UIApplication : public UIResponder {
     // The windows made key at some time that still exist, shown or hidden, in that order. The
     // application does not keep a window alive.
     std::vector<std::shared_ptr<UIWindow>> windows() const;
+    UIInterfaceOrientation statusBarOrientation() const;
+    // The device turned (tests and the screen's controls): posts the will-change notification
+    // first, on the calling thread, when the orientation changes.
+    void setStatusBarOrientation(UIInterfaceOrientation orientation);
     // The status bar's frame; zero while it is hidden. Tests set it.
     CGRect statusBarFrame() const;
     void setStatusBarFrame(CGRect frame);
@@ -159,4 +177,5 @@ class UIApplication : public UIResponder {
     UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
     double backgroundTimeRemaining_ = 180;
     std::size_t remoteNotificationRegistrations_ = 0;
+    UIInterfaceOrientation statusBarOrientation_ = UIInterfaceOrientation::portrait;
 };

@@ -1,15 +1,13 @@
 #include "Platform/UIKit/UIImage.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
-#include <csetjmp>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/OSLog/OSLog.h"
+#include "Platform/UIKit/ImageCodecs.h"
+#include "Platform/UIKit/ImageResampling.h"
 
 namespace {
 
@@ -18,79 +16,95 @@ const OSLog& imageLog() {
     return log;
 }
 
-std::optional<UIImageBitmap> decodePNG(const std::vector<std::uint8_t>& data) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
-        return std::nullopt;
-    png.format = PNG_FORMAT_RGBA;
-    UIImageBitmap bitmap{png.width, png.height, std::vector<UIImagePixel>(PNG_IMAGE_SIZE(png) / 4)};
-    static_assert(sizeof(UIImagePixel) == 4);
-    if (!png_image_finish_read(&png, nullptr, bitmap.pixels.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return bitmap;
-}
-
-// libjpeg reports fatal errors through a callback that must not return: it jumps back here.
-struct JPEGErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-std::optional<UIImageBitmap> decodeJPEG(const std::vector<std::uint8_t>& data) {
-    jpeg_decompress_struct info{};
-    JPEGErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<JPEGErrors*>(common->err)->jump, 1);
-    };
-    errors.manager.output_message = [](j_common_ptr) {};
-    // The pointer is not written after setjmp, so it is intact after a jump; only what it points
-    // to changes.
-    const auto pixels = std::make_unique<std::vector<UIImagePixel>>();
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return std::nullopt;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-        jpeg_destroy_decompress(&info);
-        return std::nullopt;
-    }
-    info.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&info);
-    const std::size_t width = info.output_width, height = info.output_height;
-    pixels->resize(width * height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(&(*pixels)[info.output_scanline * width]);
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return UIImageBitmap{width, height, std::move(*pixels)};
-}
-
 std::optional<UIImageBitmap> decode(const std::vector<std::uint8_t>& data) {
-    static constexpr std::uint8_t pngSignature[] = {0x89, 'P', 'N', 'G'};
-    if (data.size() >= 4 &&
-        std::equal(std::begin(pngSignature), std::end(pngSignature), data.begin()))
-        return decodePNG(data);
-    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return decodeJPEG(data);
-    return std::nullopt;
+    return ImageCodecs::decode(data);
+}
+
+// The orientation a file's header gives; PNG and HEIC pictures are stored upright.
+UIImageOrientation orientationOf(const std::vector<std::uint8_t>& data) {
+    const auto header = ImageCodecs::readHeader(data);
+    return header ? header->orientation : UIImageOrientation::up;
 }
 
 }  // namespace
 
-std::shared_ptr<UIImage> UIImage::make(UIImageBitmap bitmap, CGFloat scale) {
-    auto image = std::make_shared<UIImage>(CGSize{static_cast<CGFloat>(bitmap.width) / scale,
-                                                  static_cast<CGFloat>(bitmap.height) / scale},
-                                           scale);
+std::shared_ptr<UIImage> UIImage::make(UIImageBitmap bitmap, CGFloat scale,
+                                       UIImageOrientation orientation) {
+    const bool swap = ImageResampling::swapsSides(orientation);
+    const auto across = static_cast<CGFloat>(swap ? bitmap.height : bitmap.width);
+    const auto down = static_cast<CGFloat>(swap ? bitmap.width : bitmap.height);
+    auto image = std::make_shared<UIImage>(CGSize{across / scale, down / scale}, scale);
+    image->orientation_ = orientation;
     image->bitmap_ = std::make_shared<const UIImageBitmap>(std::move(bitmap));
     return image;
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithEncodedData(std::vector<std::uint8_t> data) {
+    const auto header = ImageCodecs::readHeader(data);
+    if (!header || header->width == 0 || header->height == 0) {
+        os_log_with_type(imageLog(), OSLogType::error,
+                         "The data (" + std::to_string(data.size()) +
+                             " bytes) is not a PNG, JPEG or HEIC image; nothing is drawn for it.");
+        return nullptr;
+    }
+    const bool swap = ImageResampling::swapsSides(header->orientation);
+    auto image = std::make_shared<UIImage>(
+        CGSize{static_cast<CGFloat>(swap ? header->height : header->width),
+               static_cast<CGFloat>(swap ? header->width : header->height)},
+        1);
+    image->orientation_ = header->orientation;
+    image->encoded_ = std::make_shared<Encoded>();
+    image->encoded_->data = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+    image->encoded_->width = header->width;
+    image->encoded_->height = header->height;
+    return image;
+}
+
+const std::shared_ptr<const std::vector<std::uint8_t>>& UIImage::noData() {
+    static const std::shared_ptr<const std::vector<std::uint8_t>> none;
+    return none;
+}
+
+const std::shared_ptr<const UIImageBitmap>& UIImage::bitmap() const {
+    if (!encoded_)
+        return bitmap_;
+    std::lock_guard lock(encoded_->mutex);
+    if (!encoded_->kept) {
+        if (auto decoded = ImageCodecs::decode(*encoded_->data))
+            encoded_->kept = std::make_shared<const UIImageBitmap>(std::move(*decoded));
+    }
+    return encoded_->kept;
+}
+
+std::shared_ptr<const UIImageBitmap> UIImage::decodedBitmap(
+    std::optional<std::pair<std::size_t, std::size_t>> atLeast) const {
+    if (!encoded_)
+        return bitmap_;
+    {
+        std::lock_guard lock(encoded_->mutex);
+        if (encoded_->kept)
+            return encoded_->kept;
+    }
+    auto decoded = ImageCodecs::decode(*encoded_->data, atLeast);
+    if (!decoded)
+        return nullptr;
+    return std::make_shared<const UIImageBitmap>(std::move(*decoded));
+}
+
+std::size_t UIImage::pixelWidth() const {
+    return encoded_ ? encoded_->width : bitmap_ ? bitmap_->width : 0;
+}
+
+std::size_t UIImage::pixelHeight() const {
+    return encoded_ ? encoded_->height : bitmap_ ? bitmap_->height : 0;
+}
+
+std::optional<std::vector<std::uint8_t>> UIImageJPEGRepresentation(const UIImage& image,
+                                                                   CGFloat compressionQuality) {
+    const auto bitmap = image.decodedBitmap();
+    if (!bitmap)
+        return std::nullopt;
+    return ImageCodecs::encodeJPEG(*bitmap, compressionQuality, image.imageOrientation());
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithData(const std::vector<std::uint8_t>& data,
@@ -99,10 +113,10 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const std::vector<std::uint8_t>&
     if (!bitmap || bitmap->width == 0 || bitmap->height == 0) {
         os_log_with_type(imageLog(), OSLogType::error,
                          "The data (" + std::to_string(data.size()) +
-                             " bytes) is not a PNG or JPEG image; nothing is drawn for it.");
+                             " bytes) is not a PNG, JPEG or HEIC image; nothing is drawn for it.");
         return nullptr;
     }
-    return make(std::move(*bitmap), scale > 0 ? scale : 1);
+    return make(std::move(*bitmap), scale > 0 ? scale : 1, orientationOf(data));
 }
 
 std::shared_ptr<UIImage> UIImage::contentsOfFile(const std::string& path) {
@@ -115,12 +129,12 @@ std::shared_ptr<UIImage> UIImage::contentsOfFile(const std::string& path) {
     if (!bitmap || bitmap->width == 0 || bitmap->height == 0) {
         os_log_with_type(
             imageLog(), OSLogType::error,
-            "The file " + path + " is not a PNG or JPEG image; nothing is drawn for it.");
+            "The file " + path + " is not a PNG, JPEG or HEIC image; nothing is drawn for it.");
         return nullptr;
     }
     const std::string stem = std::filesystem::path(path).stem().string();
     const CGFloat scale = stem.ends_with("@3x") ? 3 : stem.ends_with("@2x") ? 2 : 1;
-    return make(std::move(*bitmap), scale);
+    return make(std::move(*bitmap), scale, orientationOf(data));
 }
 
 std::shared_ptr<UIImage> UIImage::named(std::string_view name,

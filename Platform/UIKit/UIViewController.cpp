@@ -201,6 +201,7 @@ void UIViewController::present(std::shared_ptr<UIViewController> controller, boo
 CGRect UIViewController::presentedFrame(const UIView& window) const {
     const CGRect bounds = window.bounds();
     if (modalPresentationStyle_ == UIModalPresentationStyle::fullScreen ||
+        modalPresentationStyle_ == UIModalPresentationStyle::overFullScreen ||
         modalPresentationStyle_ == UIModalPresentationStyle::none) {
         return bounds;
     }
@@ -264,4 +265,31 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
     if (auto presenting = presentingViewController())
         return presenting;
     return view_ ? view_->superview() : nullptr;
+}
+
+const std::shared_ptr<UIPresentationController>& UIViewController::presentationController() {
+    if (!presentationController_)
+        presentationController_ = std::make_shared<UIPresentationController>(self());
+    return presentationController_;
+}
+
+bool UIPresentationController::dismissBySwipe() {
+    requireMainThread();
+    auto presented = presentedViewController();
+    if (!presented || !presented->presentingViewController() || presented->isBeingDismissed() ||
+        presented->isModalInPresentation())
+        return false;
+    const auto style = presented->modalPresentationStyle();
+    if (style == UIModalPresentationStyle::fullScreen ||
+        style == UIModalPresentationStyle::overFullScreen)
+        return false;
+    if (auto delegate = this->delegate();
+        delegate && !delegate->presentationControllerShouldDismiss(*this))
+        return false;
+    presented->dismiss(true, [presented] {
+        auto& controller = presented->presentationController();
+        if (auto delegate = controller->delegate())
+            delegate->presentationControllerDidDismiss(*controller);
+    });
+    return true;
 }

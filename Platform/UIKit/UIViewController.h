@@ -27,7 +27,29 @@ struct UITraitCollection {
     bool operator==(const UITraitCollection&) const = default;
 };
 
-enum class UIModalPresentationStyle { automatic = -2, none = -1, fullScreen = 0, pageSheet = 1 };
+enum class UIModalPresentationStyle {
+    automatic = -2,
+    none = -1,
+    fullScreen = 0,
+    pageSheet = 1,
+    overFullScreen = 5,
+};
+
+class UIPresentationController;
+
+// Told when the user takes a sheet down with a swipe.
+class UIAdaptivePresentationControllerDelegate {
+  public:
+    virtual ~UIAdaptivePresentationControllerDelegate() = default;
+    virtual bool presentationControllerShouldDismiss(UIPresentationController& controller) {
+        (void)controller;
+        return true;
+    }
+    // After the swipe took the sheet down.
+    virtual void presentationControllerDidDismiss(UIPresentationController& controller) {
+        (void)controller;
+    }
+};
 enum class UIStatusBarStyle { defaultStyle = 0, lightContent = 1, darkContent = 3 };
 
 class UIViewController : public UIResponder {
@@ -100,6 +122,11 @@ class UIViewController : public UIResponder {
     void setModalPresentationStyle(UIModalPresentationStyle style) {
         modalPresentationStyle_ = style;
     }
+    // What manages this controller's presentation; made on first use.
+    const std::shared_ptr<UIPresentationController>& presentationController();
+    // Whether a sheet refuses the swipe that would take it down.
+    bool isModalInPresentation() const { return modalInPresentation_; }
+    void setModalInPresentation(bool modal) { modalInPresentation_ = modal; }
     virtual UIStatusBarStyle preferredStatusBarStyle() { return UIStatusBarStyle::defaultStyle; }
     // Counted, so that tests see that a controller asked.
     void setNeedsStatusBarAppearanceUpdate() { ++statusBarUpdates_; }
@@ -184,7 +211,34 @@ class UIViewController : public UIResponder {
     std::vector<std::shared_ptr<UIViewController>> children_;
     std::shared_ptr<UIViewController> presented_;
     std::weak_ptr<UIViewController> presenting_;
+    std::shared_ptr<UIPresentationController> presentationController_;
+    bool modalInPresentation_ = false;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
     ObserverList<ObservedKey> observers_;
+};
+
+// The presentation of one controller. A sheet (any style but the full-screen ones) can be taken
+// down by the user's swipe, which its delegate hears of; the delegate is held weakly.
+class UIPresentationController {
+  public:
+    explicit UIPresentationController(std::weak_ptr<UIViewController> presented)
+        : presented_(std::move(presented)) {}
+
+    std::shared_ptr<UIViewController> presentedViewController() const { return presented_.lock(); }
+    std::shared_ptr<UIAdaptivePresentationControllerDelegate> delegate() const {
+        return delegate_.lock();
+    }
+    void setDelegate(std::weak_ptr<UIAdaptivePresentationControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // The user swipes the sheet down: unless the controller is not presented, covers the full
+    // screen, is modal in presentation or its delegate refuses, it is dismissed and the delegate
+    // told once the dismissal ended. False when the swipe took nothing down.
+    bool dismissBySwipe();
+
+  private:
+    std::weak_ptr<UIViewController> presented_;
+    std::weak_ptr<UIAdaptivePresentationControllerDelegate> delegate_;
 };

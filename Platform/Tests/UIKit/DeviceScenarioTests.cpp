@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/AVCaptureSession.h"
@@ -10,6 +11,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
+#include "Platform/Permissions/PHPhotoLibrary.h"
+#include "Platform/Photos/PHAsset.h"
 #include "Platform/UIKit/DeviceScenario.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "TestSupport/BoundedWait.h"
@@ -172,6 +175,34 @@ TEST_F(DeviceScenarioTest, AScenarioPlacesTheDeviceAndPutsACodeBeforeItsCamera) 
     manager->stopUpdatingLocation();
     CLLocationManager::setStandingLocation(std::nullopt);
     AVCaptureDevice::resetCameras();
+}
+
+TEST_F(DeviceScenarioTest, AScenarioFillsThePhotoLibraryWithPhotosThatTellApart) {
+    auto& library = PHPhotoLibrary::shared();
+    library.reset();
+    for (const char* wrong :
+         {R"({"photos": -1})", R"({"photos": 21})", R"({"photos": 2.5})", R"({"photos": "3"})"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_EQ(DeviceScenario::apply(wrong),
+                  std::vector<std::string>{"\"photos\" is not a whole number from 0 to 20."});
+    }
+    EXPECT_TRUE(library.assets().empty());
+    EXPECT_EQ(DeviceScenario::apply(R"({"photos": 3})"), std::vector<std::string>{});
+    const auto assets = library.assets();
+    ASSERT_EQ(assets.size(), 3u);
+    std::set<std::vector<std::uint8_t>> pictures;
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        EXPECT_EQ(assets[i]->mediaType(), PHAssetMediaType::image);
+        EXPECT_EQ(assets[i]->pixelWidth(), 2016u);
+        EXPECT_EQ(assets[i]->pixelHeight(), 1512u);
+        const auto resources = assets[i]->resources();
+        ASSERT_FALSE(resources.empty());
+        EXPECT_EQ(resources.front()->originalFilename(),
+                  "IMG_000" + std::to_string(i + 1) + ".JPG");
+        pictures.insert(*resources.front()->data());
+    }
+    EXPECT_EQ(pictures.size(), 3u);
+    library.reset();
 }
 
 TEST_F(DeviceScenarioTest, TheMachinesFirstBatteryIsReadFromThePowerSupplyClasses) {

@@ -219,7 +219,7 @@ TEST(ViewRendering, BadInputIsLoggedAndTheRestStillDraws) {
             return message.find(part) != std::string::npos;
         });
     };
-    EXPECT_TRUE(logged("picture.png is not a PNG or JPEG image"));
+    EXPECT_TRUE(logged("picture.png is not a PNG, JPEG or HEIC image"));
     EXPECT_TRUE(
         logged("background colour of a UIView is a colour with a component that is not a "
                "number"));

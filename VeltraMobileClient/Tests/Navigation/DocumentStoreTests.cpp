@@ -38,20 +38,32 @@ bool failedWith(const ErrorPtr& error, VKTDocumentStoreError::Code code) {
 
 using DocumentStoreTest = VeltraTest;
 
-TEST_F(DocumentStoreTest, OpensOnlyAbsolutePathsOfExistingFiles) {
-    const auto file = home().root() / "report.pdf";
+TEST_F(DocumentStoreTest, OpensOnlyFilesOfTheAttachmentsFolderWhereverAPathLeads) {
+    const auto folder = DocumentStore::attachmentsFolder();
+    const auto file = folder / "report.pdf";
     std::ofstream(file) << "pdf";
-    const auto deleted = home().root() / "gone.pdf";
+    const auto outside = home().root() / "secret.txt";
+    std::ofstream(outside) << "secret";
+    fs::create_directories(folder / "com.veltra.VeltraMobileClient");
+    std::ofstream(folder / "com.veltra.VeltraMobileClient" / "cache.db") << "db";
+    fs::create_symlink(outside, folder / "link.txt");
+    const auto deleted = folder / "gone.pdf";
     std::ofstream(deleted) << "pdf";
     fs::remove(deleted);
     // The same file, named relative to the current folder.
     const auto previous = fs::current_path();
-    fs::current_path(home().root());
+    fs::current_path(folder);
 
     auto found = open(file.string());
     ASSERT_TRUE(found);
-    EXPECT_EQ(found.value(), file);
-    for (const std::string& id : {std::string("report.pdf"), deleted.string(), std::string()}) {
+    EXPECT_EQ(found.value(), fs::canonical(file));
+    // A path that reaches the folder through ".." is the same file.
+    EXPECT_TRUE(open((folder / "com.veltra.VeltraMobileClient" / ".." / "report.pdf").string()));
+    for (const std::string& id :
+         {std::string("report.pdf"), deleted.string(), std::string(), outside.string(),
+          (folder / ".." / ".." / "secret.txt").string(), (folder / "link.txt").string(),
+          (folder / "com.veltra.VeltraMobileClient" / "cache.db").string(), folder.string(),
+          std::string("/")}) {
         auto missing = open(id);
         ASSERT_FALSE(missing) << id;
         EXPECT_TRUE(failedWith(missing.error(), VKTDocumentStoreError::Code::notFound)) << id;
@@ -86,7 +98,7 @@ TEST_F(DocumentStoreTest, EveryNativeLayoutRegistersTheSharedStoreOnce) {
         EXPECT_EQ(count(), 1) << "after presenter " << i;
     }
     // The coordinator then finds a downloaded file by its path.
-    const auto file = home().root() / "download.png";
+    const auto file = DocumentStore::attachmentsFolder() / "download.png";
     std::ofstream(file) << "png";
     std::promise<Result<fs::path>> promise;
     auto answer = promise.get_future();
@@ -95,7 +107,7 @@ TEST_F(DocumentStoreTest, EveryNativeLayoutRegistersTheSharedStoreOnce) {
     });
     auto opened = await(answer);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened.value(), file);
+    EXPECT_EQ(opened.value(), fs::canonical(file));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachments.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NotificationsApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
@@ -165,8 +166,10 @@ void NavigationViewPresenter::didReceiveActionNotification(const Notification& n
             if (!presenter)
                 return;
             if (download)
-                presenter->downloadAttachment(attachmentId,
-                                              [](const orvane::view::AttachmentState::Status&) {});
+                WebAttachments::shared()->download(
+                    attachmentId, [presenter](const std::string& id, auto callback) {
+                        presenter->downloadAttachment(id, std::move(callback));
+                    });
             else
                 presenter->cancelDownloadAttachment(attachmentId);
         });

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalNavigation.h"
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"

@@ -21,7 +21,6 @@ namespace {
 struct Services {
     std::mutex mutex;
     std::function<void()> clearAuthenticationData;
-    std::function<void(UniqueFunction<void(ErrorPtr)>)> removeAllDocuments;
 };
 
 Services& services() {
@@ -79,13 +78,6 @@ void ApplicationPlugin::setAuthenticationDataClearer(std::function<void()> clear
     state.clearAuthenticationData = std::move(clearer);
 }
 
-void ApplicationPlugin::setDocumentRemover(
-    std::function<void(UniqueFunction<void(ErrorPtr)>)> remover) {
-    auto& state = services();
-    std::lock_guard lock(state.mutex);
-    state.removeAllDocuments = std::move(remover);
-}
-
 std::optional<UserInfo> ApplicationPlugin::lastOpenURLOptions() const {
     std::lock_guard lock(mutex_);
     return lastOpenURLOptions_;
@@ -96,6 +88,8 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     VKTApplicationPlugin::applicationWillFinishLaunching(application, options);
     VKTViewComponent::registerClass<VKTWebViewComponent>("webView");
     registerBuiltInPagePlugins();
+    // Made now, the temporary store removes what earlier runs left before anything is added.
+    (void)VKTDocumentStoreCoordinator::defaultCoordinator();
     declareFeatures([] {
         return std::set<std::string>{"qxBarcodeScanner", "qxBrowser", "qxDocuments", "qxMotion"};
     });
@@ -167,11 +161,7 @@ void ApplicationPlugin::clearData(CompletionHandler<void()> completion) {
             completion();
         });
     };
-    if (auto remover = service(&Services::removeAllDocuments)) {
-        remover(std::move(finish));
-        return;
-    }
-    // The stores registered with the document coordinator, as it routes a removal.
+    // Every store registered with the coordinator.
     VKTDocumentStoreCoordinator::defaultCoordinator()->removeAllDocuments(
         [finish = std::move(finish)](Result<void> removed) mutable {
             finish(removed ? nullptr : removed.error());

@@ -1,8 +1,10 @@
 #pragma once
 // The SDK's own application plug-in. At launch it registers the SDK's view components and page
-// plug-ins, declares the SDK's user-agent features and replays a launch URL; it keeps the last
-// open-URL request for page plug-ins that start listening later; and it erases the SDK's stored
-// data when the application's data is cleared. Registered as "VeltraMobileSDK.ApplicationPlugin".
+// plug-ins, declares the SDK's user-agent features, has the document stores drop what earlier
+// runs left and replays a launch URL; it keeps the last open-URL request for page plug-ins that
+// start listening later; and it erases the SDK's stored data, documents of every registered store
+// among them, when the application's data is cleared. Registered as
+// "VeltraMobileSDK.ApplicationPlugin".
 
 #include <functional>
 #include <mutex>
@@ -21,9 +23,6 @@ class ApplicationPlugin : public VKTApplicationPlugin {
     // What the plug-in needs of parts built above the core; each installs its part as it loads.
     // Clears the authentication session's local data, the stored anonymous user included.
     static void setAuthenticationDataClearer(std::function<void()> clearer);
-    // Removes every stored document and answers once, with an error or null, on any thread.
-    // Unset, the default document-store coordinator removes them.
-    static void setDocumentRemover(std::function<void(UniqueFunction<void(ErrorPtr)>)> remover);
 
     // The options of the last open-URL request, with the URL under
     // UIApplicationOpenURLOptionsURLKey; absent until the first.

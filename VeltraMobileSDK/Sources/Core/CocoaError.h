@@ -26,6 +26,7 @@ class CocoaError : public Error {
     // The description, when given, is the localized description; otherwise the user info is empty.
     explicit CocoaError(std::int64_t code, std::optional<std::string> description = std::nullopt);
 
-    // Without a description of its own, a user's cancel reads as the platform words it.
+    // Without a description of its own, a user's cancel or a coding failure reads as the platform
+    // words it.
     std::string localizedDescription() const override;
 };

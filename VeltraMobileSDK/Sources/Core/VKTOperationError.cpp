@@ -19,10 +19,3 @@ std::optional<VKTOperationError::Code> VKTOperationError::codeFromRawValue(std::
         return std::nullopt;
     return static_cast<Code>(rawValue);
 }
-
-ErrorPtr makeAVError(std::int64_t code, std::optional<std::string> description) {
-    UserInfo userInfo;
-    if (description)
-        userInfo[NSLocalizedDescriptionKey] = std::move(*description);
-    return std::make_shared<const Error>(AVFoundationErrorDomain, code, std::move(userInfo));
-}

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/AVFoundation/AVError.h"
 #include "Platform/Foundation/Error.h"
 
 class VKTOperationCondition;
@@ -42,7 +43,3 @@ template <class... Args>
 VKTOperationErrorPtr makeOperationError(Args&&... args) {
     return std::make_shared<const VKTOperationError>(std::forward<Args>(args)...);
 }
-
-// The audio-visual framework's error with a code and, when given, a description.
-inline constexpr const char* AVFoundationErrorDomain = "AVFoundationErrorDomain";
-ErrorPtr makeAVError(std::int64_t code, std::optional<std::string> description);

@@ -11,6 +11,7 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/CalendarWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/ContactsWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/DeviceWebViewPlugin.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/DocumentsWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/GeolocationScript.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/MotionWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/NetworkStatusWebViewPlugin.h"
@@ -37,10 +38,11 @@ void registerBuiltInPagePlugins() {
         VKTWebViewPluginClass::of<BrowserWebViewPlugin>(),
         VKTWebViewPluginClass::of<CalendarWebViewPlugin>(),
         VKTWebViewPluginClass::of<ContactsWebViewPlugin>(),
+        VKTWebViewPluginClass::of<DocumentsWebViewPlugin>(),
         VKTWebViewPluginClass::of<MotionWebViewPlugin>(),
         VKTWebViewPluginClass::of<NetworkStatusWebViewPlugin>(),
     };
-    // Documents join before motion. A second launch in one process (tests launch
+    // Barcodes join after UI, documents before motion. A second launch in one process (tests launch
     // the plug-in more than once) keeps the first registrations, since registering a class twice
     // stops the process.
     const auto registered = VKTWebView::pluginClasses();

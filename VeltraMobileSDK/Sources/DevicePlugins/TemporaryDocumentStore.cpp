@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UUID.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
 
@@ -33,6 +34,13 @@ TemporaryDocumentStore::~TemporaryDocumentStore() {
     fs::remove_all(temporaryFolderURL(), ignored);
 }
 
+void TemporaryDocumentStore::removeEarlierRunsDocuments() {
+    queue_->async([] {
+        std::error_code ignored;
+        fs::remove_all(temporaryFolderURL(), ignored);
+    });
+}
+
 fs::path TemporaryDocumentStore::temporaryFolderURL() {
     return ApplicationHome::temporaryDirectory() / "com.veltra.VeltraMobileSDK" / "DocumentStore";
 }
@@ -44,19 +52,25 @@ void TemporaryDocumentStore::addDocument(fs::path fileURL,
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  Clock::current()->date().time_since_epoch())
                                  .count();
-        const auto folder = temporaryFolderURL() / std::to_string(seconds);
+        // A folder of its own keeps the file's name, whatever else of that name is kept.
+        const auto folder = temporaryFolderURL() / std::to_string(seconds) / UUIDString();
         std::error_code error;
         fs::create_directories(folder, error);
         if (error)
             return completion(Result<std::string>(wrappedFileSystemError(error)));
         const auto target = folder / fileURL.filename();
-        // A file of the same name added in the same second is refused, not overwritten.
-        if (fs::exists(target, error))
-            return completion(Result<std::string>(
-                wrappedFileSystemError(std::make_error_code(std::errc::file_exists))));
         fs::rename(fileURL, target, error);
-        if (error)
+        if (error == std::errc::cross_device_link) {
+            error.clear();
+            fs::copy_file(fileURL, target, error);
+            if (!error)
+                fs::remove(fileURL, error);
+        }
+        if (error) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
             return completion(Result<std::string>(wrappedFileSystemError(error)));
+        }
         auto id = self->newDocumentID(target);
         self->documentsByID_[id] = target;
         completion(Result<std::string>(std::move(id)));
@@ -85,6 +99,9 @@ void TemporaryDocumentStore::closeDocument(std::string id,
         fs::remove(found->second, error);
         if (error)
             return completion(Result<void>(wrappedFileSystemError(error)));
+        // The document's own folder goes with it; the second's folder stays.
+        std::error_code ignored;
+        fs::remove(found->second.parent_path(), ignored);
         self->documentsByID_.erase(found);
         completion(Result<void>::success());
     });

@@ -1,7 +1,8 @@
 #pragma once
 // The store that is always registered, and asked last: it keeps added files in the temporary
-// folder, each in a folder named after the second it was added, under "veltra-doc://"
-// identifiers. It forgets its identifiers when the process ends.
+// folder under their own names, each in a folder of its own inside a folder named after the second
+// it was added, under "veltra-doc://" identifiers. It forgets its identifiers when the process
+// ends; the process's store removes what earlier runs left.
 
 #include <filesystem>
 #include <map>
@@ -22,6 +23,8 @@ class TemporaryDocumentStore final : public VKTDocumentStore,
 
     // The temporary directory's "com.veltra.VeltraMobileSDK/DocumentStore".
     static std::filesystem::path temporaryFolderURL();
+    // Empties the folder, before any request made later.
+    void removeEarlierRunsDocuments();
 
     void addDocument(std::filesystem::path fileURL,
                      CompletionHandler<void(Result<std::string>)> completion) override;

@@ -1,46 +1,25 @@
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 
 #include <algorithm>
-#include <optional>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
-#include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
 
 const std::shared_ptr<VKTDocumentStoreCoordinator>&
 VKTDocumentStoreCoordinator::defaultCoordinator() {
     // Kept past the end of main: stores may still answer while the process ends.
-    static const NoDestructor<std::shared_ptr<VKTDocumentStoreCoordinator>> coordinator(
-        make({std::make_shared<TemporaryDocumentStore>()}));
+    static const NoDestructor<std::shared_ptr<VKTDocumentStoreCoordinator>> coordinator([] {
+        auto temporary = std::make_shared<TemporaryDocumentStore>();
+        // Nothing knows the identifiers of an earlier run's documents any more.
+        temporary->removeEarlierRunsDocuments();
+        return make({std::move(temporary)});
+    }());
     return *coordinator;
-}
-
-namespace {
-
-class CoordinatorDocumentOpener final : public VKTDocumentOpening {
-  public:
-    void openDocument(const std::string& identifier,
-                      CompletionHandler<void(Result<URL>)> completion) override {
-        VKTDocumentStoreCoordinator::defaultCoordinator()->openDocument(
-            identifier,
-            [completion = std::move(completion)](Result<std::filesystem::path> opened) mutable {
-                if (!completion)
-                    return;
-                if (!opened)
-                    return completion(Result<URL>(opened.error()));
-                completion(Result<URL>(URL::fileURL(opened.value())));
-            });
-    }
-};
-
-}  // namespace
-
-std::shared_ptr<VKTDocumentOpening> VKTDocumentStoreCoordinator::documentOpener() {
-    static const NoDestructor<std::shared_ptr<VKTDocumentOpening>> opener(
-        std::make_shared<CoordinatorDocumentOpener>());
-    return *opener;
 }
 
 std::shared_ptr<VKTDocumentStoreCoordinator> VKTDocumentStoreCoordinator::make(Stores stores) {
@@ -68,36 +47,59 @@ void VKTDocumentStoreCoordinator::remove(std::shared_ptr<VKTDocumentStore> store
     });
 }
 
+// One request on its way through the stores, newest first.
+template <class T>
+struct VKTDocumentStoreCoordinator::Routing : std::enable_shared_from_this<Routing<T>> {
+    std::shared_ptr<VKTDocumentStoreCoordinator> coordinator;
+    Stores stores;
+    Operation<T> operation;
+    VKTDocumentStoreError::Code passOn;
+    CompletionHandler<void(Result<T>)> completion;
+
+    void ask(std::size_t remaining) {
+        if (remaining == 0) {
+            // No store was registered when the request came.
+            deliver(Result<T>(ErrorPtr(std::make_shared<const VKTDocumentStoreError>(
+                VKTDocumentStoreError::Code::internal, UserInfo{}))));
+            return;
+        }
+        auto& store = *stores[remaining - 1];
+        operation(store, [self = this->shared_from_this(), remaining](Result<T> answer) mutable {
+            const bool passesOn =
+                !answer.isSuccess() && VKTDocumentStoreError::hasCode(answer.error(), self->passOn);
+            if (passesOn && remaining > 1) {
+                self->ask(remaining - 1);
+                return;
+            }
+            self->deliver(std::move(answer));
+        });
+    }
+
+    void deliver(Result<T> result) {
+        coordinator->queue_->async(
+            [self = this->shared_from_this(), result = std::move(result)]() mutable {
+                if (self->completion)
+                    self->completion(std::move(result));
+            });
+    }
+};
+
 template <class T>
 void VKTDocumentStoreCoordinator::route(Operation<T> operation, VKTDocumentStoreError::Code passOn,
                                         CompletionHandler<void(Result<T>)> completion) {
     queue_->async([self = shared_from_this(), operation = std::move(operation), passOn,
                    completion = std::move(completion)]() mutable {
         // The request keeps the stores registered now, whatever is added or removed later.
-        DispatchQueue::global(DispatchQoS::userInitiated)
-            ->async([self, stores = self->stores_, operation = std::move(operation), passOn,
-                     completion = std::move(completion)]() mutable {
-                std::optional<Result<T>> result;
-                for (auto store = stores.rbegin(); store != stores.rend(); ++store) {
-                    DispatchSemaphore answered;
-                    operation(**store, [&result, answered](Result<T> answer) mutable {
-                        result.emplace(std::move(answer));
-                        answered.signal();
-                    });
-                    answered.wait();
-                    if (result->isSuccess() ||
-                        !VKTDocumentStoreError::hasCode(result->error(), passOn))
-                        break;
-                }
-                if (!result)
-                    result.emplace(ErrorPtr(std::make_shared<const VKTDocumentStoreError>(
-                        VKTDocumentStoreError::Code::internal, UserInfo{})));
-                self->queue_->async(
-                    [completion = std::move(completion), result = std::move(*result)]() mutable {
-                        if (completion)
-                            completion(std::move(result));
-                    });
-            });
+        auto routing = std::make_shared<Routing<T>>();
+        routing->coordinator = self;
+        routing->stores = self->stores_;
+        routing->operation = std::move(operation);
+        routing->passOn = passOn;
+        routing->completion = std::move(completion);
+        // Off the coordinator's queue, so that a store answering at once does not run there.
+        DispatchQueue::global(DispatchQoS::userInitiated)->async([routing] {
+            routing->ask(routing->stores.size());
+        });
     });
 }
 
@@ -128,7 +130,51 @@ void VKTDocumentStoreCoordinator::closeDocument(std::string id,
 
 void VKTDocumentStoreCoordinator::removeAllDocuments(
     CompletionHandler<void(Result<void>)> completion) {
-    route<void>(
-        [](VKTDocumentStore& store, auto answer) { store.removeAllDocuments(std::move(answer)); },
-        VKTDocumentStoreError::Code::notFound, std::move(completion));
+    queue_->async([self = shared_from_this(), completion = std::move(completion)]() mutable {
+        struct Removal {
+            std::mutex mutex;
+            std::size_t waiting = 0;
+            std::vector<ErrorPtr> failures;
+            CompletionHandler<void(Result<void>)> completion;
+        };
+        auto removal = std::make_shared<Removal>();
+        removal->completion = std::move(completion);
+        const Stores stores = self->stores_;
+        removal->waiting = stores.size();
+        auto done = [self, removal] {
+            ErrorPtr error;
+            if (removal->failures.size() == 1) {
+                error = removal->failures.front();
+            } else if (!removal->failures.empty()) {
+                std::string text = "Some documents could not be removed:";
+                for (const auto& failure : removal->failures)
+                    text += " " + failure->localizedDescription();
+                error = std::make_shared<const VKTDocumentStoreError>(
+                    VKTDocumentStoreError::Code::internal, text, removal->failures.front());
+            }
+            self->queue_->async([removal, error] {
+                if (removal->completion)
+                    removal->completion(error ? Result<void>(error) : Result<void>::success());
+            });
+        };
+        if (stores.empty())
+            return done();
+        for (const auto& store : stores) {
+            DispatchQueue::global(DispatchQoS::userInitiated)->async([store, removal, done] {
+                store->removeAllDocuments([removal, done](Result<void> removed) {
+                    bool last = false;
+                    {
+                        std::lock_guard lock(removal->mutex);
+                        // A store without documents of its own has nothing to remove.
+                        if (!removed && !VKTDocumentStoreError::hasCode(
+                                            removed.error(), VKTDocumentStoreError::Code::notFound))
+                            removal->failures.push_back(removed.error());
+                        last = --removal->waiting == 0;
+                    }
+                    if (last)
+                        done();
+                });
+            });
+        }
+    });
 }

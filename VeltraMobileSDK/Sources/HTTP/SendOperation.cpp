@@ -2,7 +2,28 @@
 
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/URLLoading/URLError.h"
-#include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+
+namespace {
+
+// UTF-8 text of a body, "" when it is none. A body cut at the error copy's bound may end inside
+// a character: that part goes, the rest is kept.
+std::string bodyText(const Bytes& body, bool mayBeCut) {
+    std::string text(body.begin(), body.end());
+    if (isValidUTF8(text))
+        return text;
+    if (mayBeCut) {
+        for (std::size_t cut = 1; cut <= 3 && cut < text.size(); ++cut) {
+            const std::string kept = text.substr(0, text.size() - cut);
+            if (isValidUTF8(kept))
+                return kept;
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 VKTAnyCodingValue SendOperationResponse::jsValue() const {
     return VKTAnyCodingValue::Dictionary{{"code", VKTAnyCodingValue(code)},
@@ -48,22 +69,15 @@ void SendOperation::finish(Result<SendOperationResponse> result) {
 }
 
 void SendOperation::execute() {
-    auto opener = VKTDocumentOpening::defaultOpener();
-    if (!opener) {
-        finish(Result<SendOperationResponse>(
-            makeError(VKTDocumentOpening::documentStoreErrorDomain,
-                      static_cast<std::int64_t>(VKTDocumentOpening::ErrorCode::internal),
-                      "No document store is available.")));
-        return;
-    }
     auto self = std::static_pointer_cast<SendOperation>(shared_from_this());
-    opener->openDocument(id_, [self](Result<URL> opened) {
-        if (!opened) {
-            self->finish(Result<SendOperationResponse>(opened.error()));
-            return;
-        }
-        self->upload(opened.value());
-    });
+    VKTDocumentStoreCoordinator::defaultCoordinator()->openDocument(
+        id_, [self](Result<std::filesystem::path> opened) {
+            if (!opened) {
+                self->finish(Result<SendOperationResponse>(opened.error()));
+                return;
+            }
+            self->upload(URL::fileURL(opened.value()));
+        });
 }
 
 void SendOperation::upload(const URL& fileURL) {
@@ -83,14 +97,23 @@ void SendOperation::upload(const URL& fileURL) {
         task = httpSession_->upload<VKTHTTPResponse>(
             request, [self](Result<std::shared_ptr<VKTHTTPResponse>> result) {
                 if (!result) {
+                    // An error status is the server's answer too: the page gets its code and
+                    // body, whatever the status (the session has already signed in again on a
+                    // 401 it could answer).
+                    const auto* status = dynamic_cast<const VKTHTTPError*>(result.error().get());
+                    if (status && status->statusCode().rawValue >= 400) {
+                        const Bytes body = status->responseBody().value_or(Bytes{});
+                        self->finish(Result<SendOperationResponse>(SendOperationResponse{
+                            status->statusCode().rawValue,
+                            bodyText(body, body.size() >= VKTHTTPError::maximumResponseBodyCopy)}));
+                        return;
+                    }
                     self->finish(Result<SendOperationResponse>(result.error()));
                     return;
                 }
                 const auto& response = result.value();
                 const Bytes body = response->body().value_or(Bytes{});
-                std::string text(body.begin(), body.end());
-                SendOperationResponse answer{response->statusCode(),
-                                             isValidUTF8(text) ? std::move(text) : std::string()};
+                SendOperationResponse answer{response->statusCode(), bodyText(body, false)};
                 self->finish(Result<SendOperationResponse>(std::move(answer)));
             });
     } catch (...) {

@@ -1,7 +1,9 @@
 #pragma once
 // Uploads a stored document to an address as a multipart form - the part "params" (the form
-// query, when given) and the part "file" - and keeps the server's status code and body text.
-// The bearer token goes along only when the address is the configured server's.
+// query, when given) and the part "file" - and keeps the server's status code and body text,
+// for error statuses too (their body as far as the HTTP error keeps it). The document is opened
+// through the document stores. The bearer token goes along only when the address is the
+// configured server's.
 
 #include <cstdint>
 #include <memory>

@@ -27,6 +27,7 @@ VKTHTTPResponse::VKTHTTPResponse(const PlatformResponse& response, std::optional
       body_(std::move(body)),
       expectedContentLength_(response->expectedContentLength()),
       suggestedFilename_(response->suggestedFilename().value_or("unknown")),
+      hasSuggestedFilename_(response->suggestedFilename().has_value()),
       mimeType_(response->mimeType()),
       textEncodingName_(response->textEncodingName()) {
     if (!mimeType_)

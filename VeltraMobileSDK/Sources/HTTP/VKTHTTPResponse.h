@@ -32,6 +32,8 @@ class VKTHTTPResponse : public std::enable_shared_from_this<VKTHTTPResponse> {
     std::int64_t expectedContentLength() const { return expectedContentLength_; }
     // The platform's (sanitised) suggestion, or "unknown".
     const std::string& suggestedFilename() const { return suggestedFilename_; }
+    // False when the platform suggested no name ("unknown" stands in for it).
+    bool hasSuggestedFilename() const { return hasSuggestedFilename_; }
     // The reported type, else the one registered for the suggested file name's extension.
     virtual std::optional<std::string> mimeType() const { return mimeType_; }
     const std::optional<std::string>& textEncodingName() const { return textEncodingName_; }
@@ -43,6 +45,7 @@ class VKTHTTPResponse : public std::enable_shared_from_this<VKTHTTPResponse> {
     std::optional<Bytes> body_;
     std::int64_t expectedContentLength_;
     std::string suggestedFilename_;
+    bool hasSuggestedFilename_;
     std::optional<std::string> mimeType_;
     std::optional<std::string> textEncodingName_;
 };

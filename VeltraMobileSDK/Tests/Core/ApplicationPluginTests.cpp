@@ -18,13 +18,23 @@ namespace {
 
 using VeltraMobileSDK::ApplicationPlugin;
 
+// A store whose removal fails from another thread.
+class FailingStore final : public VKTDocumentStore {
+  public:
+    void removeAllDocuments(CompletionHandler<void(Result<void>)> completion) override {
+        DispatchQueue::global()->async([completion = std::move(completion)]() mutable {
+            completion(Result<void>(
+                makeError("com.veltra.VKTDocumentStoreErrorDomain", 1, "Disk is read-only")));
+        });
+    }
+};
+
 class ApplicationPluginTest : public VeltraTest {
   protected:
     ApplicationPluginTest() : sink(CapturingOSLogSink::install()) {}
     ~ApplicationPluginTest() override {
         sink->uninstall();
         ApplicationPlugin::setAuthenticationDataClearer(nullptr);
-        ApplicationPlugin::setDocumentRemover(nullptr);
         VKTDiagnostics::shared()->setLevel(VKTDiagnosticLevel::info);
     }
     std::vector<std::string> logged() { return sink->messages(OSLogEntry::Source::osLog); }
@@ -108,14 +118,12 @@ TEST_F(ApplicationPluginTest,
     VKTKeychain::add(cookie);
     bool authenticationCleared = false;
     ApplicationPlugin::setAuthenticationDataClearer([&] { authenticationCleared = true; });
-    ApplicationPlugin::setDocumentRemover([](UniqueFunction<void(ErrorPtr)> done) {
-        DispatchQueue::global()->async([done = std::move(done)]() mutable {
-            done(makeError("com.veltra.VKTDocumentStoreErrorDomain", 0, "Disk is read-only"));
-        });
-    });
+    const auto failing = std::make_shared<FailingStore>();
+    VKTDocumentStoreCoordinator::defaultCoordinator()->add(failing);
 
     bool completedOnMain = false;
     plugin->clearData([&] { completedOnMain = Thread::isMainThread(); });
+    VKTDocumentStoreCoordinator::defaultCoordinator()->remove(failing);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return completedOnMain; }));
     EXPECT_TRUE(authenticationCleared);
     EXPECT_TRUE(loggedLine("W:(ApplicationPlugin) Removed documents, error: Disk is read-only."));

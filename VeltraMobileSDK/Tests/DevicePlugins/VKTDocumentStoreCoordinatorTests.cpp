@@ -11,7 +11,6 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
-#include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
 
 namespace {
 
@@ -123,21 +122,36 @@ TEST_F(DocumentStoreCoordinatorTest, TheTemporaryStoreKeepsFilesUntilTheyAreClos
     const auto opened = open(coordinator, id.value());
     ASSERT_TRUE(opened.isSuccess());
     EXPECT_EQ(opened.value().filename(), "scan.pdf");
-    EXPECT_EQ(opened.value().parent_path().parent_path(),
+    EXPECT_EQ(opened.value().parent_path().parent_path().parent_path(),
               TemporaryDocumentStore::temporaryFolderURL());
     std::ostringstream text;
     text << std::ifstream(opened.value()).rdbuf();
     EXPECT_EQ(text.str(), "%PDF");
 
-    // The same name again within the same second finds its place taken; a second later it is free.
-    const auto again = add(coordinator, file("scan.pdf"));
-    ASSERT_FALSE(again.isSuccess());
-    EXPECT_EQ(codeOf(again.error()), Code::internal);
-    clock().advance(std::chrono::seconds{1});
-    EXPECT_TRUE(add(coordinator, file("scan.pdf")).isSuccess());
+    // The same name again within the same second is kept apart, under its own name.
+    const auto again = add(coordinator, file("scan.pdf", "second"));
+    ASSERT_TRUE(again.isSuccess());
+    const auto second = open(coordinator, again.value());
+    ASSERT_TRUE(second.isSuccess());
+    EXPECT_EQ(second.value().filename(), "scan.pdf");
+    EXPECT_NE(second.value(), opened.value());
+    std::ostringstream secondText;
+    secondText << std::ifstream(second.value()).rdbuf();
+    EXPECT_EQ(secondText.str(), "second");
+
+    // A file that cannot be moved is not taken, and leaves no folder behind.
+    const auto missing = add(coordinator, home().root() / "incoming" / "missing.pdf");
+    ASSERT_FALSE(missing.isSuccess());
+    EXPECT_EQ(codeOf(missing.error()), Code::internal);
+    std::size_t folders = 0;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(TemporaryDocumentStore::temporaryFolderURL()))
+        folders += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(folders, 3u);  // the second's, and one for each kept document
 
     ASSERT_TRUE(close(coordinator, id.value()).isSuccess());
     EXPECT_FALSE(fs::exists(opened.value()));
+    EXPECT_FALSE(fs::exists(opened.value().parent_path()));
     const auto gone = open(coordinator, id.value());
     ASSERT_FALSE(gone.isSuccess());
     EXPECT_EQ(codeOf(gone.error()), Code::notFound);
@@ -196,36 +210,117 @@ TEST_F(DocumentStoreCoordinatorTest, RegistrationsByIdentityAndTheEmptyList) {
     EXPECT_EQ(codeOf(result.error()), Code::internal);
     EXPECT_TRUE(result.error()->userInfo().empty());
 
-    // A newer store that removes nothing answers for all of them.
+    // Removing reaches every store, also behind a newer one that removes nothing of its own.
     const auto kept = VKTDocumentStoreCoordinator::make({temporary});
     const auto id = add(kept, file("kept.txt"));
     ASSERT_TRUE(id.isSuccess());
-    // (It keeps the base removal and passes identifiers on.)
     kept->add(std::make_shared<ScriptedStore>(Code::notFound));
     EXPECT_TRUE(await<void>([&](auto completion) {
                     kept->removeAllDocuments(std::move(completion));
                 }).isSuccess());
-    EXPECT_TRUE(open(kept, id.value()).isSuccess());
+    EXPECT_FALSE(open(kept, id.value()).isSuccess());
 }
 
-TEST_F(DocumentStoreCoordinatorTest, UnlessAnotherIsSetTheDefaultCoordinatorOpensSentDocuments) {
-    VKTDocumentOpening::setDefaultOpener(nullptr);
-    const auto id = add(VKTDocumentStoreCoordinator::defaultCoordinator(), file("sent.txt"));
-    ASSERT_TRUE(id.isSuccess());
-    const auto opener = VKTDocumentOpening::defaultOpener();
-    ASSERT_NE(opener, nullptr);
-    const auto opened = await<URL>(
-        [&](auto completion) { opener->openDocument(id.value(), std::move(completion)); });
-    ASSERT_TRUE(opened.isSuccess());
-    EXPECT_TRUE(opened.value().isFileURL());
-    EXPECT_EQ(opened.value().lastPathComponent(), "sent.txt");
+// A store whose removal fails with its own text, after the others have answered.
+class FailingRemoval final : public VKTDocumentStore {
+  public:
+    explicit FailingRemoval(std::string text) : text_(std::move(text)) {}
+    void removeAllDocuments(CompletionHandler<void(Result<void>)> completion) override {
+        completion(
+            Result<void>(std::make_shared<const VKTDocumentStoreError>(Code::internal, text_)));
+    }
 
-    const auto missing = await<URL>(
-        [&](auto completion) { opener->openDocument("veltra-doc://qx", std::move(completion)); });
-    ASSERT_FALSE(missing.isSuccess());
-    EXPECT_EQ(missing.error()->domain(), VKTDocumentOpening::documentStoreErrorDomain);
-    EXPECT_EQ(missing.error()->code(),
-              static_cast<std::int64_t>(VKTDocumentOpening::ErrorCode::notFound));
+  private:
+    std::string text_;
+};
+
+// Holds every request it gets until released, as a store that hangs does.
+class SilentStore final : public VKTDocumentStore {
+  public:
+    explicit SilentStore(TestLatch& arrived) : arrived_(arrived) {}
+    void openDocument(std::string, CompletionHandler<void(Result<fs::path>)> completion) override {
+        {
+            std::lock_guard lock(mutex);
+            held.push_back(std::move(completion));
+        }
+        arrived_.countDown();
+    }
+    void release() {
+        std::vector<CompletionHandler<void(Result<fs::path>)>> answers;
+        {
+            std::lock_guard lock(mutex);
+            answers.swap(held);
+        }
+        for (auto& answer : answers)
+            answer(Result<fs::path>(
+                std::make_shared<const VKTDocumentStoreError>(Code::notFound, "qx")));
+    }
+    std::mutex mutex;
+    std::vector<CompletionHandler<void(Result<fs::path>)>> held;
+
+  private:
+    TestLatch& arrived_;
+};
+
+TEST_F(DocumentStoreCoordinatorTest, RemovingReachesEveryStoreAndNamesEveryFailure) {
+    const auto id = add(coordinator, file("old.txt"));
+    ASSERT_TRUE(id.isSuccess());
+    coordinator->add(std::make_shared<FailingRemoval>("Disk A is read-only."));
+    coordinator->add(std::make_shared<VKTDocumentStore>());
+    const auto one = await<void>(
+        [&](auto completion) { coordinator->removeAllDocuments(std::move(completion)); });
+    ASSERT_FALSE(one.isSuccess());
+    EXPECT_EQ(one.error()->localizedDescription(), "Disk A is read-only.");
+    EXPECT_FALSE(open(coordinator, id.value()).isSuccess()) << "the oldest store was reached too";
+
+    coordinator->add(std::make_shared<FailingRemoval>("Disk B is full."));
+    const auto two = await<void>(
+        [&](auto completion) { coordinator->removeAllDocuments(std::move(completion)); });
+    ASSERT_FALSE(two.isSuccess());
+    EXPECT_EQ(codeOf(two.error()), Code::internal);
+    const auto text = two.error()->localizedDescription();
+    EXPECT_NE(text.find("Disk A is read-only."), std::string::npos);
+    EXPECT_NE(text.find("Disk B is full."), std::string::npos);
+}
+
+TEST_F(DocumentStoreCoordinatorTest, ASilentStoreHoldsOnlyItsOwnRequests) {
+    const auto id = add(coordinator, file("busy.txt"));
+    ASSERT_TRUE(id.isSuccess());
+    TestLatch arrived(65);
+    auto silent = std::make_shared<SilentStore>(arrived);
+    auto other = VKTDocumentStoreCoordinator::make({temporary});
+    coordinator->add(silent);
+    std::promise<bool> held;
+    coordinator->openDocument(id.value(),
+                              [&](Result<fs::path> result) { held.set_value(result.isSuccess()); });
+    // The same store answers other coordinators' requests, and the held request's store does not
+    // hold a worker thread: many of them still leave the rest working.
+    TestLatch answeredAll(64);
+    for (int i = 0; i < 64; ++i)
+        coordinator->openDocument("qx-" + std::to_string(i),
+                                  [&](Result<fs::path>) { answeredAll.countDown(); });
+    EXPECT_TRUE(open(other, id.value()).isSuccess());
+    EXPECT_TRUE(add(other, file("more.txt")).isSuccess());
+    ASSERT_TRUE(arrived.wait());
+    silent->release();
+    auto answered = held.get_future();
+    ASSERT_TRUE(waitForReady(answered));
+    EXPECT_TRUE(answered.get());
+    // Every held request goes on to the next store once released.
+    ASSERT_TRUE(answeredAll.wait());
+}
+
+TEST_F(DocumentStoreCoordinatorTest, TheProcessStoreStartsWithoutEarlierRunsDocuments) {
+    const auto left =
+        TemporaryDocumentStore::temporaryFolderURL() / "1700000000" / "QX" / "old.pdf";
+    fs::create_directories(left.parent_path());
+    std::ofstream(left) << "%PDF";
+    auto store = std::make_shared<TemporaryDocumentStore>();
+    store->removeEarlierRunsDocuments();
+    const auto id = add(VKTDocumentStoreCoordinator::make({store}), file("new.pdf"));
+    ASSERT_TRUE(id.isSuccess());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(open(VKTDocumentStoreCoordinator::make({store}), id.value()).isSuccess());
 }
 
 }  // namespace

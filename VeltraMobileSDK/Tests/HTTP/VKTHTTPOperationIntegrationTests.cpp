@@ -4,30 +4,30 @@
 
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/URLLoading/URLError.h"
+#include "TestSupport/DocumentsServerModule.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationObservers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
 #include "VeltraMobileSDK/Sources/HTTP/RegisterPushTokenRequest.h"
 #include "VeltraMobileSDK/Sources/HTTP/SendOperation.h"
-#include "VeltraMobileSDK/Sources/HTTP/VKTDocumentOpening.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 
 namespace {
 
-// Document stores holding the files a test names.
-class FakeDocumentStores : public VKTDocumentOpening {
+// A document store holding the files a test names, answering from another thread.
+class NamedDocuments final : public VKTDocumentStore {
   public:
-    std::map<std::string, URL> documents;
+    std::map<std::string, std::filesystem::path> documents;
 
-    void openDocument(const std::string& identifier,
-                      CompletionHandler<void(Result<URL>)> completion) override {
-        auto found = documents.find(identifier);
-        Result<URL> result =
+    void openDocument(std::string id,
+                      CompletionHandler<void(Result<std::filesystem::path>)> completion) override {
+        auto found = documents.find(id);
+        Result<std::filesystem::path> result =
             found != documents.end()
-                ? Result<URL>(found->second)
-                : Result<URL>(makeError(documentStoreErrorDomain,
-                                        static_cast<std::int64_t>(ErrorCode::notFound),
-                                        "Document not found."));
+                ? Result<std::filesystem::path>(found->second)
+                : Result<std::filesystem::path>(std::make_shared<const VKTDocumentStoreError>(
+                      VKTDocumentStoreError::Code::notFound, "Document not found."));
         DispatchQueue::global()->async(
             [completion = std::move(completion), result = std::move(result)]() mutable {
                 completion(std::move(result));
@@ -59,20 +59,15 @@ class FetchOperation : public VKTHTTPSessionTaskOperation<VKTHTTPRequest, VKTHTT
 class HTTPOperationIntegrationTest : public HTTPSessionIntegrationTest {
   protected:
     HTTPOperationIntegrationTest() {
-        VKTDocumentOpening::setDefaultOpener(stores_);
-        server_.on("POST", "/documents",
-                   [](const LocalServer::Request& request, LocalServer::Response& response) {
-                       std::string report;
-                       for (const auto& [key, part] : request.files)
-                           report += part.name + "|" + part.filename + "|" + part.content_type +
-                                     "|" + part.content + "\n";
-                       response.set_content(report, "text/plain");
-                   });
+        VKTDocumentStoreCoordinator::defaultCoordinator()->add(stores_);
+        server_.install(documentsServer_);
         document_ = home().root() / "scan.pdf";
         std::ofstream(document_) << "%PDF";
-        stores_->documents.insert_or_assign("doc-1", URL::fileURL(document_));
+        stores_->documents.insert_or_assign("doc-1", document_);
     }
-    ~HTTPOperationIntegrationTest() override { VKTDocumentOpening::setDefaultOpener(nullptr); }
+    ~HTTPOperationIntegrationTest() override {
+        VKTDocumentStoreCoordinator::defaultCoordinator()->remove(stores_);
+    }
 
     std::shared_ptr<SendOperation> runSend(const std::string& uri, std::optional<std::string> query,
                                            const std::string& id = "doc-1") {
@@ -102,7 +97,9 @@ class HTTPOperationIntegrationTest : public HTTPSessionIntegrationTest {
         return {session, operation, task};
     }
 
-    std::shared_ptr<FakeDocumentStores> stores_ = std::make_shared<FakeDocumentStores>();
+    std::shared_ptr<NamedDocuments> stores_ = std::make_shared<NamedDocuments>();
+    std::shared_ptr<DocumentsServerModule> documentsServer_ =
+        std::make_shared<DocumentsServerModule>();
     std::shared_ptr<VKTOperationQueue> queue_ = VKTOperationQueue::make();
     std::filesystem::path document_;
 };
@@ -110,15 +107,24 @@ class HTTPOperationIntegrationTest : public HTTPSessionIntegrationTest {
 }  // namespace
 
 TEST_F(HTTPOperationIntegrationTest, SendOperationUploadsTheDocumentAsAMultipartForm) {
-    auto operation = runSend(server_.url("/documents"), "a=1");
+    auto operation = runSend(server_.url(DocumentsServerModule::uploadPath), "a=1");
     const auto result = operation->result();
     ASSERT_TRUE(result);
     ASSERT_TRUE(*result);
     EXPECT_EQ(result->value().code, 200);
-    EXPECT_EQ(result->value().body,
-              "file|scan.pdf|application/pdf|%PDF\n"
-              "params||application/x-www-form-urlencoded|a=1\n");
     EXPECT_TRUE(operation->errors().empty());
+    const auto uploads = documentsServer_->uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].size(), 2u);
+    EXPECT_EQ(uploads[0][0].name, "file");
+    EXPECT_EQ(uploads[0][0].filename, "scan.pdf");
+    EXPECT_EQ(uploads[0][0].contentType, "application/pdf");
+    EXPECT_EQ(uploads[0][0].content, "%PDF");
+    EXPECT_EQ(uploads[0][1].name, "params");
+    EXPECT_EQ(uploads[0][1].filename, "");
+    EXPECT_EQ(uploads[0][1].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(uploads[0][1].content, "a=1");
+    EXPECT_NE(result->value().body.find("\"name\":\"params\""), std::string::npos);
     const auto js = result->value().jsValue();
     EXPECT_EQ(js, (VKTAnyCodingValue(VKTAnyCodingValue::Dictionary{
                       {"code", VKTAnyCodingValue(std::int64_t{200})},
@@ -128,15 +134,52 @@ TEST_F(HTTPOperationIntegrationTest, SendOperationUploadsTheDocumentAsAMultipart
 }
 
 TEST_F(HTTPOperationIntegrationTest, SendOperationWithoutQuerySendsOnlyTheFile) {
-    auto operation = runSend(server_.url("/documents"), std::nullopt);
+    auto operation = runSend(server_.url(DocumentsServerModule::uploadPath), std::nullopt);
     ASSERT_TRUE(*operation->result());
-    EXPECT_EQ(operation->result()->value().body, "file|scan.pdf|application/pdf|%PDF\n");
+    ASSERT_EQ(documentsServer_->uploads().size(), 1u);
+    ASSERT_EQ(documentsServer_->uploads()[0].size(), 1u);
+    EXPECT_EQ(documentsServer_->uploads()[0][0].name, "file");
+}
+
+TEST_F(HTTPOperationIntegrationTest, SendOperationAnswersWithEveryStatusTheServerSends) {
+    struct Case {
+        DocumentsServerModule::Answer answer;
+        std::string body;
+    };
+    const std::vector<Case> cases{
+        {{500, "down", "text/plain"}, "down"},
+        {{404, "", "text/plain"}, ""},
+        {{403, "{\"error\":\"insufficient_permissions\"}", "application/json"},
+         "{\"error\":\"insufficient_permissions\"}"},
+        {{500, std::string("\xff\xfe bad", 6), "text/plain"}, ""},
+        {{200, std::string("ok \xc3", 4), "text/plain"}, ""},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.answer.status);
+        documentsServer_->setUploadAnswer(entry.answer);
+        auto operation = runSend(server_.url(DocumentsServerModule::uploadPath), std::nullopt);
+        ASSERT_TRUE(operation->result());
+        ASSERT_TRUE(*operation->result()) << operation->result()->error()->localizedDescription();
+        EXPECT_EQ(operation->result()->value().code, entry.answer.status);
+        EXPECT_EQ(operation->result()->value().body, entry.body);
+        EXPECT_TRUE(operation->errors().empty());
+    }
+    // A body longer than the error's copy keeps its start, whole characters only.
+    documentsServer_->setUploadAnswer(DocumentsServerModule::Answer{
+        502, std::string(VKTHTTPError::maximumResponseBodyCopy - 1, 'q') + "\xc3\xa9tail",
+        "text/plain"});
+    auto long_ = runSend(server_.url(DocumentsServerModule::uploadPath), std::nullopt);
+    ASSERT_TRUE(*long_->result());
+    EXPECT_EQ(long_->result()->value().code, 502);
+    EXPECT_EQ(long_->result()->value().body,
+              std::string(VKTHTTPError::maximumResponseBodyCopy - 1, 'q'));
 }
 
 TEST_F(HTTPOperationIntegrationTest, SendOperationFailures) {
-    auto missing = runSend(server_.url("/documents"), std::nullopt, "no-such-document");
+    auto missing =
+        runSend(server_.url(DocumentsServerModule::uploadPath), std::nullopt, "no-such-document");
     ASSERT_FALSE(*missing->result());
-    EXPECT_EQ(missing->result()->error()->domain(), VKTDocumentOpening::documentStoreErrorDomain);
+    EXPECT_EQ(missing->result()->error()->domain(), VKTDocumentStoreError::errorDomain);
     ASSERT_EQ(missing->errors().size(), 1u);
     EXPECT_EQ(missing->errors().front(), missing->result()->error());
 
@@ -144,12 +187,10 @@ TEST_F(HTTPOperationIntegrationTest, SendOperationFailures) {
     ASSERT_FALSE(*badURI->result());
     EXPECT_TRUE(isURLError(badURI->result()->error(), URLError::badURL));
 
-    server_.on("POST", "/failing", LocalServer::reply(500, "down"));
-    auto serverError = runSend(server_.url("/failing"), std::nullopt);
-    ASSERT_FALSE(*serverError->result());
-    auto error = std::dynamic_pointer_cast<const VKTHTTPError>(serverError->result()->error());
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->statusCode(), VKTHTTPError::StatusCode::internalServerError);
+    auto unreachable = runSend(
+        "http://127.0.0.1:" + std::to_string(LocalServer::unusedPort()) + "/x", std::nullopt);
+    ASSERT_FALSE(*unreachable->result());
+    EXPECT_TRUE(documentsServer_->uploads().empty());
 }
 
 TEST_F(HTTPOperationIntegrationTest, SendOperationSendsTheBearerOnlyToTheServer) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
@@ -28,14 +29,23 @@ void DocumentStore::addDocument(fs::path fileURL,
 void DocumentStore::openDocument(std::string id,
                                  CompletionHandler<void(Result<fs::path>)> completion) {
     queue_->async([id = std::move(id), completion = std::move(completion)]() mutable {
-        std::error_code error;
-        if (id.starts_with('/') && fs::exists(id, error)) {
-            completion(Result<fs::path>(fs::path(id)));
-            return;
+        if (id.starts_with('/')) {
+            // Where the path really leads, links and ".." followed.
+            std::error_code error;
+            const auto file = fs::canonical(id, error);
+            const auto folder = fs::canonical(attachmentsFolder(), error);
+            if (!error && fs::is_regular_file(file, error) && file.parent_path() == folder) {
+                completion(Result<fs::path>(file));
+                return;
+            }
         }
         completion(Result<fs::path>(std::make_shared<VKTDocumentStoreError>(
             VKTDocumentStoreError::Code::notFound, UserInfo{})));
     });
+}
+
+fs::path DocumentStore::attachmentsFolder() {
+    return ApplicationHome::cachesDirectory();
 }
 
 void DocumentStore::registerShared(VKTDocumentStoreCoordinator& coordinator) {

@@ -1,7 +1,10 @@
 #pragma once
 // The document store that answers for downloaded attachments: their document identifier is the
-// file's absolute path. It never takes files in. The native layout registers the one shared store
-// with the SDK's coordinator, so that a preview can name a downloaded file by its path.
+// file's absolute path. It answers only for files that lie in the folder the engine downloads
+// attachments to (symbolic links and ".." resolved first), so a page that names any other path
+// reaches nothing; files of earlier runs there still open. It never takes files in. The native
+// layout registers the one shared store with the SDK's coordinator, so that a preview can name a
+// downloaded file by its path.
 
 #include <filesystem>
 #include <memory>
@@ -22,9 +25,13 @@ class DocumentStore final : public VKTDocumentStore {
     // Always `cannotAdd`; the file is not touched.
     void addDocument(std::filesystem::path fileURL,
                      CompletionHandler<void(Result<std::string>)> completion) override;
-    // The file when the identifier is an absolute path of an existing file, else `notFound`.
+    // The file when the identifier is an absolute path of an existing file of the attachments
+    // folder, else `notFound`.
     void openDocument(std::string id,
                       CompletionHandler<void(Result<std::filesystem::path>)> completion) override;
+
+    // Where the engine saves downloaded attachments: the caches folder itself.
+    static std::filesystem::path attachmentsFolder();
 
     // Adds the shared store to `coordinator` unless that very store is registered already.
     static void registerShared(VKTDocumentStoreCoordinator& coordinator);

@@ -36,7 +36,7 @@ std::optional<URL> failingURL(const ErrorPtr& error) {
     return std::nullopt;
 }
 
-std::string localized(const char* key) {
+std::string sdkLocalized(const char* key) {
     return VKTLocalizedString(key, std::nullopt, VKTVeltra::sdkBundle());
 }
 
@@ -314,7 +314,7 @@ void WebViewController::runJavaScriptAlertPanel(const WebViewPtr&, const std::st
         VKTAlertOperation::make(std::nullopt, message, UIAlertController::Style::alert,
                                 std::static_pointer_cast<UIViewController>(shared_from_this()));
     auto completion = std::make_shared<PanelAnswer<>>(std::move(completionHandler), std::tuple<>());
-    alert->addAction(localized("OK"), UIAlertAction::Style::defaultStyle,
+    alert->addAction(sdkLocalized("OK"), UIAlertAction::Style::defaultStyle,
                      [completion](const auto&) { (*completion)(); });
     operationQueue()->addOperation(alert);
 }
@@ -327,9 +327,9 @@ void WebViewController::runJavaScriptConfirmPanel(const WebViewPtr&, const std::
                                 std::static_pointer_cast<UIViewController>(shared_from_this()));
     auto completion =
         std::make_shared<PanelAnswer<bool>>(std::move(completionHandler), std::tuple<bool>(false));
-    alert->addAction(localized("OK"), UIAlertAction::Style::defaultStyle,
+    alert->addAction(sdkLocalized("OK"), UIAlertAction::Style::defaultStyle,
                      [completion](const auto&) { (*completion)(true); });
-    alert->addAction(localized("Cancel"), UIAlertAction::Style::cancel,
+    alert->addAction(sdkLocalized("Cancel"), UIAlertAction::Style::cancel,
                      [completion](const auto&) { (*completion)(false); });
     operationQueue()->addOperation(alert);
 }
@@ -345,7 +345,7 @@ void WebViewController::runJavaScriptTextInputPanel(
     });
     auto completion = std::make_shared<PanelAnswer<std::optional<std::string>>>(
         std::move(completionHandler), std::tuple<std::optional<std::string>>(std::nullopt));
-    alert->addAction(localized("OK"), UIAlertAction::Style::defaultStyle,
+    alert->addAction(sdkLocalized("OK"), UIAlertAction::Style::defaultStyle,
                      [completion](const std::shared_ptr<VKTAlertOperation>& operation) {
                          std::optional<std::string> text;
                          const auto& fields = operation->textFields();
@@ -353,7 +353,7 @@ void WebViewController::runJavaScriptTextInputPanel(
                              text = fields.front()->text();
                          (*completion)(std::move(text));
                      });
-    alert->addAction(localized("Cancel"), UIAlertAction::Style::cancel,
+    alert->addAction(sdkLocalized("Cancel"), UIAlertAction::Style::cancel,
                      [completion](const auto&) { (*completion)(std::nullopt); });
     operationQueue()->addOperation(alert);
 }

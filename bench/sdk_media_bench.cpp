@@ -1,0 +1,223 @@
+// Processing a camera photo for the documents flow: ProcessImageOperation on a 4032 x 3024 JPEG
+// limited to 1000 pixels at quality 0.8, beside the raw pipeline of the same work in the same
+// run (TurboJPEG decoding the whole picture, libswscale shrinking it, TurboJPEG encoding it).
+// Prints the ratio of the rates (goal: at least 0.8). Before that it picks ten such photos from
+// the photo library through PhotosPickerOperation and prints the memory the pick took at its
+// peak, in decoded full-size frames (goal: below three).
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Permissions/PHPhotoLibrary.h"
+#include "Platform/Permissions/PermissionCenter.h"
+#include "Platform/Photos/PHAsset.h"
+#include "Platform/PhotosUI/PHPickerViewController.h"
+#include "Platform/UIKit/ImageCodecs.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TemporaryHome.h"
+#include "TimeReporter.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/PhotoPickOperations.h"
+#include "VeltraMobileSDK/Sources/DevicePlugins/ProcessMediaOperation.h"
+
+namespace {
+
+constexpr std::size_t photoWidth = 4032, photoHeight = 3024;
+constexpr std::size_t limit = 1000;
+constexpr double frameBytes = photoWidth * photoHeight * 4.0;
+
+// A photo-like picture: smooth light with grain, so the JPEG holds what a camera's does.
+const std::vector<std::uint8_t>& photo() {
+    static const std::vector<std::uint8_t> jpeg = [] {
+        UIImageBitmap bitmap{photoWidth, photoHeight,
+                             std::vector<UIImagePixel>(photoWidth * photoHeight)};
+        std::minstd_rand noise(7);
+        for (std::size_t y = 0; y < photoHeight; ++y) {
+            for (std::size_t x = 0; x < photoWidth; ++x) {
+                const int grain = static_cast<int>(noise() % 24);
+                bitmap.pixels[y * photoWidth + x] = {
+                    static_cast<std::uint8_t>(60 + x * 120 / photoWidth + grain),
+                    static_cast<std::uint8_t>(90 + y * 100 / photoHeight + grain),
+                    static_cast<std::uint8_t>(140 + grain), 255};
+            }
+        }
+        return *ImageCodecs::encodeJPEG(bitmap, 0.9, UIImageOrientation::up);
+    }();
+    return jpeg;
+}
+
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The process's peak resident memory since the last resetPeak(), from /proc (VmHWM).
+std::size_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return static_cast<std::size_t>(std::stoull(line.substr(6))) * 1024;
+    }
+    return 0;
+}
+
+// Starts the peak afresh at the present resident memory; false where the kernel cannot.
+bool resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+void runOperation(const std::shared_ptr<Operation>& operation) {
+    static const auto queue = VKTOperationQueue::make();
+    auto done = std::make_shared<DispatchSemaphore>(0);
+    operation->addCompletionBlock([done] { done->signal(); });
+    queue->addOperation(operation);
+    done->wait();
+}
+
+void BM_ProcessImageOperation(benchmark::State& state) {
+    const auto& jpeg = photo();
+    for (auto _ : state) {
+        auto operation = std::make_shared<ProcessImageOperation>(
+            ImagePickerMediaInfo{nullptr, "public.image", std::nullopt,
+                                 UIImage::imageWithEncodedData(jpeg), std::nullopt});
+        operation->setImageSize(limit);
+        operation->setImageQuality(0.8);
+        runOperation(operation);
+        if (!operation->errors().empty())
+            state.SkipWithError("the photo was not processed");
+        std::error_code ignored;
+        std::filesystem::remove_all(operation->processedFileURL().parent_path(), ignored);
+    }
+}
+
+// The same work with the libraries alone: decode the whole picture, shrink it, encode it.
+std::size_t rawPipeline(const std::vector<std::uint8_t>& jpeg) {
+    tjhandle decoder = tjInitDecompress();
+    std::vector<std::uint8_t> pixels(photoWidth * photoHeight * 4);
+    tjDecompress2(decoder, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(),
+                  photoWidth, 0, photoHeight, TJPF_RGBA, TJFLAG_ACCURATEDCT);
+    tjDestroy(decoder);
+    const int width = limit, height = limit * photoHeight / photoWidth;
+    std::vector<std::uint8_t> small(static_cast<std::size_t>(width) * height * 4);
+    SwsContext* scale =
+        sws_getContext(photoWidth, photoHeight, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_RGBA,
+                       SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    const std::uint8_t* sourcePlanes[] = {pixels.data()};
+    const int sourceStrides[] = {static_cast<int>(photoWidth * 4)};
+    std::uint8_t* targetPlanes[] = {small.data()};
+    const int targetStrides[] = {width * 4};
+    sws_scale(scale, sourcePlanes, sourceStrides, 0, photoHeight, targetPlanes, targetStrides);
+    sws_freeContext(scale);
+    tjhandle encoder = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(encoder, small.data(), width, 0, height, TJPF_RGBA, &out, &size, TJSAMP_420, 80,
+                TJFLAG_ACCURATEDCT);
+    tjFree(out);
+    tjDestroy(encoder);
+    return size;
+}
+
+void BM_RawDecodeScaleEncode(benchmark::State& state) {
+    const auto& jpeg = photo();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawPipeline(jpeg));
+}
+
+// Ten photos picked at once, each limited to the size; the memory the whole pick took at its
+// peak, in full-size frames.
+double pickTenPhotos() {
+    auto& library = PHPhotoLibrary::shared();
+    library.reset();
+    PermissionCenter::shared().setStatus(Permission::photos, PermissionStatus::authorized);
+    std::vector<std::string> identifiers;
+    for (int i = 0; i < 10; ++i)
+        identifiers.push_back(library.addPhoto(photo(), "IMG_" + std::to_string(1000 + i) + ".JPG")
+                                  ->localIdentifier());
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    auto root = UIViewController::make();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    const std::size_t before = residentBytes();
+    if (!resetPeak())
+        return -1;
+    auto pick = std::make_shared<PhotosPickerOperation>(root, VKTPickPresentationMode::defaultMode);
+    pick->setImageSize(limit);
+    pick->setImageQuality(0.8);
+    auto queue = VKTOperationQueue::make();
+    queue->addOperation(pick);
+    std::shared_ptr<PHPickerViewController> picker;
+    pumpMainQueueUntil(
+        [&] {
+            picker =
+                std::dynamic_pointer_cast<PHPickerViewController>(root->presentedViewController());
+            return picker && !picker->isBeingPresented();
+        },
+        std::chrono::seconds(30));
+    if (!picker || !picker->pick(identifiers))
+        return -1;
+    pumpMainQueueUntilFinished(*pick, std::chrono::seconds(120));
+    const auto result = pick->result();
+    if (!result || !result->isSuccess() || result->value().size() != 10)
+        return -1;
+    window->setRootViewController(nullptr);
+    const std::size_t peak = peakResidentBytes();
+    return static_cast<double>(peak - std::min(before, peak)) / frameBytes;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawDecodeScaleEncode)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ProcessImageOperation)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    TemporaryHome home;
+    photo();
+    // First, while nothing else has taken memory.
+    const double frames = pickTenPhotos();
+    TimeReporter reporter;
+    if (!runBenchmarks(argc, argv, reporter))
+        return 1;
+    if (frames >= 0)
+        std::printf(
+            "\nPicking ten %zu x %zu photos limited to %zu pixels peaked at %.2f decoded frames "
+            "(goal below 3)\n",
+            photoWidth, photoHeight, limit, frames);
+    else
+        std::printf("\nPicking ten photos failed\n");
+    const double processed = reporter.seconds["BM_ProcessImageOperation"];
+    const double raw = reporter.seconds["BM_RawDecodeScaleEncode"];
+    if (processed > 0 && raw > 0)
+        std::printf(
+            "ProcessImageOperation %.1f photos/s, raw decode, scale and encode %.1f photos/s, "
+            "ratio %.2f (goal at least 0.80)\n",
+            1 / processed, 1 / raw, raw / processed);
+    return 0;
+}
