@@ -105,8 +105,8 @@ TEST_F(ClientStoreSearchIndexTest, SearchesTheStoresTableWithinCategories) {
         "CREATE VIRTUAL TABLE virtual_search_index USING fts5(ins_key UNINDEXED, cid UNINDEXED, "
         "title, description, source UNINDEXED);"
         "INSERT INTO virtual_search_index VALUES "
-        "('[{\"pzInsKey\":\"C-1\"}]', 'qxClaims', 'qxwinter claim', 'Open', 'src_qx'),"
-        "('[{\"pzInsKey\":\"P-9\"}]', 'qxPeople', 'qxwin penny', NULL, 'src_qx');");
+        "('[{\"qzInsKey\":\"C-1\"}]', 'qxClaims', 'qxwinter claim', 'Open', 'src_qx'),"
+        "('[{\"qzInsKey\":\"P-9\"}]', 'qxPeople', 'qxwin penny', NULL, 'src_qx');");
     ClientStoreSearchIndex index(VKDClientStore::shared());
     const auto search = [&](const std::string& phrase,
                             std::vector<std::shared_ptr<SearchCategory>> categories) {
@@ -124,12 +124,12 @@ TEST_F(ClientStoreSearchIndexTest, SearchesTheStoresTableWithinCategories) {
     };
     const auto claims = std::make_shared<SearchCategory>("qxClaims", "Claims", "icon-c");
     EXPECT_EQ(search("qxwin", {claims}),
-              (std::vector<std::string>{R"([{"pzInsKey":"C-1"}]|qxClaims|qxwinter claim|Open)"}));
+              (std::vector<std::string>{R"([{"qzInsKey":"C-1"}]|qxClaims|qxwinter claim|Open)"}));
     // Without categories, and for rows of other categories, a placeholder without icon.
     auto all = search("qxwin", {});
     std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, (std::vector<std::string>{R"([{"pzInsKey":"C-1"}]|-|qxwinter claim|Open)",
-                                             R"([{"pzInsKey":"P-9"}]|-|qxwin penny|)"}));
+    EXPECT_EQ(all, (std::vector<std::string>{R"([{"qzInsKey":"C-1"}]|-|qxwinter claim|Open)",
+                                             R"([{"qzInsKey":"P-9"}]|-|qxwin penny|)"}));
     EXPECT_TRUE(search("penny qxwin", {}).empty());
 }
 
