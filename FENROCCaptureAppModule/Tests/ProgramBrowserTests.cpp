@@ -126,6 +126,14 @@ std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
     return requests;
 }
 
+// Configuration edits: the engine's native layout of the demo application's channel, and its
+// models logged at the debug level.
+const std::pair<std::string, std::string> nativeLayout{
+    R"("layout": { "type": "legacy" })",
+    R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp", "channelId": "mobile")"};
+const std::pair<std::string, std::string> debugLog{R"("log": { "logLevel": "info" })",
+                                                   R"("log": { "logLevel": "debug" })"};
+
 class ProgramBrowserTest : public ::testing::Test {
   protected:
     std::filesystem::path home() const { return directory_.path() / "home"; }
@@ -141,14 +149,19 @@ class ProgramBrowserTest : public ::testing::Test {
         return server;
     }
 
+    // Rewrites the demo bundle's configuration: each `from`, which must be in it, becomes `to`.
+    void editConfiguration(std::initializer_list<std::pair<std::string, std::string>> edits) {
+        auto configuration = readFile(bundle() / "configuration.json");
+        for (const auto& [from, to] : edits) {
+            ASSERT_NE(configuration.find(from), std::string::npos) << from;
+            configuration.replace(configuration.find(from), from.size(), to);
+        }
+        std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    }
+
     // The demo bundle signing in with OAuth instead of anonymously.
     void useOAuth() {
-        auto configuration = readFile(bundle() / "configuration.json");
-        const std::string anonymous = "\"anonymousAccess\": true";
-        ASSERT_NE(configuration.find(anonymous), std::string::npos);
-        configuration.replace(configuration.find(anonymous), anonymous.size(),
-                              "\"anonymousAccess\": false");
-        std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+        editConfiguration({{"\"anonymousAccess\": true", "\"anonymousAccess\": false"}});
     }
 
     std::unique_ptr<ProgramProcess> startProgram(
@@ -459,11 +472,8 @@ TEST_F(ProgramBrowserTest,
         startServer({"--payment-env", environmentFile.string(), "--device-log-level", "warning"});
     // A signed-in user, whose device log the demo asks for.
     useOAuth();
-    auto configuration = readFile(bundle() / "configuration.json");
-    const std::string info = R"("logLevel": "info")";
-    ASSERT_NE(configuration.find(info), std::string::npos);
-    configuration.replace(configuration.find(info), info.size(), R"("logLevel": "verbose")");
-    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    ASSERT_NO_FATAL_FAILURE(
+        editConfiguration({{R"("logLevel": "info")", R"("logLevel": "verbose")"}}));
     auto environment = readEnvironment(environmentFile);
     environment["VELTRA_SIGN_IN"] = "qx-demo:qx-demo-password";
 
@@ -532,11 +542,8 @@ TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
     auto server = startServer();
     useOAuth();
     // Without the client store, searches go to the items downloaded from the server.
-    auto configuration = readFile(bundle() / "configuration.json");
-    const std::string store = R"("offline": { "clientStore": { "enabled": true } },)";
-    ASSERT_NE(configuration.find(store), std::string::npos);
-    configuration.erase(configuration.find(store), store.size());
-    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    ASSERT_NO_FATAL_FAILURE(
+        editConfiguration({{R"("offline": { "clientStore": { "enabled": true } },)", ""}}));
     const std::map<std::string, std::string> user{{"VELTRA_SIGN_IN", "qx-demo:qx-demo-password"}};
 
     runToPortal({"Login state waitingForAuthentication -> complete", "Root state initial -> app",
@@ -561,18 +568,8 @@ TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {
 // channel as tabs and loads its landing pages with the signed-in user's token.
 TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages) {
     auto server = startServer();
-    auto configuration = readFile(bundle() / "configuration.json");
-    const std::string legacy = R"("layout": { "type": "legacy" })";
-    ASSERT_NE(configuration.find(legacy), std::string::npos);
-    configuration.replace(configuration.find(legacy), legacy.size(),
-                          R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
-                             "channelId": "mobile")");
     // The engine's models reach the terminal at the debug level.
-    const std::string infoLevel = R"("log": { "logLevel": "info" })";
-    ASSERT_NE(configuration.find(infoLevel), std::string::npos);
-    configuration.replace(configuration.find(infoLevel), infoLevel.size(),
-                          R"("log": { "logLevel": "debug" })");
-    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout, debugLog}));
 
     auto program = startProgram();
     ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
@@ -630,18 +627,10 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
 // that the first synchronisation fills; the server sees no request for them.
 TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore) {
     auto server = startServer();
-    auto configuration = readFile(bundle() / "configuration.json");
-    for (auto [from, to] :
-         {std::pair<std::string, std::string>{
-              R"("layout": { "type": "legacy" })",
-              R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
-                             "channelId": "mobile")"},
-          {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"},
-          {R"("log": { "logLevel": "info" })", R"("log": { "logLevel": "debug" })"}}) {
-        ASSERT_NE(configuration.find(from), std::string::npos) << from;
-        configuration.replace(configuration.find(from), from.size(), to);
-    }
-    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {nativeLayout,
+         {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"},
+         debugLog}));
 
     auto program = startProgram();
     ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
@@ -667,13 +656,7 @@ TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore
 // drawer drags closed and open again.
 TEST_F(ProgramBrowserTest, ATappedCreateActionOpensTheCasesFormInTheDrawer) {
     auto server = startServer();
-    auto configuration = readFile(bundle() / "configuration.json");
-    const std::string legacy = R"("layout": { "type": "legacy" })";
-    ASSERT_NE(configuration.find(legacy), std::string::npos);
-    configuration.replace(configuration.find(legacy), legacy.size(),
-                          R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp",
-                             "channelId": "mobile")");
-    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
 
     auto program = startProgram();
     const auto screen = screenOf(*program);
@@ -1117,12 +1100,9 @@ TEST_F(ProgramBrowserTest, APersonSignsInOnTheScreenPageInABrowserAndSeesThePort
 // the token, malformed or refused commands change nothing.
 TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadRequests) {
     auto server = startServer();
-    auto configuration = readFile(bundle() / "configuration.json");
-    const std::string noPIN = R"("pinMode": "none")";
-    ASSERT_NE(configuration.find(noPIN), std::string::npos);
-    configuration.replace(configuration.find(noPIN), noPIN.size(),
-                          R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)");
-    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+    ASSERT_NO_FATAL_FAILURE(
+        editConfiguration({{R"("pinMode": "none")",
+                            R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"}}));
 
     auto program = startProgram();
     const auto screen = screenOf(*program);
