@@ -115,7 +115,8 @@ TEST_F(ListItemHostTest, ARowOpensItsAssignmentOrItsCaseAndEachSwipeActionRunsBy
         {0, 2, "", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "row " << c.row << " action " << c.action.value_or(-1));
+        SCOPED_TRACE(::testing::Message()
+                     << "row " << c.row << " action " << c.action.value_or(-1));
         harness.engine->calls.clear();
         opened();
         if (c.action)
