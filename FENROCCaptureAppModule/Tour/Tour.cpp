@@ -116,8 +116,11 @@ class Tour : public ::testing::Test, protected DemoRun {
             const auto name = TourBook::shared().keep(screen(), step.name);
             if (HasFailure()) {
                 TourBook::shared().markFailed();
-                std::cerr << "The tour stopped at step " << name << ". Its last picture: "
-                          << (TourBook::shared().folder() / (name + ".png")).string()
+                const auto folder = TourBook::shared().folder();
+                std::ofstream(folder / (name + ".log")) << client_->output();
+                std::cerr << "The tour stopped at step " << name
+                          << ". Its last picture: " << (folder / (name + ".png")).string()
+                          << "; the client's whole log: " << (folder / (name + ".log")).string()
                           << "\nThe client's log ends:\n"
                           << tail(client_->output(), 40) << "\n";
                 return;
@@ -348,6 +351,31 @@ TEST_F(Tour, TheNativeLayout) {
              ASSERT_EQ(screen().type(" King").status, 200);
              ASSERT_EQ(screen().key("return").status, 200);
              waitFor({{"text", "Ada Lovelace King"}});
+         }},
+    });
+    finish();
+}
+
+// The native layout in offline mode: the engine answers the channel and its pages from the client
+// store that the first synchronisation filled; with the network switched off, its tabs and the
+// Create sheet still answer.
+TEST_F(Tour, TheNativeLayoutOffline) {
+    server_ = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {nativeLayout,
+         {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"offline-native-home",
+         [&] {
+             waitFor({{"text", "Create"}});
+         }},
+        {"offline-create-sheet",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             ASSERT_EQ(screen().tapText("Create").status, 200);
+             waitFor({{"text", "Order"}});
          }},
     });
     finish();
