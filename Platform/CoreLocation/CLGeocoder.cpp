@@ -144,18 +144,19 @@ void CLGeocoder::reverseGeocodeLocation(const CLLocation& location, CompletionHa
 }
 
 void CLGeocoder::cancelGeocode() {
-    std::uint64_t request = 0;
+    CompletionHandler completion;
     std::shared_ptr<URLSessionDataTask> task;
     {
+        // Taken before the task is cancelled: the task's own failure then finds nothing to answer.
         std::lock_guard lock(mutex_);
         if (!completion_)
             return;
-        request = request_;
+        completion = std::exchange(completion_, nullptr);
         task = std::exchange(task_, nullptr);
     }
     if (task)
         task->cancel();
-    finish(request, {}, makeCLError(CLError::geocodeCanceled));
+    answer(std::move(completion), {}, makeCLError(CLError::geocodeCanceled));
 }
 
 bool CLGeocoder::isGeocoding() const {
@@ -173,6 +174,11 @@ void CLGeocoder::finish(std::uint64_t request, std::vector<CLPlacemark> placemar
         completion = std::exchange(completion_, nullptr);
         task_ = nullptr;
     }
+    answer(std::move(completion), std::move(placemarks), std::move(error));
+}
+
+void CLGeocoder::answer(CompletionHandler completion, std::vector<CLPlacemark> placemarks,
+                        ErrorPtr error) {
     DispatchQueue::main()->async([completion = std::move(completion),
                                   placemarks = std::move(placemarks),
                                   error = std::move(error)]() mutable {

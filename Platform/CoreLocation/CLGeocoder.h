@@ -47,7 +47,10 @@ class CLGeocoder : public std::enable_shared_from_this<CLGeocoder> {
     static std::optional<std::vector<CLPlacemark>> decodePlacemarks(std::string_view body);
 
   private:
+    // Answers the request if it is still the running one.
     void finish(std::uint64_t request, std::vector<CLPlacemark> placemarks, ErrorPtr error);
+    static void answer(CompletionHandler completion, std::vector<CLPlacemark> placemarks,
+                       ErrorPtr error);
 
     mutable std::mutex mutex_;
     std::uint64_t request_ = 0;
