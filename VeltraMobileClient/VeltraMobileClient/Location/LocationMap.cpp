@@ -154,6 +154,7 @@ void LocationMap::setUp(bool addsBottomSafeAreaInset) {
     pan->setDelegate(weak);
     mapView_->addGestureRecognizer(pan);
     mapView_->setPitchEnabled(false);
+    mapView_->setAccessibilityIdentifier(mapAccessibilityName);
     mapView_->setDelegate(weak);
     VKTNetworkMonitor::shared()->add(shared_from_this());
 }

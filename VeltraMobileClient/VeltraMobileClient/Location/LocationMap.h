@@ -60,6 +60,7 @@ class LocationMap final : public MKMapViewDelegate,
                           public VKTNetworkStatusChangeListener,
                           public std::enable_shared_from_this<LocationMap> {
   public:
+    static constexpr const char* mapAccessibilityName = "vka_location_map";
     // The bottom inset keeps the button above the home indicator of the full-height picker.
     static std::shared_ptr<LocationMap> make(bool addsBottomSafeAreaInset);
     // The network monitor holds its listeners weakly: a released map drops out by itself.
