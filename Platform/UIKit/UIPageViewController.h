@@ -28,7 +28,8 @@ class UIPageViewControllerDelegate {
   public:
     virtual ~UIPageViewControllerDelegate() = default;
     virtual void pageViewControllerWillTransitionTo(
-        UIPageViewController& pager, const std::vector<std::shared_ptr<UIViewController>>& pending) {
+        UIPageViewController& pager,
+        const std::vector<std::shared_ptr<UIViewController>>& pending) {
         (void)pager, (void)pending;
     }
     virtual void pageViewControllerDidFinishAnimating(UIPageViewController& pager, bool finished,
@@ -44,9 +45,7 @@ class UIPageViewController : public UIViewController {
         return std::make_shared<UIPageViewController>();
     }
 
-    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const {
-        return pages_;
-    }
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return pages_; }
     // Shows the first of `pages`; the completion hears whether the transition finished.
     void setViewControllers(std::vector<std::shared_ptr<UIViewController>> pages,
                             NavigationDirection direction, bool animated,

@@ -38,7 +38,8 @@ class CountingFetch final : public orvane::FetchDeferLoad {
     explicit CountingFetch(WidgetHarness& harness) : harness_(harness) {}
     orvane::Task<Result> invoke(std::shared_ptr<view::WidgetViewModel> viewModel) const override {
         ++calls;
-        return answer(viewModel->id(), harness_.injector, harness_.field<view::TextState>("qxLate"));
+        return answer(viewModel->id(), harness_.injector,
+                      harness_.field<view::TextState>("qxLate"));
     }
     mutable int calls = 0;
 
@@ -59,8 +60,7 @@ class CaseViewTest : public VeltraTest {
         registerClientBundle();
         orvane::UseCaseFactories factories;
         factories.fetchDeferLoad = [fetch = fetch] { return fetch; };
-        harness.injector->useCaseFactories =
-            std::make_shared<orvane::UseCaseFactories>(factories);
+        harness.injector->useCaseFactories = std::make_shared<orvane::UseCaseFactories>(factories);
         layout = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
         layout->loadViewIfNeeded();
         layout->layoutPresenter()->applicationShellView();
@@ -73,8 +73,8 @@ class CaseViewTest : public VeltraTest {
     }
 
     WidgetTreeRef view(std::vector<WidgetTreeRef> children, bool visible = true) {
-        auto tree = harness.container<view::ViewWidgetState>(std::move(children),
-                                                             {view::delegates::container()}, "qxView");
+        auto tree = harness.container<view::ViewWidgetState>(
+            std::move(children), {view::delegates::container()}, "qxView");
         auto state = std::make_shared<view::ViewWidgetState>(
             static_cast<const view::ViewWidgetState&>(*tree->state));
         state->visible = visible;
@@ -269,10 +269,10 @@ TEST_F(CaseViewTest, TheSelectionBarLiesUnderTheSelectedTabAndThePagesTakeItsHei
     // The selected tab is short: the pages fill the area under the strip.
     const auto pages = screen->tabsContainer()->view()->frame();
     EXPECT_GT(pages.size.height, 0);
-    EXPECT_EQ(pages.size.height, std::max(screen->emptyHeight(),
-                                          std::dynamic_pointer_cast<CaseChildController>(
-                                              screen->selectedViewController())
-                                              ->contentHeight()));
+    EXPECT_EQ(pages.size.height,
+              std::max(screen->emptyHeight(), std::dynamic_pointer_cast<CaseChildController>(
+                                                  screen->selectedViewController())
+                                                  ->contentHeight()));
 }
 
 TEST_F(CaseViewTest, DestroyTakesTheScreenOutAndDropsLaterEngineCalls) {

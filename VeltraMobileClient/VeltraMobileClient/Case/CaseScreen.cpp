@@ -17,8 +17,16 @@ constexpr CGFloat tabStripMargin = 16;
 
 std::shared_ptr<CaseHeaderView> CaseHeaderView::make() {
     auto header = std::make_shared<CaseHeaderView>();
-    header->titleLabel_->setNumberOfLines(0);
-    header->addSubview(header->titleLabel_);
+    header->setTranslatesAutoresizingMaskIntoConstraints(false);
+    header->titleLabel_->setNumberOfLines(2);
+    header->titleLabel_->setLineBreakMode(NSLineBreakMode::byTruncatingTail);
+    ::addSubview(
+        *header, header->titleLabel_, {}, {},
+        {Constraint::equal(NSLayoutAttribute::top, spacing),
+         Constraint::equal(NSLayoutAttribute::leading, margin),
+         Constraint::equal(NSLayoutAttribute::trailing, -margin),
+         Constraint::equal(NSLayoutAttribute::bottom, -margin)},
+        {header->titleLabel_->heightAnchor().constraintGreaterThanOrEqualToConstant(labelHeight)});
     return header;
 }
 
@@ -47,10 +55,12 @@ void CaseViewController::viewDidLoad() {
     OrvaneViewController::viewDidLoad();
     navigationItem()->setLargeTitleDisplayMode(UINavigationItem::LargeTitleDisplayMode::never);
     auto& root = *view();
-    ::addSubview(root, headerView_, {}, {},
-                 {Constraint::equal(NSLayoutAttribute::leading),
-                  Constraint::equal(NSLayoutAttribute::trailing),
-                  Constraint::equal(NSLayoutAttribute::top)});
+    // Below the navigation bar, which the root view extends under.
+    ::addSubview(
+        root, headerView_, {}, {},
+        {Constraint::equal(NSLayoutAttribute::leading),
+         Constraint::equal(NSLayoutAttribute::trailing)},
+        {headerView_->topAnchor().constraintEqualTo(root.safeAreaLayoutGuide().topAnchor())});
     auto container = tabsContainer();
     std::weak_ptr<CaseViewController> weak =
         std::static_pointer_cast<CaseViewController>(shared_from_this());

@@ -18,6 +18,9 @@
 // The case's title over the brand colour.
 class CaseHeaderView : public UIView {
   public:
+    static constexpr CGFloat labelHeight = 28;
+    static constexpr CGFloat spacing = 8;
+    static constexpr CGFloat margin = 16;
     static std::shared_ptr<CaseHeaderView> make();
     std::string kind() const override { return "CaseHeaderView"; }
 

@@ -149,8 +149,8 @@ bool CaseViewProxy::isSupported(const Widget& widget, bool visible) {
     if (const auto* container = dynamic_cast<const ContainerWidget*>(&widget))
         return allSupported(container->children(), visible);
     VKTLogWarning(proxyTag, [&] {
-        return "Model cannot be rendered: " + std::string(orvane::view::widgetClassName(widget.kind())) +
-               ".";
+        return "Model cannot be rendered: " +
+               std::string(orvane::view::widgetClassName(widget.kind())) + ".";
     });
     return false;
 }
@@ -165,11 +165,10 @@ void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
     viewController_->setSubtitle(state->subheader);
     const auto summary = widget->summary();
     hasSummary_ = !summary.empty();
-    summaryNotInTabs_ =
-        hasSummary_ && summary.front() &&
-        std::none_of(state->tabs.begin(), state->tabs.end(), [&](const auto& tab) {
-            return tab.rootId == summary.front()->id();
-        });
+    summaryNotInTabs_ = hasSummary_ && summary.front() &&
+                        std::none_of(state->tabs.begin(), state->tabs.end(), [&](const auto& tab) {
+                            return tab.rootId == summary.front()->id();
+                        });
 
     struct Visible {
         const orvane::view::CaseViewState::Tab* tab;
@@ -214,8 +213,8 @@ void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
         controllers.push_back(std::move(details));
     }
     for (std::size_t i = 0; i < tabs.size(); ++i)
-        controllers.push_back(tabController(tabs[i].root, tabs[i].tab->url,
-                                            summaryNotInTabs_ ? i + 1 : i));
+        controllers.push_back(
+            tabController(tabs[i].root, tabs[i].tab->url, summaryNotInTabs_ ? i + 1 : i));
     viewController_->setTabControllers(controllers);
 }
 
@@ -237,8 +236,7 @@ void CaseViewProxy::reconcileSelection(const std::vector<std::string>& names) {
 }
 
 std::shared_ptr<UIViewController> CaseViewProxy::tabController(
-    const orvane::view::WidgetPtr& root, const std::optional<std::string>& url,
-    std::size_t index) {
+    const orvane::view::WidgetPtr& root, const std::optional<std::string>& url, std::size_t index) {
     auto container = std::dynamic_pointer_cast<ContainerWidget>(root);
     if (container && isSupported(*container, true)) {
         auto details = CaseDetailsViewController::make();

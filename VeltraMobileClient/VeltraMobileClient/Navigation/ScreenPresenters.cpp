@@ -109,6 +109,11 @@ bool ComposedPresenter::isInstalled() const {
 }
 
 void ComposedPresenter::installRoot(const orvane::ComposedModelReady& model) {
+    VKTLogDebug(presenterTag, [&] {
+        const auto& root = model.rootWidget();
+        return "Root widget " +
+               (root ? std::string(orvane::view::widgetClassName(root->kind())) : "none") + ".";
+    });
     // The list and search screens stay on the web until their native screens come.
     if (std::dynamic_pointer_cast<CaseViewWidget>(model.rootWidget())) {
         install(caseViewProxy()->viewController());
@@ -149,12 +154,9 @@ void ComposedPresenter::apply(const ToolbarModel& toolbar) {
     if (!root)
         return;
     auto item = root->navigationItem();
-    if (toolbar.usesCopyableTitle) {
-        item->setTitleView(CopyableLabel::make(toolbar.title));
-    } else {
-        item->setTitleView(nullptr);
-        item->setTitle(toolbar.title);
-    }
+    // The title stays the item's too (the back button of the next screen names it).
+    item->setTitleView(toolbar.usesCopyableTitle ? CopyableLabel::make(toolbar.title) : nullptr);
+    item->setTitle(toolbar.title);
     auto primary = actionOf(toolbar.primaryAction);
     root->setPrimaryAction(primary);
     root->updatePrimaryAction(primary);

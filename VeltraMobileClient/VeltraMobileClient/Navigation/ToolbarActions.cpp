@@ -23,11 +23,12 @@ std::optional<ToolbarAction> ToolbarAction::primaryAction(const orvane::Composed
     const auto& root = model.rootWidget();
     if (auto list = std::dynamic_pointer_cast<ListViewWidget>(root)) {
         if (auto state = list->state(); state && state->allowAddingNewRecords)
-            return ToolbarAction{{"pi pi-plus"}, "",
-                                 weakly(list, [](const ListViewWidget& w) { w.createWork(); })};
+            return ToolbarAction{
+                {"pi pi-plus"}, "", weakly(list, [](const ListViewWidget& w) { w.createWork(); })};
     } else if (auto caseView = std::dynamic_pointer_cast<CaseViewWidget>(root)) {
         if (auto state = caseView->state(); state && state->allowEdit)
-            return ToolbarAction{{"pi pi-pencil-solid"}, "",
+            return ToolbarAction{{"pi pi-pencil-solid"},
+                                 "",
                                  weakly(caseView, [](const CaseViewWidget& w) { w.edit(); })};
     }
     return std::nullopt;
@@ -35,9 +36,10 @@ std::optional<ToolbarAction> ToolbarAction::primaryAction(const orvane::Composed
 
 ToolbarAction ToolbarAction::followAction(const orvane::view::ActionFollow& action,
                                           const std::shared_ptr<HeaderWidget>& header) {
-    return ToolbarAction{{action.followed ? "pi pi-star-filled" : "pi pi-star"},
-                         VKTLocalizedString(action.followed ? "Unfollow" : "Follow"),
-                         weakly(header, [id = action.id](const HeaderWidget& w) { w.runAction(id); })};
+    return ToolbarAction{
+        {action.followed ? "pi pi-star-filled" : "pi pi-star"},
+        VKTLocalizedString(action.followed ? "Unfollow" : "Follow"),
+        weakly(header, [id = action.id](const HeaderWidget& w) { w.runAction(id); })};
 }
 
 ToolbarModel ToolbarAction::toolbar(const std::shared_ptr<HeaderWidget>& header,
@@ -55,15 +57,14 @@ ToolbarModel ToolbarAction::toolbar(const std::shared_ptr<HeaderWidget>& header,
     if (!state)
         return model;
     if (state->backAvailable)
-        model.backAction =
-            ToolbarAction{{"pi pi-arrow-left"}, "", weakly(header, [](const HeaderWidget& w) {
-                              w.back();
-                          })};
+        model.backAction = ToolbarAction{
+            {"pi pi-arrow-left"}, "", weakly(header, [](const HeaderWidget& w) { w.back(); })};
     for (const auto& action : state->actions) {
         if (const auto* icon = std::get_if<orvane::view::ActionIcon>(&action))
             model.actions.push_back(
-                {{icon->icon}, icon->label,
-                 weakly(header, [id = icon->id](const HeaderWidget& w) { w.runAction(id); })});
+                {{icon->icon}, icon->label, weakly(header, [id = icon->id](const HeaderWidget& w) {
+                     w.runAction(id);
+                 })});
         else if (const auto* follow = std::get_if<orvane::view::ActionFollow>(&action))
             model.actions.push_back(followAction(*follow, header));
     }

@@ -27,8 +27,8 @@ struct ToolbarAction {
                                       const std::shared_ptr<orvane::view::HeaderWidget>& header);
     // Without a title the header's own is used, never copyable.
     static ToolbarModel toolbar(const std::shared_ptr<orvane::view::HeaderWidget>& header,
-                                       std::optional<std::string> title, bool usesCopyableTitle,
-                                       std::optional<ToolbarAction> primaryAction);
+                                std::optional<std::string> title, bool usesCopyableTitle,
+                                std::optional<ToolbarAction> primaryAction);
     // A case's title is its header text, shown copyable.
     static ToolbarModel toolbar(const orvane::ComposedModelReady& model);
 };
