@@ -329,6 +329,10 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
     if (method == "GET" && (is({"assignments", "*"}) || is({"assignments", "*", "actions", "*"}) ||
                             is({"cases", "*", "actions", "*"})))
         return withETag(json(caseDocument()));
+    // The claim shows the case view with its tabs (case_view.json).
+    if (method == "GET" &&
+        (is({"cases", caseViewId}) || is({"cases", caseViewId, "views", "qyDetails"})))
+        return withETag(json(fixture("case_view.json")));
     if (method == "GET" &&
         (is({"cases", "*"}) || is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
         return withETag(json(fixture("case.json")));

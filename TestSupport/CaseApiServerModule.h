@@ -30,6 +30,9 @@ class CaseApiServerModule : public LocalServerModule {
     const std::string& appPath() const { return appPath_; }
     // appPath + "/api/application/v2"
     std::string apiPath() const { return appPath_ + "/api/application/v2"; }
+    // The case answered with case_view.json: a summary, a to-do, the tabs Details, History (a
+    // widget the engine does not know) and Notes (deferred).
+    static constexpr const char* caseViewId = "ORG-APP-WORK Q-9";
     // The text of a fixture document.
     static std::string fixture(const std::string& name);
     // The case document whose review assignment shows the form of a form fixture

@@ -503,6 +503,45 @@ TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore
         EXPECT_EQ(count(requests, api + path), 0) << path;
 }
 
+// The native layout opens a case from a URL the system hands the app: the case screen shows its
+// sub-header, "Summary" and the tabs with the second selected; the unknown widget's tab is a web
+// page; the picture shows the screen.
+TEST_F(ProgramBrowserTest, AnOpenedCaseURLShowsTheCaseScreenWithItsTabs) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    const auto serverLog = server->output();
+    const auto at = serverLog.find("http://127.0.0.1:");
+    ASSERT_NE(at, std::string::npos);
+    std::string origin = serverLog.substr(at);
+    origin = origin.substr(0, origin.find_first_of("/ \n", std::string("http://").size()));
+
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Create"}}).status, 200) << program->output();
+    const auto opened = screen->control(
+        {{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}});
+    ASSERT_EQ(opened.status, 200) << opened.body;
+    ASSERT_EQ(screen->wait({{"text", "Summary"}}).status, 200) << program->output();
+    // The sub-header, the tabs and the selected tab's field.
+    for (const char* text : {"Claim nine", "Details", "History", "Notes", "Name"})
+        EXPECT_EQ(screen->wait({{"text", text}}).status, 200) << text;
+
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const auto image =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(image);
+    EXPECT_GT(image->size().width, 0);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests,
+                    "/kxweb/KXAuth/app/DemoApp/api/application/v2/cases/"
+                    "ORG-APP-WORK Q-9/views/qyDetails"),
+              1);
+}
+
 // The native layout as a person uses it through the screen's commands: the Create tab's sheet
 // creates a case, whose form of every field kind opens in the drawer; the picture shows it; the
 // drawer drags closed and open again.

@@ -23,6 +23,9 @@ class UINavigationItem {
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    // A view shown in place of the title, if any.
+    const std::shared_ptr<UIView>& titleView() const { return titleView_; }
+    void setTitleView(std::shared_ptr<UIView> view) { titleView_ = std::move(view); }
     const std::vector<std::shared_ptr<UIBarButtonItem>>& leftBarButtonItems() const {
         return left_;
     }
@@ -56,6 +59,7 @@ class UINavigationItem {
 
   private:
     std::optional<std::string> title_;
+    std::shared_ptr<UIView> titleView_;
     std::vector<std::shared_ptr<UIBarButtonItem>> left_;
     std::vector<std::shared_ptr<UIBarButtonItem>> right_;
     bool hidesBackButton_ = false;

@@ -59,7 +59,7 @@ TEST_F(OrvaneViewControllerTest, IconActionsBecomeButtonsAndTheRestOneMenuButton
     auto menu = screen->menuButton();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(buttons[0], menu);
-    EXPECT_EQ(menu->entries().size(), 2u);
+    EXPECT_EQ(menu->actions().size(), 2u);
     EXPECT_EQ(buttons[2]->action(), OrvaneViewController::handleActionSelector);
 
     screen->handleAction(buttons[2]);

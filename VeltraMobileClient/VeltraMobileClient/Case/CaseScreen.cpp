@@ -1,18 +1,270 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 
+#include <algorithm>
+
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+
+namespace {
+
+constexpr CGFloat tabStripHeight = 44;
+constexpr CGFloat tabStripSpacing = 8;
+constexpr CGFloat tabStripMargin = 16;
+
+}  // namespace
 
 std::shared_ptr<CaseHeaderView> CaseHeaderView::make() {
     auto header = std::make_shared<CaseHeaderView>();
-    header->titleLabel_->setNumberOfLines(0);
-    header->addSubview(header->titleLabel_);
+    header->setTranslatesAutoresizingMaskIntoConstraints(false);
+    header->titleLabel_->setNumberOfLines(2);
+    header->titleLabel_->setLineBreakMode(NSLineBreakMode::byTruncatingTail);
+    ::addSubview(
+        *header, header->titleLabel_, {}, {},
+        {Constraint::equal(NSLayoutAttribute::top, spacing),
+         Constraint::equal(NSLayoutAttribute::leading, margin),
+         Constraint::equal(NSLayoutAttribute::trailing, -margin),
+         Constraint::equal(NSLayoutAttribute::bottom, -margin)},
+        {header->titleLabel_->heightAnchor().constraintGreaterThanOrEqualToConstant(labelHeight)});
     return header;
 }
 
+CaseViewController::CaseViewController()
+    : headerView_(CaseHeaderView::make()),
+      tabSwitcher_(CaseTabSwitcherView::make()),
+      scrollView_(UIScrollView::make()),
+      refreshControl_(UIRefreshControl::make()) {}
+
+const std::shared_ptr<UIPageViewController>& CaseViewController::tabsContainer() {
+    if (!tabsContainer_) {
+        tabsContainer_ = UIPageViewController::make();
+        tabsContainer_->setViewControllers({PlaceholderViewController::make()},
+                                           UIPageViewController::NavigationDirection::forward,
+                                           false);
+    }
+    return tabsContainer_;
+}
+
+void CaseViewController::setSubtitle(std::optional<std::string> subtitle) {
+    subtitle_ = std::move(subtitle);
+    headerView_->titleLabel()->setText(subtitle_);
+}
+
 void CaseViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
-    headerView_ = CaseHeaderView::make();
-    tabSwitcher_ = CaseTabSwitcherView::make();
-    view()->addSubview(headerView_);
-    view()->addSubview(tabSwitcher_);
+    OrvaneViewController::viewDidLoad();
+    navigationItem()->setLargeTitleDisplayMode(UINavigationItem::LargeTitleDisplayMode::never);
+    auto& root = *view();
+    // Below the navigation bar, which the root view extends under.
+    ::addSubview(
+        root, headerView_, {}, {},
+        {Constraint::equal(NSLayoutAttribute::leading),
+         Constraint::equal(NSLayoutAttribute::trailing)},
+        {headerView_->topAnchor().constraintEqualTo(root.safeAreaLayoutGuide().topAnchor())});
+    auto container = tabsContainer();
+    std::weak_ptr<CaseViewController> weak =
+        std::static_pointer_cast<CaseViewController>(shared_from_this());
+    container->setDataSource(std::static_pointer_cast<CaseViewController>(shared_from_this()));
+    container->setDelegate(std::static_pointer_cast<CaseViewController>(shared_from_this()));
+    ::addSubview(root, scrollView_, {}, {},
+                 {Constraint::equal(NSLayoutAttribute::leading),
+                  Constraint::equal(NSLayoutAttribute::trailing),
+                  Constraint::equal(NSLayoutAttribute::bottom),
+                  Constraint::equal(NSLayoutAttribute::top,
+                                    anchorOf(*headerView_, NSLayoutAttribute::bottom))});
+    ::addSubview(
+        *scrollView_, tabSwitcher_, {}, tabStripHeight,
+        {Constraint::equal(NSLayoutAttribute::top, tabStripSpacing),
+         Constraint::equal(NSLayoutAttribute::leading, tabStripMargin),
+         Constraint::equal(NSLayoutAttribute::width,
+                           anchorOf(*scrollView_, NSLayoutAttribute::width), -2 * tabStripMargin)});
+    addChild(container);
+    auto pages = container->view();
+    ::addSubview(*scrollView_, pages, {}, {},
+                 {Constraint::equal(NSLayoutAttribute::leading),
+                  Constraint::equal(NSLayoutAttribute::trailing),
+                  Constraint::equal(NSLayoutAttribute::width,
+                                    anchorOf(*scrollView_, NSLayoutAttribute::width)),
+                  Constraint::equal(NSLayoutAttribute::top,
+                                    anchorOf(*tabSwitcher_, NSLayoutAttribute::bottom)),
+                  Constraint::equal(NSLayoutAttribute::bottom)});
+    tabsHeight_ = pages->heightAnchor().constraintEqualToConstant(0);
+    tabsHeight_->setActive(true);
+    container->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
+    setNeedsStatusBarAppearanceUpdate();
+    root.setBackgroundColor(MobileTheme::current()->caseReview.backgroundColor);
+    root.setAccessibilityIdentifier("vka_case_view");
+    scrollView_->setRefreshControl(refreshControl_);
+    refreshControl_->addTarget(weak, "refresh", UIControlEvent::valueChanged, [weak](UIControl&) {
+        auto self = weak.lock();
+        if (auto delegate = self ? self->delegate() : nullptr)
+            delegate->refreshCase();
+    });
+    tabSwitcher_->setDelegate(std::static_pointer_cast<CaseViewController>(shared_from_this()));
+}
+
+void CaseViewController::viewDidLayoutSubviews() {
+    OrvaneViewController::viewDidLayoutSubviews();
+    followSelectedTab();
+}
+
+void CaseViewController::setTabs(const std::vector<std::string>& names, std::size_t selectedIndex) {
+    tabs_.clear();
+    items_.clear();
+    for (const auto& name : names) {
+        auto placeholder = PlaceholderViewController::make();
+        placeholder->setTitle(name);
+        tabs_.push_back(std::move(placeholder));
+        items_.push_back(std::make_shared<CaseTabItem>(name, false));
+    }
+    tabSwitcher_->setItems(items_);
+    selectedIndex_ = tabs_.empty() ? 0 : std::min(selectedIndex, tabs_.size() - 1);
+    selectTab();
+    tabSwitcher_->reloadItems();
+    // Without tabs the page area shows an empty page.
+    tabsContainer()->setViewControllers({tabs_.empty() ? std::static_pointer_cast<UIViewController>(
+                                                             PlaceholderViewController::make())
+                                                       : tabs_[selectedIndex_]},
+                                        UIPageViewController::NavigationDirection::forward, false);
+    followSelectedTab();
+}
+
+void CaseViewController::setTabControllers(
+    const std::vector<std::shared_ptr<UIViewController>>& controllers) {
+    for (std::size_t i = 0; i < controllers.size() && i < tabs_.size(); ++i)
+        replaceTab(i, controllers[i]);
+}
+
+void CaseViewController::replaceTab(std::size_t index,
+                                    const std::shared_ptr<UIViewController>& controller) {
+    if (index >= tabs_.size() || !controller)
+        return;
+    tabs_[index] = controller;
+    if (index != selectedIndex_)
+        return;
+    tabsContainer()->setViewControllers({controller},
+                                        UIPageViewController::NavigationDirection::forward, false);
+    if (isViewLoaded())
+        layoutViewIfNeeded();
+    followSelectedTab();
+}
+
+std::shared_ptr<UIViewController> CaseViewController::selectedViewController() const {
+    return tabs_.empty() ? nullptr : tabs_[selectedIndex_];
+}
+
+void CaseViewController::selectTab() {
+    if (tabs_.empty())
+        return;
+    // A single tab leaves the strip's selection as it is.
+    if (items_.size() >= 2) {
+        tabSwitcher_->setSelectedItem(items_[selectedIndex_]);
+        tabSwitcher_->updateSelection();
+    }
+}
+
+std::optional<std::size_t> CaseViewController::indexOf(
+    const std::shared_ptr<UIViewController>& controller) const {
+    auto it = std::find(tabs_.begin(), tabs_.end(), controller);
+    if (it == tabs_.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(it - tabs_.begin());
+}
+
+void CaseViewController::tabSwitcherDidSelectTabAt(CaseTabSwitcherView&, std::size_t index) {
+    if (index >= tabs_.size())
+        return;
+    const auto old = selectedIndex_;
+    selectedIndex_ = index;
+    selectTab();
+    std::weak_ptr<CaseViewController> weak =
+        std::static_pointer_cast<CaseViewController>(shared_from_this());
+    tabsContainer()->setViewControllers({tabs_[index]},
+                                        index < old
+                                            ? UIPageViewController::NavigationDirection::reverse
+                                            : UIPageViewController::NavigationDirection::forward,
+                                        true, [weak](bool) {
+                                            if (auto self = weak.lock())
+                                                self->followSelectedTab();
+                                        });
+    if (auto delegate = this->delegate())
+        delegate->didSelectTab(index);
+}
+
+std::shared_ptr<UIViewController> CaseViewController::pageViewControllerBefore(
+    UIPageViewController&, const std::shared_ptr<UIViewController>& page) {
+    auto index = indexOf(page);
+    return index && *index > 0 ? tabs_[*index - 1] : nullptr;
+}
+
+std::shared_ptr<UIViewController> CaseViewController::pageViewControllerAfter(
+    UIPageViewController&, const std::shared_ptr<UIViewController>& page) {
+    auto index = indexOf(page);
+    return index && *index + 1 < tabs_.size() ? tabs_[*index + 1] : nullptr;
+}
+
+void CaseViewController::pageViewControllerWillTransitionTo(
+    UIPageViewController&, const std::vector<std::shared_ptr<UIViewController>>& pending) {
+    if (!pending.empty())
+        if (auto index = indexOf(pending.front()))
+            pendingIndex_ = index;
+}
+
+void CaseViewController::pageViewControllerDidFinishAnimating(UIPageViewController&, bool,
+                                                              bool completed) {
+    if (!completed || !pendingIndex_)
+        return;
+    selectedIndex_ = *std::exchange(pendingIndex_, std::nullopt);
+    selectTab();
+    if (auto delegate = this->delegate())
+        delegate->didSelectTab(selectedIndex_);
+    followSelectedTab();
+}
+
+CGFloat CaseViewController::emptyHeight() {
+    if (!isViewLoaded())
+        return 0;
+    const auto top = tabsContainer()->view()->frame().origin.y;
+    return std::max<CGFloat>(0,
+                             view()->frame().size.height - headerView_->frame().size.height - top);
+}
+
+void CaseViewController::caseChildControllerDidChangeContentHeight(CaseChildController& child) {
+    if (followed_.lock().get() == &child)
+        followSelectedTab();
+}
+
+// The container takes the selected tab's content height, at least the area under the strip.
+void CaseViewController::followSelectedTab() {
+    if (!tabsHeight_)
+        return;
+    auto selected = selectedViewController();
+    auto child = std::dynamic_pointer_cast<CaseChildController>(selected);
+    if (auto previous = followed_.lock(); previous && previous != child)
+        previous->setCaseChildDelegate({});
+    followed_ = child;
+    if (child)
+        child->setCaseChildDelegate(
+            std::static_pointer_cast<CaseViewController>(shared_from_this()));
+    const CGFloat content = child ? child->contentHeight() : 0;
+    const CGFloat empty = emptyHeight();
+    blankHeight_ = content < empty ? empty - content : 0;
+    const CGFloat height = std::max(content, empty);
+    if (tabsHeight_->constant() != height) {
+        tabsHeight_->setConstant(height);
+        view()->setNeedsLayout();
+    }
+    refreshInsets();
+}
+
+void CaseViewController::setBottomInset(CGFloat inset) {
+    bottomInset_ = inset;
+    refreshInsets();
+}
+
+void CaseViewController::refreshInsets() {
+    auto insets = scrollView_->contentInset();
+    insets.bottom = blankHeight_ < bottomInset_ ? bottomInset_ - blankHeight_ : 0;
+    if (insets != scrollView_->contentInset())
+        scrollView_->setContentInset(insets);
 }

@@ -1,18 +1,26 @@
 #pragma once
-// The case screen, as far as the skin and the theme reach it: its header, the tab switcher over
-// its pages, and the titles of gadgets and fields. Main thread only.
+// The case screen: its header, the tab switcher over its pages, and the titles of gadgets and
+// fields. Main thread only.
 
 #include <memory>
 #include <optional>
 
+#include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIPageViewController.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIViewController.h"
-
-class CaseTabSwitcherView;
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 
 // The case's title over the brand colour.
 class CaseHeaderView : public UIView {
   public:
+    static constexpr CGFloat labelHeight = 28;
+    static constexpr CGFloat spacing = 8;
+    static constexpr CGFloat margin = 16;
     static std::shared_ptr<CaseHeaderView> make();
     std::string kind() const override { return "CaseHeaderView"; }
 
@@ -41,18 +49,99 @@ class GadgetTitleLabel::Field : public GadgetTitleLabel {
     std::string kind() const override { return "GadgetTitleLabel.Field"; }
 };
 
-class CaseViewController : public UIViewController {
+// What the case screen tells its owner: the tab that became the selected one, and the user's
+// pull to refresh.
+class CaseViewControllerDelegate {
+  public:
+    virtual ~CaseViewControllerDelegate() = default;
+    virtual void didSelectTab(std::size_t index) = 0;
+    virtual void refreshCase() = 0;
+};
+
+// The native case screen: the sub-header fixed on top of a scroll view holding the tab strip and
+// a paging container with one child controller per tab, whose height follows the selected tab's
+// content (at least the area left under the strip). Without tabs the page area is empty.
+class CaseViewController : public OrvaneViewController,
+                           public CaseTabSwitcherViewDelegate,
+                           public ScrollableContentViewController,
+                           public UIPageViewControllerDataSource,
+                           public UIPageViewControllerDelegate,
+                           public CaseChildControllerDelegate {
   public:
     static std::shared_ptr<CaseViewController> make() {
         return std::make_shared<CaseViewController>();
     }
+    CaseViewController();
+
     const std::shared_ptr<CaseHeaderView>& headerView() const { return headerView_; }
     const std::shared_ptr<CaseTabSwitcherView>& tabSwitcher() const { return tabSwitcher_; }
+    const std::shared_ptr<UIScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<UIRefreshControl>& refreshControl() const { return refreshControl_; }
+    const std::shared_ptr<UIPageViewController>& tabsContainer();
+    const std::shared_ptr<NSLayoutConstraint>& tabsHeight() const { return tabsHeight_; }
+
+    std::shared_ptr<CaseViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<CaseViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    const std::optional<std::string>& subtitle() const { return subtitle_; }
+    void setSubtitle(std::optional<std::string> subtitle);
+
+    // One placeholder page per name; the page at `selectedIndex` is selected.
+    void setTabs(const std::vector<std::string>& names, std::size_t selectedIndex);
+    // The controllers in place of the pages, index by index.
+    void setTabControllers(const std::vector<std::shared_ptr<UIViewController>>& controllers);
+    void replaceTab(std::size_t index, const std::shared_ptr<UIViewController>& controller);
+    const std::vector<std::shared_ptr<UIViewController>>& tabs() const { return tabs_; }
+    std::optional<std::size_t> selectedIndex() const {
+        return tabs_.empty() ? std::nullopt : std::optional(selectedIndex_);
+    }
+    std::shared_ptr<UIViewController> selectedViewController() const;
+
+    void tabSwitcherDidSelectTabAt(CaseTabSwitcherView& switcher, std::size_t index) override;
+    CGFloat bottomInset() const override { return bottomInset_; }
+    void setBottomInset(CGFloat inset) override;
+
+    std::shared_ptr<UIViewController> pageViewControllerBefore(
+        UIPageViewController& pager, const std::shared_ptr<UIViewController>& page) override;
+    std::shared_ptr<UIViewController> pageViewControllerAfter(
+        UIPageViewController& pager, const std::shared_ptr<UIViewController>& page) override;
+    void pageViewControllerWillTransitionTo(
+        UIPageViewController& pager,
+        const std::vector<std::shared_ptr<UIViewController>>& pending) override;
+    void pageViewControllerDidFinishAnimating(UIPageViewController& pager, bool finished,
+                                              bool completed) override;
+    void caseChildControllerDidChangeContentHeight(CaseChildController& child) override;
+
+    // The height the page container has with the scroll view at its top.
+    CGFloat emptyHeight();
+    // The part of that height the selected tab leaves blank.
+    CGFloat blankHeight() const { return blankHeight_; }
 
   protected:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
   private:
+    void selectTab();
+    void followSelectedTab();
+    void refreshInsets();
+    std::optional<std::size_t> indexOf(const std::shared_ptr<UIViewController>& controller) const;
+
+    std::weak_ptr<CaseViewControllerDelegate> delegate_;
+    std::optional<std::string> subtitle_;
+    CGFloat bottomInset_ = 0;
     std::shared_ptr<CaseHeaderView> headerView_;
     std::shared_ptr<CaseTabSwitcherView> tabSwitcher_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    std::shared_ptr<UIRefreshControl> refreshControl_;
+    std::shared_ptr<UIPageViewController> tabsContainer_;
+    std::shared_ptr<NSLayoutConstraint> tabsHeight_;
+    std::vector<std::shared_ptr<UIViewController>> tabs_;
+    // The item of each page; a page keeps its item (and its uuid) when its controller changes.
+    std::vector<std::shared_ptr<CaseTabItem>> items_;
+    std::size_t selectedIndex_ = 0;
+    std::optional<std::size_t> pendingIndex_;
+    std::weak_ptr<CaseChildController> followed_;
+    CGFloat blankHeight_ = 0;
 };

@@ -4,7 +4,9 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIApplicationDelegate.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
+#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
@@ -31,11 +33,27 @@ void OrvaneLayout::viewDidLoad() {
                                                      if (auto layout = weak.lock())
                                                          layout->application().onStop();
                                                  });
+    openURLObservation_ = center->addObserver(
+        VeltraMobileSDK::ApplicationPlugin::didOpenURLNotification, nullptr,
+        [weak](const Notification& note) {
+            auto layout = weak.lock();
+            auto found = note.userInfo.find(UIApplicationOpenURLOptionsURLKey);
+            const URL* url =
+                found == note.userInfo.end() ? nullptr : std::any_cast<URL>(&found->second);
+            if (!layout || !url)
+                return;
+            const bool routed = layout->application().tryOpen(url->absoluteString());
+            VKTLogDebug("OrvaneLayout", [&] {
+                return std::string(routed ? "The engine opens " : "The engine does not open ") +
+                       url->absoluteString() + ".";
+            });
+        });
 }
 
 void OrvaneLayout::dispose() {
     foregroundObservation_ = {};
     backgroundObservation_ = {};
+    openURLObservation_ = {};
     application();
     layoutPresenter_->onDestroy();
 }

@@ -82,5 +82,7 @@ class OrvaneLayout : public ApplicationLayout, public OrvaneErrorPresenting {
     std::optional<OrvaneNavigationItem> selectedItem_;
     std::shared_ptr<OrvaneLayoutPresenter> layoutPresenter_;
     ObservationToken foregroundObservation_;
+    // URLs the system opens the app with go to the engine's routing.
+    ObservationToken openURLObservation_;
     ObservationToken backgroundObservation_;
 };

@@ -10,6 +10,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
@@ -32,6 +34,38 @@ std::optional<std::size_t> positionOf(const std::vector<std::shared_ptr<T>>& ite
 }
 
 }  // namespace
+
+ActionsBarButtonItem::ActionsBarButtonItem(std::vector<Action> actions)
+    : operationQueue_(VKTOperationQueue::make()), actions_(std::move(actions)) {}
+
+std::shared_ptr<ActionsBarButtonItem> ActionsBarButtonItem::make(std::vector<Action> actions) {
+    auto item = std::make_shared<ActionsBarButtonItem>(std::move(actions));
+    item->setImage(imageWithVeltraIcon("pi pi-more", {25, 25}, UIColor::blackColor()));
+    item->setStyle(Style::plain);
+    std::weak_ptr<ActionsBarButtonItem> weak = item;
+    item->setTarget(weak, showMenuSelector, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock())
+            self->showMenu(self);
+    });
+    return item;
+}
+
+void ActionsBarButtonItem::showMenu(const std::shared_ptr<UIBarButtonItem>& sender) {
+    if (!sender)
+        return;
+    auto alert = VKTAlertOperation::make(VKTLocalizedString("Actions"), std::nullopt,
+                                         UIAlertController::Style::actionSheet);
+    for (const auto& action : actions_)
+        alert->addAction(action.title, UIAlertAction::Style::defaultStyle,
+                         [handler = action.handler](auto&&...) {
+                             if (handler)
+                                 handler();
+                         });
+    alert->addAction(VKTLocalizedString("Cancel"), UIAlertAction::Style::cancel);
+    if (auto popover = alert->popoverPresentationController())
+        popover->setBarButtonItem(sender);
+    operationQueue_->addOperation(alert);
+}
 
 OrvaneViewController::OrvaneViewController() : operationQueue_(VKTOperationQueue::make()) {}
 
@@ -139,10 +173,10 @@ void OrvaneViewController::updateAdditionalActions(std::vector<ActionPtr> action
     std::weak_ptr<void> target = shared_from_this();
     std::vector<std::shared_ptr<UIBarButtonItem>> buttons;
     if (!additionalMenuActions_.empty()) {
-        std::vector<ActionsBarButtonItem::Entry> entries;
+        std::vector<ActionsBarButtonItem::Action> entries;
         for (const auto& action : additionalMenuActions_)
             entries.push_back({action->title, action->handler});
-        menuButton_ = std::make_shared<ActionsBarButtonItem>(std::move(entries));
+        menuButton_ = ActionsBarButtonItem::make(std::move(entries));
         buttons.push_back(menuButton_);
     } else {
         menuButton_ = nullptr;

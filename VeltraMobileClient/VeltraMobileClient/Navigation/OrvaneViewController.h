@@ -20,18 +20,25 @@ class PlaceholderViewController;
 class UISearchController;
 class VKTOperationQueue;
 
-// The menu button of a screen's additional actions: the titled actions it offers, in order.
+// The menu button of a screen's additional actions: a tap offers its titled actions, in order, as
+// an action sheet ending with Cancel, run on the button's own operation queue.
 class ActionsBarButtonItem final : public UIBarButtonItem {
   public:
-    struct Entry {
+    static constexpr const char* showMenuSelector = "showMenu:";
+    struct Action {
         std::string title;
         std::function<void()> handler;
     };
-    explicit ActionsBarButtonItem(std::vector<Entry> entries) : entries_(std::move(entries)) {}
-    const std::vector<Entry>& entries() const { return entries_; }
+    static std::shared_ptr<ActionsBarButtonItem> make(std::vector<Action> actions = {});
+    explicit ActionsBarButtonItem(std::vector<Action> actions);
+    const std::vector<Action>& actions() const { return actions_; }
+    const std::shared_ptr<VKTOperationQueue>& operationQueue() const { return operationQueue_; }
+    // The sheet is anchored at `sender`; without one nothing is shown.
+    void showMenu(const std::shared_ptr<UIBarButtonItem>& sender);
 
   private:
-    std::vector<Entry> entries_;
+    std::shared_ptr<VKTOperationQueue> operationQueue_;
+    std::vector<Action> actions_;
 };
 
 class OrvaneViewController : public VKTViewController,

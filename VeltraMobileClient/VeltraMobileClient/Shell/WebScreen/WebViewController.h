@@ -99,6 +99,8 @@ class WebViewController : public OrvaneViewController,
     bool horizontalPadding() const { return horizontalPadding_; }
     bool dynamicHeight() const { return dynamicHeight_; }
     bool isRefreshControlEnabled() const { return refreshControlEnabled_; }
+    // Before the view loads.
+    void setRefreshControlEnabled(bool enabled) { refreshControlEnabled_ = enabled; }
     bool lazyLoad() const { return lazyLoad_; }
     const std::optional<URL>& pendingUrl() const { return pendingUrl_; }
     const std::shared_ptr<NSLayoutConstraint>& webViewHeight() const { return webViewHeight_; }

@@ -1,0 +1,363 @@
+// The composed screen of a case, as the engine drives it through the layout presenter: the case
+// screen with "Summary" and its tabs, a deferred tab loaded once, an unsupported widget's tab on
+// the web, the navigation bar following the case, the web fall-back, and the menu button's sheet.
+
+#include <gtest/gtest.h>
+
+#include "Orvane/Application/Injection/UseCases.h"
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/UseCases/EngineUseCases.h"
+#include "Orvane/ViewModels/WidgetViewModelImpl.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseViewProxy.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ToolbarActions.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
+#include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
+#include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+
+namespace {
+
+namespace view = orvane::view;
+using orvane::testing::WidgetHarness;
+using orvane::widgets::WidgetTreeRef;
+
+// Each deferred section's fetch gives it one text field.
+class CountingFetch final : public orvane::FetchDeferLoad {
+  public:
+    explicit CountingFetch(WidgetHarness& harness) : harness_(harness) {}
+    orvane::Task<Result> invoke(std::shared_ptr<view::WidgetViewModel> viewModel) const override {
+        ++calls;
+        return answer(viewModel->id(), harness_.injector,
+                      harness_.field<view::TextState>("qxLate"));
+    }
+    mutable int calls = 0;
+
+  private:
+    static orvane::Task<Result> answer(view::IdRef section,
+                                       std::shared_ptr<orvane::Injector> injector,
+                                       WidgetTreeRef content) {
+        co_return Result{view::buildWidgetTree(*injector, *content, section), {}, {}};
+    }
+    WidgetHarness& harness_;
+};
+
+const std::string caseUrl = "https://qx.example/case?id=QX-CLAIM%20Q-9&view=";
+
+class CaseViewTest : public VeltraTest {
+  protected:
+    CaseViewTest() {
+        registerClientBundle();
+        orvane::UseCaseFactories factories;
+        factories.fetchDeferLoad = [fetch = fetch] { return fetch; };
+        harness.injector->useCaseFactories = std::make_shared<orvane::UseCaseFactories>(factories);
+        layout = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
+        layout->loadViewIfNeeded();
+        layout->layoutPresenter()->applicationShellView();
+        layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
+        composed = std::dynamic_pointer_cast<ComposedPresenter>(
+            layout->layoutPresenter()->composedView(OrvaneViewId::root(4, {0})));
+    }
+    ~CaseViewTest() override {
+        VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
+    }
+
+    WidgetTreeRef view(std::vector<WidgetTreeRef> children, bool visible = true) {
+        auto tree = harness.container<view::ViewWidgetState>(
+            std::move(children), {view::delegates::container()}, "qxView");
+        auto state = std::make_shared<view::ViewWidgetState>(
+            static_cast<const view::ViewWidgetState&>(*tree->state));
+        state->visible = visible;
+        tree->state = state;
+        return tree;
+    }
+    WidgetTreeRef unsupported(std::string type) {
+        auto state = std::make_shared<view::UnsupportedState>();
+        state->type = std::move(type);
+        state->name = "qxWidget";
+        auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+        tree->id = harness.nextId();
+        tree->state = std::move(state);
+        return tree;
+    }
+    WidgetTreeRef deferred() {
+        return harness.container<view::DeferLoadState>(
+            {}, {view::delegates::deferLoad(), view::delegates::container()}, "qxLater");
+    }
+
+    // A case "Claim" with a summary that is no tab, and the tabs Details, History (an unknown
+    // widget) and Later (deferred).
+    std::shared_ptr<view::CaseViewWidget> caseWidget(bool allowEdit = true) {
+        auto summary = view({harness.field<view::TextState>("qxStatus", "Open")});
+        auto details = view({harness.field<view::TextState>("qxAmount", "12")});
+        auto history = view({unsupported("Chart")});
+        auto later = view({deferred()});
+        auto state = std::make_shared<view::CaseViewState>();
+        state->header = "Claim";
+        state->subheader = "Claim nine";
+        state->allowEdit = allowEdit;
+        state->summaryTab = {summary->id};
+        state->tabs = {{"Details", caseUrl + "qyDetails", details->id},
+                       {"History", caseUrl + "qyHistory", history->id},
+                       {"Later", caseUrl + "qyLater", later->id}};
+        auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+        tree->id = harness.nextId();
+        tree->state = state;
+        tree->children = std::vector<WidgetTreeRef>{summary, details, history, later};
+        auto widget = std::dynamic_pointer_cast<view::CaseViewWidget>(harness.open(tree));
+        harness.dispatchers->drain();
+        return widget;
+    }
+    std::shared_ptr<view::HeaderWidget> header(bool back, std::vector<view::Action> actions) {
+        auto state = std::make_shared<view::HeaderState>();
+        state->backAvailable = back;
+        state->title = "qxTitle";
+        state->actions = std::move(actions);
+        auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+        tree->id = harness.nextId();
+        tree->state = std::move(state);
+        return std::dynamic_pointer_cast<view::HeaderWidget>(
+            view::buildWidgetTree(*harness.injector, *tree));
+    }
+    orvane::ComposedState ready(view::WidgetPtr root, std::optional<std::string> url,
+                                std::shared_ptr<view::HeaderWidget> head = nullptr) {
+        return orvane::makeComposedModel(
+            std::move(url), orvane::ComposedTaskInitialize{composed->id(), "T"},
+            head ? head : header(false, {}), [root](orvane::ViewModel&) { return root; });
+    }
+    std::shared_ptr<UIViewController> topOfTab() {
+        return layout->layoutController()->tabs()[0]->viewControllers().back();
+    }
+    void render(const orvane::ComposedState& state) {
+        composed->internalRender(state);
+        harness.dispatchers->drain();
+    }
+
+    WidgetHarness harness;
+    std::shared_ptr<CountingFetch> fetch = std::make_shared<CountingFetch>(harness);
+    std::shared_ptr<TabBarOrvaneLayout> layout;
+    std::shared_ptr<ComposedPresenter> composed;
+};
+
+TEST_F(CaseViewTest, TheCaseOpensNativelyWithSummaryFirstAndTheSecondTabSelected) {
+    auto widget = caseWidget();
+    render(ready(widget, caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(topOfTab(), screen);
+    const auto& proxy = composed->caseViewProxy();
+    EXPECT_EQ(proxy->knownTabNames(),
+              (std::vector<std::string>{"Summary", "Details", "History", "Later"}));
+    EXPECT_EQ(screen->selectedIndex(), 1u);
+    EXPECT_EQ(screen->headerView()->titleLabel()->text(), "Claim nine");
+    ASSERT_EQ(screen->tabs().size(), 4u);
+    auto details = std::dynamic_pointer_cast<CaseDetailsViewController>(screen->tabs()[1]);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->itemCount(), 1u);
+    EXPECT_EQ(screen->tabsContainer()->viewControllers().front(), details);
+    // The unknown widget's tab shows its URL in a web view, loaded when first shown.
+    auto web = std::dynamic_pointer_cast<WebViewController>(screen->tabs()[2]);
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(web->pendingUrl());
+    EXPECT_EQ(web->pendingUrl()->absoluteString(), caseUrl + "qyHistory");
+    EXPECT_FALSE(web->isRefreshControlEnabled());
+    EXPECT_EQ(web->delegate(), composed);
+    // The toolbar follows the case: its copyable title and the pencil.
+    auto title = std::dynamic_pointer_cast<CopyableLabel>(screen->navigationItem()->titleView());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Claim");
+    ASSERT_NE(screen->primaryAction(), nullptr);
+    EXPECT_EQ(screen->primaryAction()->veltraIcon, "pi pi-pencil-solid");
+
+    // A later state updates the same screen; same names keep the selection.
+    screen->tabSwitcher()->tapTab(2);
+    render(ready(widget, caseUrl));
+    EXPECT_EQ(composed->rootController(), screen);
+    EXPECT_EQ(screen->selectedIndex(), 2u);
+}
+
+TEST_F(CaseViewTest, ADeferredTabLoadsOnceWhenFirstSelected) {
+    render(ready(caseWidget(), caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    auto later = std::dynamic_pointer_cast<CaseDetailsViewController>(screen->tabs()[3]);
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->showsPlaceholder());
+    EXPECT_EQ(fetch->calls, 0);
+    EXPECT_EQ(composed->caseViewProxy()->deferredCount(), 1u);
+
+    screen->tabSwitcher()->tapTab(3);
+    harness.dispatchers->drain();
+    EXPECT_EQ(fetch->calls, 1);
+    EXPECT_FALSE(later->showsPlaceholder());
+    EXPECT_EQ(later->itemCount(), 1u);
+    EXPECT_EQ(screen->tabsContainer()->lastDirection(),
+              UIPageViewController::NavigationDirection::forward);
+
+    screen->tabSwitcher()->tapTab(0);
+    EXPECT_EQ(screen->tabsContainer()->lastDirection(),
+              UIPageViewController::NavigationDirection::reverse);
+    screen->tabSwitcher()->tapTab(3);
+    harness.dispatchers->drain();
+    EXPECT_EQ(fetch->calls, 1);
+}
+
+TEST_F(CaseViewTest, SupportedWidgets) {
+    struct Case {
+        const char* name;
+        WidgetTreeRef tree;
+        bool supported;
+    };
+    const std::vector<Case> cases = {
+        {"a field", harness.field<view::TextState>("qxField"), true},
+        {"a reference in a hidden view", view({unsupported("REFERENCE")}, false), true},
+        {"a reference in a visible view", view({unsupported("Reference")}), false},
+        {"another unknown widget", view({unsupported("Chart")}, false), false},
+        {"an empty view", view({}), true},
+    };
+    for (const auto& c : cases) {
+        auto widget = harness.open(c.tree);
+        EXPECT_EQ(CaseViewProxy::isSupported(*widget, true), c.supported) << c.name;
+    }
+}
+
+TEST_F(CaseViewTest, WithoutTabsThePageAreaIsEmpty) {
+    auto state = std::make_shared<view::CaseViewState>();
+    state->header = "Claim";
+    auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+    tree->id = harness.nextId();
+    tree->state = state;
+    tree->children = std::vector<WidgetTreeRef>{};
+    auto widget = std::dynamic_pointer_cast<view::CaseViewWidget>(harness.open(tree));
+    render(ready(widget, caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->tabs().empty());
+    EXPECT_EQ(screen->selectedIndex(), std::nullopt);
+    EXPECT_EQ(screen->selectedViewController(), nullptr);
+    ASSERT_EQ(screen->tabsContainer()->viewControllers().size(), 1u);
+    EXPECT_TRUE(isPlaceholder(screen->tabsContainer()->viewControllers().front()));
+    screen->tabSwitcher()->tapTab(0);  // nothing to select
+}
+
+TEST_F(CaseViewTest, TheSelectionBarLiesUnderTheSelectedTabAndThePagesTakeItsHeight) {
+    render(ready(caseWidget(), caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    auto window = UIWindow::make(CGRect{{0, 0}, {390, 844}});
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    screen->layoutViewIfNeeded();
+    screen->layoutViewIfNeeded();
+    const auto tabs = screen->tabSwitcher()->tabs();
+    ASSERT_EQ(tabs.size(), 4u);
+    const auto bar = screen->tabSwitcher()->selectionBar()->frame();
+    EXPECT_FALSE(screen->tabSwitcher()->selectionBar()->isHidden());
+    EXPECT_EQ(bar.origin.x, tabs[1]->frame().origin.x);
+    EXPECT_EQ(bar.size.width, tabs[1]->frame().size.width);
+    EXPECT_EQ(bar.origin.y + bar.size.height, screen->tabSwitcher()->frame().size.height);
+    // The selected tab is short: the pages fill the area under the strip.
+    const auto pages = screen->tabsContainer()->view()->frame();
+    EXPECT_GT(pages.size.height, 0);
+    EXPECT_EQ(pages.size.height,
+              std::max(screen->emptyHeight(), std::dynamic_pointer_cast<CaseChildController>(
+                                                  screen->selectedViewController())
+                                                  ->contentHeight()));
+}
+
+TEST_F(CaseViewTest, DestroyTakesTheScreenOutAndDropsLaterEngineCalls) {
+    auto widget = caseWidget();
+    render(ready(widget, caseUrl));
+    auto screen = composed->rootController();
+    composed->internalDestroy();
+    EXPECT_TRUE(composed->isDestroyed());
+    EXPECT_EQ(composed->rootController(), nullptr);
+    EXPECT_NE(topOfTab(), screen);
+    composed->render(ready(widget, caseUrl));
+    composed->destroy();
+    EXPECT_EQ(composed->rootController(), nullptr);
+}
+
+TEST_F(CaseViewTest, RootsWithoutANativeScreenFallBackToTheWeb) {
+    for (const std::optional<std::string>& url :
+         {std::optional<std::string>(), std::optional<std::string>("about:blank"),
+          std::optional<std::string>("not a url")}) {
+        auto presenter = std::dynamic_pointer_cast<ComposedPresenter>(
+            layout->layoutPresenter()->composedView(OrvaneViewId::root(5, {0})));
+        presenter->internalRender(orvane::makeComposedModel(
+            url, orvane::ComposedTaskInitialize{presenter->id(), "T"}, header(false, {}),
+            [](orvane::ViewModel&) { return view::WidgetPtr(); }));
+        EXPECT_EQ(presenter->webViewController(), nullptr);
+        auto root = presenter->rootController();
+        ASSERT_FALSE(root->view()->subviews().empty());
+        auto error = std::dynamic_pointer_cast<VKTErrorView>(root->view()->subviews().back());
+        ASSERT_NE(error, nullptr) << url.value_or("<none>");
+        EXPECT_EQ(error->message(), "Internal error");
+        presenter->internalDestroy();
+    }
+    render(ready(nullptr, "https://qx.example/page"));
+    auto web = composed->webViewController();
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(composed->rootController(), web);
+    EXPECT_FALSE(web->isRefreshControlEnabled());
+    EXPECT_EQ(topOfTab(), web);
+}
+
+TEST_F(CaseViewTest, TheHeaderGivesTheToolbar) {
+    auto head = header(true, {view::ActionIcon{7, "pi pi-flag", "Flag", std::nullopt},
+                              view::ActionFollow{8, true, std::nullopt}});
+    auto model = ToolbarAction::toolbar(head, std::nullopt, true, std::nullopt);
+    EXPECT_EQ(model.title, "qxTitle");
+    EXPECT_FALSE(model.usesCopyableTitle);
+    ASSERT_TRUE(model.backAction);
+    EXPECT_EQ(model.backAction->icon.value, "pi pi-arrow-left");
+    ASSERT_EQ(model.actions.size(), 2u);
+    EXPECT_EQ(model.actions[0].label, "Flag");
+    EXPECT_EQ(model.actions[1].icon.value, "pi pi-star-filled");
+    EXPECT_EQ(model.actions[1].label, "Unfollow");
+    auto plain = ToolbarAction::toolbar(header(false, {}), std::nullopt, false, std::nullopt);
+    EXPECT_FALSE(plain.backAction);
+    EXPECT_TRUE(plain.actions.empty());
+
+    // The empty screen shows the header's title and its back button.
+    composed->internalRender(
+        std::make_shared<orvane::ComposedModelEmpty>(nullptr, header(true, {})));
+    auto root = std::dynamic_pointer_cast<OrvaneViewController>(composed->rootController());
+    EXPECT_EQ(root->navigationItem()->title(), "qxTitle");
+    EXPECT_EQ(root->navigationItem()->leftBarButtonItems().size(), 1u);
+    EXPECT_EQ(root->primaryAction(), nullptr);
+}
+
+TEST(ActionsBarButtonItemTest, TheSheetOffersTheActionsInOrderThenCancel) {
+    std::vector<std::string> ran;
+    auto item = ActionsBarButtonItem::make(
+        {{"Notes", [&] { ran.push_back("Notes"); }}, {"Print", [&] { ran.push_back("Print"); }}});
+    item->operationQueue()->setSuspended(true);
+    item->showMenu(nullptr);
+    EXPECT_EQ(item->operationQueue()->operationCount(), 0u);
+    EXPECT_EQ(item->action(), ActionsBarButtonItem::showMenuSelector);
+    EXPECT_TRUE(item->sendAction());
+    ASSERT_EQ(item->operationQueue()->operationCount(), 1u);
+    auto alert =
+        std::dynamic_pointer_cast<VKTAlertOperation>(item->operationQueue()->operations().front());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Actions");
+    ASSERT_EQ(alert->actions().size(), 3u);
+    EXPECT_EQ(alert->actions()[0]->title(), "Notes");
+    EXPECT_EQ(alert->actions()[1]->title(), "Print");
+    EXPECT_EQ(alert->actions()[2]->title(), "Cancel");
+    EXPECT_EQ(alert->actions()[2]->style(), UIAlertAction::Style::cancel);
+    EXPECT_EQ(alert->popoverPresentationController()->barButtonItem(), item);
+}
+
+}  // namespace
