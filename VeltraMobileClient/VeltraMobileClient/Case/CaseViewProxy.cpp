@@ -1,10 +1,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseViewProxy.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "Orvane/WidgetModel/DeferredLoading.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/ASCII.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -34,12 +34,6 @@ bool allSupported(const std::vector<orvane::view::WidgetPtr>& children, bool vis
     return std::all_of(children.begin(), children.end(), [visible](const auto& child) {
         return child && CaseViewProxy::isSupported(*child, visible);
     });
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -133,7 +127,7 @@ bool CaseViewProxy::isSupported(const Widget& widget, bool visible) {
         return true;
     if (widget.kind() == WidgetKind::Unsupported) {
         auto state = orvane::view::stateAs<orvane::view::UnsupportedState>(widget.state());
-        if (state && lowercased(state->type) == "reference" && !visible)
+        if (state && asciiLowercase(state->type) == "reference" && !visible)
             return true;
         VKTLogWarning(proxyTag, [&] {
             return "Encountered UnsupportedWidget " + (state ? state->name.value_or("") : "") +
