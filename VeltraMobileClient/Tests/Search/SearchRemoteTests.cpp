@@ -38,8 +38,9 @@ using Results = std::vector<std::shared_ptr<SearchResult>>;
 std::shared_ptr<SearchCategory> remoteTestCategory(const char* id, const char* title = "") {
     return std::make_shared<SearchCategory>(id, title, std::nullopt);
 }
-std::shared_ptr<SearchResult> remoteTestResult(const char* id, const std::shared_ptr<SearchCategory>& of,
-                                     const char* subtitle = "qxSub") {
+std::shared_ptr<SearchResult> remoteTestResult(const char* id,
+                                               const std::shared_ptr<SearchCategory>& of,
+                                               const char* subtitle = "qxSub") {
     return std::make_shared<SearchResult>(id, of, std::string("Title ") + id, subtitle);
 }
 std::vector<std::string> remoteTestIDs(const Results& results) {
@@ -60,7 +61,8 @@ TEST(SearchConfiguration, CategoriesAndPreferencesReadAsThePortalWritesThem) {
         {R"({"categories": [{"id": "a", "title": "A", "iconUrl": 4, "userInfo": "x"}]})", "", 1, 3},
         {R"({"categories": [], "remoteSearchPhraseLength": 5})", "", 0, 5},
         {R"({"categories": [], "remoteSearchPhraseLength": "5"})", "", 0, 3},
-        {R"({"categories": {}})", "SearchConfiguration `categories` not found in JSON object.", 0, 0},
+        {R"({"categories": {}})", "SearchConfiguration `categories` not found in JSON object.", 0,
+         0},
         {R"({"categories": [{"title": "A"}]})", "SearchCategory `id` not found in JSON object.", 0,
          0},
         {R"({"categories": [{"id": "a"}]})", "SearchCategory `title` not found in JSON object.", 0,
@@ -139,15 +141,18 @@ TEST(SearchResultList, MergesBatchesOfTheLatestUpdateOnly) {
     // A slow index answering the earlier phrase does not join the new list.
     EXPECT_FALSE(all.deliver(old, {remoteTestResult("stale", claims)}, true));
     EXPECT_TRUE(all.deliver(current,
-                            {remoteTestResult("c1", claims), remoteTestResult("p1", people), remoteTestResult("e1", claims, "")},
+                            {remoteTestResult("c1", claims), remoteTestResult("p1", people),
+                             remoteTestResult("e1", claims, "")},
                             false));
     EXPECT_TRUE(all.isUpdating());
-    EXPECT_TRUE(all.deliver(current, {remoteTestResult("c1", claims), remoteTestResult("c2", claims)}, true));
+    EXPECT_TRUE(all.deliver(
+        current, {remoteTestResult("c1", claims), remoteTestResult("c2", claims)}, true));
     EXPECT_EQ(remoteTestIDs(all.results()), (std::vector<std::string>{"c1", "p1", "c2"}));
     EXPECT_FALSE(all.isUpdating());
 
     const auto generation = onlyClaims.beginUpdate();
-    onlyClaims.deliver(generation, {remoteTestResult("c1", claims), remoteTestResult("p1", people)}, true);
+    onlyClaims.deliver(generation, {remoteTestResult("c1", claims), remoteTestResult("p1", people)},
+                       true);
     EXPECT_EQ(remoteTestIDs(onlyClaims.results()), std::vector<std::string>{"c1"});
     onlyClaims.deliver(onlyClaims.beginUpdate(), {}, true);
     EXPECT_EQ(onlyClaims.placeholderText(), "No results found");
@@ -168,7 +173,9 @@ class HeldIndex : public SearchIndex {
             std::lock_guard lock(mutex);
             call = held.at(index);
         }
-        call.second(std::vector<std::shared_ptr<SearchResult>>{remoteTestResult(call.first.c_str(), remoteTestCategory("qx"))}, nullptr);
+        call.second(std::vector<std::shared_ptr<SearchResult>>{remoteTestResult(
+                        call.first.c_str(), remoteTestCategory("qx"))},
+                    nullptr);
     }
     std::size_t count() {
         std::lock_guard lock(mutex);
@@ -208,11 +215,10 @@ TEST(SearchResultList, ASlowIndexsAnswerToAnEarlierPhraseNeverJoinsTheList) {
 class SearchServerTest : public VeltraTest {
   protected:
     SearchServerTest() {
-        module->setItems({{"C-1", "qxClaims", "qxwinter claim", "Open", R"({"qxKey": "C-1"})",
-                           std::nullopt},
-                          {"P-1", "qxPeople", "qxwinter person", "Gold", R"({"qxKey": "P-1"})",
-                           "qxPersonIcon"},
-                          {"N-1", "qxOther", "qxwinter note", "", "not json", std::nullopt}});
+        module->setItems(
+            {{"C-1", "qxClaims", "qxwinter claim", "Open", R"({"qxKey": "C-1"})", std::nullopt},
+             {"P-1", "qxPeople", "qxwinter person", "Gold", R"({"qxKey": "P-1"})", "qxPersonIcon"},
+             {"N-1", "qxOther", "qxwinter note", "", "not json", std::nullopt}});
         server.install(module);
     }
     ~SearchServerTest() override {
@@ -262,7 +268,9 @@ TEST_F(RemoteSearchIndexTest, TypingSendsOneRequestPerSettledPhrase) {
     const auto claims = remoteTestCategory("qxClaims", "Claims");
     std::vector<std::shared_ptr<Answer>> typed;
     for (const char* phrase : {"q", "qx", "qxw", "qxwi", "qxwinter"})
-        typed.push_back(find(phrase, {claims, std::make_shared<SearchCategory>(std::nullopt, "", std::nullopt), remoteTestCategory("qxPeople")}));
+        typed.push_back(
+            find(phrase, {claims, std::make_shared<SearchCategory>(std::nullopt, "", std::nullopt),
+                          remoteTestCategory("qxPeople")}));
     clock().advance(49ms);
     EXPECT_TRUE(drainMainQueue());
     EXPECT_TRUE(module->queries().empty());
@@ -326,7 +334,8 @@ TEST_F(RemoteSearchIndexTest, ShortPhrasesFailuresAndSupersededRequests) {
 
     // An answer that is not a list of items fails the search.
     module->setItems({{"X", "qx", "qxbroken", "", "{}", std::nullopt}});
-    server.on("GET", module->path("results"), LocalServer::reply(200, "{\"id\": 1}", "application/json"));
+    server.on("GET", module->path("results"),
+              LocalServer::reply(200, "{\"id\": 1}", "application/json"));
     answer = find("qxbroken");
     ASSERT_TRUE(settle(answer));
     EXPECT_TRUE(answer->error);

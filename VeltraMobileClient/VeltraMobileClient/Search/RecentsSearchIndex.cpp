@@ -16,9 +16,9 @@ Result<void> RecentsSearchIndex::append(const SearchWorkItem& item) {
     if (!json.is_object())
         return {};
     auto userInfo = propertyListFromJSON(json);
-    auto category = std::make_shared<SearchCategory>(
-        std::string(), std::string(), item.iconID.value_or(""),
-        std::move(*userInfo.dictionaryValue()));
+    auto category =
+        std::make_shared<SearchCategory>(std::string(), std::string(), item.iconID.value_or(""),
+                                         std::move(*userInfo.dictionaryValue()));
     std::lock_guard lock(mutex_);
     recentlyOpened_.push_back(
         std::make_shared<SearchResult>(item.id, std::move(category), item.title, item.subtitle));
@@ -45,7 +45,8 @@ std::vector<std::shared_ptr<SearchResult>> RecentsSearchIndex::recentlyOpened() 
     return recentlyOpened_;
 }
 
-void RecentsSearchIndex::find(const std::string&, const std::vector<std::shared_ptr<SearchCategory>>&,
+void RecentsSearchIndex::find(const std::string&,
+                              const std::vector<std::shared_ptr<SearchCategory>>&,
                               Completion completion) {
     completion(std::nullopt, nullptr);
 }

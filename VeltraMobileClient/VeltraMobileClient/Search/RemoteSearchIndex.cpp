@@ -17,7 +17,8 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 
-std::shared_ptr<RemoteSearchIndex> RemoteSearchIndex::make(std::shared_ptr<VKTHTTPSession> session) {
+std::shared_ptr<RemoteSearchIndex> RemoteSearchIndex::make(
+    std::shared_ptr<VKTHTTPSession> session) {
     return std::make_shared<RemoteSearchIndex>(
         Token{}, session ? std::move(session) : VKTHTTPSession::shared());
 }
@@ -64,7 +65,8 @@ void RemoteSearchIndex::find(const std::string& phrase,
             self->pendingQuery_->cancel();
         if (self->task_)
             std::exchange(self->task_, nullptr)->cancel();
-        if (graphemeCount(phrase) < static_cast<std::size_t>(std::max(0, self->minimumPhraseLength())))
+        if (graphemeCount(phrase) <
+            static_cast<std::size_t>(std::max(0, self->minimumPhraseLength())))
             return completion(std::vector<std::shared_ptr<SearchResult>>(), nullptr);
         const auto& veltra = VKTVeltra::shared();
         const auto serviceURL = veltra->serviceURL();
@@ -85,7 +87,8 @@ void RemoteSearchIndex::find(const std::string& phrase,
 void RemoteSearchIndex::send(std::uint64_t generation, const URL& url,
                              const std::vector<std::shared_ptr<SearchCategory>>& categories,
                              Completion completion) {
-    auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, requestTimeout);
+    auto request =
+        std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, requestTimeout);
     auto task = session_->send<VKTHTTPResponse>(
         request, [weakSelf = weak_from_this(), categories,
                   completion](Result<std::shared_ptr<VKTHTTPResponse>> response) {
@@ -125,7 +128,8 @@ void RemoteSearchIndex::answer(Result<std::string> body,
                             : SearchWorkItem::listFromJSON(json);
     if (!items)
         return completion(std::nullopt, items.error());
-    VKTLogDebug(*this, [&] { return "Found " + std::to_string(items.value().size()) + " results."; });
+    VKTLogDebug(*this,
+                [&] { return "Found " + std::to_string(items.value().size()) + " results."; });
     std::map<std::string, std::shared_ptr<SearchCategory>> byID;
     for (const auto& category : categories) {
         if (category->id)
@@ -140,8 +144,8 @@ void RemoteSearchIndex::answer(Result<std::string> body,
         }
         if (!category)
             category = std::make_shared<SearchCategory>(std::nullopt, "", item.iconID);
-        results.push_back(
-            std::make_shared<SearchResult>(item.id, std::move(category), item.title, item.subtitle));
+        results.push_back(std::make_shared<SearchResult>(item.id, std::move(category), item.title,
+                                                         item.subtitle));
         userInfoByID_[item.id] = std::move(item.userInfo);
     }
     completion(std::move(results), nullptr);

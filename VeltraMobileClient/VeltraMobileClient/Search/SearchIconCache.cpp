@@ -51,9 +51,11 @@ void SearchIconCache::icon(const std::string& iconID, Completion completion) {
 }
 
 void SearchIconCache::download(const std::string& iconID, const URL& url) {
-    auto request = std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, requestTimeout);
+    auto request =
+        std::make_shared<VKTHTTPRequest>(VKTHTTPRequest::Method::get, url, requestTimeout);
     auto task = session_->send<VKTHTTPResponse>(
-        request, [weakSelf = weak_from_this(), iconID](Result<std::shared_ptr<VKTHTTPResponse>> response) {
+        request,
+        [weakSelf = weak_from_this(), iconID](Result<std::shared_ptr<VKTHTTPResponse>> response) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
@@ -68,10 +70,10 @@ void SearchIconCache::download(const std::string& iconID, const URL& url) {
                 image = UIImage::imageWithData(*body);
                 cost = body->size();
             }
-            self->queue_->async([self, iconID, image = std::move(image), cost,
-                                 error = std::move(error)]() mutable {
-                self->finish(iconID, std::move(image), cost, std::move(error));
-            });
+            self->queue_->async(
+                [self, iconID, image = std::move(image), cost, error = std::move(error)]() mutable {
+                    self->finish(iconID, std::move(image), cost, std::move(error));
+                });
         });
     task->resume();
 }

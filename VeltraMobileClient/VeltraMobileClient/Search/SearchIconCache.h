@@ -29,8 +29,9 @@ class SearchIconCache final : public std::enable_shared_from_this<SearchIconCach
 
     // Made on first use, over the shared HTTP session.
     static const std::shared_ptr<SearchIconCache>& shared();
-    static std::shared_ptr<SearchIconCache> make(std::shared_ptr<VKTHTTPSession> session,
-                                                 std::size_t totalCostLimit = defaultTotalCostLimit);
+    static std::shared_ptr<SearchIconCache> make(
+        std::shared_ptr<VKTHTTPSession> session,
+        std::size_t totalCostLimit = defaultTotalCostLimit);
     struct Token {};
     SearchIconCache(Token, std::shared_ptr<VKTHTTPSession> session, std::size_t totalCostLimit);
 

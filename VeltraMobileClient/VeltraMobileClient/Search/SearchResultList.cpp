@@ -38,11 +38,10 @@ std::string SearchResultList::placeholderText() const {
     return updating_ ? "Fetching results..." : "No results found";
 }
 
-void fetchSearchResults(const std::shared_ptr<SearchIndexCoordinator>& coordinator,
-                        const std::string& phrase,
-                        const std::vector<std::shared_ptr<SearchCategory>>& categories,
-                        std::function<void(const SearchResultList::Results& results, bool isLast)>
-                            batch) {
+void fetchSearchResults(
+    const std::shared_ptr<SearchIndexCoordinator>& coordinator, const std::string& phrase,
+    const std::vector<std::shared_ptr<SearchCategory>>& categories,
+    std::function<void(const SearchResultList::Results& results, bool isLast)> batch) {
     if (phrase.empty())
         return batch({}, true);
     // The indexes registered when the search starts are the ones that answer it.

@@ -47,8 +47,7 @@ class SearchResultList {
 
 // Asks every registered index for the phrase and hands each answer to `batch` on the main queue,
 // the last with `isLast`; an empty phrase gives one empty last batch at once.
-void fetchSearchResults(const std::shared_ptr<SearchIndexCoordinator>& coordinator,
-                        const std::string& phrase,
-                        const std::vector<std::shared_ptr<SearchCategory>>& categories,
-                        std::function<void(const SearchResultList::Results& results, bool isLast)>
-                            batch);
+void fetchSearchResults(
+    const std::shared_ptr<SearchIndexCoordinator>& coordinator, const std::string& phrase,
+    const std::vector<std::shared_ptr<SearchCategory>>& categories,
+    std::function<void(const SearchResultList::Results& results, bool isLast)> batch);
