@@ -29,7 +29,8 @@ TEST(SearchPhraseStore, KeepsPhrasesMostRecentFirstWithoutRepeats) {
     SearchPhraseStore::remove("qxone");
     EXPECT_EQ(SearchPhraseStore::phrases(), std::vector<std::string>{"qxtwo "});
     // A stored value of another form reads as no phrases.
-    UserDefaults::standard()->setObject(PropertyList::Array{"qx", 1}, SearchPhraseStore::defaultsKey);
+    UserDefaults::standard()->setObject(PropertyList::Array{"qx", 1},
+                                        SearchPhraseStore::defaultsKey);
     EXPECT_TRUE(SearchPhraseStore::phrases().empty());
     UserDefaults::resetStandardUserDefaults();
 }
