@@ -3,18 +3,12 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Base64.h"
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -120,11 +114,11 @@ void SearchServerModule::answerResults(const LocalServer::Request& request,
     const auto delay = phraseDelay == phraseDelays_.end() ? delay_ : phraseDelay->second;
     if (delay.count() > 0 && !stopping_)
         released_.wait_for(lock, delay, [this] { return stopping_; });
-    const auto words = split(lowered(query.phrase), ' ');
+    const auto words = split(asciiLowercase(query.phrase), ' ');
     const auto categories = split(query.categories, ',');
     std::vector<const Item*> found;
     for (const auto& item : items_) {
-        const auto text = lowered(item.title + " " + item.description);
+        const auto text = asciiLowercase(item.title + " " + item.description);
         const bool matches = std::all_of(words.begin(), words.end(), [&](const auto& word) {
             return text.find(word) != std::string::npos;
         });

@@ -92,9 +92,9 @@ void BM_FindByHand(benchmark::State& state) {
     if (!env.indexed)
         return state.SkipWithError("indexing failed");
     using Flag = VKTSQLiteConnection::OpenFlag;
-    auto connection = VKTSQLiteConnection::encrypted(LocalSearchIndex::databaseURL(),
-                                                     LocalSearchIndex::keyName,
-                                                     {Flag::readwrite, Flag::fullMutex});
+    auto connection =
+        VKTSQLiteConnection::encrypted(LocalSearchIndex::databaseURL(), LocalSearchIndex::keyName,
+                                       {Flag::readwrite, Flag::fullMutex});
     const auto match = ListQuery::matchExpression(kPhrase).value_or("");
     for (auto _ : state) {
         auto query = connection->prepare(

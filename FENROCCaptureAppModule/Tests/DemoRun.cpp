@@ -72,7 +72,6 @@ const std::pair<std::string, std::string> nativeLayout{
 const std::pair<std::string, std::string> debugLog{R"("log": { "logLevel": "info" })",
                                                    R"("log": { "logLevel": "debug" })"};
 
-
 std::unique_ptr<ProgramProcess> DemoRun::startServer(std::vector<std::string> extra) const {
     std::vector<std::string> arguments{"--bundle", bundle().string(), "--record",
                                        record().string()};
@@ -143,6 +142,5 @@ void DemoRun::pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess&
     ASSERT_EQ(tapAbove(16).status, 200);
     ASSERT_TRUE(program.waitForOutput("/kxweb/KXAuth/device", 30s)) << program.output();
     ASSERT_EQ(tapAbove(88).status, 200);
-    ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200)
-        << program.output();
+    ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200) << program.output();
 }

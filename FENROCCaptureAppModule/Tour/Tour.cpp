@@ -9,8 +9,8 @@
 
 #include <boost/json.hpp>
 
-#include <cstdlib>
 #include <fmt/format.h>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -27,11 +27,20 @@ std::string escapeHTML(const std::string& text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -184,12 +193,16 @@ TEST_F(Tour, TheWebPortal) {
     const auto paymentEnvironment = folder() / "payment.env";
     server_ = startServer({"--payment-env", paymentEnvironment.string()});
     useOAuth();
-    ASSERT_NO_FATAL_FAILURE(editConfiguration(
-        {{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"}}));
+    ASSERT_NO_FATAL_FAILURE(
+        editConfiguration({{R"("pinMode": "none")",
+                            R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"}}));
     ASSERT_NO_FATAL_FAILURE(startClient(readEnvironment(paymentEnvironment)));
 
     walk({
-        {"login", [&] { waitFor({{"text", "Get started"}}); }},
+        {"login",
+         [&] {
+             waitFor({{"text", "Get started"}});
+         }},
         {"sign-in-sheet",
          [&] {
              ASSERT_EQ(screen().tapText("Get started").status, 200);
@@ -295,7 +308,10 @@ TEST_F(Tour, TheNativeLayout) {
     ASSERT_NO_FATAL_FAILURE(startClient());
 
     walk({
-        {"native-home", [&] { waitFor({{"text", "Work"}}); }},
+        {"native-home",
+         [&] {
+             waitFor({{"text", "Work"}});
+         }},
         {"native-work-tab",
          [&] {
              ASSERT_EQ(screen().tapText("Work").status, 200);
