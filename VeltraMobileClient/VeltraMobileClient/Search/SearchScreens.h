@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "Platform/UIKit/UIViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 
 class CategoryBar;
 class CategoryBarControllerView;
-class SearchController;
 class UILabel;
 class UITableView;
 
@@ -33,6 +34,47 @@ class SearchViewController : public UIViewController {
     std::shared_ptr<CategoryBar> categoryBar_;
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<UILabel> messageLabel_;
+};
+
+// Told what the user picks on a search screen, and whether the screen shows its own history
+// while the text is empty.
+class SearchViewControllerDelegate {
+  public:
+    virtual ~SearchViewControllerDelegate() = default;
+    virtual void searchViewControllerDidSelect(SearchViewController& controller,
+                                               const std::shared_ptr<SearchResult>& result) = 0;
+    virtual bool searchViewControllerShouldShowHistory(SearchViewController& controller) {
+        (void)controller;
+        return true;
+    }
+};
+
+// The global search: a search controller whose results screen offers the preferences'
+// categories. The delegates are held weakly.
+class GlobalSearchController : public SearchController {
+  public:
+    static std::shared_ptr<GlobalSearchController> make(
+        SearchPreferences preferences, std::weak_ptr<SearchViewControllerDelegate> delegate);
+    GlobalSearchController(SearchPreferences preferences,
+                           std::weak_ptr<SearchViewControllerDelegate> delegate);
+
+    const SearchPreferences& preferences() const { return preferences_; }
+    const std::shared_ptr<SearchViewController>& searchResultsController() const {
+        return resultsController_;
+    }
+    std::shared_ptr<SearchViewControllerDelegate> searchViewDelegate() const {
+        return searchViewDelegate_.lock();
+    }
+
+    // The user picks a result.
+    void choose(const std::shared_ptr<SearchResult>& result);
+    // The bar's cancel button: the search goes, and its delegate hears once it has gone.
+    void cancel();
+
+  private:
+    SearchPreferences preferences_;
+    std::weak_ptr<SearchViewControllerDelegate> searchViewDelegate_;
+    std::shared_ptr<SearchViewController> resultsController_;
 };
 
 // The search embedded in a web page: it puts its search controller into its navigation item

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Platform/WebKit/WKWebViewConfiguration.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSError.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSPromise.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewPluginContext.h"
+
+namespace {
+
+class SearchPromises : public VKTJSPromiseHandling {
+  public:
+    void resolve(const VKTJSPromise&, const std::optional<VKTJSValue>& value) override {
+        outcomes.push_back("ok:" + (value ? value->jsonText() : std::string("null")));
+    }
+    void reject(const VKTJSPromise&, const VKTJSError& error) override {
+        outcomes.push_back(error.name() + ":" + error.message());
+    }
+    std::vector<std::string> outcomes;
+};
+
+class SearchPageView : public VKTWebView {
+  public:
+    using VKTWebView::VKTWebView;
+    std::shared_ptr<WKNavigation> load(const URLRequest&) override { return nullptr; }
+};
+
+class PageContext final : public VKTWebViewPluginContext {
+  public:
+    explicit PageContext(std::shared_ptr<VKTWebView> view) : view_(std::move(view)) {}
+    std::shared_ptr<VKTWebView> webView() const override { return view_; }
+
+  private:
+    std::shared_ptr<VKTWebView> view_;
+};
+
+class SearchWebViewPluginTest : public VeltraTest {
+  protected:
+    SearchWebViewPluginTest() {
+        window->setRootViewController(page);
+        page->view()->addSubview(webView);
+    }
+    ~SearchWebViewPluginTest() override {
+        window->setRootViewController(nullptr);
+        drainMainQueue();
+        SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace({});
+    }
+
+    std::shared_ptr<VKTJSPromise> promise() { return std::make_shared<VKTJSPromise>(1, promises); }
+    void show(VKTJSValue::Dictionary options = {}) {
+        plugin->show(VKTJSValue(std::move(options)), promise());
+    }
+    std::vector<std::string> settled() {
+        drainMainQueue();
+        return promises->outcomes;
+    }
+    static std::shared_ptr<SearchResult> result() {
+        auto category = std::make_shared<SearchCategory>(
+            "qxClaims", "Claims", std::nullopt, PropertyList::Dictionary{{"qxKind", "claims"}});
+        return std::make_shared<SearchResult>("qx-1", category, "Qx claim", "QX-1");
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    std::shared_ptr<UIViewController> page = UIViewController::make();
+    std::shared_ptr<VKTWebView> webView = VKTWebView::makeAs<SearchPageView>(
+        CGRectZero, WKWebViewConfiguration::make(), VKTWebView::PluginClasses{});
+    std::shared_ptr<SearchPromises> promises = std::make_shared<SearchPromises>();
+    std::shared_ptr<SearchWebViewPlugin> plugin =
+        std::make_shared<SearchWebViewPlugin>(std::make_shared<PageContext>(webView));
+};
+
+TEST_F(SearchWebViewPluginTest, AChoiceResolvesOnceTheSearchHasGoneAndASecondShowIsRefused) {
+    show({{"categories", VKTJSValue(VKTJSValue::Array{"qxClaims"})}});
+    const auto search = plugin->searchController();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(page->presentedViewController(), search);
+    EXPECT_FALSE(search->hidesNavigationBarDuringPresentation());
+
+    show();
+    EXPECT_EQ(settled(), std::vector<std::string>{"Error:Search control already in use."});
+    EXPECT_EQ(plugin->searchController(), search);
+
+    search->choose(result());
+    EXPECT_EQ(settled().back(), R"(ok:{"category":{"qxKind":"claims"},"item":null})");
+    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_EQ(settled().size(), 2U);
+}
+
+TEST_F(SearchWebViewPluginTest, CancellingRejectsAndAnEarlyDismissalNeverCancelsAChoice) {
+    show();
+    plugin->searchController()->cancel();
+    EXPECT_EQ(settled(), std::vector<std::string>{"CancelledError:User cancelled the operation."});
+
+    // The platform may report the dismissal before the dismissal's own completion.
+    show();
+    const auto search = plugin->searchController();
+    search->choose(result());
+    search->delegate()->didDismissSearchController(*search);
+    const auto outcomes = settled();
+    ASSERT_EQ(outcomes.size(), 2U);
+    EXPECT_EQ(outcomes.back().rfind("ok:", 0), 0U) << outcomes.back();
+}
+
+TEST_F(SearchWebViewPluginTest, RecentlyOpenedReplacesTheRecentItemsOnlyWithAFullList) {
+    const auto recents = SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>();
+    ASSERT_TRUE(recents);
+    auto item = [](const char* id, bool titled) {
+        VKTJSValue::Dictionary object{{"id", id},
+                                      {"categoryId", "qxClaims"},
+                                      {"description", "QX"},
+                                      {"userInfo", R"({"qxCase":"QX-1"})"}};
+        if (titled)
+            object["title"] = "Qx claim";
+        return VKTJSValue(std::move(object));
+    };
+    plugin->setRecentlyOpened(VKTJSValue(VKTJSValue::Array{item("qx-1", true), "skipped"}));
+    ASSERT_EQ(recents->recentlyOpened().size(), 1U);
+
+    struct Case {
+        const char* name;
+        VKTJSValue value;
+    };
+    const std::vector<Case> kept = {
+        {"an item without title",
+         VKTJSValue(VKTJSValue::Array{item("qx-2", true), item("qx-3", false)})},
+        {"an empty list", VKTJSValue(VKTJSValue::Array{})},
+        {"a text", VKTJSValue("qx")}};
+    for (const auto& c : kept) {
+        plugin->setRecentlyOpened(c.value);
+        EXPECT_EQ(plugin->recentlyOpened().jsonText(), c.value.jsonText()) << c.name;
+        ASSERT_EQ(recents->recentlyOpened().size(), 1U) << c.name;
+        EXPECT_EQ(recents->recentlyOpened().front()->id, "qx-1") << c.name;
+    }
+
+    // A recent item chosen gives its own user info as item and category.
+    show();
+    plugin->searchController()->choose(recents->recentlyOpened().front());
+    EXPECT_EQ(settled().back(), R"(ok:{"category":{"qxCase":"QX-1"},"item":{"qxCase":"QX-1"}})");
+}
+
+}  // namespace
