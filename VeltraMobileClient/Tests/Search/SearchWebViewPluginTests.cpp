@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebViewConfiguration.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -148,6 +149,38 @@ TEST_F(SearchWebViewPluginTest, RecentlyOpenedReplacesTheRecentItemsOnlyWithAFul
     show();
     plugin->searchController()->choose(recents->recentlyOpened().front());
     EXPECT_EQ(settled().back(), R"(ok:{"category":{"qxCase":"QX-1"},"item":{"qxCase":"QX-1"}})");
+}
+
+}  // namespace
+
+namespace {
+
+class SearchComponentTest : public VeltraTest {};
+
+TEST_F(SearchComponentTest, AChoiceSendsOneUserSelectEventAndTheSearchStaysOpen) {
+    auto component = SearchViewComponent::make("qxSearch");
+    component->configure({{"categories", VKTJSValue(VKTJSValue::Array{"qxUnknown"})}});
+    auto navigation = UINavigationController::make(component);
+    component->loadViewIfNeeded();
+    const auto search = component->searchController();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(component->navigationItem()->searchController(), search);
+    EXPECT_EQ(component->navigationItem()->title(), std::optional<std::string>("Search"));
+    EXPECT_FALSE(search->searchViewDelegate()->searchViewControllerShouldShowHistory(
+        *search->searchResultsController()));
+
+    std::vector<std::string> events;
+    component->addListener(std::make_shared<VKTBlockComponentEventListener>(
+                               "qx",
+                               [&](const std::optional<VKTJSValue>& payload) {
+                                   events.push_back(payload ? payload->jsonText() : "none");
+                               }),
+                           SearchSelectEvent::eventName);
+    auto category = std::make_shared<SearchCategory>("qxClaims", "Claims", std::nullopt,
+                                                     PropertyList::Dictionary{{"qxKind", "c"}});
+    search->choose(std::make_shared<SearchResult>("qx-1", category, "Qx claim", "QX-1"));
+    EXPECT_EQ(events, std::vector<std::string>{R"({"category":{"qxKind":"c"},"item":null})"});
+    EXPECT_EQ(component->navigationItem()->searchController(), search);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 
+#include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITableView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchAppPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/FormHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/ScreenSkinManagerHandlers.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTJSValueJSON.h"
 
 void SearchViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
@@ -53,22 +57,54 @@ void GlobalSearchController::cancel() {
     });
 }
 
-SearchViewComponent::SearchViewComponent() : searchController_(SearchController::make()) {}
+SearchSelectEvent::SearchSelectEvent(const SearchResult& result)
+    : VKTViewComponentEvent(eventName, searchChoicePayload(result)) {}
+
+class SearchViewComponent::Listener final : public SearchViewControllerDelegate {
+  public:
+    explicit Listener(SearchViewComponent& owner) : owner_(owner) {}
+    void searchViewControllerDidSelect(SearchViewController&,
+                                       const std::shared_ptr<SearchResult>& result) override {
+        owner_.dispatch(SearchSelectEvent(*result));
+    }
+    // Empty text uncovers the component's own history.
+    bool searchViewControllerShouldShowHistory(SearchViewController&) override { return false; }
+
+  private:
+    SearchViewComponent& owner_;
+};
+
+SearchViewComponent::SearchViewComponent(std::string identifier)
+    : VKTViewComponent(std::move(identifier)), listener_(std::make_shared<Listener>(*this)) {}
+
+SearchViewComponent::~SearchViewComponent() = default;
+
+void SearchViewComponent::configure(const VKTJSValue::Dictionary& configuration) {
+    VKTViewComponent::configure(configuration);
+    PropertyList::Dictionary options;
+    auto list = propertyListFromJSON(VKTJSValueToJSON(VKTJSValue(configuration)));
+    if (auto* dictionary = list.dictionaryValue())
+        options = *dictionary;
+    preferences_ = SearchPreferences::make(options, SearchAppPlugin::currentConfiguration());
+}
 
 void SearchViewComponent::viewDidLoad() {
-    UIViewController::viewDidLoad();
+    VKTViewComponent::viewDidLoad();
+    setDefinesPresentationContext(true);
+    navigationItem()->setTitle("Search");
+    searchController_ = GlobalSearchController::make(preferences_, listener_);
+    installSearchController(*navigationItem(), searchController_);
     tableView_ = UITableView::make();
     view()->addSubview(tableView_);
-    installSearchController(*navigationItem(), searchController_);
 }
 
 void SearchViewComponent::viewWillAppear(bool animated) {
-    UIViewController::viewWillAppear(animated);
+    VKTViewComponent::viewWillAppear(animated);
     applyHeaderSkinToNavigationBar(*this);
 }
 
 void SearchViewComponent::viewWillDisappear(bool animated) {
-    UIViewController::viewWillDisappear(animated);
+    VKTViewComponent::viewWillDisappear(animated);
     applyHeaderSkinToNavigationBar(*this);
 }
 

@@ -4,10 +4,12 @@
 // results in a table view inside its own view. Main thread only.
 
 #include <memory>
+#include <string>
 
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTViewComponent.h"
 
 class CategoryBar;
 class CategoryBarControllerView;
@@ -77,16 +79,31 @@ class GlobalSearchController : public SearchController {
     std::shared_ptr<SearchViewController> resultsController_;
 };
 
-// The search embedded in a web page: it puts its search controller into its navigation item
-// when its view has loaded, and takes the bar's translucency from the skin's header whenever it
-// is about to appear or disappear.
-class SearchViewComponent : public UIViewController {
+// The event a choice in the search component sends to the page.
+class SearchSelectEvent : public VKTViewComponentEvent {
   public:
-    static std::shared_ptr<SearchViewComponent> make() {
-        return std::make_shared<SearchViewComponent>();
+    static constexpr const char* eventName = "userselect";
+    explicit SearchSelectEvent(const SearchResult& result);
+};
+
+// The component "search": its navigation item holds the global search, its body the history.
+// Each choice goes to the page as a "userselect" event and the search stays open. The bar takes
+// its translucency from the skin's header whenever the component is about to appear or disappear.
+class SearchViewComponent : public VKTViewComponent {
+  public:
+    static std::shared_ptr<SearchViewComponent> make(const std::string& identifier) {
+        return std::make_shared<SearchViewComponent>(identifier);
     }
-    SearchViewComponent();
-    const std::shared_ptr<SearchController>& searchController() const { return searchController_; }
+    explicit SearchViewComponent(std::string identifier);
+    ~SearchViewComponent() override;
+
+    // "categories" and "defaultCategory", as the page plug-in's "show" takes them.
+    void configure(const VKTJSValue::Dictionary& configuration) override;
+    const SearchPreferences& preferences() const { return preferences_; }
+    // Made when the view loads.
+    const std::shared_ptr<GlobalSearchController>& searchController() const {
+        return searchController_;
+    }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
 
   protected:
@@ -95,7 +112,10 @@ class SearchViewComponent : public UIViewController {
     void viewWillDisappear(bool animated) override;
 
   private:
-    std::shared_ptr<SearchController> searchController_;
+    class Listener;
+    SearchPreferences preferences_;
+    std::shared_ptr<Listener> listener_;
+    std::shared_ptr<GlobalSearchController> searchController_;
     std::shared_ptr<UITableView> tableView_;
 };
 
