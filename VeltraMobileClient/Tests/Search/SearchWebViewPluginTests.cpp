@@ -11,8 +11,10 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSPromise.h"
@@ -112,6 +114,60 @@ TEST_F(SearchWebViewPluginTest, CancellingRejectsAndAnEarlyDismissalNeverCancels
     const auto outcomes = settled();
     ASSERT_EQ(outcomes.size(), 2U);
     EXPECT_EQ(outcomes.back().rfind("ok:", 0), 0U) << outcomes.back();
+}
+
+// Answers only its own phrase, so other searches of the process see nothing of it.
+class ScreenIndex final : public SearchIndex {
+  public:
+    static constexpr const char* phrase = "qxscreen";
+    void find(const std::string& asked, const std::vector<std::shared_ptr<SearchCategory>>&,
+              Completion completion) override {
+        Results results;
+        if (asked == phrase) {
+            auto category = std::make_shared<SearchCategory>("qxClaims", "Claims", std::nullopt);
+            results = {std::make_shared<SearchResult>("qx-7", category, "Qx screen", "QX-7"),
+                       std::make_shared<SearchResult>("qx-8", category, "Qx other", "QX-8")};
+        }
+        completion(std::move(results), nullptr);
+    }
+    std::optional<PropertyList> userInfo(const SearchResult& result) override {
+        if (result.id != "qx-7")
+            return std::nullopt;
+        return PropertyList(PropertyList::Dictionary{{"qxCase", "QX-7"}});
+    }
+};
+
+TEST_F(SearchWebViewPluginTest, TypingShowsTheIndexesResultsAndATapResolvesTheShow) {
+    SearchIndexCoordinator::shared()->registerIndex(std::make_shared<ScreenIndex>());
+    show();
+    const auto search = plugin->searchController();
+    const auto& table = search->searchResultsController()->tableView();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->superview()->superview(), search->searchResultsController()->view());
+
+    auto field = search->searchBar()->searchTextField();
+    field->insertText(ScreenIndex::phrase);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return search->searchResultsController()->resultList().results().size() == 2; }));
+    drainMainQueue();
+    table->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<SearchResultCell>(table->cellForRow(0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->titleLabel()->text(), std::optional<std::string>("Qx screen"));
+
+    // Another phrase empties the list to its placeholder row.
+    field->deleteBackward();
+    drainMainQueue();
+    table->layoutIfNeeded();
+    EXPECT_TRUE(std::dynamic_pointer_cast<SearchEmptyCell>(table->cellForRow(0)));
+    field->insertText("n");
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return search->searchResultsController()->resultList().results().size() == 2; }));
+    drainMainQueue();
+    table->layoutIfNeeded();
+    table->tapRow(0);
+    EXPECT_EQ(settled(),
+              std::vector<std::string>{R"(ok:{"category":{},"item":{"qxCase":"QX-7"}})"});
 }
 
 TEST_F(SearchWebViewPluginTest, RecentlyOpenedReplacesTheRecentItemsOnlyWithAFullList) {

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchResultList.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTViewComponent.h"
 
 class CategoryBar;
@@ -16,11 +18,26 @@ class CategoryBarControllerView;
 class UILabel;
 class UITableView;
 
+class SearchViewControllerDelegate;
+
+// The results of the phrase typed last, one row each, or the list's placeholder row; a tapped
+// result goes to the delegate.
 class SearchViewController : public UIViewController {
   public:
     static std::shared_ptr<SearchViewController> make() {
         return std::make_shared<SearchViewController>();
     }
+    SearchViewController();
+    ~SearchViewController() override;
+
+    std::shared_ptr<SearchViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SearchViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    // Asks every registered index; answers for an earlier phrase are dropped.
+    void search(const std::string& phrase,
+                const std::vector<std::shared_ptr<SearchCategory>>& categories);
+    const SearchResultList& resultList() const { return *list_; }
     const std::shared_ptr<CategoryBarControllerView>& categoryBarControllerView() const {
         return categoryBarControllerView_;
     }
@@ -36,6 +53,10 @@ class SearchViewController : public UIViewController {
     std::shared_ptr<CategoryBar> categoryBar_;
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<UILabel> messageLabel_;
+    class Rows;
+    std::weak_ptr<SearchViewControllerDelegate> delegate_;
+    std::unique_ptr<SearchResultList> list_;
+    std::shared_ptr<Rows> rows_;
 };
 
 // Told what the user picks on a search screen, and whether the screen shows its own history
@@ -72,6 +93,10 @@ class GlobalSearchController : public SearchController {
     void choose(const std::shared_ptr<SearchResult>& result);
     // The bar's cancel button: the search goes, and its delegate hears once it has gone.
     void cancel();
+
+  protected:
+    // The bar on top, the results below it.
+    void viewDidLoad() override;
 
   private:
     SearchPreferences preferences_;
