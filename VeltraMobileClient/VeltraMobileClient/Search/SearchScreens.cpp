@@ -105,18 +105,9 @@ std::shared_ptr<GlobalSearchController> GlobalSearchController::make(
 
 void GlobalSearchController::viewDidLoad() {
     SearchController::viewDidLoad();
-    constexpr CGFloat barHeight = 56;
-    const auto bounds = view()->bounds();
-    searchBar()->setFrame(CGRect::make(0, 0, bounds.size.width, barHeight));
-    searchBar()->setAutoresizingMask({UIViewAutoresizing::flexibleWidth});
     view()->addSubview(searchBar());
     addChild(resultsController_);
-    const auto& results = resultsController_->view();
-    results->setFrame(CGRect::make(0, barHeight, bounds.size.width,
-                                   std::max<CGFloat>(bounds.size.height - barHeight, 0)));
-    results->setAutoresizingMask(
-        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
-    view()->addSubview(results);
+    view()->addSubview(resultsController_->view());
     resultsController_->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
 }
 
@@ -126,11 +117,32 @@ GlobalSearchController::GlobalSearchController(SearchPreferences preferences,
       searchViewDelegate_(std::move(delegate)),
       resultsController_(SearchViewController::make()) {
     resultsController_->setDelegate(searchViewDelegate_);
-    // One category names itself in the bar; several open on the default one.
+    // One category names itself in the bar.
     if (preferences_.categories.size() == 1)
         searchBar()->setPlaceholder("Search " + preferences_.categories.front()->title);
     else
         searchBar()->setPlaceholder("Search");
+}
+
+void GlobalSearchController::viewDidLayoutSubviews() {
+    SearchController::viewDidLayoutSubviews();
+    constexpr CGFloat barHeight = 56;
+    const auto bounds = view()->bounds();
+    searchBar()->setFrame(CGRect::make(0, 0, bounds.size.width, barHeight));
+    searchBar()->searchTextField()->setFrame(
+        CGRect::make(8, 10, std::max<CGFloat>(bounds.size.width - 16, 0), barHeight - 20));
+    resultsController_->view()->setFrame(CGRect::make(
+        0, barHeight, bounds.size.width, std::max<CGFloat>(bounds.size.height - barHeight, 0)));
+}
+
+void GlobalSearchController::viewDidAppear(bool animated) {
+    SearchController::viewDidAppear(animated);
+    searchBar()->searchTextField()->becomeFirstResponder();
+}
+
+void GlobalSearchController::viewWillDisappear(bool animated) {
+    SearchController::viewWillDisappear(animated);
+    searchBar()->searchTextField()->resignFirstResponder();
 }
 
 void GlobalSearchController::choose(const std::shared_ptr<SearchResult>& result) {

@@ -97,6 +97,10 @@ class GlobalSearchController : public SearchController {
   protected:
     // The bar on top, the results below it.
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    // Typing goes to the bar while the search is on screen.
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
   private:
     SearchPreferences preferences_;
