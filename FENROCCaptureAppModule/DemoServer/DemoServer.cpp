@@ -11,10 +11,12 @@
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
+#include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/Foundation/JSONString.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
+#include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
 #include "TestSupport/SearchServerModule.h"
 #include "TestSupport/SynchronizationServerModule.h"
@@ -145,6 +147,8 @@ DemoServer::DemoServer(int port, Features features)
     if (auto bytes = fontBytes(); !bytes.empty())
         fonts->addFont("OpenSans-Regular", "OpenSans-Regular.ttf", std::move(bytes));
     server_.install(fonts);
+    geocoding_ = std::make_shared<GeocodingServerModule>(std::string(serverPath) + "/geocoding");
+    server_.install(geocoding_);
     // The check asks every device for its error log, so a run shows the upload.
     deviceLogs_ = std::make_shared<DeviceLogServerModule>(oauth_->servicePath());
     deviceLogs_->setCheckAnswer(R"({"logLevel": "ERROR"})");
@@ -220,7 +224,10 @@ void DemoServer::setDeviceLogLevel(const std::string& level) {
 }
 
 std::string DemoServer::paymentEnvironment() const {
-    return payment_ ? payment_->environment(server_.baseURL()) : std::string();
+    // The simulated device's geocoder asks the demo's gazetteer.
+    const auto geocoder =
+        environmentLine(CLGeocoder::serviceURLVariable, server_.url(geocoding_->path()));
+    return payment_ ? payment_->environment(server_.baseURL()) + geocoder : geocoder;
 }
 
 std::string DemoServer::requestLog() const {

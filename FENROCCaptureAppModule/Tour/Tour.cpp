@@ -17,34 +17,12 @@
 #include <sstream>
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "Platform/Foundation/XMLText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string escapeHTML(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
 
 // The last `count` lines of `text`.
 std::string tail(const std::string& text, std::size_t count) {
@@ -90,9 +68,9 @@ class TourBook {
         for (const auto& entry : entries_) {
             page << "<figure" << (entry.failed ? " class=\"qx-failed\"" : "") << ">";
             if (entry.pictured)
-                page << "<a href=\"" << escapeHTML(entry.name) << ".png\"><img src=\""
-                     << escapeHTML(entry.name) << ".png\" alt=\"\"></a>";
-            page << "<figcaption>" << escapeHTML(entry.name) << (entry.failed ? " (failed)" : "")
+                page << "<a href=\"" << xmlEscaped(entry.name) << ".png\"><img src=\""
+                     << xmlEscaped(entry.name) << ".png\" alt=\"\"></a>";
+            page << "<figcaption>" << xmlEscaped(entry.name) << (entry.failed ? " (failed)" : "")
                  << "</figcaption></figure>\n";
         }
         page << "</body></html>\n";
@@ -138,8 +116,11 @@ class Tour : public ::testing::Test, protected DemoRun {
             const auto name = TourBook::shared().keep(screen(), step.name);
             if (HasFailure()) {
                 TourBook::shared().markFailed();
-                std::cerr << "The tour stopped at step " << name << ". Its last picture: "
-                          << (TourBook::shared().folder() / (name + ".png")).string()
+                const auto folder = TourBook::shared().folder();
+                std::ofstream(folder / (name + ".log")) << client_->output();
+                std::cerr << "The tour stopped at step " << name
+                          << ". Its last picture: " << (folder / (name + ".png")).string()
+                          << "; the client's whole log: " << (folder / (name + ".log")).string()
                           << "\nThe client's log ends:\n"
                           << tail(client_->output(), 40) << "\n";
                 return;
@@ -183,6 +164,7 @@ class Tour : public ::testing::Test, protected DemoRun {
 // The portal's colours, found on the picture: its header, its Pay link; the payment page's ready
 // Pay button, its switches and its outcome banners.
 constexpr std::uint32_t portalHeader = 0x1b2654, portalPay = 0x0f7c6c, readyPay = 0x1a56db;
+constexpr std::uint32_t reminderButton = 0x5e35b1;
 constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
 constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                         failedBanner = 0xb26a00;
@@ -277,8 +259,9 @@ TEST_F(Tour, TheWebPortal) {
     finish();
 }
 
-// The portal's device page: what the device plug-ins tell the page, and a photo taken with the
-// camera from its documents menu, which reaches the server.
+// The portal's device page: what the device plug-ins tell the page, a photo taken with the
+// camera from its documents menu, which reaches the server, and a reminder the page schedules as
+// a local notification, whose banner a tap answers and whose answer the page hears.
 TEST_F(Tour, TheDevicePage) {
     server_ = startServer();
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -295,6 +278,23 @@ TEST_F(Tour, TheDevicePage) {
          [&] {
              ASSERT_EQ(screen().tap({{"id", "Take Photo"}}).status, 200);
              ASSERT_TRUE(server_->waitForOutput("Demo portal: Received IMG_", demoStartLimit));
+         }},
+        {"reminder-set",
+         [&] {
+             tapPatch(reminderButton);
+             // Not before its time.
+             waitFor({{"id", "veltra_notification_banner"}}, true);
+         }},
+        {"notification-banner",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 6}}).status, 200);
+             waitFor({{"id", "veltra_notification_banner"}});
+         }},
+        {"reminder-answered",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "veltra_notification_banner"}}).status, 200);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: Reminder answered: qx-reminder-QX-1001", demoStartLimit));
          }},
     });
     finish();
@@ -351,6 +351,31 @@ TEST_F(Tour, TheNativeLayout) {
              ASSERT_EQ(screen().type(" King").status, 200);
              ASSERT_EQ(screen().key("return").status, 200);
              waitFor({{"text", "Ada Lovelace King"}});
+         }},
+    });
+    finish();
+}
+
+// The native layout in offline mode: the engine answers the channel and its pages from the client
+// store that the first synchronisation filled; with the network switched off, its tabs and the
+// Create sheet still answer.
+TEST_F(Tour, TheNativeLayoutOffline) {
+    server_ = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {nativeLayout,
+         {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"offline-native-home",
+         [&] {
+             waitFor({{"text", "Create"}});
+         }},
+        {"offline-create-sheet",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             ASSERT_EQ(screen().tapText("Create").status, 200);
+             waitFor({{"text", "Order"}});
          }},
     });
     finish();
