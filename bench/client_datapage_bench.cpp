@@ -18,6 +18,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryHome.h"
 #include "TimeReporter.h"
+#include "UncodedSession.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
@@ -32,19 +33,12 @@ namespace {
 constexpr std::size_t kRows = 100'000;
 constexpr const char* kPage = "qxCustomers";
 
-// Uncoded answers: the test server's compression of 16 MB would dominate the time measured.
-std::shared_ptr<VKTHTTPSession> makeSession() {
-    auto configuration = URLSessionConfiguration::ephemeralConfiguration();
-    configuration->setHTTPAdditionalHeaders({{"Accept-Encoding", "identity"}});
-    return std::make_shared<VKTHTTPSession>(configuration);
-}
-
 struct Environment {
     TemporaryHome home;
     LocalServer server;
     std::shared_ptr<DataPageServerModule> pages =
         std::make_shared<DataPageServerModule>("/kx/KXRestService");
-    std::shared_ptr<VKTHTTPSession> session = makeSession();
+    std::shared_ptr<VKTHTTPSession> session = makeUncodedSession();
     std::shared_ptr<VKTOperationQueue> queue = VKTOperationQueue::make();
     std::string body = DataPageServerModule::rowsBody(kRows);
 

@@ -18,6 +18,7 @@
 #include "TestSupport/FontsServerModule.h"
 #include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
+#include "TestSupport/SearchServerModule.h"
 #include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/SynchronizationStream.h"
 
@@ -182,15 +183,14 @@ DemoServer::DemoServer(int port, Features features)
                });
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
-    // The items the client indexes for searching without the server.
-    server_.on("GET", oauth_->servicePath() + "/mobile/v1/search/cache",
-               LocalServer::reply(200, R"([
-  {"id": "QX-1001", "categoryId": "qxOrders", "title": "Order QX-1001",
-   "description": ["Open", "Demo User"], "userInfo": "{\"qxCaseId\": \"QX-1001\"}"},
-  {"id": "QX-1002", "categoryId": "qxOrders", "title": "Order QX-1002",
-   "description": "Resolved", "userInfo": "{\"qxCaseId\": \"QX-1002\"}"}
-])",
-                                  "application/json"));
+    // The items the client indexes for searching without the server, and the server's own
+    // search over them.
+    auto search = std::make_shared<SearchServerModule>(oauth_->servicePath());
+    search->setItems({{"QX-1001", "qxOrders", "Order QX-1001", "Open", R"({"qxCaseId": "QX-1001"})",
+                       std::nullopt},
+                      {"QX-1002", "qxOrders", "Order QX-1002", "Resolved",
+                       R"({"qxCaseId": "QX-1002"})", std::nullopt}});
+    server_.install(search);
 }
 
 DemoServer::~DemoServer() = default;

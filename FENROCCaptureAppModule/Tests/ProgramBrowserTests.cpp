@@ -944,6 +944,51 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
     EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/scanned/qr:QX-DEVICE-42"), 1);
 }
 
+// The device page's search: a phrase typed into the native search over the page lists the
+// server's orders; the tapped order reaches the page, which reports it.
+TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHearsTheChoice) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    const auto page = webViewInTree(*screen);
+    ASSERT_TRUE(page);
+    const auto tapAbove = [&](CGFloat bottom) {
+        return screen->command({{"action", "tap"},
+                                {"x", page->origin.x + page->size.width / 2},
+                                {"y", page->origin.y + page->size.height - bottom - 28}});
+    };
+    ASSERT_EQ(tapAbove(16).status, 200);
+    ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
+    // The search button sits above the page's three bottom buttons.
+    ASSERT_EQ(tapAbove(232).status, 200);
+    const auto field = screen->wait({{"text", "Search"}}, 30);
+    ASSERT_EQ(field.status, 200) << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen->tapText("Search").status, 200);
+    ASSERT_EQ(screen->type("QX-100").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Order QX-1002"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << server->output();
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    TestPictures::write("global-search.png",
+                        std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_EQ(screen->tapText("Order QX-1002").status, 200);
+    ASSERT_EQ(gone(*screen, {{"text", "Order QX-1001"}, {"seconds", 30}}), 200);
+    // The page reports the choice once the promise settled.
+    const std::string chosen = "/kxweb/KXAuth/device/report/chosen/QX-1002";
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         readFile(record()).find(chosen) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline;)
+        ASSERT_EQ(screen->command({{"action", "tree"}}).status, 200);
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests, chosen), 1);
+}
+
 // In a real browser on the screen's page: "Get started" on the picture, the user and password
 // typed into the login page in the sheet, then the portal with its link in the picture; a click
 // on the link opens the cases page.

@@ -25,6 +25,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
@@ -206,8 +208,11 @@ TEST_F(ClientApplicationPluginTest, LaunchRegistersLayoutsAndPagePlugins) {
     for (const auto& expected :
          {VKTWebViewPluginClass::of<OrvaneUIWebViewPlugin>(),
           VKTWebViewPluginClass::of<PortalLayoutWebViewPlugin>(),
-          VKTWebViewPluginClass::of<VeltraMobileClient::RecorderWebViewPlugin>()})
+          VKTWebViewPluginClass::of<VeltraMobileClient::RecorderWebViewPlugin>(),
+          VKTWebViewPluginClass::of<SearchWebViewPlugin>()})
         EXPECT_NE(std::find(classes.begin(), classes.end(), expected), classes.end());
+    EXPECT_TRUE(std::dynamic_pointer_cast<SearchViewComponent>(
+        VKTViewComponent::makeComponent("search", "qxSearch", {})));
 }
 
 TEST_F(ClientApplicationPluginTest, ClearingDataErasesTheClientsOwnData) {

@@ -181,7 +181,7 @@ TEST_F(SearchControllerSetUpTest, TheSearchComponentInstallsItsControllerAndSets
     const auto previous = VKTSkinManager::shared()->skin();
     VKTSkinManager::shared()->apply(skin(R"js({"containers": {"mobile header": {"header": {
         "background-color": "rgba(16, 32, 48, 0.5)"}}}})js"));
-    auto component = SearchViewComponent::make();
+    auto component = SearchViewComponent::make("qxSearch");
     auto navigation = UINavigationController::make(component);
     component->loadViewIfNeeded();
     EXPECT_EQ(component->navigationItem()->searchController(), component->searchController());

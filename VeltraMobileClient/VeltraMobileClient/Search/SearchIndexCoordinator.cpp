@@ -6,9 +6,17 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/RemoteSearchIndex.h"
 
 const std::shared_ptr<SearchIndexCoordinator>& SearchIndexCoordinator::shared() {
-    static const NoDestructor<std::shared_ptr<SearchIndexCoordinator>> coordinator(make());
+    // The page's recent items and the server take part in every search.
+    static const NoDestructor<std::shared_ptr<SearchIndexCoordinator>> coordinator([] {
+        auto made = make();
+        made->registerIndex(std::make_shared<RecentsSearchIndex>());
+        made->registerIndex(RemoteSearchIndex::make());
+        return made;
+    }());
     return *coordinator;
 }
 

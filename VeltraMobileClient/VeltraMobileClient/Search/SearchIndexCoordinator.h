@@ -18,7 +18,7 @@ class SearchIndexCoordinator final : public std::enable_shared_from_this<SearchI
     using Completion = std::function<void(const std::shared_ptr<SearchIndex>& index,
                                           SearchIndex::Results results, ErrorPtr error)>;
 
-    // Made on first use.
+    // Made on first use, with a recents index and a remote index.
     static const std::shared_ptr<SearchIndexCoordinator>& shared();
     // A coordinator of its own, for tests.
     static std::shared_ptr<SearchIndexCoordinator> make();

@@ -68,3 +68,29 @@ struct SearchWorkItem {
 
 // "" for no values, else "AND <column> IN (?, ?)".
 std::string sqlInClause(const std::string& column, std::size_t valueCount);
+
+// A category of a JSON object: "id" and "title" texts required; "iconUrl" other than a text and
+// "userInfo" other than an object count as absent.
+Result<std::shared_ptr<SearchCategory>> searchCategoryFromJSON(const boost::json::value& json);
+
+// The portal's search set-up: its categories in order and the shortest phrase that goes to the
+// server.
+struct SearchConfiguration {
+    static constexpr int defaultRemoteSearchPhraseLength = 3;
+    std::vector<std::shared_ptr<SearchCategory>> categories;
+    int remoteSearchPhraseLength = defaultRemoteSearchPhraseLength;
+
+    // The first category that fails fails the configuration.
+    static Result<SearchConfiguration> fromJSON(const boost::json::value& json);
+};
+
+// What one search screen offers and opens with.
+struct SearchPreferences {
+    std::vector<std::shared_ptr<SearchCategory>> categories;
+    std::shared_ptr<SearchCategory> defaultCategory;
+
+    // "categories" as ids picks configured categories in that order (unknown ids skipped), else
+    // all of them; "defaultCategory" names one of those.
+    static SearchPreferences make(const PropertyList::Dictionary& options,
+                                  const std::optional<SearchConfiguration>& configuration);
+};

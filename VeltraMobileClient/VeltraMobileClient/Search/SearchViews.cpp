@@ -1,5 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"
 
+#include <algorithm>
+
 namespace {
 
 // A cell's labels live in its content view.
@@ -47,6 +49,17 @@ std::shared_ptr<SearchResultCell> SearchResultCell::make() {
     return withContent(cell, {cell->iconView_, cell->titleLabel_, cell->subtitleLabel_});
 }
 
+void SearchResultCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    constexpr CGFloat inset = 16, icon = 24;
+    const auto bounds = contentView()->bounds();
+    const CGFloat textX = inset + icon + 12;
+    const CGFloat textWidth = std::max<CGFloat>(bounds.size.width - textX - inset, 0);
+    iconView_->setFrame(CGRect::make(inset, (bounds.size.height - icon) / 2, icon, icon));
+    titleLabel_->setFrame(CGRect::make(textX, 6, textWidth, 24));
+    subtitleLabel_->setFrame(CGRect::make(textX, 30, textWidth, 20));
+}
+
 void SearchResultCell::setTitleColor(std::optional<UIColor> color) {
     titleColor_ = color;
     titleLabel_->setTextColor(std::move(color));
@@ -55,6 +68,14 @@ void SearchResultCell::setTitleColor(std::optional<UIColor> color) {
 void SearchResultCell::setSubtitleColor(std::optional<UIColor> color) {
     subtitleColor_ = color;
     subtitleLabel_->setTextColor(std::move(color));
+}
+
+void SearchLabelCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    constexpr CGFloat inset = 16;
+    const auto bounds = contentView()->bounds();
+    textLabel().setFrame(CGRect::make(inset, 0, std::max<CGFloat>(bounds.size.width - 2 * inset, 0),
+                                      bounds.size.height));
 }
 
 void SearchLabelCell::setLabelTextColor(std::optional<UIColor> color) {

@@ -69,6 +69,8 @@ class SearchResultCell : public UITableViewCell {
     SearchResultCell() : UITableViewCell(Style::defaultStyle, reuseIdentifier) {}
     static std::shared_ptr<SearchResultCell> make();
     std::string kind() const override { return "SearchResultCell"; }
+    // The icon on the left, the title over the subtitle beside it.
+    void layoutSubviews() override;
 
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UILabel>& subtitleLabel() const { return subtitleLabel_; }
@@ -91,6 +93,8 @@ class SearchLabelCell : public UITableViewCell {
     using UITableViewCell::UITableViewCell;
     const std::optional<UIColor>& labelTextColor() const { return labelTextColor_; }
     void setLabelTextColor(std::optional<UIColor> color);
+    // The label fills the row within the margins.
+    void layoutSubviews() override;
 
   protected:
     virtual UILabel& textLabel() = 0;

@@ -15,6 +15,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarPortalLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/LocalSearchIndex.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
@@ -69,6 +71,8 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
     VKTWebView::registerPluginClass<PortalLayoutWebViewPlugin>();
     VKTWebView::registerPluginClass<RecorderWebViewPlugin>();
+    VKTWebView::registerPluginClass<SearchWebViewPlugin>();
+    VKTViewComponent::registerClass<SearchViewComponent>("search");
     // Clearing the data removes the lists' cached data pages.
     setListCacheClearer([] {
         auto& coordinator = ListsDatabaseCoordinator::shared();
