@@ -6,6 +6,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
@@ -64,6 +65,7 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     ApplicationLayout::registerLayout([] { return PortalLayout::make<TabBarPortalLayout>(); },
                                       VKALayoutType::tabBar);
     ApplicationLayout::registerLayout<TabBarOrvaneLayout>(VKALayoutType::orvane);
+    VKTViewComponent::registerClass<ListComponent>(ListComponent::componentName);
     VKTViewComponentObserver::registerClass<FabComponentObserver>(
         FabComponentObserver::observerName);
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();
