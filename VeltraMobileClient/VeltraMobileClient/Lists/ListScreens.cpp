@@ -341,8 +341,20 @@ void ListComponent::showList() {
     if (!listController_)
         return;
     auto item = navigationItem();
-    if (!item->searchController())
+    if (!item->searchController()) {
         setUpSearchController(*item, listController_);
+        // Each keystroke in the bar narrows the rows.
+        if (auto search = std::dynamic_pointer_cast<SearchController>(item->searchController())) {
+            std::weak_ptr<SearchController> weakSearch = search;
+            search->searchBar()->searchTextField()->addTarget(
+                search, "textDidChange:", UIControlEvent::editingChanged, [weakSearch](UIControl&) {
+                    auto controller = weakSearch.lock();
+                    auto updater = controller ? controller->searchResultsUpdater() : nullptr;
+                    if (updater)
+                        updater->updateSearchResults(*controller);
+                });
+        }
+    }
     listController_->setDelegate(std::static_pointer_cast<ListComponent>(shared_from_this()));
     if (!listController_->parentViewController())
         embedChildViewController(listController_);
