@@ -1046,6 +1046,45 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
     EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/scanned/qr:QX-DEVICE-42"), 1);
 }
 
+// The portal's "Customers" button opens the native list of a data page; a tapped row reaches the
+// page, which reports it to the server.
+TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRow) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    const auto page = webViewInTree(*screen);
+    ASSERT_TRUE(page);
+    // The button sits 88 CSS pixels above the web view's bottom, 56 high.
+    const boost::json::object customers{{"action", "tap"},
+                                        {"x", page->origin.x + page->size.width / 2},
+                                        {"y", page->origin.y + page->size.height - 88 - 28}};
+    ASSERT_EQ(screen->command(customers).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const std::vector<std::uint8_t> png(shot.body.begin(), shot.body.end());
+    TestPictures::write("customers-list.png", png);
+    EXPECT_TRUE(UIImage::imageWithData(png));
+    ASSERT_EQ(screen->tapText("qx item 2").status, 200);
+    const std::string chosen =
+        "/kxweb/KXAuth/device/report/chosen/qx item 2 {\"qxOpen\":\"customer\"}";
+    // The page's report arrives on its own time; each look at the tree is a turn of waiting.
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         count(readRecord(record()), chosen) == 0 && std::chrono::steady_clock::now() < deadline;)
+        screen->command({{"action", "tree"}});
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/list/source/datapage/qxCustomers"),
+              1);
+    EXPECT_EQ(count(requests, chosen), 1) << program->output();
+}
+
 // In a real browser on the screen's page: "Get started" on the picture, the user and password
 // typed into the login page in the sheet, then the portal with its link in the picture; a click
 // on the link opens the cases page.

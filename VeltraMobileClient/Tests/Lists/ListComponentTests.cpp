@@ -4,12 +4,14 @@
 
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
+#include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/DataPageServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/ClientPluginLaunchReset.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
@@ -20,6 +22,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
@@ -167,7 +170,8 @@ TEST_F(ListComponentTest, TapsAndSwipeButtonsReachThePageAsUserSelect) {
                                    selected.push_back(payload.value_or(VKTJSValue::null()));
                                }),
                            "userselect");
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return showsList(*component) && row(*component, 3)->hasData(); }));
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return showsList(*component) && row(*component, 3)->hasData(); }));
     // The status tag wears the skin's button style.
     EXPECT_EQ(row(*component, 3)->tagView()->backgroundColor(), colorWith("#445566"));
 
@@ -217,9 +221,8 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
         pages->setPage("qxCustomers", "{}", c.status);
         const auto component = open(customers);
         ASSERT_TRUE(component);
-        ASSERT_TRUE(pumpMainQueueUntil([&] {
-            return component->errorView() && component->errorView()->superview();
-        }));
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] { return component->errorView() && component->errorView()->superview(); }));
         const auto errorView = component->errorView();
         EXPECT_EQ(errorView->message(), c.message);
         EXPECT_EQ(errorView->icon(), VKTErrorIcon::connectionNotAvailable);
@@ -231,10 +234,32 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
         EXPECT_EQ(errorView->action()->name(), "Try again");
         errorView->invokeAction();
         clock().advance(std::chrono::milliseconds(250));
-        ASSERT_TRUE(pumpMainQueueUntil([&] { return showsList(*component) && !errorView->superview(); }));
+        ASSERT_TRUE(
+            pumpMainQueueUntil([&] { return showsList(*component) && !errorView->superview(); }));
         EXPECT_EQ(component->listController()->tableView()->numberOfRowsInSection(0), 20u);
         EXPECT_TRUE(component->navigationItem()->searchController());
     }
+}
+
+TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {
+    UIAppearance::resetAll();
+    MobileTheme::apply(std::nullopt);
+    pages->setRows("qxCustomers", 40);
+    const auto component = open(customers);
+    ASSERT_TRUE(component);
+    TestPictures::PictureOnFailure guard(*window, "list-with-rows");
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return showsList(*component) && row(*component, 16)->hasData(); }));
+    window->layoutIfNeeded();
+    // The first row starts below the navigation bar.
+    const auto first = row(*component, 0);
+    const auto bar = component->navigationController()->navigationBar();
+    EXPECT_GE(first->convertRect(first->bounds(), nullptr).origin.y,
+              bar->convertRect(bar->bounds(), nullptr).origin.y + bar->bounds().size.height);
+    EXPECT_TRUE(TestPictures::matchesGolden(
+        TestPictures::picture(*window),
+        "VeltraMobileClient/Tests/Lists/Pictures/list-with-rows.png", {16, 0.003}));
+    UIAppearance::resetAll();
 }
 
 TEST_F(ListComponentTest, AnUndecodableConfigurationIsOnlyLogged) {

@@ -96,10 +96,16 @@ void ListViewController::viewDidLoad() {
                                list->triggerDataUpdate();
                        });
     tableView_->setRefreshControl(refresh);
-    tableView_->setAutoresizingMask(
-        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
-    tableView_->setFrame(view()->bounds());
-    view()->addSubview(tableView_);
+    // Rows start below the bars that cover the screen's top.
+    tableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const auto& root = view();
+    root->addSubview(tableView_);
+    NSLayoutConstraint::activate({
+        tableView_->topAnchor().constraintEqualTo(root->safeAreaLayoutGuide().topAnchor()),
+        tableView_->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        tableView_->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        tableView_->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+    });
     tableView_->reloadData();
 }
 
@@ -265,6 +271,8 @@ const std::shared_ptr<PlaceholderViewController>& ListComponent::placeholderCont
 void ListComponent::viewDidLoad() {
     VKTViewComponent::viewDidLoad();
     setDefinesPresentationContext(true);
+    // Opaque under the bars: a modal list covers the page that opened it.
+    view()->setBackgroundColor(UIColor::white(1));
     if (listController_ && listController_->parentViewController())
         return;
     embedChildViewController(placeholderController());
@@ -272,6 +280,10 @@ void ListComponent::viewDidLoad() {
 
 void ListComponent::viewWillAppear(bool animated) {
     VKTViewComponent::viewWillAppear(animated);
+    // A page usually opens the component before it is in a navigation controller; the header's
+    // bar is then applied once it is.
+    if (auto navigation = navigationController(); navigation && configuration_)
+        navigation->setNavigationBarHidden(configuration_->header.isHidden.value_or(false), false);
     if (!configuration_)
         VKTLogWarning(
             [&] { return "Presenting " + description() + " but it was not configured properly."; });
