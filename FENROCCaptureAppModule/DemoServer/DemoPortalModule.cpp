@@ -230,7 +230,7 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
 namespace {
 
 // The "Customers" button opens the native list of the data page "qxCustomers"; a chosen row
-// comes back as "userselect" and is reported to the server.
+// comes back as "userselect" and is said on the console.
 constexpr const char* customersScript = R"JS(<script>
 document.getElementById('qx-customers').onclick = function () {
   var windows = window.vkt && window.vkt.window;
@@ -249,8 +249,8 @@ document.getElementById('qx-customers').onclick = function () {
   });
   windows.addEventListener('qxCustomers', 'userselect', function (event) {
     var item = event && event.item, info = event && event.userInfo;
-    fetch(location.pathname.replace(/\/(index\.html)?$/, '') + '/device/report/chosen/' +
-          encodeURIComponent((item ? item.qxName : 'none') + ' ' + JSON.stringify(info)));
+    var chosen = (item ? item.qxName : 'none') + ' ' + JSON.stringify(info);
+    console.log('Customer chosen: ' + chosen);
   });
 };
 </script>

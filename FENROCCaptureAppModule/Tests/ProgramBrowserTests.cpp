@@ -976,6 +976,23 @@ std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
     return found;
 }
 
+// The web view's frame once the portal's heading has loaded; nothing before the start limit.
+std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen) {
+    if (!program.waitForOutput("Portal heading: Demo Portal", startLimit)) {
+        ADD_FAILURE() << program.output();
+        return std::nullopt;
+    }
+    return webViewInTree(screen);
+}
+
+// A tap on the middle of a page's 56-pixel button whose bottom is `bottom` CSS pixels above the
+// web view's bottom.
+boost::json::object tapOnPageButton(const CGRect& page, CGFloat bottom) {
+    return {{"action", "tap"},
+            {"x", page.origin.x + page.size.width / 2},
+            {"y", page.origin.y + page.size.height - bottom - 28}};
+}
+
 // A person opens the portal's device page: it shows the simulated device's battery and position
 // (from the demo bundle's device scenario); its button opens the camera scanner, which shows the
 // scenario's QR code outlined; the shutter takes it back to the page. The pictures go into the
@@ -985,14 +1002,10 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
-        << program->output();
-    const auto page = webViewInTree(*screen);
+    const auto page = portalOnScreen(*program, *screen);
     ASSERT_TRUE(page);
     // The page's button sits at the bottom of the web view, on the portal and the device page.
-    const boost::json::object bottomButton{{"action", "tap"},
-                                           {"x", page->origin.x + page->size.width / 2},
-                                           {"y", page->origin.y + page->size.height - 16 - 28}};
+    const auto bottomButton = tapOnPageButton(*page, 16);
     const auto tapped = screen->command(bottomButton);
     ASSERT_EQ(tapped.status, 200);
     ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << tapped.body;
@@ -1046,22 +1059,16 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
     EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/scanned/qr:QX-DEVICE-42"), 1);
 }
 
-// The portal's "Customers" button opens the native list of a data page; a tapped row reaches the
-// page, which reports it to the server.
+// The portal's "Customers" button opens the native list of a data page, downloaded once; a tapped
+// row reaches the page, which says it on its console.
 TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRow) {
     auto server = startServer();
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
-        << program->output();
-    const auto page = webViewInTree(*screen);
+    const auto page = portalOnScreen(*program, *screen);
     ASSERT_TRUE(page);
-    // The button sits 88 CSS pixels above the web view's bottom, 56 high.
-    const boost::json::object customers{{"action", "tap"},
-                                        {"x", page->origin.x + page->size.width / 2},
-                                        {"y", page->origin.y + page->size.height - 88 - 28}};
-    ASSERT_EQ(screen->command(customers).status, 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
     ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body;
     const auto shot = screen->command({{"action", "shot"}});
@@ -1070,19 +1077,14 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
     TestPictures::write("customers-list.png", png);
     EXPECT_TRUE(UIImage::imageWithData(png));
     ASSERT_EQ(screen->tapText("qx item 2").status, 200);
-    const std::string chosen =
-        "/kxweb/KXAuth/device/report/chosen/qx item 2 {\"qxOpen\":\"customer\"}";
-    // The page's report arrives on its own time; each look at the tree is a turn of waiting.
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         count(readRecord(record()), chosen) == 0 && std::chrono::steady_clock::now() < deadline;)
-        screen->command({{"action", "tree"}});
+    const std::string chosen = "qx item 2 {\"qxOpen\":\"customer\"}";
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: " + chosen, 30s)) << program->output();
 
     stop(*program, "Application will terminate.");
     stop(*server);
     const auto requests = readRecord(record());
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/list/source/datapage/qxCustomers"),
               1);
-    EXPECT_EQ(count(requests, chosen), 1) << program->output();
 }
 
 // In a real browser on the screen's page: "Get started" on the picture, the user and password
