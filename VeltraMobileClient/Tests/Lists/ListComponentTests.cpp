@@ -13,6 +13,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Lists/ListTestSupport.h"
 #include "VeltraMobileClient/Tests/Shell/ClientPluginLaunchReset.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
@@ -164,12 +165,7 @@ TEST_F(ListComponentTest, TapsAndSwipeButtonsReachThePageAsUserSelect) {
     const auto component = open(customers);
     ASSERT_TRUE(component);
     std::vector<VKTJSValue> selected;
-    component->addListener(std::make_shared<VKTBlockComponentEventListener>(
-                               "qxPage",
-                               [&](const std::optional<VKTJSValue>& payload) {
-                                   selected.push_back(payload.value_or(VKTJSValue::null()));
-                               }),
-                           "userselect");
+    listenForUserSelect(*component, selected);
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return showsList(*component) && row(*component, 3)->hasData(); }));
     // The status tag wears the skin's button style.

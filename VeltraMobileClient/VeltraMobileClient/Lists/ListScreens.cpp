@@ -6,14 +6,17 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ClientStoreListSource.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 
 namespace {
 
@@ -305,9 +308,16 @@ void ListComponent::apply(ListComponentConfiguration configuration,
     if (auto navigation = navigationController())
         navigation->setNavigationBarHidden(header.isHidden.value_or(false), false);
     navigationItem()->setTitle(header.title ? header.title->value : std::nullopt);
-    if (!dataSource)
-        dataSource = std::make_shared<RemoteDatapageListSource>(configuration.source.id,
-                                                                dataMapping(configuration.content));
+    if (!dataSource) {
+        // Offline work reads the page that synchronisation keeps in the client store.
+        const auto switches = VeltraMobileClient::ApplicationPlugin::currentFeatureSwitches();
+        if (switches && switches->offlineEnabled)
+            dataSource = ClientStoreListSource::make(configuration.source.id, configuration.key,
+                                                     VKDClientStore::shared());
+        else
+            dataSource = std::make_shared<RemoteDatapageListSource>(
+                configuration.source.id, dataMapping(configuration.content));
+    }
     listDataSource_ = std::make_shared<ListItemSource>(std::move(dataSource));
     listController_ = ListViewController::make(listDataSource_, configuration.cellLayout());
     if (const auto skin = VKTSkinManager::shared()->skin())

@@ -52,6 +52,10 @@ void ApplicationPlugin::setConfigurationSource(ConfigurationSource source) {
     hooks().configurationSource = std::move(source);
 }
 
+std::optional<ConfiguredFeatureSwitches> ApplicationPlugin::currentFeatureSwitches() {
+    return currentSwitches();
+}
+
 void ApplicationPlugin::setListCacheClearer(std::function<void()> clearer) {
     std::lock_guard lock(hooks().mutex);
     hooks().listCacheClearer = std::move(clearer);
