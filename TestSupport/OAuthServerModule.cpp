@@ -13,6 +13,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JSONString.h"
+#include "Platform/Foundation/XMLText.h"
 
 namespace {
 
@@ -112,29 +113,6 @@ Form queryOf(const Request& request) {
 std::string value(const Form& form, const std::string& name) {
     const auto found = form.find(name);
     return found == form.end() ? std::string() : found->second;
-}
-
-std::string htmlEscaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
 }
 
 std::string withQuery(const std::string& url,
@@ -377,11 +355,11 @@ void OAuthServerModule::invalidGrant(Response& response, const std::string& desc
 std::string OAuthServerModule::loginPage(const Form& query, const std::string& message) const {
     std::string page = "<!DOCTYPE html><html><head><title>Sign in</title></head><body>";
     if (!message.empty())
-        page += "<p class=\"error\">" + htmlEscaped(message) + "</p>";
+        page += "<p class=\"error\">" + xmlEscaped(message) + "</p>";
     page += "<form method=\"post\" action=\"" + servicePath() + "/oauth2/v1/authorize/login\">";
     for (const auto& [name, value] : query)
-        page += "<input type=\"hidden\" name=\"" + htmlEscaped(name) + "\" value=\"" +
-                htmlEscaped(value) + "\">";
+        page += "<input type=\"hidden\" name=\"" + xmlEscaped(name) + "\" value=\"" +
+                xmlEscaped(value) + "\">";
     page +=
         "<input type=\"text\" name=\"username\" value=\"\">"
         "<input type=\"password\" name=\"password\" value=\"\">"
@@ -474,7 +452,7 @@ void OAuthServerModule::passwordChange(const Request& request, Response& respons
         response.set_content(
             "<html><body><form method=\"post\" action=\"" + serverPath_ +
                 "/changePassword\"><input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-                htmlEscaped(value(query, "redirect_uri")) +
+                xmlEscaped(value(query, "redirect_uri")) +
                 "\"><input type=\"password\" name=\"new_password\" "
                 "value=\"\"></form></body></html>",
             "text/html");
@@ -694,7 +672,7 @@ void CloudRuntimeModule::install(LocalServer& server) {
             withQuery(baseURL_ + "/idp/logout",
                       {{"post_logout_redirect_uri", postLogoutURL()}, {"state", "qx-bye"}});
         response.set_content("<html><head><meta http-equiv=\"refresh\" content=\"0; URL=" +
-                                 htmlEscaped(target) + "\"></head><body>Bye.</body></html>",
+                                 xmlEscaped(target) + "\"></head><body>Bye.</body></html>",
                              "text/html");
     });
     server.on("GET", "/idp/logout", [this](const Request& request, Response& response) {
@@ -751,8 +729,8 @@ std::string CloudRuntimeModule::loginPage(const std::string& redirectURI,
                                           const std::string& state) const {
     return "<!DOCTYPE html><html><body><form id=\"signIn\" method=\"POST\" action=\"/idp/login\">"
            "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-           htmlEscaped(redirectURI) + "\"><input type=\"hidden\" name=\"state\" value=\"" +
-           htmlEscaped(state) +
+           xmlEscaped(redirectURI) + "\"><input type=\"hidden\" name=\"state\" value=\"" +
+           xmlEscaped(state) +
            "\"><input id=\"username\" name=\"username\"><input id=\"password\" "
            "name=\"password\" type=\"password\"><button type=\"submit\">Sign in</button></form>"
            "<iframe src=\"/idp/frame\"></iframe></body></html>";

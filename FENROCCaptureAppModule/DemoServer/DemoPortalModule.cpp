@@ -141,7 +141,12 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
     } else if (path == webPath() + "/device") {
         response.set_content(devicePage(), "text/html; charset=utf-8");
     } else if (path.starts_with(webPath() + "/device/report/")) {
-        // What the device page read (battery, position, a scanned code), kept in the record.
+        // What the device page read (battery, position, a scanned code, an answered reminder),
+        // kept in the record; an answered reminder is also said, as a person would see it.
+        const std::string reminder = webPath() + "/device/report/reminder/";
+        if (path.starts_with(reminder))
+            std::cout << "Demo portal: Reminder answered: " << path.substr(reminder.size())
+                      << std::endl;
         response.status = 204;
     } else if (path == webPath() + "/portal.css") {
         response.set_content(
@@ -152,6 +157,7 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
             "             background: #e07b00; text-decoration: none; text-align: center; }\n"
             "#qx-add, #qx-customers { bottom: 88px; }\n"
+            "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
             ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
             "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
             "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
@@ -311,7 +317,9 @@ std::string DemoPortalModule::devicePage() const {
            "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Device</h1></header>\n"
            "<main><p id=\"qx-battery\">Battery: ...</p>\n<p id=\"qx-position\">Position: "
            "...</p>\n<p id=\"qx-scanned\">No code scanned.</p>\n"
-           "<p id=\"qx-added\"></p>\n"
+           "<p id=\"qx-added\"></p>\n<p id=\"qx-reminder\"></p>\n"
+           "<button id=\"qx-remind\" class=\"qx-button qx-bottom\">Remind me in 5 seconds"
+           "</button>\n"
            "<button id=\"qx-add\" class=\"qx-button qx-bottom\">Add a document to "
            "QX-1001</button>\n"
            "<button id=\"qx-scan\" class=\"qx-button qx-bottom\">Scan a code</button></main>\n"
@@ -359,6 +367,23 @@ std::string DemoPortalModule::devicePage() const {
            "    line.textContent = error.name === 'CancelledError' ? 'No document added.' :\n"
            "      error.message;\n"
            "  });\n"
+           "});\n"
+           "var notifications = vkt.plugins && vkt.plugins.notifications;\n"
+           "var reminder = document.getElementById('qx-reminder');\n"
+           "if (notifications) {\n"
+           "  notifications.addEventListener('local', function (event) {\n"
+           "    var id = event.detail.notification.identifier;\n"
+           "    reminder.textContent = 'Reminder answered: ' + id;\n"
+           "    report('reminder', id);\n"
+           "  });\n"
+           "}\n"
+           "document.getElementById('qx-remind').addEventListener('click', function () {\n"
+           "  if (!notifications) { reminder.textContent = 'No notifications.'; return; }\n"
+           "  notifications.schedule({identifier: 'qx-reminder-QX-1001', title: 'Order QX-1001',\n"
+           "    body: 'Time to look at the order again.',\n"
+           "    trigger: {type: 'timeInterval', interval: 5}}).then(function () {\n"
+           "    reminder.textContent = 'Reminder set for 5 seconds from now.';\n"
+           "  }, function (error) { reminder.textContent = 'No reminder: ' + error.message; });\n"
            "});\n"
            "document.getElementById('qx-scan').addEventListener('click', function () {\n"
            "  var line = document.getElementById('qx-scanned');\n"

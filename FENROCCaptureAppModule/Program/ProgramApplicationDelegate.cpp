@@ -201,7 +201,13 @@ class PortalLoadWatch final : public PortalWebViewComponentDelegate {
         // The layout first: the program then sees what it made of the load.
         if (auto layout = layout_.lock())
             layout->portalWebViewComponentDidFinishLoading(component, error);
-        if (!error && loaded_)
+        if (!error)
+            didLoad();
+    }
+
+    // Once, on the first load that ends without an error.
+    void didLoad() {
+        if (loaded_)
             std::exchange(loaded_, nullptr)();
     }
 
@@ -318,6 +324,10 @@ void ProgramApplicationDelegate::rootDidChange(const VKARootViewController& root
             self->portalDidLoad();
     });
     component->setPortalDelegate(portalWatch_);
+    // Behind the PIN screen the portal may have loaded before the application showed.
+    if (const auto& webView = component->webView();
+        webView && !webView->isLoading() && webView->url())
+        portalWatch_->didLoad();
 }
 
 void ProgramApplicationDelegate::portalDidLoad() {

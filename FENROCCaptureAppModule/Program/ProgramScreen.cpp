@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "FENROCCaptureAppModule/Program/NotificationBanners.h"
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
 #include "FENROCCaptureAppModule/Program/ScreenCommands.h"
 #include "FENROCCaptureAppModule/Program/ScreenServer.h"
@@ -129,6 +130,7 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
     auto network = std::make_shared<ScriptedNetworkPathSource>(
         std::make_shared<SystemNetworkPathSource>()->currentPath());
     NetworkPathSource::setCurrent(network);
+    NotificationBanners::install();
     auto frames = std::make_shared<Frames>();
     std::weak_ptr<Frames> weakFrames = frames;
     screen->commands_ = std::make_shared<ScreenCommands>(ScreenCommands::Device{

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "FENROCCaptureAppModule/Tests/DemoRun.h"
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -29,16 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Chromium's first start on a loaded CI machine is the slow part.
-constexpr auto startLimit = 120s;
-constexpr auto stopLimit = 20s;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+constexpr auto startLimit = demoStartLimit;
+constexpr auto stopLimit = demoStopLimit;
 
 struct RecordedRequest {
     std::string method;
@@ -126,62 +119,8 @@ std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
     return requests;
 }
 
-// Configuration edits: the engine's native layout of the demo application's channel, and its
-// models logged at the debug level.
-const std::pair<std::string, std::string> nativeLayout{
-    R"("layout": { "type": "legacy" })",
-    R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp", "channelId": "mobile")"};
-const std::pair<std::string, std::string> debugLog{R"("log": { "logLevel": "info" })",
-                                                   R"("log": { "logLevel": "debug" })"};
-
-class ProgramBrowserTest : public ::testing::Test {
+class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
   protected:
-    std::filesystem::path home() const { return directory_.path() / "home"; }
-    std::filesystem::path bundle() const { return directory_.path() / "bundle"; }
-    std::filesystem::path record() const { return directory_.path() / "record.jsonl"; }
-
-    std::unique_ptr<ProgramProcess> startServer(std::vector<std::string> extra = {}) {
-        std::vector<std::string> arguments{"--bundle", bundle().string(), "--record",
-                                           record().string()};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        auto server = std::make_unique<ProgramProcess>(VELTRA_DEMO_SERVER_PATH, arguments);
-        EXPECT_TRUE(server->waitForOutput("http://127.0.0.1:", startLimit));
-        return server;
-    }
-
-    // Rewrites the demo bundle's configuration: each `from`, which must be in it, becomes `to`.
-    void editConfiguration(std::initializer_list<std::pair<std::string, std::string>> edits) {
-        auto configuration = readFile(bundle() / "configuration.json");
-        for (const auto& [from, to] : edits) {
-            ASSERT_NE(configuration.find(from), std::string::npos) << from;
-            configuration.replace(configuration.find(from), from.size(), to);
-        }
-        std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
-    }
-
-    // The demo bundle signing in with OAuth instead of anonymously.
-    void useOAuth() {
-        editConfiguration({{"\"anonymousAccess\": true", "\"anonymousAccess\": false"}});
-    }
-
-    std::unique_ptr<ProgramProcess> startProgram(
-        std::vector<std::string> extra = {}, std::map<std::string, std::string> environment = {}) {
-        std::vector<std::string> arguments{"--bundle", bundle().string()};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        environment["VELTRA_HOME"] = home().string();
-        environment["DISPLAY"] = "";
-        return std::make_unique<ProgramProcess>(VELTRA_PROGRAM_PATH, arguments, environment);
-    }
-
-    // The program's screen once it said where it serves it; none, with a failure, when it did not.
-    std::optional<ScreenDriver> screenOf(ProgramProcess& program) const {
-        if (!program.waitForOutput("The screen: open http://127.0.0.1:", startLimit)) {
-            ADD_FAILURE() << "no screen:\n" << program.output();
-            return std::nullopt;
-        }
-        return ScreenDriver::fromHome(home());
-    }
-
     // Runs the program until it showed the portal and wrote its screenshot, checks that its log
     // holds `lines`, and stops it; its log.
     std::string runToPortal(const std::vector<const char*>& lines,
@@ -203,34 +142,6 @@ class ProgramBrowserTest : public ::testing::Test {
                                               [&](const auto& r) { return r.path == path; }));
     }
 
-    // Opens the portal's device page by its bottom button, then presses the page's document
-    // button above that one, by taps on the screen. The documents menu then shows.
-    static void pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {
-        const auto tree = screen.command({{"action", "tree"}});
-        ASSERT_EQ(tree.status, 200) << tree.body;
-        std::optional<CGRect> page;
-        const auto views = tree.json();
-        for (const auto& entry : views.at("views").as_array()) {
-            if (entry.at("kind").as_string() != "WKWebView")
-                continue;
-            const auto& frame = entry.at("frame").as_array();
-            page = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
-                                frame[2].to_number<double>(), frame[3].to_number<double>());
-        }
-        ASSERT_TRUE(page) << tree.body;
-        // Each bottom button is 56 points high; the document button sits 88 from the bottom.
-        const auto tapAbove = [&](CGFloat bottom) {
-            return screen.command({{"action", "tap"},
-                                   {"x", page->origin.x + page->size.width / 2},
-                                   {"y", page->origin.y + page->size.height - bottom - 28}});
-        };
-        ASSERT_EQ(tapAbove(16).status, 200);
-        ASSERT_TRUE(program.waitForOutput("/kxweb/KXAuth/device", 30s)) << program.output();
-        ASSERT_EQ(tapAbove(88).status, 200);
-        ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200)
-            << program.output();
-    }
-
     // The demo program and server: the device page's document button pressed, `choose` picking
     // from the documents menu by taps, and `received` the demo server's log once it tells of the
     // upload.
@@ -250,14 +161,6 @@ class ProgramBrowserTest : public ::testing::Test {
         received = server->output();
         stop(*program, "Application will terminate.");
         stop(*server);
-    }
-
-    static void stop(ProgramProcess& process, const char* lastWords = nullptr) {
-        process.signal(SIGTERM);
-        if (lastWords) {
-            EXPECT_TRUE(process.waitForOutput(lastWords, stopLimit));
-        }
-        EXPECT_EQ(process.wait(stopLimit), 0) << process.output();
     }
 
     // The screenshot is the whole window at the screen's scale, with the portal's page drawn in
@@ -293,8 +196,6 @@ class ProgramBrowserTest : public ::testing::Test {
         EXPECT_GT(colours.size(), 4u) << "the web view's area is blank";
         std::filesystem::remove(home() / "veltra-screenshot.png");
     }
-
-    TemporaryDirectory directory_;
 };
 
 TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) {
@@ -341,20 +242,8 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
         << server->output();
 }
 
-// The environment file the demo server writes for card payments: NAME='value' lines.
-std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path) {
-    std::map<std::string, std::string> environment;
-    std::istringstream lines(readFile(path));
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find("='");
-        if (equals != std::string::npos && line.ends_with('\''))
-            environment[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
-    }
-    return environment;
-}
-
 TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwitch) {
-    const auto environmentFile = directory_.path() / "payment.env";
+    const auto environmentFile = folder() / "payment.env";
     auto server = startServer({"--payment-env", environmentFile.string()});
     const auto environment = readEnvironment(environmentFile);
     ASSERT_EQ(environment.size(), 4u) << readFile(environmentFile);
@@ -417,45 +306,6 @@ TEST_F(ProgramBrowserTest, ARecordingMadeFromTheDemoPageReachesTheServer) {
     EXPECT_NE(received.find("bytes) for QX-1001"), std::string::npos) << received;
 }
 
-// The middle, in window points, of the patch of one colour in a picture of the 390-point window,
-// when it is large enough for a finger.
-std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
-    const auto image = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
-    if (!image)
-        return std::nullopt;
-    const auto& bitmap = *image->bitmap();
-    const double scale = double(bitmap.width) / 390;
-    const auto near = [](int a, std::uint32_t b) { return std::abs(a - int(b & 0xff)) <= 6; };
-    double sumX = 0, sumY = 0;
-    std::size_t count = 0;
-    for (std::size_t y = 0; y < bitmap.height; ++y) {
-        for (std::size_t x = 0; x < bitmap.width; ++x) {
-            const auto& p = bitmap.at(x, y);
-            if (near(p.red, rgb >> 16) && near(p.green, rgb >> 8) && near(p.blue, rgb)) {
-                sumX += double(x);
-                sumY += double(y);
-                ++count;
-            }
-        }
-    }
-    if (count < std::size_t(400 * scale * scale))
-        return std::nullopt;
-    return CGPoint{sumX / double(count) / scale, sumY / double(count) / scale};
-}
-
-// Takes pictures of the screen until one shows the colour; its patch's middle.
-std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rgb) {
-    for (const auto deadline = std::chrono::steady_clock::now() + startLimit;
-         std::chrono::steady_clock::now() < deadline;) {
-        const auto shot = screen.command({{"action", "shot"}});
-        if (shot.status != 200)
-            return std::nullopt;
-        if (auto patch = patchOf(shot.body, rgb))
-            return patch;
-    }
-    return std::nullopt;
-}
-
 // A person at the demo on the screen, through its command channel: the portal's Pay button opens
 // the payment page, where the reader takes the scenario's card ("Approved" on the picture), then
 // after the page's Decline switch the next card ("Declined"), and after Disconnect it loses the
@@ -467,7 +317,7 @@ TEST_F(ProgramBrowserTest,
     constexpr std::uint32_t portalPay = 0x0f7c6c, readyPay = 0x1a56db, decline = 0x8e24aa;
     constexpr std::uint32_t disconnect = 0x6d4c41, approvedBanner = 0x1e8e3e,
                             declinedBanner = 0xc5221f, failedBanner = 0xb26a00;
-    const auto environmentFile = directory_.path() / "payment.env";
+    const auto environmentFile = folder() / "payment.env";
     auto server =
         startServer({"--payment-env", environmentFile.string(), "--device-log-level", "warning"});
     // A signed-in user, whose device log the demo asks for.
@@ -743,8 +593,8 @@ TEST_F(ProgramBrowserTest, ABrokenConfigurationEndsTheRunWithItsPlace) {
 // the reason. (A file where the home's folder should be: refused even to a user who may write
 // anywhere.)
 TEST_F(ProgramBrowserTest, AnUnusableHomeIsReportedOnceWithoutAnAbort) {
-    std::ofstream(directory_.path() / "plain-file") << "not a folder";
-    const auto unusable = directory_.path() / "plain-file" / "home";
+    std::ofstream(folder() / "plain-file") << "not a folder";
+    const auto unusable = folder() / "plain-file" / "home";
     auto program = std::make_unique<ProgramProcess>(
         VELTRA_PROGRAM_PATH, std::vector<std::string>{"--bundle", bundle().string()},
         std::map<std::string, std::string>{{"VELTRA_HOME", unusable.string()}, {"DISPLAY", ""}});

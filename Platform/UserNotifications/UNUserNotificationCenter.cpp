@@ -3,11 +3,13 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
+#include "Platform/Foundation/Timers.h"
 
 struct UNUserNotificationCenter::State {
     std::weak_ptr<UNUserNotificationCenterDelegate> delegate;
@@ -21,6 +23,15 @@ struct UNUserNotificationCenter::State {
     std::vector<UNNotification> delivered;
     std::size_t pushCount = 0;
     std::size_t completedResponses = 0;
+    bool deliversWhenDue = false;
+    struct Timer {
+        TimerScheduler::Token token;
+        std::uint64_t generation;
+        Clock::TimePoint due;
+    };
+    std::map<std::string, Timer> timers;  // by request identifier
+    std::uint64_t timerGeneration = 0;
+    PresentationHandler presentationHandler;
 };
 
 std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::current() {
@@ -80,6 +91,7 @@ void UNUserNotificationCenter::add(UNNotificationRequest request,
             std::erase_if(state_->pending, [&](const UNNotificationRequest& pending) {
                 return pending.identifier == request.identifier;
             });
+            armLocked(request);
             state_->pending.push_back(std::move(request));
         }
     }
@@ -100,11 +112,15 @@ void UNUserNotificationCenter::removePendingNotificationRequests(
     std::erase_if(state_->pending, [&](const UNNotificationRequest& pending) {
         return std::ranges::find(identifiers, pending.identifier) != identifiers.end();
     });
+    for (const auto& identifier : identifiers)
+        disarmLocked(identifier);
 }
 
 void UNUserNotificationCenter::removeAllPendingNotificationRequests() {
     std::lock_guard lock(mutex_);
     state_->pending.clear();
+    while (!state_->timers.empty())
+        disarmLocked(state_->timers.begin()->first);
 }
 
 std::vector<UNNotification> UNUserNotificationCenter::deliveredNotifications() const {
@@ -150,8 +166,15 @@ std::optional<UNNotification> UNUserNotificationCenter::deliverPendingRequest(
         if (found == state_->pending.end())
             return std::nullopt;
         notification = UNNotification{Clock::current()->date(), *found};
+        // A repeating request's next time counts from the time this one fell due.
+        std::optional<Clock::TimePoint> lastDue;
+        if (const auto timer = state_->timers.find(identifier); timer != state_->timers.end())
+            lastDue = timer->second.due;
+        disarmLocked(identifier);
         if (!found->trigger || !found->trigger->repeats())
             state_->pending.erase(found);
+        else
+            armLocked(*found, lastDue);
         state_->delivered.push_back(*notification);
     }
     present(*notification, std::move(presented));
@@ -225,15 +248,25 @@ void UNUserNotificationCenter::present(
     UniqueFunction<void(UNNotificationPresentationOptions)> presented) {
     DispatchQueue::main()->async([self = shared_from_this(), notification,
                                   presented = std::move(presented)]() mutable {
+        PresentationHandler shown;
+        {
+            std::lock_guard lock(self->mutex_);
+            shown = self->state_->presentationHandler;
+        }
         auto delegate = self->delegate();
         if (!delegate) {
+            if (shown)
+                shown(notification, {});
             if (presented)
                 presented({});
             return;
         }
         delegate->willPresentNotification(
             *self, notification,
-            [presented = std::move(presented)](UNNotificationPresentationOptions options) mutable {
+            [notification, shown = std::move(shown),
+             presented = std::move(presented)](UNNotificationPresentationOptions options) mutable {
+                if (shown)
+                    shown(notification, options);
                 if (presented)
                     presented(options);
             });
@@ -269,6 +302,67 @@ std::size_t UNUserNotificationCenter::completedResponseCount() const {
     return state_->completedResponses;
 }
 
+void UNUserNotificationCenter::setDeliversWhenDue(bool delivers) {
+    std::lock_guard lock(mutex_);
+    state_->deliversWhenDue = delivers;
+    for (const auto& request : state_->pending) {
+        if (delivers)
+            armLocked(request);
+        else
+            disarmLocked(request.identifier);
+    }
+}
+
+void UNUserNotificationCenter::setPresentationHandler(PresentationHandler handler) {
+    std::lock_guard lock(mutex_);
+    state_->presentationHandler = std::move(handler);
+}
+
+void UNUserNotificationCenter::armLocked(const UNNotificationRequest& request,
+                                         std::optional<Clock::TimePoint> from) {
+    disarmLocked(request.identifier);
+    if (!state_->deliversWhenDue)
+        return;
+    double interval = 0;
+    if (request.trigger) {
+        const auto* timed =
+            dynamic_cast<const UNTimeIntervalNotificationTrigger*>(request.trigger.get());
+        if (!timed)
+            return;
+        interval = timed->timeInterval();
+    }
+    const auto due =
+        from.value_or(Clock::current()->now()) +
+        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(interval));
+    // The timer's thread only hands the delivery to the main queue, which delivers unless the
+    // request was removed or replaced since.
+    const auto generation = ++state_->timerGeneration;
+    const auto token = TimerScheduler::shared().schedule(
+        due, [weakSelf = weak_from_this(), identifier = request.identifier, generation] {
+            DispatchQueue::main()->async([weakSelf, identifier, generation] {
+                auto self = weakSelf.lock();
+                if (!self)
+                    return;
+                {
+                    std::lock_guard lock(self->mutex_);
+                    const auto found = self->state_->timers.find(identifier);
+                    if (found == self->state_->timers.end() ||
+                        found->second.generation != generation)
+                        return;
+                }
+                self->deliverPendingRequest(identifier);
+            });
+        });
+    state_->timers[request.identifier] = {token, generation, due};
+}
+
+void UNUserNotificationCenter::disarmLocked(const std::string& identifier) {
+    if (const auto found = state_->timers.find(identifier); found != state_->timers.end()) {
+        TimerScheduler::shared().cancel(found->second.token);
+        state_->timers.erase(found);
+    }
+}
+
 void UNUserNotificationCenter::reset() {
     // The old state is destroyed outside the lock: a delegate may be released with it.
     auto fresh = std::make_unique<State>();
@@ -276,4 +370,6 @@ void UNUserNotificationCenter::reset() {
         std::lock_guard lock(mutex_);
         std::swap(state_, fresh);
     }
+    for (const auto& [identifier, timer] : fresh->timers)
+        TimerScheduler::shared().cancel(timer.token);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/OptionSet.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -120,6 +122,17 @@ class UNUserNotificationCenter : public std::enable_shared_from_this<UNUserNotif
     // Responses whose handler the delegate has called.
     std::size_t completedResponseCount() const;
 
+    // --- The system's side, for the program's device.
+    // From now on a request that has a time-interval trigger, or none, is delivered when it falls
+    // due on the current clock (repeating ones again each interval), as the system would.
+    // Calendar triggers still wait for `deliverPendingRequest`.
+    void setDeliversWhenDue(bool delivers);
+    // Told, on the main queue, of each notification the system shows and how: the delegate's
+    // options while the application asks for them (none without a delegate).
+    using PresentationHandler =
+        std::function<void(const UNNotification&, UNNotificationPresentationOptions)>;
+    void setPresentationHandler(PresentationHandler handler);
+
     // Back to a new centre: no delegate, categories, requests, notifications or scripts.
     void reset();
 
@@ -127,6 +140,11 @@ class UNUserNotificationCenter : public std::enable_shared_from_this<UNUserNotif
     struct State;
     void present(const UNNotification& notification,
                  UniqueFunction<void(UNNotificationPresentationOptions)> presented);
+    // With the lock held: arms the timer of a pending request that falls due on its own, its
+    // interval after `from` (by default now).
+    void armLocked(const UNNotificationRequest& request,
+                   std::optional<Clock::TimePoint> from = std::nullopt);
+    void disarmLocked(const std::string& identifier);
 
     std::shared_ptr<DispatchQueue> queue_;
     mutable std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UserNotifications/UNUserNotificationCenter.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -76,6 +77,64 @@ TEST_F(UNUserNotificationCenterTest, PendingRequestsAreReplacedByIdentifierAndDe
     ASSERT_TRUE(pumpMainQueueUntil([&] { return failed.load(); }));
     center->removeAllPendingNotificationRequests();
     EXPECT_TRUE(center->pendingRequests().empty());
+}
+
+// As the device's system: requests fall due on the clock, once or each interval; one removed or
+// replaced before its time keeps (or gives up) only its own timer; calendar triggers wait.
+TEST_F(UNUserNotificationCenterTest, RequestsAreDeliveredWhenTheyFallDueOnTheClock) {
+    const auto clock = std::make_shared<VirtualClock>();
+    Clock::setCurrent(clock);
+    const std::shared_ptr<void> systemClockAgain(nullptr,
+                                                 [](void*) { Clock::setCurrent(nullptr); });
+    std::vector<std::pair<std::string, bool>> shown;  // identifier, with an alert
+    center->setPresentationHandler([&](const UNNotification& notification, auto options) {
+        shown.emplace_back(notification.request.identifier,
+                           options.contains(UNNotificationPresentationOption::alert));
+    });
+    center->setDeliversWhenDue(true);
+    const auto after = [](double seconds, bool repeats = false) {
+        return UNTimeIntervalNotificationTrigger::make(seconds, repeats);
+    };
+    center->add({"now", {}, nullptr});
+    center->add({"five", {}, after(5)});
+    center->add({"gone", {}, after(5)});
+    center->add({"moved", {}, after(5)});
+    center->add({"hourly", {}, after(3600, true)});
+    center->add(
+        {"dated", {}, std::make_shared<UNCalendarNotificationTrigger>(DateComponents{}, false)});
+    center->removePendingNotificationRequests({"gone"});
+    center->add({"moved", {}, after(20)});
+
+    const auto identifiersShown = [&] {
+        std::vector<std::string> identifiers;
+        for (const auto& [identifier, alert] : shown)
+            identifiers.push_back(identifier);
+        return identifiers;
+    };
+    clock->advance(std::chrono::seconds(0));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shown.size() == 1; }));
+    clock->advance(std::chrono::seconds(6));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(identifiersShown(), (std::vector<std::string>{"now", "five"}));
+    clock->advance(std::chrono::seconds(15));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shown.size() == 3; }));
+    clock->advance(std::chrono::seconds(3600 * 2));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shown.size() == 5; }));
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(identifiersShown(),
+              (std::vector<std::string>{"now", "five", "moved", "hourly", "hourly"}));
+    // The delegate's options reach the system's display.
+    EXPECT_TRUE(shown.front().second);
+    // What stays pending: the repeating request and the calendar's.
+    std::vector<std::string> pending;
+    for (const auto& request : center->pendingRequests())
+        pending.push_back(request.identifier);
+    EXPECT_EQ(pending, (std::vector<std::string>{"hourly", "dated"}));
+
+    center->reset();
+    clock->advance(std::chrono::seconds(3600 * 2));
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(shown.size(), 5u) << "a reset centre keeps no timer";
 }
 
 TEST_F(UNUserNotificationCenterTest, APushPayloadBecomesANotificationTheUserAnswers) {

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+#include <utility>
+
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
@@ -35,13 +38,18 @@ void VKDSynchronizationDuplicates::log() const {
 }
 
 VKDCUDDataType VKDCUDDataTypes::fromString(const std::string& text) {
-    static const std::map<std::string, VKDCUDDataType> types{
+    // A constant table, not a static map: a synchronisation may still read it while the process
+    // exits and destroys its statics.
+    static constexpr std::pair<std::string_view, VKDCUDDataType> types[]{
         {"text", VKDCUDDataType::text},         {"number", VKDCUDDataType::number},
         {"time", VKDCUDDataType::time},         {"date", VKDCUDDataType::date},
         {"datetime", VKDCUDDataType::datetime}, {"boolean", VKDCUDDataType::boolean},
         {"real", VKDCUDDataType::real}};
-    auto it = types.find(text);
-    return it == types.end() ? VKDCUDDataType::undefined : it->second;
+    for (const auto& [name, type] : types) {
+        if (name == text)
+            return type;
+    }
+    return VKDCUDDataType::undefined;
 }
 
 std::string VKDCUDDataTypes::sqliteType(VKDCUDDataType type,

@@ -1,0 +1,146 @@
+#include "FENROCCaptureAppModule/Tests/DemoRun.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/UIKit/UIImage.h"
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path) {
+    std::map<std::string, std::string> environment;
+    std::istringstream lines(readFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find("='");
+        if (equals != std::string::npos && line.ends_with('\''))
+            environment[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
+    }
+    return environment;
+}
+
+std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
+    const auto image = UIImage::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()));
+    if (!image)
+        return std::nullopt;
+    const auto& bitmap = *image->bitmap();
+    const double scale = double(bitmap.width) / 390;
+    const auto near = [](int a, std::uint32_t b) { return std::abs(a - int(b & 0xff)) <= 6; };
+    double sumX = 0, sumY = 0;
+    std::size_t count = 0;
+    for (std::size_t y = 0; y < bitmap.height; ++y) {
+        for (std::size_t x = 0; x < bitmap.width; ++x) {
+            const auto& p = bitmap.at(x, y);
+            if (near(p.red, rgb >> 16) && near(p.green, rgb >> 8) && near(p.blue, rgb)) {
+                sumX += double(x);
+                sumY += double(y);
+                ++count;
+            }
+        }
+    }
+    if (count < std::size_t(400 * scale * scale))
+        return std::nullopt;
+    return CGPoint{sumX / double(count) / scale, sumY / double(count) / scale};
+}
+
+std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rgb,
+                                    std::chrono::milliseconds limit) {
+    for (const auto deadline = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < deadline;) {
+        const auto shot = screen.command({{"action", "shot"}});
+        if (shot.status != 200)
+            return std::nullopt;
+        if (auto patch = patchOf(shot.body, rgb))
+            return patch;
+    }
+    return std::nullopt;
+}
+
+const std::pair<std::string, std::string> nativeLayout{
+    R"("layout": { "type": "legacy" })",
+    R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp", "channelId": "mobile")"};
+const std::pair<std::string, std::string> debugLog{R"("log": { "logLevel": "info" })",
+                                                   R"("log": { "logLevel": "debug" })"};
+
+std::unique_ptr<ProgramProcess> DemoRun::startServer(std::vector<std::string> extra) const {
+    std::vector<std::string> arguments{"--bundle", bundle().string(), "--record",
+                                       record().string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    auto server = std::make_unique<ProgramProcess>(VELTRA_DEMO_SERVER_PATH, arguments);
+    EXPECT_TRUE(server->waitForOutput("http://127.0.0.1:", demoStartLimit));
+    return server;
+}
+
+void DemoRun::editConfiguration(
+    std::initializer_list<std::pair<std::string, std::string>> edits) const {
+    auto configuration = readFile(bundle() / "configuration.json");
+    for (const auto& [from, to] : edits) {
+        ASSERT_NE(configuration.find(from), std::string::npos) << from;
+        configuration.replace(configuration.find(from), from.size(), to);
+    }
+    std::ofstream(bundle() / "configuration.json", std::ios::trunc) << configuration;
+}
+
+void DemoRun::useOAuth() const {
+    editConfiguration({{"\"anonymousAccess\": true", "\"anonymousAccess\": false"}});
+}
+
+std::unique_ptr<ProgramProcess> DemoRun::startProgram(
+    std::vector<std::string> extra, std::map<std::string, std::string> environment) const {
+    std::vector<std::string> arguments{"--bundle", bundle().string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    environment["VELTRA_HOME"] = home().string();
+    environment["DISPLAY"] = "";
+    return std::make_unique<ProgramProcess>(VELTRA_PROGRAM_PATH, arguments, environment);
+}
+
+std::optional<ScreenDriver> DemoRun::screenOf(ProgramProcess& program) const {
+    if (!program.waitForOutput("The screen: open http://127.0.0.1:", demoStartLimit)) {
+        ADD_FAILURE() << "no screen:\n" << program.output();
+        return std::nullopt;
+    }
+    return ScreenDriver::fromHome(home());
+}
+
+void DemoRun::stop(ProgramProcess& process, const char* lastWords) {
+    process.signal(SIGTERM);
+    if (lastWords) {
+        EXPECT_TRUE(process.waitForOutput(lastWords, demoStopLimit));
+    }
+    EXPECT_EQ(process.wait(demoStopLimit), 0) << process.output();
+}
+
+void DemoRun::pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {
+    const auto tree = screen.command({{"action", "tree"}});
+    ASSERT_EQ(tree.status, 200) << tree.body;
+    std::optional<CGRect> page;
+    const auto views = tree.json();
+    for (const auto& entry : views.at("views").as_array()) {
+        if (entry.at("kind").as_string() != "WKWebView")
+            continue;
+        const auto& frame = entry.at("frame").as_array();
+        page = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
+                            frame[2].to_number<double>(), frame[3].to_number<double>());
+    }
+    ASSERT_TRUE(page) << tree.body;
+    // Each bottom button is 56 points high; the document button sits 88 from the bottom.
+    const auto tapAbove = [&](CGFloat bottom) {
+        return screen.command({{"action", "tap"},
+                               {"x", page->origin.x + page->size.width / 2},
+                               {"y", page->origin.y + page->size.height - bottom - 28}});
+    };
+    ASSERT_EQ(tapAbove(16).status, 200);
+    ASSERT_TRUE(program.waitForOutput("/kxweb/KXAuth/device", 30s)) << program.output();
+    ASSERT_EQ(tapAbove(88).status, 200);
+    ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200) << program.output();
+}

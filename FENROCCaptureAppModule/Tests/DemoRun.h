@@ -1,0 +1,68 @@
+#pragma once
+// The demo server and the `veltra` program as processes over one temporary folder (the bundle the
+// server writes, the client's home, the server's record of requests), as the program tests and
+// the tour start them; and what both read back: files, the payment environment, colours on the
+// screen's picture.
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
+#include "Platform/UIKit/CGGeometry.h"
+#include "TestSupport/ScreenDriver.h"
+#include "TestSupport/TemporaryDirectory.h"
+
+// Chromium's first start on a loaded CI machine is the slow part.
+inline constexpr std::chrono::seconds demoStartLimit{120};
+inline constexpr std::chrono::seconds demoStopLimit{20};
+
+std::string readFile(const std::filesystem::path& path);
+// The NAME='value' lines of the demo server's --payment-env file.
+std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path);
+
+// The middle, in window points, of the patch of one colour in a picture of the 390-point window,
+// when it is large enough for a finger.
+std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb);
+// Takes pictures of the screen until one shows the colour; its patch's middle.
+std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rgb,
+                                    std::chrono::milliseconds limit = demoStartLimit);
+
+// Configuration edits: the engine's native layout of the demo application's channel, and its
+// models logged at the debug level.
+extern const std::pair<std::string, std::string> nativeLayout;
+extern const std::pair<std::string, std::string> debugLog;
+
+class DemoRun {
+  public:
+    std::filesystem::path home() const { return directory_.path() / "home"; }
+    std::filesystem::path bundle() const { return directory_.path() / "bundle"; }
+    std::filesystem::path record() const { return directory_.path() / "record.jsonl"; }
+    const std::filesystem::path& folder() const { return directory_.path(); }
+
+    // The demo server, once it printed its address; it writes its bundle into `bundle()`.
+    std::unique_ptr<ProgramProcess> startServer(std::vector<std::string> extra = {}) const;
+    // Rewrites the bundle's configuration: each `from`, which must be in it, becomes `to`.
+    void editConfiguration(std::initializer_list<std::pair<std::string, std::string>> edits) const;
+    // The bundle signing in with OAuth instead of anonymously.
+    void useOAuth() const;
+    std::unique_ptr<ProgramProcess> startProgram(
+        std::vector<std::string> extra = {},
+        std::map<std::string, std::string> environment = {}) const;
+    // The program's screen once it said where it serves it; none, with a failure, when it did not.
+    std::optional<ScreenDriver> screenOf(ProgramProcess& program) const;
+    // Ends the process with SIGTERM, expecting `lastWords` in its output and a clean exit.
+    static void stop(ProgramProcess& process, const char* lastWords = nullptr);
+    // Opens the portal's device page by its bottom button, then presses the page's document
+    // button above that one, by taps on the screen. The documents menu then shows.
+    static void pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program);
+
+  private:
+    TemporaryDirectory directory_;
+};

@@ -1,0 +1,421 @@
+// The tour: the real `veltra` against the real demo server, used through the screen's command
+// channel as a person would, along the system's roads. Every step waits for what it leads to
+// (bounded, never a sleep) and keeps the screen's picture and view tree as NN-name.png and
+// NN-name.json in the tour's folder ($VELTRA_TOUR_DIR, by default "tour"); index.html shows them
+// in order. The first step that fails ends the tour with its name, its last picture and the end
+// of the client's log.
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <fmt/format.h>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "Platform/Foundation/XMLText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The last `count` lines of `text`.
+std::string tail(const std::string& text, std::size_t count) {
+    std::size_t start = text.size();
+    for (std::size_t lines = 0; start > 0 && lines <= count;) {
+        if (text[--start] == '\n')
+            ++lines;
+    }
+    return text.substr(start == 0 ? 0 : start + 1);
+}
+
+// The tour's folder and the steps taken so far, across its legs.
+class TourBook {
+  public:
+    static TourBook& shared() {
+        static TourBook book;
+        return book;
+    }
+
+    const fs::path& folder() const { return folder_; }
+
+    // Keeps what the screen shows now under the step's numbered name; that name.
+    std::string keep(const ScreenDriver& screen, const std::string& step) {
+        const auto name = fmt::format("{:02}-{}", entries_.size() + 1, step);
+        const auto shot = screen.command({{"action", "shot"}});
+        if (shot.status == 200)
+            std::ofstream(folder_ / (name + ".png"), std::ios::binary) << shot.body;
+        const auto tree = screen.command({{"action", "tree"}});
+        std::ofstream(folder_ / (name + ".json")) << tree.body;
+        entries_.push_back({name, shot.status == 200, false});
+        return name;
+    }
+    void markFailed() { entries_.back().failed = true; }
+
+    void writeIndex() const {
+        std::ofstream page(folder_ / "index.html", std::ios::trunc);
+        page << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>The tour</title>\n"
+                "<style>body { font-family: sans-serif; background: #f4f6fa; }\n"
+                "figure { display: inline-block; margin: 12px; vertical-align: top; }\n"
+                "img { width: 260px; border: 1px solid #9aa5b1; }\n"
+                ".qx-failed figcaption { color: #c5221f; font-weight: bold; }</style>\n"
+                "</head><body>\n<h1>The tour</h1>\n";
+        for (const auto& entry : entries_) {
+            page << "<figure" << (entry.failed ? " class=\"qx-failed\"" : "") << ">";
+            if (entry.pictured)
+                page << "<a href=\"" << xmlEscaped(entry.name) << ".png\"><img src=\""
+                     << xmlEscaped(entry.name) << ".png\" alt=\"\"></a>";
+            page << "<figcaption>" << xmlEscaped(entry.name) << (entry.failed ? " (failed)" : "")
+                 << "</figcaption></figure>\n";
+        }
+        page << "</body></html>\n";
+    }
+
+  private:
+    TourBook() {
+        const char* folder = std::getenv("VELTRA_TOUR_DIR");
+        folder_ = fs::absolute(folder && *folder ? folder : "tour");
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    struct Entry {
+        std::string name;
+        bool pictured = false;
+        bool failed = false;
+    };
+    fs::path folder_;
+    std::vector<Entry> entries_;
+};
+
+struct Step {
+    const char* name;
+    std::function<void()> run;
+};
+
+class Tour : public ::testing::Test, protected DemoRun {
+  protected:
+    // Starts the client against the running server and waits for its screen.
+    void startClient(std::map<std::string, std::string> environment = {}) {
+        client_ = startProgram({}, std::move(environment));
+        screen_ = screenOf(*client_);
+        ASSERT_TRUE(screen_);
+    }
+    const ScreenDriver& screen() const { return *screen_; }
+    ProgramProcess& client() const { return *client_; }
+
+    // Takes the steps in order, keeping the screen after each; stops at the first that fails.
+    void walk(std::initializer_list<Step> steps) {
+        for (const auto& step : steps) {
+            step.run();
+            const auto name = TourBook::shared().keep(screen(), step.name);
+            if (HasFailure()) {
+                TourBook::shared().markFailed();
+                const auto folder = TourBook::shared().folder();
+                std::ofstream(folder / (name + ".log")) << client_->output();
+                std::cerr << "The tour stopped at step " << name
+                          << ". Its last picture: " << (folder / (name + ".png")).string()
+                          << "; the client's whole log: " << (folder / (name + ".log")).string()
+                          << "\nThe client's log ends:\n"
+                          << tail(client_->output(), 40) << "\n";
+                return;
+            }
+        }
+    }
+
+    void finish() {
+        if (client_)
+            stop(*client_, "Application will terminate.");
+        if (server_)
+            stop(*server_);
+    }
+
+    void enterPIN(const std::string& pin) const {
+        for (const char digit : pin)
+            ASSERT_EQ(screen().tapText(std::string(1, digit)).status, 200) << digit;
+    }
+    // Taps the middle of the patch of that colour once the picture shows it.
+    void tapPatch(std::uint32_t rgb) const {
+        const auto patch = waitForPatch(screen(), rgb);
+        ASSERT_TRUE(patch) << fmt::format("nothing of colour #{:06x} on the screen", rgb);
+        ASSERT_EQ(screen().tap({{"x", patch->x}, {"y", patch->y}}).status, 200);
+    }
+    void waitFor(boost::json::object target, bool gone = false) const {
+        target["action"] = "wait";
+        target["gone"] = gone;
+        target["seconds"] = 30;
+        const auto answer = screen().command(target);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+    }
+    void waitForLog(const std::string& line) const {
+        ASSERT_TRUE(client_->waitForOutput(line, demoStartLimit)) << line;
+    }
+
+    std::unique_ptr<ProgramProcess> server_;
+    std::unique_ptr<ProgramProcess> client_;
+    std::optional<ScreenDriver> screen_;
+};
+
+// The portal's colours, found on the picture: its header, its Pay link; the payment page's ready
+// Pay button, its switches and its outcome banners.
+constexpr std::uint32_t portalHeader = 0x1b2654, portalPay = 0x0f7c6c, readyPay = 0x1a56db;
+constexpr std::uint32_t reminderButton = 0x5e35b1;
+constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
+constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
+                        failedBanner = 0xb26a00;
+
+// Signing in with OAuth in the sheet, a PIN defined and asked for after a long absence, and the
+// portal's card payments through the simulated reader.
+TEST_F(Tour, TheWebPortal) {
+    const auto paymentEnvironment = folder() / "payment.env";
+    server_ = startServer({"--payment-env", paymentEnvironment.string()});
+    useOAuth();
+    ASSERT_NO_FATAL_FAILURE(
+        editConfiguration({{R"("pinMode": "none")",
+                            R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"}}));
+    ASSERT_NO_FATAL_FAILURE(startClient(readEnvironment(paymentEnvironment)));
+
+    walk({
+        {"login",
+         [&] {
+             waitFor({{"text", "Get started"}});
+         }},
+        {"sign-in-sheet",
+         [&] {
+             ASSERT_EQ(screen().tapText("Get started").status, 200);
+             // The bar names the page once it has loaded.
+             waitFor({{"text", "Sign in"}});
+         }},
+        {"sign-in-typed",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+             ASSERT_EQ(screen().key("tab").status, 200);
+             ASSERT_EQ(screen().type("qx-demo").status, 200);
+             ASSERT_EQ(screen().key("tab").status, 200);
+             ASSERT_EQ(screen().type("qx-demo-password").status, 200);
+         }},
+        {"pin-create",
+         [&] {
+             ASSERT_EQ(screen().key("return").status, 200);
+             waitFor({{"id", "veltra_web_authentication_sheet"}}, true);
+             waitFor({{"text", "Create a 4 digit PIN"}});
+         }},
+        {"pin-confirm",
+         [&] {
+             enterPIN("1234");
+             waitFor({{"text", "Confirm your PIN"}});
+         }},
+        {"portal",
+         [&] {
+             enterPIN("1234");
+             waitForLog("Portal heading: Demo Portal");
+             waitForLog("Portal payment: Payment QX-DEMO-1: Approved");
+             ASSERT_TRUE(waitForPatch(screen(), portalHeader));
+         }},
+        {"pin-after-an-absence",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "background"}}).status, 200);
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 120}}).status, 200);
+             ASSERT_EQ(screen().control({{"name", "foreground"}}).status, 200);
+             waitFor({{"text", "Enter PIN"}});
+         }},
+        {"unlocked",
+         [&] {
+             enterPIN("1234");
+             waitFor({{"id", "vka_pin_root"}}, true);
+             ASSERT_TRUE(waitForPatch(screen(), portalHeader));
+         }},
+        {"payment-page",
+         [&] {
+             tapPatch(portalPay);
+             ASSERT_TRUE(waitForPatch(screen(), readyPay));
+         }},
+        {"payment-approved",
+         [&] {
+             tapPatch(readyPay);
+             ASSERT_TRUE(waitForPatch(screen(), approvedBanner));
+             waitForLog("transactionStatus Approved, uniqueID");
+         }},
+        {"payment-declined",
+         [&] {
+             tapPatch(declineSwitch);
+             tapPatch(readyPay);
+             ASSERT_TRUE(waitForPatch(screen(), declinedBanner));
+             waitForLog("transactionStatus Declined, uniqueID");
+         }},
+        {"reader-disconnected",
+         [&] {
+             tapPatch(disconnectSwitch);
+             tapPatch(readyPay);
+             ASSERT_TRUE(waitForPatch(screen(), failedBanner));
+             waitForLog("Error: The reader was disconnected.");
+         }},
+    });
+    finish();
+}
+
+// The portal's device page: what the device plug-ins tell the page, a photo taken with the
+// camera from its documents menu, which reaches the server, and a reminder the page schedules as
+// a local notification, whose banner a tap answers and whose answer the page hears.
+TEST_F(Tour, TheDevicePage) {
+    server_ = startServer();
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"portal-signed-in-anonymously", [&] { waitForLog("Portal heading: Demo Portal"); }},
+        {"documents-menu", [&] { pressTheDocumentButton(screen(), client()); }},
+        {"camera",
+         [&] {
+             ASSERT_EQ(screen().tapText("Take Photo or Video").status, 200);
+             waitFor({{"id", "Take Photo"}});
+         }},
+        {"photo-sent",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "Take Photo"}}).status, 200);
+             ASSERT_TRUE(server_->waitForOutput("Demo portal: Received IMG_", demoStartLimit));
+         }},
+        {"reminder-set",
+         [&] {
+             tapPatch(reminderButton);
+             // Not before its time.
+             waitFor({{"id", "veltra_notification_banner"}}, true);
+         }},
+        {"notification-banner",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 6}}).status, 200);
+             waitFor({{"id", "veltra_notification_banner"}});
+         }},
+        {"reminder-answered",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "veltra_notification_banner"}}).status, 200);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: Reminder answered: qx-reminder-QX-1001", demoStartLimit));
+         }},
+    });
+    finish();
+}
+
+// The UI engine's native layout of the demo application: its tabs, the More menu, the log-off
+// question, and a case created from the Create tab whose form opens in the drawer.
+TEST_F(Tour, TheNativeLayout) {
+    server_ = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"native-home",
+         [&] {
+             waitFor({{"text", "Work"}});
+         }},
+        {"native-work-tab",
+         [&] {
+             ASSERT_EQ(screen().tapText("Work").status, 200);
+             waitFor({{"text", "Work"}, {"selected", true}});
+         }},
+        {"native-more-menu",
+         [&] {
+             ASSERT_EQ(screen().tapText("More").status, 200);
+             waitFor({{"text", "Team"}});
+         }},
+        {"native-team-tab",
+         [&] {
+             ASSERT_EQ(screen().tapText("Team").status, 200);
+             waitFor({{"text", "Reports"}}, true);
+         }},
+        {"log-off-question",
+         [&] {
+             ASSERT_EQ(screen().tapText("Log off").status, 200);
+             waitFor({{"text", "Are you sure you want to log off?"}});
+         }},
+        {"create-sheet",
+         [&] {
+             ASSERT_EQ(screen().tapText("Cancel").status, 200);
+             waitFor({{"text", "Are you sure you want to log off?"}}, true);
+             ASSERT_EQ(screen().tapText("Create").status, 200);
+             waitFor({{"text", "Order"}});
+         }},
+        {"form-in-drawer",
+         [&] {
+             ASSERT_EQ(screen().tapText("Order").status, 200);
+             waitFor({{"text", "New Order (O-1001) - Review"}});
+             waitFor({{"text", "Ada Lovelace"}});
+         }},
+        {"form-typed",
+         [&] {
+             ASSERT_EQ(screen().tapText("Ada Lovelace").status, 200);
+             ASSERT_EQ(screen().type(" King").status, 200);
+             ASSERT_EQ(screen().key("return").status, 200);
+             waitFor({{"text", "Ada Lovelace King"}});
+         }},
+    });
+    finish();
+}
+
+// The native layout in offline mode: the engine answers the channel and its pages from the client
+// store that the first synchronisation filled; with the network switched off, its tabs and the
+// Create sheet still answer.
+TEST_F(Tour, TheNativeLayoutOffline) {
+    server_ = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {nativeLayout,
+         {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"offline-native-home",
+         [&] {
+             waitFor({{"text", "Create"}});
+         }},
+        {"offline-create-sheet",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             ASSERT_EQ(screen().tapText("Create").status, 200);
+             waitFor({{"text", "Order"}});
+         }},
+    });
+    finish();
+}
+
+// The portal under a native tab bar with the client store: the network switched off shows the
+// offline indicator, switched on again hides it.
+TEST_F(Tour, OfflineAndBack) {
+    server_ = startServer({"--tab-bar"});
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"tab-bar-portal",
+         [&] {
+             waitFor({{"text", "Cases"}});
+             waitForLog("Portal heading: Demo Portal");
+         }},
+        {"offline",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             waitFor({{"id", "vka_offline_indicator"}});
+         }},
+        {"online-again",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
+             waitFor({{"id", "vka_offline_indicator"}}, true);
+         }},
+    });
+    finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // One road's failure ends the tour: the later legs would only repeat it.
+    GTEST_FLAG_SET(fail_fast, true);
+    const int status = RUN_ALL_TESTS();
+    TourBook::shared().writeIndex();
+    std::cout << "The tour's pictures: " << (TourBook::shared().folder() / "index.html").string()
+              << "\n";
+    return status;
+}
