@@ -27,8 +27,9 @@ TEST(ClientStoreListSourceStatement, NamesQuotedTablesAndBindsEveryText) {
     const ClientStoreListSourceStatement plain("qxCustomers", std::nullopt, nullptr);
     EXPECT_EQ(plain.virtualTableName(), "virtual_qxCustomers");
     const ClientStoreListSourceStatement keyed("qxCustomers", "k", nullptr);
-    EXPECT_EQ(keyed.virtualTableName(),
-              "virtual_qxCustomers_8254c329a92850f6d539dd376f4816ee2764517da5e0235514af433164480d7a");
+    EXPECT_EQ(
+        keyed.virtualTableName(),
+        "virtual_qxCustomers_8254c329a92850f6d539dd376f4816ee2764517da5e0235514af433164480d7a");
     EXPECT_EQ(ClientStoreListSourceStatement("qx", "", nullptr).virtualTableName(),
               "virtual_qx_e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
@@ -187,14 +188,13 @@ TEST_F(ClientStoreListSourceTest, OfflineAPageOpensTheListOverTheStore) {
     ASSERT_TRUE(plugin->applicationWillFinishLaunching(*UIApplication::shared(), {}));
     auto window = UIWindow::make(CGRect::make(0, 0, 320, 568));
     window->makeKeyAndVisible();
-    const auto component = std::dynamic_pointer_cast<ListComponent>(
-        VKTViewComponent::makeComponent(
-            "list", "qxHome",
-            VKTJSValue::fromPage(propertyListFromJSON(boost::json::parse(R"({
+    const auto component = std::dynamic_pointer_cast<ListComponent>(VKTViewComponent::makeComponent(
+        "list", "qxHome",
+        VKTJSValue::fromPage(propertyListFromJSON(boost::json::parse(R"({
                 "header": {}, "source": {"type": "datapage", "id": "qxCustomers"},
                 "content": {"title": {"source": "qxName"}},
                 "actions": {"click": [{}]}})")))
-                .dictionaryValue()));
+            .dictionaryValue()));
     ASSERT_TRUE(component);
     window->setRootViewController(UINavigationController::make(component));
     ASSERT_TRUE(std::dynamic_pointer_cast<ClientStoreListSource>(

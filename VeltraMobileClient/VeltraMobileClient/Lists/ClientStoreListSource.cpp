@@ -61,8 +61,8 @@ ClientStoreListSourceStatement::Query ClientStoreListSourceStatement::pageQuery(
     auto result = matching("SELECT title, description, status, icon_id, ins_key FROM ", query);
     const auto& range = query.itemsRange;
     const auto limit = range.count() == 0 ? 1 : range.count();
-    result.text += " LIMIT " + std::to_string(limit) + " OFFSET " +
-                   std::to_string(range.lowerBound) + ";";
+    result.text +=
+        " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(range.lowerBound) + ";";
     return result;
 }
 
@@ -123,8 +123,7 @@ ClientStoreListSource::ClientStoreListSource(std::string dataPage,
 
 std::string ClientStoreListSource::description() const {
     char text[64];
-    std::snprintf(text, sizeof text, "<ClientStoreListSource: %p>",
-                  static_cast<const void*>(this));
+    std::snprintf(text, sizeof text, "<ClientStoreListSource: %p>", static_cast<const void*>(this));
     return text;
 }
 
@@ -156,8 +155,7 @@ void ClientStoreListSource::prepare(PrepareCompletion completion) {
             prepareCompletion_ = std::move(completion);
             return;
         default:
-            VKTLogDebug(*this,
-                        [&] { return "Starting Client Store to prepare for " + dataPage_; });
+            VKTLogDebug(*this, [&] { return "Starting Client Store to prepare for " + dataPage_; });
             prepareCompletion_ = std::move(completion);
             clientStore_->start();
             return;
@@ -222,9 +220,10 @@ std::vector<std::shared_ptr<const ListItemData>> ClientStoreListSource::fetch(
             if (!reference)
                 throw VKDClientStoreError::create("Failed to get native list ins_key.",
                                                   VKDClientStoreErrorCode::clientDatabaseFailure);
-            rows.push_back(std::make_shared<const ListItemData>(
-                ListItemData{std::move(*title), statement->column<std::optional<std::string>>(1), statement->column<std::optional<std::string>>(2),
-                             statement->column<std::optional<std::string>>(3), std::move(reference)}));
+            rows.push_back(std::make_shared<const ListItemData>(ListItemData{
+                std::move(*title), statement->column<std::optional<std::string>>(1),
+                statement->column<std::optional<std::string>>(2),
+                statement->column<std::optional<std::string>>(3), std::move(reference)}));
         }
         VKTTimeEnd(*this, begin, VKTDiagnosticLevel::verbose, [&] {
             return description() + ": Fetching " + std::to_string(rows.size()) +
@@ -249,7 +248,8 @@ std::optional<PropertyList> ClientStoreListSource::userInfo(const ListItemData& 
         for (int column = 0; column < statement->columnCount(); ++column) {
             switch (statement->columnType(column)) {
                 case VKTSQLiteDataType::integer:
-                    details.set(statement->columnName(column), statement->column<std::int64_t>(column));
+                    details.set(statement->columnName(column),
+                                statement->column<std::int64_t>(column));
                     break;
                 case VKTSQLiteDataType::floatingPoint:
                     details.set(statement->columnName(column), statement->column<double>(column));
