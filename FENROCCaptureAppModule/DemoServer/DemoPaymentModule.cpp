@@ -5,10 +5,8 @@
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 
-namespace {
-
-// A shell word: the value in single quotes, each quote in it closed, escaped and reopened.
-std::string shellQuoted(const std::string& value) {
+std::string environmentLine(const char* name, const std::string& value) {
+    // A shell word: the value in single quotes, each quote in it closed, escaped and reopened.
     std::string quoted = "'";
     for (const char c : value) {
         if (c == '\'')
@@ -16,10 +14,8 @@ std::string shellQuoted(const std::string& value) {
         else
             quoted += c;
     }
-    return quoted + "'";
+    return std::string(name) + "=" + quoted + "'\n";
 }
-
-}  // namespace
 
 DemoPaymentModule::DemoPaymentModule(std::string serverPath) : serverPath_(std::move(serverPath)) {}
 
@@ -70,9 +66,7 @@ std::string DemoPaymentModule::configurationJSON() const {
 }
 
 std::string DemoPaymentModule::environment(const std::string& serverOrigin) const {
-    const auto line = [](const char* name, const std::string& value) {
-        return std::string(name) + "=" + shellQuoted(value) + "\n";
-    };
+    const auto& line = environmentLine;
     return line(URLSessionConfiguration::processCertificateAuthoritiesVariable,
                 gateway_.certificateAuthoritiesPath().string()) +
            line(PaymentDeviceSimulator::testGatewayVariable, gateway_.testOrigin()) +

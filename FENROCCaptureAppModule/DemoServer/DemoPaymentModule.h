@@ -16,6 +16,9 @@
 #include "TestSupport/GatewayServerModule.h"
 #include "TestSupport/LocalServer.h"
 
+// One line of a shell environment file: NAME='value', quoted for the shell.
+std::string environmentLine(const char* name, const std::string& value);
+
 class DemoPaymentModule : public LocalServerModule {
   public:
     explicit DemoPaymentModule(std::string serverPath);

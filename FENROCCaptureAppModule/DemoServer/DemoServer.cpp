@@ -11,11 +11,13 @@
 
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
+#include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/Foundation/JSONString.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/DataPageServerModule.h"
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
+#include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
 #include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/SynchronizationStream.h"
@@ -149,6 +151,8 @@ DemoServer::DemoServer(int port, Features features)
     if (auto bytes = fontBytes(); !bytes.empty())
         fonts->addFont("OpenSans-Regular", "OpenSans-Regular.ttf", std::move(bytes));
     server_.install(fonts);
+    geocoding_ = std::make_shared<GeocodingServerModule>(std::string(serverPath) + "/geocoding");
+    server_.install(geocoding_);
     // The check asks every device for its error log, so a run shows the upload.
     deviceLogs_ = std::make_shared<DeviceLogServerModule>(oauth_->servicePath());
     deviceLogs_->setCheckAnswer(R"({"logLevel": "ERROR"})");
@@ -225,7 +229,10 @@ void DemoServer::setDeviceLogLevel(const std::string& level) {
 }
 
 std::string DemoServer::paymentEnvironment() const {
-    return payment_ ? payment_->environment(server_.baseURL()) : std::string();
+    // The simulated device's geocoder asks the demo's gazetteer.
+    const auto geocoder =
+        environmentLine(CLGeocoder::serviceURLVariable, server_.url(geocoding_->path()));
+    return payment_ ? payment_->environment(server_.baseURL()) + geocoder : geocoder;
 }
 
 std::string DemoServer::requestLog() const {

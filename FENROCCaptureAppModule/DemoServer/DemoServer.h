@@ -12,6 +12,7 @@
 
 class DemoPaymentModule;
 class DeviceLogServerModule;
+class GeocodingServerModule;
 class OAuthServerModule;
 
 class DemoServer {
@@ -49,8 +50,8 @@ class DemoServer {
     std::string requestLog() const;
     // The level of the log the device-log check asks every device for ("error" until set).
     void setDeviceLogLevel(const std::string& level);
-    // The client's environment for card payments (DemoPaymentModule::environment); empty
-    // without payments.
+    // The client's device environment: the card payments' (DemoPaymentModule::environment),
+    // when payments are on, and the geocoder's gazetteer.
     std::string paymentEnvironment() const;
 
   private:
@@ -59,4 +60,5 @@ class DemoServer {
     std::shared_ptr<OAuthServerModule> oauth_;
     std::shared_ptr<DeviceLogServerModule> deviceLogs_;
     std::shared_ptr<DemoPaymentModule> payment_;
+    std::shared_ptr<GeocodingServerModule> geocoding_;
 };

@@ -246,7 +246,9 @@ TEST_F(ProgramBrowserTest, ThePortalTakesADemoCardPaymentAndADeclineAfterTheSwit
     const auto environmentFile = folder() / "payment.env";
     auto server = startServer({"--payment-env", environmentFile.string()});
     const auto environment = readEnvironment(environmentFile);
-    ASSERT_EQ(environment.size(), 4u) << readFile(environmentFile);
+    // The card reader's four, and the geocoder's gazetteer.
+    ASSERT_EQ(environment.size(), 5u) << readFile(environmentFile);
+    EXPECT_TRUE(environment.contains("VELTRA_GEOCODER_URL")) << readFile(environmentFile);
 
     const auto approved =
         runToPortal({"Portal heading: Demo Portal", "Portal payment: Payment QX-DEMO-1: Approved"},
@@ -524,6 +526,13 @@ TEST_F(ProgramBrowserTest, ATappedCreateActionOpensTheCasesFormInTheDrawer) {
     ASSERT_EQ(screen->type(" King").status, 200);
     ASSERT_EQ(screen->key("return").status, 200);
     EXPECT_EQ(screen->wait({{"text", "Ada Lovelace King"}}).status, 200);
+
+    // The depot's location row: its address over a map preview marking it.
+    const auto tree = screen->command({{"action", "tree"}});
+    ASSERT_EQ(tree.status, 200);
+    EXPECT_NE(tree.body.find("FormLocationCell"), std::string::npos) << tree.body;
+    EXPECT_NE(tree.body.find("MKMapView"), std::string::npos) << tree.body;
+    EXPECT_NE(tree.body.find("Damrak 1, Amsterdam"), std::string::npos) << tree.body;
 
     // The picture is no blank page: the drawer's white sheet holds the form's dark texts.
     const auto shot = screen->command({{"action", "shot"}});

@@ -1,5 +1,6 @@
 #include "Orvane/UseCases/WidgetBuilding.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "Orvane/Application/UrlResolver.h"
@@ -295,6 +296,11 @@ Task<BuildWidget::Result> BuildRootWidgetImpl::invoke(ViewId viewId,
 bool ProcessExpressionImpl::evaluate(const widgets::Expression& expression,
                                      const widgets::ExpressionArguments& values,
                                      const FieldValue& fieldValue) {
+    // Given every argument, the expression reads them where they are: it looks up only its own.
+    const std::vector<std::string>& names = expression.argumentNames();
+    if (std::all_of(names.begin(), names.end(),
+                    [&values](const std::string& name) { return values.contains(name); }))
+        return expression.result(values);
     widgets::ExpressionArguments arguments;
     for (const std::string& name : expression.argumentNames()) {
         if (auto given = values.find(name); given != values.end()) {

@@ -83,9 +83,14 @@ bool SetPropertiesViewModelDelegate::canHandle(const Intent& intent) const {
 
 Task<void> SetPropertiesViewModelDelegate::handle(std::shared_ptr<WidgetViewModel> viewModel,
                                                   IntentPtr intent, StateUpdate update) {
-    if (const auto* properties = intent->as<widget::SetProperties>())
-        setProperties(*viewModel, properties->values, update);
+    handleAtOnce(*viewModel, *intent, update);
     co_return;
+}
+
+void SetPropertiesViewModelDelegate::handleAtOnce(WidgetViewModel& viewModel, const Intent& intent,
+                                                  const StateUpdate& update) {
+    if (const auto* properties = intent.as<widget::SetProperties>())
+        setProperties(viewModel, properties->values, update);
 }
 
 void FieldSetPropertiesViewModelDelegate::setProperties(WidgetViewModel& viewModel,

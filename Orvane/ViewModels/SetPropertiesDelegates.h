@@ -19,6 +19,9 @@ class SetPropertiesViewModelDelegate : public WidgetViewModelDelegate {
     bool canHandle(const Intent& intent) const final;
     Task<void> handle(std::shared_ptr<WidgetViewModel> viewModel, IntentPtr intent,
                       StateUpdate update) final;
+    bool handlesAtOnce() const final { return true; }
+    void handleAtOnce(WidgetViewModel& viewModel, const Intent& intent,
+                      const StateUpdate& update) final;
 
   protected:
     virtual void setProperties(WidgetViewModel& viewModel, const Values& values,

@@ -30,7 +30,7 @@ Task<void> WidgetHostViewModel::processValueChange(Self self, WidgetPtr root,
                                                    IdRef widgetId, bool requireRefresh) {
     const std::stop_token stop = (co_await currentContext()).stopToken;
     self->copyToDuplicates(widgetId, *graph);
-    self->evaluateExpressions(widgetId, root, *graph, stop);
+    self->evaluateExpressions(widgetId, root, graph, stop);
     if (stop.stop_requested())
         co_return;
     self->changeParameters(widgetId, *graph);
@@ -67,21 +67,34 @@ void WidgetHostViewModel::copyToDuplicates(const IdRef& widgetId, const ValueDep
     }
 }
 
-void WidgetHostViewModel::evaluateExpressions(const IdRef& widgetId, const WidgetPtr& root,
-                                              const ValueDependencies& graph,
-                                              const std::stop_token& stop) {
-    const OrderedSet<ExpressionDependency>* dependencies = graph.expressions.get(widgetId);
-    if (!dependencies)
-        return;
-    // By target, in the order targets first occur.
-    std::vector<std::pair<IdRef, std::vector<const ExpressionDependency*>>> targets;
-    std::unordered_map<IdRef, std::size_t> positions;
-    for (const ExpressionDependency& dependency : *dependencies) {
-        auto [at, added] = positions.try_emplace(dependency.widgetId, targets.size());
-        if (added)
-            targets.push_back({dependency.widgetId, {}});
-        targets[at->second].second.push_back(&dependency);
+std::shared_ptr<const WidgetHostViewModel::TargetGroups> WidgetHostViewModel::targetsOf(
+    const IdRef& widgetId, const std::shared_ptr<const ValueDependencies>& graph) {
+    if (graph != groupedGraph_) {
+        targetGroups_.clear();
+        groupedGraph_ = graph;
     }
+    if (auto known = targetGroups_.find(widgetId); known != targetGroups_.end())
+        return known->second;
+    auto targets = std::make_shared<TargetGroups>();
+    if (const OrderedSet<ExpressionDependency>* dependencies = graph->expressions.get(widgetId)) {
+        std::unordered_map<IdRef, std::size_t> positions;
+        for (const ExpressionDependency& dependency : *dependencies) {
+            auto [at, added] = positions.try_emplace(dependency.widgetId, targets->size());
+            if (added)
+                targets->push_back({dependency.widgetId, {}});
+            (*targets)[at->second].second.push_back(&dependency);
+        }
+    }
+    targetGroups_.emplace(widgetId, targets);
+    return targets;
+}
+
+void WidgetHostViewModel::evaluateExpressions(const IdRef& widgetId, const WidgetPtr& root,
+                                              const std::shared_ptr<const ValueDependencies>& graph,
+                                              const std::stop_token& stop) {
+    const std::shared_ptr<const TargetGroups> targets = targetsOf(widgetId, graph);
+    if (targets->empty())
+        return;
     std::shared_ptr<ProcessExpression> process = useCases()->widgetHost().processExpression();
     // The changed field's value, read once: setting properties changes no field's value.
     widgets::ExpressionArguments arguments;
@@ -90,7 +103,7 @@ void WidgetHostViewModel::evaluateExpressions(const IdRef& widgetId, const Widge
         if (const auto* field = stateAs<FieldState>(state.get()))
             arguments.emplace(field->name, field->value);
     }
-    for (const auto& [targetId, group] : targets) {
+    for (const auto& [targetId, group] : *targets) {
         WidgetPtr target = findWidget(targetId);
         if (!target)
             continue;

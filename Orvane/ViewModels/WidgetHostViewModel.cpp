@@ -149,10 +149,17 @@ void WidgetHostViewModel::setTree(WidgetPtr root,
     checkOnMain();
     root_.store(std::move(root));
     dependencies_ = std::move(dependencies);
+    forgetTargetGroups();
 }
 
 void WidgetHostViewModel::setDependencies(ValueDependencies dependencies) {
     dependencies_ = std::make_shared<const ValueDependencies>(pruned(std::move(dependencies)));
+    forgetTargetGroups();
+}
+
+void WidgetHostViewModel::forgetTargetGroups() {
+    targetGroups_.clear();
+    groupedGraph_.reset();
 }
 
 Task<void> WidgetHostViewModel::build(Self self, IdRef id, Ref<ZTCaseResponse> response,

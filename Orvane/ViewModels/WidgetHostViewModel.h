@@ -101,7 +101,13 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
     // Step A to D of a value change.
     void copyToDuplicates(const IdRef& widgetId, const ValueDependencies& graph);
     void evaluateExpressions(const IdRef& widgetId, const WidgetPtr& root,
-                             const ValueDependencies& graph, const std::stop_token& stop);
+                             const std::shared_ptr<const ValueDependencies>& graph,
+                             const std::stop_token& stop);
+    // The expressions that read a field, by target in the order the targets first occur.
+    using TargetGroups = std::vector<std::pair<IdRef, std::vector<const ExpressionDependency*>>>;
+    std::shared_ptr<const TargetGroups> targetsOf(
+        const IdRef& widgetId, const std::shared_ptr<const ValueDependencies>& graph);
+    void forgetTargetGroups();
     void changeParameters(const IdRef& widgetId, const ValueDependencies& graph);
     void refreshIfNeeded(const IdRef& widgetId, const ValueDependencies& graph,
                          bool requireRefresh);
@@ -123,6 +129,9 @@ class WidgetHostViewModel final : public ViewModelImpl<WidgetHostState>, public 
     std::unordered_map<IdRef, std::shared_ptr<Job>> changeJobs_;
 
     std::unordered_map<IdRef, std::weak_ptr<Widget>> index_;
+    // targetsOf's answers for the graph they point into, which they keep.
+    std::shared_ptr<const ValueDependencies> groupedGraph_;
+    std::unordered_map<IdRef, std::shared_ptr<const TargetGroups>> targetGroups_;
     WidgetPtr indexedRoot_;
     std::uint64_t indexedGeneration_ = 0;
 

@@ -133,6 +133,17 @@ void WidgetViewModelImpl::onIntent(const IntentPtr& intent) {
             kTag, "Misdirect intent: " + intent->toString() + " (view model: " + toString() + ")");
         return;
     }
+    if (accepting.empty() && first->handlesAtOnce() && spawnsInline()) {
+        // Held through the call, so the update needs no hold of its own.
+        const std::shared_ptr<ViewModel> self = shared_from_this();
+        const StateUpdate update = [this](WidgetStatePtr state) { this->update(std::move(state)); };
+        try {
+            first->handleAtOnce(*this, *intent, update);
+        } catch (...) {
+            reportFailure(std::current_exception());
+        }
+        return;
+    }
     auto self = std::static_pointer_cast<WidgetViewModelImpl>(shared_from_this());
     if (accepting.empty()) {
         StateUpdate update = updateOf(self);

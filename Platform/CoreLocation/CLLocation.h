@@ -2,6 +2,7 @@
 // One location fix.
 
 #include <chrono>
+#include <string>
 
 using CLLocationDegrees = double;
 using CLLocationDistance = double;
@@ -34,3 +35,6 @@ struct CLLocation {
     std::chrono::system_clock::time_point timestamp{};
     bool operator==(const CLLocation&) const = default;
 };
+
+// "latitude,longitude", each number as the platform writes a double ("52.0,4.3").
+std::string description(const CLLocationCoordinate2D& coordinate);

@@ -25,7 +25,13 @@ enum class CLAuthorizationStatus : std::int32_t {
 enum class CLAccuracyAuthorization : std::int32_t { fullAccuracy = 0, reducedAccuracy = 1 };
 
 inline constexpr const char* kCLErrorDomain = "kCLErrorDomain";
-enum class CLError : std::int64_t { locationUnknown = 0, denied = 1, network = 2 };
+enum class CLError : std::int64_t {
+    locationUnknown = 0,
+    denied = 1,
+    network = 2,
+    geocodeFoundNoResult = 8,
+    geocodeCanceled = 10,
+};
 ErrorPtr makeCLError(CLError code);
 
 class CLLocationManagerDelegate {

@@ -270,6 +270,9 @@ void UILabel::setNumberOfLines(int lines) {
 }
 
 void UILabel::setPreferredMaxLayoutWidth(CGFloat width) {
+    // The same width again changes nothing: a layout that sets it on every pass must settle.
+    if (width == preferredMaxLayoutWidth_)
+        return;
     preferredMaxLayoutWidth_ = width;
     contentChanged();
 }

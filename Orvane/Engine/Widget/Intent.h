@@ -52,8 +52,15 @@ class Intent {
             return typeid(*this) == typeid(Kind) ? static_cast<const Kind*>(this) : nullptr;
         } else {
             // A kind's family (its direct base) by identity, before the cast's walk.
-            if (family() == &typeid(Kind))
+            const std::type_info* mine = family();
+            if (mine == &typeid(Kind))
                 return static_cast<const Kind*>(this);
+            // Below a family there are only its final kinds, each naming it as its family: an
+            // intent that names another family is no member, without the failed cast's walk.
+            if constexpr (requires { Kind::kKindsOnly; }) {
+                if (mine)
+                    return *mine == typeid(Kind) ? static_cast<const Kind*>(this) : nullptr;
+            }
             return dynamic_cast<const Kind*>(this);
         }
     }
@@ -154,7 +161,10 @@ static constexpr auto describe() {
 
 namespace field {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(Focus, Family);
 ORVANE_RECORD_INTENT_BEGIN(RefreshFromPage, Family)
 explicit RefreshFromPage(PageRef content) : content(std::move(content)) {}
@@ -202,7 +212,10 @@ static constexpr auto describe() {
 
 namespace attachment {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(Cancel, Family);
 ORVANE_SINGLETON_INTENT(Delete, Family);
 ORVANE_SINGLETON_INTENT(Download, Family);
@@ -217,18 +230,27 @@ static constexpr auto describe() {
 
 namespace caseview {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(Edit, Family);
 }
 namespace list {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(CreateWork, Family);
 }
 
 namespace location {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_RECORD_INTENT_BEGIN(SetCoordinates, Family)
 explicit SetCoordinates(std::string coordinates, bool propagate = true)
     : coordinates(std::move(coordinates)), propagate(propagate) {}
@@ -244,7 +266,10 @@ static constexpr auto describe() {
 
 namespace refreshable {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_RECORD_INTENT_BEGIN(Show, Family)
 explicit Show(bool dueToVisibilityChange = false) : dueToVisibilityChange(dueToVisibilityChange) {}
 bool dueToVisibilityChange;
@@ -258,14 +283,20 @@ ORVANE_SINGLETON_INTENT(ParamChange, Family);
 
 namespace selectable {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(ValueChanged, Family);
 ORVANE_SINGLETON_INTENT(Refresh, Family);
 }  // namespace selectable
 
 namespace search {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_RECORD_INTENT_BEGIN(ClickResult, Family)
 explicit ClickResult(std::string id) : id(std::move(id)) {}
 std::string id;
@@ -289,7 +320,10 @@ static constexpr auto describe() {
 
 namespace multirecord {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(CreateRecord, Family);
 ORVANE_RECORD_INTENT_BEGIN(RemoveRecord, Family)
 explicit RemoveRecord(IdRef id) : id(std::move(id)) {}
@@ -303,7 +337,10 @@ static constexpr auto describe() {
 
 namespace simpletable {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(ApplyFilters, Family);
 ORVANE_SINGLETON_INTENT(ClearFilters, Family);
 ORVANE_RECORD_INTENT_BEGIN(Toggle, Family)
@@ -317,7 +354,10 @@ static constexpr auto describe() {
 
 namespace filterable {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_RECORD_INTENT_BEGIN(Filter, Family)
 explicit Filter(std::string filter) : filter(std::move(filter)) {}
 std::string filter;
@@ -330,7 +370,10 @@ ORVANE_SINGLETON_INTENT(LoadMore, Family);
 
 namespace todo {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_RECORD_INTENT_BEGIN(ClickAction, Family)
 explicit ClickAction(std::string actionId) : actionId(std::move(actionId)) {}
 std::string actionId;
@@ -343,13 +386,19 @@ static constexpr auto describe() {
 
 namespace operatorfield {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(FetchDetails, Family);
 }
 
 namespace container {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_RECORD_INTENT_BEGIN(ReportFieldError, Family)
 ReportFieldError(IdRef fieldId, FieldStateError fieldError)
     : fieldId(std::move(fieldId)), fieldError(std::move(fieldError)) {}
@@ -380,12 +429,18 @@ class UpdateChildren final : public Family {
 
 namespace address {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(UpdateSingleValue, Family);
 }
 namespace deferload {
 // The intents of this family.
-class Family : public WidgetIntent {};
+class Family : public WidgetIntent {
+  public:
+    static constexpr bool kKindsOnly = true;
+};
 ORVANE_SINGLETON_INTENT(Fetch, Family);
 // The loaded content of a deferred section: its root's id and widget.
 class UpdateChildren final : public Family {

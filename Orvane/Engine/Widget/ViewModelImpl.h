@@ -117,6 +117,16 @@ class ViewModelImpl : public virtual ViewModel,
     void spawn(Task<void> task) {
         scope_.spawn(resolvedDispatchers()->mainImmediate(), std::move(task), failureHandler());
     }
+    // Whether spawn would start a task inline now: on the main thread of a live view model.
+    bool spawnsInline() const {
+        const ExecutorPtr& executor = resolvedDispatchers()->mainImmediate();
+        return !(executor && executor->dispatchNeeded()) && !scope_.stopToken().stop_requested();
+    }
+    // A failure of work run at once instead of spawned, reported as the task's would be.
+    void reportFailure(const std::exception_ptr& error) {
+        if (error && !isCancellation(error))
+            onError(capture(error));
+    }
 
     // Cancels every job of the scope, subscriptions included.
     void onDestroy() override { scope_.dispose(); }

@@ -71,6 +71,21 @@ TEST(Intents, RecordsCompareByFieldsAndSingletonsByIdentity) {
               "SetError(error=RemoteValidation(message=Too long))");
 }
 
+TEST(Intents, BelongToTheirFamilyAndItsBasesOnly) {
+    const widget::field::SetValue setValue("v");
+    const widget::SetProperties setProperties({});
+    const Intent& focus = *widget::field::Focus::instance();
+    const Intent& cancel = *widget::attachment::Cancel::instance();
+    EXPECT_EQ(setValue.as<widget::field::Family>(), &setValue);
+    EXPECT_NE(focus.as<widget::field::Family>(), nullptr);
+    EXPECT_NE(focus.as<WidgetIntent>(), nullptr);
+    EXPECT_EQ(setProperties.as<widget::field::Family>(), nullptr);
+    EXPECT_EQ(cancel.as<widget::field::Family>(), nullptr);
+    EXPECT_NE(cancel.as<widget::attachment::Family>(), nullptr);
+    EXPECT_EQ(Click::instance()->as<widget::field::Family>(), nullptr);
+    EXPECT_EQ(widgethost::Reload::instance()->as<WidgetIntent>(), nullptr);
+}
+
 // A view model over a string state, on a main queue the test runs by hand.
 struct LineState final : ViewState {
     explicit LineState(std::string text) : text(std::move(text)) {}

@@ -155,6 +155,40 @@ TEST_F(SmallForm, PropertiesFromExpressionsApplyToTheirKinds) {
     EXPECT_TRUE(regionState->allowRowDelete);
 }
 
+TEST_F(SmallForm, PropertiesApplyAtOnceOnMainNotInADestroyedWidgetAndAFailureReachesTheScreen) {
+    auto hide = std::make_shared<widget::SetProperties>(
+        OrderedMap<PropertyName, bool>{{PropertyName::VISIBLE, false}});
+    // Sent off the main queue: applied when main runs it.
+    a->viewModel()->onIntent(hide);
+    EXPECT_TRUE(a->state()->visible);
+    harness.dispatchers->drain();
+    EXPECT_FALSE(a->state()->visible);
+
+    // On main: applied before the call returns.
+    harness.dispatchers->onMain([&] {
+        a->viewModel()->onIntent(std::make_shared<widget::SetProperties>(
+            OrderedMap<PropertyName, bool>{{PropertyName::VISIBLE, true}}));
+        EXPECT_TRUE(a->state()->visible);
+    });
+
+    // A destroyed widget takes nothing more.
+    auto gone = std::static_pointer_cast<FieldWidget>(
+        buildWidgetTree(*harness.injector, *harness.field<TextState>("g")));
+    gone->viewModel()->onDestroy();
+    harness.dispatchers->onMain([&] { gone->viewModel()->onIntent(hide); });
+    EXPECT_TRUE(gone->state()->visible);
+
+    // A field's delegate over a state of another kind fails; the screen is told, nothing thrown.
+    testing::InstalledLogger logger;
+    WidgetPtr odd = buildWidgetTree(
+        *harness.injector, *harness.container<GroupState>({}, {delegates::fieldSetProperties()}));
+    harness.host->intents.clear();
+    harness.dispatchers->onMain([&] { EXPECT_NO_THROW(odd->viewModel()->onIntent(hide)); });
+    ASSERT_EQ(hostIntents().size(), 1u);
+    EXPECT_EQ(hostIntents()[0].rfind("ReportError", 0), 0u) << hostIntents()[0];
+    odd->viewModel()->onDestroy();
+}
+
 TEST_F(SmallForm, AHiddenDataPageFieldLoadsWhenItBecomesVisibleOnALoadedScreen) {
     // Still loading: only visible.
     harness.host->hostState = WidgetHostState::loading();

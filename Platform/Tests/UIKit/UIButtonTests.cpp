@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIWindow.h"
 
 namespace {
 
@@ -89,6 +90,33 @@ TEST(UIButtonTest, TheTitleLabelShowsTheValuesOfTheStateTheButtonIsIn) {
     label->setTextColor(UIColor::clearColor());
     button->setSelected(false);
     EXPECT_EQ(label->textColor(), UIColor::clearColor());
+}
+
+// A multi-line link button gives its title its own width on every layout, as the form's link
+// cells do: the same width again must not ask for another layout, or the layout never settles.
+class WrappingButton final : public UIButton {
+  public:
+    void layoutSubviews() override {
+        UIButton::layoutSubviews();
+        titleLabel()->setFrame(bounds());
+        titleLabel()->setPreferredMaxLayoutWidth(bounds().size.width);
+    }
+};
+
+TEST(UIButtonTest, AButtonGivingItsTitleItsWidthOnEveryLayoutSettles) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    auto button = std::make_shared<WrappingButton>();
+    button->setTitle("A title long enough to wrap onto a second line of the button");
+    button->titleLabel()->setNumberOfLines(0);
+    button->setFrame(CGRect::make(16, 40, 358, 40));
+    window->addSubview(button);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(button->needsLayout());
+    EXPECT_FALSE(button->titleLabel()->needsLayout());
+
+    // Another width is a change: the label lays out again.
+    button->titleLabel()->setPreferredMaxLayoutWidth(200);
+    EXPECT_TRUE(button->titleLabel()->needsLayout());
 }
 
 }  // namespace

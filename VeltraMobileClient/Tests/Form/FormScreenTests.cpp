@@ -111,7 +111,7 @@ TEST_F(FormScreenTest, TheFactoryChoosesACellByKindAndState) {
          },
          "FormDomesticNumberCell"},
         {"a location", [&] { return engine.spiedField<view::LocationState>(1); },
-         "FormUnknownCell (later)"},
+         "FormLocationCell"},
         {"an attachment", [&] { return engine.spiedField<view::AttachmentState>(1); },
          "FormUnknownCell (later)"},
         {"an editable view", [&] { return view(true, std::nullopt); }, "FormContainerCell"},

@@ -236,12 +236,19 @@ TEST_F(OrvaneLayoutPresenterBuildTest, AttachmentRequestsAreAnsweredEmptyAndPost
         return std::make_shared<VKTWebResourceTask>(std::make_shared<WKURLSchemeTask>(
             std::move(request), std::weak_ptr<WKURLSchemeTask::Client>()));
     };
+    VKTVeltra::shared()->setServerURL(URL::make("https://cases.example.test/kxweb"));
     const std::string attachment =
         "https://cases.example.test/kxweb/app/orders/api/application/v2/attachments/LINK-9";
     EXPECT_TRUE(handler->canLoad(nullptr, task("GET", attachment)));
     EXPECT_FALSE(handler->canLoad(nullptr, task("POST", attachment)));
     EXPECT_FALSE(handler->canLoad(
         nullptr, task("GET", "https://cases.example.test/api/application/v2/cases/W-1")));
+    // Another host, or the server's host on another scheme or port, never gets the session.
+    for (const auto* foreign :
+         {"https://elsewhere.example.test/kxweb/app/orders/api/application/v2/attachments/LINK-9",
+          "http://cases.example.test/kxweb/app/orders/api/application/v2/attachments/LINK-9",
+          "https://cases.example.test:8443/api/application/v2/attachments/LINK-9"})
+        EXPECT_FALSE(handler->canLoad(nullptr, task("GET", foreign))) << foreign;
 
     std::optional<std::string> posted;
     auto observation = NotificationCenter::defaultCenter()->addObserver(

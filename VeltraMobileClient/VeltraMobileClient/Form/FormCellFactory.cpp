@@ -19,6 +19,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormValueListCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationCell.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ Row kinds(std::string name, std::initializer_list<WidgetKind> widgetKinds, Make 
 // The kinds that later parts of the client draw; until then they show the placeholder row.
 bool laterKind(const Widget& widget) {
     return isKind(widget, {WidgetKind::MultiRecordList, WidgetKind::SimpleTableSelect,
-                           WidgetKind::ListView, WidgetKind::Location, WidgetKind::Attachment});
+                           WidgetKind::ListView, WidgetKind::Attachment});
 }
 
 std::shared_ptr<FormCell> unknown(FormCellFactory&, const WidgetPtr& widget) {
@@ -133,6 +134,10 @@ const std::vector<Row>& FormCellFactory::fieldCellRows() {
     using orvane::view::UserReferenceState;
     static const std::vector<Row> rows = {
         {"FormUnknownCell (later)", laterKind, unknown},
+        kinds("FormLocationCell", {WidgetKind::Location},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormLocationCell::make(as<orvane::view::LocationWidget>(widget));
+              }),
         kinds("FormAutocompleteCell", {WidgetKind::AutoComplete},
               [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
                   return FormAutocompleteCell::make(as<orvane::view::SelectableWidget>(widget));

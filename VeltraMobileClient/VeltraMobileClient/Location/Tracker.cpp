@@ -6,11 +6,9 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/LocationUtils.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
-#include "VeltraMobileSDK/Sources/Core/VKTOperationConditions.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
-#include "VeltraMobileSDK/Sources/Core/VKTPermissionConditions.h"
 
 namespace VeltraMobileClient {
 
@@ -66,12 +64,7 @@ void Tracker::start() {
             if (waitingForAuthorization_)
                 return;
             waitingForAuthorization_ = true;
-            auto request = std::make_shared<VKTBlockOperation>(
-                [](VKTBlockOperation::Continuation finish) { finish(); });
-            request->addCondition(
-                std::make_shared<VKTLocationCondition>(VKTLocationCondition::UsageType::whenInUse));
-            request->addCondition(std::make_shared<VKTMutuallyExclusive<CLLocationManager>>());
-            operationQueue_->addOperation(request);
+            requestWhenInUsePermission(*operationQueue_);
             return;
         }
     }

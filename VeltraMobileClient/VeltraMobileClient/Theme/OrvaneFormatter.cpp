@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Orvane/WidgetModel/WidgetStates.h"
+#include "Platform/CoreLocation/CLLocation.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 
 namespace {
@@ -139,11 +140,5 @@ std::string OrvaneFormatter::formattedDisplayText(std::string_view text, OrvaneL
 }
 
 std::string coordinateDescription(double latitude, double longitude) {
-    const auto number = [](double value) {
-        std::string text = fmt::format("{}", value);
-        if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos)
-            text += ".0";
-        return text;
-    };
-    return number(latitude) + "," + number(longitude);
+    return description(CLLocationCoordinate2D{latitude, longitude});
 }

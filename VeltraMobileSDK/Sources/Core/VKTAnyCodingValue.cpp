@@ -6,6 +6,7 @@
 
 #include <date/date.h>
 
+#include "Platform/Foundation/DoubleDescription.h"
 #include "Platform/Foundation/Overloaded.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAnyCodingKey.h"
 
@@ -13,16 +14,6 @@ namespace {
 
 // Seconds from 1970 to the platform's reference date, 2001-01-01.
 constexpr double referenceDateOffset = 978'307'200.0;
-
-std::string shortest(double value) {
-    char buffer[64];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    std::string text(buffer, end);
-    // The platform writes integral doubles with a fraction: 1.0, not 1.
-    if (text.find_first_of(".enia") == std::string::npos)
-        text += ".0";
-    return text;
-}
 
 std::string describe(const VKTAnyCodingValue& value, bool debug);
 
@@ -36,8 +27,8 @@ std::string describe(const VKTAnyCodingValue& value, bool debug) {
     return std::visit(Overloaded{
                           [](const VKTAnyCodingValue::Empty&) { return std::string("nil"); },
                           [](bool b) { return std::string(b ? "true" : "false"); },
-                          [](float f) { return shortest(static_cast<double>(f)); },
-                          [](double d) { return shortest(d); },
+                          [](float f) { return doubleDescription(static_cast<double>(f)); },
+                          [](double d) { return doubleDescription(d); },
                           [debug](const std::string& s) { return debug ? VKTQuotedText(s) : s; },
                           [](const Clock::Date& date) {
                               return date::format("%F %T +0000",

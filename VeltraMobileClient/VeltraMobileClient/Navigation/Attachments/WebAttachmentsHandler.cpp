@@ -1,9 +1,24 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
+
+namespace {
+
+bool isServerOrigin(const URL& url) {
+    const auto& veltra = VKTVeltra::shared();
+    for (const auto& server : {veltra->serverURL(), veltra->runtimeURL(), veltra->serviceURL()}) {
+        if (server && isSameOrigin(url, *server))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 const std::shared_ptr<WebAttachmentsHandler>& WebAttachmentsHandler::shared() {
     static const auto handler = std::make_shared<WebAttachmentsHandler>();
@@ -14,7 +29,8 @@ bool WebAttachmentsHandler::canLoad(const std::shared_ptr<VKTWebView>&,
                                     const std::shared_ptr<VKTWebResourceTask>& task) {
     const auto& request = task->request();
     return request.httpMethod() == "GET" && request.url() &&
-           request.url()->absoluteString().find(attachmentsPath) != std::string::npos;
+           request.url()->absoluteString().find(attachmentsPath) != std::string::npos &&
+           isServerOrigin(*request.url());
 }
 
 void WebAttachmentsHandler::start(const std::shared_ptr<VKTWebView>&,
