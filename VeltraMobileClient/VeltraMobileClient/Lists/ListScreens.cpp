@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStackView.h"
@@ -419,10 +420,8 @@ std::vector<ListSwipeAction> ListComponent::swipeActions(const ListItemContent& 
         swipe.name = action.name;
         swipe.veltraIcon = action.icon;
         if (action.format && skin) {
-            std::string key = *action.format;
-            std::transform(key.begin(), key.end(), key.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            const auto found = skin->buttons.find(VKTSkinButtonFormat::Key(key));
+            const auto found =
+                skin->buttons.find(VKTSkinButtonFormat::Key(asciiLowercase(*action.format)));
             if (found != skin->buttons.end()) {
                 swipe.backgroundColor = found->second.defaultStyle.backgroundColor;
                 swipe.textAttributes = found->second.defaultStyle.textAttributes;
