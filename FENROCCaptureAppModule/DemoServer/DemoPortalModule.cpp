@@ -156,7 +156,7 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "main { padding: 24px; font-size: 18px; }\n"
             ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
             "             background: #e07b00; text-decoration: none; text-align: center; }\n"
-            "#qx-add { bottom: 88px; }\n"
+            "#qx-add, #qx-customers { bottom: 88px; }\n"
             "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
             "#qx-search { bottom: 232px; }\n"
             ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
@@ -234,6 +234,37 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
     }
 }
 
+namespace {
+
+// The "Customers" button opens the native list of the data page "qxCustomers"; a chosen row
+// comes back as "userselect" and is said on the console.
+constexpr const char* customersScript = R"JS(<script>
+document.getElementById('qx-customers').onclick = function () {
+  var windows = window.vkt && window.vkt.window;
+  if (!windows) return;
+  windows.open('qxCustomers', 'list', {
+    modal: true,
+    header: {title: {value: 'Customers'}},
+    source: {type: 'datapage', id: 'qxCustomers'},
+    content: {title: {source: 'qxName'}, description: [{source: 'qxCity'}],
+              icon: {source: 'qxIcon'}, status: {source: 'qxAmount', format: 'strong'}},
+    actions: {click: [{userInfo: {qxOpen: 'customer'}}],
+              swipeLeft: [{label: 'Call', format: 'Primary Swipe Action',
+                           userInfo: {qxDo: 'call'}}],
+              swipeRight: [{label: 'Mail', format: 'Secondary Swipe Action',
+                            userInfo: {qxDo: 'mail'}}]}
+  });
+  windows.addEventListener('qxCustomers', 'userselect', function (event) {
+    var item = event && event.item, info = event && event.userInfo;
+    var chosen = (item ? item.qxName : 'none') + ' ' + JSON.stringify(info);
+    console.log('Customer chosen: ' + chosen);
+  });
+};
+</script>
+)JS";
+
+}  // namespace
+
 std::string DemoPortalModule::portalPage() const {
     const std::string web = webPath();
     std::string payment, payLink;
@@ -270,8 +301,9 @@ std::string DemoPortalModule::portalPage() const {
            "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +
            web +
            "/cases\">Open cases</a></p>\n"
+           "<button id=\"qx-customers\" class=\"qx-button qx-bottom\">Customers</button>\n"
            "<a id=\"qx-device-link\" class=\"qx-button qx-bottom\" href=\"" +
-           web + "/device\">Device</a></main>\n</body></html>\n";
+           web + "/device\">Device</a></main>\n" + customersScript + "</body></html>\n";
 }
 
 // The device's battery and position as the page's plug-ins and navigator.geolocation tell

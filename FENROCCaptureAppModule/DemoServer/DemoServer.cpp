@@ -14,6 +14,7 @@
 #include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/Foundation/JSONString.h"
 #include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/DataPageServerModule.h"
 #include "TestSupport/DeviceLogServerModule.h"
 #include "TestSupport/FontsServerModule.h"
 #include "TestSupport/GeocodingServerModule.h"
@@ -143,6 +144,10 @@ DemoServer::DemoServer(int port, Features features)
     caseApi->useForm("form_all_kinds.json");
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
     server_.install(caseApi);
+    // The rows of the portal's "Customers" list.
+    auto dataPages = std::make_shared<DataPageServerModule>(oauth_->servicePath());
+    dataPages->setRows("qxCustomers", 300);
+    server_.install(dataPages);
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
     if (auto bytes = fontBytes(); !bytes.empty())
         fonts->addFont("OpenSans-Regular", "OpenSans-Regular.ttf", std::move(bytes));

@@ -66,6 +66,27 @@ std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rg
     return std::nullopt;
 }
 
+std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
+    const boost::json::value tree = screen.command({{"action", "tree"}}).json();
+    std::optional<CGRect> found;
+    if (!tree.is_object() || !tree.as_object().contains("views"))
+        return found;
+    for (const auto& view : tree.at("views").as_array()) {
+        if (std::string(view.at("kind").as_string()).find("WebView") == std::string::npos)
+            continue;
+        const auto& frame = view.at("frame").as_array();
+        found = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
+                             frame[2].to_number<double>(), frame[3].to_number<double>());
+    }
+    return found;
+}
+
+boost::json::object tapOnPageButton(const CGRect& page, CGFloat bottom) {
+    return {{"action", "tap"},
+            {"x", page.origin.x + page.size.width / 2},
+            {"y", page.origin.y + page.size.height - bottom - 28}};
+}
+
 const std::pair<std::string, std::string> nativeLayout{
     R"("layout": { "type": "legacy" })",
     R"("layout": { "type": "orvane" }, "applicationAlias": "DemoApp", "channelId": "mobile")"};
@@ -121,26 +142,11 @@ void DemoRun::stop(ProgramProcess& process, const char* lastWords) {
 }
 
 void DemoRun::pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {
-    const auto tree = screen.command({{"action", "tree"}});
-    ASSERT_EQ(tree.status, 200) << tree.body;
-    std::optional<CGRect> page;
-    const auto views = tree.json();
-    for (const auto& entry : views.at("views").as_array()) {
-        if (entry.at("kind").as_string() != "WKWebView")
-            continue;
-        const auto& frame = entry.at("frame").as_array();
-        page = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
-                            frame[2].to_number<double>(), frame[3].to_number<double>());
-    }
-    ASSERT_TRUE(page) << tree.body;
-    // Each bottom button is 56 points high; the document button sits 88 from the bottom.
-    const auto tapAbove = [&](CGFloat bottom) {
-        return screen.command({{"action", "tap"},
-                               {"x", page->origin.x + page->size.width / 2},
-                               {"y", page->origin.y + page->size.height - bottom - 28}});
-    };
-    ASSERT_EQ(tapAbove(16).status, 200);
+    const auto page = webViewInTree(screen);
+    ASSERT_TRUE(page) << screen.command({{"action", "tree"}}).body;
+    // The document button sits above the bottom one.
+    ASSERT_EQ(screen.command(tapOnPageButton(*page, 16)).status, 200);
     ASSERT_TRUE(program.waitForOutput("/kxweb/KXAuth/device", 30s)) << program.output();
-    ASSERT_EQ(tapAbove(88).status, 200);
+    ASSERT_EQ(screen.command(tapOnPageButton(*page, 88)).status, 200);
     ASSERT_EQ(screen.wait({{"text", "Take Photo or Video"}}, 30).status, 200) << program.output();
 }

@@ -4,6 +4,8 @@
 // the tour start them; and what both read back: files, the payment environment, colours on the
 // screen's picture.
 
+#include <boost/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
@@ -33,6 +35,12 @@ std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb);
 // Takes pictures of the screen until one shows the colour; its patch's middle.
 std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rgb,
                                     std::chrono::milliseconds limit = demoStartLimit);
+
+// The frame of the last web view in the screen's tree of views.
+std::optional<CGRect> webViewInTree(const ScreenDriver& screen);
+// A tap on the middle of a page's 56-pixel button whose bottom is `bottom` CSS pixels above the
+// web view's bottom.
+boost::json::object tapOnPageButton(const CGRect& page, CGFloat bottom);
 
 // Configuration edits: the engine's native layout of the demo application's channel, and its
 // models logged at the debug level.

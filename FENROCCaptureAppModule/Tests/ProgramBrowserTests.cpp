@@ -858,20 +858,13 @@ class ScreenPage {
     bool loaded_ = false;
 };
 
-// The frame of the last web view in the screen's tree of views.
-std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
-    const boost::json::value tree = screen.command({{"action", "tree"}}).json();
-    std::optional<CGRect> found;
-    if (!tree.is_object() || !tree.as_object().contains("views"))
-        return found;
-    for (const auto& view : tree.at("views").as_array()) {
-        if (std::string(view.at("kind").as_string()).find("WebView") == std::string::npos)
-            continue;
-        const auto& frame = view.at("frame").as_array();
-        found = CGRect::make(frame[0].to_number<double>(), frame[1].to_number<double>(),
-                             frame[2].to_number<double>(), frame[3].to_number<double>());
+// The web view's frame once the portal's heading has loaded; nothing before the start limit.
+std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen) {
+    if (!program.waitForOutput("Portal heading: Demo Portal", startLimit)) {
+        ADD_FAILURE() << program.output();
+        return std::nullopt;
     }
-    return found;
+    return webViewInTree(screen);
 }
 
 // A person opens the portal's device page: it shows the simulated device's battery and position
@@ -883,14 +876,10 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
-        << program->output();
-    const auto page = webViewInTree(*screen);
+    const auto page = portalOnScreen(*program, *screen);
     ASSERT_TRUE(page);
     // The page's button sits at the bottom of the web view, on the portal and the device page.
-    const boost::json::object bottomButton{{"action", "tap"},
-                                           {"x", page->origin.x + page->size.width / 2},
-                                           {"y", page->origin.y + page->size.height - 16 - 28}};
+    const auto bottomButton = tapOnPageButton(*page, 16);
     const auto tapped = screen->command(bottomButton);
     ASSERT_EQ(tapped.status, 200);
     ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << tapped.body;
@@ -951,19 +940,12 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
-        << program->output();
-    const auto page = webViewInTree(*screen);
+    const auto page = portalOnScreen(*program, *screen);
     ASSERT_TRUE(page);
-    const auto tapAbove = [&](CGFloat bottom) {
-        return screen->command({{"action", "tap"},
-                                {"x", page->origin.x + page->size.width / 2},
-                                {"y", page->origin.y + page->size.height - bottom - 28}});
-    };
-    ASSERT_EQ(tapAbove(16).status, 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
     ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
     // The search button sits above the page's three bottom buttons.
-    ASSERT_EQ(tapAbove(232).status, 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 232)).status, 200);
     const auto field = screen->wait({{"text", "Search"}}, 30);
     ASSERT_EQ(field.status, 200) << screen->command({{"action", "tree"}}).body;
     ASSERT_EQ(screen->tapText("Search").status, 200);
@@ -987,6 +969,34 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
     stop(*server);
     const auto requests = readRecord(record());
     EXPECT_EQ(count(requests, chosen), 1);
+}
+
+// The portal's "Customers" button opens the native list of a data page, downloaded once; a tapped
+// row reaches the page, which says it on its console.
+TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRow) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const std::vector<std::uint8_t> png(shot.body.begin(), shot.body.end());
+    TestPictures::write("customers-list.png", png);
+    EXPECT_TRUE(UIImage::imageWithData(png));
+    ASSERT_EQ(screen->tapText("qx item 2").status, 200);
+    const std::string chosen = "qx item 2 {\"qxOpen\":\"customer\"}";
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: " + chosen, 30s)) << program->output();
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/list/source/datapage/qxCustomers"),
+              1);
 }
 
 // In a real browser on the screen's page: "Get started" on the picture, the user and password

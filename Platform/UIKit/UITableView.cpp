@@ -137,6 +137,8 @@ void UITableView::measure(CGFloat width) {
 
 void UITableView::layoutSubviews() {
     UIScrollView::layoutSubviews();
+    if (backgroundView_)
+        backgroundView_->setFrame(bounds());
     const CGFloat width = frame().size.width;
     measure(width);
     CGFloat y = 0;
@@ -157,6 +159,69 @@ void UITableView::layoutSubviews() {
     }
     if (contentSize() != CGSize{width, y})
         setContentSize({width, y});
+}
+
+void UITableView::reloadRows(const std::vector<IndexPath>& paths) {
+    veltra::dcheckOnMainThread();
+    auto source = dataSource_.lock();
+    for (const auto& path : paths) {
+        if (path.section >= sections_.size() || path.row >= sections_[path.section].cells.size())
+            continue;
+        reloadedRows_.push_back(path);
+        if (!source)
+            continue;
+        auto& slot = sections_[path.section].cells[path.row];
+        auto cell = source->cellForRowAt(*this, path);
+        if (slot)
+            slot->removeFromSuperview();
+        if (cell)
+            addSubview(cell);
+        std::size_t flat = path.row;
+        for (std::size_t index = 0; index < path.section; ++index)
+            flat += sections_[index].cells.size();
+        cells_[flat] = cell;
+        slot = std::move(cell);
+    }
+    measuredWidth_ = -1;
+    setNeedsLayout();
+}
+
+void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
+    if (backgroundView_ == view)
+        return;
+    if (backgroundView_ && backgroundView_->superview().get() == this)
+        backgroundView_->removeFromSuperview();
+    backgroundView_ = std::move(view);
+    if (backgroundView_) {
+        insertSubview(backgroundView_, 0);
+        backgroundView_->setFrame(bounds());
+    }
+    setNeedsLayout();
+}
+
+std::optional<UISwipeActionsConfiguration> UITableView::swipeActions(IndexPath path,
+                                                                     bool trailing) {
+    auto delegate = delegate_.lock();
+    if (!delegate || !cellForRowAt(path))
+        return std::nullopt;
+    return delegate->swipeActionsConfiguration(*this, path, trailing);
+}
+
+bool UITableView::tapSwipeAction(IndexPath path, bool trailing, const std::string& title) {
+    veltra::dcheckOnMainThread();
+    const auto configuration = swipeActions(path, trailing);
+    if (!configuration)
+        return false;
+    for (const auto& action : configuration->actions) {
+        if (!action || action->title() != title || !action->handler())
+            continue;
+        auto cell = cellForRowAt(path);
+        lastSwipePerformed_.reset();
+        action->handler()(*action, *cell,
+                          [this](bool performed) { lastSwipePerformed_ = performed; });
+        return true;
+    }
+    return false;
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAt(IndexPath path) const {

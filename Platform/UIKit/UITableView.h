@@ -28,6 +28,44 @@ struct IndexPath {
 // A row height or header height measured from the view's constraints.
 inline constexpr CGFloat UITableViewAutomaticDimension = -1;
 
+class UIImage;
+
+// A button a swiped row reveals. The handler gets the action, the row's cell and a completion
+// that says whether the action was performed.
+class UIContextualAction {
+  public:
+    enum class Style { normal, destructive };
+    using Handler = std::function<void(UIContextualAction& action, UIView& sourceView,
+                                       std::function<void(bool performed)> completion)>;
+
+    UIContextualAction(Style style, std::optional<std::string> title, Handler handler)
+        : style_(style), title_(std::move(title)), handler_(std::move(handler)) {}
+    static std::shared_ptr<UIContextualAction> make(Style style, std::optional<std::string> title,
+                                                    Handler handler) {
+        return std::make_shared<UIContextualAction>(style, std::move(title), std::move(handler));
+    }
+
+    Style style() const { return style_; }
+    const std::optional<std::string>& title() const { return title_; }
+    const Handler& handler() const { return handler_; }
+    const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<UIColor> color) { backgroundColor_ = std::move(color); }
+    const std::shared_ptr<UIImage>& image() const { return image_; }
+    void setImage(std::shared_ptr<UIImage> image) { image_ = std::move(image); }
+
+  private:
+    Style style_;
+    std::optional<std::string> title_;
+    Handler handler_;
+    std::optional<UIColor> backgroundColor_;
+    std::shared_ptr<UIImage> image_;
+};
+
+struct UISwipeActionsConfiguration {
+    std::vector<std::shared_ptr<UIContextualAction>> actions;
+    bool performsFirstActionWithFullSwipe = true;
+};
+
 class UITableViewCell : public UIView {
   public:
     enum class Style { defaultStyle = 0 };
@@ -102,6 +140,12 @@ class UITableViewDelegate {
     }
     virtual void didSelectRow(UITableView& tableView, std::size_t row) {
         (void)tableView, (void)row;
+    }
+    // The buttons of a row swiped from its leading or trailing edge; none without.
+    virtual std::optional<UISwipeActionsConfiguration> swipeActionsConfiguration(
+        UITableView& tableView, IndexPath path, bool trailing) {
+        (void)tableView, (void)path, (void)trailing;
+        return std::nullopt;
     }
     virtual void didSelectRowAt(UITableView& tableView, IndexPath path) {
         didSelectRow(tableView, path.row);
@@ -180,6 +224,20 @@ class UITableView : public UIScrollView {
     // test); it stays selected.
     void tapRowAt(IndexPath path);
     void tapRow(std::size_t row) { tapRowAt({0, row}); }
+    // Asks the data source for these rows' cells again, in place; each reload is recorded.
+    void reloadRows(const std::vector<IndexPath>& paths);
+    const std::vector<IndexPath>& reloadedRows() const { return reloadedRows_; }
+    // Shown behind the rows, as large as the table; null removes it.
+    const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(std::shared_ptr<UIView> view);
+
+    // The buttons a swipe of the row from that edge reveals, as the delegate gives them.
+    std::optional<UISwipeActionsConfiguration> swipeActions(IndexPath path, bool trailing);
+    // The user swipes the row and taps the revealed button of that title: false when no such
+    // button shows. The performed flag the handler reports is kept.
+    bool tapSwipeAction(IndexPath path, bool trailing, const std::string& title);
+    std::optional<bool> lastSwipeActionPerformed() const { return lastSwipePerformed_; }
+
     // The row whose cell lies under a point in window coordinates.
     std::optional<IndexPath> indexPathForRowAtWindowPoint(CGPoint point) const;
 
@@ -215,6 +273,9 @@ class UITableView : public UIScrollView {
     std::vector<std::shared_ptr<UITableViewCell>> cells_;
     CGFloat measuredWidth_ = -1;
     std::size_t reloads_ = 0;
+    std::vector<IndexPath> reloadedRows_;
+    std::shared_ptr<UIView> backgroundView_;
+    std::optional<bool> lastSwipePerformed_;
     // Where the finger landed, while it may still tap a row.
     std::optional<CGPoint> tapStart_;
 };

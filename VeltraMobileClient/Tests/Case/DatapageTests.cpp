@@ -18,6 +18,7 @@
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Lists/ListTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageResultsProcessor.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
@@ -61,20 +62,6 @@ std::vector<DatapageEntity> numberedRows(std::size_t count, const std::string& p
     return rows;
 }
 
-ListDataQuery page(std::size_t lower, std::size_t upper,
-                   std::optional<std::string> phrase = std::nullopt) {
-    ListDataQuery query;
-    query.searchPhrase = std::move(phrase);
-    query.itemsRange = {lower, upper};
-    return query;
-}
-
-ListCountQuery counting(std::optional<std::string> phrase = std::nullopt) {
-    ListCountQuery query;
-    query.searchPhrase = std::move(phrase);
-    return query;
-}
-
 class ListCacheTest : public VeltraTest {
   protected:
     ListCacheTest() {
@@ -105,29 +92,30 @@ TEST_F(ListCacheTest, RowsComeBackInServerOrderByPageAndSearch) {
     rows[3] = {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     replace(store, rows);
 
-    EXPECT_EQ(store.count(counting()), 50);
-    const auto twenty = store.fetch(page(20, 40));
+    EXPECT_EQ(store.count(listCount()), 50);
+    const auto twenty = store.fetch(listPage(20, 40));
     ASSERT_EQ(twenty.size(), 20u);
     EXPECT_EQ(twenty.front(), rows[20]);
     EXPECT_EQ(twenty.back(), rows[39]);
     // An empty range reads the one row at its position.
-    EXPECT_EQ(store.fetch(page(5, 5)), std::vector<DatapageEntity>{rows[5]});
+    EXPECT_EQ(store.fetch(listPage(5, 5)), std::vector<DatapageEntity>{rows[5]});
     // NULL title and description read as empty text, the rest as absent.
-    EXPECT_EQ(store.fetch(page(3, 4)),
+    EXPECT_EQ(store.fetch(listPage(3, 4)),
               (std::vector<DatapageEntity>{{"", "", std::nullopt, std::nullopt, std::nullopt}}));
 
     // Prefix search over the words in order: "qx row 4" and "qx row 40".."qx row 49".
-    EXPECT_EQ(store.count(counting("qx ro 4")), 11);
-    EXPECT_EQ(store.fetch(page(0, 2, "qx ro 4")), (std::vector<DatapageEntity>{rows[4], rows[40]}));
-    EXPECT_EQ(store.count(counting("qzNothing")), 0);
-    EXPECT_TRUE(store.fetch(page(0, 10, "qzNothing")).empty());
+    EXPECT_EQ(store.count(listCount("qx ro 4")), 11);
+    EXPECT_EQ(store.fetch(listPage(0, 2, "qx ro 4")),
+              (std::vector<DatapageEntity>{rows[4], rows[40]}));
+    EXPECT_EQ(store.count(listCount("qzNothing")), 0);
+    EXPECT_TRUE(store.fetch(listPage(0, 10, "qzNothing")).empty());
     // A quote in the phrase is no broken query: the tokenizer drops it like any punctuation.
-    EXPECT_EQ(store.count(counting(R"(qx")")), 49);
-    EXPECT_EQ(store.count(counting(R"(qx"row 7)")), 1);
+    EXPECT_EQ(store.count(listCount(R"(qx")")), 49);
+    EXPECT_EQ(store.count(listCount(R"(qx"row 7)")), 1);
 
     replace(store, {});
-    EXPECT_EQ(store.count(counting()), 0);
-    EXPECT_TRUE(store.fetch(page(0, 10)).empty());
+    EXPECT_EQ(store.count(listCount()), 0);
+    EXPECT_TRUE(store.fetch(listPage(0, 10)).empty());
 }
 
 TEST_F(ListCacheTest, EachPageNameHasATableOfItsOwn) {
@@ -141,13 +129,13 @@ TEST_F(ListCacheTest, EachPageNameHasATableOfItsOwn) {
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        EXPECT_EQ(stores[i]->count(counting()), static_cast<std::int64_t>(i + 1));
-        EXPECT_EQ(stores[i]->fetch(page(0, 1)).front().title, names[i] + " 0");
+        EXPECT_EQ(stores[i]->count(listCount()), static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(stores[i]->fetch(listPage(0, 1)).front().title, names[i] + " 0");
     }
     // Replacing one page leaves the others as they were.
     replace(*stores[0], numberedRows(30));
-    EXPECT_EQ(stores[0]->count(counting()), 30);
-    EXPECT_EQ(stores[1]->count(counting()), 2);
+    EXPECT_EQ(stores[0]->count(listCount()), 30);
+    EXPECT_EQ(stores[1]->count(listCount()), 2);
 }
 
 TEST_F(ListCacheTest, AFailedReplacementKeepsThePreviousRowsAndSaysSo) {
@@ -157,8 +145,8 @@ TEST_F(ListCacheTest, AFailedReplacementKeepsThePreviousRowsAndSaysSo) {
     rows[9].userInfo = std::string(2000, 'x');
     limitTextLength(1000);
     EXPECT_THROW(replace(store, rows), VKTSQLiteError);
-    EXPECT_EQ(store.count(counting()), 5);
-    EXPECT_EQ(store.fetch(page(0, 1)).front(), numberedRows(5).front());
+    EXPECT_EQ(store.count(listCount()), 5);
+    EXPECT_EQ(store.fetch(listPage(0, 1)).front(), numberedRows(5).front());
 }
 
 TEST_F(ListCacheTest, TheFileHoldsNoRowTextAndAClosedCacheReadsNothing) {
@@ -166,8 +154,8 @@ TEST_F(ListCacheTest, TheFileHoldsNoRowTextAndAClosedCacheReadsNothing) {
     replace(store, numberedRows(100, "qxSecretName"));
     coordinator.queue()->sync([this] { coordinator.removeStorage(); });
     // Closing checkpoints the WAL into the file: nothing of it was left unencrypted.
-    EXPECT_EQ(store.count(counting()), 0);
-    EXPECT_TRUE(store.fetch(page(0, 10)).empty());
+    EXPECT_EQ(store.count(listCount()), 0);
+    EXPECT_TRUE(store.fetch(listPage(0, 10)).empty());
     EXPECT_THROW(coordinator.withConnection([](VKTSQLiteConnection&) {}), VKTSQLiteError);
 
     coordinator.queue()->sync([this] { coordinator.initializeConnection(); });
@@ -187,8 +175,8 @@ TEST_F(ListCacheTest, ReadsDuringAReplacementSeeThePageBeforeOrAfter) {
     std::set<std::int64_t> seen;
     std::thread reader([&] {
         while (!replaced) {
-            seen.insert(store.count(counting()));
-            seen.insert(static_cast<std::int64_t>(store.fetch(page(990, 1000)).size()));
+            seen.insert(store.count(listCount()));
+            seen.insert(static_cast<std::int64_t>(store.fetch(listPage(990, 1000)).size()));
         }
     });
     replace(store, numberedRows(20000));
@@ -196,7 +184,7 @@ TEST_F(ListCacheTest, ReadsDuringAReplacementSeeThePageBeforeOrAfter) {
     reader.join();
     for (const auto value : seen)
         EXPECT_TRUE(value == 10 || value == 1000 || value == 20000) << value;
-    EXPECT_EQ(store.count(counting()), 20000);
+    EXPECT_EQ(store.count(listCount()), 20000);
 }
 
 class ResultsProcessorTest : public VeltraTest {
@@ -313,12 +301,12 @@ TEST_F(DatapagePreparationTest, APageLandsInTheCacheAndBadAnswersKeepWhatWasTher
     auto prepared = prepare("qxCustomers");
     ASSERT_TRUE(prepared && prepared->isSuccess());
     auto store = prepared->value();
-    EXPECT_EQ(store->count(counting()), 10000);
-    const auto first = store->fetch(page(0, 26));
+    EXPECT_EQ(store->count(listCount()), 10000);
+    const auto first = store->fetch(listPage(0, 26));
     ASSERT_EQ(first.size(), 26u);
     EXPECT_EQ(first[25].title, "qx item 25");
     EXPECT_EQ(first[25].desc, "qxCity4");
-    EXPECT_EQ(store->count(counting("qx item 999")), 11);
+    EXPECT_EQ(store->count(listCount("qx item 999")), 11);
 
     // Failed downloads leave the stored rows alone.
     struct Bad {
@@ -332,7 +320,7 @@ TEST_F(DatapagePreparationTest, APageLandsInTheCacheAndBadAnswersKeepWhatWasTher
         SCOPED_TRACE(bad.name);
         pages->setPage("qxCustomers", bad.body, bad.status);
         expectFailure(prepare("qxCustomers"), DatapageOperationError::fetchResultsError);
-        EXPECT_EQ(store->count(counting()), 10000);
+        EXPECT_EQ(store->count(listCount()), 10000);
     }
     pages->removePage("qxCustomers");
     expectFailure(prepare("qxCustomers"), DatapageOperationError::fetchResultsError);
@@ -344,7 +332,7 @@ TEST_F(DatapagePreparationTest, APageLandsInTheCacheAndBadAnswersKeepWhatWasTher
         pages->setPage("qxCustomers", empty);
         prepared = prepare("qxCustomers");
         ASSERT_TRUE(prepared && prepared->isSuccess());
-        EXPECT_EQ(prepared->value()->count(counting()), 0);
+        EXPECT_EQ(prepared->value()->count(listCount()), 0);
     }
 }
 
@@ -354,7 +342,7 @@ TEST_F(DatapagePreparationTest, NamesStayInTheirSegmentAndDotNamesAreNotSent) {
         pages->setRows(name, 3);
         const auto prepared = prepare(name);
         ASSERT_TRUE(prepared && prepared->isSuccess());
-        EXPECT_EQ(prepared->value()->count(counting()), 3);
+        EXPECT_EQ(prepared->value()->count(listCount()), 3);
         EXPECT_EQ(pages->requestedNames().back(), name);
     }
     const auto base = *URL::make("https://qx.test/kx/KXRestService");
@@ -377,7 +365,7 @@ TEST_F(DatapagePreparationTest, AFailedSaveFailsThePreparation) {
     pages->setRows("qxCustomers", 50);
     limitTextLength(10);
     expectFailure(prepare("qxCustomers"), DatapageOperationError::cacheError);
-    EXPECT_EQ(prepared->value()->count(counting()), 5);
+    EXPECT_EQ(prepared->value()->count(listCount()), 5);
 }
 
 TEST_F(DatapagePreparationTest, AClosedCacheThatCannotOpenFailsThePreparation) {
@@ -410,7 +398,7 @@ TEST_F(DatapagePreparationTest, TheListSourceServesItsLastGoodCopy) {
     ASSERT_NE(failure->underlyingError(), nullptr);
     EXPECT_EQ(failure->underlyingError()->code(), DatapageOperationError::fetchResultsError);
     EXPECT_EQ(source->count(std::nullopt), 0);
-    EXPECT_TRUE(source->fetch(page(0, 10)).empty());
+    EXPECT_TRUE(source->fetch(listPage(0, 10)).empty());
 
     pages->setRows("qxCustomers", 60);
     EXPECT_EQ(prepareSource(), nullptr);
@@ -418,7 +406,7 @@ TEST_F(DatapagePreparationTest, TheListSourceServesItsLastGoodCopy) {
     EXPECT_NE(prepareSource(), nullptr);
     EXPECT_EQ(source->count(std::nullopt), 60);
     EXPECT_EQ(source->count("qx item 5"), 11);
-    const auto items = source->fetch(page(20, 40));
+    const auto items = source->fetch(listPage(20, 40));
     ASSERT_EQ(items.size(), 20u);
     EXPECT_EQ(items[0]->title, "qx item 20");
     EXPECT_EQ(items[0]->status, "qxCity6");

@@ -14,6 +14,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Shell/ClientPluginLaunchReset.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
@@ -134,15 +135,7 @@ TEST_F(OrvaneUIWebViewPluginTest, OutsideTheNativeModeEveryRequestIsRefusedFirst
 
 class ClientApplicationPluginTest : public VeltraTest {
   protected:
-    ~ClientApplicationPluginTest() override {
-        VeltraMobileClient::ApplicationPlugin::setConfigurationSource(nullptr);
-        VeltraMobileClient::ApplicationPlugin::setListCacheClearer(nullptr);
-        VKTWebView::unregisterPluginClass<OrvaneUIWebViewPlugin>();
-        VKTWebView::unregisterPluginClass<PortalLayoutWebViewPlugin>();
-        ApplicationLayout::registerLayout(nullptr, VKALayoutType::legacy);
-        ApplicationLayout::registerLayout(nullptr, VKALayoutType::tabBar);
-        ApplicationLayout::registerLayout(nullptr, VKALayoutType::orvane);
-    }
+    ~ClientApplicationPluginTest() override { resetClientPluginLaunch(); }
     void configure(std::optional<VeltraMobileClient::ConfiguredFeatureSwitches> switches) {
         configuration = switches;
         VeltraMobileClient::ApplicationPlugin::setConfigurationSource(

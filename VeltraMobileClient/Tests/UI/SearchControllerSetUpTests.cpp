@@ -31,6 +31,14 @@ class Updater : public SearchControllerUpdating {
     int updates = 0;
 };
 
+// A list over a page nobody serves: its preparation fails, which these tests do not wait for.
+ListComponentConfiguration orders() {
+    ListComponentConfiguration configuration;
+    configuration.source.id = "qxOrders";
+    configuration.content.title.source = "qxName";
+    return configuration;
+}
+
 class SearchControllerSetUpTest : public VeltraTest {
   protected:
     SearchControllerSetUpTest() {
@@ -69,8 +77,8 @@ TEST_F(SearchControllerSetUpTest, ANewControllerServesTheUpdaterAndNamesTheTitle
 
 TEST_F(SearchControllerSetUpTest, AListComponentSetsUpOnceWithItsListController) {
     auto component = ListComponent::make();
+    component->apply(orders());
     component->navigationItem()->setTitle("Orders");
-    component->configure({});
     component->showList();
     const auto first = std::dynamic_pointer_cast<SearchController>(
         component->navigationItem()->searchController());
@@ -168,11 +176,14 @@ TEST_F(SearchControllerSetUpTest, AListCellSkinTakesTheFormatsTheLayoutNames) {
     const auto previous = VKTSkinManager::shared()->skin();
     VKTSkinManager::shared()->apply(fixture);
     auto component = ListComponent::make();
-    component->configure(ListLayoutConfiguration{cases[0].formats});
+    auto configuration = orders();
+    configuration.content.title.format = "qx title";
+    configuration.content.status = {"qxCity", "qx status", std::nullopt};
+    component->apply(configuration);
     ASSERT_TRUE(component->listController()->cellSkin());
     EXPECT_TRUE(component->listController()->cellSkin()->status);
     VKTSkinManager::shared()->apply(nullptr);
-    component->configure(ListLayoutConfiguration{cases[0].formats});
+    component->apply(configuration);
     EXPECT_FALSE(component->listController()->cellSkin());
     VKTSkinManager::shared()->apply(previous);
 }

@@ -1,33 +1,484 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 
+#include <algorithm>
+
+#include "Platform/Foundation/ASCII.h"
+#include "Platform/UIKit/NSLayoutConstraint.h"
 #include "Platform/UIKit/UINavigationController.h"
-#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UIStackView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ClientStoreListSource.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
+
+namespace {
+
+VKTJSValue pageValue(const std::optional<PropertyList>& value) {
+    return value ? VKTJSValue::fromPage(*value) : VKTJSValue::null();
+}
+
+bool isClear(const std::optional<UIColor>& color) {
+    return !color || color->alpha() <= 0;
+}
+
+}  // namespace
+
+ListActionEvent::ListActionEvent(const std::optional<PropertyList>& item,
+                                 const std::optional<PropertyList>& userInfo)
+    : UserSelectEvent(VKTJSValue(
+          VKTJSValue::Dictionary{{"item", pageValue(item)}, {"userInfo", pageValue(userInfo)}})) {}
+
+std::shared_ptr<EmptyListControllerView> EmptyListControllerView::make(
+    Kind kind, std::shared_ptr<UIImage> image) {
+    auto view = std::make_shared<EmptyListControllerView>();
+    view->kind_ = kind;
+    view->imageView_ = UIImageView::make();
+    view->imageView_->setContentMode(UIViewContentMode::scaleAspectFit);
+    view->imageView_->setImage(std::move(image));
+    view->imageView_->setHidden(!view->imageView_->image());
+    view->messageLabel_ = UILabel::make();
+    view->messageLabel_->setTextAlignment(NSTextAlignment::center);
+    switch (kind) {
+        case Kind::noItems:
+            view->messageLabel_->setText(VKTLocalizedString("No items"));
+            break;
+        case Kind::noResults:
+            view->messageLabel_->setText(VKTLocalizedString("No results found"));
+            break;
+        case Kind::noSearchResults:
+            view->messageLabel_->setText(VKTLocalizedString("No search results found"));
+            break;
+        case Kind::noMessage:
+            break;
+    }
+    auto stack = UIStackView::make();
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    stack->setAlignment(UIStackViewAlignment::center);
+    stack->setSpacing(8);
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    stack->addArrangedSubview(view->imageView_);
+    stack->addArrangedSubview(view->messageLabel_);
+    view->addSubview(stack);
+    NSLayoutConstraint::activate({
+        stack->leadingAnchor().constraintEqualTo(view->leadingAnchor()),
+        stack->trailingAnchor().constraintEqualTo(view->trailingAnchor()),
+        stack->centerXAnchor().constraintEqualTo(view->centerXAnchor()),
+        stack->centerYAnchor().constraintEqualTo(view->centerYAnchor()),
+    });
+    return view;
+}
+
+std::shared_ptr<EmptyListControllerView> EmptyListControllerView::withEmptyStateImage(Kind kind) {
+    return make(kind, UIImage::named("EmptyState", clientBundle()));
+}
 
 void ListViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     tableView_ = UITableView::make();
-    view()->addSubview(tableView_);
+    tableView_->setSeparatorInset({});
+    tableView_->setTableFooterView(UIView::make());
+    tableView_->setRowHeight(UITableViewAutomaticDimension);
+    for (const auto layout : {CellLayout::titleWithImage, CellLayout::titleAndSubtitleWithImage})
+        tableView_->registerCell(
+            [](std::string identifier) { return DefaultListCellView::make(std::move(identifier)); },
+            std::string(rawValue(layout)));
+    auto self = std::static_pointer_cast<ListViewController>(shared_from_this());
+    tableView_->setDataSource(self);
+    tableView_->setDelegate(self);
+    auto refresh = UIRefreshControl::make();
+    refresh->addTarget(self, "triggerDataUpdate:", UIControlEvent::valueChanged,
+                       [weak = std::weak_ptr(self)](UIControl&) {
+                           if (auto list = weak.lock())
+                               list->triggerDataUpdate();
+                       });
+    tableView_->setRefreshControl(refresh);
+    // Rows start below the bars that cover the screen's top.
+    tableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const auto& root = view();
+    root->addSubview(tableView_);
+    NSLayoutConstraint::activate({
+        tableView_->topAnchor().constraintEqualTo(root->safeAreaLayoutGuide().topAnchor()),
+        tableView_->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        tableView_->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        tableView_->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
+    });
+    tableView_->reloadData();
 }
 
-void ListComponent::configure(const ListLayoutConfiguration& layoutConfiguration) {
-    listController_ = ListViewController::make();
+std::size_t ListViewController::numberOfRowsInSection(UITableView& tableView, std::size_t) {
+    const auto count = dataSource_ ? std::max<std::int64_t>(dataSource_->recordsCount(), 0) : 0;
+    if (count > 0 || !delegate()) {
+        tableView.setBackgroundView(nullptr);
+        return static_cast<std::size_t>(count);
+    }
+    const auto& phrase = dataSource_ ? dataSource_->filterPhrase() : std::nullopt;
+    const auto kind = phrase && !phrase->empty() ? EmptyListControllerView::Kind::noResults
+                                                 : EmptyListControllerView::Kind::noItems;
+    const auto shown =
+        std::dynamic_pointer_cast<EmptyListControllerView>(tableView.backgroundView());
+    if (!shown || shown->listKind() != kind)
+        tableView.setBackgroundView(EmptyListControllerView::withEmptyStateImage(kind));
+    return 0;
+}
+
+std::shared_ptr<UITableViewCell> ListViewController::cellForRowAt(UITableView& tableView,
+                                                                  IndexPath path) {
+    auto cell = std::dynamic_pointer_cast<DefaultListCellView>(
+        tableView.dequeueReusableCell(std::string(rawValue(cellLayout_))));
+    if (!cell)
+        return nullptr;
+    const ListItemContent* content = nullptr;
+    if (dataSource_) {
+        const auto found = dataSource_->items().find(path.row);
+        if (found != dataSource_->items().end())
+            content = &found->second;
+    }
+    cell->configure(content);
+    if (cellSkin_)
+        cell->apply(*cellSkin_);
+    return cell;
+}
+
+CGFloat ListViewController::heightForRowAt(UITableView& tableView, IndexPath) {
+    return tableView.rowHeight();
+}
+
+void ListViewController::didLoadItem(std::size_t position) {
+    if (!tableView_)
+        return;
+    const IndexPath path{0, position};
+    const auto cell =
+        std::dynamic_pointer_cast<DefaultListCellView>(tableView_->cellForRowAt(path));
+    if (!cell || cell->hasData())
+        return;
+    VKTLogVerbose([&] {
+        return "Updating cell at [0, " + std::to_string(position) +
+               "] which previously was not loaded with data";
+    });
+    tableView_->reloadRows({path});
+}
+
+void ListViewController::didSelectRowAt(UITableView&, IndexPath path) {
+    if (!dataSource_)
+        return;
+    const auto found = dataSource_->items().find(path.row);
+    auto owner = delegate();
+    if (found != dataSource_->items().end() && owner)
+        owner->didSelect(found->second);
+}
+
+std::optional<UISwipeActionsConfiguration> ListViewController::swipeActionsConfiguration(
+    UITableView& tableView, IndexPath path, bool trailing) {
+    if (!dataSource_)
+        return std::nullopt;
+    const auto found = dataSource_->items().find(path.row);
+    const auto cell = tableView.cellForRowAt(path);
+    if (found == dataSource_->items().end() || !cell)
+        return std::nullopt;
+    auto owner = delegate();
+    UISwipeActionsConfiguration configuration;
+    configuration.performsFirstActionWithFullSwipe = false;
+    if (!owner)
+        return configuration;
+    for (auto& action : owner->swipeActions(found->second, trailing)) {
+        auto contextual = UIContextualAction::make(
+            UIContextualAction::Style::normal, action.name,
+            [handler = action.handler](UIContextualAction&, UIView&,
+                                       std::function<void(bool)> completion) {
+                if (handler)
+                    handler();
+                if (completion)
+                    completion(true);
+            });
+        contextual->setBackgroundColor(isClear(action.backgroundColor) ? UIColor::white(1, 0)
+                                                                       : *action.backgroundColor);
+        configuration.actions.push_back(std::move(contextual));
+    }
+    return configuration;
+}
+
+void ListViewController::triggerDataUpdate() {
+    VKTLogDebug("RefreshControl triggered. Requesting data update.");
+    auto owner = delegate();
+    if (!owner)
+        return;
+    std::weak_ptr weak = std::static_pointer_cast<ListViewController>(shared_from_this());
+    owner->reloadData([weak](bool failed) {
+        DispatchQueue::main()->async([weak, failed] {
+            auto self = weak.lock();
+            if (!self || !self->tableView_)
+                return;
+            if (const auto& control = self->tableView_->refreshControl())
+                control->endRefreshing();
+            if (!failed)
+                self->tableView_->reloadData();
+        });
+    });
+}
+
+void ListViewController::updateSearchResults(UISearchController& controller) {
+    if (!dataSource_)
+        return;
+    std::optional<std::string> text;
+    if (auto* search = dynamic_cast<SearchController*>(&controller)) {
+        text = search->searchBar()->searchTextField()->text();
+        if (text && text->empty())
+            text.reset();
+    }
+    dataSource_->setFilterPhrase(std::move(text));
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+void ListViewController::didDismissSearchController(SearchController&) {
+    if (!dataSource_)
+        return;
+    dataSource_->setFilterPhrase(std::nullopt);
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+std::string listPreparationErrorMessage(const ErrorPtr& error) {
+    const auto download = error ? error->underlyingError() : nullptr;
+    if (error && error->domain() == RemoteDatapageListSource::errorDomain && download &&
+        download->domain() == DatapageOperationError::prepareDomain &&
+        download->code() == DatapageOperationError::fetchResultsError) {
+        const auto http = download->underlyingError();
+        if (http && http->domain() == VKTHTTPError::errorDomain) {
+            return VKTLocalizedString(http->code() ==
+                                              VKTHTTPError::StatusCode::serviceUnavailable.rawValue
+                                          ? "Network error"
+                                          : "No available connection");
+        }
+    }
+    return VKTLocalizedString("There's been an error");
+}
+
+ListComponent::ListComponent(std::string identifier) : VKTViewComponent(std::move(identifier)) {}
+
+ListComponent::~ListComponent() = default;
+
+const std::shared_ptr<PlaceholderViewController>& ListComponent::placeholderController() {
+    if (!placeholderController_)
+        placeholderController_ = PlaceholderViewController::make();
+    return placeholderController_;
+}
+
+void ListComponent::viewDidLoad() {
+    VKTViewComponent::viewDidLoad();
+    setDefinesPresentationContext(true);
+    // Opaque under the bars: a modal list covers the page that opened it.
+    view()->setBackgroundColor(UIColor::white(1));
+    if (listController_ && listController_->parentViewController())
+        return;
+    embedChildViewController(placeholderController());
+}
+
+void ListComponent::viewWillAppear(bool animated) {
+    VKTViewComponent::viewWillAppear(animated);
+    // A page usually opens the component before it is in a navigation controller; the header's
+    // bar is then applied once it is.
+    if (auto navigation = navigationController(); navigation && configuration_)
+        navigation->setNavigationBarHidden(configuration_->header.isHidden.value_or(false), false);
+    if (!configuration_)
+        VKTLogWarning(
+            [&] { return "Presenting " + description() + " but it was not configured properly."; });
+}
+
+void ListComponent::configure(const VKTJSValue::Dictionary& configuration) {
+    VKTViewComponent::configure(configuration);
+    auto decoded = ListComponentConfiguration::fromJSON(VKTJSValue(configuration).jsonText());
+    if (!decoded) {
+        VKTLogError([&] { return "Error while reading configuration of " + description(); });
+        return;
+    }
+    apply(std::move(*decoded));
+}
+
+void ListComponent::apply(ListComponentConfiguration configuration,
+                          std::shared_ptr<ListDataSource> dataSource) {
+    const auto& header = configuration.header;
+    if (auto navigation = navigationController())
+        navigation->setNavigationBarHidden(header.isHidden.value_or(false), false);
+    navigationItem()->setTitle(header.title ? header.title->value : std::nullopt);
+    if (!dataSource) {
+        // Offline work reads the page that synchronisation keeps in the client store.
+        const auto switches = VeltraMobileClient::ApplicationPlugin::currentFeatureSwitches();
+        if (switches && switches->offlineEnabled)
+            dataSource = ClientStoreListSource::make(configuration.source.id, configuration.key,
+                                                     VKDClientStore::shared());
+        else
+            dataSource = std::make_shared<RemoteDatapageListSource>(
+                configuration.source.id, dataMapping(configuration.content));
+    }
+    listDataSource_ = std::make_shared<ListItemSource>(std::move(dataSource));
+    listController_ = ListViewController::make(listDataSource_, configuration.cellLayout());
     if (const auto skin = VKTSkinManager::shared()->skin())
-        listController_->setCellSkin(ListCellSkin(layoutConfiguration, *skin));
+        listController_->setCellSkin(
+            ListCellSkin(listLayoutConfiguration(configuration.content), *skin));
+    listDataSource_->setDelegate(listController_);
+    configuration_ = std::move(configuration);
+    prepare(nullptr);
+}
+
+void ListComponent::prepare(std::function<void(bool failed)> continuation) {
+    if (!listDataSource_)
+        return;
+    std::weak_ptr weak = std::static_pointer_cast<ListComponent>(shared_from_this());
+    listDataSource_->prepare([weak, continuation = std::move(continuation)](ErrorPtr error) {
+        DispatchQueue::main()->async([weak, error, continuation] {
+            if (auto self = weak.lock())
+                self->handlePreparation(error, continuation);
+        });
+    });
+}
+
+void ListComponent::handlePreparation(const ErrorPtr& error,
+                                      const std::function<void(bool failed)>& continuation) {
+    if (error) {
+        VKTLogError([&] {
+            return "Loading data for " + description() +
+                   " failed with error: " + error->localizedDescription();
+        });
+        presentErrorView(error);
+    } else {
+        std::weak_ptr weak = std::static_pointer_cast<ListComponent>(shared_from_this());
+        DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock())
+                self->showList();
+        });
+    }
+    if (continuation)
+        continuation(error != nullptr);
 }
 
 void ListComponent::showList() {
     if (!listController_)
         return;
     auto item = navigationItem();
-    if (!item->searchController())
+    if (!item->searchController()) {
         setUpSearchController(*item, listController_);
-    if (!listController_->parentViewController()) {
-        auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
-        addChild(listController_);
-        view()->addSubview(listController_->view());
-        listController_->didMove(self);
+        // Each keystroke in the bar narrows the rows.
+        if (auto search = std::dynamic_pointer_cast<SearchController>(item->searchController())) {
+            std::weak_ptr<SearchController> weakSearch = search;
+            search->searchBar()->searchTextField()->addTarget(
+                search, "textDidChange:", UIControlEvent::editingChanged, [weakSearch](UIControl&) {
+                    auto controller = weakSearch.lock();
+                    auto updater = controller ? controller->searchResultsUpdater() : nullptr;
+                    if (updater)
+                        updater->updateSearchResults(*controller);
+                });
+        }
     }
+    listController_->setDelegate(std::static_pointer_cast<ListComponent>(shared_from_this()));
+    if (!listController_->parentViewController())
+        embedChildViewController(listController_);
+    if (placeholderController_ && placeholderController_->parentViewController()) {
+        placeholderController_->willMove(nullptr);
+        placeholderController_->view()->removeFromSuperview();
+        placeholderController_->removeFromParent();
+    }
+    setNeedsStatusBarAppearanceUpdate();
+    if (const auto& table = listController_->tableView())
+        table->reloadData();
+}
+
+std::optional<PropertyList> ListComponent::details(const ListItemContent& item) const {
+    if (!listDataSource_)
+        return std::nullopt;
+    ListItemData data{item.title, item.subtitle, item.status, std::nullopt, item.userInfo};
+    return listDataSource_->dataSource()->userInfo(data);
+}
+
+void ListComponent::didSelect(const ListItemContent& item) {
+    if (!configuration_ || !configuration_->actions.click || configuration_->actions.click->empty())
+        return;
+    dispatch(ListActionEvent(details(item), configuration_->actions.click->front().userInfo));
+}
+
+std::vector<ListSwipeAction> ListComponent::swipeActions(const ListItemContent& item,
+                                                         bool trailing) {
+    std::vector<ListSwipeAction> result;
+    if (!configuration_)
+        return result;
+    const auto& actions =
+        trailing ? configuration_->actions.swipeRight : configuration_->actions.swipeLeft;
+    if (!actions)
+        return result;
+    const auto skin = VKTSkinManager::shared()->skin();
+    std::weak_ptr weak = std::static_pointer_cast<ListComponent>(shared_from_this());
+    for (const auto& action : *actions) {
+        ListSwipeAction swipe;
+        swipe.name = action.name;
+        swipe.veltraIcon = action.icon;
+        if (action.format && skin) {
+            const auto found =
+                skin->buttons.find(VKTSkinButtonFormat::Key(asciiLowercase(*action.format)));
+            if (found != skin->buttons.end()) {
+                swipe.backgroundColor = found->second.defaultStyle.backgroundColor;
+                swipe.textAttributes = found->second.defaultStyle.textAttributes;
+            }
+        }
+        swipe.handler = [weak, item, userInfo = action.userInfo] {
+            if (auto self = weak.lock())
+                self->dispatch(ListActionEvent(self->details(item), userInfo));
+        };
+        result.push_back(std::move(swipe));
+    }
+    return result;
+}
+
+void ListComponent::reloadData(std::function<void(bool failed)> completion) {
+    if (listDataSource_)
+        prepare(std::move(completion));
+}
+
+CGFloat ListComponent::bottomInset() const {
+    return listController_ && listController_->tableView()
+               ? listController_->tableView()->contentInset().bottom
+               : 0;
+}
+
+void ListComponent::setBottomInset(CGFloat inset) {
+    if (!listController_ || !listController_->tableView())
+        return;
+    auto insets = listController_->tableView()->contentInset();
+    insets.bottom = inset;
+    listController_->tableView()->setContentInset(insets);
+}
+
+void ListComponent::willPresentErrorView(const std::shared_ptr<VKTErrorView>& errorView,
+                                         const ErrorPtr& error) {
+    navigationItem()->setSearchController(nullptr);
+    errorView->setMessage(listPreparationErrorMessage(error));
+    errorView->setIcon(VKTErrorIcon::connectionNotAvailable);
+    std::weak_ptr weak = std::static_pointer_cast<ListComponent>(shared_from_this());
+    errorView->setAction(VKTLocalizedString("Try again"), [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->prepare(nullptr);
+        self->scheduleErrorViewDismiss();
+    });
+}
+
+void ListComponent::didPresentErrorView(const std::shared_ptr<VKTErrorView>& errorView,
+                                        const ErrorPtr&) {
+    errorView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    NSLayoutConstraint::activate({
+        errorView->topAnchor().constraintEqualTo(view()->topAnchor()),
+        errorView->bottomAnchor().constraintEqualTo(view()->bottomAnchor()),
+        errorView->leadingAnchor().constraintEqualTo(view()->leadingAnchor()),
+        errorView->trailingAnchor().constraintEqualTo(view()->trailingAnchor()),
+    });
 }
 
 void OrvaneListController::viewDidLoad() {
@@ -37,13 +488,4 @@ void OrvaneListController::viewDidLoad() {
     setUpSearchController(*(parent ? parent : self)->navigationItem(), self);
     tableView_ = UITableView::make();
     view()->addSubview(tableView_);
-}
-
-std::shared_ptr<EmptyListControllerView> EmptyListControllerView::make() {
-    auto view = std::make_shared<EmptyListControllerView>();
-    view->imageView_ = UIImageView::make();
-    view->messageLabel_ = UILabel::make();
-    view->addSubview(view->imageView_);
-    view->addSubview(view->messageLabel_);
-    return view;
 }

@@ -8,8 +8,12 @@
 #include "Platform/UIKit/UITableView.h"
 
 class SearchBar;
+class TagView;
+class UIStackView;
+struct ListCellSkin;
+struct ListItemContent;
 
-// The default row of a list: a title over a description.
+// The default row of a list: an icon, a title over a description, and a status tag.
 class DefaultListCellView : public UITableViewCell {
   public:
     class TitleLabel : public UILabel {
@@ -28,10 +32,31 @@ class DefaultListCellView : public UITableViewCell {
 
     const std::shared_ptr<TitleLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<DescriptionLabel>& descriptionLabel() const { return descriptionLabel_; }
+    const std::shared_ptr<UIImageView>& iconView() const { return iconView_; }
+    const std::shared_ptr<TagView>& tagView() const { return tagView_; }
+
+    // Shows the row's content; without content the row is a placeholder (hasData false) and
+    // only its icon hides.
+    void configure(const ListItemContent* content);
+    bool hasData() const { return hasData_; }
+    bool hasSubtitle() const { return hasSubtitle_; }
+    // The skin's title and subtitle label styles and the status button style; a member the
+    // skin lacks leaves its view as it is.
+    void apply(const ListCellSkin& skin);
 
   private:
+    void arrange();
+
     std::shared_ptr<TitleLabel> titleLabel_ = std::make_shared<TitleLabel>();
     std::shared_ptr<DescriptionLabel> descriptionLabel_ = std::make_shared<DescriptionLabel>();
+    std::shared_ptr<UIImageView> iconView_;
+    std::shared_ptr<TagView> tagView_;
+    std::shared_ptr<UIStackView> mainStackView_;
+    std::shared_ptr<UIStackView> textStackView_;
+    std::shared_ptr<UIStackView> primaryStackView_;
+    std::shared_ptr<UIStackView> secondaryStackView_;
+    bool hasData_ = false;
+    bool hasSubtitle_ = false;
 };
 
 // One value of a record in a record list; a link value shows a link button.

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LastKnownUser.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
@@ -53,6 +54,10 @@ void ApplicationPlugin::setConfigurationSource(ConfigurationSource source) {
     hooks().configurationSource = std::move(source);
 }
 
+std::optional<ConfiguredFeatureSwitches> ApplicationPlugin::currentFeatureSwitches() {
+    return currentSwitches();
+}
+
 void ApplicationPlugin::setListCacheClearer(std::function<void()> clearer) {
     std::lock_guard lock(hooks().mutex);
     hooks().listCacheClearer = std::move(clearer);
@@ -66,6 +71,7 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     ApplicationLayout::registerLayout([] { return PortalLayout::make<TabBarPortalLayout>(); },
                                       VKALayoutType::tabBar);
     ApplicationLayout::registerLayout<TabBarOrvaneLayout>(VKALayoutType::orvane);
+    VKTViewComponent::registerClass<ListComponent>(ListComponent::componentName);
     VKTViewComponentObserver::registerClass<FabComponentObserver>(
         FabComponentObserver::observerName);
     VKTWebView::registerPluginClass<OrvaneUIWebViewPlugin>();

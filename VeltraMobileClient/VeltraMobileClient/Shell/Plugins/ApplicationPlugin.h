@@ -39,6 +39,8 @@ class ApplicationPlugin final : public VKTApplicationPlugin {
     // configuration. Main thread.
     using ConfigurationSource = std::function<std::optional<ConfiguredFeatureSwitches>()>;
     static void setConfigurationSource(ConfigurationSource source);
+    // The switches of the source set, else of the configuration manager's configuration.
+    static std::optional<ConfiguredFeatureSwitches> currentFeatureSwitches();
     // Drops the list cache (its connection and store file); installed by the lists library.
     static void setListCacheClearer(std::function<void()> clearer);
 
