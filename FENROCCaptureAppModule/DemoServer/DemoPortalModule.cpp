@@ -141,12 +141,14 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
     } else if (path == webPath() + "/device") {
         response.set_content(devicePage(), "text/html; charset=utf-8");
     } else if (path.starts_with(webPath() + "/device/report/")) {
-        // What the device page read (battery, position, a scanned code, an answered reminder),
-        // kept in the record; an answered reminder is also said, as a person would see it.
-        const std::string reminder = webPath() + "/device/report/reminder/";
-        if (path.starts_with(reminder))
-            std::cout << "Demo portal: Reminder answered: " << path.substr(reminder.size())
-                      << std::endl;
+        // What the device page read or was told (battery, position, a scanned code, an answered
+        // reminder, a search's choice), kept in the record and said as it arrives (as sent,
+        // percent-encoded).
+        const auto report = path.substr(webPath().size() + std::string("/device/report/").size());
+        const auto slash = report.find('/');
+        if (slash != std::string::npos)
+            std::cout << "Demo portal: The device page reports " << report.substr(0, slash) << ": "
+                      << report.substr(slash + 1) << std::endl;
         response.status = 204;
     } else if (path == webPath() + "/portal.css") {
         response.set_content(

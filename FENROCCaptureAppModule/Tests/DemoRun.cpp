@@ -66,6 +66,15 @@ std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rg
     return std::nullopt;
 }
 
+std::string originOf(const ProgramProcess& server) {
+    const auto log = server.output();
+    const auto at = log.find("http://127.0.0.1:");
+    if (at == std::string::npos)
+        return {};
+    const auto end = log.find_first_of("/ \n", at + std::string("http://").size());
+    return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
     const boost::json::value tree = screen.command({{"action", "tree"}}).json();
     std::optional<CGRect> found;

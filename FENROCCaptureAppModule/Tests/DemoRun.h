@@ -36,6 +36,8 @@ std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb);
 std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rgb,
                                     std::chrono::milliseconds limit = demoStartLimit);
 
+// "http://127.0.0.1:PORT", from the demo server's first lines; empty before it said where.
+std::string originOf(const ProgramProcess& server);
 // The frame of the last web view in the screen's tree of views.
 std::optional<CGRect> webViewInTree(const ScreenDriver& screen);
 // A tap on the middle of a page's 56-pixel button whose bottom is `bottom` CSS pixels above the

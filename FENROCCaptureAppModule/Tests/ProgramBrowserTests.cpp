@@ -509,11 +509,8 @@ TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore
 TEST_F(ProgramBrowserTest, AnOpenedCaseURLShowsTheCaseScreenWithItsTabs) {
     auto server = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
-    const auto serverLog = server->output();
-    const auto at = serverLog.find("http://127.0.0.1:");
-    ASSERT_NE(at, std::string::npos);
-    std::string origin = serverLog.substr(at);
-    origin = origin.substr(0, origin.find_first_of("/ \n", std::string("http://").size()));
+    const auto origin = originOf(*server);
+    ASSERT_FALSE(origin.empty()) << server->output();
 
     auto program = startProgram();
     const auto screen = screenOf(*program);
@@ -959,11 +956,9 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
     ASSERT_EQ(screen->tapText("Order QX-1002").status, 200);
     ASSERT_EQ(gone(*screen, {{"text", "Order QX-1001"}, {"seconds", 30}}), 200);
     // The page reports the choice once the promise settled.
+    EXPECT_TRUE(server->waitForOutput("Demo portal: The device page reports chosen: QX-1002", 30s))
+        << server->output();
     const std::string chosen = "/kxweb/KXAuth/device/report/chosen/QX-1002";
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         readFile(record()).find(chosen) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline;)
-        ASSERT_EQ(screen->command({{"action", "tree"}}).status, 200);
 
     stop(*program, "Application will terminate.");
     stop(*server);

@@ -294,7 +294,75 @@ TEST_F(Tour, TheDevicePage) {
          [&] {
              ASSERT_EQ(screen().tap({{"id", "veltra_notification_banner"}}).status, 200);
              ASSERT_TRUE(server_->waitForOutput(
-                 "Demo portal: Reminder answered: qx-reminder-QX-1001", demoStartLimit));
+                 "Demo portal: The device page reports reminder: qx-reminder-QX-1001",
+                 demoStartLimit));
+         }},
+        {"global-search",
+         [&] {
+             const auto page = webViewInTree(screen());
+             ASSERT_TRUE(page);
+             // The search button sits above the page's three bottom buttons.
+             ASSERT_EQ(screen().command(tapOnPageButton(*page, 232)).status, 200);
+             waitFor({{"text", "Search"}});
+             ASSERT_EQ(screen().tapText("Search").status, 200);
+             ASSERT_EQ(screen().type("QX-100").status, 200);
+             waitFor({{"text", "Order QX-1002"}});
+         }},
+        {"search-choice-heard",
+         [&] {
+             ASSERT_EQ(screen().tapText("Order QX-1002").status, 200);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports chosen: QX-1002", demoStartLimit));
+             waitFor({{"text", "Order QX-1002"}}, true);
+         }},
+    });
+    finish();
+}
+
+// The portal's "Customers" button opens the native list of a data page; a tapped row reaches
+// the page.
+TEST_F(Tour, TheCustomersList) {
+    server_ = startServer();
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"customers-list",
+         [&] {
+             waitForLog("Portal heading: Demo Portal");
+             const auto page = webViewInTree(screen());
+             ASSERT_TRUE(page);
+             ASSERT_EQ(screen().command(tapOnPageButton(*page, 88)).status, 200);
+             waitFor({{"text", "qx item 0"}});
+         }},
+        {"customer-chosen",
+         [&] {
+             ASSERT_EQ(screen().tapText("qx item 2").status, 200);
+             waitForLog("Customer chosen: qx item 2");
+         }},
+    });
+    finish();
+}
+
+// A case opened by its URL under the native layout: the case screen with its header, Summary
+// and tabs.
+TEST_F(Tour, TheCaseView) {
+    server_ = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"case-view",
+         [&] {
+             waitFor({{"text", "Create"}});
+             ASSERT_EQ(
+                 screen()
+                     .control({{"name", "openURL"},
+                               {"url", originOf(*server_) + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
+                     .status,
+                 200);
+             waitFor({{"text", "Summary"}});
+             for (const char* text : {"Claim nine", "Details", "History", "Notes"})
+                 waitFor({{"text", text}});
          }},
     });
     finish();
