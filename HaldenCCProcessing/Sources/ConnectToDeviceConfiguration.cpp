@@ -277,6 +277,10 @@ void ConnectToDevice::setupTavrixConfigItems(std::string text, SetupCompletion c
                             const auto controller = weak.lock();
                             if (!controller)
                                 return;
+                            // A reader that connected meanwhile may be in a payment: starting it
+                            // again would disconnect it.
+                            if (controller->isDeviceConnected())
+                                return;
                             HALDEN_LOG_INFO("initializing the connection again");
                             controller->initializeSDK();
                         });

@@ -69,10 +69,12 @@ TEST_F(HaldenBrowserTest, SetupConfigItemsMapsTheValuesOrKeepsThePreviousConfigu
         EXPECT_EQ(text(view, "setupConfigItems(" + c.argument + ")"), c.answer);
     }
     // The refused texts changed nothing: the next initialisation gets the same configuration.
+    // The setup's own second try, 5 s later, finds the reader connected and starts nothing.
     clock().advance(5s);
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(initializations(), 1u);
     ASSERT_EQ(call(view, "initializeSDK()"), "ok:true");
-    // Both the setup's own second try and this call initialise, with the same configuration.
-    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 3; })) << initializations();
+    ASSERT_TRUE(pumpMainQueueUntil([] { return initializations() == 2; })) << initializations();
     EXPECT_EQ(PaymentDeviceSimulator::initializedConfigurations().back(), applied);
     EXPECT_FALSE(everLogged(accountToken));
 }

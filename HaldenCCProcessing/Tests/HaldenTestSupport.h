@@ -211,16 +211,16 @@ class HaldenBrowserTest : public HaldenTest {
                   "Successfully setup the configItems");
         ASSERT_EQ(call(view, "initializeSDK()"), "ok:true");
         ASSERT_TRUE(logged("SDK-OBJ-C", "SDK initialization in progress!"));
-        // The setup's own second initialisation, 5 s later, restarts the connection: past it
-        // the reader stays connected. Its line comes once the reader's connection timer runs.
-        sink->clear();
-        clock().advance(std::chrono::seconds(5));
-        ASSERT_TRUE(
-            pumpMainQueueUntil([&] { return everLogged("SDK initialization in progress!"); }));
         clock().advance(PaymentDeviceSimulator::script().connectionDelay);
         ASSERT_TRUE(
             pumpMainQueueUntil([] { return PaymentDeviceSDK::shared().isReaderConnected(); }));
         ASSERT_TRUE(logged("SDK-OBJ-C", "Device connected"));
+        // The setup's own second try, 5 s after it, finds the reader connected and leaves it.
+        const auto initialized = PaymentDeviceSimulator::initializedConfigurations().size();
+        clock().advance(std::chrono::seconds(5));
+        ASSERT_TRUE(drainMainQueue());
+        ASSERT_EQ(PaymentDeviceSimulator::initializedConfigurations().size(), initialized);
+        ASSERT_FALSE(everLogged("initializing the connection again"));
         ASSERT_EQ(call(view, "IsDevConnected()"), "ok:true");
     }
 
