@@ -70,6 +70,8 @@ TEST_F(HaldenBrowserTest, SetupConfigItemsMapsTheValuesOrKeepsThePreviousConfigu
     }
     // The refused texts changed nothing: the next initialisation gets the same configuration.
     // The setup's own second try, 5 s later, finds the reader connected and starts nothing.
+    clock().advance(PaymentDeviceSimulator::script().connectionDelay);
+    ASSERT_TRUE(pumpMainQueueUntil([] { return PaymentDeviceSDK::shared().isReaderConnected(); }));
     clock().advance(5s);
     ASSERT_TRUE(drainMainQueue());
     EXPECT_EQ(initializations(), 1u);
