@@ -170,8 +170,9 @@ class HeldIndex : public SearchIndex {
     void release(std::size_t index) {
         std::pair<std::string, Completion> call;
         {
+            // Taken out: a completion kept would keep the coordinator's search, and so this index.
             std::lock_guard lock(mutex);
-            call = held.at(index);
+            call = std::move(held.at(index));
         }
         call.second(std::vector<std::shared_ptr<SearchResult>>{remoteTestResult(
                         call.first.c_str(), remoteTestCategory("qx"))},

@@ -134,6 +134,10 @@ void VKDClientStore::add(VKDClientStoreForwardAction action, CountCompletion com
 
 std::shared_ptr<VKTSQLiteStatement> VKDClientStore::runQuery(const std::string& query,
                                                              const std::vector<std::string>& args) {
+    // A store made without its service (as test doubles are) has nothing to query.
+    if (!service_ || !service_->offlineStorage())
+        throw VKDClientStoreError::create("The client store is not configured.",
+                                          VKDClientStoreErrorCode::notConfigured);
     return service_->offlineStorage()->rawQuery(query, args);
 }
 

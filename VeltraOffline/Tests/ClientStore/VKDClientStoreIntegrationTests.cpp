@@ -94,6 +94,19 @@ TEST_F(VKDClientStoreIntegrationTest, OpeningAStoreThatIsNotReadyKeepsThePrelimi
     EXPECT_EQ(storage->preliminaryData()->defaultApplicationName, "DemoApp");
 }
 
+// A store made without its service, as the doubles of other tests are, refuses a query with an
+// error its callers catch, instead of following a null service.
+TEST(VKDClientStoreWithoutService, RefusesAQueryAsNotConfigured) {
+    struct Double : VKDClientStore {};
+    Double store;
+    try {
+        store.runQuery("SELECT 1", {});
+        ADD_FAILURE() << "the query ran";
+    } catch (const VKDClientStoreError& error) {
+        EXPECT_EQ(error.errorCode(), VKDClientStoreErrorCode::notConfigured);
+    }
+}
+
 TEST_F(VKDClientStoreIntegrationTest, ClosingDropsTheConnectionsOfQueries) {
     EXPECT_EQ(open(false), std::nullopt);
     auto statement = store->runQuery("SELECT count(*) FROM offline_storage", {});
