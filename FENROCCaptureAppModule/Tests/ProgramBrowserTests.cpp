@@ -539,6 +539,53 @@ TEST_F(ProgramBrowserTest, AnOpenedCaseURLShowsTheCaseScreenWithItsTabs) {
               1);
 }
 
+// The opened case's assignments as a person uses them: the card collapses under its header, and
+// a second run of the program shows it collapsed still; expanded again, "Go" opens the
+// assignment's form in the drawer.
+TEST_F(ProgramBrowserTest, ACasesAssignmentsStayCollapsedInTheNextRunAndGoOpensTheForm) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    const auto origin = originOf(*server);
+    ASSERT_FALSE(origin.empty()) << server->output();
+    const auto openCase = [&](const ScreenDriver& screen, ProgramProcess& program) {
+        ASSERT_EQ(screen.wait({{"text", "Create"}}).status, 200) << program.output();
+        const auto opened = screen.control(
+            {{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}});
+        ASSERT_EQ(opened.status, 200) << opened.body;
+        ASSERT_EQ(screen.wait({{"text", "Assignments (2)"}}).status, 200) << program.output();
+    };
+
+    {
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        ASSERT_NO_FATAL_FAILURE(openCase(*screen, *program));
+        EXPECT_EQ(screen->wait({{"text", "Go"}}).status, 200);
+        EXPECT_EQ(screen->wait({{"text", "Review"}}).status, 200);
+        const auto shot = screen->command({{"action", "shot"}});
+        ASSERT_EQ(shot.status, 200);
+        ASSERT_EQ(screen->tapText("Assignments (2)").status, 200);
+        EXPECT_EQ(gone(*screen, {{"text", "Go"}}), 200) << program->output();
+        stop(*program, "Application will terminate.");
+    }
+
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(openCase(*screen, *program));
+    EXPECT_EQ(screen->wait({{"text", "Details"}}).status, 200);
+    EXPECT_EQ(gone(*screen, {{"text", "Go"}}), 200) << "still collapsed";
+    ASSERT_EQ(screen->tapText("Assignments (2)").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Go"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Go").status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Ada Lovelace"}}).status, 200) << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    EXPECT_GE(count(requests, "/kxweb/KXAuth/app/DemoApp/api/application/v2/assignments/REVIEW"),
+              1);
+}
+
 // The native layout as a person uses it through the screen's commands: the Create tab's sheet
 // creates a case, whose form of every field kind opens in the drawer; the picture shows it; the
 // drawer drags closed and open again.

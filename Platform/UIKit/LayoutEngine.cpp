@@ -389,8 +389,17 @@ void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Cons
         return difference;
     };
 
-    out.push_back(make(views.front().get(), leading, R::equal, &stack, leading, 1, 0, required));
-    out.push_back(make(views.back().get(), trailing, R::equal, &stack, trailing, 1, 0, required));
+    // Inside the layout margins when the stack arranges by them.
+    const UIEdgeInsets margins =
+        stack.isLayoutMarginsRelativeArrangement() ? stack.layoutMargins() : UIEdgeInsets{};
+    const double axisStart = horizontal ? margins.left : margins.top;
+    const double axisEnd = horizontal ? margins.right : margins.bottom;
+    const double crossStart = horizontal ? margins.top : margins.left;
+    const double crossEnd = horizontal ? margins.bottom : margins.right;
+    out.push_back(
+        make(views.front().get(), leading, R::equal, &stack, leading, 1, axisStart, required));
+    out.push_back(
+        make(views.back().get(), trailing, R::equal, &stack, trailing, 1, -axisEnd, required));
     for (std::size_t i = 1; i < views.size(); ++i) {
         const UIView* previous = views[i - 1].get();
         const UIView* view = views[i].get();
@@ -423,7 +432,11 @@ void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Cons
     }
     for (const auto& view : views) {
         const auto pin = [&](A attribute, R relation) {
-            out.push_back(make(view.get(), attribute, relation, &stack, attribute, 1, 0, required));
+            const double inset = attribute == crossLeading    ? crossStart
+                                 : attribute == crossTrailing ? -crossEnd
+                                                              : 0;
+            out.push_back(
+                make(view.get(), attribute, relation, &stack, attribute, 1, inset, required));
         };
         switch (stack.alignment()) {
             case UIStackViewAlignment::fill:

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UINavigationController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/SequenceChecker.h"
@@ -103,6 +104,10 @@ void UINavigationController::replaceStack(
         lastAnimator_ =
             previous ? delegate->animationController(*this, operation, previous, next) : nullptr;
     }
+    // The chosen animator moves both views; the old one leaves when it says it is done.
+    const auto animator = animated && topChanges && previous && next ? lastAnimator_ : nullptr;
+    const CGRect fromFrame =
+        previous && previous->isViewLoaded() ? previous->view()->frame() : CGRect{};
     if (onScreen && topChanges) {
         if (previous)
             previous->beginAppearanceTransition(false, animated);
@@ -111,6 +116,9 @@ void UINavigationController::replaceStack(
     }
     for (const auto& old : stack_) {
         if (std::find(controllers.begin(), controllers.end(), old) != controllers.end())
+            continue;
+        // A popped controller stays the child its animator reads until the pop ends.
+        if (animator && old == previous)
             continue;
         if (old->isViewLoaded())
             old->view()->removeFromSuperview();
@@ -129,7 +137,8 @@ void UINavigationController::replaceStack(
         items.push_back(controller->navigationItem());
     navigationBar()->setItems(std::move(items));
     if (topChanges) {
-        if (previous && previous->isViewLoaded() && previous->parentViewController() == self)
+        if (!animator && previous && previous->isViewLoaded() &&
+            previous->parentViewController() == self)
             previous->view()->removeFromSuperview();
         // Below the bar and whatever the controller added to its view.
         if (next)
@@ -137,6 +146,24 @@ void UINavigationController::replaceStack(
     }
     for (const auto& controller : added)
         controller->didMove(self);
+    if (animator) {
+        std::weak_ptr<UINavigationController> weak = self;
+        std::weak_ptr<UIViewController> weakPrevious = previous;
+        lastContext_ = std::make_shared<UIViewControllerContextTransitioning>(
+            view(), previous, next, fromFrame, view()->bounds(), [weak, weakPrevious](bool) {
+                auto navigation = weak.lock();
+                auto old = weakPrevious.lock();
+                if (!navigation || !old || old == navigation->topViewController())
+                    return;
+                if (old->isViewLoaded() && old->view()->superview() == navigation->view())
+                    old->view()->removeFromSuperview();
+                const auto& stack = navigation->viewControllers();
+                if (std::find(stack.begin(), stack.end(), old) == stack.end() &&
+                    old->parentViewController() == navigation)
+                    old->removeFromParent();
+            });
+        animator->animateTransition(lastContext_);
+    }
     if (onScreen && topChanges) {
         if (previous)
             previous->endAppearanceTransition();
@@ -145,6 +172,38 @@ void UINavigationController::replaceStack(
     }
     if (delegate && next && topChanges)
         delegate->navigationControllerDidShow(*this, next, animated);
+}
+
+UIViewControllerContextTransitioning::UIViewControllerContextTransitioning(
+    std::shared_ptr<UIView> container, std::shared_ptr<UIViewController> from,
+    std::shared_ptr<UIViewController> to, CGRect fromFrame, CGRect toFrame,
+    std::function<void(bool)> completion)
+    : container_(std::move(container)),
+      from_(std::move(from)),
+      to_(std::move(to)),
+      fromFrame_(fromFrame),
+      toFrame_(toFrame),
+      completion_(std::move(completion)) {}
+
+std::shared_ptr<UIView> UIViewControllerContextTransitioning::toView() const {
+    return to_ ? to_->view() : nullptr;
+}
+
+CGRect UIViewControllerContextTransitioning::initialFrame(
+    const UIViewController& controller) const {
+    return &controller == from_.get() ? fromFrame_ : CGRect{};
+}
+
+CGRect UIViewControllerContextTransitioning::finalFrame(const UIViewController& controller) const {
+    return &controller == to_.get() ? toFrame_ : CGRect{};
+}
+
+void UIViewControllerContextTransitioning::completeTransition(bool didComplete) {
+    if (completed_)
+        return;
+    completed_ = didComplete;
+    if (auto completion = std::exchange(completion_, nullptr))
+        completion(didComplete);
 }
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::appearanceChildren() const {

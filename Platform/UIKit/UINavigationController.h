@@ -4,6 +4,7 @@
 // stack at once; the appearance callbacks of the controllers that come and go follow when the
 // stack is on screen. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,12 +166,51 @@ class UINavigationBar : public UIBar {
     std::vector<std::shared_ptr<UINavigationItem>> items_;
 };
 
-// An object that animates a transition between two controllers; the stand-in only records it.
+// What an animator of a push or pop works with: both controllers, the container the views
+// move in, where they start and end; the animator calls completeTransition once, when done.
+class UIViewControllerContextTransitioning {
+  public:
+    UIViewControllerContextTransitioning(std::shared_ptr<UIView> container,
+                                         std::shared_ptr<UIViewController> from,
+                                         std::shared_ptr<UIViewController> to, CGRect fromFrame,
+                                         CGRect toFrame, std::function<void(bool)> completion);
+    const std::shared_ptr<UIView>& containerView() const { return container_; }
+    const std::shared_ptr<UIViewController>& fromViewController() const { return from_; }
+    const std::shared_ptr<UIViewController>& toViewController() const { return to_; }
+    std::shared_ptr<UIView> toView() const;
+    // The start of a controller's view: the from controller's frame; none for the other.
+    CGRect initialFrame(const UIViewController& controller) const;
+    // The end of a controller's view: the to controller fills the container; none for the other.
+    CGRect finalFrame(const UIViewController& controller) const;
+    // Later calls do nothing.
+    void completeTransition(bool didComplete);
+    bool isCompleted() const { return completed_.has_value(); }
+    const std::optional<bool>& completedFlag() const { return completed_; }
+
+  private:
+    std::shared_ptr<UIView> container_;
+    std::shared_ptr<UIViewController> from_;
+    std::shared_ptr<UIViewController> to_;
+    CGRect fromFrame_;
+    CGRect toFrame_;
+    std::function<void(bool)> completion_;
+    std::optional<bool> completed_;
+};
+
+// An object that animates a transition between two controllers.
 class UIViewControllerAnimatedTransitioning {
   public:
     virtual ~UIViewControllerAnimatedTransitioning() = default;
     virtual double transitionDuration() const { return 0.35; }
+    // Without an animation of its own, the transition ends at once.
+    virtual void animateTransition(
+        const std::shared_ptr<UIViewControllerContextTransitioning>& context) {
+        context->completeTransition(true);
+    }
 };
+
+// How long the platform takes to show or hide a bar.
+inline constexpr double UINavigationControllerHideShowBarDuration = 0.2;
 
 enum class UINavigationControllerOperation { none = 0, push = 1, pop = 2 };
 
@@ -232,6 +272,10 @@ class UINavigationController : public UIViewController {
     const std::shared_ptr<UIViewControllerAnimatedTransitioning>& lastTransitionAnimator() const {
         return lastAnimator_;
     }
+    // The context the chosen animator was given for the last animated transition.
+    const std::shared_ptr<UIViewControllerContextTransitioning>& lastTransitionContext() const {
+        return lastContext_;
+    }
 
     const std::shared_ptr<UINavigationBar>& navigationBar();
     bool isNavigationBarHidden() const { return barHidden_; }
@@ -252,6 +296,7 @@ class UINavigationController : public UIViewController {
     std::vector<std::shared_ptr<UIViewController>> stack_;
     std::weak_ptr<UINavigationControllerDelegate> delegate_;
     std::shared_ptr<UIViewControllerAnimatedTransitioning> lastAnimator_;
+    std::shared_ptr<UIViewControllerContextTransitioning> lastContext_;
     std::shared_ptr<UINavigationBar> bar_;
     bool barHidden_ = false;
 };

@@ -27,6 +27,18 @@ void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
          scrolledOffset(contentOffset_.y, visible.height, rect.origin.y, rect.size.height)});
 }
 
+void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
+    std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(shared_from_this());
+    UIView::animate(0.3, [weak, offset] {
+        if (auto self = weak.lock())
+            self->setContentOffset(offset);
+    });
+}
+
 void UIScrollView::setContentInset(UIEdgeInsets insets) {
     contentInset_ = insets;
     setNeedsDisplay();

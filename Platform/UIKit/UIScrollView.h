@@ -60,6 +60,16 @@ class UIScrollView : public UIView {
         contentOffset_ = offset;
         setNeedsDisplay();
     }
+    // Animated, the move is an animation of the platform's scrolling duration.
+    void setContentOffset(CGPoint offset, bool animated);
+    // Whether the system adds the safe area and bars to the content inset by itself.
+    enum class ContentInsetAdjustmentBehavior { automatic, scrollableAxes, never, always };
+    ContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const {
+        return insetAdjustment_;
+    }
+    void setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior behavior) {
+        insetAdjustment_ = behavior;
+    }
     // The content scrolls: subviews sit at their frames less the offset.
     CGPoint boundsOrigin() const override { return contentOffset_; }
     // Scrolls as little as needed to show `rect` (in content coordinates), vertically and
@@ -98,6 +108,7 @@ class UIScrollView : public UIView {
     UIEdgeInsets adjustedContentInset_;
     ObserverList<int> contentSizeObservers_;
     bool scrollEnabled_ = true;
+    ContentInsetAdjustmentBehavior insetAdjustment_ = ContentInsetAdjustmentBehavior::automatic;
     std::shared_ptr<UIRefreshControl> refreshControl_;
     std::vector<ScrollRequest> scrollRequests_;
 };

@@ -59,6 +59,11 @@ void UIStackView::setAlignment(UIStackViewAlignment alignment) {
     setNeedsLayout();
 }
 
+void UIStackView::setLayoutMarginsRelativeArrangement(bool relative) {
+    marginsRelative_ = relative;
+    setNeedsLayout();
+}
+
 void UIStackView::setSpacing(CGFloat spacing) {
     spacing_ = spacing;
     setNeedsLayout();

@@ -35,6 +35,9 @@ class UIStackView : public UIView {
     void setAlignment(UIStackViewAlignment alignment);
     CGFloat spacing() const { return spacing_; }
     void setSpacing(CGFloat spacing);
+    // Whether the arranged views sit inside the layout margins rather than the bounds.
+    bool isLayoutMarginsRelativeArrangement() const { return marginsRelative_; }
+    void setLayoutMarginsRelativeArrangement(bool relative);
 
     // In order. A view that has left the stack's subviews has left this list too, as on the
     // platform.
@@ -54,5 +57,6 @@ class UIStackView : public UIView {
     UIStackViewDistribution distribution_ = UIStackViewDistribution::fill;
     UIStackViewAlignment alignment_ = UIStackViewAlignment::fill;
     CGFloat spacing_ = 0;
+    bool marginsRelative_ = false;
     std::vector<std::weak_ptr<UIView>> arranged_;
 };

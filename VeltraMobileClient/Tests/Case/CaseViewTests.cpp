@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/Application/Injection/UseCases.h"
+#include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseViewProxy.h"
@@ -20,6 +26,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ToolbarActions.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/Application/VKAApplication.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
@@ -118,6 +126,51 @@ class CaseViewTest : public VeltraTest {
         harness.dispatchers->drain();
         return widget;
     }
+    // A to-do of an assignment the user can open and one of a child case.
+    WidgetTreeRef todo() {
+        view::TodoState::Assignment own;
+        own.id = own.name = "qxReview";
+        own.mainActionId = "qxReview";
+        own.canPerform = true;
+        own.parentName = "Q-9";
+        own.assignee = {"op@qx.example", "Ada Lovelace", "worklist"};
+        view::TodoState::Assignment child;
+        child.id = child.name = "qxFix";
+        child.parentName = "S-3";
+        child.openCaseActionId = "qxChild";
+        child.assignee = {"qxQueue", std::nullopt, "workbasket"};
+        auto state = std::make_shared<view::TodoState>();
+        state->assignments = {own, child};
+        auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+        tree->id = harness.nextId();
+        tree->state = std::move(state);
+        tree->delegates = {view::delegates::todo()};
+        view::TodoSubState intents;
+        intents.assignmentIntents.insertOrAssign(
+            "qxReview", std::make_shared<view::widgethost::OpenAssignment>("/assignments/qxR"));
+        intents.childCaseIntents.insertOrAssign(
+            "qxChild", std::make_shared<view::application::OpenCase>("qxChild"));
+        tree->internalState.todo = std::move(intents);
+        return tree;
+    }
+    std::shared_ptr<view::CaseViewWidget> caseWithTodo() {
+        auto summary = view({harness.field<view::TextState>("qxStatus", "Open")});
+        auto region = view({todo()});
+        auto details = view({harness.field<view::TextState>("qxAmount", "12")});
+        auto state = std::make_shared<view::CaseViewState>();
+        state->header = "Claim";
+        state->subheader = "Claim nine";
+        state->summaryTab = {summary->id};
+        state->todoWidget = region->id;
+        state->tabs = {{"Details", caseUrl + "qyDetails", details->id}};
+        auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+        tree->id = harness.nextId();
+        tree->state = state;
+        tree->children = std::vector<WidgetTreeRef>{summary, region, details};
+        auto widget = std::dynamic_pointer_cast<view::CaseViewWidget>(harness.open(tree));
+        harness.dispatchers->drain();
+        return widget;
+    }
     std::shared_ptr<view::HeaderWidget> header(bool back, std::vector<view::Action> actions) {
         auto state = std::make_shared<view::HeaderState>();
         state->backAvailable = back;
@@ -184,6 +237,85 @@ TEST_F(CaseViewTest, TheCaseOpensNativelyWithSummaryFirstAndTheSecondTabSelected
     render(ready(widget, caseUrl));
     EXPECT_EQ(composed->rootController(), screen);
     EXPECT_EQ(screen->selectedIndex(), 2u);
+}
+
+TEST_F(CaseViewTest, TheCasesToDoFillsTheAssignmentsWhoseRowsOpenTheAssignmentAndTheChildCase) {
+    auto widget = caseWithTodo();
+    render(ready(widget, caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    auto card = screen->assignments()->card();
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->items().size(), 2u);
+    const auto rows = card->fieldsStack()->arrangedSubviews();
+    ASSERT_EQ(rows.size(), 3u);  // two rows and their separator
+    auto own = std::dynamic_pointer_cast<CaseAssignmentView>(rows[0]);
+    auto child = std::dynamic_pointer_cast<CaseAssignmentView>(rows[2]);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(own->titleView()->text(), "qxReview");
+    EXPECT_TRUE(child->initialView()->fromWorkbasket);
+    EXPECT_EQ(child->openAssignmentButton(), nullptr);
+
+    // "Go" opens the assignment through the screen's host; the parent link the child case.
+    ASSERT_NE(own->openAssignmentButton(), nullptr);
+    own->openAssignmentButton()->sendActions(UIControlEvent::touchUpInside);
+    harness.dispatchers->drain();
+    ASSERT_EQ(harness.host->intents.size(), 1u);
+    EXPECT_NE(harness.host->intents.front().find("/assignments/qxR"), std::string::npos)
+        << harness.host->intents.front();
+    const auto at = child->detailsView()->text().find("S-3");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_FALSE(child->detailsView()->delegate()->textViewShouldInteractWithURL(
+        *child->detailsView(), "", {at, 3}));
+    harness.dispatchers->drain();
+    ASSERT_FALSE(harness.application->intents.empty());
+    EXPECT_NE(harness.application->intents.back().find("qxChild"), std::string::npos)
+        << harness.application->intents.back();
+
+    // The to-do is no row of the summary; a new state rebuilds the area once.
+    auto summary = std::dynamic_pointer_cast<CaseDetailsViewController>(screen->tabs()[0]);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->itemCount(), 1u);
+    render(ready(widget, caseUrl));
+    EXPECT_EQ(screen->assignments()->gadgetsStack()->arrangedSubviews().size(), 3u);
+    ASSERT_NE(screen->assignments()->card(), nullptr);
+    EXPECT_EQ(screen->assignments()->card()->items().size(), 2u);
+}
+
+TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
+    registerSDKBundle();  // the icons' font
+    UIAppearance::resetAll();
+    MobileTheme::apply(std::nullopt);
+    UserDefaults::standard()->removeObject(VKAApplication::assignmentsCollapsedKey);
+    render(ready(caseWithTodo(), caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    auto window = UIWindow::make(CGRect{{0, 0}, {390, 844}});
+    TestPictures::PictureOnFailure guard(*window, "case-with-tabs");
+    window->setRootViewController(layout);
+    window->makeKeyAndVisible();
+    // The areas take their heights on the turns after the layout that measured them.
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        window->layoutIfNeeded();
+        return screen->assignmentsHeight()->constant() > 0 &&
+               screen->assignmentsHeight()->constant() == screen->assignments()->contentHeight();
+    }));
+    window->layoutIfNeeded();
+    const auto area = screen->assignments()->view()->frame();
+    EXPECT_EQ(area.size.height, screen->assignments()->contentHeight());
+    EXPECT_EQ(screen->tabSwitcher()->frame().origin.y, area.origin.y + area.size.height + 8);
+    // The selection bar lies under the selected second tab.
+    const auto tabs = screen->tabSwitcher()->tabs();
+    ASSERT_EQ(tabs.size(), 2u);
+    const auto bar = screen->tabSwitcher()->selectionBar()->frame();
+    EXPECT_EQ(bar.origin.x, tabs[1]->frame().origin.x);
+    EXPECT_EQ(bar.size.width, tabs[1]->frame().size.width);
+    EXPECT_TRUE(TestPictures::matchesGolden(
+        TestPictures::picture(*window), "VeltraMobileClient/Tests/Case/Pictures/case-with-tabs.png",
+        {16, 0.003}));
+    window->setRootViewController(nullptr);
+    UIAppearance::resetAll();
 }
 
 TEST_F(CaseViewTest, ADeferredTabLoadsOnceWhenFirstSelected) {

@@ -4,6 +4,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ApplicationLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayoutWebViewPlugin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/OrvaneUIWebViewPlugin.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
@@ -17,4 +18,5 @@ inline void resetClientPluginLaunch() {
     ApplicationLayout::registerLayout(nullptr, VKALayoutType::tabBar);
     ApplicationLayout::registerLayout(nullptr, VKALayoutType::orvane);
     VKTViewComponent::registerClass(std::nullopt, ListComponent::componentName);
+    TabBarOrvaneLayout::setTransitionHandlerMaker(nullptr);
 }

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Dispatch.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTransitions.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 
 namespace {
 
@@ -20,6 +24,7 @@ std::shared_ptr<CaseHeaderView> CaseHeaderView::make() {
     header->setTranslatesAutoresizingMaskIntoConstraints(false);
     header->titleLabel_->setNumberOfLines(2);
     header->titleLabel_->setLineBreakMode(NSLineBreakMode::byTruncatingTail);
+    header->titleLabel_->setAdjustsFontForContentSizeCategory(true);
     ::addSubview(
         *header, header->titleLabel_, {}, {},
         {Constraint::equal(NSLayoutAttribute::top, spacing),
@@ -34,7 +39,19 @@ CaseViewController::CaseViewController()
     : headerView_(CaseHeaderView::make()),
       tabSwitcher_(CaseTabSwitcherView::make()),
       scrollView_(UIScrollView::make()),
-      refreshControl_(UIRefreshControl::make()) {}
+      refreshControl_(UIRefreshControl::make()),
+      assignments_(CaseAssignmentsViewController::make()) {}
+
+CaseViewController::~CaseViewController() = default;
+
+const std::shared_ptr<CaseKeyboardTracker>& CaseViewController::keyboardTracker() {
+    if (!keyboardTracker_) {
+        keyboardTracker_ = std::make_shared<CaseKeyboardTracker>(view(), scrollView_);
+        scrollView_->setContentInsetAdjustmentBehavior(
+            UIScrollView::ContentInsetAdjustmentBehavior::never);
+    }
+    return keyboardTracker_;
+}
 
 const std::shared_ptr<UIPageViewController>& CaseViewController::tabsContainer() {
     if (!tabsContainer_) {
@@ -48,7 +65,7 @@ const std::shared_ptr<UIPageViewController>& CaseViewController::tabsContainer()
 
 void CaseViewController::setSubtitle(std::optional<std::string> subtitle) {
     subtitle_ = std::move(subtitle);
-    headerView_->titleLabel()->setText(subtitle_);
+    headerView_->setTitle(subtitle_);
 }
 
 void CaseViewController::viewDidLoad() {
@@ -72,9 +89,24 @@ void CaseViewController::viewDidLoad() {
                   Constraint::equal(NSLayoutAttribute::bottom),
                   Constraint::equal(NSLayoutAttribute::top,
                                     anchorOf(*headerView_, NSLayoutAttribute::bottom))});
+    // The assignments above the strip, as tall as their content.
+    addChild(assignments_);
+    auto assignmentsView = assignments_->view();
+    ::addSubview(
+        *scrollView_, assignmentsView, {}, {},
+        {Constraint::equal(NSLayoutAttribute::top), Constraint::equal(NSLayoutAttribute::leading),
+         Constraint::equal(NSLayoutAttribute::trailing),
+         Constraint::equal(NSLayoutAttribute::width,
+                           anchorOf(*scrollView_, NSLayoutAttribute::width))});
+    assignmentsHeight_ = assignmentsView->heightAnchor().constraintEqualToConstant(0);
+    assignmentsHeight_->setActive(true);
+    assignments_->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
+    assignments_->setCaseChildDelegate(
+        std::static_pointer_cast<CaseViewController>(shared_from_this()));
     ::addSubview(
         *scrollView_, tabSwitcher_, {}, tabStripHeight,
-        {Constraint::equal(NSLayoutAttribute::top, tabStripSpacing),
+        {Constraint::equal(NSLayoutAttribute::top,
+                           anchorOf(*assignmentsView, NSLayoutAttribute::bottom), tabStripSpacing),
          Constraint::equal(NSLayoutAttribute::leading, tabStripMargin),
          Constraint::equal(NSLayoutAttribute::width,
                            anchorOf(*scrollView_, NSLayoutAttribute::width), -2 * tabStripMargin)});
@@ -106,6 +138,36 @@ void CaseViewController::viewDidLoad() {
 void CaseViewController::viewDidLayoutSubviews() {
     OrvaneViewController::viewDidLayoutSubviews();
     followSelectedTab();
+}
+
+void CaseViewController::viewDidAppear(bool animated) {
+    OrvaneViewController::viewDidAppear(animated);
+    animatesAssignments_ = true;
+}
+
+// The area takes the assignments' height on the next turn, animated once the screen showed.
+void CaseViewController::followAssignments() {
+    std::weak_ptr<CaseViewController> weak =
+        std::static_pointer_cast<CaseViewController>(shared_from_this());
+    DispatchQueue::main()->async([weak] {
+        auto self = weak.lock();
+        if (!self || !self->assignmentsHeight_)
+            return;
+        const CGFloat height = self->assignments_->contentHeight();
+        if (self->assignmentsHeight_->constant() == height)
+            return;
+        self->assignmentsHeight_->setConstant(height);
+        const auto apply = [weak] {
+            if (auto screen = weak.lock()) {
+                screen->view()->layoutIfNeeded();
+                screen->refreshInsets();
+            }
+        };
+        if (self->animatesAssignments_)
+            UIView::animate(0.35, apply);
+        else
+            apply();
+    });
 }
 
 void CaseViewController::setTabs(const std::vector<std::string>& names, std::size_t selectedIndex) {
@@ -230,6 +292,10 @@ CGFloat CaseViewController::emptyHeight() {
 }
 
 void CaseViewController::caseChildControllerDidChangeContentHeight(CaseChildController& child) {
+    if (&child == static_cast<CaseChildController*>(assignments_.get())) {
+        followAssignments();
+        return;
+    }
     if (followed_.lock().get() == &child)
         followSelectedTab();
 }
@@ -267,4 +333,8 @@ void CaseViewController::refreshInsets() {
     insets.bottom = blankHeight_ < bottomInset_ ? bottomInset_ - blankHeight_ : 0;
     if (insets != scrollView_->contentInset())
         scrollView_->setContentInset(insets);
+    std::shared_ptr<WKWebView> webView;
+    if (auto web = std::dynamic_pointer_cast<WebViewController>(selectedViewController()))
+        webView = web->webView();
+    keyboardTracker()->attach(webView);
 }

@@ -11,11 +11,15 @@
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 
-// The case's title over the brand colour.
+class CaseAssignmentsViewController;
+class CaseKeyboardTracker;
+// The case's title over the brand colour, in a label whose text a long press copies.
 class CaseHeaderView : public UIView {
   public:
     static constexpr CGFloat labelHeight = 28;
@@ -24,14 +28,16 @@ class CaseHeaderView : public UIView {
     static std::shared_ptr<CaseHeaderView> make();
     std::string kind() const override { return "CaseHeaderView"; }
 
-    const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<CopyableLabel>& titleLabel() const { return titleLabel_; }
+    const std::optional<std::string>& title() const { return titleLabel_->text(); }
+    void setTitle(std::optional<std::string> title) { titleLabel_->setText(std::move(title)); }
     const std::shared_ptr<UIFont>& titleFont() const { return titleLabel_->font(); }
     void setTitleFont(std::shared_ptr<UIFont> font) { titleLabel_->setFont(std::move(font)); }
     const std::optional<UIColor>& textColor() const { return titleLabel_->textColor(); }
     void setTextColor(std::optional<UIColor> color) { titleLabel_->setTextColor(std::move(color)); }
 
   private:
-    std::shared_ptr<UILabel> titleLabel_ = UILabel::make();
+    std::shared_ptr<CopyableLabel> titleLabel_ = CopyableLabel::make(std::nullopt);
 };
 
 // The title of a gadget (`Main`) or of a field (`Field`).
@@ -58,20 +64,24 @@ class CaseViewControllerDelegate {
     virtual void refreshCase() = 0;
 };
 
-// The native case screen: the sub-header fixed on top of a scroll view holding the tab strip and
-// a paging container with one child controller per tab, whose height follows the selected tab's
-// content (at least the area left under the strip). Without tabs the page area is empty.
+// The native case screen: the sub-header fixed on top of a scroll view holding the assignments,
+// the tab strip and a paging container with one child controller per tab, whose height follows
+// the selected tab's content (at least the area left under the strip); the assignments area
+// takes its content's height. Without tabs the page area is empty. A focused input of a web tab
+// is kept above the keyboard.
 class CaseViewController : public OrvaneViewController,
                            public CaseTabSwitcherViewDelegate,
                            public ScrollableContentViewController,
                            public UIPageViewControllerDataSource,
                            public UIPageViewControllerDelegate,
-                           public CaseChildControllerDelegate {
+                           public CaseChildControllerDelegate,
+                           public CaseTransitionParticipant {
   public:
     static std::shared_ptr<CaseViewController> make() {
         return std::make_shared<CaseViewController>();
     }
     CaseViewController();
+    ~CaseViewController() override;
 
     const std::shared_ptr<CaseHeaderView>& headerView() const { return headerView_; }
     const std::shared_ptr<CaseTabSwitcherView>& tabSwitcher() const { return tabSwitcher_; }
@@ -79,6 +89,15 @@ class CaseViewController : public OrvaneViewController,
     const std::shared_ptr<UIRefreshControl>& refreshControl() const { return refreshControl_; }
     const std::shared_ptr<UIPageViewController>& tabsContainer();
     const std::shared_ptr<NSLayoutConstraint>& tabsHeight() const { return tabsHeight_; }
+    const std::shared_ptr<CaseAssignmentsViewController>& assignments() const {
+        return assignments_;
+    }
+    const std::shared_ptr<NSLayoutConstraint>& assignmentsHeight() const {
+        return assignmentsHeight_;
+    }
+    // Made on first use; the scroll view then no longer adjusts its insets by itself.
+    const std::shared_ptr<CaseKeyboardTracker>& keyboardTracker();
+    CaseTransitionRole caseTransitionRole() const override { return CaseTransitionRole::caseView; }
 
     std::shared_ptr<CaseViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<CaseViewControllerDelegate> delegate) {
@@ -121,8 +140,10 @@ class CaseViewController : public OrvaneViewController,
   protected:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
 
   private:
+    void followAssignments();
     void selectTab();
     void followSelectedTab();
     void refreshInsets();
@@ -137,6 +158,10 @@ class CaseViewController : public OrvaneViewController,
     std::shared_ptr<UIRefreshControl> refreshControl_;
     std::shared_ptr<UIPageViewController> tabsContainer_;
     std::shared_ptr<NSLayoutConstraint> tabsHeight_;
+    std::shared_ptr<CaseAssignmentsViewController> assignments_;
+    std::shared_ptr<NSLayoutConstraint> assignmentsHeight_;
+    std::shared_ptr<CaseKeyboardTracker> keyboardTracker_;
+    bool animatesAssignments_ = false;
     std::vector<std::shared_ptr<UIViewController>> tabs_;
     // The item of each page; a page keeps its item (and its uuid) when its controller changes.
     std::vector<std::shared_ptr<CaseTabItem>> items_;

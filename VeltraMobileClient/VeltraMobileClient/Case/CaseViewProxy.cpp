@@ -36,60 +36,20 @@ bool allSupported(const std::vector<orvane::view::WidgetPtr>& children, bool vis
     });
 }
 
+std::shared_ptr<orvane::view::TodoWidget> firstTodoBelow(const orvane::view::WidgetPtr& root) {
+    auto container = std::dynamic_pointer_cast<ContainerWidget>(root);
+    if (!container)
+        return nullptr;
+    for (const auto& child : container->children()) {
+        if (auto todo = std::dynamic_pointer_cast<orvane::view::TodoWidget>(child))
+            return todo;
+        if (auto found = firstTodoBelow(child))
+            return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-CaseDetailsViewController::CaseDetailsViewController() : stack_(FieldValueListView::make()) {}
-
-void CaseDetailsViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
-    ::addSubview(*view(), stack_, {}, {},
-                 {Constraint::equal(NSLayoutAttribute::top, 8),
-                  Constraint::equal(NSLayoutAttribute::leading, 16),
-                  Constraint::equal(NSLayoutAttribute::trailing, -16)});
-}
-
-void CaseDetailsViewController::viewDidLayoutSubviews() {
-    UIViewController::viewDidLayoutSubviews();
-    const auto height = contentHeight();
-    if (height == reportedHeight_)
-        return;
-    reportedHeight_ = height;
-    if (auto delegate = caseChildDelegate())
-        delegate->caseChildControllerDidChangeContentHeight(*this);
-}
-
-void CaseDetailsViewController::setItems(const std::vector<FieldValueListItemModel>& items) {
-    itemCount_ = items.size();
-    stack_->add(items);
-    if (isViewLoaded())
-        view()->setNeedsLayout();
-}
-
-CGFloat CaseDetailsViewController::contentHeight() const {
-    const auto height = stack_->frame().size.height;
-    return height <= 0 ? 0 : height + 8 + bottomMargin;
-}
-
-void CaseDetailsViewController::showPlaceholder() {
-    if (placeholder_)
-        return;
-    placeholder_ = PlaceholderViewController::make();
-    addChild(placeholder_);
-    ::addSubview(*view(), placeholder_->view(), {}, {}, Constraint::allEdges());
-    placeholder_->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
-}
-
-void CaseDetailsViewController::removePlaceholder() {
-    if (!placeholder_)
-        return;
-    placeholder_->willMove(nullptr);
-    placeholder_->view()->removeFromSuperview();
-    placeholder_->removeFromParent();
-    placeholder_ = nullptr;
-    setNeedsStatusBarAppearanceUpdate();
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -156,6 +116,7 @@ void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
     if (!state)
         return;
     viewController_->refreshControl()->endRefreshing();
+    viewController_->assignments()->setAssignments(std::nullopt);
     viewController_->setSubtitle(state->subheader);
     const auto summary = widget->summary();
     hasSummary_ = !summary.empty();
@@ -163,6 +124,16 @@ void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
                         std::none_of(state->tabs.begin(), state->tabs.end(), [&](const auto& tab) {
                             return tab.rootId == summary.front()->id();
                         });
+    areAssignmentsAdded_ = false;
+    if (state->todoWidget) {
+        orvane::view::WidgetPtr todo;
+        try {
+            todo = widget->tabRoot(*state->todoWidget);
+        } catch (const std::exception&) {
+            VKTLogWarning(proxyTag, "No widget for the case's to-do.");
+        }
+        addAssignmentsBelow(todo);
+    }
 
     struct Visible {
         const orvane::view::CaseViewState::Tab* tab;
@@ -194,21 +165,23 @@ void CaseViewProxy::update(const std::shared_ptr<CaseViewWidget>& widget) {
     deferredTasks_.clear();
 
     std::vector<std::shared_ptr<UIViewController>> controllers;
-    if (summaryNotInTabs_) {
-        auto details = CaseDetailsViewController::make();
-        std::vector<FieldValueListItemModel> rows;
-        for (const auto& part : summary)
-            if (auto container = std::dynamic_pointer_cast<ContainerWidget>(part)) {
-                auto more = items(container);
-                rows.insert(rows.end(), more.begin(), more.end());
-            }
-        details->setItems(rows);
-        details->gadgetStack()->setAccessibilityIdentifier("vka_case_tab_details_view");
-        controllers.push_back(std::move(details));
-    }
+    if (summaryNotInTabs_)
+        controllers.push_back(nullptr);
     for (std::size_t i = 0; i < tabs.size(); ++i)
         controllers.push_back(
             tabController(tabs[i].root, tabs[i].tab->url, summaryNotInTabs_ ? i + 1 : i));
+    // The summary is made after the tabs, so a tab's to-do comes before the summary's.
+    if (summaryNotInTabs_) {
+        auto details = CaseDetailsViewController::make();
+        CaseViewGadgets all;
+        for (const auto& part : summary)
+            if (auto container = std::dynamic_pointer_cast<ContainerWidget>(part)) {
+                auto more = gadgets(container);
+                all.insert(all.end(), more.begin(), more.end());
+            }
+        details->setGadgets(all);
+        controllers.front() = std::move(details);
+    }
     viewController_->setTabControllers(controllers);
 }
 
@@ -250,8 +223,8 @@ std::shared_ptr<UIViewController> CaseViewProxy::tabController(
                 };
             }
         } else {
-            details->setItems(items(container));
-            details->gadgetStack()->setAccessibilityIdentifier("vka_case_tab_details_view");
+            details->setGadgets(gadgets(container));
+            details->gadgetsStack()->setAccessibilityIdentifier("vka_case_tab_details_view");
         }
         return details;
     }
@@ -273,8 +246,8 @@ void CaseViewProxy::deferLoad(const std::shared_ptr<ContainerWidget>& root,
             return;
         if (isSupported(*root, true)) {
             details->removePlaceholder();
-            details->setItems(self->items(root));
-            details->gadgetStack()->setAccessibilityIdentifier("vka_case_tab_details_view");
+            details->setGadgets(self->gadgets(root));
+            details->gadgetsStack()->setAccessibilityIdentifier("vka_case_tab_details_view");
             return;
         }
         const auto& tabs = self->viewController_->tabs();
@@ -296,6 +269,32 @@ std::vector<FieldValueListItemModel> CaseViewProxy::items(
         rows.insert(rows.end(), more.begin(), more.end());
     }
     return rows;
+}
+
+CaseViewGadgets CaseViewProxy::gadgets(const std::shared_ptr<ContainerWidget>& container) {
+    CaseViewGadgets gadgets;
+    if (!container)
+        return gadgets;
+    if (!container->hasEmptyStructure())
+        gadgets.push_back(std::make_shared<CaseViewGadget::Details>("", items(container)));
+    if (!areAssignmentsAdded_)
+        addAssignmentsBelow(container);
+    return gadgets;
+}
+
+// The first to-do below the root, depth first, in order.
+void CaseViewProxy::addAssignmentsBelow(const orvane::view::WidgetPtr& root) {
+    if (auto todo = firstTodoBelow(root))
+        addAssignments(todo);
+}
+
+bool CaseViewProxy::addAssignments(const std::shared_ptr<orvane::view::TodoWidget>& todo) {
+    auto values = CaseViewGadgetBuilder::assignments(todo);
+    if (values.empty())
+        return false;
+    viewController_->assignments()->setAssignments(CaseViewGadget::Assignments(std::move(values)));
+    areAssignmentsAdded_ = true;
+    return true;
 }
 
 std::shared_ptr<WebViewController> CaseViewProxy::webTab(const std::optional<std::string>& url) {

@@ -2,9 +2,9 @@
 // The engine's case-view widget turned into the native case screen: the tab list (a "Summary" tab
 // in front when the summary is not one of the tabs), one child controller per visible tab (the
 // tab's read-only fields when every widget of it can be shown natively, else a web view of the
-// tab's URL), and tabs whose content is still deferred loaded once, when first selected. Each new
-// state of the widget rebuilds the tab controllers; the tab strip changes only with the names.
-// Main thread only.
+// tab's URL), the first to-do's assignments above the tabs, and tabs whose content is still
+// deferred loaded once, when first selected. Each new state of the widget rebuilds the tab
+// controllers; the tab strip changes only with the names. Main thread only.
 
 #include <functional>
 #include <map>
@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseGadgets.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 
-class FieldValueListView;
-class PlaceholderViewController;
-
 namespace orvane::view {
 class CaseViewWidget;
 class ContainerWidget;
+class TodoWidget;
 class Widget;
 }  // namespace orvane::view
 
@@ -33,43 +33,6 @@ class CaseViewProxyDelegate : public WebViewControllerDelegate,
                               public ToastPresentableGadgetContext {
   public:
     virtual void refreshCase() = 0;
-};
-
-// The read-only fields of one tab (or of the summary), stacked; its content height is the
-// stack's with a margin below, none for an empty stack.
-class CaseDetailsViewController : public UIViewController, public CaseChildController {
-  public:
-    static constexpr CGFloat bottomMargin = 16;
-    static std::shared_ptr<CaseDetailsViewController> make() {
-        return std::make_shared<CaseDetailsViewController>();
-    }
-    CaseDetailsViewController();
-    const std::shared_ptr<FieldValueListView>& gadgetStack() const { return stack_; }
-    void setItems(const std::vector<FieldValueListItemModel>& items);
-    std::size_t itemCount() const { return itemCount_; }
-    // The loading placeholder shown until deferred content arrives.
-    void showPlaceholder();
-    void removePlaceholder();
-    bool showsPlaceholder() const { return placeholder_ != nullptr; }
-
-    std::shared_ptr<CaseChildControllerDelegate> caseChildDelegate() const override {
-        return delegate_.lock();
-    }
-    void setCaseChildDelegate(std::weak_ptr<CaseChildControllerDelegate> delegate) override {
-        delegate_ = std::move(delegate);
-    }
-    CGFloat contentHeight() const override;
-
-  protected:
-    void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
-
-  private:
-    std::shared_ptr<FieldValueListView> stack_;
-    std::shared_ptr<PlaceholderViewController> placeholder_;
-    std::weak_ptr<CaseChildControllerDelegate> delegate_;
-    std::size_t itemCount_ = 0;
-    CGFloat reportedHeight_ = -1;
 };
 
 class CaseViewProxy final : public CaseViewControllerDelegate,
@@ -99,6 +62,11 @@ class CaseViewProxy final : public CaseViewControllerDelegate,
         std::size_t index);
     std::vector<FieldValueListItemModel> items(
         const std::shared_ptr<orvane::view::ContainerWidget>& container);
+    // The details of the container, and the first to-do's assignments while none are shown.
+    CaseViewGadgets gadgets(const std::shared_ptr<orvane::view::ContainerWidget>& container);
+    // Shows the to-do's assignments when it has any; whether it did.
+    bool addAssignments(const std::shared_ptr<orvane::view::TodoWidget>& todo);
+    void addAssignmentsBelow(const std::shared_ptr<orvane::view::Widget>& root);
     void reconcileSelection(const std::vector<std::string>& names);
     void deferLoad(const std::shared_ptr<orvane::view::ContainerWidget>& root,
                    const std::shared_ptr<CaseDetailsViewController>& controller,
@@ -111,4 +79,5 @@ class CaseViewProxy final : public CaseViewControllerDelegate,
     std::size_t selectedTab_ = 0;
     bool hasSummary_ = false;
     bool summaryNotInTabs_ = false;
+    bool areAssignmentsAdded_ = false;
 };

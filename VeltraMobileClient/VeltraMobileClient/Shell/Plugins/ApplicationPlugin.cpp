@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/WebKit/WKWebsiteDataStore.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTransitions.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderWebViewPlugin.h"
@@ -71,6 +72,9 @@ bool ApplicationPlugin::applicationWillFinishLaunching(UIApplication& applicatio
     ApplicationLayout::registerLayout([] { return PortalLayout::make<TabBarPortalLayout>(); },
                                       VKALayoutType::tabBar);
     ApplicationLayout::registerLayout<TabBarOrvaneLayout>(VKALayoutType::orvane);
+    // Each tab animates its pushes from a list or search screen to a case, and back.
+    TabBarOrvaneLayout::setTransitionHandlerMaker(
+        []() -> std::shared_ptr<TransitionHandler> { return CaseViewTransitionHandler::make(); });
     VKTViewComponent::registerClass<ListComponent>(ListComponent::componentName);
     VKTViewComponentObserver::registerClass<FabComponentObserver>(
         FabComponentObserver::observerName);
