@@ -564,6 +564,8 @@ TEST_F(ProgramBrowserTest, ACasesAssignmentsStayCollapsedInTheNextRunAndGoOpensT
         EXPECT_EQ(screen->wait({{"text", "Review"}}).status, 200);
         const auto shot = screen->command({{"action", "shot"}});
         ASSERT_EQ(shot.status, 200);
+        TestPictures::write("case-assignments.png",
+                            std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
         ASSERT_EQ(screen->tapText("Assignments (2)").status, 200);
         EXPECT_EQ(gone(*screen, {{"text", "Go"}}), 200) << program->output();
         stop(*program, "Application will terminate.");

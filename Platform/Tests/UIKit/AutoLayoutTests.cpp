@@ -209,6 +209,29 @@ TEST_F(AutoLayout, IntrinsicSizesWithHuggingAndCompressionResistance) {
     EXPECT_GT(paragraph->frame().size.height, 1.5 * UILabel::lineHeight(*paragraph->font()));
 }
 
+TEST_F(AutoLayout, AStackArrangingByItsMarginsInsetsItsViews) {
+    auto root = screen();
+    auto stack = UIStackView::make();
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(stack);
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    auto row = UIView::make();
+    row->heightAnchor().constraintEqualToConstant(40)->setActive(true);
+    stack->addArrangedSubview(row);
+    NSLayoutConstraint::activate({
+        stack->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
+        stack->widthAnchor().constraintEqualToConstant(300),
+        stack->topAnchor().constraintEqualTo(root->topAnchor()),
+    });
+    stack->setLayoutMargins({4, 16, 6, 10});
+    root->layoutIfNeeded();
+    EXPECT_EQ(row->frame(), CGRect::make(0, 0, 300, 40)) << "the margins wait for the switch";
+    stack->setLayoutMarginsRelativeArrangement(true);
+    root->layoutIfNeeded();
+    EXPECT_EQ(row->frame(), CGRect::make(16, 4, 300 - 16 - 10, 40));
+    EXPECT_EQ(stack->frame().size.height, 4 + 40 + 6);
+}
+
 TEST_F(AutoLayout, StackViewsArrangeTheirVisibleViews) {
     auto root = screen();
     auto stack = UIStackView::make();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -107,6 +108,69 @@ TEST_F(Presentation, ObserversHearPresentationAndParentChangesUntilReleased) {
     parentToken.invalidate();
     root->addChild(child);
     EXPECT_EQ(parentChanges, 2);
+}
+
+// Records the context of each push or pop and leaves it to the test to complete.
+class HeldAnimator final : public UIViewControllerAnimatedTransitioning {
+  public:
+    void animateTransition(
+        const std::shared_ptr<UIViewControllerContextTransitioning>& context) override {
+        contexts.push_back(context);
+    }
+    std::vector<std::shared_ptr<UIViewControllerContextTransitioning>> contexts;
+};
+
+class HeldAnimatorDelegate final : public UINavigationControllerDelegate {
+  public:
+    std::shared_ptr<UIViewControllerAnimatedTransitioning> animationController(
+        UINavigationController&, UINavigationControllerOperation,
+        const std::shared_ptr<UIViewController>&,
+        const std::shared_ptr<UIViewController>&) override {
+        return animator;
+    }
+    std::shared_ptr<HeldAnimator> animator = std::make_shared<HeldAnimator>();
+};
+
+TEST(UINavigationControllerTransitions, TheOldScreenStaysUntilTheAnimatorCompletes) {
+    auto root = UIViewController::make();
+    auto top = UIViewController::make();
+    auto navigation = UINavigationController::make(root);
+    auto delegate = std::make_shared<HeldAnimatorDelegate>();
+    navigation->setDelegate(delegate);
+    navigation->view()->setFrame(CGRect::make(0, 0, 390, 844));
+    root->view()->setFrame(CGRect::make(0, 0, 390, 844));
+
+    navigation->pushViewController(top, false);
+    EXPECT_TRUE(delegate->animator->contexts.empty()) << "only an animated push is animated";
+    navigation->popViewController(false);
+
+    navigation->pushViewController(top, true);
+    ASSERT_EQ(delegate->animator->contexts.size(), 1u);
+    auto push = delegate->animator->contexts.back();
+    EXPECT_EQ(push->fromViewController(), root);
+    EXPECT_EQ(push->toViewController(), top);
+    EXPECT_EQ(push->toView(), top->view());
+    EXPECT_EQ(push->containerView(), navigation->view());
+    EXPECT_EQ(push->initialFrame(*root), CGRect::make(0, 0, 390, 844));
+    EXPECT_EQ(push->finalFrame(*top), navigation->view()->bounds());
+    EXPECT_EQ(push->finalFrame(*root), CGRect{});
+    EXPECT_EQ(root->view()->superview(), navigation->view());
+    push->completeTransition(true);
+    push->completeTransition(false);  // once only
+    EXPECT_EQ(push->completedFlag(), true);
+    EXPECT_EQ(root->view()->superview(), nullptr);
+
+    // A popped screen stays the navigation's child, on screen, until its pop completes.
+    navigation->popViewController(true);
+    auto pop = delegate->animator->contexts.back();
+    EXPECT_EQ(pop->fromViewController(), top);
+    EXPECT_EQ(top->parentViewController(), navigation);
+    EXPECT_EQ(top->view()->superview(), navigation->view());
+    EXPECT_EQ(navigation->topViewController(), root);
+    pop->completeTransition(true);
+    EXPECT_EQ(top->parentViewController(), nullptr);
+    EXPECT_EQ(top->view()->superview(), nullptr);
+    EXPECT_EQ(root->view()->superview(), navigation->view());
 }
 
 TEST(UIResponder, LastResponderFollowsTheChainAndStopsAtALoop) {

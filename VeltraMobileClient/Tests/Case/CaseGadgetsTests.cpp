@@ -95,15 +95,13 @@ TEST_F(CaseGadgetsTest, TheDetailsHoldTheirPartsInOrderWithTheJoint) {
         {"only the assignee", std::nullopt, std::nullopt, std::nullopt, "Assigned to Ada"},
         {"an empty parent", "", "", std::nullopt, "Assigned to Ada"},
         {"every part", "Q-9", "1 Mar 2024", 10,
-         "Assigned to Ada" + joint + "In Q-9" + joint + "Due by 1 Mar 2024" + joint +
-             "Urgency 10"},
+         "Assigned to Ada" + joint + "In Q-9" + joint + "Due by 1 Mar 2024" + joint + "Urgency 10"},
         {"urgency alone", std::nullopt, std::nullopt, 0, "Assigned to Ada" + joint + "Urgency 0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(
-            CaseViewGadgetBuilder::detailsText("Ada", c.parent, false, c.deadline, c.urgency)
-                .string(),
-            c.expected)
+        EXPECT_EQ(CaseViewGadgetBuilder::detailsText("Ada", c.parent, false, c.deadline, c.urgency)
+                      .string(),
+                  c.expected)
             << c.name;
 
     // With an open-case action the parent name, and only it, is a link.
@@ -281,8 +279,8 @@ TEST_F(CaseGadgetsTest, ARowOpensItsAssignmentAndItsParentCaseButNeverABrowser) 
     row->openAssignmentButton()->sendActions(UIControlEvent::touchUpInside);
     EXPECT_EQ(opened, 1);
     const auto at = row->detailsView()->text().find("Q-9");
-    EXPECT_FALSE(row->detailsView()->delegate()->textViewShouldInteractWithURL(
-        *row->detailsView(), "", {at, 3}));
+    EXPECT_FALSE(row->detailsView()->delegate()->textViewShouldInteractWithURL(*row->detailsView(),
+                                                                               "", {at, 3}));
     EXPECT_EQ(cases, 1);
     ASSERT_NE(row->initialView()->initial, std::nullopt);
     EXPECT_EQ(row->initialView()->initial->initialString, "AL");
@@ -291,9 +289,8 @@ TEST_F(CaseGadgetsTest, ARowOpensItsAssignmentAndItsParentCaseButNeverABrowser) 
     auto bare = CaseAssignmentView::make(plain());
     EXPECT_EQ(bare->openAssignmentButton(), nullptr);
     EXPECT_EQ(bare->contentStack()->arrangedSubviews().size(), 2u);
-    EXPECT_FALSE(
-        bare->detailsView()->delegate()->textViewShouldInteractWithURL(*bare->detailsView(), "",
-                                                                       {0, 1}));
+    EXPECT_FALSE(bare->detailsView()->delegate()->textViewShouldInteractWithURL(
+        *bare->detailsView(), "", {0, 1}));
     bare->openAssignment();
 
     // A work queue's row shows the queue's avatar, no initials.

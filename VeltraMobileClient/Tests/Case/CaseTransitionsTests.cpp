@@ -59,8 +59,8 @@ TEST_F(CaseTransitionsTest, ThePushGrowsTheHeaderOutOfABandAndThePopSlidesTheCas
     layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
     auto tab = layout->layoutController()->tabs()[0];
     ASSERT_EQ(tab->transitionHandlers().size(), 1u);
-    auto handler = std::dynamic_pointer_cast<CaseViewTransitionHandler>(
-        tab->transitionHandlers().front());
+    auto handler =
+        std::dynamic_pointer_cast<CaseViewTransitionHandler>(tab->transitionHandlers().front());
     ASSERT_NE(handler, nullptr);
     EXPECT_EQ(handler->transitionDuration(), UINavigationControllerHideShowBarDuration);
 
@@ -153,13 +153,13 @@ TEST(CaseKeyboardTrackerTest, TheFocusedElementsBottomHoldsItsHeightBetween70And
         std::optional<CGFloat> bottom;
     };
     const std::vector<Case> cases = {
-        {"100;40", 100 + 100 + 70},      {"100;20", 100 + 100 + 70},
-        {"100;70", 100 + 100 + 70},      {"100;120.5", 100 + 100 + 120.5},
-        {"100;150", 100 + 100 + 150},    {"100;400", 100 + 100 + 150},
-        {";100;;40;", 100 + 100 + 70},   {"-20.5;80", 100 - 20.5 + 80},
-        {std::nullopt, std::nullopt},    {"", std::nullopt},
-        {"100", std::nullopt},           {"1;2;3", std::nullopt},
-        {"qx;40", std::nullopt},         {"100;40px", std::nullopt},
+        {"100;40", 100 + 100 + 70},    {"100;20", 100 + 100 + 70},
+        {"100;70", 100 + 100 + 70},    {"100;120.5", 100 + 100 + 120.5},
+        {"100;150", 100 + 100 + 150},  {"100;400", 100 + 100 + 150},
+        {";100;;40;", 100 + 100 + 70}, {"-20.5;80", 100 - 20.5 + 80},
+        {std::nullopt, std::nullopt},  {"", std::nullopt},
+        {"100", std::nullopt},         {"1;2;3", std::nullopt},
+        {"qx;40", std::nullopt},       {"100;40px", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CaseKeyboardTracker::fieldBottom(c.answer, 100), c.bottom)

@@ -184,14 +184,15 @@ void CaseAssignmentView::build() {
     openAssignmentButton_->setTitle(VKTLocalizedString("Go"));
     openAssignmentButton_->setBackgroundColor(theme->drawer.primaryButtonColor);
     openAssignmentButton_->titleLabel()->setFont(theme->drawer.buttonFont);
-    openAssignmentButton_->setTitleColor(theme->drawer.secondaryButtonColor, UIControlState::normal);
+    openAssignmentButton_->setTitleColor(theme->drawer.secondaryButtonColor,
+                                         UIControlState::normal);
     openAssignmentButton_->layer().cornerRadius = 22;
 
-    ::addSubview(*this, contentStack_, {}, {},
-                 {Constraint::equal(NSLayoutAttribute::top),
-                  Constraint::equal(NSLayoutAttribute::bottom),
-                  Constraint::equal(NSLayoutAttribute::leading, 16),
-                  Constraint::equal(NSLayoutAttribute::trailing, -16)});
+    ::addSubview(
+        *this, contentStack_, {}, {},
+        {Constraint::equal(NSLayoutAttribute::top), Constraint::equal(NSLayoutAttribute::bottom),
+         Constraint::equal(NSLayoutAttribute::leading, 16),
+         Constraint::equal(NSLayoutAttribute::trailing, -16)});
     initialView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     contentStack_->addArrangedSubview(initialView_);
     NSLayoutConstraint::activate(

@@ -53,8 +53,8 @@ CaseViewGadgetBuilder::Assignment CaseViewGadgetBuilder::assignment(
     const EngineAssignment& assignment, Assignment::Actions actions) {
     std::optional<std::string> deadline;
     if (assignment.deadline)
-        deadline = OrvaneFormatter::shared().dateTime()->displayTextFromModelText(
-            *assignment.deadline);
+        deadline =
+            OrvaneFormatter::shared().dateTime()->displayTextFromModelText(*assignment.deadline);
     const auto& assignee = assignment.assignee;
     std::string name;
     if (assignee.name && !assignee.name->empty())
@@ -63,8 +63,8 @@ CaseViewGadgetBuilder::Assignment CaseViewGadgetBuilder::assignment(
         name = *assignee.id;
     Assignment value;
     value.title = titleText(assignment.processName, assignment.isMultiStep, assignment.name);
-    value.details = detailsText(name, assignment.parentName, actions.openCase != nullptr,
-                                deadline, assignment.urgency);
+    value.details = detailsText(name, assignment.parentName, actions.openCase != nullptr, deadline,
+                                assignment.urgency);
     value.fromWorkbasket = assignee.type == "workbasket";
     value.assigneeName = name;
     value.actions = std::move(actions);
@@ -110,8 +110,8 @@ NSAttributedString CaseViewGadgetBuilder::detailsText(const std::string& assigne
         text.append(parent);
     }
     if (deadline && !deadline->empty())
-        text.append(NSAttributedString(caseGadgetJoint + VKTLocalizedString("Due by") + " " +
-                                       *deadline));
+        text.append(
+            NSAttributedString(caseGadgetJoint + VKTLocalizedString("Due by") + " " + *deadline));
     if (urgency)
         text.append(NSAttributedString(caseGadgetJoint + VKTLocalizedString("Urgency") + " " +
                                        std::to_string(*urgency)));

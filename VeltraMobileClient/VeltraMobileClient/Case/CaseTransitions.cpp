@@ -71,8 +71,8 @@ void CaseViewTransitionHandler::animateTransition(
     };
 
     if (pushed) {
-        toView->setFrame(CGRect::make(final.size.width, final.origin.y, final.size.width,
-                                      final.size.height));
+        toView->setFrame(
+            CGRect::make(final.size.width, final.origin.y, final.size.width, final.size.height));
         pushed->layoutViewIfNeeded();
         const auto header = pushed->headerView();
         const CGRect headerFrame = header->frame();
@@ -129,11 +129,11 @@ void CaseKeyboardTracker::attach(const std::shared_ptr<WKWebView>& webView) {
     // observation of its own to end here; the tracker alone answers the keyboard.
     std::weak_ptr<CaseKeyboardTracker> weak = weak_from_this();
     auto center = NotificationCenter::defaultCenter();
-    observations_.push_back(center->addObserver(
-        UIKeyboard::willShowNotification, nullptr, [weak](const Notification& notification) {
-            if (auto self = weak.lock())
-                self->keyboardWillShow(notification);
-        }));
+    observations_.push_back(center->addObserver(UIKeyboard::willShowNotification, nullptr,
+                                                [weak](const Notification& notification) {
+                                                    if (auto self = weak.lock())
+                                                        self->keyboardWillShow(notification);
+                                                }));
     observations_.push_back(
         center->addObserver(UIKeyboard::didShowNotification, nullptr, [weak](const Notification&) {
             if (auto self = weak.lock())
@@ -159,22 +159,22 @@ void CaseKeyboardTracker::keyboardWillShow(const Notification& notification) {
         if (const auto* rect = std::any_cast<CGRect>(&found->second))
             keyboardHeight = rect->size.height;
     const CGFloat webTop = webView->convertPoint({0, 0}, nullptr).y;
-    const CGFloat caseBottom = caseView->convertPoint({0, caseView->frame().size.height}, nullptr).y;
+    const CGFloat caseBottom =
+        caseView->convertPoint({0, caseView->frame().size.height}, nullptr).y;
     const CGFloat overlap = keyboardHeight - (windowHeight - caseBottom);
     const CGFloat keyboardTop = windowHeight - keyboardHeight;
     std::weak_ptr<CaseKeyboardTracker> weak = weak_from_this();
-    webView->evaluateJavaScript(
-        focusedRectScript,
-        [weak, webTop, overlap, keyboardTop](Result<WKWebView::JavaScriptResult> result) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            std::optional<std::string> answer;
-            if (result && result.value())
-                if (const auto* text = result.value()->stringValue())
-                    answer = *text;
-            self->applyFocusedRect(answer, webTop, overlap, keyboardTop);
-        });
+    webView->evaluateJavaScript(focusedRectScript, [weak, webTop, overlap, keyboardTop](
+                                                       Result<WKWebView::JavaScriptResult> result) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        std::optional<std::string> answer;
+        if (result && result.value())
+            if (const auto* text = result.value()->stringValue())
+                answer = *text;
+        self->applyFocusedRect(answer, webTop, overlap, keyboardTop);
+    });
 }
 
 std::optional<CGFloat> CaseKeyboardTracker::fieldBottom(const std::optional<std::string>& answer,
@@ -200,8 +200,8 @@ std::optional<CGFloat> CaseKeyboardTracker::fieldBottom(const std::optional<std:
     return webTop + *y + clamped;
 }
 
-void CaseKeyboardTracker::applyFocusedRect(const std::optional<std::string>& answer,
-                                           CGFloat webTop, CGFloat overlap, CGFloat keyboardTop) {
+void CaseKeyboardTracker::applyFocusedRect(const std::optional<std::string>& answer, CGFloat webTop,
+                                           CGFloat overlap, CGFloat keyboardTop) {
     const auto bottom = fieldBottom(answer, webTop);
     auto scrollView = scrollView_.lock();
     if (!bottom || !scrollView)

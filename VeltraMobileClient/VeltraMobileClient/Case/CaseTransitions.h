@@ -51,8 +51,8 @@ class CaseKeyboardTracker final : public std::enable_shared_from_this<CaseKeyboa
     void keyboardDidShow();
     void keyboardWillHide();
     // The page's answer "y;height": how far to scroll, given where the keyboard starts.
-    void applyFocusedRect(const std::optional<std::string>& answer, CGFloat webTop,
-                          CGFloat overlap, CGFloat keyboardTop);
+    void applyFocusedRect(const std::optional<std::string>& answer, CGFloat webTop, CGFloat overlap,
+                          CGFloat keyboardTop);
     // The answer's bottom in window points, the height held to 70...150; none when unreadable.
     static std::optional<CGFloat> fieldBottom(const std::optional<std::string>& answer,
                                               CGFloat webTop);
