@@ -490,6 +490,10 @@ TEST(ActionsBarButtonItemTest, TheSheetOffersTheActionsInOrderThenCancel) {
     EXPECT_EQ(alert->actions()[2]->title(), "Cancel");
     EXPECT_EQ(alert->actions()[2]->style(), UIAlertAction::Style::cancel);
     EXPECT_EQ(alert->popoverPresentationController()->barButtonItem(), item);
+    // The held alert would otherwise keep later alerts of the process waiting behind it.
+    item->operationQueue()->cancelAllOperations();
+    item->operationQueue()->setSuspended(false);
+    drainMainQueue();
 }
 
 }  // namespace
