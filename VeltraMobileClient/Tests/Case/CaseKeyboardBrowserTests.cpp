@@ -72,7 +72,11 @@ TEST_F(CaseKeyboardBrowserTest, AFocusedInputOfAWebTabScrollsAboveTheKeyboard) {
     EXPECT_EQ(screen->scrollView()->contentOffset().y, before + *tracker->lastDeltaOffset());
     EXPECT_GT(screen->scrollView()->contentInset().bottom, 0);
 
-    // A second show while it is up is ignored; hiding scrolls back and restores the inset.
+    // A layout pass while it is up keeps what the tracker did; a second show is ignored;
+    // hiding scrolls back and restores the inset.
+    screen->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(tracker->lastDeltaOffset().has_value());
     UIKeyboard::show();
     UIKeyboard::hide();
     EXPECT_EQ(screen->scrollView()->contentOffset().y, before);

@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
@@ -314,12 +315,21 @@ void CaseViewController::followSelectedTab() {
             std::static_pointer_cast<CaseViewController>(shared_from_this()));
     const CGFloat content = child ? child->contentHeight() : 0;
     const CGFloat empty = emptyHeight();
-    blankHeight_ = content < empty ? empty - content : 0;
+    const CGFloat blank = content < empty ? empty - content : 0;
     const CGFloat height = std::max(content, empty);
+    bool changed = std::exchange(blankHeight_, blank) != blank || !insetsKnown_ ||
+                   insetsTab_.lock() != selected;
     if (tabsHeight_->constant() != height) {
         tabsHeight_->setConstant(height);
         view()->setNeedsLayout();
+        changed = true;
     }
+    // Only a change of tab or height refreshes the insets: each refresh re-attaches the
+    // keyboard tracker, which would forget how far it scrolled for a keyboard that is up.
+    if (!changed)
+        return;
+    insetsKnown_ = true;
+    insetsTab_ = selected;
     refreshInsets();
 }
 

@@ -169,4 +169,6 @@ class CaseViewController : public OrvaneViewController,
     std::optional<std::size_t> pendingIndex_;
     std::weak_ptr<CaseChildController> followed_;
     CGFloat blankHeight_ = 0;
+    std::weak_ptr<UIViewController> insetsTab_;
+    bool insetsKnown_ = false;
 };
