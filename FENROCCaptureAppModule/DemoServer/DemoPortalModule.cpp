@@ -260,7 +260,7 @@ document.addEventListener('DOMContentLoaded', function () {
     }, function (error) { console.log('Portal queue: ' + error.message); });
   };
   store.addEventListener('synchronizationprogress', function (event) {
-    console.log('Portal synchronisation: ' + event.detail.phase);
+    if (event.detail.phase) console.log('Portal synchronisation: ' + event.detail.phase);
   });
   function summarize() {
     store.getItemsStats().then(function (stats) {

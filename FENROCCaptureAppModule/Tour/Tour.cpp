@@ -457,6 +457,8 @@ TEST_F(Tour, ACaseCreatedOffline) {
         {"case-sent",
          [&] {
              ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
+             // The store's files go up before the synchronisation request that carries the case.
+             waitForLog("Portal synchronisation: UPLOAD_COMPLETED");
              ASSERT_TRUE(server_->waitForOutput("Demo sync: received the action qxCreateCase",
                                                 demoStartLimit));
              waitForLog("Portal queue: 0 after the synchronisation");
