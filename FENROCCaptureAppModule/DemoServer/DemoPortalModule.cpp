@@ -239,9 +239,10 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
 
 namespace {
 
-// With the client store: "New case" queues a case there, which the synchronisation sends once the
-// network is back; the console tells the queue's count, the synchronisation's phases and, in
-// short, what the store holds (its items, their bytes and a digest of both).
+// With the client store: "New case" queues a case there, which the synchronisation sends at once
+// when the device is online, else once the network is back; the console tells the queue's count,
+// the synchronisation's phases and, in short, what the store holds (its items, their bytes and a
+// digest of both).
 constexpr const char* queueScript = R"JS(<script>
 document.addEventListener('DOMContentLoaded', function () {
   var network = window.vkt.networkStatus, plugins = window.vkt.plugins;
@@ -257,8 +258,15 @@ document.addEventListener('DOMContentLoaded', function () {
     store.addAction({qxAction: 'qxCreateCase', qxCaseType: 'QX-Order'},
                     {qxLabel: 'Order made offline'}).then(function () {
       count('');
+      // Sent at once when the device is online; else the queue keeps it until it is.
+      if (network.onLine) store.start();
     }, function (error) { console.log('Portal queue: ' + error.message); });
   };
+  store.addEventListener('synchronizationfailed', function (event) {
+    console.log('Portal synchronisation failed: ' + event.detail.name + ': ' +
+                event.detail.message);
+    count('');
+  });
   store.addEventListener('synchronizationprogress', function (event) {
     if (event.detail.phase) console.log('Portal synchronisation: ' + event.detail.phase);
   });
@@ -279,6 +287,7 @@ document.addEventListener('DOMContentLoaded', function () {
     count(' after the synchronisation');
     summarize();
   });
+  network.addEventListener('offline', function () { console.log('Portal network: offline'); });
   network.addEventListener('online', function () { store.start(); });
 });</script>
 )JS";

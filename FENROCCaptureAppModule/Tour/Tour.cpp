@@ -450,6 +450,7 @@ TEST_F(Tour, ACaseCreatedOffline) {
         {"case-queued-offline",
          [&] {
              ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             waitForLog("Portal network: offline");
              tapPatch(newCaseButton);
              waitForLog("Portal queue: 1");
              EXPECT_EQ(server_->occurrences("Demo sync: received the action qxCreateCase"), 0u);
