@@ -157,19 +157,27 @@ SynchronizationServerModule::synchronizationRequests() const {
     return requests_;
 }
 
+void SynchronizationServerModule::setRequestListener(
+    std::function<void(const RecordedRequest&)> listener) {
+    std::lock_guard lock(mutex_);
+    requestListener_ = std::move(listener);
+}
+
 void SynchronizationServerModule::install(LocalServer& server) {
     binaryUploads_.install(server, binaryUploadPath());
     server.on("POST", synchronizationPath(),
               [this](const LocalServer::Request& request, LocalServer::Response& response) {
                   Answer answer{500, {}, "No synchronization answer scripted.", 0};
+                  std::function<void(const RecordedRequest&)> listener;
+                  RecordedRequest recorded;
                   {
                       std::lock_guard lock(mutex_);
-                      RecordedRequest recorded;
                       for (const auto& [name, value] : request.headers)
                           recorded.headers[name] = value;
                       recorded.body = request.body;
                       recorded.contentEncoding = request.get_header_value("Content-Encoding");
-                      requests_.push_back(std::move(recorded));
+                      requests_.push_back(recorded);
+                      listener = requestListener_;
                       if (!answers_.empty()) {
                           answer = std::move(answers_.front());
                           answers_.pop_front();
@@ -179,6 +187,8 @@ void SynchronizationServerModule::install(LocalServer& server) {
                           answer.status = 0;
                       }
                   }
+                  if (listener)
+                      listener(recorded);
                   if (answer.status == 0)
                       return answerGenerated(request, response);
                   response.status = answer.status;

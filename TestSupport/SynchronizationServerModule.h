@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -84,6 +85,9 @@ class SynchronizationServerModule : public LocalServerModule {
     ~SynchronizationServerModule() override;
     std::string synchronizationPath() const;
     std::vector<RecordedRequest> synchronizationRequests() const;
+    // Told of each synchronisation request as it arrives, on the server's thread, before it is
+    // answered.
+    void setRequestListener(std::function<void(const RecordedRequest&)> listener);
 
     std::string binaryUploadPath() const;
     BinaryUploadService& binaryUploads() { return binaryUploads_; }
@@ -125,6 +129,7 @@ class SynchronizationServerModule : public LocalServerModule {
     bool closing_ = false;
     std::size_t heldAnswers_ = 0;
     std::vector<RecordedRequest> requests_;
+    std::function<void(const RecordedRequest&)> requestListener_;
     std::optional<SynchronizationGenerator::Plan> fullPlan_;
     std::optional<SynchronizationGenerator::Plan> deltaPlan_;
     // Whether each synchronisation id was answered with the full plan.

@@ -161,6 +161,7 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "#qx-add, #qx-customers { bottom: 88px; }\n"
             "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
             "#qx-search { bottom: 232px; }\n"
+            "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
             ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
             "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
             "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
@@ -238,6 +239,59 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
 
 namespace {
 
+// With the client store: "New case" queues a case there, which the synchronisation sends at once
+// when the device is online, else once the network is back; the console tells the queue's count,
+// the synchronisation's phases and, in short, what the store holds (its items, their bytes and a
+// digest of both).
+constexpr const char* queueScript = R"JS(<script>
+document.addEventListener('DOMContentLoaded', function () {
+  var network = window.vkt.networkStatus, plugins = window.vkt.plugins;
+  if (!network || !plugins || !plugins.clientstore) return;
+  var store = plugins.clientstore, line = document.getElementById('qx-queue');
+  function count(after) {
+    store.getQueuedActionsCount().then(function (queued) {
+      line.textContent = 'Queued cases: ' + queued + after;
+      console.log('Portal queue: ' + queued + after);
+    });
+  }
+  document.getElementById('qx-new-case').onclick = function () {
+    store.addAction({qxAction: 'qxCreateCase', qxCaseType: 'QX-Order'},
+                    {qxLabel: 'Order made offline'}).then(function () {
+      count('');
+      // Sent at once when the device is online; else the queue keeps it until it is.
+      if (network.onLine) store.start();
+    }, function (error) { console.log('Portal queue: ' + error.message); });
+  };
+  store.addEventListener('synchronizationfailed', function (event) {
+    console.log('Portal synchronisation failed: ' + event.detail.name + ': ' +
+                event.detail.message);
+    count('');
+  });
+  store.addEventListener('synchronizationprogress', function (event) {
+    if (event.detail.phase) console.log('Portal synchronisation: ' + event.detail.phase);
+  });
+  function summarize() {
+    store.getItemsStats().then(function (stats) {
+      var bytes = 0, digest = 0;
+      stats.map(function (item) { return item.type + '/' + item.handle + '/' +
+                                        item.size; }).sort().forEach(function (t) {
+        for (var i = 0; i < t.length; ++i) digest = (digest * 31 + t.charCodeAt(i)) >>> 0;
+      });
+      stats.forEach(function (item) { bytes += item.size; });
+      console.log('Portal store: ' + stats.length + ' items, ' + bytes +
+                  ' bytes, digest ' + digest.toString(16));
+    });
+  }
+  if (!store.busy) summarize();
+  store.addEventListener('synchronizationsucceeded', function () {
+    count(' after the synchronisation');
+    summarize();
+  });
+  network.addEventListener('offline', function () { console.log('Portal network: offline'); });
+  network.addEventListener('online', function () { store.start(); });
+});</script>
+)JS";
+
 // The "Customers" button opens the native list of the data page "qxCustomers"; a chosen row
 // comes back as "userselect" and is said on the console.
 constexpr const char* customersScript = R"JS(<script>
@@ -283,11 +337,7 @@ std::string DemoPortalModule::portalPage() const {
             "  {id: 'qxHome', title: 'Home', icon: 'pi pi-home'},\n"
             "  {id: 'qxCases', title: 'Cases', icon: 'pi pi-briefcase'}]},\n"
             "  offline: {indicator: {enabled: true}}}});\n"
-            "document.addEventListener('DOMContentLoaded', function () {\n"
-            "  var network = window.vkt.networkStatus, plugins = window.vkt.plugins;\n"
-            "  if (!network || !plugins || !plugins.clientstore) return;\n"
-            "  network.addEventListener('online', function () { plugins.clientstore.start(); });\n"
-            "});</script>\n";
+            "</script>\n";
     }
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -297,7 +347,7 @@ std::string DemoPortalModule::portalPage() const {
            "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">" + heading +
            "</h1>" + payLink +
            "</header>\n<main><p id=\"qx-status\">Loading...</p>\n"
-           "<p id=\"qx-device\"></p>\n" +
+           "<p id=\"qx-device\"></p>\n<p id=\"qx-queue\">Queued cases: none</p>\n" +
            payment +
            "<p>The portal of the demo server.</p>\n"
            "<p><a id=\"qx-cases\" class=\"qx-button\" href=\"" +
@@ -305,7 +355,10 @@ std::string DemoPortalModule::portalPage() const {
            "/cases\">Open cases</a></p>\n"
            "<button id=\"qx-customers\" class=\"qx-button qx-bottom\">Customers</button>\n"
            "<a id=\"qx-device-link\" class=\"qx-button qx-bottom\" href=\"" +
-           web + "/device\">Device</a></main>\n" + customersScript + "</body></html>\n";
+           web +
+           "/device\">Device</a>\n"
+           "<button id=\"qx-new-case\" class=\"qx-button qx-bottom\">New case</button></main>\n" +
+           customersScript + queueScript + "</body></html>\n";
 }
 
 // The device's battery and position as the page's plug-ins and navigator.geolocation tell

@@ -12,6 +12,7 @@
 // For a client with a native tab bar it names the bar's items ("Home", "Cases") and turns the
 // offline indicator on.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -34,7 +35,7 @@ class DemoPortalModule : public LocalServerModule {
         scenarioPath_ = std::move(scenarioPath);
     }
     // The page names the items of the client's native tab bar and turns its offline indicator
-    // on (window.vkt.configure).
+    // on (window.vkt.configure). Any thread, while the server runs.
     void setTabBar(bool tabBar) { tabBar_ = tabBar; }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
@@ -53,7 +54,7 @@ class DemoPortalModule : public LocalServerModule {
     std::string serverPath_;
     std::string paymentConfiguration_;
     std::string scenarioPath_;
-    bool tabBar_ = false;
+    std::atomic<bool> tabBar_ = false;
     std::function<bool(const std::string&)> isLiveToken_;
     mutable std::mutex mutex_;
     std::set<std::string> sessions_;

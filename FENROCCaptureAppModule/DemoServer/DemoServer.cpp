@@ -114,6 +114,38 @@ std::string demoSynchronizationStream() {
         .text();
 }
 
+constexpr std::size_t largeItemSize = 512;
+
+// The sample's channel and portal pages and a few thousand records of about 512 bytes.
+SynchronizationGenerator::Plan largeSynchronizationPlan(std::size_t count) {
+    using G = SynchronizationGenerator;
+    G::Plan plan;
+    plan.seed = 11;
+    plan.segments.push_back(G::Item{"RUDU-REDIZIV-ODAVIV", "mobile", demoChannel()});
+    for (const auto& [page, handle] : {std::pair{"Home", "HOME"}, std::pair{"Worklist", "WORKLIST"},
+                                       std::pair{"Reports", "REPORTS"}, std::pair{"Team", "TEAM"},
+                                       std::pair{"Settings", "SETTINGS"}}) {
+        plan.segments.push_back(
+            G::Item{"RULE-UI-VIEW", std::string("DATA-PORTAL!") + handle, portalPageRule(page)});
+    }
+    plan.segments.push_back(G::Items{"qxRecord", "QX-R-", 0, count, largeItemSize});
+    return plan;
+}
+
+// From now on the synchronisations answer the large data set.
+void turnToTheLargeDataSet(SynchronizationServerModule& synchronization) {
+    const auto plan = largeSynchronizationPlan(DemoServer::largeSynchronizationRecords);
+    // The items arrive in pieces, and the first answer stops with half of them.
+    synchronization.enqueueDelivery(
+        {.chunkSize = 16 * 1024,
+         .holdAfter = DemoServer::largeSynchronizationRecords * largeItemSize / 2});
+    synchronization.setGeneratedPlans(plan);
+    synchronization.setStandingAnswer(std::nullopt);
+    std::fprintf(stdout, "Demo sync: the large data set holds %llu items\n",
+                 static_cast<unsigned long long>(plan.numberOfItems()));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 DemoServer::DemoServer(int port, Features features)
@@ -138,6 +170,19 @@ DemoServer::DemoServer(int port, Features features)
         portal->setPayment(payment_->configurationJSON(), payment_->scenarioPath());
     }
     server_.install(portal);
+    // The portal's switch: "tab-bar" has the page play its part for a client with a native tab
+    // bar (as --tab-bar does from the start), "plain" not.
+    server_.on("POST", std::string(serverPath) + "/portal/scenario",
+               [weakPortal = std::weak_ptr(portal)](const LocalServer::Request& request,
+                                                    LocalServer::Response& response) {
+                   auto module = weakPortal.lock();
+                   if (!module || (request.body != "tab-bar" && request.body != "plain")) {
+                       response.status = 400;
+                       return response.set_content("Scenarios: tab-bar, plain\n", "text/plain");
+                   }
+                   module->setTabBar(request.body == "tab-bar");
+                   response.set_content("The portal page is " + request.body + ".\n", "text/plain");
+               });
     // A created case goes on with a form of every field kind the native layout draws.
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
@@ -171,20 +216,75 @@ DemoServer::DemoServer(int port, Features features)
     auto synchronization = std::make_shared<SynchronizationServerModule>(oauth_->servicePath());
     synchronization->setStandingAnswer(
         SynchronizationServerModule::Answer{200, {}, demoSynchronizationStream(), 0});
+    // The server log names each queued action a synchronisation brings. A new request lets an
+    // answer held for a client that is gone end.
+    std::weak_ptr<SynchronizationServerModule> listened = synchronization;
+    synchronization->setRequestListener(
+        [listened](const SynchronizationServerModule::RecordedRequest& request) {
+            if (auto module = listened.lock(); module && module->heldAnswers() > 0)
+                module->releaseHeldAnswers();
+            boost::system::error_code error;
+            const auto body = boost::json::parse(request.body, error);
+            if (error || !body.is_object())
+                return;
+            if (const auto* completed = body.as_object().if_contains("numberOfItemsCompleted");
+                completed && completed->is_int64()) {
+                std::fprintf(stdout, "Demo sync: continuing after %lld items\n",
+                             static_cast<long long>(completed->as_int64()));
+                std::fflush(stdout);
+            }
+            const auto* actions = body.as_object().if_contains("actions");
+            if (!actions || !actions->is_array())
+                return;
+            for (const auto& action : actions->as_array()) {
+                const auto* content =
+                    action.is_object() ? action.as_object().if_contains("content") : nullptr;
+                const auto* name = content && content->is_object()
+                                       ? content->as_object().if_contains("qxAction")
+                                       : nullptr;
+                std::fprintf(stdout, "Demo sync: received the action %s\n",
+                             name && name->is_string() ? name->as_string().c_str() : "(unnamed)");
+            }
+            std::fflush(stdout);
+        });
     server_.install(synchronization);
+    synchronization_ = synchronization;
+    // Only the large data set's first answer ever waits.
+    heldAnswerReporter_ =
+        std::jthread([weak = std::weak_ptr(synchronization)](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                auto module = weak.lock();
+                if (!module)
+                    return;
+                if (module->waitForHeldAnswer(std::chrono::milliseconds(200))) {
+                    std::fprintf(stdout, "Demo sync: the answer waits in the middle\n");
+                    std::fflush(stdout);
+                    return;
+                }
+            }
+        });
     // The demo's synchronisation switch: "fail" makes the next synchronisation meet a server
-    // error (the client then sends a logbook of the failure), anything else is refused.
+    // error (the client then sends a logbook of the failure); "large" has the synchronisations
+    // answer the large data set from then on, the first of them stopping halfway until another
+    // synchronisation request comes (a client killed under it continues with that one); anything
+    // else is refused.
     std::weak_ptr<SynchronizationServerModule> weakSynchronization = synchronization;
     server_.on("POST", std::string(serverPath) + "/sync/scenario",
                [weakSynchronization](const LocalServer::Request& request,
                                      LocalServer::Response& response) {
                    auto module = weakSynchronization.lock();
-                   if (!module || request.body != "fail") {
-                       response.status = 400;
-                       return response.set_content("Scenarios: fail\n", "text/plain");
+                   if (module && request.body == "fail") {
+                       module->enqueueAnswer({500, {}, "The demo server failed on purpose.", 0});
+                       return response.set_content("The next synchronisation fails.\n",
+                                                   "text/plain");
                    }
-                   module->enqueueAnswer({500, {}, "The demo server failed on purpose.", 0});
-                   response.set_content("The next synchronisation fails.\n", "text/plain");
+                   if (module && request.body == "large") {
+                       turnToTheLargeDataSet(*module);
+                       return response.set_content(
+                           "The synchronisations answer the large data set.\n", "text/plain");
+                   }
+                   response.status = 400;
+                   response.set_content("Scenarios: fail, large\n", "text/plain");
                });
     server_.on("POST", oauth_->servicePath() + "/mobile/v1/push/tokens",
                LocalServer::reply(200, "{}", "application/json"));
@@ -198,7 +298,11 @@ DemoServer::DemoServer(int port, Features features)
     server_.install(search);
 }
 
-DemoServer::~DemoServer() = default;
+DemoServer::~DemoServer() {
+    // An answer still held would keep the server from stopping.
+    heldAnswerReporter_ = {};
+    synchronization_->releaseHeldAnswers();
+}
 
 std::string DemoServer::applicationURL() const {
     return server_.url(serverPath);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "TestSupport/LocalServer.h"
 
@@ -14,6 +15,7 @@ class DemoPaymentModule;
 class DeviceLogServerModule;
 class GeocodingServerModule;
 class OAuthServerModule;
+class SynchronizationServerModule;
 
 class DemoServer {
   public:
@@ -29,6 +31,8 @@ class DemoServer {
         // portal names the bar's items and turns the offline indicator on.
         bool tabBar = false;
     };
+    // The records of the large data set that the synchronisation switch's "large" turns to.
+    static constexpr std::size_t largeSynchronizationRecords = 3000;
 
     // On `port`, or on any free port for 0; a port that is taken throws.
     DemoServer(int port, Features features);
@@ -61,4 +65,7 @@ class DemoServer {
     std::shared_ptr<DeviceLogServerModule> deviceLogs_;
     std::shared_ptr<DemoPaymentModule> payment_;
     std::shared_ptr<GeocodingServerModule> geocoding_;
+    std::shared_ptr<SynchronizationServerModule> synchronization_;
+    // Says on the console when an answer of the large data set waits in the middle.
+    std::jthread heldAnswerReporter_;
 };

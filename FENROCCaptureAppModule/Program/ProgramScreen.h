@@ -3,7 +3,8 @@
 // shows the key window, drawn again after it changes (at most 30 times a second, never while
 // nothing changes) and after input, and that takes touches, keys, script commands and device
 // controls (ScreenCommands). The device's clock and network are the screen's: sleeping moves the
-// clock on, the network switch turns the path monitors' path off and on.
+// clock on, the network switch cuts URL loading's connections and turns the path monitors' path
+// off, and on again.
 
 #include <chrono>
 #include <memory>

@@ -541,6 +541,8 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             const auto* on = command.if_contains("on");
             if (!on || !on->is_bool())
                 refuse(400, "\"on\" must be true or false.");
+            // Connections are cut before the monitors hear of it, as a radio turned off would.
+            device.network->setRefusesConnections(!on->get_bool());
             device.network->setPath(on->get_bool() ? ScriptedNetworkPathSource::online()
                                                    : ScriptedNetworkPathSource::offline());
         } else if (name == "openURL") {

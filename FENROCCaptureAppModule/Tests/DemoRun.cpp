@@ -1,6 +1,7 @@
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 
 #include <cmath>
@@ -27,6 +28,11 @@ std::map<std::string, std::string> readEnvironment(const std::filesystem::path& 
             environment[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
     }
     return environment;
+}
+
+std::string lineStarting(const std::string& text, const std::string& start) {
+    const auto at = text.find(start);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
 }
 
 std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb) {
@@ -129,17 +135,18 @@ std::unique_ptr<ProgramProcess> DemoRun::startProgram(
     std::vector<std::string> extra, std::map<std::string, std::string> environment) const {
     std::vector<std::string> arguments{"--bundle", bundle().string()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    environment["VELTRA_HOME"] = home().string();
+    environment.try_emplace("VELTRA_HOME", home().string());
     environment["DISPLAY"] = "";
     return std::make_unique<ProgramProcess>(VELTRA_PROGRAM_PATH, arguments, environment);
 }
 
-std::optional<ScreenDriver> DemoRun::screenOf(ProgramProcess& program) const {
+std::optional<ScreenDriver> DemoRun::screenOf(ProgramProcess& program,
+                                              std::optional<std::filesystem::path> home) const {
     if (!program.waitForOutput("The screen: open http://127.0.0.1:", demoStartLimit)) {
         ADD_FAILURE() << "no screen:\n" << program.output();
         return std::nullopt;
     }
-    return ScreenDriver::fromHome(home());
+    return ScreenDriver::fromHome(home.value_or(this->home()));
 }
 
 void DemoRun::stop(ProgramProcess& process, const char* lastWords) {
@@ -148,6 +155,13 @@ void DemoRun::stop(ProgramProcess& process, const char* lastWords) {
         EXPECT_TRUE(process.waitForOutput(lastWords, demoStopLimit));
     }
     EXPECT_EQ(process.wait(demoStopLimit), 0) << process.output();
+}
+
+int DemoRun::postToSwitch(const ProgramProcess& server, const std::string& path,
+                          const std::string& body) {
+    httplib::Client demo(originOf(server));
+    const auto answer = demo.Post(path, body, "text/plain");
+    return answer ? answer->status : 0;
 }
 
 void DemoRun::pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program) {

@@ -29,6 +29,9 @@ std::string readFile(const std::filesystem::path& path);
 // The NAME='value' lines of the demo server's --payment-env file.
 std::map<std::string, std::string> readEnvironment(const std::filesystem::path& path);
 
+// The first line of `text` that begins with `start` (from there to its end); empty when none.
+std::string lineStarting(const std::string& text, const std::string& start);
+
 // The middle, in window points, of the patch of one colour in a picture of the 390-point window,
 // when it is large enough for a finger.
 std::optional<CGPoint> patchOf(const std::string& png, std::uint32_t rgb);
@@ -62,13 +65,19 @@ class DemoRun {
     void editConfiguration(std::initializer_list<std::pair<std::string, std::string>> edits) const;
     // The bundle signing in with OAuth instead of anonymously.
     void useOAuth() const;
+    // In `home()`, unless the environment names another VELTRA_HOME.
     std::unique_ptr<ProgramProcess> startProgram(
         std::vector<std::string> extra = {},
         std::map<std::string, std::string> environment = {}) const;
     // The program's screen once it said where it serves it; none, with a failure, when it did not.
-    std::optional<ScreenDriver> screenOf(ProgramProcess& program) const;
+    // `home` is the program's VELTRA_HOME when that is not `home()`.
+    std::optional<ScreenDriver> screenOf(ProgramProcess& program,
+                                         std::optional<std::filesystem::path> home = {}) const;
     // Ends the process with SIGTERM, expecting `lastWords` in its output and a clean exit.
     static void stop(ProgramProcess& process, const char* lastWords = nullptr);
+    // Posts `body` to one of the demo server's switches ("/kxweb/sync/scenario", ...); its status.
+    static int postToSwitch(const ProgramProcess& server, const std::string& path,
+                            const std::string& body);
     // Opens the portal's device page by its bottom button, then presses the page's document
     // button above that one, by taps on the screen. The documents menu then shows.
     static void pressTheDocumentButton(const ScreenDriver& screen, ProgramProcess& program);

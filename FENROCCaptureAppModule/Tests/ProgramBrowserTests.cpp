@@ -1197,4 +1197,36 @@ TEST_F(ProgramBrowserTest, TheOfflineIndicatorFollowsTheNetworkSwitchOnTheScreen
     stop(*server);
 }
 
+// A client killed in the middle of its first synchronisation of a few thousand records and started
+// again continues it: its store ends as that of a client whose synchronisation ran through.
+TEST_F(ProgramBrowserTest, AClientKilledInTheMiddleOfASynchronisationEndsWithTheSameStore) {
+    auto server = startServer();
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/sync/scenario", "large"), 200);
+    const std::string announced = "Demo sync: the large data set holds ";
+    ASSERT_TRUE(server->waitForOutput(announced, startLimit));
+    const auto count = lineStarting(server->output(), announced).substr(announced.size());
+    // Every item of the plan, its records and the channel's and pages' items.
+    const std::string whole = "Portal store: " + count.substr(0, count.find(' ')) + " items";
+
+    auto killed = startProgram();
+    ASSERT_TRUE(server->waitForOutput("Demo sync: the answer waits in the middle", startLimit))
+        << killed->output();
+    killed->signal(SIGKILL);
+    EXPECT_EQ(killed->wait(demoStopLimit), 128 + SIGKILL);
+    EXPECT_EQ(killed->occurrences("Portal store: "), 0u) << killed->output();
+
+    auto restarted = startProgram();
+    ASSERT_TRUE(restarted->waitForOutput(whole, startLimit)) << restarted->output();
+    const auto continued = lineStarting(restarted->output(), whole);
+    stop(*restarted, "Application will terminate.");
+
+    auto uninterrupted = startProgram({}, {{"VELTRA_HOME", (folder() / "other").string()}});
+    ASSERT_TRUE(uninterrupted->waitForOutput(whole, startLimit)) << uninterrupted->output();
+    EXPECT_EQ(lineStarting(uninterrupted->output(), whole), continued);
+    stop(*uninterrupted, "Application will terminate.");
+    // The restarted client went on where the first one stopped rather than starting again.
+    EXPECT_EQ(server->occurrences("Demo sync: continuing after "), 1u) << server->output();
+    stop(*server);
+}
+
 }  // namespace

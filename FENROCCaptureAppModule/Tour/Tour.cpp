@@ -6,6 +6,7 @@
 // of the client's log.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <boost/json.hpp>
 
@@ -18,6 +19,7 @@
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
 #include "Platform/Foundation/XMLText.h"
+#include "TestSupport/TemporaryDirectory.h"
 
 namespace {
 
@@ -93,6 +95,40 @@ class TourBook {
     std::vector<Entry> entries_;
 };
 
+// The one demo server of the whole tour, in a folder of its own, with card payments; every leg
+// copies the bundle it wrote and edits its copy.
+class TourServer {
+  public:
+    static TourServer& shared() {
+        static TourServer server;
+        return server;
+    }
+
+    // Started at the first leg's need.
+    ProgramProcess& process() {
+        if (!process_) {
+            process_ = std::make_unique<ProgramProcess>(
+                VELTRA_DEMO_SERVER_PATH,
+                std::vector<std::string>{"--bundle", bundle().string(), "--record",
+                                         (folder_.path() / "record.jsonl").string(),
+                                         "--payment-env", paymentEnvironment().string()});
+            EXPECT_TRUE(process_->waitForOutput("http://127.0.0.1:", demoStartLimit));
+        }
+        return *process_;
+    }
+    fs::path bundle() const { return folder_.path() / "bundle"; }
+    fs::path paymentEnvironment() const { return folder_.path() / "payment.env"; }
+    void stop() {
+        if (process_)
+            DemoRun::stop(*process_);
+        process_.reset();
+    }
+
+  private:
+    TemporaryDirectory folder_;
+    std::unique_ptr<ProgramProcess> process_;
+};
+
 struct Step {
     const char* name;
     std::function<void()> run;
@@ -100,10 +136,25 @@ struct Step {
 
 class Tour : public ::testing::Test, protected DemoRun {
   protected:
-    // Starts the client against the running server and waits for its screen.
+    // Every leg goes to the tour's server, with a bundle of its own; the portal page as a
+    // client without a native tab bar sees it.
+    void SetUp() override {
+        server_ = &TourServer::shared().process();
+        ASSERT_FALSE(originOf(*server_).empty()) << server_->output();
+        fs::copy(TourServer::shared().bundle(), bundle(), fs::copy_options::recursive);
+        ASSERT_EQ(postToSwitch(*server_, "/kxweb/portal/scenario", "plain"), 200);
+    }
+
+    // Starts the client against the tour's server, with the device environment of its card
+    // reader, in `home()` or the VELTRA_HOME of `environment`, and waits for its screen.
     void startClient(std::map<std::string, std::string> environment = {}) {
+        environment.merge(readEnvironment(TourServer::shared().paymentEnvironment()));
+        const auto ownHome = environment.find("VELTRA_HOME");
+        const auto clientHome = ownHome == environment.end()
+                                    ? std::optional<fs::path>()
+                                    : std::optional<fs::path>(ownHome->second);
         client_ = startProgram({}, std::move(environment));
-        screen_ = screenOf(*client_);
+        screen_ = screenOf(*client_, clientHome);
         ASSERT_TRUE(screen_);
     }
     const ScreenDriver& screen() const { return *screen_; }
@@ -131,8 +182,6 @@ class Tour : public ::testing::Test, protected DemoRun {
     void finish() {
         if (client_)
             stop(*client_, "Application will terminate.");
-        if (server_)
-            stop(*server_);
     }
 
     void enterPIN(const std::string& pin) const {
@@ -152,11 +201,18 @@ class Tour : public ::testing::Test, protected DemoRun {
         const auto answer = screen().command(target);
         ASSERT_EQ(answer.status, 200) << answer.body;
     }
+    // The bundle and the portal page of a client with a native tab bar and offline mode.
+    void useTheTabBar() const {
+        ASSERT_NO_FATAL_FAILURE(editConfiguration(
+            {{R"("layout": { "type": "legacy" })", R"("layout": { "type": "tabBar" })"},
+             {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
+        ASSERT_EQ(postToSwitch(*server_, "/kxweb/portal/scenario", "tab-bar"), 200);
+    }
     void waitForLog(const std::string& line) const {
         ASSERT_TRUE(client_->waitForOutput(line, demoStartLimit)) << line;
     }
 
-    std::unique_ptr<ProgramProcess> server_;
+    ProgramProcess* server_ = nullptr;
     std::unique_ptr<ProgramProcess> client_;
     std::optional<ScreenDriver> screen_;
 };
@@ -164,21 +220,262 @@ class Tour : public ::testing::Test, protected DemoRun {
 // The portal's colours, found on the picture: its header, its Pay link; the payment page's ready
 // Pay button, its switches and its outcome banners.
 constexpr std::uint32_t portalHeader = 0x1b2654, portalPay = 0x0f7c6c, readyPay = 0x1a56db;
-constexpr std::uint32_t reminderButton = 0x5e35b1;
+constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d32;
 constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
 constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                         failedBanner = 0xb26a00;
 
+// The portal's device page: what the device plug-ins tell the page, a photo taken with the
+// camera from its documents menu, which reaches the server, and a reminder the page schedules as
+// a local notification, whose banner a tap answers and whose answer the page hears.
+TEST_F(Tour, TheDevicePage) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"portal-signed-in-anonymously", [&] { waitForLog("Portal heading: Demo Portal"); }},
+        {"documents-menu", [&] { pressTheDocumentButton(screen(), client()); }},
+        {"camera",
+         [&] {
+             ASSERT_EQ(screen().tapText("Take Photo or Video").status, 200);
+             waitFor({{"id", "Take Photo"}});
+         }},
+        {"photo-sent",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "Take Photo"}}).status, 200);
+             ASSERT_TRUE(server_->waitForOutput("Demo portal: Received IMG_", demoStartLimit));
+         }},
+        {"reminder-set",
+         [&] {
+             tapPatch(reminderButton);
+             // Not before its time.
+             waitFor({{"id", "veltra_notification_banner"}}, true);
+         }},
+        {"notification-banner",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 6}}).status, 200);
+             waitFor({{"id", "veltra_notification_banner"}});
+         }},
+        {"reminder-answered",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "veltra_notification_banner"}}).status, 200);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports reminder: qx-reminder-QX-1001",
+                 demoStartLimit));
+         }},
+        {"global-search",
+         [&] {
+             const auto page = webViewInTree(screen());
+             ASSERT_TRUE(page);
+             // The search button sits above the page's three bottom buttons.
+             ASSERT_EQ(screen().command(tapOnPageButton(*page, 232)).status, 200);
+             waitFor({{"text", "Search"}});
+             ASSERT_EQ(screen().tapText("Search").status, 200);
+             ASSERT_EQ(screen().type("QX-100").status, 200);
+             waitFor({{"text", "Order QX-1002"}});
+         }},
+        {"search-choice-heard",
+         [&] {
+             ASSERT_EQ(screen().tapText("Order QX-1002").status, 200);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports chosen: QX-1002", demoStartLimit));
+             waitFor({{"text", "Order QX-1002"}}, true);
+         }},
+    });
+    finish();
+}
+
+// The portal's "Customers" button opens the native list of a data page; a tapped row reaches
+// the page.
+TEST_F(Tour, TheCustomersList) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"customers-list",
+         [&] {
+             waitForLog("Portal heading: Demo Portal");
+             const auto page = webViewInTree(screen());
+             ASSERT_TRUE(page);
+             ASSERT_EQ(screen().command(tapOnPageButton(*page, 88)).status, 200);
+             waitFor({{"text", "qx item 0"}});
+         }},
+        {"customer-chosen",
+         [&] {
+             ASSERT_EQ(screen().tapText("qx item 2").status, 200);
+             waitForLog("Customer chosen: qx item 2");
+         }},
+    });
+    finish();
+}
+
+// A case opened by its URL under the native layout: the case screen with its header, Summary
+// and tabs.
+TEST_F(Tour, TheCaseView) {
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"case-view",
+         [&] {
+             waitFor({{"text", "Create"}});
+             ASSERT_EQ(
+                 screen()
+                     .control({{"name", "openURL"},
+                               {"url", originOf(*server_) + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
+                     .status,
+                 200);
+             waitFor({{"text", "Summary"}});
+             for (const char* text : {"Claim nine", "Details", "History", "Notes"})
+                 waitFor({{"text", text}});
+         }},
+    });
+    finish();
+}
+
+// The UI engine's native layout of the demo application: its tabs, the More menu, the log-off
+// question, and a case created from the Create tab whose form opens in the drawer.
+TEST_F(Tour, TheNativeLayout) {
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"native-home",
+         [&] {
+             waitFor({{"text", "Work"}});
+         }},
+        {"native-work-tab",
+         [&] {
+             ASSERT_EQ(screen().tapText("Work").status, 200);
+             waitFor({{"text", "Work"}, {"selected", true}});
+         }},
+        {"native-more-menu",
+         [&] {
+             ASSERT_EQ(screen().tapText("More").status, 200);
+             waitFor({{"text", "Team"}});
+         }},
+        {"native-team-tab",
+         [&] {
+             ASSERT_EQ(screen().tapText("Team").status, 200);
+             waitFor({{"text", "Reports"}}, true);
+         }},
+        {"log-off-question",
+         [&] {
+             ASSERT_EQ(screen().tapText("Log off").status, 200);
+             waitFor({{"text", "Are you sure you want to log off?"}});
+         }},
+        {"create-sheet",
+         [&] {
+             ASSERT_EQ(screen().tapText("Cancel").status, 200);
+             waitFor({{"text", "Are you sure you want to log off?"}}, true);
+             ASSERT_EQ(screen().tapText("Create").status, 200);
+             waitFor({{"text", "Order"}});
+         }},
+        {"form-in-drawer",
+         [&] {
+             ASSERT_EQ(screen().tapText("Order").status, 200);
+             waitFor({{"text", "New Order (O-1001) - Review"}});
+             waitFor({{"text", "Ada Lovelace"}});
+         }},
+        {"form-typed",
+         [&] {
+             ASSERT_EQ(screen().tapText("Ada Lovelace").status, 200);
+             ASSERT_EQ(screen().type(" King").status, 200);
+             ASSERT_EQ(screen().key("return").status, 200);
+             waitFor({{"text", "Ada Lovelace King"}});
+         }},
+    });
+    finish();
+}
+
+// The native layout in offline mode: the engine answers the channel and its pages from the client
+// store that the first synchronisation filled; with the network switched off, its tabs and the
+// Create sheet still answer.
+TEST_F(Tour, TheNativeLayoutOffline) {
+    ASSERT_NO_FATAL_FAILURE(editConfiguration(
+        {nativeLayout,
+         {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"offline-native-home",
+         [&] {
+             waitFor({{"text", "Create"}});
+         }},
+        {"offline-create-sheet",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             ASSERT_EQ(screen().tapText("Create").status, 200);
+             waitFor({{"text", "Order"}});
+         }},
+    });
+    finish();
+}
+
+// The portal under a native tab bar with the client store: the network switched off shows the
+// offline indicator, switched on again hides it.
+TEST_F(Tour, OfflineAndBack) {
+    ASSERT_NO_FATAL_FAILURE(useTheTabBar());
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"tab-bar-portal",
+         [&] {
+             waitFor({{"text", "Cases"}});
+             waitForLog("Portal heading: Demo Portal");
+         }},
+        {"offline",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             waitFor({{"id", "vka_offline_indicator"}});
+         }},
+        {"online-again",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
+             waitFor({{"id", "vka_offline_indicator"}}, true);
+         }},
+    });
+    finish();
+}
+
+// A case created in the portal with the network off waits in the client store's queue; with the
+// network back the synchronisation sends it to the server and the queue empties.
+TEST_F(Tour, ACaseCreatedOffline) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"portal-with-the-client-store",
+         [&] {
+             waitForLog("Portal heading: Demo Portal");
+             waitForLog("Portal store: ");
+         }},
+        {"case-queued-offline",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
+             waitForLog("Portal network: offline");
+             tapPatch(newCaseButton);
+             waitForLog("Portal queue: 1");
+             EXPECT_EQ(server_->occurrences("Demo sync: received the action qxCreateCase"), 0u);
+         }},
+        {"case-sent",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
+             // The store's files go up before the synchronisation request that carries the case.
+             waitForLog("Portal synchronisation: UPLOAD_COMPLETED");
+             ASSERT_TRUE(server_->waitForOutput("Demo sync: received the action qxCreateCase",
+                                                demoStartLimit));
+             waitForLog("Portal queue: 0 after the synchronisation");
+         }},
+    });
+    finish();
+}
+
 // Signing in with OAuth in the sheet, a PIN defined and asked for after a long absence, and the
 // portal's card payments through the simulated reader.
 TEST_F(Tour, TheWebPortal) {
-    const auto paymentEnvironment = folder() / "payment.env";
-    server_ = startServer({"--payment-env", paymentEnvironment.string()});
     useOAuth();
     ASSERT_NO_FATAL_FAILURE(
         editConfiguration({{R"("pinMode": "none")",
                             R"("pinMode": "app", "pinLength": 4, "inactivityTimeout": 60)"}}));
-    ASSERT_NO_FATAL_FAILURE(startClient(readEnvironment(paymentEnvironment)));
+    ASSERT_NO_FATAL_FAILURE(startClient());
 
     walk({
         {"login",
@@ -259,217 +556,41 @@ TEST_F(Tour, TheWebPortal) {
     finish();
 }
 
-// The portal's device page: what the device plug-ins tell the page, a photo taken with the
-// camera from its documents menu, which reaches the server, and a reminder the page schedules as
-// a local notification, whose banner a tap answers and whose answer the page hears.
-TEST_F(Tour, TheDevicePage) {
-    server_ = startServer();
+// A client killed in the middle of a synchronisation of the large data set and started again:
+// its store ends as that of a client whose synchronisation ran through.
+TEST_F(Tour, ASynchronisationKilledAndResumed) {
+    ASSERT_EQ(postToSwitch(*server_, "/kxweb/sync/scenario", "large"), 200);
+    const std::string announced = "Demo sync: the large data set holds ";
+    ASSERT_TRUE(server_->waitForOutput(announced, demoStartLimit));
+    const auto said = server_->output().substr(server_->output().rfind(announced));
+    const std::string whole =
+        "Portal store: " +
+        said.substr(announced.size(), said.find(' ', announced.size()) - announced.size()) +
+        " items";
     ASSERT_NO_FATAL_FAILURE(startClient());
+    std::string resumed;
 
     walk({
-        {"portal-signed-in-anonymously", [&] { waitForLog("Portal heading: Demo Portal"); }},
-        {"documents-menu", [&] { pressTheDocumentButton(screen(), client()); }},
-        {"camera",
+        {"synchronisation-under-way",
          [&] {
-             ASSERT_EQ(screen().tapText("Take Photo or Video").status, 200);
-             waitFor({{"id", "Take Photo"}});
+             ASSERT_TRUE(server_->waitForOutput("Demo sync: the answer waits in the middle",
+                                                demoStartLimit));
          }},
-        {"photo-sent",
+        {"client-killed-and-started-again",
          [&] {
-             ASSERT_EQ(screen().tap({{"id", "Take Photo"}}).status, 200);
-             ASSERT_TRUE(server_->waitForOutput("Demo portal: Received IMG_", demoStartLimit));
+             client().signal(SIGKILL);
+             ASSERT_EQ(client().wait(demoStopLimit), 128 + SIGKILL);
+             ASSERT_NO_FATAL_FAILURE(startClient());
+             ASSERT_TRUE(server_->waitForOutput("Demo sync: continuing after ", demoStartLimit));
+             waitForLog(whole);
+             resumed = lineStarting(client().output(), whole);
          }},
-        {"reminder-set",
+        {"uninterrupted-client",
          [&] {
-             tapPatch(reminderButton);
-             // Not before its time.
-             waitFor({{"id", "veltra_notification_banner"}}, true);
-         }},
-        {"notification-banner",
-         [&] {
-             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 6}}).status, 200);
-             waitFor({{"id", "veltra_notification_banner"}});
-         }},
-        {"reminder-answered",
-         [&] {
-             ASSERT_EQ(screen().tap({{"id", "veltra_notification_banner"}}).status, 200);
-             ASSERT_TRUE(server_->waitForOutput(
-                 "Demo portal: The device page reports reminder: qx-reminder-QX-1001",
-                 demoStartLimit));
-         }},
-        {"global-search",
-         [&] {
-             const auto page = webViewInTree(screen());
-             ASSERT_TRUE(page);
-             // The search button sits above the page's three bottom buttons.
-             ASSERT_EQ(screen().command(tapOnPageButton(*page, 232)).status, 200);
-             waitFor({{"text", "Search"}});
-             ASSERT_EQ(screen().tapText("Search").status, 200);
-             ASSERT_EQ(screen().type("QX-100").status, 200);
-             waitFor({{"text", "Order QX-1002"}});
-         }},
-        {"search-choice-heard",
-         [&] {
-             ASSERT_EQ(screen().tapText("Order QX-1002").status, 200);
-             ASSERT_TRUE(server_->waitForOutput(
-                 "Demo portal: The device page reports chosen: QX-1002", demoStartLimit));
-             waitFor({{"text", "Order QX-1002"}}, true);
-         }},
-    });
-    finish();
-}
-
-// The portal's "Customers" button opens the native list of a data page; a tapped row reaches
-// the page.
-TEST_F(Tour, TheCustomersList) {
-    server_ = startServer();
-    ASSERT_NO_FATAL_FAILURE(startClient());
-
-    walk({
-        {"customers-list",
-         [&] {
-             waitForLog("Portal heading: Demo Portal");
-             const auto page = webViewInTree(screen());
-             ASSERT_TRUE(page);
-             ASSERT_EQ(screen().command(tapOnPageButton(*page, 88)).status, 200);
-             waitFor({{"text", "qx item 0"}});
-         }},
-        {"customer-chosen",
-         [&] {
-             ASSERT_EQ(screen().tapText("qx item 2").status, 200);
-             waitForLog("Customer chosen: qx item 2");
-         }},
-    });
-    finish();
-}
-
-// A case opened by its URL under the native layout: the case screen with its header, Summary
-// and tabs.
-TEST_F(Tour, TheCaseView) {
-    server_ = startServer();
-    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
-    ASSERT_NO_FATAL_FAILURE(startClient());
-
-    walk({
-        {"case-view",
-         [&] {
-             waitFor({{"text", "Create"}});
-             ASSERT_EQ(
-                 screen()
-                     .control({{"name", "openURL"},
-                               {"url", originOf(*server_) + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
-                     .status,
-                 200);
-             waitFor({{"text", "Summary"}});
-             for (const char* text : {"Claim nine", "Details", "History", "Notes"})
-                 waitFor({{"text", text}});
-         }},
-    });
-    finish();
-}
-
-// The UI engine's native layout of the demo application: its tabs, the More menu, the log-off
-// question, and a case created from the Create tab whose form opens in the drawer.
-TEST_F(Tour, TheNativeLayout) {
-    server_ = startServer();
-    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
-    ASSERT_NO_FATAL_FAILURE(startClient());
-
-    walk({
-        {"native-home",
-         [&] {
-             waitFor({{"text", "Work"}});
-         }},
-        {"native-work-tab",
-         [&] {
-             ASSERT_EQ(screen().tapText("Work").status, 200);
-             waitFor({{"text", "Work"}, {"selected", true}});
-         }},
-        {"native-more-menu",
-         [&] {
-             ASSERT_EQ(screen().tapText("More").status, 200);
-             waitFor({{"text", "Team"}});
-         }},
-        {"native-team-tab",
-         [&] {
-             ASSERT_EQ(screen().tapText("Team").status, 200);
-             waitFor({{"text", "Reports"}}, true);
-         }},
-        {"log-off-question",
-         [&] {
-             ASSERT_EQ(screen().tapText("Log off").status, 200);
-             waitFor({{"text", "Are you sure you want to log off?"}});
-         }},
-        {"create-sheet",
-         [&] {
-             ASSERT_EQ(screen().tapText("Cancel").status, 200);
-             waitFor({{"text", "Are you sure you want to log off?"}}, true);
-             ASSERT_EQ(screen().tapText("Create").status, 200);
-             waitFor({{"text", "Order"}});
-         }},
-        {"form-in-drawer",
-         [&] {
-             ASSERT_EQ(screen().tapText("Order").status, 200);
-             waitFor({{"text", "New Order (O-1001) - Review"}});
-             waitFor({{"text", "Ada Lovelace"}});
-         }},
-        {"form-typed",
-         [&] {
-             ASSERT_EQ(screen().tapText("Ada Lovelace").status, 200);
-             ASSERT_EQ(screen().type(" King").status, 200);
-             ASSERT_EQ(screen().key("return").status, 200);
-             waitFor({{"text", "Ada Lovelace King"}});
-         }},
-    });
-    finish();
-}
-
-// The native layout in offline mode: the engine answers the channel and its pages from the client
-// store that the first synchronisation filled; with the network switched off, its tabs and the
-// Create sheet still answer.
-TEST_F(Tour, TheNativeLayoutOffline) {
-    server_ = startServer();
-    ASSERT_NO_FATAL_FAILURE(editConfiguration(
-        {nativeLayout,
-         {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
-    ASSERT_NO_FATAL_FAILURE(startClient());
-
-    walk({
-        {"offline-native-home",
-         [&] {
-             waitFor({{"text", "Create"}});
-         }},
-        {"offline-create-sheet",
-         [&] {
-             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
-             ASSERT_EQ(screen().tapText("Create").status, 200);
-             waitFor({{"text", "Order"}});
-         }},
-    });
-    finish();
-}
-
-// The portal under a native tab bar with the client store: the network switched off shows the
-// offline indicator, switched on again hides it.
-TEST_F(Tour, OfflineAndBack) {
-    server_ = startServer({"--tab-bar"});
-    ASSERT_NO_FATAL_FAILURE(startClient());
-
-    walk({
-        {"tab-bar-portal",
-         [&] {
-             waitFor({{"text", "Cases"}});
-             waitForLog("Portal heading: Demo Portal");
-         }},
-        {"offline",
-         [&] {
-             ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
-             waitFor({{"id", "vka_offline_indicator"}});
-         }},
-        {"online-again",
-         [&] {
-             ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
-             waitFor({{"id", "vka_offline_indicator"}}, true);
+             stop(client(), "Application will terminate.");
+             ASSERT_NO_FATAL_FAILURE(startClient({{"VELTRA_HOME", (folder() / "other").string()}}));
+             waitForLog(whole);
+             EXPECT_EQ(lineStarting(client().output(), whole), resumed);
          }},
     });
     finish();
@@ -482,6 +603,7 @@ int main(int argc, char** argv) {
     // One road's failure ends the tour: the later legs would only repeat it.
     GTEST_FLAG_SET(fail_fast, true);
     const int status = RUN_ALL_TESTS();
+    TourServer::shared().stop();
     TourBook::shared().writeIndex();
     std::cout << "The tour's pictures: " << (TourBook::shared().folder() / "index.html").string()
               << "\n";

@@ -2,6 +2,7 @@
 // Where path monitors learn the machine's network from: the system (its interfaces, polled on
 // the process clock) or, in tests, a scripted source whose path the test sets.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,9 @@ class NetworkPathSource {
     virtual NWPath currentPath() const = 0;
     // Called, on any thread, with each new path; a released token is never called again.
     [[nodiscard]] virtual ObservationToken observe(Observer observer) = 0;
+    // Whether the device's radios are off, so that URL loading fails a connection before it
+    // starts; the system's own sockets find that out for themselves.
+    virtual bool refusesConnections() const { return false; }
 
     // The process's source: the system's unless a test installed another.
     static std::shared_ptr<NetworkPathSource> current();
@@ -55,6 +59,10 @@ class ScriptedNetworkPathSource final : public NetworkPathSource {
     NWPath currentPath() const override;
     ObservationToken observe(Observer observer) override;
     void setPath(NWPath path);
+    bool refusesConnections() const override { return refusesConnections_; }
+    // A device switched off the network: no connection of URL loading gets through, loopback
+    // servers standing for remote ones included.
+    void setRefusesConnections(bool refuses) { refusesConnections_ = refuses; }
 
     // Satisfied over Wi-Fi; unsatisfied with only loopback.
     static NWPath online();
@@ -69,4 +77,5 @@ class ScriptedNetworkPathSource final : public NetworkPathSource {
     NWPath path_;
     std::vector<Entry> observers_;
     std::uint64_t nextId_ = 1;
+    std::atomic<bool> refusesConnections_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Platform/Network/NetworkPathSource.h"
 #include "Platform/URLLoading/LoadLoop.h"
 #include "Platform/URLLoading/TaskEngine.h"
 #include "Platform/URLLoading/URLCachePolicy.h"
@@ -27,6 +28,11 @@ class HopClient final : public TransferClient {
         auto task = task_.lock();
         if (!task)
             return DataResult::abort;
+        if (NetworkPathSource::current()->refusesConnections()) {
+            task->run.abortError =
+                URLError::make(URLError::networkConnectionLost, task->run.hopRequest.url());
+            return DataResult::abort;
+        }
         if (onData(task, data, length))
             return DataResult::accepted;
         return task->run.abortError ? DataResult::abort : DataResult::pause;
@@ -266,6 +272,8 @@ void sendHop(const TaskPtr& task, URLRequest request, std::optional<HopPreparati
     run.abortError.reset();
     run.awaitingDecision = false;
     run.hopRequest = std::move(request);
+    if (NetworkPathSource::current()->refusesConnections())
+        return finish(task, URLError::make(URLError::notConnectedToInternet, run.hopRequest.url()));
     if (!prepared || prepared->hasBody != (run.bodySource != nullptr)) {
         prepared = prepareHop(*task, run.hopRequest, run.conditional ? run.cached.get() : nullptr,
                               {run.resumeOffset, run.resume ? &*run.resume : nullptr},

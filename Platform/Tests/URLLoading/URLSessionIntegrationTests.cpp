@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Network/NetworkPathSource.h"
 #include "Platform/URLLoading/Stream.h"
 
 #include "Platform/Tests/URLLoading/URLSessionTestSupport.h"
@@ -417,6 +418,45 @@ TEST_F(URLSessionIntegrationTest, CancellingARunningTaskCompletesItOnce) {
     session->finishTasksAndInvalidate();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return delegate_->has("invalid"); }));
     EXPECT_EQ(delegate_->completions(), 1);
+}
+
+// The device's network switched off: a request fails before it reaches the server, and a load
+// under way loses its connection when more of it arrives; switched on, requests get through.
+TEST_F(URLSessionIntegrationTest, TheNetworkSwitchedOffFailsRequestsAsNotConnected) {
+    struct SwitchedNetwork {
+        std::shared_ptr<ScriptedNetworkPathSource> source =
+            std::make_shared<ScriptedNetworkPathSource>();
+        SwitchedNetwork() { NetworkPathSource::setCurrent(source); }
+        ~SwitchedNetwork() { NetworkPathSource::setCurrent(nullptr); }
+    } network;
+    auto session = makeSession();
+    auto stalled = std::make_shared<RecordingDelegate>();
+    auto other = URLSession::make(URLSessionConfiguration::ephemeralConfiguration(), stalled);
+    sessions_.push_back(other);
+    other->dataTask(url("/stall?size=10"))->resume();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return stalled->data().size() == 10; }));
+    server_.clearRequests();
+
+    network.source->setPath(ScriptedNetworkPathSource::offline());
+    network.source->setRefusesConnections(true);
+    session->dataTask(url("/echo"))->resume();
+    ASSERT_TRUE(waitForCompletion(*delegate_));
+    EXPECT_TRUE(isURLError(delegate_->completionError(), URLError::notConnectedToInternet));
+    EXPECT_EQ(server_.requestCount(), 0u);
+    routes_->gate().open();
+    ASSERT_TRUE(waitForCompletion(*stalled));
+    EXPECT_TRUE(isURLError(stalled->completionError(), URLError::networkConnectionLost));
+    EXPECT_EQ(stalled->data().size(), 10u);
+
+    network.source->setPath(ScriptedNetworkPathSource::online());
+    network.source->setRefusesConnections(false);
+    auto again = std::make_shared<RecordingDelegate>();
+    auto third = URLSession::make(URLSessionConfiguration::ephemeralConfiguration(), again);
+    sessions_.push_back(third);
+    third->dataTask(url("/echo"))->resume();
+    ASSERT_TRUE(waitForCompletion(*again));
+    EXPECT_FALSE(again->completionError());
+    EXPECT_EQ(server_.requestCount(), 1u);
 }
 
 TEST_F(URLSessionIntegrationTest, ResponseDispositionCancelStopsTheTask) {
