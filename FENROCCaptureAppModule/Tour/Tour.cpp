@@ -368,8 +368,9 @@ TEST_F(Tour, TheCaseView) {
     finish();
 }
 
-// The UI engine's native layout of the demo application: its tabs, the More menu, the log-off
-// question, and a case created from the Create tab whose form opens in the drawer.
+// The UI engine's native layout of the demo application: Home's list of cases, its tabs, the More
+// menu, the log-off question, and a case created from the Create tab whose form opens in the
+// drawer.
 TEST_F(Tour, TheNativeLayout) {
     server_ = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
@@ -379,6 +380,8 @@ TEST_F(Tour, TheNativeLayout) {
         {"native-home",
          [&] {
              waitFor({{"text", "Work"}});
+             // Home is the engine's list of cases.
+             waitFor({{"text", "Claim nine"}});
          }},
         {"native-work-tab",
          [&] {
