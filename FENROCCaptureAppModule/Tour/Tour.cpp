@@ -343,14 +343,24 @@ TEST_F(Tour, TheCustomersList) {
     finish();
 }
 
-// A case opened by its URL under the native layout: the case screen with its header, Summary
-// and tabs.
+// A case opened from Home's list and by its URL under the native layout: the case screen with
+// its header, Summary and tabs.
 TEST_F(Tour, TheCaseView) {
     server_ = startServer();
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
 
     walk({
+        {"home-list",
+         [&] {
+             waitFor({{"text", "Claim nine"}});
+             waitFor({{"text", "Roof repair"}});
+         }},
+        {"case-from-list",
+         [&] {
+             ASSERT_EQ(screen().tapText("Claim nine").status, 200);
+             waitFor({{"text", "Summary"}});
+         }},
         {"case-view",
          [&] {
              waitFor({{"text", "Create"}});
