@@ -28,6 +28,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
 // <arpa/nameser.h> has a macro of this name, which the list roles use too.
@@ -528,6 +529,41 @@ TEST_F(OrvaneListScreenTest, SwipeButtonsFollowTheItemsActionsAndCycleTheSkinSty
     ASSERT_EQ(count("RunAction"), 1u);
     EXPECT_NE(intents->back().find("2"), std::string::npos) << intents->back();
     VKTSkinManager::shared()->apply(previous);
+}
+
+// In the cloud the theme's swipe colours replace the skin's.
+TEST_F(OrvaneListScreenTest, InTheCloudSwipeButtonsWearTheThemesSwipeColours) {
+    VKTVeltra::shared()->setSkyrampMode(true);
+    list({item(field<view::TextState>("Name", "qx row"),
+               {view::ActionIcon{0, "pi pi-eye", "Open", std::nullopt},
+                view::ActionIcon{1, "pi pi-pencil", "Edit", std::nullopt},
+                view::ActionIcon{2, "pi pi-trash", "Drop", std::nullopt}})},
+         1, false);
+    present();
+    const auto configuration = screen->tableView()->swipeActions({0, 0}, true);
+    VKTVeltra::shared()->setSkyrampMode(false);
+    ASSERT_TRUE(configuration);
+    ASSERT_EQ(configuration->actions.size(), 3u);
+    const auto& colours = MobileTheme::current()->lists.swipeActions;
+    const std::vector<UIColor> expected = {colours.primaryBackgroundColor,
+                                           colours.secondaryBackgroundColor,
+                                           colours.tertiaryBackgroundColor};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto shown = configuration->actions[i]->backgroundColor();
+        EXPECT_EQ(shown, expected[i].alpha() > 0 ? expected[i] : UIColor::white(1, 0)) << i;
+    }
+}
+
+TEST_F(OrvaneListScreenTest, AnActiveSearchBarWearsTheThemesHeaderColourAndClearsAfter) {
+    show(1, 1, false);
+    const auto search =
+        std::dynamic_pointer_cast<SearchController>(screen->navigationItem()->searchController());
+    ASSERT_TRUE(search);
+    screen->willPresentSearchController(*search);
+    EXPECT_EQ(search->searchBar()->backgroundColor(),
+              MobileTheme::current()->search.activeBarInHeaderBGColor);
+    screen->didDismissSearchController(*search);
+    EXPECT_EQ(search->searchBar()->backgroundColor(), UIColor::clearColor());
 }
 
 TEST_F(OrvaneListScreenTest, CollapsingBarsComeOnlyInsideATabBarAndOnlyOnce) {
