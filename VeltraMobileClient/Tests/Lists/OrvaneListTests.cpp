@@ -418,6 +418,16 @@ TEST_F(OrvaneListScreenTest, ThePlaceholderShowsUntilTheFirstDataAndATapClicksIt
     EXPECT_FALSE(screen->tableView()->cellForRow(1)->isSelected());
 }
 
+TEST_F(OrvaneListScreenTest, AListEmptyBeforeItsScreenShowsNoItemsAtOnce) {
+    show(1, 0, false);
+    EXPECT_FALSE(screen->placeholder());
+    ASSERT_TRUE(emptyView());
+    EXPECT_EQ(emptyView()->listKind(), EmptyListControllerView::Kind::noItems);
+    publish(1, false);
+    EXPECT_FALSE(emptyView());
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1u);
+}
+
 TEST_F(OrvaneListScreenTest, ARowTapReachesItsOwnItemWhenAnItemBeforeItGivesNoRow) {
     list({item(region({harness.container<view::RegionState>({}, {}, "qxInner")})),
           item(field<view::TextState>("Name", "qx second"))},

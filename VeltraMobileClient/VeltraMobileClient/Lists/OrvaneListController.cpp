@@ -144,6 +144,9 @@ void OrvaneListController::viewDidLoad() {
         embedChildViewController(placeholder_);
     }
     tableView_->reloadData();
+    // Data that came before the screen had a view shows as the screen's first state.
+    if (model_ && !model_->isWaitingForInitialData())
+        stopLoading();
 }
 
 void OrvaneListController::refreshItems() {
