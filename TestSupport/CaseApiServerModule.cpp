@@ -74,6 +74,14 @@ std::string CaseApiServerModule::caseWithForm(const std::string& formFixture) {
     return json::serialize(document);
 }
 
+void CaseApiServerModule::useListPage(const std::string& pageId) {
+    namespace json = boost::json;
+    const json::object cases = json::parse(fixture("home_cases.json")).as_object();
+    dataViews_.setMetadata("D_qyHomeCases", json::serialize(cases.at("metadata")));
+    dataViews_.setRows("D_qyHomeCases", json::serialize(cases.at("rows")));
+    setAnswer("GET", "/pages/" + pageId, {200, fixture("page_list.json"), {}});
+}
+
 void CaseApiServerModule::useForm(const std::string& formFixture) {
     std::string document = caseWithForm(formFixture);
     std::lock_guard lock(mutex_);

@@ -44,6 +44,11 @@ class CaseApiServerModule : public LocalServerModule {
     // with caseWithForm(formFixture); the case itself, its views and the pages stay as they are.
     void useForm(const std::string& formFixture);
 
+    // From now on the page `pageId` answers with page_list.json, a list of the cases the data
+    // view "D_qyHomeCases" holds (home_cases.json: its metadata and rows, the first one the case
+    // of case_view.json); a tapped row opens its case.
+    void useListPage(const std::string& pageId);
+
     struct Answer {
         int status = 200;
         std::string body;

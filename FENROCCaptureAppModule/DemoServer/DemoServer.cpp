@@ -188,6 +188,8 @@ DemoServer::DemoServer(int port, Features features)
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
     caseApi->useForm("form_all_kinds.json");
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
+    // The native Home tab lists cases; the first opens the case view.
+    caseApi->useListPage("Home");
     server_.install(caseApi);
     // The rows of the portal's "Customers" list.
     auto dataPages = std::make_shared<DataPageServerModule>(oauth_->servicePath());

@@ -307,13 +307,23 @@ TEST_F(Tour, TheCustomersList) {
     finish();
 }
 
-// A case opened by its URL under the native layout: the case screen with its header, Summary
-// and tabs.
+// A case opened from Home's list and by its URL under the native layout: the case screen with
+// its header, Summary and tabs.
 TEST_F(Tour, TheCaseView) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
 
     walk({
+        {"home-list",
+         [&] {
+             waitFor({{"text", "Claim nine"}});
+             waitFor({{"text", "Roof repair"}});
+         }},
+        {"case-from-list",
+         [&] {
+             ASSERT_EQ(screen().tapText("Claim nine").status, 200);
+             waitFor({{"text", "Summary"}});
+         }},
         {"case-view",
          [&] {
              waitFor({{"text", "Create"}});
@@ -331,8 +341,9 @@ TEST_F(Tour, TheCaseView) {
     finish();
 }
 
-// The UI engine's native layout of the demo application: its tabs, the More menu, the log-off
-// question, and a case created from the Create tab whose form opens in the drawer.
+// The UI engine's native layout of the demo application: Home's list of cases, its tabs, the More
+// menu, the log-off question, and a case created from the Create tab whose form opens in the
+// drawer.
 TEST_F(Tour, TheNativeLayout) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -341,6 +352,8 @@ TEST_F(Tour, TheNativeLayout) {
         {"native-home",
          [&] {
              waitFor({{"text", "Work"}});
+             // Home is the engine's list of cases.
+             waitFor({{"text", "Claim nine"}});
          }},
         {"native-work-tab",
          [&] {

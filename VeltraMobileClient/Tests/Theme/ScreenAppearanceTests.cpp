@@ -21,6 +21,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"

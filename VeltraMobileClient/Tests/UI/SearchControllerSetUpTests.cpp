@@ -13,6 +13,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListCellSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"

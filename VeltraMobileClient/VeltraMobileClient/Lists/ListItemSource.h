@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/UIKit/NSAttributedString.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListDataSource.h"
 
 class UIImage;
@@ -22,6 +23,8 @@ struct ListItemContent {
     // A non-empty icon name drawn black from the icon font.
     std::shared_ptr<UIImage> image;
     std::optional<std::string> userInfo;
+    // Labelled values in their own styles; shown instead of `subtitle` when set.
+    std::optional<NSAttributedString> attributedSubtitle;
 
     static ListItemContent make(std::string title, std::optional<std::string> subtitle,
                                 std::optional<std::string> status,

@@ -31,6 +31,51 @@ bool isClear(const std::optional<UIColor>& color) {
 
 }  // namespace
 
+UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeAction> actions) {
+    UISwipeActionsConfiguration configuration;
+    configuration.performsFirstActionWithFullSwipe = false;
+    for (auto& action : actions) {
+        auto contextual = UIContextualAction::make(
+            UIContextualAction::Style::normal, action.name,
+            [handler = std::move(action.handler)](UIContextualAction&, UIView&,
+                                                  std::function<void(bool)> completion) {
+                if (handler)
+                    handler();
+                if (completion)
+                    completion(true);
+            });
+        contextual->setBackgroundColor(isClear(action.backgroundColor) ? UIColor::white(1, 0)
+                                                                       : *action.backgroundColor);
+        configuration.actions.push_back(std::move(contextual));
+    }
+    return configuration;
+}
+
+void updateSearchResultsOnEachKeystroke(const std::shared_ptr<UISearchController>& controller) {
+    auto search = std::dynamic_pointer_cast<SearchController>(controller);
+    if (!search)
+        return;
+    std::weak_ptr<SearchController> weakSearch = search;
+    search->searchBar()->searchTextField()->addTarget(
+        search, "textDidChange:", UIControlEvent::editingChanged, [weakSearch](UIControl&) {
+            auto controller = weakSearch.lock();
+            auto updater = controller ? controller->searchResultsUpdater() : nullptr;
+            if (updater)
+                updater->updateSearchResults(*controller);
+        });
+}
+
+void pinListTable(UIView& root, const std::shared_ptr<UITableView>& table) {
+    table->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root.addSubview(table);
+    NSLayoutConstraint::activate({
+        table->topAnchor().constraintEqualTo(root.safeAreaLayoutGuide().topAnchor()),
+        table->bottomAnchor().constraintEqualTo(root.bottomAnchor()),
+        table->leadingAnchor().constraintEqualTo(root.leadingAnchor()),
+        table->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
+    });
+}
+
 ListActionEvent::ListActionEvent(const std::optional<PropertyList>& item,
                                  const std::optional<PropertyList>& userInfo)
     : UserSelectEvent(VKTJSValue(
@@ -100,16 +145,7 @@ void ListViewController::viewDidLoad() {
                                list->triggerDataUpdate();
                        });
     tableView_->setRefreshControl(refresh);
-    // Rows start below the bars that cover the screen's top.
-    tableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    const auto& root = view();
-    root->addSubview(tableView_);
-    NSLayoutConstraint::activate({
-        tableView_->topAnchor().constraintEqualTo(root->safeAreaLayoutGuide().topAnchor()),
-        tableView_->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
-        tableView_->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
-        tableView_->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-    });
+    pinListTable(*view(), tableView_);
     tableView_->reloadData();
 }
 
@@ -184,25 +220,9 @@ std::optional<UISwipeActionsConfiguration> ListViewController::swipeActionsConfi
     if (found == dataSource_->items().end() || !cell)
         return std::nullopt;
     auto owner = delegate();
-    UISwipeActionsConfiguration configuration;
-    configuration.performsFirstActionWithFullSwipe = false;
     if (!owner)
-        return configuration;
-    for (auto& action : owner->swipeActions(found->second, trailing)) {
-        auto contextual = UIContextualAction::make(
-            UIContextualAction::Style::normal, action.name,
-            [handler = action.handler](UIContextualAction&, UIView&,
-                                       std::function<void(bool)> completion) {
-                if (handler)
-                    handler();
-                if (completion)
-                    completion(true);
-            });
-        contextual->setBackgroundColor(isClear(action.backgroundColor) ? UIColor::white(1, 0)
-                                                                       : *action.backgroundColor);
-        configuration.actions.push_back(std::move(contextual));
-    }
-    return configuration;
+        return listSwipeActionsConfiguration({});
+    return listSwipeActionsConfiguration(owner->swipeActions(found->second, trailing));
 }
 
 void ListViewController::triggerDataUpdate() {
@@ -367,16 +387,7 @@ void ListComponent::showList() {
     if (!item->searchController()) {
         setUpSearchController(*item, listController_);
         // Each keystroke in the bar narrows the rows.
-        if (auto search = std::dynamic_pointer_cast<SearchController>(item->searchController())) {
-            std::weak_ptr<SearchController> weakSearch = search;
-            search->searchBar()->searchTextField()->addTarget(
-                search, "textDidChange:", UIControlEvent::editingChanged, [weakSearch](UIControl&) {
-                    auto controller = weakSearch.lock();
-                    auto updater = controller ? controller->searchResultsUpdater() : nullptr;
-                    if (updater)
-                        updater->updateSearchResults(*controller);
-                });
-        }
+        updateSearchResultsOnEachKeystroke(item->searchController());
     }
     listController_->setDelegate(std::static_pointer_cast<ListComponent>(shared_from_this()));
     if (!listController_->parentViewController())
@@ -479,13 +490,4 @@ void ListComponent::didPresentErrorView(const std::shared_ptr<VKTErrorView>& err
         errorView->leadingAnchor().constraintEqualTo(view()->leadingAnchor()),
         errorView->trailingAnchor().constraintEqualTo(view()->trailingAnchor()),
     });
-}
-
-void OrvaneListController::viewDidLoad() {
-    UIViewController::viewDidLoad();
-    const auto parent = parentViewController();
-    auto self = std::static_pointer_cast<OrvaneListController>(shared_from_this());
-    setUpSearchController(*(parent ? parent : self)->navigationItem(), self);
-    tableView_ = UITableView::make();
-    view()->addSubview(tableView_);
 }

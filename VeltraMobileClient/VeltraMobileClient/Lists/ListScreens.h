@@ -1,7 +1,7 @@
 #pragma once
-// The list screens: the "list" view component a page opens, with its paged list controller; the
-// engine's native list; and the view shown for an empty list. Each list searches through a search
-// controller in its navigation bar. Main thread only.
+// The list screens: the "list" view component a page opens, with its paged list controller, and
+// the view shown for an empty list. Each list searches through a search controller in its
+// navigation bar. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -47,6 +47,15 @@ struct ListSwipeAction {
     std::optional<UIColor> backgroundColor;
     std::optional<TextAttributes> textAttributes;
 };
+
+// The buttons of a swiped row, in order, each run then reported done; a full swipe runs none.
+// Without a colour a button is transparent white.
+UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeAction> actions);
+// The controller's results updater hears every keystroke in its bar.
+void updateSearchResultsOnEachKeystroke(const std::shared_ptr<UISearchController>& controller);
+// Puts a list's table into the screen's view: below the bars that cover its top, to its other
+// edges.
+void pinListTable(UIView& root, const std::shared_ptr<UITableView>& table);
 
 // The owner of a list controller: taps, swipe buttons and pull to refresh go to it.
 class ListControllerDelegate {
@@ -187,24 +196,6 @@ class ListComponent : public VKTViewComponent,
     std::shared_ptr<PlaceholderViewController> placeholderController_;
     std::optional<ListComponentConfiguration> configuration_;
     std::shared_ptr<ListItemSource> listDataSource_;
-};
-
-// The engine's native list: it searches through the navigation item of its parent, or its own
-// when it has none.
-class OrvaneListController : public UIViewController, public SearchControllerUpdating {
-  public:
-    static std::shared_ptr<OrvaneListController> make() {
-        return std::make_shared<OrvaneListController>();
-    }
-    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
-
-    void updateSearchResults(UISearchController& controller) override { (void)controller; }
-
-  protected:
-    void viewDidLoad() override;
-
-  private:
-    std::shared_ptr<UITableView> tableView_;
 };
 
 // The message of an error that stopped a list's preparation: "Network error" for a 503 of the

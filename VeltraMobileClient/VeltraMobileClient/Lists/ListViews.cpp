@@ -92,14 +92,18 @@ void DefaultListCellView::configure(const ListItemContent* content) {
         return;
     }
     titleLabel_->setText(content->title);
-    descriptionLabel_->setText(content->subtitle);
+    if (content->attributedSubtitle)
+        descriptionLabel_->setAttributedText(content->attributedSubtitle);
+    else
+        descriptionLabel_->setText(content->subtitle);
     const auto& image = content->image;
     iconView_->setImage(image);
     iconView_->setHidden(!image || image->size().width <= 0 || image->size().height <= 0);
     tagView_->setHidden(!content->status || content->status->empty());
     tagView_->setText(content->status);
     hasData_ = true;
-    hasSubtitle_ = content->subtitle && !content->subtitle->empty();
+    hasSubtitle_ = content->attributedSubtitle ? !content->attributedSubtitle->string().empty()
+                                               : content->subtitle && !content->subtitle->empty();
     arrange();
 }
 

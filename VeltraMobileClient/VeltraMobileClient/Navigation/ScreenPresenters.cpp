@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 
 #include "Orvane/WidgetModel/Widget.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
@@ -114,7 +115,11 @@ void ComposedPresenter::installRoot(const orvane::ComposedModelReady& model) {
         return "Root widget " +
                (root ? std::string(orvane::view::widgetClassName(root->kind())) : "none") + ".";
     });
-    // The list and search screens stay on the web until their native screens come.
+    // The search screen stays on the web until its native screen comes.
+    if (auto list = std::dynamic_pointer_cast<orvane::view::ListViewWidget>(model.rootWidget())) {
+        install(OrvaneListController::make(OrvaneListModel::make(std::move(list))));
+        return;
+    }
     if (std::dynamic_pointer_cast<CaseViewWidget>(model.rootWidget())) {
         install(caseViewProxy()->viewController());
         return;

@@ -20,6 +20,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
