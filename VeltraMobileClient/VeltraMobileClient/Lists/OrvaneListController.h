@@ -10,6 +10,7 @@
 
 #include "Platform/UIKit/UITableView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListModel.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
@@ -45,7 +46,8 @@ class OrvaneListController : public OrvaneViewController,
                              public ScrollableContentViewController,
                              public UITableViewDataSource,
                              public UITableViewDelegate,
-                             public SearchControllerUpdating {
+                             public SearchControllerUpdating,
+                             public CaseTransitionParticipant {
   public:
     // Without a model the screen shows no rows.
     static std::shared_ptr<OrvaneListController> make(
@@ -54,6 +56,7 @@ class OrvaneListController : public OrvaneViewController,
     ~OrvaneListController() override;
 
     const std::shared_ptr<OrvaneListModel>& model() const { return model_; }
+    CaseTransitionRole caseTransitionRole() const override { return CaseTransitionRole::list; }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<UIRefreshControl>& refreshControl() const { return refreshControl_; }
     const std::unique_ptr<FormActivityIndicator>& filterIndicator() const {

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraOffline/Sources/ClientStore/VKDInitialization.h"
 #include "VeltraOffline/Sources/ClientStore/VKDPrivateDataStorage.h"
@@ -30,6 +32,25 @@ ErrorPtr clientStoreError(const std::string& message, VKDClientStoreErrorCode co
 bool hasChannelId() {
     const auto channel = VKTVeltra::shared()->channelId();
     return channel && !channel->empty();
+}
+
+// A request that found no connection to the server never reached it, so its actions were not
+// received either. Any other failure may come after the server took the request.
+bool synchronizationRequestNeverLeft(const ErrorPtr& error) {
+    ErrorPtr cause = error;
+    if (const auto* http = dynamic_cast<const VKTHTTPError*>(error.get()))
+        cause = http->underlying();
+    if (!cause || cause->domain() != NSURLErrorDomain)
+        return false;
+    switch (cause->code()) {
+        case URLError::notConnectedToInternet:
+        case URLError::cannotConnectToHost:
+        case URLError::cannotFindHost:
+        case URLError::dnsLookupFailed:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -222,9 +243,10 @@ void VKDDataSynchronization::restore(const std::optional<VKDRestoreData>&) {
     }
     reporter_.resetWithReportChanges(privateDataStorage_->reportedTypes());
     try {
-        // The answer of the upload that the system hands over is processed as usual.
+        // The answer of the upload that the system hands over is processed as usual; that
+        // request did leave.
         communicationHandler_->restore(
-            responseHandler(storageManager_->synchronizationInfo(), false, generation));
+            responseHandler(storageManager_->synchronizationInfo(), false, false, generation));
     } catch (...) {
         setState(VKDSynchronizationState::idle);
         throw;
@@ -373,10 +395,13 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
             VKDInitialization(daoProvider_).getState() == VKDInitializationState::bundleProcessed;
     } catch (const std::exception&) {
     }
+    const bool carriesActions = data.requestType == VKDSynchronizationRequestType::forwarding &&
+                                data.actions && !data.actions->empty();
     std::shared_ptr<VKTAnyHTTPSessionTask> task;
     try {
         task = communicationHandler_->send(
-            data, responseHandler(data.synchronizationInfo, data.actionsOnly, generation));
+            data, responseHandler(data.synchronizationInfo, data.actionsOnly, carriesActions,
+                                  generation));
     } catch (const Error& error) {
         // Nothing was sent: the actions locked for it stay queued.
         daoProvider_->actionQueue(false)->unlockActions();
@@ -394,8 +419,8 @@ void VKDDataSynchronization::sendRequest(VKDSynchronizationRequestData data,
 }
 
 VKDSynchronizationResponseHandler VKDDataSynchronization::responseHandler(
-    VKDSynchronizationInfo info, bool actionsOnly, Generation generation) {
-    return [weak = weak_from_this(), info = std::move(info), actionsOnly,
+    VKDSynchronizationInfo info, bool actionsOnly, bool carriesActions, Generation generation) {
+    return [weak = weak_from_this(), info = std::move(info), actionsOnly, carriesActions,
             generation](Result<VKDSynchronizationResponse> result) {
         auto self = weak.lock();
         if (!self || !self->isCurrent(generation)) {
@@ -403,8 +428,26 @@ VKDSynchronizationResponseHandler VKDDataSynchronization::responseHandler(
                 result.value().stream->close();
             return;
         }
-        if (!result)
-            return self->fail(VKDSynchronizationRequestFailure(result.error()), generation);
+        if (!result) {
+            auto error = VKDSynchronizationRequestFailure(result.error());
+            if (!carriesActions || !synchronizationRequestNeverLeft(result.error()))
+                return self->fail(error, generation);
+            // Left locked, the actions would count as sent: the next run would only continue
+            // this one, and the server's answer to that would delete them unsent.
+            return self->processingQueue_->async([self, error, generation] {
+                if (self->isCurrent(generation)) {
+                    try {
+                        self->daoProvider_->actionQueue(false)->unlockActions();
+                    } catch (const std::exception& unlockError) {
+                        VKTLogError(engineTag, [&] {
+                            return std::string("Unlocking unsent actions failed: ") +
+                                   unlockError.what();
+                        });
+                    }
+                }
+                self->fail(error, generation);
+            });
+        }
         auto response = std::move(result.value());
         if (auto error =
                 VKDJudgeSynchronizationStatus(response.statusCode, response.headerFields)) {

@@ -87,9 +87,9 @@ class VKDDataSynchronization : public std::enable_shared_from_this<VKDDataSynchr
                             Generation generation);
     void sendRequest(VKDSynchronizationRequestData data, Generation generation);
     // What an answer of the request for `info` goes through: its status judged, then its body
-    // processed.
+    // processed. `carriesActions`: the request forwards queued actions.
     VKDSynchronizationResponseHandler responseHandler(VKDSynchronizationInfo info, bool actionsOnly,
-                                                      Generation generation);
+                                                      bool carriesActions, Generation generation);
     void processResponse(std::shared_ptr<InputStream> stream, VKDSynchronizationInfo info,
                          bool actionsOnly, Generation generation);
     // Makes the staged data of a consumed response live and ends the run.

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "Platform/Network/NetworkPathSource.h"
 #include "TestSupport/SynchronizationStream.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
@@ -189,6 +190,40 @@ TEST_F(VKDDataSynchronizationTest, AResetDropsWhatWasStagedAndTheSentActionsGoAg
         EXPECT_EQ(json::parse(request.body).at("actions").as_array().size(), 1u) << request.body;
     EXPECT_EQ(count("SELECT count(*) FROM offline_storage"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
+}
+
+TEST_F(VKDDataSynchronizationTest, TheActionsOfARequestThatFoundNoNetworkGoWithTheNextRun) {
+    // An earlier run: the next one could continue it.
+    module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-0", "zero").text(), 0});
+    ASSERT_EQ(run()->event(), VKDClientStoreEvent::succeeded);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    const auto earlier = module->synchronizationRequests().size();
+    daoProvider->actionQueue(false)->insert(R"({"qxAction":"qxCreateCase"})", R"({"qxId":1})",
+                                            false, false, false);
+    {
+        auto source =
+            std::make_shared<ScriptedNetworkPathSource>(ScriptedNetworkPathSource::offline());
+        source->setRefusesConnections(true);
+        NetworkPathSource::setCurrent(source);
+        const auto status = run();
+        NetworkPathSource::setCurrent(nullptr);
+        EXPECT_EQ(failure(status), VKDClientStoreErrorCode::networkFailure);
+    }
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !service->busy(); }));
+    ASSERT_EQ(module->synchronizationRequests().size(), earlier);
+    EXPECT_EQ(count("SELECT count(*) FROM queue WHERE forwarded = 0"), 1);
+
+    // Taken as sent, the action would only be continued, and this whole answer would delete it.
+    module->enqueueAnswer({200, {}, S().fullSync(1).item("qxCase", "C-1", "one").text(), 0});
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    const auto requests = module->synchronizationRequests();
+    ASSERT_EQ(requests.size(), earlier + 1);
+    const auto body = json::parse(requests.back().body).as_object();
+    ASSERT_TRUE(body.contains("actions")) << requests.back().body;
+    EXPECT_EQ(body.at("actions").as_array().size(), 1u) << requests.back().body;
+    EXPECT_EQ(count("SELECT count(*) FROM queue"), 0);
+    EXPECT_EQ(content("C-1"), "one");
 }
 
 TEST_F(VKDDataSynchronizationTest, StopEndsARunWhileTheServerHoldsItsStreamAndTheNextRunContinues) {
