@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UIWindow.h"
+
+namespace {
+
+// Ten thousand rows of 44 points, each cell a registered one the table queues and hands out again;
+// the prefetched rows are recorded in the order the table announced them.
+struct ManyRows : UITableViewDataSource, UITableViewDelegate, UITableViewDataSourcePrefetching {
+    std::size_t rows = 10'000;
+    std::vector<std::vector<IndexPath>> prefetches;
+    std::size_t numberOfRows(UITableView&) override { return rows; }
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, std::size_t row) override {
+        auto cell = table.dequeueReusableCell("row");
+        cell->setAccessibilityIdentifier("row " + std::to_string(row));
+        return cell;
+    }
+    void prefetchRowsAt(UITableView&, const std::vector<IndexPath>& paths) override {
+        prefetches.push_back(paths);
+    }
+};
+
+class TableReuse : public ::testing::Test {
+  protected:
+    TableReuse() {
+        table->registerCell<UITableViewCell>("row");
+        table->setFrame(CGRect::make(0, 0, 320, 440));
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        table->setPrefetchDataSource(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+    }
+    std::vector<std::string> shownRows() const {
+        std::vector<std::string> names;
+        for (const auto& cell : table->visibleCells())
+            names.push_back(cell->accessibilityIdentifier());
+        return names;
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    std::shared_ptr<UITableView> table = UITableView::make();
+    std::shared_ptr<ManyRows> rows = std::make_shared<ManyRows>();
+};
+
+TEST_F(TableReuse, OnlyTheRowsInViewHaveCellsAndScrolledOutCellsServeTheRowsScrolledIn) {
+    EXPECT_EQ(table->numberOfRowsInSection(0), 10'000u);
+    EXPECT_EQ(table->contentSize().height, 10'000 * 44.0);
+    // 440 points show ten rows of 44.
+    ASSERT_EQ(table->visibleCells().size(), 10u);
+    EXPECT_EQ(shownRows().front(), "row 0");
+    EXPECT_EQ(table->cellsMade(), 10u);
+    EXPECT_FALSE(table->cellForRow(10));
+
+    // The offset moves by half a row: eleven rows show, one cell more.
+    table->setContentOffset({0, 22});
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->visibleCells().size(), 11u);
+    EXPECT_EQ(table->cellsMade(), 11u);
+    // Far down, the same cells show other rows, at their places in the content.
+    table->setContentOffset({0, 44 * 5000});
+    window->layoutIfNeeded();
+    EXPECT_EQ(shownRows().front(), "row 5000");
+    EXPECT_EQ(table->cellForRow(5003)->frame().origin.y, 44 * 5003.0);
+    EXPECT_FALSE(table->cellForRow(0));
+    EXPECT_EQ(table->cellsMade(), 11u);
+    EXPECT_EQ(table->subviews().size(), table->visibleCells().size());
+
+    table->scrollToRowAt({0, 9999}, UITableView::ScrollPosition::none, false);
+    EXPECT_EQ(shownRows().back(), "row 9999");
+    EXPECT_EQ(table->contentOffset().y, 10'000 * 44.0 - 440);
+    EXPECT_EQ(table->cellsMade(), 11u);
+}
+
+TEST_F(TableReuse, EachRowWithinAScreenOfTheViewIsAnnouncedOnceBeforeItShows) {
+    ASSERT_EQ(rows->prefetches.size(), 1u);
+    // The rows in view and the screen below.
+    EXPECT_EQ(rows->prefetches[0].size(), 20u);
+    std::set<IndexPath> announced;
+    for (CGFloat y = 0; y < 44 * 200; y += 150) {
+        table->setContentOffset({0, y});
+        window->layoutIfNeeded();
+        for (const auto& path : table->indexPathsForVisibleRows())
+            EXPECT_TRUE(std::any_of(rows->prefetches.begin(), rows->prefetches.end(),
+                                    [&](const auto& batch) {
+                                        return std::find(batch.begin(), batch.end(), path) !=
+                                               batch.end();
+                                    }))
+                << path.row;
+    }
+    for (const auto& batch : rows->prefetches) {
+        for (const auto& path : batch)
+            EXPECT_TRUE(announced.insert(path).second) << "row " << path.row << " twice";
+    }
+    // A reload forgets what was announced.
+    const auto before = rows->prefetches.size();
+    table->reloadData();
+    EXPECT_EQ(rows->prefetches.size(), before + 1);
+}
+
+TEST_F(TableReuse, AnOffsetObserverHearsEachMove) {
+    int moves = 0;
+    const auto token = table->observeContentOffset([&] { ++moves; });
+    table->setContentOffset({0, 10});
+    table->setContentOffset({0, 10});
+    table->scrollToRowAt({0, 100}, UITableView::ScrollPosition::top, false);
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(table->contentOffset().y, 4400);
+}
+
+}  // namespace
