@@ -77,6 +77,7 @@ void UITableView::setEstimatedRowHeight(CGFloat height) {
 void UITableView::reloadData() {
     veltra::dcheckOnMainThread();
     ++reloads_;
+    hideSwipeActions();
     for (const auto& section : sections_) {
         if (section.header)
             section.header->removeFromSuperview();
@@ -382,8 +383,13 @@ bool UITableView::tapSwipeAction(IndexPath path, bool trailing, const std::strin
             continue;
         auto cell = cellForRowAt(path);
         lastSwipePerformed_.reset();
-        action->handler()(*action, *cell,
-                          [this](bool performed) { lastSwipePerformed_ = performed; });
+        std::weak_ptr<UITableView> weak = std::static_pointer_cast<UITableView>(shared_from_this());
+        action->handler()(*action, *cell, [weak](bool performed) {
+            if (auto table = weak.lock()) {
+                table->lastSwipePerformed_ = performed;
+                table->hideSwipeActions();
+            }
+        });
         return true;
     }
     return false;
@@ -416,12 +422,14 @@ std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point
 
 void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
     tapStart_.reset();
-    if (touches.size() == 1)
-        tapStart_ = touches.front()->locationInView(nullptr);
+    swipeStart_.reset();
+    if (touches.size() != 1)
+        return;
+    tapStart_ = swipeStart_ = touches.front()->locationInView(nullptr);
 }
 
 void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
-    // A finger that travels scrolls rather than taps.
+    // A finger that travels scrolls or swipes rather than taps.
     constexpr CGFloat tapSlop = 10;
     if (!tapStart_ || touches.empty())
         return;
@@ -432,15 +440,94 @@ void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
 
 void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
     const auto start = std::exchange(tapStart_, std::nullopt);
-    if (!start || touches.empty())
+    const auto swipeStart = std::exchange(swipeStart_, std::nullopt);
+    if (touches.empty())
+        return;
+    const CGPoint end = touches.front()->locationInView(nullptr);
+    if (revealed_) {
+        // The first touch after a reveal only puts the row back.
+        hideSwipeActions();
+        return;
+    }
+    if (swipeStart) {
+        // Mostly sideways and far enough: a swipe across the row.
+        constexpr CGFloat swipeDistance = 30;
+        const CGFloat dx = end.x - swipeStart->x, dy = end.y - swipeStart->y;
+        if (std::abs(dx) >= swipeDistance && std::abs(dx) > 2 * std::abs(dy)) {
+            if (const auto row = indexPathForRowAtWindowPoint(*swipeStart))
+                revealSwipeActions(*row, dx < 0);
+            return;
+        }
+    }
+    if (!start)
         return;
     const auto landed = indexPathForRowAtWindowPoint(*start);
-    if (landed && landed == indexPathForRowAtWindowPoint(touches.front()->locationInView(nullptr)))
+    if (landed && landed == indexPathForRowAtWindowPoint(end))
         tapRowAt(*landed);
 }
 
 void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
     tapStart_.reset();
+    swipeStart_.reset();
+}
+
+UISwipeActionButton::UISwipeActionButton(std::shared_ptr<UIContextualAction> action)
+    : action_(std::move(action)), imageView_(UIImageView::make()) {
+    setAccessibilityLabel(action_->title());
+    setBackgroundColor(action_->backgroundColor());
+    imageView_->setImage(action_->image());
+}
+
+std::shared_ptr<UISwipeActionButton> UISwipeActionButton::make(
+    std::shared_ptr<UIContextualAction> action) {
+    auto button = std::make_shared<UISwipeActionButton>(std::move(action));
+    button->addSubview(button->imageView_);
+    return button;
+}
+
+void UISwipeActionButton::layoutSubviews() {
+    UIControl::layoutSubviews();
+    imageView_->setFrame(bounds());
+}
+
+bool UITableView::revealSwipeActions(IndexPath path, bool trailing) {
+    veltra::dcheckOnMainThread();
+    hideSwipeActions();
+    const auto cell = cellForRowAt(path);
+    const auto configuration = cell ? swipeActions(path, trailing) : std::nullopt;
+    if (!configuration || configuration->actions.empty())
+        return false;
+    const CGRect row = cell->frame();
+    const CGFloat width = UISwipeActionButton::width * CGFloat(configuration->actions.size());
+    revealed_ = UIView::make();
+    revealed_->setFrame(
+        CGRect::make(trailing ? row.size.width - width : 0, row.origin.y, width, row.size.height));
+    CGFloat x = 0;
+    for (const auto& action : configuration->actions) {
+        auto button = UISwipeActionButton::make(action);
+        button->setFrame(CGRect::make(x, 0, UISwipeActionButton::width, row.size.height));
+        x += UISwipeActionButton::width;
+        std::weak_ptr<UITableView> weakTable =
+            std::static_pointer_cast<UITableView>(shared_from_this());
+        const auto title = action->title().value_or("");
+        button->addTarget(button, "tapped:", UIControlEvent::touchUpInside,
+                          [weakTable, path, trailing, title](UIControl&) {
+                              if (auto table = weakTable.lock())
+                                  table->tapSwipeAction(path, trailing, title);
+                          });
+        revealed_->addSubview(button);
+    }
+    revealedRow_ = path;
+    addSubview(revealed_);
+    return true;
+}
+
+void UITableView::hideSwipeActions() {
+    if (!revealed_)
+        return;
+    revealed_->removeFromSuperview();
+    revealed_.reset();
+    revealedRow_.reset();
 }
 
 void UITableView::tapRowAt(IndexPath path) {

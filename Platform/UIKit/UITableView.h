@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIScrollView.h"
 
 class UITableView;
@@ -67,6 +68,24 @@ class UIContextualAction {
 struct UISwipeActionsConfiguration {
     std::vector<std::shared_ptr<UIContextualAction>> actions;
     bool performsFirstActionWithFullSwipe = true;
+};
+
+// One revealed button of a swiped row: the action's image on its background colour, named by the
+// action's title; a tap runs the action.
+class UISwipeActionButton : public UIControl {
+  public:
+    static constexpr CGFloat width = 60;
+
+    explicit UISwipeActionButton(std::shared_ptr<UIContextualAction> action);
+    static std::shared_ptr<UISwipeActionButton> make(std::shared_ptr<UIContextualAction> action);
+    std::string kind() const override { return "UISwipeActionButton"; }
+    const std::shared_ptr<UIContextualAction>& action() const { return action_; }
+    const std::shared_ptr<UIImageView>& imageView() const { return imageView_; }
+    void layoutSubviews() override;
+
+  private:
+    std::shared_ptr<UIContextualAction> action_;
+    std::shared_ptr<UIImageView> imageView_;
 };
 
 class UITableViewCell : public UIView {
@@ -271,6 +290,12 @@ class UITableView : public UIScrollView {
     // button shows. The performed flag the handler reports is kept.
     bool tapSwipeAction(IndexPath path, bool trailing, const std::string& title);
     std::optional<bool> lastSwipeActionPerformed() const { return lastSwipePerformed_; }
+    // Shows the buttons of a swipe of the row from that edge at that edge of its cell, as a
+    // finger's swipe across the row does; false when the row shows no cell or has no buttons.
+    bool revealSwipeActions(IndexPath path, bool trailing);
+    // The revealed buttons, null while none show; a tap anywhere else in the table hides them.
+    const std::shared_ptr<UIView>& revealedSwipeActions() const { return revealed_; }
+    void hideSwipeActions();
 
     // The row whose cell lies under a point in window coordinates.
     std::optional<IndexPath> indexPathForRowAtWindowPoint(CGPoint point) const;
@@ -330,6 +355,9 @@ class UITableView : public UIScrollView {
     std::vector<IndexPath> reloadedRows_;
     std::shared_ptr<UIView> backgroundView_;
     std::optional<bool> lastSwipePerformed_;
-    // Where the finger landed, while it may still tap a row.
+    // Where the finger landed, while it may still tap or swipe a row.
     std::optional<CGPoint> tapStart_;
+    std::optional<CGPoint> swipeStart_;
+    std::shared_ptr<UIView> revealed_;
+    std::optional<IndexPath> revealedRow_;
 };

@@ -2,7 +2,10 @@
 
 #include <set>
 
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UISearchController.h"
 #include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
@@ -12,6 +15,23 @@ namespace {
 struct ManyRows : UITableViewDataSource, UITableViewDelegate, UITableViewDataSourcePrefetching {
     std::size_t rows = 10'000;
     std::vector<std::vector<IndexPath>> prefetches;
+    std::vector<std::string> performed;
+    std::optional<UISwipeActionsConfiguration> swipeActionsConfiguration(UITableView&,
+                                                                         IndexPath path,
+                                                                         bool trailing) override {
+        UISwipeActionsConfiguration configuration;
+        for (const char* title : trailing ? std::vector{"Mail", "Note"} : std::vector{"Call"}) {
+            auto action = UIContextualAction::make(
+                UIContextualAction::Style::normal, title,
+                [this, path, title](UIContextualAction&, UIView&, std::function<void(bool)> done) {
+                    performed.push_back(std::string(title) + " " + std::to_string(path.row));
+                    done(true);
+                });
+            action->setBackgroundColor(UIColor::blackColor());
+            configuration.actions.push_back(std::move(action));
+        }
+        return configuration;
+    }
     std::size_t numberOfRows(UITableView&) override { return rows; }
     std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, std::size_t row) override {
         auto cell = table.dequeueReusableCell("row");
@@ -102,6 +122,49 @@ TEST_F(TableReuse, EachRowWithinAScreenOfTheViewIsAnnouncedOnceBeforeItShows) {
     EXPECT_EQ(rows->prefetches.size(), before + 1);
 }
 
+void drag(UIWindow& window, CGPoint from, CGPoint to) {
+    auto touch = std::make_shared<UITouch>();
+    const auto send = [&](UITouchPhase phase, CGPoint at, double time) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow(at);
+        touch->setTimestamp(time);
+        window.sendEvent(UIEvent{{touch}});
+    };
+    send(UITouchPhase::began, from, 0);
+    if (from.x != to.x || from.y != to.y)
+        send(UITouchPhase::moved, to, 0.1);
+    send(UITouchPhase::ended, to, 0.2);
+}
+
+TEST_F(TableReuse, AFingerSwipingARowRevealsItsButtonsAndATapOnOneRunsIt) {
+    // Row 2 from its trailing edge: two buttons of 60 points at the cell's right end.
+    drag(*window, {250, 2 * 44 + 20}, {100, 2 * 44 + 24});
+    const auto revealed = table->revealedSwipeActions();
+    ASSERT_TRUE(revealed);
+    EXPECT_EQ(revealed->frame(), CGRect::make(200, 88, 120, 44));
+    ASSERT_EQ(revealed->subviews().size(), 2u);
+    const auto note = std::dynamic_pointer_cast<UISwipeActionButton>(revealed->subviews()[1]);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->accessibilityLabel(), "Note");
+    EXPECT_EQ(note->backgroundColor(), UIColor::blackColor());
+    EXPECT_TRUE(rows->performed.empty());
+    drag(*window, {290, 2 * 44 + 20}, {290, 2 * 44 + 20});
+    EXPECT_EQ(rows->performed, std::vector<std::string>{"Note 2"});
+    EXPECT_EQ(table->lastSwipeActionPerformed(), true);
+    EXPECT_FALSE(table->revealedSwipeActions());
+
+    // From the leading edge; a tap elsewhere only hides the buttons.
+    drag(*window, {20, 44 + 20}, {120, 44 + 20});
+    ASSERT_TRUE(table->revealedSwipeActions());
+    EXPECT_EQ(table->revealedSwipeActions()->frame().origin.x, 0);
+    drag(*window, {200, 300}, {200, 300});
+    EXPECT_FALSE(table->revealedSwipeActions());
+    EXPECT_EQ(rows->performed.size(), 1u);
+    // A finger that travels down the rows scrolls, it does not swipe.
+    drag(*window, {250, 100}, {200, 300});
+    EXPECT_FALSE(table->revealedSwipeActions());
+}
+
 TEST_F(TableReuse, AnOffsetObserverHearsEachMove) {
     int moves = 0;
     const auto token = table->observeContentOffset([&] { ++moves; });
@@ -110,6 +173,37 @@ TEST_F(TableReuse, AnOffsetObserverHearsEachMove) {
     table->scrollToRowAt({0, 100}, UITableView::ScrollPosition::top, false);
     EXPECT_EQ(moves, 2);
     EXPECT_EQ(table->contentOffset().y, 4400);
+}
+
+}  // namespace
+
+namespace {
+
+// The top item's search bar shows under the title inside the navigation bar, which grows by the
+// bar's height and covers that much more of the screen; a popped item's bar leaves with it.
+TEST(NavigationSearchBar, ShowsUnderTheTitleOfTheItemThatHasOne) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    auto root = std::make_shared<UIViewController>();
+    auto navigation = UINavigationController::make(root);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    const auto& bar = navigation->navigationBar();
+    EXPECT_EQ(bar->frame().size.height, UINavigationController::barHeight);
+
+    auto search = UISearchController::make();
+    root->navigationItem()->setSearchController(search);
+    navigation->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(search->searchBar()->superview(), bar);
+    EXPECT_EQ(search->searchBar()->frame(), CGRect::make(0, 44, 320, 52));
+    EXPECT_EQ(search->searchBar()->searchTextField()->frame(), CGRect::make(8, 8, 304, 36));
+    EXPECT_EQ(bar->frame().size.height, 96);
+    EXPECT_EQ(root->containerCoveredInsets().top, bar->frame().origin.y + 96);
+
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(search->searchBar()->superview());
+    EXPECT_EQ(bar->frame().size.height, UINavigationController::barHeight);
 }
 
 }  // namespace
