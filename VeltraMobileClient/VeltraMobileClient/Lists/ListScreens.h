@@ -84,6 +84,7 @@ class ListViewController : public UIViewController,
                            public SearchControllerUpdating,
                            public ListItemSourceDelegate,
                            public UITableViewDataSource,
+                           public UITableViewDataSourcePrefetching,
                            public UITableViewDelegate {
   public:
     ListViewController(std::shared_ptr<ListItemSource> dataSource, CellLayout cellLayout)
@@ -114,6 +115,8 @@ class ListViewController : public UIViewController,
 
     std::size_t numberOfRowsInSection(UITableView& tableView, std::size_t section) override;
     std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, IndexPath path) override;
+    // Loads the rows from the first to the last announced one.
+    void prefetchRowsAt(UITableView& tableView, const std::vector<IndexPath>& paths) override;
     CGFloat heightForRowAt(UITableView& tableView, IndexPath path) override;
     void didSelectRowAt(UITableView& tableView, IndexPath path) override;
     std::optional<UISwipeActionsConfiguration> swipeActionsConfiguration(UITableView& tableView,
