@@ -124,6 +124,10 @@ void UITableView::reloadData() {
     }
     if (selected_ && !isRow(*selected_))
         selected_.reset();
+    // Fewer rows than before: the offset stays within the content, so that rows show.
+    const CGFloat limit = std::max<CGFloat>(contentHeight() - bounds().size.height, 0);
+    if (contentOffset().y > limit)
+        setContentOffset({contentOffset().x, limit});
     // The rows in view have their cells as soon as the data is known.
     tile();
     if (footer_)

@@ -6,6 +6,7 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITouch.h"
@@ -314,6 +315,7 @@ TEST_F(ListComponentTest, TapsAndSwipeButtonsReachThePageAsUserSelect) {
     EXPECT_EQ(tap.at("userInfo").dictionaryValue().at("qxOpen").stringValue(), "case");
 
     // Leading takes "swipeLeft", trailing "swipeRight"; formats match whatever their case.
+    ASSERT_TRUE(row(*component, 5));  // in view, where a finger reaches it
     const auto leading = table->swipeActions({0, 5}, false);
     ASSERT_TRUE(leading);
     EXPECT_FALSE(leading->performsFirstActionWithFullSwipe);
@@ -327,7 +329,7 @@ TEST_F(ListComponentTest, TapsAndSwipeButtonsReachThePageAsUserSelect) {
     for (const auto& action : trailing->actions)
         EXPECT_EQ(action->backgroundColor(), UIColor::white(1, 0));
     // A row not loaded yet offers nothing.
-    EXPECT_FALSE(table->swipeActions({0, 30}, false));
+    EXPECT_FALSE(component->listController()->swipeActionsConfiguration(*table, {0, 30}, false));
 
     EXPECT_TRUE(table->tapSwipeAction({0, 5}, false, "Call"));
     EXPECT_EQ(table->lastSwipeActionPerformed(), true);
@@ -424,6 +426,40 @@ TEST(ListContextualActionImageRenderer, PlacesTheIconAboveTheTitleOrEitherAloneI
         const auto image = renderer.image({c.title, c.icon, 60, 88, std::nullopt});
         ASSERT_TRUE(image);
         EXPECT_NEAR(image->size().width, 60, 0.5);
+    }
+}
+
+// The status tag keeps its whole text inside it, in both variants of the row and for a large font:
+// the tag's label is at least as high as its text and lies within the tag and the row.
+TEST(DefaultListCellView, TheStatusTagHoldsItsWholeText) {
+    struct Case {
+        std::optional<std::string> subtitle;
+        CGFloat fontSize;
+    };
+    for (const auto& c : {Case{"qxCity1", 12}, Case{"qxCity1", 22}, Case{std::nullopt, 22},
+                          Case{"a description long enough to wrap onto a second line", 22}}) {
+        SCOPED_TRACE(c.subtitle.value_or("no subtitle") + " " + std::to_string(c.fontSize));
+        auto window = UIWindow::make(CGRect::make(0, 0, 320, 568));
+        auto cell = DefaultListCellView::make("titleAndSubtitleWithImage");
+        const auto content =
+            ListItemContent::make("qx item 1", c.subtitle, "qx open", std::nullopt, std::nullopt);
+        cell->configure(&content);
+        cell->tagView()->setFont(UIFont::systemFont(c.fontSize));
+        const CGSize fitting = cell->contentView()->systemLayoutSizeFitting(
+            {320, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+        cell->setFrame(CGRect::make(0, 0, 320, fitting.height));
+        window->addSubview(cell);
+        window->layoutIfNeeded();
+        auto& tag = *cell->tagView();
+        auto& label = *tag.valueView();
+        const CGSize text = label.intrinsicContentSize();
+        const CGRect inTag = label.frame();
+        EXPECT_GE(inTag.size.height + 0.5, text.height);
+        EXPECT_NEAR(inTag.origin.y, TagView::verticalPadding, 0.5);
+        EXPECT_LE(inTag.origin.y + inTag.size.height, tag.bounds().size.height + 0.5);
+        const CGRect inRow = tag.convertRect(tag.bounds(), cell.get());
+        EXPECT_GE(inRow.origin.y, 0);
+        EXPECT_LE(inRow.origin.y + inRow.size.height, cell->bounds().size.height + 0.5);
     }
 }
 
