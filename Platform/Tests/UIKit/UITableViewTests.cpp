@@ -165,6 +165,16 @@ TEST_F(TableReuse, AFingerSwipingARowRevealsItsButtonsAndATapOnOneRunsIt) {
     EXPECT_FALSE(table->revealedSwipeActions());
 }
 
+TEST_F(TableReuse, AReloadWithFewerRowsKeepsTheOffsetWithinTheContent) {
+    table->setContentOffset({0, 44 * 3000});
+    window->layoutIfNeeded();
+    rows->rows = 12;
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y, 12 * 44.0 - 440);
+    ASSERT_EQ(table->visibleCells().size(), 10u);
+    EXPECT_EQ(shownRows().back(), "row 11");
+}
+
 TEST_F(TableReuse, AnOffsetObserverHearsEachMove) {
     int moves = 0;
     const auto token = table->observeContentOffset([&] { ++moves; });
