@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -1016,7 +1017,8 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
 }
 
 // The portal's "Customers" button opens the native list of a data page, downloaded once; a tapped
-// row reaches the page, which says it on its console.
+// row and a swiped row's button reach the page, which says them on its console; the list scrolls
+// past its first page and its search bar narrows it.
 TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRow) {
     auto server = startServer();
     auto program = startProgram();
@@ -1035,6 +1037,35 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
     ASSERT_EQ(screen->tapText("qx item 2").status, 200);
     const std::string chosen = "qx item 2 {\"qxOpen\":\"customer\"}";
     ASSERT_TRUE(program->waitForOutput("Customer chosen: " + chosen, 30s)) << program->output();
+
+    // A row swiped to the left shows "Mail", whose tap reaches the page with its own userInfo.
+    ASSERT_EQ(screen->command({{"action", "swipe"}, {"text", "qx item 3"}, {"dx", -150}, {"dy", 0}})
+                  .status,
+              200);
+    ASSERT_EQ(screen->tapText("Mail").status, 200) << screen->command({{"action", "tree"}}).body;
+    ASSERT_TRUE(program->waitForOutput("Customer chosen: qx item 3 {\"qxDo\":\"mail\"}", 30s))
+        << program->output();
+    // Scrolled far down, rows past the first page show.
+    ASSERT_EQ(
+        screen->command({{"action", "scroll"}, {"text", "qx item 4"}, {"dx", 0}, {"dy", 3000}})
+            .status,
+        200);
+    const auto farthestRow = [&] {
+        const std::string tree = screen->command({{"action", "tree"}}).body;
+        int farthest = -1;
+        const std::regex row("qx item ([0-9]+)");
+        for (auto it = std::sregex_iterator(tree.begin(), tree.end(), row);
+             it != std::sregex_iterator(); ++it)
+            farthest = std::max(farthest, std::stoi((*it)[1].str()));
+        return farthest;
+    };
+    EXPECT_GT(farthestRow(), 20) << screen->command({{"action", "tree"}}).body;
+    // The search bar under the title takes typed text, which narrows the rows.
+    ASSERT_EQ(screen->tapText("Search Customers").status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen->type("qx item 29").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 299"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
 
     stop(*program, "Application will terminate.");
     stop(*server);

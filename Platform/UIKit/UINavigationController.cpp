@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/UIKit/UISearchController.h"
 
 void UINavigationController::loadView() {
     setView(UIView::make());
@@ -37,14 +38,26 @@ void UINavigationController::layoutContainerViews() {
     const CGRect bounds = view()->bounds();
     const CGFloat top = view()->safeAreaInsets().top;
     const auto& bar = navigationBar();
-    if (bar->translatesAutoresizingMaskIntoConstraints())
-        bar->setFrame(CGRect::make(0, top, bounds.size.width, barHeight));
     const auto child = topViewController();
+    const auto& search = child ? child->navigationItem()->searchController() : nullptr;
+    const std::shared_ptr<UIView> searchBar = search ? search->searchBar() : nullptr;
+    if (auto shown = shownSearchBar_.lock(); shown && shown != searchBar)
+        shown->removeFromSuperview();
+    shownSearchBar_ = searchBar;
+    const CGFloat height = barHeight + (searchBar ? UISearchBar::barHeight : 0);
+    if (searchBar) {
+        if (searchBar->superview() != bar)
+            bar->addSubview(searchBar);
+        searchBar->setFrame(CGRect::make(0, barHeight, bounds.size.width, UISearchBar::barHeight));
+    }
+    if (bar->translatesAutoresizingMaskIntoConstraints())
+        bar->setFrame(CGRect::make(0, top, bounds.size.width, height));
     if (!child || !child->isViewLoaded())
         return;
     if (child->view()->translatesAutoresizingMaskIntoConstraints())
         child->view()->setFrame(bounds);
-    child->setContainerCoveredInsets({barHidden_ ? 0 : bar->frame().origin.y + barHeight, 0, 0, 0});
+    child->setContainerCoveredInsets(
+        {barHidden_ ? 0 : bar->frame().origin.y + bar->frame().size.height, 0, 0, 0});
 }
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller,

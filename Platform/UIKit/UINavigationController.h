@@ -285,7 +285,7 @@ class UINavigationController : public UIViewController {
     void loadView() override;
     std::vector<std::shared_ptr<UIViewController>> appearanceChildren() const override;
     // The bar below the top safe area, the top controller's view over the whole bounds with the
-    // bar covering its top.
+    // bar covering its top. The top item's search bar shows under the title, in the bar.
     void layoutContainerViews() override;
 
   private:
@@ -298,5 +298,6 @@ class UINavigationController : public UIViewController {
     std::shared_ptr<UIViewControllerAnimatedTransitioning> lastAnimator_;
     std::shared_ptr<UIViewControllerContextTransitioning> lastContext_;
     std::shared_ptr<UINavigationBar> bar_;
+    std::weak_ptr<UIView> shownSearchBar_;
     bool barHidden_ = false;
 };

@@ -56,9 +56,19 @@ class UIScrollView : public UIView {
     UIEdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
     void setScrollIndicatorInsets(UIEdgeInsets insets) { scrollIndicatorInsets_ = insets; }
     CGPoint contentOffset() const { return contentOffset_; }
+    // A moved offset lays the content out again (a table shows other rows) and tells the offset's
+    // observers.
     void setContentOffset(CGPoint offset) {
+        if (offset.x == contentOffset_.x && offset.y == contentOffset_.y)
+            return;
         contentOffset_ = offset;
+        setNeedsLayout();
         setNeedsDisplay();
+        contentOffsetObservers_.notify(0);
+    }
+    // The observer runs at each move of the content offset; main thread.
+    ObservationToken observeContentOffset(std::function<void()> observer) {
+        return contentOffsetObservers_.add(0, std::move(observer));
     }
     // Animated, the move is an animation of the platform's scrolling duration.
     void setContentOffset(CGPoint offset, bool animated);
@@ -107,6 +117,7 @@ class UIScrollView : public UIView {
     UIEdgeInsets scrollIndicatorInsets_;
     UIEdgeInsets adjustedContentInset_;
     ObserverList<int> contentSizeObservers_;
+    ObserverList<int> contentOffsetObservers_;
     bool scrollEnabled_ = true;
     ContentInsetAdjustmentBehavior insetAdjustment_ = ContentInsetAdjustmentBehavior::automatic;
     std::shared_ptr<UIRefreshControl> refreshControl_;

@@ -1,7 +1,8 @@
 #pragma once
 // The search bar: its styles and colours, its background images and its search text field with
-// the side views. Nothing is drawn.
+// the side views; the field fills the bar less a margin, as the platform's does.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,7 +35,14 @@ class UISearchTextField : public UITextField {
 
 class UISearchBar : public UIView {
   public:
-    UISearchBar() : searchTextField_(std::make_shared<UISearchTextField>()) {}
+    // As tall as the platform's bar under a navigation bar's title, around a 36-point field.
+    static constexpr CGFloat barHeight = 52;
+
+    UISearchBar() : searchTextField_(std::make_shared<UISearchTextField>()) {
+        // The platform's field: a light grey rounded fill until a tint replaces it.
+        searchTextField_->setBackgroundColor(UIColor::white(0.46, 0.12));
+        searchTextField_->layer().cornerRadius = 10;
+    }
     std::string kind() const override { return "UISearchBar"; }
     // The text field joins the bar once the bar is held by a shared pointer.
     static std::shared_ptr<UISearchBar> make() { return adopt(std::make_shared<UISearchBar>()); }
@@ -59,6 +67,15 @@ class UISearchBar : public UIView {
     }
     void setSearchFieldBackgroundImage(std::shared_ptr<UIImage> image, unsigned state) {
         searchFieldBackgroundImages_[state] = std::move(image);
+    }
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        const CGRect bounds = this->bounds();
+        if (searchTextField_->superview().get() == this &&
+            searchTextField_->translatesAutoresizingMaskIntoConstraints())
+            searchTextField_->setFrame(CGRect::make(8, 8,
+                                                    std::max<CGFloat>(bounds.size.width - 16, 0),
+                                                    std::max<CGFloat>(bounds.size.height - 16, 0)));
     }
 
   protected:

@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UITableView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -25,13 +26,32 @@ void UITableViewCell::layoutSubviews() {
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::string& identifier) {
+    if (auto queued = queued_.find(identifier);
+        queued != queued_.end() && !queued->second.empty()) {
+        auto cell = std::move(queued->second.back());
+        queued->second.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
     auto factory = factories_.find(identifier);
     if (factory == factories_.end())
         return nullptr;
     auto cell = factory->second(identifier);
-    if (cell && cell->contentView()->superview().get() != cell.get())
+    if (!cell)
+        return nullptr;
+    ++cellsMade_;
+    if (cell->contentView()->superview().get() != cell.get())
         cell->addSubview(cell->contentView());
     return cell;
+}
+
+void UITableView::enqueue(const std::shared_ptr<UITableViewCell>& cell) {
+    if (!cell)
+        return;
+    cell->removeFromSuperview();
+    // Only cells of a registered class come back out of the queue.
+    if (factories_.count(cell->reuseIdentifier()))
+        queued_[cell->reuseIdentifier()].push_back(cell);
 }
 
 void UITableView::setTableFooterView(std::shared_ptr<UIView> footer) {
@@ -49,17 +69,22 @@ void UITableView::setRowHeight(CGFloat height) {
     setNeedsLayout();
 }
 
+void UITableView::setEstimatedRowHeight(CGFloat height) {
+    estimatedRowHeight_ = std::max<CGFloat>(height, 0);
+    setNeedsLayout();
+}
+
 void UITableView::reloadData() {
     veltra::dcheckOnMainThread();
     ++reloads_;
+    hideSwipeActions();
     for (const auto& section : sections_) {
         if (section.header)
             section.header->removeFromSuperview();
-        for (const auto& cell : section.cells) {
-            if (cell)
-                cell->removeFromSuperview();
-        }
     }
+    for (const auto& [path, cell] : shown_)
+        enqueue(cell);
+    shown_.clear();
     sections_.clear();
     cells_.clear();
     measuredWidth_ = -1;
@@ -86,104 +111,249 @@ void UITableView::reloadData() {
         if (section.header)
             addSubview(section.header);
         const auto rows = source->numberOfRowsInSection(*this, index);
+        section.heights.reserve(rows);
+        section.automatic.reserve(rows);
         for (std::size_t row = 0; row < rows; ++row) {
-            auto cell = source->cellForRowAt(*this, {index, row});
-            section.heights.push_back(delegate ? delegate->heightForRowAt(*this, {index, row})
-                                               : rowHeight_);
-            if (cell)
-                addSubview(cell);
-            cells_.push_back(cell);
-            section.cells.push_back(std::move(cell));
+            const CGFloat asked =
+                delegate ? delegate->heightForRowAt(*this, {index, row}) : rowHeight_;
+            section.automatic.push_back(asked < 0);
+            section.heights.push_back(asked < 0 ? estimatedRowHeight_ : asked);
         }
+        section.prefetched.assign(rows, false);
         sections_.push_back(std::move(section));
     }
+    if (selected_ && !isRow(*selected_))
+        selected_.reset();
+    // Fewer rows than before: the offset stays within the content, so that rows show.
+    const CGFloat limit = std::max<CGFloat>(contentHeight() - bounds().size.height, 0);
+    if (contentOffset().y > limit)
+        setContentOffset({contentOffset().x, limit});
+    // The rows in view have their cells as soon as the data is known.
+    tile();
     if (footer_)
         bringSubviewToFront(footer_);
 }
 
-void UITableView::measure(CGFloat width) {
+void UITableView::measureHeaders(CGFloat width) {
     if (width == measuredWidth_)
         return;
     measuredWidth_ = width;
     auto delegate = delegate_.lock();
     for (std::size_t index = 0; index < sections_.size(); ++index) {
         Section& section = sections_[index];
-        if (section.header) {
-            const CGFloat asked = delegate ? delegate->heightForHeaderInSection(*this, index)
-                                           : UITableViewAutomaticDimension;
-            if (asked >= 0) {
-                section.headerHeight = asked;
-            } else {
-                const CGSize fitting = section.header->systemLayoutSizeFitting(
-                    {width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
-                section.headerHeight = fitting.height > 0 ? fitting.height : titledHeaderHeight;
-            }
-        }
-        for (std::size_t row = 0; row < section.cells.size(); ++row) {
-            const CGFloat asked =
-                delegate ? delegate->heightForRowAt(*this, {index, row}) : rowHeight_;
-            const auto& cell = section.cells[row];
-            if (asked >= 0 || !cell) {
-                section.heights[row] = std::max<CGFloat>(asked, 0);
-                continue;
-            }
-            // The content view's constraints decide, at the table's width.
-            const CGSize fitting = cell->contentView()->systemLayoutSizeFitting(
+        if (!section.header)
+            continue;
+        const CGFloat asked = delegate ? delegate->heightForHeaderInSection(*this, index)
+                                       : UITableViewAutomaticDimension;
+        if (asked >= 0) {
+            section.headerHeight = asked;
+        } else {
+            const CGSize fitting = section.header->systemLayoutSizeFitting(
                 {width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
-            section.heights[row] = fitting.height;
+            section.headerHeight = fitting.height > 0 ? fitting.height : titledHeaderHeight;
         }
     }
+    // Automatic rows are measured again at the new width as they show.
+    for (const auto& [path, cell] : shown_)
+        enqueue(cell);
+    shown_.clear();
+}
+
+std::shared_ptr<UITableViewCell> UITableView::makeCell(IndexPath path, CGFloat width) {
+    auto source = dataSource_.lock();
+    auto cell = source ? source->cellForRowAt(*this, path) : nullptr;
+    if (!cell)
+        return nullptr;
+    cell->setSelected(selected_ == path);
+    auto& section = sections_[path.section];
+    if (section.automatic[path.row]) {
+        // The content view's constraints decide, at the table's width.
+        const CGSize fitting = cell->contentView()->systemLayoutSizeFitting(
+            {width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+        section.heights[path.row] = std::max<CGFloat>(fitting.height, 0);
+    }
+    addSubview(cell);
+    return cell;
+}
+
+CGFloat UITableView::contentHeight() const {
+    CGFloat y = 0;
+    for (const auto& section : sections_) {
+        y += section.header ? section.headerHeight : 0;
+        for (const CGFloat height : section.heights)
+            y += height;
+    }
+    return y + (footer_ ? footer_->frame().size.height : 0);
+}
+
+void UITableView::tile() {
+    if (tiling_)
+        return;
+    tiling_ = true;
+    const CGFloat width = frame().size.width;
+    measureHeaders(width);
+    prefetchAround();
+    const CGFloat top = contentOffset().y, bottom = top + bounds().size.height;
+    // Cells that scrolled out go back to the queue first, for the rows that scrolled in.
+    std::erase_if(shown_, [&](const auto& entry) {
+        const CGRect at = entry.second->frame();
+        if (at.origin.y < bottom && at.origin.y + at.size.height > top)
+            return false;
+        enqueue(entry.second);
+        return true;
+    });
+    std::map<IndexPath, std::shared_ptr<UITableViewCell>> shown;
+    std::vector<std::shared_ptr<UITableViewCell>> ordered;
+    CGFloat y = 0;
+    for (std::size_t index = 0; index < sections_.size(); ++index) {
+        Section& section = sections_[index];
+        if (section.header) {
+            section.header->setFrame(CGRect::make(0, y, width, section.headerHeight));
+            y += section.headerHeight;
+        }
+        for (std::size_t row = 0; row < section.heights.size(); ++row) {
+            const IndexPath path{index, row};
+            // A row shows while any of it lies in the bounds; a table with no height shows none.
+            if (y >= bottom || y + section.heights[row] <= top) {
+                y += section.heights[row];
+                continue;
+            }
+            std::shared_ptr<UITableViewCell> cell;
+            if (auto kept = shown_.find(path); kept != shown_.end()) {
+                cell = std::move(kept->second);
+                shown_.erase(kept);
+            } else {
+                cell = makeCell(path, width);
+            }
+            if (cell) {
+                cell->setFrame(CGRect::make(0, y, width, section.heights[row]));
+                ordered.push_back(cell);
+                shown.emplace(path, std::move(cell));
+            }
+            y += section.heights[row];
+        }
+    }
+    for (const auto& [path, cell] : shown_)
+        enqueue(cell);
+    shown_ = std::move(shown);
+    cells_ = std::move(ordered);
+    if (footer_) {
+        footer_->setFrame(CGRect::make(0, y, width, footer_->frame().size.height));
+        y += footer_->frame().size.height;
+    }
+    // Measured rows may have brought others into the screen ahead.
+    prefetchAround();
+    if (contentSize() != CGSize{width, y})
+        setContentSize({width, y});
+    tiling_ = false;
+}
+
+void UITableView::prefetchAround() {
+    auto prefetcher = prefetchDataSource_.lock();
+    if (!prefetcher)
+        return;
+    const CGFloat height = bounds().size.height;
+    if (height <= 0)
+        return;
+    const CGFloat top = contentOffset().y - height, bottom = contentOffset().y + 2 * height;
+    std::vector<IndexPath> paths;
+    CGFloat y = 0;
+    for (std::size_t index = 0; index < sections_.size() && y < bottom; ++index) {
+        Section& section = sections_[index];
+        y += section.header ? section.headerHeight : 0;
+        for (std::size_t row = 0; row < section.heights.size() && y < bottom; ++row) {
+            if (y + section.heights[row] > top && !section.prefetched[row]) {
+                section.prefetched[row] = true;
+                paths.push_back({index, row});
+            }
+            y += section.heights[row];
+        }
+    }
+    if (!paths.empty())
+        prefetcher->prefetchRowsAt(*this, paths);
 }
 
 void UITableView::layoutSubviews() {
     UIScrollView::layoutSubviews();
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
-    const CGFloat width = frame().size.width;
-    measure(width);
-    CGFloat y = 0;
-    for (const auto& section : sections_) {
-        if (section.header) {
-            section.header->setFrame(CGRect::make(0, y, width, section.headerHeight));
-            y += section.headerHeight;
-        }
-        for (std::size_t row = 0; row < section.cells.size(); ++row) {
-            if (const auto& cell = section.cells[row])
-                cell->setFrame(CGRect::make(0, y, width, section.heights[row]));
-            y += section.heights[row];
-        }
-    }
-    if (footer_) {
-        footer_->setFrame(CGRect::make(0, y, width, footer_->frame().size.height));
-        y += footer_->frame().size.height;
-    }
-    if (contentSize() != CGSize{width, y})
-        setContentSize({width, y});
+    tile();
 }
 
 void UITableView::reloadRows(const std::vector<IndexPath>& paths) {
     veltra::dcheckOnMainThread();
-    auto source = dataSource_.lock();
+    const CGFloat width = frame().size.width;
     for (const auto& path : paths) {
-        if (path.section >= sections_.size() || path.row >= sections_[path.section].cells.size())
+        if (!isRow(path))
             continue;
         reloadedRows_.push_back(path);
-        if (!source)
+        auto shown = shown_.find(path);
+        if (shown == shown_.end())
             continue;
-        auto& slot = sections_[path.section].cells[path.row];
-        auto cell = source->cellForRowAt(*this, path);
-        if (slot)
-            slot->removeFromSuperview();
-        if (cell)
-            addSubview(cell);
-        std::size_t flat = path.row;
-        for (std::size_t index = 0; index < path.section; ++index)
-            flat += sections_[index].cells.size();
-        cells_[flat] = cell;
-        slot = std::move(cell);
+        const auto old = shown->second;
+        const CGRect frame = old->frame();
+        enqueue(old);
+        shown_.erase(shown);
+        if (auto cell = makeCell(path, width)) {
+            cell->setFrame(frame);
+            std::replace(cells_.begin(), cells_.end(), old, cell);
+            shown_.emplace(path, std::move(cell));
+        } else {
+            std::erase(cells_, old);
+        }
     }
-    measuredWidth_ = -1;
     setNeedsLayout();
+}
+
+std::vector<IndexPath> UITableView::indexPathsForVisibleRows() const {
+    std::vector<IndexPath> paths;
+    for (const auto& [path, cell] : shown_)
+        paths.push_back(path);
+    return paths;
+}
+
+CGRect UITableView::rectForRowAt(IndexPath path) const {
+    if (!isRow(path))
+        return CGRectZero;
+    CGFloat y = 0;
+    for (std::size_t index = 0; index <= path.section; ++index) {
+        const Section& section = sections_[index];
+        y += section.header ? section.headerHeight : 0;
+        const std::size_t rows = index == path.section ? path.row : section.heights.size();
+        for (std::size_t row = 0; row < rows; ++row)
+            y += section.heights[row];
+    }
+    return CGRect::make(0, y, frame().size.width, sections_[path.section].heights[path.row]);
+}
+
+void UITableView::scrollToRowAt(IndexPath path, ScrollPosition position, bool) {
+    veltra::dcheckOnMainThread();
+    if (!isRow(path))
+        return;
+    const CGRect row = rectForRowAt(path);
+    const CGFloat height = bounds().size.height;
+    const CGFloat offset = contentOffset().y;
+    CGFloat y = offset;
+    switch (position) {
+        case ScrollPosition::top:
+            y = row.origin.y;
+            break;
+        case ScrollPosition::middle:
+            y = row.origin.y + row.size.height / 2 - height / 2;
+            break;
+        case ScrollPosition::bottom:
+            y = row.origin.y + row.size.height - height;
+            break;
+        case ScrollPosition::none:
+            if (row.origin.y < offset)
+                y = row.origin.y;
+            else if (row.origin.y + row.size.height > offset + height)
+                y = row.origin.y + row.size.height - height;
+            break;
+    }
+    const CGFloat limit = std::max<CGFloat>(contentHeight() - height, 0);
+    setContentOffset({contentOffset().x, std::clamp<CGFloat>(y, 0, limit)});
+    tile();
 }
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
@@ -217,54 +387,53 @@ bool UITableView::tapSwipeAction(IndexPath path, bool trailing, const std::strin
             continue;
         auto cell = cellForRowAt(path);
         lastSwipePerformed_.reset();
-        action->handler()(*action, *cell,
-                          [this](bool performed) { lastSwipePerformed_ = performed; });
+        std::weak_ptr<UITableView> weak = std::static_pointer_cast<UITableView>(shared_from_this());
+        action->handler()(*action, *cell, [weak](bool performed) {
+            if (auto table = weak.lock()) {
+                table->lastSwipePerformed_ = performed;
+                table->hideSwipeActions();
+            }
+        });
         return true;
     }
     return false;
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAt(IndexPath path) const {
-    if (path.section >= sections_.size() || path.row >= sections_[path.section].cells.size())
-        return nullptr;
-    return sections_[path.section].cells[path.row];
+    const auto shown = shown_.find(path);
+    return shown == shown_.end() ? nullptr : shown->second;
 }
 
 CGFloat UITableView::heightOfRowAt(IndexPath path) const {
-    if (path.section >= sections_.size() || path.row >= sections_[path.section].heights.size())
-        return 0;
-    return sections_[path.section].heights[path.row];
+    return isRow(path) ? sections_[path.section].heights[path.row] : 0;
 }
 
 std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> UITableView::separatedCells() const {
     std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> cells;
-    for (const auto& section : sections_) {
-        for (std::size_t row = 0; row < section.cells.size(); ++row)
-            cells.emplace_back(section.cells[row], row + 1 == section.cells.size());
-    }
+    for (const auto& [path, cell] : shown_)
+        cells.emplace_back(cell, path.row + 1 == sections_[path.section].heights.size());
     return cells;
 }
 
 std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point) const {
-    for (std::size_t section = 0; section < sections_.size(); ++section) {
-        for (std::size_t row = 0; row < sections_[section].cells.size(); ++row) {
-            const auto& cell = sections_[section].cells[row];
-            if (cell && cell->superview() &&
-                CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
-                return IndexPath{section, row};
-        }
+    for (const auto& [path, cell] : shown_) {
+        if (cell->superview() &&
+            CGRectContainsPoint(cell->convertRect(cell->bounds(), nullptr), point))
+            return path;
     }
     return std::nullopt;
 }
 
 void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
     tapStart_.reset();
-    if (touches.size() == 1)
-        tapStart_ = touches.front()->locationInView(nullptr);
+    swipeStart_.reset();
+    if (touches.size() != 1)
+        return;
+    tapStart_ = swipeStart_ = touches.front()->locationInView(nullptr);
 }
 
 void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
-    // A finger that travels scrolls rather than taps.
+    // A finger that travels scrolls or swipes rather than taps.
     constexpr CGFloat tapSlop = 10;
     if (!tapStart_ || touches.empty())
         return;
@@ -275,27 +444,103 @@ void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
 
 void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
     const auto start = std::exchange(tapStart_, std::nullopt);
-    if (!start || touches.empty())
+    const auto swipeStart = std::exchange(swipeStart_, std::nullopt);
+    if (touches.empty())
+        return;
+    const CGPoint end = touches.front()->locationInView(nullptr);
+    if (revealed_) {
+        // The first touch after a reveal only puts the row back.
+        hideSwipeActions();
+        return;
+    }
+    if (swipeStart) {
+        // Mostly sideways and far enough: a swipe across the row.
+        constexpr CGFloat swipeDistance = 30;
+        const CGFloat dx = end.x - swipeStart->x, dy = end.y - swipeStart->y;
+        if (std::abs(dx) >= swipeDistance && std::abs(dx) > 2 * std::abs(dy)) {
+            if (const auto row = indexPathForRowAtWindowPoint(*swipeStart))
+                revealSwipeActions(*row, dx < 0);
+            return;
+        }
+    }
+    if (!start)
         return;
     const auto landed = indexPathForRowAtWindowPoint(*start);
-    if (landed && landed == indexPathForRowAtWindowPoint(touches.front()->locationInView(nullptr)))
+    if (landed && landed == indexPathForRowAtWindowPoint(end))
         tapRowAt(*landed);
 }
 
 void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
     tapStart_.reset();
+    swipeStart_.reset();
+}
+
+UISwipeActionButton::UISwipeActionButton(std::shared_ptr<UIContextualAction> action)
+    : action_(std::move(action)), imageView_(UIImageView::make()) {
+    setAccessibilityLabel(action_->title());
+    setBackgroundColor(action_->backgroundColor());
+    imageView_->setImage(action_->image());
+}
+
+std::shared_ptr<UISwipeActionButton> UISwipeActionButton::make(
+    std::shared_ptr<UIContextualAction> action) {
+    auto button = std::make_shared<UISwipeActionButton>(std::move(action));
+    button->addSubview(button->imageView_);
+    return button;
+}
+
+void UISwipeActionButton::layoutSubviews() {
+    UIControl::layoutSubviews();
+    imageView_->setFrame(bounds());
+}
+
+bool UITableView::revealSwipeActions(IndexPath path, bool trailing) {
+    veltra::dcheckOnMainThread();
+    hideSwipeActions();
+    const auto cell = cellForRowAt(path);
+    const auto configuration = cell ? swipeActions(path, trailing) : std::nullopt;
+    if (!configuration || configuration->actions.empty())
+        return false;
+    const CGRect row = cell->frame();
+    const CGFloat width = UISwipeActionButton::width * CGFloat(configuration->actions.size());
+    revealed_ = UIView::make();
+    revealed_->setFrame(
+        CGRect::make(trailing ? row.size.width - width : 0, row.origin.y, width, row.size.height));
+    CGFloat x = 0;
+    for (const auto& action : configuration->actions) {
+        auto button = UISwipeActionButton::make(action);
+        button->setFrame(CGRect::make(x, 0, UISwipeActionButton::width, row.size.height));
+        x += UISwipeActionButton::width;
+        std::weak_ptr<UITableView> weakTable =
+            std::static_pointer_cast<UITableView>(shared_from_this());
+        const auto title = action->title().value_or("");
+        button->addTarget(button, "tapped:", UIControlEvent::touchUpInside,
+                          [weakTable, path, trailing, title](UIControl&) {
+                              if (auto table = weakTable.lock())
+                                  table->tapSwipeAction(path, trailing, title);
+                          });
+        revealed_->addSubview(button);
+    }
+    revealedRow_ = path;
+    addSubview(revealed_);
+    return true;
+}
+
+void UITableView::hideSwipeActions() {
+    if (!revealed_)
+        return;
+    revealed_->removeFromSuperview();
+    revealed_.reset();
+    revealedRow_.reset();
 }
 
 void UITableView::tapRowAt(IndexPath path) {
     veltra::dcheckOnMainThread();
-    if (path.section >= sections_.size() || path.row >= sections_[path.section].cells.size())
+    if (!isRow(path))
         return;
-    for (std::size_t section = 0; section < sections_.size(); ++section) {
-        for (std::size_t row = 0; row < sections_[section].cells.size(); ++row) {
-            if (const auto& cell = sections_[section].cells[row])
-                cell->setSelected(IndexPath{section, row} == path);
-        }
-    }
+    selected_ = path;
+    for (const auto& [shownPath, cell] : shown_)
+        cell->setSelected(shownPath == path);
     if (auto delegate = delegate_.lock())
         delegate->didSelectRowAt(*this, path);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Tables of sections: cells registered by reuse identifier, rows and section headers from a data
 // source, heights (fixed, or measured from the cells' constraints) and selection through a
-// delegate. The stand-in makes every row's cell when the table reloads (no scrolling window), so
-// tests read the cells of all rows; the table lays the headers and cells out one under the other
-// and its content size follows. Main thread only.
+// delegate. Only the rows the table's bounds show have cells: a row that scrolls out gives its
+// cell back to a reuse queue, from which the next row to show dequeues it. Rows up to a screen
+// beyond the visible ones are announced once to the prefetching data source. Headers and rows lie
+// one under the other (rows without a cell at their last or estimated height) and the content
+// size follows. Main thread only.
 
+#include <compare>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -14,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIScrollView.h"
 
 class UITableView;
@@ -22,7 +26,7 @@ class UITableView;
 struct IndexPath {
     std::size_t section = 0;
     std::size_t row = 0;
-    bool operator==(const IndexPath&) const = default;
+    auto operator<=>(const IndexPath&) const = default;
 };
 
 // A row height or header height measured from the view's constraints.
@@ -66,6 +70,24 @@ struct UISwipeActionsConfiguration {
     bool performsFirstActionWithFullSwipe = true;
 };
 
+// One revealed button of a swiped row: the action's image on its background colour, named by the
+// action's title; a tap runs the action.
+class UISwipeActionButton : public UIControl {
+  public:
+    static constexpr CGFloat width = 60;
+
+    explicit UISwipeActionButton(std::shared_ptr<UIContextualAction> action);
+    static std::shared_ptr<UISwipeActionButton> make(std::shared_ptr<UIContextualAction> action);
+    std::string kind() const override { return "UISwipeActionButton"; }
+    const std::shared_ptr<UIContextualAction>& action() const { return action_; }
+    const std::shared_ptr<UIImageView>& imageView() const { return imageView_; }
+    void layoutSubviews() override;
+
+  private:
+    std::shared_ptr<UIContextualAction> action_;
+    std::shared_ptr<UIImageView> imageView_;
+};
+
 class UITableViewCell : public UIView {
   public:
     enum class Style { defaultStyle = 0 };
@@ -77,6 +99,8 @@ class UITableViewCell : public UIView {
     const std::shared_ptr<UIView>& contentView() const { return contentView_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) { selected_ = selected; }
+    // Before the table hands a queued cell out again.
+    virtual void prepareForReuse() { selected_ = false; }
     // The content view fills the cell.
     void layoutSubviews() override;
 
@@ -152,6 +176,14 @@ class UITableViewDelegate {
     }
 };
 
+// Told of rows shortly before they scroll into view, each once between reloads, so their data can
+// load ahead.
+class UITableViewDataSourcePrefetching {
+  public:
+    virtual ~UITableViewDataSourcePrefetching() = default;
+    virtual void prefetchRowsAt(UITableView& tableView, const std::vector<IndexPath>& paths) = 0;
+};
+
 enum class UITableViewCellSeparatorStyle { none = 0, singleLine = 1 };
 
 class UITableView : public UIScrollView {
@@ -174,8 +206,11 @@ class UITableView : public UIScrollView {
             },
             identifier);
     }
-    // A new cell of the class registered for the identifier; null when none is.
+    // A queued cell of the identifier, else a new one of the class registered for it; null when
+    // none is.
     std::shared_ptr<UITableViewCell> dequeueReusableCell(const std::string& identifier);
+    // How many cells the registered classes made.
+    std::size_t cellsMade() const { return cellsMade_; }
 
     std::shared_ptr<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(std::weak_ptr<UITableViewDataSource> source) {
@@ -184,6 +219,12 @@ class UITableView : public UIScrollView {
     std::shared_ptr<UITableViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<UITableViewDelegate> delegate) {
         delegate_ = std::move(delegate);
+    }
+    std::shared_ptr<UITableViewDataSourcePrefetching> prefetchDataSource() const {
+        return prefetchDataSource_.lock();
+    }
+    void setPrefetchDataSource(std::weak_ptr<UITableViewDataSourcePrefetching> source) {
+        prefetchDataSource_ = std::move(source);
     }
     const std::shared_ptr<UIView>& tableFooterView() const { return footer_; }
     void setTableFooterView(std::shared_ptr<UIView> footer);
@@ -196,23 +237,34 @@ class UITableView : public UIScrollView {
     // The height of rows without a delegate to ask; 44 until set.
     CGFloat rowHeight() const { return rowHeight_; }
     void setRowHeight(CGFloat height);
+    // The height an automatic row counts with until its cell was measured; 44 until set.
+    CGFloat estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(CGFloat height);
 
     // Asks the data source again for every section's rows and headers, and the delegate for
-    // their heights.
+    // their heights; the rows in view get their cells at once.
     void reloadData();
     std::size_t reloadCount() const { return reloads_; }
-    // The cells of the last reload, section by section.
+    // The cells of the rows in view, in order.
     const std::vector<std::shared_ptr<UITableViewCell>>& visibleCells() const { return cells_; }
+    std::vector<IndexPath> indexPathsForVisibleRows() const;
     std::size_t numberOfSections() const { return sections_.size(); }
     std::size_t numberOfRowsInSection(std::size_t section) const {
-        return section < sections_.size() ? sections_[section].cells.size() : 0;
+        return section < sections_.size() ? sections_[section].heights.size() : 0;
     }
+    // The cell of a row in view; null for other rows.
     std::shared_ptr<UITableViewCell> cellForRowAt(IndexPath path) const;
     // The first section's.
     std::shared_ptr<UITableViewCell> cellForRow(std::size_t row) const {
         return cellForRowAt({0, row});
     }
     CGFloat heightOfRowAt(IndexPath path) const;
+    // Where the row lies in the content (at its estimated height while it had no cell).
+    CGRect rectForRowAt(IndexPath path) const;
+    enum class ScrollPosition { none, top, middle, bottom };
+    // Moves the content so that the row shows (at the top, middle or bottom of the bounds, or as
+    // little as needed), and gives the rows now in view their cells.
+    void scrollToRowAt(IndexPath path, ScrollPosition position, bool animated);
     CGFloat heightOfRow(std::size_t row) const { return heightOfRowAt({0, row}); }
     // The section's header view, if it has one.
     std::shared_ptr<UIView> headerViewInSection(std::size_t section) const {
@@ -220,11 +272,12 @@ class UITableView : public UIScrollView {
     }
     // Each cell with whether it ends its section (no separator below the last).
     std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> separatedCells() const;
-    // The user taps a row of the last reload (a finger that lifts on a row where it landed, or a
-    // test); it stays selected.
+    // The user taps a row (a finger that lifts on a row where it landed, or a test); it stays
+    // selected.
     void tapRowAt(IndexPath path);
     void tapRow(std::size_t row) { tapRowAt({0, row}); }
-    // Asks the data source for these rows' cells again, in place; each reload is recorded.
+    // Asks the data source for the cells of these rows in view again, in place; each reload of a
+    // row of the table is recorded.
     void reloadRows(const std::vector<IndexPath>& paths);
     const std::vector<IndexPath>& reloadedRows() const { return reloadedRows_; }
     // Shown behind the rows, as large as the table; null removes it.
@@ -237,6 +290,12 @@ class UITableView : public UIScrollView {
     // button shows. The performed flag the handler reports is kept.
     bool tapSwipeAction(IndexPath path, bool trailing, const std::string& title);
     std::optional<bool> lastSwipeActionPerformed() const { return lastSwipePerformed_; }
+    // Shows the buttons of a swipe of the row from that edge at that edge of its cell, as a
+    // finger's swipe across the row does; false when the row shows no cell or has no buttons.
+    bool revealSwipeActions(IndexPath path, bool trailing);
+    // The revealed buttons, null while none show; a tap anywhere else in the table hides them.
+    const std::shared_ptr<UIView>& revealedSwipeActions() const { return revealed_; }
+    void hideSwipeActions();
 
     // The row whose cell lies under a point in window coordinates.
     std::optional<IndexPath> indexPathForRowAtWindowPoint(CGPoint point) const;
@@ -248,34 +307,57 @@ class UITableView : public UIScrollView {
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
     void touchesCancelled(const UITouches& touches, const UIEvent& event) override;
 
-    // Headers and rows one under the other at the table's width; the content size follows.
+    // Headers and rows one under the other at the table's width, cells for the rows in view;
+    // the content size follows.
     void layoutSubviews() override;
 
   private:
     struct Section {
         std::shared_ptr<UIView> header;
         CGFloat headerHeight = 0;  // automatic until measured
-        std::vector<std::shared_ptr<UITableViewCell>> cells;
-        std::vector<CGFloat> heights;  // automatic until measured
+        std::vector<CGFloat> heights;
+        std::vector<bool> automatic;  // measured from the cell while it shows
+        std::vector<bool> prefetched;
     };
-    // Measures automatic heights at the table's width.
-    void measure(CGFloat width);
+    // Measures automatic header heights at the table's width.
+    void measureHeaders(CGFloat width);
+    // Cells for the rows the bounds show, queued cells for the rest.
+    void tile();
+    // Tells the prefetching data source of the rows within a screen of the bounds it was not told
+    // of yet.
+    void prefetchAround();
+    std::shared_ptr<UITableViewCell> makeCell(IndexPath path, CGFloat width);
+    void enqueue(const std::shared_ptr<UITableViewCell>& cell);
+    CGFloat contentHeight() const;
+    bool isRow(IndexPath path) const {
+        return path.section < sections_.size() && path.row < sections_[path.section].heights.size();
+    }
 
     std::map<std::string, CellFactory> factories_;
+    std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> queued_;
+    std::size_t cellsMade_ = 0;
     std::weak_ptr<UITableViewDataSource> dataSource_;
     std::weak_ptr<UITableViewDelegate> delegate_;
+    std::weak_ptr<UITableViewDataSourcePrefetching> prefetchDataSource_;
     std::shared_ptr<UIView> footer_;
     std::optional<UIColor> separatorColor_;
     UIEdgeInsets separatorInset_{0, 16, 0, 0};
     UITableViewCellSeparatorStyle separatorStyle_ = UITableViewCellSeparatorStyle::singleLine;
     CGFloat rowHeight_ = 44;
+    CGFloat estimatedRowHeight_ = 44;
     std::vector<Section> sections_;
+    std::map<IndexPath, std::shared_ptr<UITableViewCell>> shown_;
     std::vector<std::shared_ptr<UITableViewCell>> cells_;
+    std::optional<IndexPath> selected_;
     CGFloat measuredWidth_ = -1;
+    bool tiling_ = false;
     std::size_t reloads_ = 0;
     std::vector<IndexPath> reloadedRows_;
     std::shared_ptr<UIView> backgroundView_;
     std::optional<bool> lastSwipePerformed_;
-    // Where the finger landed, while it may still tap a row.
+    // Where the finger landed, while it may still tap or swipe a row.
     std::optional<CGPoint> tapStart_;
+    std::optional<CGPoint> swipeStart_;
+    std::shared_ptr<UIView> revealed_;
+    std::optional<IndexPath> revealedRow_;
 };

@@ -6,7 +6,10 @@
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/DataPageServerModule.h"
 #include "TestSupport/LocalServer.h"
@@ -19,6 +22,7 @@
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListContextualActionImageRenderer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
@@ -78,15 +82,53 @@ class ListComponentTest : public VeltraTest {
         }
         return component;
     }
+    // The customers list of that many rows, heard by `selected`, once row `loaded` shows data;
+    // null when it does not.
+    std::shared_ptr<ListComponent> openListening(std::size_t rows,
+                                                 std::vector<VKTJSValue>& selected,
+                                                 std::size_t loaded) {
+        pages->setRows("qxCustomers", rows);
+        auto component = open(customers);
+        if (!component)
+            return nullptr;
+        listenForUserSelect(*component, selected);
+        if (!pumpMainQueueUntil(
+                [&] { return showsList(*component) && row(*component, loaded)->hasData(); }))
+            return nullptr;
+        return component;
+    }
     static bool showsList(const ListComponent& component) {
         const auto& list = component.listController();
         return list && list->parentViewController().get() == &component &&
                list->tableView()->numberOfRowsInSection(0) > 0;
     }
+    // The row's cell, scrolled into view first when it shows none, in the laid-out window.
     static std::shared_ptr<DefaultListCellView> row(const ListComponent& component,
                                                     std::size_t index) {
-        return std::dynamic_pointer_cast<DefaultListCellView>(
-            component.listController()->tableView()->cellForRow(index));
+        const auto& table = component.listController()->tableView();
+        if (const auto window = table->window())
+            window->layoutIfNeeded();
+        if (!table->cellForRow(index) && index < table->numberOfRowsInSection(0))
+            table->scrollToRowAt({0, index}, UITableView::ScrollPosition::middle, false);
+        return std::dynamic_pointer_cast<DefaultListCellView>(table->cellForRow(index));
+    }
+    // A finger that lands, moves and lifts, as the screen's commands send it.
+    void drag(CGPoint from, CGPoint to) {
+        auto touch = std::make_shared<UITouch>();
+        const auto send = [&](UITouchPhase phase, CGPoint at, double time) {
+            touch->setPhase(phase);
+            touch->setLocationInWindow(at);
+            touch->setTimestamp(time);
+            window->sendEvent(UIEvent{{touch}});
+        };
+        send(UITouchPhase::began, from, 0);
+        if (from.x != to.x || from.y != to.y)
+            send(UITouchPhase::moved, to, 0.1);
+        send(UITouchPhase::ended, to, 0.2);
+    }
+    static CGPoint middle(const UIView& view) {
+        const CGRect frame = view.convertRect(view.bounds(), nullptr);
+        return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
     }
     // Whether a line holding this text was logged.
     bool logged(const std::string& text) {
@@ -127,14 +169,15 @@ TEST_F(ListComponentTest, APageOpensTheListAndTypingNarrowsItsRows) {
     EXPECT_FALSE(component->placeholderController()->parentViewController());
     const auto& table = component->listController()->tableView();
     EXPECT_EQ(table->numberOfRowsInSection(0), 300u);
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return row(*component, 16)->hasData(); }));
-    // The first page is the window's height in 32-point rows, in the server's order.
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return row(*component, 0)->hasData(); }));
+    // The first page is the window's height in 32-point rows, in the server's order; the rows a
+    // screen below the view are among them.
     EXPECT_EQ(component->listDataSource()->items().size(), 17u);
+    EXPECT_FALSE(component->listDataSource()->items().count(17));
     for (std::size_t i : {0u, 16u}) {
         EXPECT_EQ(row(*component, i)->titleLabel()->text(), "qx item " + std::to_string(i));
         EXPECT_EQ(row(*component, i)->descriptionLabel()->text(), "qxCity" + std::to_string(i % 7));
     }
-    EXPECT_FALSE(row(*component, 17)->hasData());
     EXPECT_EQ(component->listController()->cellLayout(), CellLayout::titleAndSubtitleWithImage);
 
     // Each keystroke narrows the rows to titles with those words' prefixes, a quote too.
@@ -156,18 +199,111 @@ TEST_F(ListComponentTest, APageOpensTheListAndTypingNarrowsItsRows) {
     EXPECT_FALSE(table->backgroundView());
 }
 
+TEST_F(ListComponentTest, RowsPastTheFirstPageLoadAsTheListScrollsWithFewCells) {
+    pages->setRows("qxCustomers", 300);
+    const auto component = open(customers);
+    ASSERT_TRUE(component);
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return showsList(*component) && row(*component, 0)->hasData(); }));
+    const auto& table = component->listController()->tableView();
+    window->layoutIfNeeded();
+    const auto made = table->cellsMade();
+    // A finger's scroll moves the offset; the rows it brings in load before they show.
+    for (int step = 0; step < 8; ++step) {
+        table->setContentOffset({0, table->contentOffset().y + 400});
+        window->layoutIfNeeded();
+    }
+    const auto& items = component->listDataSource()->items();
+    for (const auto& path : table->indexPathsForVisibleRows()) {
+        ASSERT_TRUE(items.count(path.row)) << path.row;
+        EXPECT_EQ(row(*component, path.row)->titleLabel()->text(),
+                  "qx item " + std::to_string(path.row));
+    }
+    EXPECT_GT(table->indexPathsForVisibleRows().front().row, 17u);
+    // Row 40 of 300, scrolled to: it shows its row, and rows far below are not read.
+    const auto forty = row(*component, 40);
+    ASSERT_TRUE(forty);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return row(*component, 40)->hasData(); }));
+    EXPECT_EQ(row(*component, 40)->titleLabel()->text(), "qx item 40");
+    const CGRect shown = forty->convertRect(forty->bounds(), nullptr);
+    EXPECT_GT(shown.origin.y, 0);
+    EXPECT_LT(shown.origin.y + shown.size.height, window->bounds().size.height);
+    EXPECT_FALSE(items.count(200));
+    // The cells of the first screen served the rest.
+    EXPECT_LE(table->cellsMade(), made + 2);
+}
+
+TEST_F(ListComponentTest, TheSearchBarShowsUnderTheTitleAndTypingIntoItNarrowsTheRows) {
+    pages->setRows("qxCustomers", 300);
+    const auto component = open(customers);
+    ASSERT_TRUE(component);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return showsList(*component); }));
+    window->layoutIfNeeded();
+    auto search = std::dynamic_pointer_cast<SearchController>(
+        component->navigationItem()->searchController());
+    ASSERT_TRUE(search);
+    const auto bar = search->searchBar();
+    ASSERT_TRUE(bar->window());
+    const CGRect field =
+        bar->searchTextField()->convertRect(bar->searchTextField()->bounds(), nullptr);
+    EXPECT_GT(field.size.width, 0);
+    EXPECT_GT(field.size.height, 0);
+    const auto navigationBar = component->navigationController()->navigationBar();
+    const CGRect title = navigationBar->convertRect(navigationBar->bounds(), nullptr);
+    EXPECT_GE(field.origin.y, title.origin.y + UINavigationController::barHeight);
+    // The rows start below the search bar.
+    const auto first = row(*component, 0);
+    EXPECT_GE(first->convertRect(first->bounds(), nullptr).origin.y,
+              field.origin.y + field.size.height);
+
+    // A tap on the field and typed text, as the screen's commands give them.
+    drag(middle(*bar->searchTextField()), middle(*bar->searchTextField()));
+    ASSERT_EQ(window->firstResponder(), bar->searchTextField());
+    auto* input = dynamic_cast<UIKeyInput*>(window->firstResponder().get());
+    ASSERT_TRUE(input);
+    input->insertText("qx item 29");
+    EXPECT_EQ(component->listController()->tableView()->numberOfRowsInSection(0), 11u);
+    EXPECT_EQ(row(*component, 1)->titleLabel()->text(), "qx item 290");
+}
+
+TEST_F(ListComponentTest, ASwipedRowShowsItsButtonsWithPicturesAndATapOnOneReachesThePage) {
+    std::vector<VKTJSValue> selected;
+    const auto component = openListening(40, selected, 2);
+    ASSERT_TRUE(component);
+    const auto& table = component->listController()->tableView();
+    const CGPoint at = middle(*row(*component, 2));
+    drag(at, {at.x - 150, at.y});
+    const auto revealed = table->revealedSwipeActions();
+    ASSERT_TRUE(revealed);
+    std::shared_ptr<UISwipeActionButton> mail;
+    for (const auto& view : revealed->subviews()) {
+        auto button = std::dynamic_pointer_cast<UISwipeActionButton>(view);
+        ASSERT_TRUE(button);
+        // Each button shows its picture: the title drawn at the row's height.
+        ASSERT_TRUE(button->imageView()->image());
+        EXPECT_NEAR(button->imageView()->image()->size().width, 60, 0.5);
+        EXPECT_NEAR(button->imageView()->image()->size().height,
+                    row(*component, 2)->frame().size.height, 0.5);
+        if (button->accessibilityLabel() == "Mail")
+            mail = button;
+    }
+    ASSERT_TRUE(mail);
+    drag(middle(*mail), middle(*mail));
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(
+        selected.back().dictionaryValue().at("item").dictionaryValue().at("qxName").stringValue(),
+        "qx item 2");
+    EXPECT_FALSE(table->revealedSwipeActions());
+}
+
 TEST_F(ListComponentTest, TapsAndSwipeButtonsReachThePageAsUserSelect) {
     const auto previous = VKTSkinManager::shared()->skin();
     VKTSkinManager::shared()->apply(appearance_test::skin(R"({"buttons": {
         "primary swipe action": {"default": {"background-color": "#112233", "color": "#FFFFFF"}},
         "qx status": {"default": {"background-color": "#445566"}}}})"));
-    pages->setRows("qxCustomers", 40);
-    const auto component = open(customers);
-    ASSERT_TRUE(component);
     std::vector<VKTJSValue> selected;
-    listenForUserSelect(*component, selected);
-    ASSERT_TRUE(
-        pumpMainQueueUntil([&] { return showsList(*component) && row(*component, 3)->hasData(); }));
+    const auto component = openListening(40, selected, 3);
+    ASSERT_TRUE(component);
     // The status tag wears the skin's button style.
     EXPECT_EQ(row(*component, 3)->tagView()->backgroundColor(), colorWith("#445566"));
 
@@ -179,6 +315,7 @@ TEST_F(ListComponentTest, TapsAndSwipeButtonsReachThePageAsUserSelect) {
     EXPECT_EQ(tap.at("userInfo").dictionaryValue().at("qxOpen").stringValue(), "case");
 
     // Leading takes "swipeLeft", trailing "swipeRight"; formats match whatever their case.
+    ASSERT_TRUE(row(*component, 5));  // in view, where a finger reaches it
     const auto leading = table->swipeActions({0, 5}, false);
     ASSERT_TRUE(leading);
     EXPECT_FALSE(leading->performsFirstActionWithFullSwipe);
@@ -192,7 +329,7 @@ TEST_F(ListComponentTest, TapsAndSwipeButtonsReachThePageAsUserSelect) {
     for (const auto& action : trailing->actions)
         EXPECT_EQ(action->backgroundColor(), UIColor::white(1, 0));
     // A row not loaded yet offers nothing.
-    EXPECT_FALSE(table->swipeActions({0, 30}, false));
+    EXPECT_FALSE(component->listController()->swipeActionsConfiguration(*table, {0, 30}, false));
 
     EXPECT_TRUE(table->tapSwipeAction({0, 5}, false, "Call"));
     EXPECT_EQ(table->lastSwipeActionPerformed(), true);
@@ -256,6 +393,74 @@ TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {
         TestPictures::picture(*window),
         "VeltraMobileClient/Tests/Lists/Pictures/list-with-rows.png", {16, 0.003}));
     UIAppearance::resetAll();
+}
+
+// A swipe button's picture: the icon over the title, either alone centred, neither an empty view.
+TEST(ListContextualActionImageRenderer, PlacesTheIconAboveTheTitleOrEitherAloneInTheMiddle) {
+    struct Case {
+        std::optional<std::string> title, icon;
+        std::optional<CGRect> iconFrame, titleFrame;
+    };
+    const auto& renderer = ListContextualActionImageRenderer::shared();
+    for (const auto& c : {
+             Case{"Mail", "pi pi-envelope", CGRect::make(14, 12, 32, 32),
+                  CGRect::make(0, 44, 60, 44)},
+             Case{"Mail", std::nullopt, std::nullopt, CGRect::make(0, 0, 60, 88)},
+             Case{"", "pi pi-envelope", CGRect::make(14, 28, 32, 32), std::nullopt},
+             Case{std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.title.value_or("none") + " / " + c.icon.value_or("none"));
+        const auto view = renderer.view({c.title, c.icon, 60, 88, std::nullopt});
+        std::optional<CGRect> icon, title;
+        for (const auto& subview : view->subviews()) {
+            if (std::dynamic_pointer_cast<UIImageView>(subview)) {
+                icon = subview->frame();
+                EXPECT_EQ(subview->accessibilityLabel(), c.title.value_or(""));
+            } else if (auto label = std::dynamic_pointer_cast<UILabel>(subview)) {
+                title = subview->frame();
+                EXPECT_EQ(label->numberOfLines(), 1);
+            }
+        }
+        EXPECT_EQ(icon, c.iconFrame);
+        EXPECT_EQ(title, c.titleFrame);
+        const auto image = renderer.image({c.title, c.icon, 60, 88, std::nullopt});
+        ASSERT_TRUE(image);
+        EXPECT_NEAR(image->size().width, 60, 0.5);
+    }
+}
+
+// The status tag keeps its whole text inside it, in both variants of the row and for a large font:
+// the tag's label is at least as high as its text and lies within the tag and the row.
+TEST(DefaultListCellView, TheStatusTagHoldsItsWholeText) {
+    struct Case {
+        std::optional<std::string> subtitle;
+        CGFloat fontSize;
+    };
+    for (const auto& c : {Case{"qxCity1", 12}, Case{"qxCity1", 22}, Case{std::nullopt, 22},
+                          Case{"a description long enough to wrap onto a second line", 22}}) {
+        SCOPED_TRACE(c.subtitle.value_or("no subtitle") + " " + std::to_string(c.fontSize));
+        auto window = UIWindow::make(CGRect::make(0, 0, 320, 568));
+        auto cell = DefaultListCellView::make("titleAndSubtitleWithImage");
+        const auto content =
+            ListItemContent::make("qx item 1", c.subtitle, "qx open", std::nullopt, std::nullopt);
+        cell->configure(&content);
+        cell->tagView()->setFont(UIFont::systemFont(c.fontSize));
+        const CGSize fitting = cell->contentView()->systemLayoutSizeFitting(
+            {320, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+        cell->setFrame(CGRect::make(0, 0, 320, fitting.height));
+        window->addSubview(cell);
+        window->layoutIfNeeded();
+        auto& tag = *cell->tagView();
+        auto& label = *tag.valueView();
+        const CGSize text = label.intrinsicContentSize();
+        const CGRect inTag = label.frame();
+        EXPECT_GE(inTag.size.height + 0.5, text.height);
+        EXPECT_NEAR(inTag.origin.y, TagView::verticalPadding, 0.5);
+        EXPECT_LE(inTag.origin.y + inTag.size.height, tag.bounds().size.height + 0.5);
+        const CGRect inRow = tag.convertRect(tag.bounds(), cell.get());
+        EXPECT_GE(inRow.origin.y, 0);
+        EXPECT_LE(inRow.origin.y + inRow.size.height, cell->bounds().size.height + 0.5);
+    }
 }
 
 TEST_F(ListComponentTest, AnUndecodableConfigurationIsOnlyLogged) {

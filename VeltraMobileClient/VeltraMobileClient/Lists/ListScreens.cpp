@@ -4,10 +4,13 @@
 
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ClientStoreListSource.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/ListContextualActionImageRenderer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
@@ -15,6 +18,7 @@
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
@@ -31,7 +35,8 @@ bool isClear(const std::optional<UIColor>& color) {
 
 }  // namespace
 
-UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeAction> actions) {
+UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeAction> actions,
+                                                          CGFloat rowHeight) {
     UISwipeActionsConfiguration configuration;
     configuration.performsFirstActionWithFullSwipe = false;
     for (auto& action : actions) {
@@ -46,6 +51,9 @@ UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeA
             });
         contextual->setBackgroundColor(isClear(action.backgroundColor) ? UIColor::white(1, 0)
                                                                        : *action.backgroundColor);
+        contextual->setImage(ListContextualActionImageRenderer::shared().image(
+            {action.name, action.veltraIcon, ListContextualActionImageRenderer::actionWidth,
+             rowHeight, action.textAttributes}));
         configuration.actions.push_back(std::move(contextual));
     }
     return configuration;
@@ -125,12 +133,66 @@ std::shared_ptr<EmptyListControllerView> EmptyListControllerView::withEmptyState
     return make(kind, UIImage::named("EmptyState", clientBundle()));
 }
 
+ListContextualActionImageRenderer& ListContextualActionImageRenderer::shared() {
+    static ListContextualActionImageRenderer renderer;
+    return renderer;
+}
+
+std::shared_ptr<UIView> ListContextualActionImageRenderer::view(
+    const Configuration& configuration) const {
+    const CGFloat width = configuration.width, height = configuration.height;
+    auto view = UIView::make(CGRect::make(0, 0, width, height));
+    const bool hasTitle = configuration.title && !configuration.title->empty();
+    const bool hasIcon = configuration.icon && !configuration.icon->empty();
+    const TextAttributes attributes = configuration.textAttributes.value_or(TextAttributes{});
+    if (hasIcon) {
+        auto glyph =
+            imageWithVeltraIcon(*configuration.icon, {iconSide, iconSide}, UIColor::blackColor());
+        auto icon = UIImageView::make();
+        // A template, so that the glyph takes the title's colour.
+        icon->setImage(glyph ? glyph->withRenderingMode(UIImageRenderingMode::alwaysTemplate)
+                             : nullptr);
+        icon->setAccessibilityLabel(configuration.title.value_or(""));
+        if (const auto color = attributes.find(NSForegroundColorAttributeName);
+            color != attributes.end())
+            if (const auto* value = std::any_cast<UIColor>(&color->second))
+                icon->setTintColor(*value);
+        const CGFloat y = hasTitle ? height / 2 - iconSide : (height - iconSide) / 2;
+        icon->setFrame(CGRect::make((width - iconSide) / 2, y, iconSide, iconSide));
+        view->addSubview(icon);
+    }
+    if (hasTitle) {
+        auto label = UILabel::make();
+        label->setNumberOfLines(1);
+        TextAttributes styled = attributes;
+        NSParagraphStyle paragraph;
+        paragraph.alignment = NSTextAlignment::center;
+        paragraph.lineBreakMode = NSLineBreakMode::byTruncatingTail;
+        styled[NSParagraphStyleAttributeName] = paragraph;
+        label->setAttributedText(NSAttributedString(*configuration.title, std::move(styled)));
+        label->setFrame(hasIcon ? CGRect::make(0, height / 2, width, height / 2)
+                                : CGRect::make(0, 0, width, height));
+        view->addSubview(label);
+    }
+    view->layoutIfNeeded();
+    return view;
+}
+
+std::shared_ptr<UIImage> ListContextualActionImageRenderer::image(
+    const Configuration& configuration) const {
+    auto shown = view(configuration);
+    const UIGraphicsImageRenderer renderer(shown->bounds().size);
+    auto image = renderer.image(*shown);
+    return image ? image : UIImage::make();
+}
+
 void ListViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     tableView_ = UITableView::make();
     tableView_->setSeparatorInset({});
     tableView_->setTableFooterView(UIView::make());
     tableView_->setRowHeight(UITableViewAutomaticDimension);
+    tableView_->setEstimatedRowHeight(100);
     for (const auto layout : {CellLayout::titleWithImage, CellLayout::titleAndSubtitleWithImage})
         tableView_->registerCell(
             [](std::string identifier) { return DefaultListCellView::make(std::move(identifier)); },
@@ -138,6 +200,7 @@ void ListViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<ListViewController>(shared_from_this());
     tableView_->setDataSource(self);
     tableView_->setDelegate(self);
+    tableView_->setPrefetchDataSource(self);
     auto refresh = UIRefreshControl::make();
     refresh->addTarget(self, "triggerDataUpdate:", UIControlEvent::valueChanged,
                        [weak = std::weak_ptr(self)](UIControl&) {
@@ -183,6 +246,14 @@ std::shared_ptr<UITableViewCell> ListViewController::cellForRowAt(UITableView& t
     return cell;
 }
 
+void ListViewController::prefetchRowsAt(UITableView&, const std::vector<IndexPath>& paths) {
+    if (!dataSource_ || paths.empty())
+        return;
+    const auto [lowest, highest] = std::minmax_element(
+        paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.row < b.row; });
+    dataSource_->prefetch({lowest->row, highest->row + 1});
+}
+
 CGFloat ListViewController::heightForRowAt(UITableView& tableView, IndexPath) {
     return tableView.rowHeight();
 }
@@ -221,8 +292,9 @@ std::optional<UISwipeActionsConfiguration> ListViewController::swipeActionsConfi
         return std::nullopt;
     auto owner = delegate();
     if (!owner)
-        return listSwipeActionsConfiguration({});
-    return listSwipeActionsConfiguration(owner->swipeActions(found->second, trailing));
+        return listSwipeActionsConfiguration({}, 0);
+    return listSwipeActionsConfiguration(owner->swipeActions(found->second, trailing),
+                                         cell->frame().size.height);
 }
 
 void ListViewController::triggerDataUpdate() {
@@ -389,6 +461,9 @@ void ListComponent::showList() {
         // Each keystroke in the bar narrows the rows.
         updateSearchResultsOnEachKeystroke(item->searchController());
     }
+    // The navigation bar makes room for the search bar it now shows.
+    if (auto navigation = navigationController(); navigation && navigation->isViewLoaded())
+        navigation->view()->setNeedsLayout();
     listController_->setDelegate(std::static_pointer_cast<ListComponent>(shared_from_this()));
     if (!listController_->parentViewController())
         embedChildViewController(listController_);
@@ -469,6 +544,8 @@ void ListComponent::setBottomInset(CGFloat inset) {
 void ListComponent::willPresentErrorView(const std::shared_ptr<VKTErrorView>& errorView,
                                          const ErrorPtr& error) {
     navigationItem()->setSearchController(nullptr);
+    if (auto navigation = navigationController(); navigation && navigation->isViewLoaded())
+        navigation->view()->setNeedsLayout();
     errorView->setMessage(listPreparationErrorMessage(error));
     errorView->setIcon(VKTErrorIcon::connectionNotAvailable);
     std::weak_ptr weak = std::static_pointer_cast<ListComponent>(shared_from_this());

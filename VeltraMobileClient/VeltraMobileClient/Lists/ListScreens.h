@@ -48,9 +48,10 @@ struct ListSwipeAction {
     std::optional<TextAttributes> textAttributes;
 };
 
-// The buttons of a swiped row, in order, each run then reported done; a full swipe runs none.
-// Without a colour a button is transparent white.
-UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeAction> actions);
+// The buttons of a swiped row of `rowHeight`, in order, each with its picture, run then reported
+// done; a full swipe runs none. Without a colour a button is transparent white.
+UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeAction> actions,
+                                                          CGFloat rowHeight);
 // The controller's results updater hears every keystroke in its bar.
 void updateSearchResultsOnEachKeystroke(const std::shared_ptr<UISearchController>& controller);
 // Puts a list's table into the screen's view: below the bars that cover its top, to its other
@@ -93,6 +94,7 @@ class ListViewController : public UIViewController,
                            public SearchControllerUpdating,
                            public ListItemSourceDelegate,
                            public UITableViewDataSource,
+                           public UITableViewDataSourcePrefetching,
                            public UITableViewDelegate {
   public:
     ListViewController(std::shared_ptr<ListItemSource> dataSource, CellLayout cellLayout)
@@ -123,6 +125,8 @@ class ListViewController : public UIViewController,
 
     std::size_t numberOfRowsInSection(UITableView& tableView, std::size_t section) override;
     std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& tableView, IndexPath path) override;
+    // Loads the rows from the first to the last announced one.
+    void prefetchRowsAt(UITableView& tableView, const std::vector<IndexPath>& paths) override;
     CGFloat heightForRowAt(UITableView& tableView, IndexPath path) override;
     void didSelectRowAt(UITableView& tableView, IndexPath path) override;
     std::optional<UISwipeActionsConfiguration> swipeActionsConfiguration(UITableView& tableView,

@@ -45,8 +45,29 @@ void styleLabel(UILabel& label, const VKTSkinStyle& style) {
     label.setTextColor(colorOf(style.textAttributes));
 }
 
+bool isWithinListCell(const void* item, const UIView& view) {
+    for (const auto& subview : view.subviews()) {
+        if (subview.get() == item || isWithinListCell(item, *subview))
+            return true;
+    }
+    return false;
+}
+
+// Ends the constraints that place the view (among others, or its own size), keeping those
+// between it and its own subviews: a tag's padding around its label outlives a new arrangement.
 void detach(UIView& view) {
-    NSLayoutConstraint::deactivateConstraints(&view);
+    std::vector<std::shared_ptr<NSLayoutConstraint>> placing;
+    for (const auto& constraint : NSLayoutConstraint::activeConstraintList()) {
+        const void* first = constraint->firstItem();
+        const void* second = constraint->secondItem();
+        if (first != &view && second != &view)
+            continue;
+        const void* other = first == &view ? second : first;
+        if (other && other != &view && isWithinListCell(other, view))
+            continue;
+        placing.push_back(constraint);
+    }
+    NSLayoutConstraint::deactivate(placing);
     if (view.superview())
         view.removeFromSuperview();
 }

@@ -154,11 +154,12 @@ std::vector<ListSwipeAction> OrvaneListModel::swipeActions(
 
 std::optional<UISwipeActionsConfiguration> OrvaneListModel::swipeActionsConfiguration(
     UITableView& tableView, IndexPath path, bool trailing) {
-    if (!tableView.cellForRowAt(path))
+    const auto cell = tableView.cellForRowAt(path);
+    if (!cell)
         return std::nullopt;
     // The table may still show a row the widget has dropped since.
     const auto item = rowItem(path.row);
     if (!item)
         return std::nullopt;
-    return listSwipeActionsConfiguration(swipeActions(item, trailing));
+    return listSwipeActionsConfiguration(swipeActions(item, trailing), cell->frame().size.height);
 }

@@ -49,16 +49,17 @@ class SearchControllerDelegate {
 class SearchController : public UISearchController {
   public:
     static std::shared_ptr<SearchController> make() { return std::make_shared<SearchController>(); }
-    SearchController() : searchBar_(SearchBar::make()) {}
+    SearchController() : UISearchController(SearchBar::make()) {}
 
-    const std::shared_ptr<SearchBar>& searchBar() const { return searchBar_; }
+    std::shared_ptr<SearchBar> searchBar() const {
+        return std::static_pointer_cast<SearchBar>(UISearchController::searchBar());
+    }
     std::shared_ptr<SearchControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<SearchControllerDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
 
   private:
-    std::shared_ptr<SearchBar> searchBar_;
     std::weak_ptr<SearchControllerDelegate> delegate_;
 };
 

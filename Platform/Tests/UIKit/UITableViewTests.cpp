@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UISearchController.h"
+#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UITouch.h"
+#include "Platform/UIKit/UIWindow.h"
+
+namespace {
+
+// Ten thousand rows of 44 points, each cell a registered one the table queues and hands out again;
+// the prefetched rows are recorded in the order the table announced them.
+struct ManyRows : UITableViewDataSource, UITableViewDelegate, UITableViewDataSourcePrefetching {
+    std::size_t rows = 10'000;
+    std::vector<std::vector<IndexPath>> prefetches;
+    std::vector<std::string> performed;
+    std::optional<UISwipeActionsConfiguration> swipeActionsConfiguration(UITableView&,
+                                                                         IndexPath path,
+                                                                         bool trailing) override {
+        UISwipeActionsConfiguration configuration;
+        for (const char* title : trailing ? std::vector{"Mail", "Note"} : std::vector{"Call"}) {
+            auto action = UIContextualAction::make(
+                UIContextualAction::Style::normal, title,
+                [this, path, title](UIContextualAction&, UIView&, std::function<void(bool)> done) {
+                    performed.push_back(std::string(title) + " " + std::to_string(path.row));
+                    done(true);
+                });
+            action->setBackgroundColor(UIColor::blackColor());
+            configuration.actions.push_back(std::move(action));
+        }
+        return configuration;
+    }
+    std::size_t numberOfRows(UITableView&) override { return rows; }
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, std::size_t row) override {
+        auto cell = table.dequeueReusableCell("row");
+        cell->setAccessibilityIdentifier("row " + std::to_string(row));
+        return cell;
+    }
+    void prefetchRowsAt(UITableView&, const std::vector<IndexPath>& paths) override {
+        prefetches.push_back(paths);
+    }
+};
+
+class TableReuse : public ::testing::Test {
+  protected:
+    TableReuse() {
+        table->registerCell<UITableViewCell>("row");
+        table->setFrame(CGRect::make(0, 0, 320, 440));
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        table->setPrefetchDataSource(rows);
+        window->addSubview(table);
+        table->reloadData();
+        window->layoutIfNeeded();
+    }
+    std::vector<std::string> shownRows() const {
+        std::vector<std::string> names;
+        for (const auto& cell : table->visibleCells())
+            names.push_back(cell->accessibilityIdentifier());
+        return names;
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    std::shared_ptr<UITableView> table = UITableView::make();
+    std::shared_ptr<ManyRows> rows = std::make_shared<ManyRows>();
+};
+
+TEST_F(TableReuse, OnlyTheRowsInViewHaveCellsAndScrolledOutCellsServeTheRowsScrolledIn) {
+    EXPECT_EQ(table->numberOfRowsInSection(0), 10'000u);
+    EXPECT_EQ(table->contentSize().height, 10'000 * 44.0);
+    // 440 points show ten rows of 44.
+    ASSERT_EQ(table->visibleCells().size(), 10u);
+    EXPECT_EQ(shownRows().front(), "row 0");
+    EXPECT_EQ(table->cellsMade(), 10u);
+    EXPECT_FALSE(table->cellForRow(10));
+
+    // The offset moves by half a row: eleven rows show, one cell more.
+    table->setContentOffset({0, 22});
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->visibleCells().size(), 11u);
+    EXPECT_EQ(table->cellsMade(), 11u);
+    // Far down, the same cells show other rows, at their places in the content.
+    table->setContentOffset({0, 44 * 5000});
+    window->layoutIfNeeded();
+    EXPECT_EQ(shownRows().front(), "row 5000");
+    EXPECT_EQ(table->cellForRow(5003)->frame().origin.y, 44 * 5003.0);
+    EXPECT_FALSE(table->cellForRow(0));
+    EXPECT_EQ(table->cellsMade(), 11u);
+    EXPECT_EQ(table->subviews().size(), table->visibleCells().size());
+
+    table->scrollToRowAt({0, 9999}, UITableView::ScrollPosition::none, false);
+    EXPECT_EQ(shownRows().back(), "row 9999");
+    EXPECT_EQ(table->contentOffset().y, 10'000 * 44.0 - 440);
+    EXPECT_EQ(table->cellsMade(), 11u);
+}
+
+TEST_F(TableReuse, EachRowWithinAScreenOfTheViewIsAnnouncedOnceBeforeItShows) {
+    ASSERT_EQ(rows->prefetches.size(), 1u);
+    // The rows in view and the screen below.
+    EXPECT_EQ(rows->prefetches[0].size(), 20u);
+    std::set<IndexPath> announced;
+    for (CGFloat y = 0; y < 44 * 200; y += 150) {
+        table->setContentOffset({0, y});
+        window->layoutIfNeeded();
+        for (const auto& path : table->indexPathsForVisibleRows())
+            EXPECT_TRUE(std::any_of(rows->prefetches.begin(), rows->prefetches.end(),
+                                    [&](const auto& batch) {
+                                        return std::find(batch.begin(), batch.end(), path) !=
+                                               batch.end();
+                                    }))
+                << path.row;
+    }
+    for (const auto& batch : rows->prefetches) {
+        for (const auto& path : batch)
+            EXPECT_TRUE(announced.insert(path).second) << "row " << path.row << " twice";
+    }
+    // A reload forgets what was announced.
+    const auto before = rows->prefetches.size();
+    table->reloadData();
+    EXPECT_EQ(rows->prefetches.size(), before + 1);
+}
+
+void drag(UIWindow& window, CGPoint from, CGPoint to) {
+    auto touch = std::make_shared<UITouch>();
+    const auto send = [&](UITouchPhase phase, CGPoint at, double time) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow(at);
+        touch->setTimestamp(time);
+        window.sendEvent(UIEvent{{touch}});
+    };
+    send(UITouchPhase::began, from, 0);
+    if (from.x != to.x || from.y != to.y)
+        send(UITouchPhase::moved, to, 0.1);
+    send(UITouchPhase::ended, to, 0.2);
+}
+
+TEST_F(TableReuse, AFingerSwipingARowRevealsItsButtonsAndATapOnOneRunsIt) {
+    // Row 2 from its trailing edge: two buttons of 60 points at the cell's right end.
+    drag(*window, {250, 2 * 44 + 20}, {100, 2 * 44 + 24});
+    const auto revealed = table->revealedSwipeActions();
+    ASSERT_TRUE(revealed);
+    EXPECT_EQ(revealed->frame(), CGRect::make(200, 88, 120, 44));
+    ASSERT_EQ(revealed->subviews().size(), 2u);
+    const auto note = std::dynamic_pointer_cast<UISwipeActionButton>(revealed->subviews()[1]);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->accessibilityLabel(), "Note");
+    EXPECT_EQ(note->backgroundColor(), UIColor::blackColor());
+    EXPECT_TRUE(rows->performed.empty());
+    drag(*window, {290, 2 * 44 + 20}, {290, 2 * 44 + 20});
+    EXPECT_EQ(rows->performed, std::vector<std::string>{"Note 2"});
+    EXPECT_EQ(table->lastSwipeActionPerformed(), true);
+    EXPECT_FALSE(table->revealedSwipeActions());
+
+    // From the leading edge; a tap elsewhere only hides the buttons.
+    drag(*window, {20, 44 + 20}, {120, 44 + 20});
+    ASSERT_TRUE(table->revealedSwipeActions());
+    EXPECT_EQ(table->revealedSwipeActions()->frame().origin.x, 0);
+    drag(*window, {200, 300}, {200, 300});
+    EXPECT_FALSE(table->revealedSwipeActions());
+    EXPECT_EQ(rows->performed.size(), 1u);
+    // A finger that travels down the rows scrolls, it does not swipe.
+    drag(*window, {250, 100}, {200, 300});
+    EXPECT_FALSE(table->revealedSwipeActions());
+}
+
+TEST_F(TableReuse, AReloadWithFewerRowsKeepsTheOffsetWithinTheContent) {
+    table->setContentOffset({0, 44 * 3000});
+    window->layoutIfNeeded();
+    rows->rows = 12;
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y, 12 * 44.0 - 440);
+    ASSERT_EQ(table->visibleCells().size(), 10u);
+    EXPECT_EQ(shownRows().back(), "row 11");
+}
+
+TEST_F(TableReuse, AnOffsetObserverHearsEachMove) {
+    int moves = 0;
+    const auto token = table->observeContentOffset([&] { ++moves; });
+    table->setContentOffset({0, 10});
+    table->setContentOffset({0, 10});
+    table->scrollToRowAt({0, 100}, UITableView::ScrollPosition::top, false);
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(table->contentOffset().y, 4400);
+}
+
+}  // namespace
+
+namespace {
+
+// The top item's search bar shows under the title inside the navigation bar, which grows by the
+// bar's height and covers that much more of the screen; a popped item's bar leaves with it.
+TEST(NavigationSearchBar, ShowsUnderTheTitleOfTheItemThatHasOne) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 320, 480));
+    auto root = std::make_shared<UIViewController>();
+    auto navigation = UINavigationController::make(root);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    const auto& bar = navigation->navigationBar();
+    EXPECT_EQ(bar->frame().size.height, UINavigationController::barHeight);
+
+    auto search = UISearchController::make();
+    root->navigationItem()->setSearchController(search);
+    navigation->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(search->searchBar()->superview(), bar);
+    EXPECT_EQ(search->searchBar()->frame(), CGRect::make(0, 44, 320, 52));
+    EXPECT_EQ(search->searchBar()->searchTextField()->frame(), CGRect::make(8, 8, 304, 36));
+    EXPECT_EQ(bar->frame().size.height, 96);
+    EXPECT_EQ(root->containerCoveredInsets().top, bar->frame().origin.y + 96);
+
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(search->searchBar()->superview());
+    EXPECT_EQ(bar->frame().size.height, UINavigationController::barHeight);
+}
+
+}  // namespace
