@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UISegmentedControl.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/KeyboardHandler.h"
 
 namespace {
 
@@ -307,6 +312,27 @@ TEST_F(RecordListTest, TheContentShowsAtMostItsCountAndTheRightLink) {
         EXPECT_EQ(content->infoLabel()->superview() ? content->infoLabel()->text() : std::nullopt,
                   c.info);
     }
+}
+
+// The filters stay above what covers the pane: the keyboard's height as the content's bottom
+// inset, the picker board's too, and a hidden board returns both insets to 0; a board height
+// that is no number changes nothing.
+TEST_F(RecordListTest, TheFiltersPaneKeepsItsContentAboveTheKeyboardAndThePickerBoard) {
+    auto keyboard = KeyboardHandler::make();
+    auto pane = RecordListFiltersView::make({}, keyboard);
+    for (const auto& listener : keyboard->heightChangeListeners())
+        listener(300);
+    EXPECT_EQ(pane->scrollView()->contentInset().bottom, 300);
+    const auto center = NotificationCenter::defaultCenter();
+    center->post(FormPickerBoard::willHideNotification);
+    EXPECT_EQ(pane->scrollView()->contentInset().bottom, 0);
+    EXPECT_EQ(pane->scrollView()->scrollIndicatorInsets().bottom, 0);
+    center->post(FormPickerBoard::willShowNotification, nullptr,
+                 {{FormViewController::pickerBoardHeightKey, 260.0}});
+    EXPECT_EQ(pane->scrollView()->contentInset().bottom, 260);
+    center->post(FormPickerBoard::willShowNotification, nullptr,
+                 {{FormViewController::pickerBoardHeightKey, std::string("tall")}});
+    EXPECT_EQ(pane->scrollView()->contentInset().bottom, 260);
 }
 
 }  // namespace
