@@ -58,6 +58,13 @@ std::string CaseApiServerModule::caseWithForm(const std::string& formFixture) {
     view["children"] = form.contains("children") ? form.at("children") : json::array();
     if (form.contains("label"))
         view["config"].as_object()["label"] = form.at("label");
+    for (const char* kind : {"views", "datapages"}) {
+        if (!form.contains(kind))
+            continue;
+        auto& target = resources.at("resources").at(kind).as_object();
+        for (const auto& [name, value] : form.at(kind).as_object())
+            target[name] = value;
+    }
     if (form.contains("fields")) {
         auto& fields = resources.at("resources").at("fields").as_object();
         for (const auto& [name, field] : form.at("fields").as_object())
@@ -84,6 +91,11 @@ void CaseApiServerModule::useListPage(const std::string& pageId) {
 
 void CaseApiServerModule::useForm(const std::string& formFixture) {
     std::string document = caseWithForm(formFixture);
+    // The rows of the form's data views, answered to their queries.
+    const auto form = boost::json::parse(fixture(formFixture)).as_object();
+    if (form.contains("dataViews"))
+        for (const auto& [name, rows] : form.at("dataViews").as_object())
+            dataViews_.setRows(name, boost::json::serialize(rows));
     std::lock_guard lock(mutex_);
     formDocument_ = std::move(document);
 }

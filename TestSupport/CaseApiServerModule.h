@@ -36,12 +36,14 @@ class CaseApiServerModule : public LocalServerModule {
     // The text of a fixture document.
     static std::string fixture(const std::string& name);
     // The case document whose review assignment shows the form of a form fixture
-    // ({"label", "children": view elements, "fields": field metadata, "content": case content}):
-    // case.json with the review view's children and label replaced, the fields and the content
-    // added, and the created case going on with that review.
+    // ({"label", "children": view elements, "fields": field metadata, "content": case content,
+    // "views" and "datapages": further views and data page metadata}): case.json with the review
+    // view's children and label replaced, the rest added, and the created case going on with
+    // that review.
     static std::string caseWithForm(const std::string& formFixture);
     // From now on assignments and their actions, a created case, submits and refreshes answer
-    // with caseWithForm(formFixture); the case itself, its views and the pages stay as they are.
+    // with caseWithForm(formFixture), and the fixture's "dataViews" rows answer their queries;
+    // the case itself, its views and the pages stay as they are.
     void useForm(const std::string& formFixture);
 
     // From now on the page `pageId` answers with page_list.json, a list of the cases the data

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
 
 namespace webpage {

@@ -114,6 +114,18 @@ TEST_F(FormScreenTest, TheFactoryChoosesACellByKindAndState) {
          "FormLocationCell"},
         {"an attachment", [&] { return engine.spiedField<view::AttachmentState>(1); },
          "FormUnknownCell (later)"},
+        {"a multi-record list edited in place",
+         [&] { return engine.spiedField<view::MultiRecordListState>(1); }, "FormEmbeddedListCell"},
+        {"a read-only multi-record list",
+         [&] {
+             return engine.spiedField<view::MultiRecordListState>(
+                 1, "", [](view::MultiRecordListState& state) {
+                     state.renderMode = view::RecordListState::RenderMode::READ_ONLY;
+                 });
+         },
+         "FormRecordListCell"},
+        {"a table selection", [&] { return engine.spiedField<view::SimpleTableSelectState>(1); },
+         "FormRecordListCell"},
         {"an editable view", [&] { return view(true, std::nullopt); }, "FormContainerCell"},
         {"a read-only view", [&] { return view(false, std::nullopt); }, "FormValueListCell"},
         {"a tabbed view", [&] { return view(true, "HierarchicalForm"); },

@@ -118,6 +118,12 @@ struct FieldValueListItemModel {
         return std::get_if<TextContentRowContent>(&item);
     }
 
+    // One record of a record list: its heading and its read-only fields.
+    struct Record {
+        std::optional<std::string> label;
+        std::vector<FieldViewField> fields;
+    };
+
     using Context = std::shared_ptr<GadgetContext>;
     // The rows of a container: nothing when it holds a to-do list.
     static std::vector<FieldValueListItemModel> items(

@@ -11,6 +11,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormRadioButtonCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormReadOnlyTextCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormRecordListCells.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormRichTextCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSemanticLinkCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
@@ -62,12 +63,18 @@ Row kinds(std::string name, std::initializer_list<WidgetKind> widgetKinds, Make 
 
 // The kinds that later parts of the client draw; until then they show the placeholder row.
 bool laterKind(const Widget& widget) {
-    return isKind(widget, {WidgetKind::MultiRecordList, WidgetKind::SimpleTableSelect,
-                           WidgetKind::ListView, WidgetKind::Attachment});
+    return isKind(widget, {WidgetKind::Attachment});
 }
 
 std::shared_ptr<FormCell> unknown(FormCellFactory&, const WidgetPtr& widget) {
     return FormUnknownCell::make(widget);
+}
+
+// A cell that needs its form screen from its first state on.
+template <class Cell>
+std::shared_ptr<FormCell> linked(std::shared_ptr<Cell> cell, FormCellFactory& factory) {
+    cell->setFormViewController(factory.formViewController());
+    return cell;
 }
 
 }  // namespace
@@ -125,6 +132,11 @@ const std::vector<Row>& FormCellFactory::cellRows() {
               [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
                   return ReadOnlyTextCell::make(as<orvane::view::TextContentWidget>(widget));
               }),
+        kinds("FormListViewCell", {WidgetKind::ListView},
+              [](FormCellFactory& factory, const WidgetPtr& widget) {
+                  return linked(FormListViewCell::make(as<orvane::view::ListViewWidget>(widget)),
+                                factory);
+              }),
         {"FormUnknownCell", [](const Widget&) { return true; }, unknown},
     };
     return rows;
@@ -134,6 +146,23 @@ const std::vector<Row>& FormCellFactory::fieldCellRows() {
     using orvane::view::UserReferenceState;
     static const std::vector<Row> rows = {
         {"FormUnknownCell (later)", laterKind, unknown},
+        {"FormEmbeddedListCell",
+         [](const Widget& widget) {
+             return widget.kind() == WidgetKind::MultiRecordList &&
+                    static_cast<const orvane::view::MultiRecordListState&>(*widget.state())
+                            .renderMode == orvane::view::RecordListState::RenderMode::EDITABLE;
+         },
+         [](FormCellFactory& factory, const WidgetPtr& widget) {
+             return linked(
+                 FormEmbeddedListCell::make(as<orvane::view::MultiRecordListWidget>(widget)),
+                 factory);
+         }},
+        kinds("FormRecordListCell", {WidgetKind::MultiRecordList, WidgetKind::SimpleTableSelect},
+              [](FormCellFactory& factory, const WidgetPtr& widget) {
+                  return linked(
+                      FormRecordListCell::make(as<orvane::view::RecordListWidget>(widget)),
+                      factory);
+              }),
         kinds("FormLocationCell", {WidgetKind::Location},
               [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
                   return FormLocationCell::make(as<orvane::view::LocationWidget>(widget));

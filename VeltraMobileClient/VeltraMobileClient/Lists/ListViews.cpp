@@ -191,20 +191,3 @@ void DefaultListCellView::apply(const ListCellSkin& skin) {
         tagView_->setFont(fontOf(style.textAttributes));
     }
 }
-
-std::shared_ptr<RecordListValueView> RecordListValueView::make() {
-    auto view = std::make_shared<RecordListValueView>();
-    view->linkButton_ = std::make_shared<LinkButton>();
-    view->addSubview(view->linkButton_);
-    return view;
-}
-
-std::shared_ptr<RecordListView> RecordListView::make() {
-    auto view = std::make_shared<RecordListView>();
-    view->searchBar_ = SearchBar::make();
-    view->tableView_ = UITableView::make();
-    applySearchTheme(*view->searchBar_);
-    view->addSubview(view->searchBar_);
-    view->addSubview(view->tableView_);
-    return view;
-}

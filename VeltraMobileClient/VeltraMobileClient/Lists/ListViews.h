@@ -6,8 +6,9 @@
 
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITableView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
 
-class SearchBar;
 class TagView;
 class UIStackView;
 struct ListCellSkin;
@@ -57,33 +58,4 @@ class DefaultListCellView : public UITableViewCell {
     std::shared_ptr<UIStackView> secondaryStackView_;
     bool hasData_ = false;
     bool hasSubtitle_ = false;
-};
-
-// One value of a record in a record list; a link value shows a link button.
-class RecordListValueView : public UIView {
-  public:
-    class LinkButton : public UIButton {
-      public:
-        std::string kind() const override { return "RecordListValueView.LinkButton"; }
-    };
-
-    static std::shared_ptr<RecordListValueView> make();
-    std::string kind() const override { return "RecordListValueView"; }
-    const std::shared_ptr<LinkButton>& linkButton() const { return linkButton_; }
-
-  private:
-    std::shared_ptr<LinkButton> linkButton_;
-};
-
-// The searchable record list: its search bar wears the theme's search input.
-class RecordListView : public UIView {
-  public:
-    static std::shared_ptr<RecordListView> make();
-    std::string kind() const override { return "RecordListView"; }
-    const std::shared_ptr<SearchBar>& searchBar() const { return searchBar_; }
-    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
-
-  private:
-    std::shared_ptr<SearchBar> searchBar_;
-    std::shared_ptr<UITableView> tableView_;
 };
