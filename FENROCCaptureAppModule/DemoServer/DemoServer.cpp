@@ -142,6 +142,11 @@ DemoServer::DemoServer(int port, Features features)
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
     caseApi->useForm("form_all_kinds.json");
+    // The form's "Report" field holds this attachment.
+    caseApi->setAttachment("ATT-REPORT",
+                           {"%PDF-1.4 qx demo report\n",
+                            {{"Content-Type", "application/pdf"},
+                             {"Content-Disposition", "attachment;filename=qx-report.pdf"}}});
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
     server_.install(caseApi);
     // The rows of the portal's "Customers" list.

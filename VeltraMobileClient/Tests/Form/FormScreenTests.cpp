@@ -113,7 +113,7 @@ TEST_F(FormScreenTest, TheFactoryChoosesACellByKindAndState) {
         {"a location", [&] { return engine.spiedField<view::LocationState>(1); },
          "FormLocationCell"},
         {"an attachment", [&] { return engine.spiedField<view::AttachmentState>(1); },
-         "FormUnknownCell (later)"},
+         "FormAttachmentCell"},
         {"an editable view", [&] { return view(true, std::nullopt); }, "FormContainerCell"},
         {"a read-only view", [&] { return view(false, std::nullopt); }, "FormValueListCell"},
         {"a tabbed view", [&] { return view(true, "HierarchicalForm"); },

@@ -3,6 +3,7 @@
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAttachmentCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAutocompleteCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormErrorCell.h"
@@ -62,8 +63,8 @@ Row kinds(std::string name, std::initializer_list<WidgetKind> widgetKinds, Make 
 
 // The kinds that later parts of the client draw; until then they show the placeholder row.
 bool laterKind(const Widget& widget) {
-    return isKind(widget, {WidgetKind::MultiRecordList, WidgetKind::SimpleTableSelect,
-                           WidgetKind::ListView, WidgetKind::Attachment});
+    return isKind(
+        widget, {WidgetKind::MultiRecordList, WidgetKind::SimpleTableSelect, WidgetKind::ListView});
 }
 
 std::shared_ptr<FormCell> unknown(FormCellFactory&, const WidgetPtr& widget) {
@@ -134,6 +135,10 @@ const std::vector<Row>& FormCellFactory::fieldCellRows() {
     using orvane::view::UserReferenceState;
     static const std::vector<Row> rows = {
         {"FormUnknownCell (later)", laterKind, unknown},
+        kinds("FormAttachmentCell", {WidgetKind::Attachment},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormAttachmentCell::make(as<orvane::view::AttachmentWidget>(widget));
+              }),
         kinds("FormLocationCell", {WidgetKind::Location},
               [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
                   return FormLocationCell::make(as<orvane::view::LocationWidget>(widget));

@@ -3,6 +3,7 @@
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/TextFormatter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 std::shared_ptr<FormTextFieldCell> FormTextFieldCell::make(
