@@ -174,41 +174,43 @@ FormAttachment::FormAttachment(CGRect frame)
     deleteButton_->setAccessibilityIdentifier("vka_form_attachment_delete");
 }
 
-void FormAttachment::layoutSubviews() {
-    if (!laidOut_) {
-        laidOut_ = true;
-        ::addSubview(*this, iconView_, 44, 44,
-                     {Constraint::equal(NSLayoutAttribute::leading),
-                      Constraint::equal(NSLayoutAttribute::centerY)});
-        ::addSubview(*this, nameLabel_, {}, 19,
-                     {Constraint::equal(NSLayoutAttribute::top, 17),
-                      Constraint::equal(NSLayoutAttribute::leading,
-                                        anchorOf(*iconView_, NSLayoutAttribute::trailing), 16),
-                      Constraint::equal(NSLayoutAttribute::trailing, -16)});
-        ::addSubview(*this, infoLabel_, {}, 18,
-                     {Constraint::equal(NSLayoutAttribute::top,
-                                        anchorOf(*nameLabel_, NSLayoutAttribute::bottom), 4),
-                      Constraint::equal(NSLayoutAttribute::leading,
-                                        anchorOf(*nameLabel_, NSLayoutAttribute::leading)),
-                      Constraint::equal(NSLayoutAttribute::trailing, -16)});
-        ::addSubview(*this, deleteButton_, 30, 44,
-                     {Constraint::equal(NSLayoutAttribute::trailing),
-                      Constraint::equal(NSLayoutAttribute::centerY)});
-        std::weak_ptr<FormAttachment> weak =
-            std::static_pointer_cast<FormAttachment>(shared_from_this());
-        addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([weak](auto& tap) {
-            if (tap.state() != UIGestureRecognizerState::ended)
-                return;  // a tap reports its start too
-            if (auto row = weak.lock())
-                row->selectAction();
-        }));
-        deleteButton_->addTarget(weak, "deleteAction", UIControlEvent::touchUpInside,
-                                 [weak](UIControl&) {
-                                     if (auto row = weak.lock())
-                                         row->deleteAction();
-                                 });
-    }
-    UIView::layoutSubviews();
+std::shared_ptr<FormAttachment> FormAttachment::make() {
+    auto row = std::make_shared<FormAttachment>();
+    row->installLayout();
+    return row;
+}
+
+void FormAttachment::installLayout() {
+    ::addSubview(*this, iconView_, 44, 44,
+                 {Constraint::equal(NSLayoutAttribute::leading),
+                  Constraint::equal(NSLayoutAttribute::centerY)});
+    ::addSubview(*this, nameLabel_, {}, 19,
+                 {Constraint::equal(NSLayoutAttribute::top, 17),
+                  Constraint::equal(NSLayoutAttribute::leading,
+                                    anchorOf(*iconView_, NSLayoutAttribute::trailing), 16),
+                  Constraint::equal(NSLayoutAttribute::trailing, -16)});
+    ::addSubview(*this, infoLabel_, {}, 18,
+                 {Constraint::equal(NSLayoutAttribute::top,
+                                    anchorOf(*nameLabel_, NSLayoutAttribute::bottom), 4),
+                  Constraint::equal(NSLayoutAttribute::leading,
+                                    anchorOf(*nameLabel_, NSLayoutAttribute::leading)),
+                  Constraint::equal(NSLayoutAttribute::trailing, -16)});
+    ::addSubview(*this, deleteButton_, 30, 44,
+                 {Constraint::equal(NSLayoutAttribute::trailing),
+                  Constraint::equal(NSLayoutAttribute::centerY)});
+    std::weak_ptr<FormAttachment> weak =
+        std::static_pointer_cast<FormAttachment>(shared_from_this());
+    addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([weak](auto& tap) {
+        if (tap.state() != UIGestureRecognizerState::ended)
+            return;  // a tap reports its start too
+        if (auto row = weak.lock())
+            row->selectAction();
+    }));
+    deleteButton_->addTarget(weak, "deleteAction", UIControlEvent::touchUpInside,
+                             [weak](UIControl&) {
+                                 if (auto row = weak.lock())
+                                     row->deleteAction();
+                             });
 }
 
 // The handlers run from copies: one may replace or drop the row's handlers, or the row.

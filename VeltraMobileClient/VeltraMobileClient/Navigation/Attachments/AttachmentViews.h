@@ -67,7 +67,8 @@ class FormAttachment final : public UIView {
   public:
     enum class DeleteButtonState { delete_, cancel, hidden };
 
-    static std::shared_ptr<FormAttachment> make() { return std::make_shared<FormAttachment>(); }
+    // With its subviews laid out and its actions installed.
+    static std::shared_ptr<FormAttachment> make();
     explicit FormAttachment(CGRect frame = CGRectZero);
     std::string kind() const override { return "FormAttachment"; }
 
@@ -95,9 +96,8 @@ class FormAttachment final : public UIView {
     void showFile(const std::string& path, bool showsDelete);
     void showError(const std::string& message);
 
-    void layoutSubviews() override;
-
   private:
+    void installLayout();
     void setDeleteButtonState(DeleteButtonState state);
     void applyNameColor();
 
@@ -107,7 +107,6 @@ class FormAttachment final : public UIView {
     std::shared_ptr<UIButton> deleteButton_ = UIButton::make();
     std::optional<DeleteButtonState> deleteButtonState_;
     bool isError_ = false;
-    bool laidOut_ = false;
 };
 
 // The dashed "Attach a file" button.
