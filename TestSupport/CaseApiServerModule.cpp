@@ -184,11 +184,15 @@ void CaseApiServerModule::serveAttachment(const LocalServer::Request& request,
     const std::size_t half = body->size() / 2;
     auto gate = gate_;
     const bool held = file->held;
-    // Writes the first half, then (when held) waits for the release before the second.
-    auto writePiece = [body, half, gate, held](std::size_t offset, httplib::DataSink& sink) {
+    const bool cut = file->cut;
+    // Writes the first half, then (when held) waits for the release before the second; a cut
+    // download ends the connection there instead.
+    auto writePiece = [body, half, gate, held, cut](std::size_t offset, httplib::DataSink& sink) {
         if (offset >= body->size())
             return false;
         if (offset >= half && held && !gate->wait())
+            return false;
+        if (offset >= half && cut)
             return false;
         const std::size_t end = offset < half ? half : body->size();
         return sink.write(body->data() + offset, end - offset);

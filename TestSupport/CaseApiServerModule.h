@@ -76,6 +76,7 @@ class CaseApiServerModule : public LocalServerModule {
         std::map<std::string, std::string> headers;  // Content-Type among them
         bool chunked = false;                        // no Content-Length
         bool held = false;  // the second half waits for releaseAttachments()
+        bool cut = false;   // the connection closes after the first half (after a hold)
     };
     // GET /attachments/<id> answers with `file`.
     void setAttachment(const std::string& id, AttachmentFile file);

@@ -187,6 +187,11 @@ DemoServer::DemoServer(int port, Features features)
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
     caseApi->useForm("form_all_kinds.json");
+    // The form's "Report" field holds this attachment.
+    caseApi->setAttachment("ATT-REPORT",
+                           {"%PDF-1.4 qx demo report\n",
+                            {{"Content-Type", "application/pdf"},
+                             {"Content-Disposition", "attachment;filename=qx-report.pdf"}}});
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
     // The native Home tab lists cases; the first opens the case view.
     caseApi->useListPage("Home");

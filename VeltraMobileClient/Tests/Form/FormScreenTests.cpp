@@ -113,7 +113,7 @@ TEST_F(FormScreenTest, TheFactoryChoosesACellByKindAndState) {
         {"a location", [&] { return engine.spiedField<view::LocationState>(1); },
          "FormLocationCell"},
         {"an attachment", [&] { return engine.spiedField<view::AttachmentState>(1); },
-         "FormUnknownCell (later)"},
+         "FormAttachmentCell"},
         {"a multi-record list edited in place",
          [&] { return engine.spiedField<view::MultiRecordListState>(1); }, "FormEmbeddedListCell"},
         {"a read-only multi-record list",

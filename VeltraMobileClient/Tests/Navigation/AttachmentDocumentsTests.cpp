@@ -15,10 +15,13 @@
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/TouchDriver.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentPicker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachments.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
@@ -34,13 +37,20 @@ namespace fs = std::filesystem;
 class AttachmentDocumentsTest : public VeltraTest {
   protected:
     AttachmentDocumentsTest() {
+        registerClientBundle();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         // The native layout registers the client's store, as it does when it starts.
         layout = makeNativeLayout<OrvaneLayout>(std::make_shared<RecordingEngine>());
+        // The drawer that lists downloads lies over the layout.
+        layout->view()->setFrame(window->bounds());
+        root->addChild(layout);
         server.install(documents);
     }
     ~AttachmentDocumentsTest() override {
+        WebAttachmentsController::shared()->viewWillDisappear(false);
+        DrawerViewController::shared()->close();
+        drainMainQueue();
         while (root->presentedViewController()) {
             root->dismiss(false);
             drainMainQueue();
@@ -164,6 +174,12 @@ TEST_F(AttachmentDocumentsBrowserTest, ADownloadedAttachmentPreviewsByItsPathAnd
         callback(orvane::view::AttachmentState::Ready{file.string()});
     };
     WebAttachments::shared()->download("qx-attachment-1", downloader);
+    // Listed in the drawer; a tap on the finished row previews it.
+    ASSERT_TRUE(pumpMainQueueUntil([] {
+        const auto& cells = WebAttachmentsController::shared()->cells();
+        return cells.size() == 1 && cells[0]->item.has_value();
+    }));
+    WebAttachmentsController::shared()->cells()[0]->attachmentView()->selectAction();
     auto preview = presented<UIDocumentPreviewController>();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->url(), fs::canonical(file));

@@ -7,6 +7,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -67,8 +68,9 @@ const std::optional<FieldChangeSources>& changeSourcesOf(const FieldValue& value
 }
 
 const char* valueKindName(const FieldValue& value) {
-    static constexpr const char* names[] = {"text",   "richText", "checkbox",  "link",
-                                            "status", "user",     "valueList", "scalarList"};
+    static constexpr const char* names[] = {"text",      "richText",   "checkbox",
+                                            "link",      "status",     "user",
+                                            "valueList", "scalarList", "attachment"};
     return names[value.index()];
 }
 
@@ -225,6 +227,8 @@ Items FieldValueListItemModel::fieldItems(const std::shared_ptr<FieldWidget>& fi
     }
     switch (field->kind()) {
         case WidgetKind::Attachment:
+            return {fieldItem(AttachmentFieldValueBuilder::field(
+                std::static_pointer_cast<AttachmentWidget>(field), context, std::move(sources)))};
         case WidgetKind::Location:
         case WidgetKind::MultiRecordList:
         case WidgetKind::SimpleTableSelect:

@@ -81,11 +81,31 @@ struct FieldValueScalarListViewConfig {
     std::optional<FieldChangeSources> changeSources;
 };
 
+struct AttachmentValueViewConfig {
+    // What the engine's transfer status means for the value.
+    struct Downloading {
+        double percent = 0;
+    };
+    struct Finished {
+        std::string path;  // the local file
+    };
+    struct Initial {};
+    struct Error {};
+    using Progress = std::variant<Downloading, Finished, Initial, Error>;
+
+    // The file name; empty when the field holds no attachment.
+    std::string name;
+    std::function<void()> selectAction;
+    std::function<void()> cancelAction;
+    std::optional<FieldChangeSources> changeSources;
+    std::shared_ptr<PropertyChangedSource<Progress>> progressChangedSource;
+};
+
 // The kinds of read-only value, in the order of the field view's table.
-using FieldValue =
-    std::variant<TextValueViewConfig, RichTextValueViewConfig, CheckboxValueViewConfig,
-                 LinkValueViewConfig, StatusValueViewConfig, UserValueViewConfig,
-                 FieldValueListViewConfig, FieldValueScalarListViewConfig>;
+using FieldValue = std::variant<TextValueViewConfig, RichTextValueViewConfig,
+                                CheckboxValueViewConfig, LinkValueViewConfig, StatusValueViewConfig,
+                                UserValueViewConfig, FieldValueListViewConfig,
+                                FieldValueScalarListViewConfig, AttachmentValueViewConfig>;
 // The value's change sources, if it carries any.
 const std::optional<FieldChangeSources>& changeSourcesOf(const FieldValue& value);
 // "text", "richText", ... as the field view's table names the kinds.

@@ -3,6 +3,7 @@
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Precondition.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAddressCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormAttachmentCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAutocompleteCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormErrorCell.h"
@@ -59,11 +60,6 @@ Row kinds(std::string name, std::initializer_list<WidgetKind> widgetKinds, Make 
                    return std::find(list.begin(), list.end(), widget.kind()) != list.end();
                },
                make};
-}
-
-// The kinds that later parts of the client draw; until then they show the placeholder row.
-bool laterKind(const Widget& widget) {
-    return isKind(widget, {WidgetKind::Attachment});
 }
 
 std::shared_ptr<FormCell> unknown(FormCellFactory&, const WidgetPtr& widget) {
@@ -145,7 +141,10 @@ const std::vector<Row>& FormCellFactory::cellRows() {
 const std::vector<Row>& FormCellFactory::fieldCellRows() {
     using orvane::view::UserReferenceState;
     static const std::vector<Row> rows = {
-        {"FormUnknownCell (later)", laterKind, unknown},
+        kinds("FormAttachmentCell", {WidgetKind::Attachment},
+              [](FormCellFactory&, const WidgetPtr& widget) -> std::shared_ptr<FormCell> {
+                  return FormAttachmentCell::make(as<orvane::view::AttachmentWidget>(widget));
+              }),
         {"FormEmbeddedListCell",
          [](const Widget& widget) {
              return widget.kind() == WidgetKind::MultiRecordList &&

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "Orvane/Application/Facade/OrvaneApplication.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachments.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NotificationsApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/ErrorViewPresenter.h"
@@ -167,8 +169,16 @@ void NavigationViewPresenter::didReceiveActionNotification(const Notification& n
                 return;
             if (download)
                 WebAttachments::shared()->download(
-                    attachmentId, [presenter](const std::string& id, auto callback) {
+                    attachmentId,
+                    [presenter](const std::string& id, auto callback) {
                         presenter->downloadAttachment(id, std::move(callback));
+                    },
+                    [weak](const std::string& url) {
+                        auto shell = weak.lock();
+                        auto layout = shell ? shell->layout() : nullptr;
+                        const auto& presenter = layout ? layout->layoutPresenter() : nullptr;
+                        return presenter && presenter->orvane() &&
+                               presenter->orvane()->tryOpen(url);
                     });
             else
                 presenter->cancelDownloadAttachment(attachmentId);

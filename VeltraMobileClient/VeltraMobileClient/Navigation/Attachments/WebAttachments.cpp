@@ -5,8 +5,11 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentPresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTopmostController.h"
 
@@ -85,24 +88,48 @@ void WebAttachments::present(const fs::path& path) {
     DocumentPresenter::shared()->present(path, operationQueue_, top);
 }
 
-void WebAttachments::download(const std::string& attachmentId, const Downloader& downloader) {
+void WebAttachments::download(const std::string& attachmentId, const Downloader& downloader,
+                              LinkOpener tryOpenLink) {
     if (auto cached = item(attachmentId)) {
         present(cached->path);
         return;
     }
+    struct Flags {
+        bool started = false;
+        bool first = true;
+    };
+    auto flags = std::make_shared<Flags>();
     std::weak_ptr<WebAttachments> weak = shared();
-    downloader(attachmentId,
-               [weak, attachmentId](const orvane::view::AttachmentState::Status& status) {
-                   const auto* ready = std::get_if<orvane::view::AttachmentState::Ready>(&status);
-                   if (!ready || ready->filePath.empty() ||
-                       ready->type() != orvane::view::AttachmentState::Ready::AttachmentType::FILE)
-                       return;
-                   DispatchQueue::main()->async([weak, attachmentId, path = ready->filePath] {
-                       auto self = weak.lock();
-                       if (!self)
-                           return;
-                       self->store(path, attachmentId);
-                       self->present(path);
-                   });
-               });
+    downloader(attachmentId, [weak, attachmentId, flags, tryOpenLink = std::move(tryOpenLink)](
+                                 const orvane::view::AttachmentState::Status& status) {
+        using orvane::view::AttachmentState;
+        DispatchQueue::main()->async([weak, attachmentId, flags, tryOpenLink, status] {
+            if (const auto* ready = std::get_if<AttachmentState::Ready>(&status)) {
+                if (!weak.lock())
+                    return;
+                if (ready->type() == AttachmentState::Ready::AttachmentType::FILE) {
+                    WebAttachmentsController::shared()->downloadFinished(ready->filePath,
+                                                                         attachmentId);
+                } else if (ready->type() == AttachmentState::Ready::AttachmentType::URL) {
+                    const auto url = URL::make(ready->filePath);
+                    if (!url)
+                        return;
+                    if (!tryOpenLink || !tryOpenLink(url->absoluteString()))
+                        UIApplication::shared()->open(*url, {}, nullptr);
+                }
+            } else if (const auto* downloading =
+                           std::get_if<AttachmentState::Downloading>(&status)) {
+                // The engine's first report of a download is exactly 0.01; a download heard
+                // only later shows no row.
+                if (!flags->started) {
+                    if (downloading->progress != 0.01)
+                        return;
+                    flags->started = true;
+                }
+                WebAttachmentsController::shared()->updateProgress(attachmentId, flags->first,
+                                                                   downloading->progress);
+                flags->first = false;
+            }
+        });
+    });
 }
