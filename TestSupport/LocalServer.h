@@ -4,6 +4,8 @@
 // a module of handlers for one wire format) registers per method and path.
 
 #include <httplib.h>
+// <resolv.h>, which it includes, defines STATUS: a name of the widget model too.
+#undef STATUS
 
 #include <atomic>
 #include <chrono>

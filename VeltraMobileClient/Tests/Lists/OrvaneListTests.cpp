@@ -31,11 +31,6 @@
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
-// <arpa/nameser.h> has a macro of this name, which the list roles use too.
-#ifdef STATUS
-#undef STATUS
-#endif
-
 namespace {
 
 namespace view = orvane::view;

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UISegmentedControl.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"

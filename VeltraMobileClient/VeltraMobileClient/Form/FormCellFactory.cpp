@@ -38,13 +38,6 @@ std::shared_ptr<W> as(const WidgetPtr& widget) {
     return std::static_pointer_cast<W>(widget);
 }
 
-bool isKind(const Widget& widget, std::initializer_list<WidgetKind> kinds) {
-    for (auto kind : kinds)
-        if (widget.kind() == kind)
-            return true;
-    return false;
-}
-
 const orvane::view::ViewWidgetState* viewState(const Widget& widget) {
     return widget.kind() == WidgetKind::View
                ? static_cast<const orvane::view::ViewWidgetState*>(widget.state().get())

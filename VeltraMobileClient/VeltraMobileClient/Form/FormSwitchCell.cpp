@@ -2,6 +2,7 @@
 
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormPickerBoard.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
