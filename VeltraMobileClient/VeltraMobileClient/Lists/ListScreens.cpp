@@ -365,18 +365,8 @@ void ListComponent::showList() {
         return;
     auto item = navigationItem();
     if (!item->searchController()) {
-        setUpSearchController(*item, listController_);
         // Each keystroke in the bar narrows the rows.
-        if (auto search = std::dynamic_pointer_cast<SearchController>(item->searchController())) {
-            std::weak_ptr<SearchController> weakSearch = search;
-            search->searchBar()->searchTextField()->addTarget(
-                search, "textDidChange:", UIControlEvent::editingChanged, [weakSearch](UIControl&) {
-                    auto controller = weakSearch.lock();
-                    auto updater = controller ? controller->searchResultsUpdater() : nullptr;
-                    if (updater)
-                        updater->updateSearchResults(*controller);
-                });
-        }
+        setUpSearchController(*item, listController_);
     }
     listController_->setDelegate(std::static_pointer_cast<ListComponent>(shared_from_this()));
     if (!listController_->parentViewController())

@@ -6,6 +6,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ToolbarActions.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
@@ -114,9 +115,14 @@ void ComposedPresenter::installRoot(const orvane::ComposedModelReady& model) {
         return "Root widget " +
                (root ? std::string(orvane::view::widgetClassName(root->kind())) : "none") + ".";
     });
-    // The list and search screens stay on the web until their native screens come.
+    // The list screen stays on the web until its native screen comes.
     if (std::dynamic_pointer_cast<CaseViewWidget>(model.rootWidget())) {
         install(caseViewProxy()->viewController());
+        return;
+    }
+    if (auto search =
+            std::dynamic_pointer_cast<orvane::view::SearchViewWidget>(model.rootWidget())) {
+        install(OrvaneSearchController::make(OrvaneSearchModel::make(std::move(search))));
         return;
     }
     fallBackToWeb(model);

@@ -5,6 +5,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"
