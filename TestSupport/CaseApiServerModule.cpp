@@ -283,7 +283,15 @@ Answer CaseApiServerModule::followers(const std::string& method,
 std::string CaseApiServerModule::searchRows(const std::string& parameters) {
     std::string phrase;
     try {
-        const boost::json::value decoded = boost::json::parse(parameters);
+        boost::json::value decoded = boost::json::parse(parameters);
+        // A POST body holds the parameters as its first "dataViewParameters".
+        if (const auto* nested = decoded.is_object()
+                                     ? decoded.as_object().if_contains("dataViewParameters")
+                                     : nullptr) {
+            boost::json::value inner = *nested;
+            decoded =
+                inner.is_array() && !inner.as_array().empty() ? inner.as_array().front() : inner;
+        }
         if (const auto* text =
                 decoded.is_object() ? decoded.as_object().if_contains("SearchString") : nullptr;
             text && text->is_string())
@@ -351,8 +359,9 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         }
     }
     // The case search's rows (page_search.json) whose label or id holds the searched text.
-    if (method == "GET" && is({"data_views", "D_qySearch"}) && !dataViews_.hasRows("D_qySearch"))
-        return json(searchRows(request.get_param_value("dataViewParameters")));
+    if (is({"data_views", "D_qySearch"}) && !dataViews_.hasRows("D_qySearch"))
+        return json(searchRows(method == "POST" ? request.body
+                                                : request.get_param_value("dataViewParameters")));
     if (is({"data_views", "*"}))
         return json(fixture("data_view.json"));
     if ((is({"cases", "*", "followers"}) || is({"cases", "*", "followers", "*"}) ||

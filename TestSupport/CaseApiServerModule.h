@@ -40,8 +40,9 @@ class CaseApiServerModule : public LocalServerModule {
     // case.json with the review view's children and label replaced, the fields and the content
     // added, and the created case going on with that review.
     static std::string caseWithForm(const std::string& formFixture);
-    // The answer to the case search's data view for its parameters (JSON text): the rows of
-    // page_search.json whose qyLabel or qyID holds the "SearchString", ignoring case.
+    // The answer to the case search's data view for its parameters (JSON text, or a POST body
+    // holding them as its first "dataViewParameters"): the rows of page_search.json whose qyLabel
+    // or qyID holds the "SearchString", ignoring case.
     static std::string searchRows(const std::string& parameters);
     // From now on assignments and their actions, a created case, submits and refreshes answer
     // with caseWithForm(formFixture); the case itself, its views and the pages stay as they are.

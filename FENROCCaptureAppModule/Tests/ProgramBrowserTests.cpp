@@ -424,7 +424,7 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout, debugLog}));
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 8 items.",
                                        startLimit))
         << program->output();
     for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
@@ -485,7 +485,7 @@ TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore
          debugLog}));
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 8 items.",
                                        startLimit))
         << program->output();
     for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
@@ -537,6 +537,43 @@ TEST_F(ProgramBrowserTest, AnOpenedCaseURLShowsTheCaseScreenWithItsTabs) {
                     "/kxweb/KXAuth/app/DemoApp/api/application/v2/cases/"
                     "ORG-APP-WORK Q-9/views/qyDetails"),
               1);
+}
+
+// The native layout's case search as a person uses it: "Search" under "More", a phrase typed
+// into its bar lists the server's cases that hold it, the picture shows them, and a tapped row
+// opens that case's screen.
+TEST_F(ProgramBrowserTest, TheCaseSearchListsTheServersCasesAndOpensATappedOne) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "More"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("More").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Search"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Search").status, 200);
+    ASSERT_EQ(screen->wait({{"id", "vka_case_search_field"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tap({{"id", "vka_case_search_field"}}).status, 200);
+    ASSERT_EQ(screen->type("qxorder").status, 200);
+    for (const char* text : {"3 result(s)", "qxorder of chairs", "Claim for the qxorder window"})
+        EXPECT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
+    const auto shot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(shot.status, 200);
+    const auto image =
+        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
+    ASSERT_TRUE(image);
+    EXPECT_GT(image->size().width, 0);
+
+    ASSERT_EQ(screen->tapText("Claim for the qxorder window").status, 200);
+    for (const char* text : {"Summary", "Claim nine"})
+        EXPECT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    const std::string api = "/kxweb/KXAuth/app/DemoApp/api/application/v2/";
+    // One search for the phrase typed in one go.
+    EXPECT_EQ(count(requests, api + "data_views/D_qySearch"), 1);
 }
 
 // The native layout as a person uses it through the screen's commands: the Create tab's sheet

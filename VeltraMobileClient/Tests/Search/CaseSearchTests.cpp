@@ -110,8 +110,9 @@ class CaseSearchTest : public VeltraTest {
         auto tree = std::make_shared<orvane::widgets::WidgetTree>();
         tree->id = harness.nextId();
         tree->state = state;
-        tree->delegates.push_back(
-            {"CaseSearchIntentSpy", [s = seen] { return std::make_shared<CaseSearchIntentSpy>(s); }});
+        tree->delegates.push_back({"CaseSearchIntentSpy", [s = seen] {
+                                       return std::make_shared<CaseSearchIntentSpy>(s);
+                                   }});
         auto made = std::dynamic_pointer_cast<view::SearchViewWidget>(harness.open(tree));
         drain();
         return made;
@@ -308,8 +309,8 @@ TEST_F(CaseSearchTest, ResultsShowRowsUnderACountingHeaderAndNoneTheEmptyState) 
     auto second = std::dynamic_pointer_cast<OrvaneSearchResultCell>(table.cellForRow(1));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->titleLabel()->text(), "Order one");
-    const auto shownDate = OrvaneFormatter::shared().dateTime()->displayString(
-        "2026-01-05T10:15:30.000Z");
+    const auto shownDate =
+        OrvaneFormatter::shared().dateTime()->displayString("2026-01-05T10:15:30.000Z");
     ASSERT_TRUE(shownDate);
     EXPECT_EQ(first->descriptionLabel()->text(), "O-1 \u00B7 " + *shownDate + " \u00B7 Ann");
     EXPECT_EQ(first->statusView()->shownText(), "OPEN");
@@ -365,8 +366,8 @@ TEST_F(CaseSearchTest, TheSheetSubmitsItsChoicesAndTheIconTellsFiltersAreOn) {
     advance(500ms);
     ASSERT_EQ(seen->filters.size(), 2u);
     EXPECT_EQ(seen->filters[1].phrase, "qx");
-    EXPECT_EQ(seen->filters[1].filters.status, (std::vector<Filters::Status>{
-                                                   Filters::Status::PENDING, Filters::Status::OPEN}));
+    EXPECT_EQ(seen->filters[1].filters.status,
+              (std::vector<Filters::Status>{Filters::Status::PENDING, Filters::Status::OPEN}));
     EXPECT_EQ(seen->filters[1].filters.updatedOn, Filters::UpdatedOn::TODAY);
 
     // The sheet opens with those choices; Clear then Submit submits none.

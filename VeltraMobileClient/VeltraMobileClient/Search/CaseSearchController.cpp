@@ -77,6 +77,8 @@ void OrvaneSearchController::viewDidLoad() {
     });
     if (caseSearchUsesThemedColors())
         view()->setBackgroundColor(theme->search.backgroundColor);
+    if (auto search = searchController())
+        search->searchBar()->searchTextField()->setAccessibilityIdentifier(searchFieldIdentifier);
 }
 
 void OrvaneSearchController::viewWillAppear(bool animated) {
@@ -104,8 +106,8 @@ void OrvaneSearchController::viewDidLayoutSubviews() {
             8, 10, std::max<CGFloat>(bounds.size.width - 16, 0), caseSearchBarHeight - 20));
         top += caseSearchBarHeight;
     }
-    resultsView_->setFrame(CGRect::make(0, top, bounds.size.width,
-                                        std::max<CGFloat>(bounds.size.height - top, 0)));
+    resultsView_->setFrame(
+        CGRect::make(0, top, bounds.size.width, std::max<CGFloat>(bounds.size.height - top, 0)));
 }
 
 std::size_t OrvaneSearchController::numberOfSections(UITableView&) {
@@ -146,8 +148,7 @@ std::shared_ptr<UITableViewCell> OrvaneSearchController::cellForRowAt(UITableVie
     return cell;
 }
 
-std::shared_ptr<UIView> OrvaneSearchController::viewForHeaderInSection(UITableView&,
-                                                                       std::size_t) {
+std::shared_ptr<UIView> OrvaneSearchController::viewForHeaderInSection(UITableView&, std::size_t) {
     // One header for the one section: it keeps its filter icon across reloads.
     if (!filterHeader_)
         filterHeader_ = FilterHeaderView::make(filterHeaderIdentifier);
@@ -268,9 +269,9 @@ const std::shared_ptr<UIView>& OrvaneSearchController::emptyBackground() {
     imageView->setImage(image ? image->withRenderingMode(UIImageRenderingMode::alwaysTemplate)
                               : nullptr);
     imageView->setTintColor(theme.emptyLabelColor);
-    ::addSubview(*emptyBackground_, imageView, {}, {},
-                 {Constraint::equal(NSLayoutAttribute::centerX),
-                  Constraint::equal(NSLayoutAttribute::top)});
+    ::addSubview(
+        *emptyBackground_, imageView, {}, {},
+        {Constraint::equal(NSLayoutAttribute::centerX), Constraint::equal(NSLayoutAttribute::top)});
     auto label = UILabel::make();
     label->setText(VKTLocalizedString("No results found"));
     label->setTextColor(theme.emptyLabelColor);

@@ -24,6 +24,8 @@ class OrvaneSearchController : public OrvaneViewController,
   public:
     static constexpr const char* resultCellIdentifier = "ResultCell";
     static constexpr const char* filterHeaderIdentifier = "FilterHeaderView";
+    // The accessibility identifier of the bar's text field.
+    static constexpr const char* searchFieldIdentifier = "vka_case_search_field";
     static constexpr CGFloat rowHeight = 76;
     static constexpr CGFloat headerHeight = 44;
 

@@ -13,7 +13,6 @@
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/Foundation/Dispatch.h"
 
-
 // The choices of the filters sheet, as positions in the lists of `OrvaneSearch::filters()` and in
 // the screen's case types.
 struct OrvaneSearchSelections {
@@ -54,8 +53,9 @@ class OrvaneSearch {
     static const Choices& filters();
     // The engine's filters for the sheet's choices: no period is "anytime", no type of work
     // "all". A position outside its list stops the process.
-    static Filters engineFilters(const OrvaneSearchSelections& selections,
-                                 const std::vector<OrvaneBootstrapConfigurationCaseType>& caseTypes);
+    static Filters engineFilters(
+        const OrvaneSearchSelections& selections,
+        const std::vector<OrvaneBootstrapConfigurationCaseType>& caseTypes);
 };
 
 class OrvaneSearchModel : public std::enable_shared_from_this<OrvaneSearchModel> {

@@ -38,10 +38,10 @@ std::shared_ptr<UIView> caseSearchCheckRow(std::size_t position,
                                            std::function<void(std::size_t)> onTap) {
     auto row = UIView::make();
     row->setTag(static_cast<int>(position));
-    ::addSubview(*row, box, 28, 28,
-                 {Constraint::equal(NSLayoutAttribute::leading),
-                  Constraint::equal(NSLayoutAttribute::top),
-                  Constraint::equal(NSLayoutAttribute::bottom)});
+    ::addSubview(
+        *row, box, 28, 28,
+        {Constraint::equal(NSLayoutAttribute::leading), Constraint::equal(NSLayoutAttribute::top),
+         Constraint::equal(NSLayoutAttribute::bottom)});
     ::addSubview(*row, content, {}, {},
                  {Constraint::equal(NSLayoutAttribute::leading,
                                     anchorOf(*box, NSLayoutAttribute::trailing), 8),
@@ -385,8 +385,7 @@ void OrvaneSearchFiltersController::viewDidLoad() {
                   Constraint::equal(NSLayoutAttribute::bottom, -16)});
 }
 
-OrvaneSearchFiltersController::Selections OrvaneSearchFiltersController::currentSelections()
-    const {
+OrvaneSearchFiltersController::Selections OrvaneSearchFiltersController::currentSelections() const {
     Selections made;
     made.selectedStatuses = caseSearchSelectedPositions(statusCheckboxes_);
     made.selectedUpdateOn = updateOnView_->selectedIndex();

@@ -104,8 +104,8 @@ class SectionHeader : public UILabel {
 // One-of-many rows with circular marks: a tapped row is the choice until Clear.
 class RadioButtonGroupView : public UIStackView {
   public:
-    static std::shared_ptr<RadioButtonGroupView> make(
-        const std::vector<std::string>& titles, std::optional<std::size_t> selectedIndex);
+    static std::shared_ptr<RadioButtonGroupView> make(const std::vector<std::string>& titles,
+                                                      std::optional<std::size_t> selectedIndex);
     std::string kind() const override { return "RadioButtonGroupView"; }
 
     const std::vector<std::shared_ptr<CheckboxView>>& buttons() const { return buttons_; }
@@ -121,8 +121,7 @@ class RadioButtonGroupView : public UIStackView {
 
 // The filters sheet: "Status", "Type of work", "Last updated" and, with case types, "Case type".
 // Submit hands the choices back and closes the drawer; Clear empties the sheet only.
-class OrvaneSearchFiltersController : public UIViewController,
-                                      public DrawerViewControllerDelegate {
+class OrvaneSearchFiltersController : public UIViewController, public DrawerViewControllerDelegate {
   public:
     using Selections = OrvaneSearchSelections;
     using SubmitHandler = std::function<void(const Selections&)>;
