@@ -558,12 +558,21 @@ TEST_F(ProgramBrowserTest, TheCaseSearchListsTheServersCasesAndOpensATappedOne) 
     ASSERT_EQ(screen->type("qxorder").status, 200);
     for (const char* text : {"3 result(s)", "qxorder of chairs", "Claim for the qxorder window"})
         EXPECT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
-    const auto shot = screen->command({{"action", "shot"}});
-    ASSERT_EQ(shot.status, 200);
-    const auto image =
-        UIImage::imageWithData(std::vector<std::uint8_t>(shot.body.begin(), shot.body.end()));
-    ASSERT_TRUE(image);
-    EXPECT_GT(image->size().width, 0);
+    // The picture holds the first row's dark title on the light screen.
+    const auto row = screen->wait({{"text", "Claim for the qxorder window"}});
+    ASSERT_EQ(row.status, 200);
+    const auto picture = screen->command({{"action", "shot"}});
+    ASSERT_EQ(picture.status, 200);
+    const auto decoded =
+        UIImage::imageWithData(std::vector<std::uint8_t>(picture.body.begin(), picture.body.end()));
+    ASSERT_TRUE(decoded);
+    const CGPoint title = middleOf(row);
+    std::size_t darkInRow = 0;
+    for (std::size_t x = 0; x < decoded->bitmap()->width; ++x) {
+        const auto& pixel = decoded->bitmap()->at(x, std::size_t(title.y * 2));
+        darkInRow += pixel.red + pixel.green + pixel.blue < 300;
+    }
+    EXPECT_GT(darkInRow, 10u) << "no row title in the picture";
 
     ASSERT_EQ(screen->tapText("Claim for the qxorder window").status, 200);
     for (const char* text : {"Summary", "Claim nine"})
