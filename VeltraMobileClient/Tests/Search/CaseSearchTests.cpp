@@ -335,6 +335,14 @@ TEST_F(CaseSearchTest, AChosenResultGoesToTheEngine) {
     screen->tableView()->tapRow(1);
     drain();
     EXPECT_EQ(seen->clicks, std::vector<std::string>{"QX-ORDER O-2"});
+    EXPECT_TRUE(screen->tableView()->cellForRow(1)->isSelected());
+    // Shown again (back from the case), no row is selected.
+    screen->beginAppearanceTransition(false, false);
+    screen->endAppearanceTransition();
+    screen->beginAppearanceTransition(true, false);
+    screen->endAppearanceTransition();
+    EXPECT_FALSE(screen->tableView()->cellForRow(1)->isSelected());
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2u);
 }
 
 TEST_F(CaseSearchTest, TheSheetSubmitsItsChoicesAndTheIconTellsFiltersAreOn) {
