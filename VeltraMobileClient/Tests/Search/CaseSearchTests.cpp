@@ -422,8 +422,9 @@ TEST_F(CaseSearchTest, TheCaseSearchWithResultsAndItsSheetDraw) {
     auto header = showResults();
     ASSERT_NE(header, nullptr);
     window->layoutIfNeeded();
+    // The screen and the sheet alone: the bars around them follow the skin of the process.
     EXPECT_TRUE(TestPictures::matchesGolden(
-        TestPictures::picture(*window),
+        TestPictures::picture(*screen->view()),
         "VeltraMobileClient/Tests/Search/Pictures/case-search-results.png", {16, 0.003}));
     auto filters = tapFilter(*header);
     ASSERT_NE(filters, nullptr);
@@ -432,7 +433,7 @@ TEST_F(CaseSearchTest, TheCaseSearchWithResultsAndItsSheetDraw) {
     advance(1s);
     window->layoutIfNeeded();
     EXPECT_TRUE(TestPictures::matchesGolden(
-        TestPictures::picture(*window),
+        TestPictures::picture(*DrawerViewController::shared()->view()),
         "VeltraMobileClient/Tests/Search/Pictures/case-search-filters.png", {16, 0.003}));
     UIAppearance::resetAll();
 }
