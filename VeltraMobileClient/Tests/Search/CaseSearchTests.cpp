@@ -100,6 +100,8 @@ class CaseSearchTest : public VeltraTest {
     ~CaseSearchTest() override {
         DrawerViewController::shared()->close();
         drain();
+        // Hidden, the window is no longer key for the tests after this one.
+        window->setHidden(true);
         VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
     }
 
@@ -426,14 +428,15 @@ TEST_F(CaseSearchTest, TheCaseSearchWithResultsAndItsSheetDraw) {
     EXPECT_TRUE(TestPictures::matchesGolden(
         TestPictures::picture(*screen->view()),
         "VeltraMobileClient/Tests/Search/Pictures/case-search-results.png", {16, 0.003}));
-    auto filters = tapFilter(*header);
-    ASSERT_NE(filters, nullptr);
-    filters->toggleStatus(3);
-    filters->typeOfWorkView()->toggleSelection(0);
-    advance(1s);
-    window->layoutIfNeeded();
+    // The sheet drawn at a fixed size of its own, whatever the drawer's state.
+    auto filters = OrvaneSearchFiltersController::make({{3}, std::nullopt, 0, {}},
+                                                       screen->model()->caseTypeList(), nullptr);
+    auto sheetWindow = UIWindow::make(CGRect{{0, 0}, {390, 1000}});
+    sheetWindow->setRootViewController(filters);
+    drain();
+    sheetWindow->layoutIfNeeded();
     EXPECT_TRUE(TestPictures::matchesGolden(
-        TestPictures::picture(*DrawerViewController::shared()->view()),
+        TestPictures::picture(*sheetWindow),
         "VeltraMobileClient/Tests/Search/Pictures/case-search-filters.png", {16, 0.003}));
     UIAppearance::resetAll();
 }
