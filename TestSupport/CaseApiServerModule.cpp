@@ -1,5 +1,7 @@
 #include "TestSupport/CaseApiServerModule.h"
 
+#include "Platform/Foundation/ASCII.h"
+
 #include <boost/json.hpp>
 
 #include <fstream>
@@ -302,6 +304,41 @@ Answer CaseApiServerModule::followers(const std::string& method,
     return json(boost::json::serialize(boost::json::object{{"results", std::move(results)}}));
 }
 
+std::string CaseApiServerModule::searchRows(const std::string& parameters) {
+    std::string phrase;
+    try {
+        boost::json::value decoded = boost::json::parse(parameters);
+        // A POST body holds the parameters as its first "dataViewParameters".
+        if (const auto* nested = decoded.is_object()
+                                     ? decoded.as_object().if_contains("dataViewParameters")
+                                     : nullptr) {
+            boost::json::value inner = *nested;
+            decoded =
+                inner.is_array() && !inner.as_array().empty() ? inner.as_array().front() : inner;
+        }
+        if (const auto* text =
+                decoded.is_object() ? decoded.as_object().if_contains("SearchString") : nullptr;
+            text && text->is_string())
+            phrase = asciiLowercase(std::string(text->as_string()));
+    } catch (const std::exception&) {
+    }
+    boost::json::object document = boost::json::parse(fixture("page_search.json")).as_object();
+    boost::json::array kept;
+    for (const boost::json::value& row : document.at("data").as_array()) {
+        const auto holds = [&](const char* column) {
+            const auto* value = row.as_object().if_contains(column);
+            return value && value->is_string() &&
+                   asciiLowercase(std::string(value->as_string())).find(phrase) !=
+                       std::string::npos;
+        };
+        if (holds("qyLabel") || holds("qyID"))
+            kept.push_back(row);
+    }
+    document["resultCount"] = kept.size();
+    document["data"] = std::move(kept);
+    return boost::json::serialize(document);
+}
+
 Answer CaseApiServerModule::fromFixtures(const std::string& method,
                                          const std::vector<std::string>& segments,
                                          const LocalServer::Request& request) {
@@ -345,6 +382,10 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
             return errorAnswer(400, error.what());
         }
     }
+    // The case search's rows (page_search.json) whose label or id holds the searched text.
+    if (is({"data_views", "D_qySearch"}) && !dataViews_.hasRows("D_qySearch"))
+        return json(searchRows(method == "POST" ? request.body
+                                                : request.get_param_value("dataViewParameters")));
     if (is({"data_views", "*"}))
         return json(fixture("data_view.json"));
     if ((is({"cases", "*", "followers"}) || is({"cases", "*", "followers", "*"}) ||

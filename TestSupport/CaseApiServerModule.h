@@ -41,6 +41,10 @@ class CaseApiServerModule : public LocalServerModule {
     // view's children and label replaced, the rest added, and the created case going on with
     // that review.
     static std::string caseWithForm(const std::string& formFixture);
+    // The answer to the case search's data view for its parameters (JSON text, or a POST body
+    // holding them as its first "dataViewParameters"): the rows of page_search.json whose qyLabel
+    // or qyID holds the "SearchString", ignoring case.
+    static std::string searchRows(const std::string& parameters);
     // From now on assignments and their actions, a created case, submits and refreshes answer
     // with caseWithForm(formFixture), and the fixture's "dataViews" rows answer their queries;
     // the case itself, its views and the pages stay as they are.

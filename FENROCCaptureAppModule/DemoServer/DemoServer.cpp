@@ -65,8 +65,8 @@ std::string portalPageRule(const std::string& name) {
            ",\"qxDependencies\":" + jsonString(R"({"components":["View"]})") + "}";
 }
 
-// The case API's channel with three more landing pages than fit the native tab bar, which shows
-// the four first items and "More" for the rest.
+// The case API's channel with three more landing pages and the case search, more than fit the
+// native tab bar, which shows the four first items and "More" for the rest.
 std::string demoChannel() {
     auto channel = boost::json::parse(CaseApiServerModule::fixture("channel.json")).as_object();
     auto& items = channel.at("qyPrimaryNavigationItems").as_array();
@@ -79,6 +79,11 @@ std::string demoChannel() {
                                             {"qxType", "mobileview"},
                                             {"qyClassName", "Data-Portal"}});
     }
+    // The engine's case search, last, under "More".
+    items.push_back(boost::json::object{{"qxType", "action"},
+                                        {"qyLabel", "Search"},
+                                        {"qyStreamName", "Search"},
+                                        {"qyImage", "search"}});
     return boost::json::serialize(channel);
 }
 
@@ -105,7 +110,7 @@ std::string demoSynchronizationStream() {
                                   R"({"name":"qxLabel","type":"text","isKey":false})",
                                   R"({"name":"qxTotal","type":"real","isKey":false})"})
         .batchCUD("qxOrders", orders)
-        .searchConfiguration(R"({"responsePartType":"SearchConfiguration","name":"qx_orders",
+        .searchConfiguration(R"({"responsePartType":"SearchConfiguration","name":"search_index",
             "module":{"name":"fts5","arguments":{"columns":[{"name":"ins_key","isUnindexed":true},
             {"name":"cid","isUnindexed":true},{"name":"source","isUnindexed":true},
             {"name":"content"},{"name":"title"},{"name":"description"}],"options":[]}},

@@ -425,7 +425,7 @@ TEST_F(ProgramBrowserTest, TheNativeLayoutShowsTheEnginesTabsAndLoadsTheirPages)
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout, debugLog}));
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 8 items.",
                                        startLimit))
         << program->output();
     for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
@@ -486,7 +486,7 @@ TEST_F(ProgramBrowserTest, OfflineTheEngineAnswersTheChannelAndPagesFromTheStore
          debugLog}));
 
     auto program = startProgram();
-    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 7 items.",
+    ASSERT_TRUE(program->waitForOutput("Configuring main navigation configuration with 8 items.",
                                        startLimit))
         << program->output();
     for (const char* page : {"ComposedModel.Ready(Root(id=1,", "ComposedModel.Ready(Root(id=2,"})
@@ -587,6 +587,52 @@ TEST_F(ProgramBrowserTest, ACasesAssignmentsStayCollapsedInTheNextRunAndGoOpensT
     const auto requests = readRecord(record());
     EXPECT_GE(count(requests, "/kxweb/KXAuth/app/DemoApp/api/application/v2/assignments/REVIEW"),
               1);
+}
+
+// The native layout's case search as a person uses it: "Search" under "More", a phrase typed
+// into its bar lists the server's cases that hold it, the picture shows them, and a tapped row
+// opens that case's screen.
+TEST_F(ProgramBrowserTest, TheCaseSearchListsTheServersCasesAndOpensATappedOne) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "More"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("More").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Search"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Search").status, 200);
+    ASSERT_EQ(screen->wait({{"id", "vka_case_search_field"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tap({{"id", "vka_case_search_field"}}).status, 200);
+    ASSERT_EQ(screen->type("qxorder").status, 200);
+    for (const char* text : {"3 result(s)", "qxorder of chairs", "Claim for the qxorder window"})
+        EXPECT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
+    // The picture holds the first row's dark title on the light screen.
+    const auto row = screen->wait({{"text", "Claim for the qxorder window"}});
+    ASSERT_EQ(row.status, 200);
+    const auto picture = screen->command({{"action", "shot"}});
+    ASSERT_EQ(picture.status, 200);
+    const auto decoded =
+        UIImage::imageWithData(std::vector<std::uint8_t>(picture.body.begin(), picture.body.end()));
+    ASSERT_TRUE(decoded);
+    const CGPoint title = middleOf(row);
+    std::size_t darkInRow = 0;
+    for (std::size_t x = 0; x < decoded->bitmap()->width; ++x) {
+        const auto& pixel = decoded->bitmap()->at(x, std::size_t(title.y * 2));
+        darkInRow += pixel.red + pixel.green + pixel.blue < 300;
+    }
+    EXPECT_GT(darkInRow, 10u) << "no row title in the picture";
+
+    ASSERT_EQ(screen->tapText("Claim for the qxorder window").status, 200);
+    for (const char* text : {"Summary", "Claim nine"})
+        EXPECT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    const std::string api = "/kxweb/KXAuth/app/DemoApp/api/application/v2/";
+    // One search for the phrase typed in one go.
+    EXPECT_EQ(count(requests, api + "data_views/D_qySearch"), 1);
 }
 
 // The native layout as a person uses it through the screen's commands: the Create tab's sheet

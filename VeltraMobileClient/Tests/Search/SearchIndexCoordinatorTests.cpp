@@ -133,6 +133,48 @@ TEST_F(ClientStoreSearchIndexTest, SearchesTheStoresTableWithinCategories) {
     EXPECT_TRUE(search("penny qxwin", {}).empty());
 }
 
+TEST_F(ClientStoreSearchIndexTest, AStoreWithoutASearchIndexAnswersEmptyWithoutAnError) {
+    ClientStoreSearchIndex index(VKDClientStore::shared());
+    std::promise<std::pair<SearchIndex::Results, ErrorPtr>> found;
+    index.find("qxwin", {}, [&](SearchIndex::Results results, ErrorPtr error) {
+        found.set_value({std::move(results), std::move(error)});
+    });
+    auto future = found.get_future();
+    ASSERT_TRUE(waitForReady(future));
+    const auto [results, error] = future.get();
+    EXPECT_EQ(error, nullptr);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_TRUE(results->empty());
+    EXPECT_EQ(index.userInfo(SearchResult(R"([{"qxId":"1"}])", nullptr, "", "")), std::nullopt);
+}
+
+TEST_F(ClientStoreSearchIndexTest, AChosenResultsUserInfoIsItsSourceRow) {
+    auto connection = VKDClientStoreService::shared()->daoProvider()->connection(false);
+    connection->exec(
+        "CREATE VIRTUAL TABLE virtual_search_index USING fts5(ins_key UNINDEXED, cid UNINDEXED, "
+        "title, description, source UNINDEXED);"
+        "CREATE TABLE \"qx\"\"orders\" (qxId TEXT, qxRegion TEXT, qxTotal REAL, qxCount INTEGER, "
+        "qxNote TEXT);"
+        "INSERT INTO \"qx\"\"orders\" VALUES ('1', 'north', 12.5, 3, NULL), "
+        "('1', 'south', 99, 9, 'x');"
+        "INSERT INTO virtual_search_index VALUES "
+        "('[{\"qxId\":\"1\"},{\"qxRegion\":\"north\"}]', 'qxOrders', 'qxwin', '', "
+        "'qx\"orders'),"
+        "('[]', 'qxOrders', 'qxwin', '', 'qx\"orders');");
+    ClientStoreSearchIndex index(VKDClientStore::shared());
+    const auto info =
+        index.userInfo(SearchResult(R"([{"qxId":"1"},{"qxRegion":"north"}])", nullptr, "", ""));
+    ASSERT_TRUE(info.has_value());
+    // Texts, integers and reals by their type in the row; NULL left out.
+    EXPECT_EQ(*info, PropertyList(PropertyList::Dictionary{{"qxId", PropertyList("1")},
+                                                           {"qxRegion", PropertyList("north")},
+                                                           {"qxTotal", PropertyList(12.5)},
+                                                           {"qxCount", PropertyList(3)}}));
+    // An id without key pairs, and one the index does not hold, give nothing.
+    EXPECT_EQ(index.userInfo(SearchResult("[]", nullptr, "", "")), std::nullopt);
+    EXPECT_EQ(index.userInfo(SearchResult(R"([{"qxId":"2"}])", nullptr, "", "")), std::nullopt);
+}
+
 class LocalSearchIndexIntegrationTest : public VeltraTest {
   protected:
     LocalSearchIndexIntegrationTest() {

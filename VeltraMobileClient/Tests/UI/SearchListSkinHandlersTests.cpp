@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UITableView.h"
@@ -17,6 +18,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"
@@ -186,7 +188,12 @@ TEST_F(SearchListSkinHandlersTest, SearchViewsOnScreenTakeTheirValues) {
               UIColor::blackColor().withAlphaComponent(0.75));
 
     // The rows of the case search, where no label colour of a screen applies.
-    auto caseSearch = OrvaneSearchController::make();
+    orvane::testing::WidgetHarness harness;
+    auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+    tree->id = harness.nextId();
+    tree->state = std::make_shared<OrvaneSearchViewState>();
+    auto caseSearch = OrvaneSearchController::make(OrvaneSearchModel::make(
+        std::dynamic_pointer_cast<orvane::view::SearchViewWidget>(harness.open(tree))));
     show(caseSearch);
     EXPECT_EQ(caseSearch->tableView()->backgroundColor(), hex("#203040"));
     auto header = SearchHeaderView::make("Header");

@@ -59,20 +59,6 @@ UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeA
     return configuration;
 }
 
-void updateSearchResultsOnEachKeystroke(const std::shared_ptr<UISearchController>& controller) {
-    auto search = std::dynamic_pointer_cast<SearchController>(controller);
-    if (!search)
-        return;
-    std::weak_ptr<SearchController> weakSearch = search;
-    search->searchBar()->searchTextField()->addTarget(
-        search, "textDidChange:", UIControlEvent::editingChanged, [weakSearch](UIControl&) {
-            auto controller = weakSearch.lock();
-            auto updater = controller ? controller->searchResultsUpdater() : nullptr;
-            if (updater)
-                updater->updateSearchResults(*controller);
-        });
-}
-
 void pinListTable(UIView& root, const std::shared_ptr<UITableView>& table) {
     table->setTranslatesAutoresizingMaskIntoConstraints(false);
     root.addSubview(table);
@@ -457,9 +443,8 @@ void ListComponent::showList() {
         return;
     auto item = navigationItem();
     if (!item->searchController()) {
-        setUpSearchController(*item, listController_);
         // Each keystroke in the bar narrows the rows.
-        updateSearchResultsOnEachKeystroke(item->searchController());
+        setUpSearchController(*item, listController_);
     }
     // The navigation bar makes room for the search bar it now shows.
     if (auto navigation = navigationController(); navigation && navigation->isViewLoaded())

@@ -52,8 +52,6 @@ struct ListSwipeAction {
 // done; a full swipe runs none. Without a colour a button is transparent white.
 UISwipeActionsConfiguration listSwipeActionsConfiguration(std::vector<ListSwipeAction> actions,
                                                           CGFloat rowHeight);
-// The controller's results updater hears every keystroke in its bar.
-void updateSearchResultsOnEachKeystroke(const std::shared_ptr<UISearchController>& controller);
 // Puts a list's table into the screen's view: below the bars that cover its top, to its other
 // edges.
 void pinListTable(UIView& root, const std::shared_ptr<UITableView>& table);

@@ -103,9 +103,8 @@ OrvaneListController::~OrvaneListController() {
 
 void OrvaneListController::installSearchController(UINavigationItem& item) {
     auto self = std::static_pointer_cast<OrvaneListController>(shared_from_this());
-    setUpSearchController(item, self);
     // Each keystroke filters through the widget.
-    updateSearchResultsOnEachKeystroke(item.searchController());
+    setUpSearchController(item, self);
 }
 
 void OrvaneListController::viewDidLoad() {

@@ -7,6 +7,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ToolbarActions.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/WebScreen/WebViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
@@ -115,13 +116,17 @@ void ComposedPresenter::installRoot(const orvane::ComposedModelReady& model) {
         return "Root widget " +
                (root ? std::string(orvane::view::widgetClassName(root->kind())) : "none") + ".";
     });
-    // The search screen stays on the web until its native screen comes.
     if (auto list = std::dynamic_pointer_cast<orvane::view::ListViewWidget>(model.rootWidget())) {
         install(OrvaneListController::make(OrvaneListModel::make(std::move(list))));
         return;
     }
     if (std::dynamic_pointer_cast<CaseViewWidget>(model.rootWidget())) {
         install(caseViewProxy()->viewController());
+        return;
+    }
+    if (auto search =
+            std::dynamic_pointer_cast<orvane::view::SearchViewWidget>(model.rootWidget())) {
+        install(OrvaneSearchController::make(OrvaneSearchModel::make(std::move(search))));
         return;
     }
     fallBackToWeb(model);

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's composed screens (a page or a case): the first ready state picks the native root
-// screen once from its root widget (the case screen; any other root, or none, a web view of the
-// state's URL), and every state keeps the navigation bar in step with the header. Engine errors
-// and web load failures show in an error view. After `destroy` the screen has left its tab and
-// later engine calls are dropped.
+// screen once from its root widget (the case screen, the case search; any other root, or none, a
+// web view of the state's URL), and every state keeps the navigation bar in step with the header.
+// Engine errors and web load failures show in an error view. After `destroy` the screen has left
+// its tab and later engine calls are dropped.
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,8 @@
 #pragma once
 // The search index over the offline client store, used when the configuration uses the store: a
-// search asks the store's full-text table virtual_search_index for at most 256 rows by rank.
-// Reading a chosen item's row as its user info is not part of this form yet.
+// search asks the store's full-text table virtual_search_index for at most 256 rows by rank (a
+// store without that table answers with no results), and a chosen result's user info is its
+// item's whole row in the source table the index names.
 
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ class ClientStoreSearchIndex final : public SearchIndex {
   public:
     static constexpr const char* queueLabel = "com.veltra.ClientStoreSearchIndex";
     static constexpr const char* errorDomain = "com.veltra.ClientStoreSearchIndex";
+    static constexpr const char* tableName = "virtual_search_index";
 
     explicit ClientStoreSearchIndex(std::shared_ptr<VKDClientStore> clientStore);
 

@@ -50,3 +50,66 @@ void setUpSearchController(UINavigationItem& item,
             VKTLocalizedString(VKTLocalizedFormat("Search %@", {*title})));
     item.setHidesSearchBarWhenScrolling(false);
 }
+
+std::shared_ptr<SearchController> SearchController::make() {
+    auto made = std::make_shared<SearchController>();
+    made->observeTyping();
+    return made;
+}
+
+void SearchController::observeTyping() {
+    std::weak_ptr<SearchController> weak =
+        std::static_pointer_cast<SearchController>(shared_from_this());
+    searchBar()->searchTextField()->addTarget(weak, "searchTextDidChange",
+                                              UIControlEvent::editingChanged, [weak](UIControl&) {
+                                                  auto self = weak.lock();
+                                                  if (!self)
+                                                      return;
+                                                  if (!self->active_)
+                                                      self->setActive(true);
+                                                  else
+                                                      self->updateResults();
+                                              });
+}
+
+void SearchController::updateResults() {
+    if (auto updater = searchResultsUpdater())
+        updater->updateSearchResults(*this);
+}
+
+void SearchController::setActive(bool active) {
+    if (active == active_)
+        return;
+    auto delegate = this->delegate();
+    if (active) {
+        if (delegate)
+            delegate->willPresentSearchController(*this);
+        active_ = true;
+        updateResults();
+        return;
+    }
+    if (delegate)
+        delegate->willDismissSearchController(*this);
+    active_ = false;
+    searchBar()->searchTextField()->resignFirstResponder();
+    updateResults();
+    if (delegate)
+        delegate->didDismissSearchController(*this);
+}
+
+void SearchController::cancelSearch() {
+    searchBar()->searchTextField()->setText("");
+    setActive(false);
+}
+
+void setUpCaseSearchController(UINavigationItem& item,
+                               const std::shared_ptr<SearchControllerUpdating>& updater) {
+    auto controller = SearchController::make();
+    item.setSearchController(controller);
+    controller->setHidesNavigationBarDuringPresentation(true);
+    controller->setObscuresBackgroundDuringPresentation(false);
+    controller->setSearchResultsUpdater(updater);
+    controller->setDelegate(updater);
+    controller->searchBar()->setPlaceholder(VKTLocalizedString("Search"));
+    item.setHidesSearchBarWhenScrolling(false);
+}

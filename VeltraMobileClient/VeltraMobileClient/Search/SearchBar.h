@@ -42,14 +42,25 @@ class SearchControllerDelegate {
   public:
     virtual ~SearchControllerDelegate() = default;
     virtual void willPresentSearchController(SearchController& controller) { (void)controller; }
+    virtual void willDismissSearchController(SearchController& controller) { (void)controller; }
     virtual void didDismissSearchController(SearchController& controller) { (void)controller; }
 };
 
-// A search controller whose bar is always a `SearchBar`.
+// A search controller whose bar is always a `SearchBar`. Made with make(), it turns active when
+// the user types into its bar, telling its delegate first, and tells its results updater of every
+// change of the text; its cancel empties the bar and ends the search.
 class SearchController : public UISearchController {
   public:
-    static std::shared_ptr<SearchController> make() { return std::make_shared<SearchController>(); }
+    static std::shared_ptr<SearchController> make();
     SearchController() : UISearchController(SearchBar::make()) {}
+
+    bool isActive() const { return active_; }
+    // Presenting tells the delegate's will-present; dismissing its will-dismiss, then the
+    // updater, then its did-dismiss.
+    void setActive(bool active);
+    // The bar's cancel button: shown while the search is active.
+    bool showsCancelButton() const { return active_; }
+    void cancelSearch();
 
     std::shared_ptr<SearchBar> searchBar() const {
         return std::static_pointer_cast<SearchBar>(UISearchController::searchBar());
@@ -59,8 +70,15 @@ class SearchController : public UISearchController {
         delegate_ = std::move(delegate);
     }
 
+  protected:
+    // Typing in the bar activates the search and updates the results.
+    void observeTyping();
+
   private:
+    void updateResults();
+
     std::weak_ptr<SearchControllerDelegate> delegate_;
+    bool active_ = false;
 };
 
 // What a list screen hands over as both the results updater and the controller's delegate.
@@ -71,3 +89,8 @@ class SearchControllerUpdating : public UISearchResultsUpdating, public SearchCo
 // placeholder "Search <title>".
 void setUpSearchController(UINavigationItem& item,
                            const std::shared_ptr<SearchControllerUpdating>& updater);
+
+// The case search's controller on the item: the navigation bar hides while it searches, the
+// content stays uncovered, the placeholder is "Search" and the bar stays when the content scrolls.
+void setUpCaseSearchController(UINavigationItem& item,
+                               const std::shared_ptr<SearchControllerUpdating>& updater);

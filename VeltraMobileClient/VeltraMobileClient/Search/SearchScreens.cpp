@@ -212,9 +212,3 @@ void SearchViewComponent::viewWillDisappear(bool animated) {
     VKTViewComponent::viewWillDisappear(animated);
     applyHeaderSkinToNavigationBar(*this);
 }
-
-void OrvaneSearchController::viewDidLoad() {
-    UIViewController::viewDidLoad();
-    tableView_ = UITableView::make();
-    view()->addSubview(tableView_);
-}

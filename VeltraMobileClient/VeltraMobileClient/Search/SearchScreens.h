@@ -147,18 +147,3 @@ class SearchViewComponent : public VKTViewComponent {
     std::shared_ptr<GlobalSearchController> searchController_;
     std::shared_ptr<UITableView> tableView_;
 };
-
-// The engine's case search.
-class OrvaneSearchController : public UIViewController {
-  public:
-    static std::shared_ptr<OrvaneSearchController> make() {
-        return std::make_shared<OrvaneSearchController>();
-    }
-    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
-
-  protected:
-    void viewDidLoad() override;
-
-  private:
-    std::shared_ptr<UITableView> tableView_;
-};

@@ -6,6 +6,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"
