@@ -122,8 +122,8 @@ void UITableView::reloadData() {
         section.prefetched.assign(rows, false);
         sections_.push_back(std::move(section));
     }
-    if (selected_ && !isRow(*selected_))
-        selected_.reset();
+    // A reload clears the selection, as the platform's does.
+    selected_.reset();
     // Fewer rows than before: the offset stays within the content, so that rows show.
     const CGFloat limit = std::max<CGFloat>(contentHeight() - bounds().size.height, 0);
     if (contentOffset().y > limit)

@@ -513,7 +513,9 @@ TEST_F(OrvaneListScreenTest, SwipeButtonsFollowTheItemsActionsAndCycleTheSkinSty
          1, false);
     screen = OrvaneListController::make(OrvaneListModel::make(widget));
     drain();
-    screen->loadViewIfNeeded();
+    // Only rows on screen have cells, and only they can be swiped.
+    screen->view()->setFrame(CGRect::make(0, 0, 390, 844));
+    screen->view()->layoutIfNeeded();
     const auto configuration = screen->tableView()->swipeActions({0, 0}, true);
     ASSERT_TRUE(configuration);
     EXPECT_FALSE(configuration->performsFirstActionWithFullSwipe);

@@ -186,7 +186,10 @@ TEST_F(CaseSearchTest, TheSearchWidgetShowsTheNativeCaseSearchWithItsBar) {
     EXPECT_EQ(search->searchBar()->placeholder(), "Search");
     EXPECT_TRUE(search->hidesNavigationBarDuringPresentation());
     EXPECT_FALSE(search->obscuresBackgroundDuringPresentation());
-    EXPECT_EQ(search->searchBar()->superview(), screen->view());
+    // The navigation bar shows it under its title.
+    const auto navigation = layout->layoutController()->tabs()[0];
+    navigation->view()->layoutIfNeeded();
+    EXPECT_EQ(search->searchBar()->superview(), navigation->navigationBar());
     EXPECT_EQ(screen->tableView()->numberOfSections(), 0u);
     EXPECT_EQ(screen->model()->caseTypeList().size(), 2u);
 }

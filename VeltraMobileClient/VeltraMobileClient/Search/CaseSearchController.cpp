@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr CGFloat caseSearchBarHeight = 56;
-
 bool caseSearchUsesThemedColors() {
     const auto& settings = *VKTVeltra::shared();
     return settings.skyrampMode() ||
@@ -85,9 +83,7 @@ void OrvaneSearchController::viewWillAppear(bool animated) {
     OrvaneViewController::viewWillAppear(animated);
     if (!setUp_) {
         setUp_ = true;
-        // The bar sits on top of the screen, the results below it.
-        if (auto search = searchController())
-            view()->addSubview(search->searchBar());
+        // The navigation bar shows the search bar; the results fill the screen below it.
         view()->addSubview(resultsView_);
     }
     updateEmptyState();
@@ -97,15 +93,7 @@ void OrvaneSearchController::viewWillAppear(bool animated) {
 void OrvaneSearchController::viewDidLayoutSubviews() {
     OrvaneViewController::viewDidLayoutSubviews();
     const CGRect bounds = view()->bounds();
-    // The bar sits under the navigation bar, where the platform's search field would be.
-    CGFloat top = view()->safeAreaInsets().top;
-    if (auto search = searchController()) {
-        const auto& bar = search->searchBar();
-        bar->setFrame(CGRect::make(0, top, bounds.size.width, caseSearchBarHeight));
-        bar->searchTextField()->setFrame(CGRect::make(
-            8, 10, std::max<CGFloat>(bounds.size.width - 16, 0), caseSearchBarHeight - 20));
-        top += caseSearchBarHeight;
-    }
+    const CGFloat top = view()->safeAreaInsets().top;
     resultsView_->setFrame(
         CGRect::make(0, top, bounds.size.width, std::max<CGFloat>(bounds.size.height - top, 0)));
 }
