@@ -119,6 +119,99 @@ bool DemoPortalModule::hasSession(const LocalServer::Request& request) const {
     return sessions_.contains(session);
 }
 
+namespace {
+
+constexpr const char* portalStyle =
+    "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
+    "header { background: #1b2654; color: #fff; padding: 24px; }\n"
+    "h1 { margin: 0; font-size: 32px; }\n"
+    "main { padding: 24px; font-size: 18px; }\n"
+    ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
+    "             background: #e07b00; text-decoration: none; text-align: center; }\n"
+    "#qx-add, #qx-customers { bottom: 88px; }\n"
+    "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
+    "#qx-search { bottom: 232px; }\n"
+    "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
+    ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
+    "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
+    "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
+    ".qx-bottom { position: fixed; left: 16px; right: 16px; bottom: 16px; height: 56px;\n"
+    "             padding: 0; line-height: 56px; font-size: 20px; border: 0; }\n";
+
+// The status line tells what the client store answers the page, when it has one; the payment
+// line what a demo card payment through the reader came to.
+constexpr const char* portalScript =
+    "function describeDevice() {\n"
+    "  var vkt = window.vkt || {};\n"
+    "  var device = vkt.device, network = vkt.networkStatus;\n"
+    "  var line = document.getElementById('qx-device');\n"
+    "  if (!device || !line) return;\n"
+    "  var states = ['unknown', 'unplugged', 'charging', 'full'];\n"
+    "  device.batteryMonitoringEnabled = true;\n"
+    "  Promise.all([device.getBatteryLevel(), device.getBatteryState()])\n"
+    "    .then(function (battery) {\n"
+    "      line.textContent = device.model + ', ' + device.systemName + ' ' +\n"
+    "        device.systemVersion + ', battery ' + Math.round(battery[0] * 100) +\n"
+    "        ' % (' + states[battery[1]] + '), ' +\n"
+    "        (network && network.onLine ? 'online' : 'offline') + '.';\n"
+    "      if (document.title === 'Home') console.log('Home tab: ' + line.textContent);\n"
+    "    });\n"
+    "}\n"
+    "document.addEventListener('DOMContentLoaded', function () {\n"
+    "  var status = document.getElementById('qx-status');\n"
+    "  var plugins = window.vkt && window.vkt.plugins;\n"
+    "  var store = plugins && plugins.clientstore;\n"
+    "  function ready(text) {\n"
+    "    status.textContent = text;\n"
+    "    window.qxPortalReady = true;\n"
+    "    if (document.title === 'Home') console.log('Home tab: ' + text);\n"
+    "  }\n"
+    "  describeDevice();\n"
+    "  var network = window.vkt && window.vkt.networkStatus;\n"
+    "  if (network) {\n"
+    "    network.addEventListener('online', describeDevice);\n"
+    "    network.addEventListener('offline', describeDevice);\n"
+    "  }\n"
+    "  pay(plugins && plugins.Halden);\n"
+    "  if (!store) { ready('Signed in.'); return; }\n"
+    "  store.getItemTypes().then(function (types) {\n"
+    "    ready('Signed in. The client store holds ' + types.length + ' item types.');\n"
+    "  }, function (error) {\n"
+    "    ready('Signed in. The client store answered ' + error.name + ': ' +\n"
+    "          error.message);\n"
+    "  });\n"
+    "});\n"
+    "function pay(halden) {\n"
+    "  var line = document.getElementById('qx-payment');\n"
+    "  if (!line || !window.qxPayment) return;\n"
+    "  var reference = 'QX-DEMO-1';\n"
+    "  function done(text) { line.textContent = text; window.qxPaymentDone = true; }\n"
+    "  if (!halden) { done('Payment: no card reader in this client.'); return; }\n"
+    "  line.textContent = 'Card reader: starting...';\n"
+    "  function authorize() {\n"
+    "    line.textContent = 'Payment ' + reference + ': present the card...';\n"
+    "    halden.CardAuthorize(reference).then(function (text) {\n"
+    "      if (text.indexOf('Error') === 0) { done('Payment ' + reference + ': ' + text); "
+    "return; }\n"
+    "      done('Payment ' + reference + ': ' + JSON.parse(text).transactionStatus);\n"
+    "    });\n"
+    "  }\n"
+    "  function whenConnected(attempt) {\n"
+    "    halden.IsDevConnected().then(function (connected) {\n"
+    "      if (connected) { authorize(); return; }\n"
+    "      if (attempt >= 100) { done('Card reader: not connected.'); return; }\n"
+    "      setTimeout(function () { whenConnected(attempt + 1); }, 100);\n"
+    "    });\n"
+    "  }\n"
+    "  halden.setupConfigItems(JSON.stringify(window.qxPayment)).then(function (answer) {\n"
+    "    if (answer !== 'Successfully setup the configItems') { done('Card reader: ' + "
+    "answer); return; }\n"
+    "    halden.initializeSDK().then(function () { whenConnected(0); });\n"
+    "  });\n"
+    "}\n";
+
+}  // namespace
+
 void DemoPortalModule::servePortal(const LocalServer::Request& request,
                                    LocalServer::Response& response) {
     if (!hasSession(request)) {
@@ -131,8 +224,10 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
         response.set_header("Cache-Control", "no-store");
     if (path == webPath() || path == webPath() + "/" || path == webPath() + "/index.html") {
         response.set_content(portalPage(), "text/html; charset=utf-8");
-    } else if (path == webPath() + "/cases") {
+    } else if (path == webPath() + "/cases" || path == webPath() + "/cases.html") {
         response.set_content(casesPage(), "text/html; charset=utf-8");
+    } else if (path == webPath() + "/home.html") {
+        response.set_content(homePage(), "text/html; charset=utf-8");
     } else if (path == webPath() + "/payment" && !paymentConfiguration_.empty()) {
         response.set_content(DemoPaymentPage::page(webPath(), paymentConfiguration_),
                              "text/html; charset=utf-8");
@@ -151,86 +246,9 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
                       << report.substr(slash + 1) << std::endl;
         response.status = 204;
     } else if (path == webPath() + "/portal.css") {
-        response.set_content(
-            "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
-            "header { background: #1b2654; color: #fff; padding: 24px; }\n"
-            "h1 { margin: 0; font-size: 32px; }\n"
-            "main { padding: 24px; font-size: 18px; }\n"
-            ".qx-button { display: block; padding: 16px; border-radius: 8px; color: #fff;\n"
-            "             background: #e07b00; text-decoration: none; text-align: center; }\n"
-            "#qx-add, #qx-customers { bottom: 88px; }\n"
-            "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
-            "#qx-search { bottom: 232px; }\n"
-            "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
-            ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
-            "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
-            "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
-            ".qx-bottom { position: fixed; left: 16px; right: 16px; bottom: 16px; height: 56px;\n"
-            "             padding: 0; line-height: 56px; font-size: 20px; border: 0; }\n",
-            "text/css");
+        response.set_content(portalStyle, "text/css");
     } else if (path == webPath() + "/portal.js") {
-        // The status line tells what the client store answers the page, when it has one; the
-        // payment line what a demo card payment through the reader came to.
-        response.set_content(
-            "function describeDevice() {\n"
-            "  var vkt = window.vkt || {};\n"
-            "  var device = vkt.device, network = vkt.networkStatus;\n"
-            "  var line = document.getElementById('qx-device');\n"
-            "  if (!device || !line) return;\n"
-            "  var states = ['unknown', 'unplugged', 'charging', 'full'];\n"
-            "  device.batteryMonitoringEnabled = true;\n"
-            "  Promise.all([device.getBatteryLevel(), device.getBatteryState()])\n"
-            "    .then(function (battery) {\n"
-            "      line.textContent = device.model + ', ' + device.systemName + ' ' +\n"
-            "        device.systemVersion + ', battery ' + Math.round(battery[0] * 100) +\n"
-            "        ' % (' + states[battery[1]] + '), ' +\n"
-            "        (network && network.onLine ? 'online' : 'offline') + '.';\n"
-            "    });\n"
-            "}\n"
-            "document.addEventListener('DOMContentLoaded', function () {\n"
-            "  var status = document.getElementById('qx-status');\n"
-            "  var plugins = window.vkt && window.vkt.plugins;\n"
-            "  var store = plugins && plugins.clientstore;\n"
-            "  function ready(text) { status.textContent = text; window.qxPortalReady = true; }\n"
-            "  describeDevice();\n"
-            "  pay(plugins && plugins.Halden);\n"
-            "  if (!store) { ready('Signed in.'); return; }\n"
-            "  store.getItemTypes().then(function (types) {\n"
-            "    ready('Signed in. The client store holds ' + types.length + ' item types.');\n"
-            "  }, function (error) {\n"
-            "    ready('Signed in. The client store answered ' + error.name + ': ' +\n"
-            "          error.message);\n"
-            "  });\n"
-            "});\n"
-            "function pay(halden) {\n"
-            "  var line = document.getElementById('qx-payment');\n"
-            "  if (!line || !window.qxPayment) return;\n"
-            "  var reference = 'QX-DEMO-1';\n"
-            "  function done(text) { line.textContent = text; window.qxPaymentDone = true; }\n"
-            "  if (!halden) { done('Payment: no card reader in this client.'); return; }\n"
-            "  line.textContent = 'Card reader: starting...';\n"
-            "  function authorize() {\n"
-            "    line.textContent = 'Payment ' + reference + ': present the card...';\n"
-            "    halden.CardAuthorize(reference).then(function (text) {\n"
-            "      if (text.indexOf('Error') === 0) { done('Payment ' + reference + ': ' + text); "
-            "return; }\n"
-            "      done('Payment ' + reference + ': ' + JSON.parse(text).transactionStatus);\n"
-            "    });\n"
-            "  }\n"
-            "  function whenConnected(attempt) {\n"
-            "    halden.IsDevConnected().then(function (connected) {\n"
-            "      if (connected) { authorize(); return; }\n"
-            "      if (attempt >= 100) { done('Card reader: not connected.'); return; }\n"
-            "      setTimeout(function () { whenConnected(attempt + 1); }, 100);\n"
-            "    });\n"
-            "  }\n"
-            "  halden.setupConfigItems(JSON.stringify(window.qxPayment)).then(function (answer) {\n"
-            "    if (answer !== 'Successfully setup the configItems') { done('Card reader: ' + "
-            "answer); return; }\n"
-            "    halden.initializeSDK().then(function () { whenConnected(0); });\n"
-            "  });\n"
-            "}\n",
-            "application/javascript");
+        response.set_content(portalScript, "application/javascript");
     } else {
         response.status = 404;
         response.set_content("not found", "text/plain");
@@ -332,11 +350,22 @@ std::string DemoPortalModule::portalPage() const {
     }
     if (tabBar_) {
         // Back online, the portal has the client store catch up, which the indicator follows.
+        // The portal itself stays hidden behind the tabs: told each tab's item, it opens that
+        // tab's page as a window named after the item, which the layout makes the tab's root.
         payment +=
             "<script>window.vkt.configure({portal: {navigation: {items: [\n"
             "  {id: 'qxHome', title: 'Home', icon: 'pi pi-home'},\n"
             "  {id: 'qxCases', title: 'Cases', icon: 'pi pi-briefcase'}]},\n"
             "  offline: {indicator: {enabled: true}}}});\n"
+            "window.vkt.plugins.layout.addEventListener('navigationitemload', function (event) {\n"
+            "  var id = event.detail.id;\n"
+            "  var page = '" +
+            web +
+            "' + (id === 'qxCases' ? '/cases.html' : '/home.html');\n"
+            "  var window_ = {windowName: id, component: 'webView', metadata: {}};\n"
+            "  var action = btoa(JSON.stringify(['', window_]));\n"
+            "  window.open(page + '?__vlxa-action__=' + encodeURIComponent(action), id);\n"
+            "});\n"
             "</script>\n";
     }
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
@@ -463,6 +492,26 @@ std::string DemoPortalModule::devicePage() const {
            "  }, function (error) { line.textContent = 'Not scanned: ' + error.message; });\n"
            "});\n"
            "</script>\n</body></html>\n";
+}
+
+std::vector<DemoPortalModule::OfflinePage> DemoPortalModule::offlinePages() const {
+    const std::string handle = webPath().substr(webPath().starts_with('/') ? 1 : 0);
+    return {{handle + "/home.html", homePage(), "html"},
+            {handle + "/cases.html", casesPage(), "html"},
+            {handle + "/portal.css", portalStyle, "css"},
+            {handle + "/portal.js", portalScript, "js"}};
+}
+
+// The first tab's page under a native tab bar: the portal's status and device lines.
+std::string DemoPortalModule::homePage() const {
+    const std::string web = webPath();
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Home</title>\n<link rel=\"stylesheet\" href=\"" +
+           web + "/portal.css\">\n<script src=\"" + web +
+           "/portal.js\"></script>\n</head><body>\n<header><h1 id=\"qx-heading\">Home</h1>"
+           "</header>\n<main><p id=\"qx-status\">Loading...</p>\n<p id=\"qx-device\"></p>\n"
+           "<p>Order QX-1001 is open: see Cases.</p></main>\n</body></html>\n";
 }
 
 std::string DemoPortalModule::casesPage() const {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TestSupport/LocalServer.h"
 
@@ -42,6 +43,16 @@ class DemoPortalModule : public LocalServerModule {
     std::string portalPage() const;
     // The page the portal's one link leads to.
     std::string casesPage() const;
+    // The first tab's page for a client with a native tab bar.
+    std::string homePage() const;
+    // The tabs' pages and their assets as the client store keeps them for the application
+    // offline: each under the handle its address ends with.
+    struct OfflinePage {
+        std::string handle;
+        std::string content;
+        std::string extension;
+    };
+    std::vector<OfflinePage> offlinePages() const;
     std::string devicePage() const;
 
   private:

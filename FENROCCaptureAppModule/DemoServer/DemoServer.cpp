@@ -12,6 +12,7 @@
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 #include "Platform/CoreLocation/CLGeocoder.h"
+#include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/JSONString.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/DataPageServerModule.h"
@@ -89,16 +90,22 @@ std::string demoChannel() {
 
 // What the client store receives on every synchronisation: a full synchronisation of a few
 // cases, a custom table of orders and a search index over it; and for the engine offline, the
-// mobile channel and the portal pages of its tabs.
-std::string demoSynchronizationStream() {
+// mobile channel and the portal pages of its tabs; and for the web portal offline, the pages of
+// its native tabs with their assets.
+std::string demoSynchronizationStream(const std::vector<DemoPortalModule::OfflinePage>& pages) {
     using S = SynchronizationStream;
     std::string orders;
     for (const auto& [id, label, total] : {std::tuple{"QX-1001", "Open order", "125.5"},
                                            std::tuple{"QX-1002", "Resolved order", "-20"}})
         orders += S::upsert({id, label, total});
-    return S()
-        .fullSync(11)
-        .item("RUDU-REDIZIV-ODAVIV", "mobile", demoChannel())
+    S stream;
+    stream.fullSync(11 + pages.size());
+    for (const auto& page : pages)
+        stream.binaryItem(
+            "APP-RESOURCE", page.handle,
+            base64Encode(std::vector<std::uint8_t>(page.content.begin(), page.content.end())),
+            {{"fileExtension", page.extension}});
+    return stream.item("RUDU-REDIZIV-ODAVIV", "mobile", demoChannel())
         .item("RULE-UI-VIEW", "DATA-PORTAL!HOME", portalPageRule("Home"))
         .item("RULE-UI-VIEW", "DATA-PORTAL!WORKLIST", portalPageRule("Worklist"))
         .item("RULE-UI-VIEW", "DATA-PORTAL!REPORTS", portalPageRule("Reports"))
@@ -226,8 +233,8 @@ DemoServer::DemoServer(int port, Features features)
     // The client store's offline services: its preliminary data, the session's end and the
     // synchronisation, which answers every run with the demo's sample data.
     auto synchronization = std::make_shared<SynchronizationServerModule>(oauth_->servicePath());
-    synchronization->setStandingAnswer(
-        SynchronizationServerModule::Answer{200, {}, demoSynchronizationStream(), 0});
+    synchronization->setStandingAnswer(SynchronizationServerModule::Answer{
+        200, {}, demoSynchronizationStream(portal->offlinePages()), 0});
     // The server log names each queued action a synchronisation brings. A new request lets an
     // answer held for a client that is gone end.
     std::weak_ptr<SynchronizationServerModule> listened = synchronization;

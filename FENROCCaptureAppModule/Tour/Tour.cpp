@@ -423,8 +423,9 @@ TEST_F(Tour, TheNativeLayoutOffline) {
     finish();
 }
 
-// The portal under a native tab bar with the client store: the network switched off shows the
-// offline indicator, switched on again hides it.
+// The portal under a native tab bar with the client store: its Home tab shows the page the
+// hidden portal opens there; the network switched off shows the offline indicator and the page's
+// device line says so; switched on again, the indicator goes.
 TEST_F(Tour, OfflineAndBack) {
     ASSERT_NO_FATAL_FAILURE(useTheTabBar());
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -434,11 +435,15 @@ TEST_F(Tour, OfflineAndBack) {
          [&] {
              waitFor({{"text", "Cases"}});
              waitForLog("Portal heading: Demo Portal");
+             // The hidden portal opened the Home tab's page, which the client store keeps.
+             waitForLog("Home tab: Signed in.");
+             waitForLog("Home tab: iPhone");
          }},
         {"offline",
          [&] {
              ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
              waitFor({{"id", "vka_offline_indicator"}});
+             waitForLog("), offline.");
          }},
         {"online-again",
          [&] {

@@ -743,21 +743,30 @@ void drawView(cairo_t* cr, UIView& view) {
                   view);
         cairo_restore(cr);
     }
-    drawContent(cr, view, bounds);
-    for (const auto& shape : layer.shapeSublayers)
-        drawShapeLayer(cr, shape, view);
     auto subviews = view.subviews();
     std::stable_sort(subviews.begin(), subviews.end(), [](const auto& a, const auto& b) {
         return a->layer().zPosition < b->layer().zPosition;
     });
     const CGPoint origin = view.boundsOrigin();
-    for (const auto& subview : subviews) {
+    auto drawSubview = [&](UIView& subview) {
         cairo_save(cr);
-        cairo_translate(cr, subview->frame().origin.x - origin.x,
-                        subview->frame().origin.y - origin.y);
-        drawView(cr, *subview);
+        cairo_translate(cr, subview.frame().origin.x - origin.x,
+                        subview.frame().origin.y - origin.y);
+        drawView(cr, subview);
         cairo_restore(cr);
+    };
+    // A bar's background and items are views of their own on the platform, so a subview put
+    // behind them (a negative z-position) is covered by the bar where they overlap.
+    auto next = subviews.begin();
+    if (dynamic_cast<const UIBar*>(&view)) {
+        for (; next != subviews.end() && (*next)->layer().zPosition < 0; ++next)
+            drawSubview(**next);
     }
+    drawContent(cr, view, bounds);
+    for (const auto& shape : layer.shapeSublayers)
+        drawShapeLayer(cr, shape, view);
+    for (; next != subviews.end(); ++next)
+        drawSubview(**next);
     if (const auto* table = dynamic_cast<const UITableView*>(&view))
         drawSeparators(cr, *table);
     cairo_restore(cr);

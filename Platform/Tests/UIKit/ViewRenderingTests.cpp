@@ -124,6 +124,26 @@ TEST(ViewRendering, DrawsTheSameBytesOnEveryRunAndMatchesItsGolden) {
     EXPECT_TRUE(TestPictures::matchesGolden(first, pictures / "controls.png", {8, 0.002}));
 }
 
+// A view put behind a bar's items (as the offline indicator in the tab bar) shows only where
+// it leaves the bar; one in front covers the bar.
+TEST(ViewRendering, ABarCoversTheSubviewsBehindIt) {
+    auto root = UIView::make(CGRect::make(0, 0, 100, 100));
+    auto bar = std::make_shared<UITabBar>(CGRect::make(0, 50, 100, 50));
+    root->addSubview(bar);
+    auto behind = UIView::make(CGRect::make(0, -20, 50, 40));
+    behind->setBackgroundColor(UIColor::rgba(1, 0, 0));
+    behind->layer().zPosition = -1;
+    bar->addSubview(behind);
+    auto front = UIView::make(CGRect::make(50, -20, 50, 40));
+    front->setBackgroundColor(UIColor::rgba(0, 0, 1));
+    bar->addSubview(front);
+
+    const auto image = render(*root);
+    EXPECT_EQ(pixelAt(*image, 25, 40), (UIImagePixel{255, 0, 0, 255}));  // above the bar
+    EXPECT_NE(pixelAt(*image, 25, 60), (UIImagePixel{255, 0, 0, 255}));  // under the bar
+    EXPECT_EQ(pixelAt(*image, 75, 60), (UIImagePixel{0, 0, 255, 255}));
+}
+
 TEST(ViewRendering, PaintsBackgroundsCornersAlphaClippingAndHiddenViews) {
     auto root = UIView::make(CGRect::make(0, 0, 100, 100));
     auto rounded = UIView::make(CGRect::make(0, 0, 50, 50));
