@@ -94,12 +94,19 @@ struct EngineList {
         harness.dispatchers->drain();
         drainMainQueue();
     }
+    // What the list model hands over for rows: each item's content.
+    std::vector<view::WidgetPtr> contents() const {
+        std::vector<view::WidgetPtr> result;
+        for (const auto& item : widget->items())
+            result.push_back(item->content());
+        return result;
+    }
 };
 
 void BM_ListItems(benchmark::State& state, std::size_t count) {
     registerClientResources();
     EngineList list(count);
-    const auto items = list.widget->items();
+    const auto items = list.contents();
     const auto& kind = list.widget->state()->templateKind;
     std::size_t rows = 0;
     for (auto _ : state) {
@@ -118,7 +125,7 @@ BENCHMARK_CAPTURE(BM_ListItems, 10000, 10'000)->Unit(benchmark::kMillisecond);
 void BM_ItemTextsByHand(benchmark::State& state, std::size_t count) {
     registerClientResources();
     EngineList list(count);
-    const auto items = list.widget->items();
+    const auto items = list.contents();
     struct Row {
         std::string title;
         std::string subtitle;
@@ -126,14 +133,10 @@ void BM_ItemTextsByHand(benchmark::State& state, std::size_t count) {
     for (auto _ : state) {
         std::vector<Row> rows;
         rows.reserve(items.size());
-        for (const auto& item : items) {
-            auto content = std::static_pointer_cast<view::ListItemWidget>(item)->content();
-            const auto* container =
-                view::stateAs<view::ContainerWidgetState>(content->state().get());
+        for (const auto& content : items) {
             Row row;
-            for (const auto& id : container->children) {
-                const auto child =
-                    std::static_pointer_cast<view::ContainerWidget>(content)->child(id);
+            for (const auto& child :
+                 std::static_pointer_cast<view::ContainerWidget>(content)->children()) {
                 const auto* field = view::stateAs<view::FieldState>(child->state().get());
                 if (row.title.empty()) {
                     row.title = field->value;
@@ -217,11 +220,14 @@ void BM_PlainTableReload(benchmark::State& state, std::size_t count) {
     auto rows = std::make_shared<PlainRows>(count);
     auto table = UITableView::make();
     table->registerCell<TwoLabelCell>("plain");
+    // Ten rows show, as on the list screen.
+    table->setRowHeight(90);
     table->setDataSource(rows);
     auto window = phoneWindow();
     auto root = UIViewController::make();
     ::addSubview(*root->view(), table, {}, {}, Constraint::allEdges());
-    window->setRootViewController(root);
+    // Under a navigation bar, as the list screen is.
+    window->setRootViewController(UINavigationController::make(root));
     window->makeKeyAndVisible();
     drainMainQueue();
     window->layoutIfNeeded();
