@@ -15,11 +15,13 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListItems.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
@@ -309,6 +311,36 @@ TEST_F(OrvaneListTest, TheFirstDataArrivesOnceWithItsItemsOrWithout) {
         publish(shown, false);
         EXPECT_EQ(updates.size(), 3u);
         EXPECT_EQ(updates.back(), Update::didStopLoading) << "never a second first load";
+    }
+}
+
+// In a read-only view a list view is one row of a record-list value: its title, up to three of its
+// items as records and their count; building the row reloads the list, and only an observed row
+// follows the list's visibility.
+TEST_F(OrvaneListTest, AReadOnlyListViewIsARecordListRowThatReloadsTheList) {
+    for (const bool observes : {true, false}) {
+        SCOPED_TRACE(observes);
+        list(names(4), 4, false);
+        drain();
+        const std::size_t refreshes = count("ParamChange");
+        std::vector<FieldValueListItemModel> items;
+        // On the engine's main queue, where the screens build their rows.
+        harness.dispatchers->onMain(
+            [&] { items = FieldValueListItemModel::dispatch(widget, observes, nullptr); });
+        drain();
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_NE(items[0].field(), nullptr);
+        EXPECT_EQ(items[0].field()->name, "qxCases");
+        const auto* value = std::get_if<RecordListValueViewConfig>(&items[0].field()->value);
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(value->showLabel);
+        EXPECT_EQ(value->visibleRecordsCount, 3u);
+        EXPECT_EQ(value->allChangedSource, nullptr);
+        EXPECT_EQ(count("ParamChange"), refreshes + 1) << "reloaded once";
+        EXPECT_EQ(value->changeSources.has_value(), observes);
+        if (observes) {
+            EXPECT_NE(value->changeSources->visibilityChangedSource, nullptr);
+        }
     }
 }
 

@@ -280,6 +280,34 @@ TEST_F(RecordListTest, TheValueCountsWhatItsSourcesReport) {
     EXPECT_TRUE(value->countersHidden());
 }
 
+// A read-only row of a record-list field: the value spans the row under the field's title, which
+// shows only when the field shows its label.
+TEST_F(RecordListTest, AFieldRowShowsTheRecordListAcrossItsWidth) {
+    for (const bool showLabel : {true, false}) {
+        SCOPED_TRACE(showLabel);
+        RecordListValueViewConfig config;
+        config.records = parts();
+        config.showLabel = showLabel;
+        auto row = FieldView::make();
+        row->setField(FieldViewField{"Parts", config});
+        row->updateValueView();
+        auto value = std::dynamic_pointer_cast<RecordListValueView>(row->valueView());
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(row->isFullWidthValueView());
+        EXPECT_EQ(value->superview(), row);
+        EXPECT_EQ(row->fieldStack()->superview(), nullptr);
+        EXPECT_EQ(row->titleLabel()->superview() == row, showLabel);
+        EXPECT_EQ(value->countersLabel()->text(), "4 result(s)");
+        row->setFrame(CGRect::make(0, 0, 390, 0));
+        const auto fitting = row->systemLayoutSizeFitting({390, 0}, UILayoutPriorityRequired,
+                                                          UILayoutPriorityFittingSizeLevel);
+        row->setFrame(CGRect::make(0, 0, 390, fitting.height));
+        row->layoutIfNeeded();
+        EXPECT_EQ(value->frame().size.width, 390);
+        EXPECT_GT(value->frame().size.height, 0);
+    }
+}
+
 TEST_F(RecordListTest, TheContentShowsAtMostItsCountAndTheRightLink) {
     struct Case {
         const char* name;

@@ -12,8 +12,10 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIAppearance.h"
 #include "Platform/URLLoading/URLResponse.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestPictures.h"
 #include "TestSupport/TestProcess.h"
 #include "TestSupport/TouchDriver.h"
 #include "TestSupport/VeltraTest.h"
@@ -25,6 +27,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/OrvaneNotificationHandling.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
@@ -157,6 +160,39 @@ TEST_F(WebAttachmentsControllerTest, LeavingTheScreenCancelsOnlyTheRunningDownlo
     EXPECT_EQ(cancels.ids, (std::vector<std::string>{"ATT-RUN"}));
     EXPECT_TRUE(list()->cells().empty());
     EXPECT_TRUE(WebAttachments::shared()->item("ATT-DONE")) << "the file stays known";
+}
+
+// The drawer's list as drawn: a running download's ring, percent and cancel mark, and a finished
+// one's file; each row laid out at its height across the drawer's width.
+TEST_F(WebAttachmentsControllerTest, TheListDrawsARunningAndAFinishedDownload) {
+    UIAppearance::resetAll();
+    MobileTheme::apply(std::nullopt);
+    // The layout, and the drawer over it, in the window's picture.
+    shown.root->view()->addSubview(shown.layout->view());
+    const auto file = attachment("qx-invoice.pdf");
+    download("ATT-RUN", {view::AttachmentState::Downloading{0.01}});
+    download("ATT-DONE", {view::AttachmentState::Downloading{0.01},
+                          view::AttachmentState::Ready{file.string()}});
+    list()->updateProgress("ATT-RUN", false, 42.7);
+    ASSERT_EQ(list()->cells().size(), 2u);
+    shown.window->layoutIfNeeded();
+    TestPictures::PictureOnFailure guard(*shown.window, "web-attachments");
+    const auto width = list()->tableView()->frame().size.width;
+    ASSERT_GT(width, 0);
+    for (const auto& row : list()->cells()) {
+        SCOPED_TRACE(row->attachmentId());
+        EXPECT_EQ(row->frame().size.height, WebAttachmentCell::rowHeight);
+        EXPECT_EQ(row->frame().size.width, width);
+        const auto attachment = row->attachmentView()->frame();
+        EXPECT_EQ(attachment.size.height, 76);
+        EXPECT_EQ(attachment.size.width, width - 32);
+        EXPECT_GT(row->attachmentView()->nameLabel()->frame().size.width, 0);
+    }
+    EXPECT_EQ(list()->cells()[0]->attachmentView()->infoLabel()->text(), "42%");
+    EXPECT_TRUE(TestPictures::matchesGolden(
+        TestPictures::picture(*shown.window),
+        "VeltraMobileClient/Tests/Navigation/Pictures/web-attachments.png", {16, 0.003}));
+    UIAppearance::resetAll();
 }
 
 // The real engine behind the native layout; the page's request goes through the SDK's proxy.

@@ -7,6 +7,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -68,9 +69,9 @@ const std::optional<FieldChangeSources>& changeSourcesOf(const FieldValue& value
 }
 
 const char* valueKindName(const FieldValue& value) {
-    static constexpr const char* names[] = {"text",      "richText",   "checkbox",
-                                            "link",      "status",     "user",
-                                            "valueList", "scalarList", "attachment"};
+    static constexpr const char* names[] = {"text",       "richText",  "checkbox", "link",
+                                            "recordList", "status",    "user",     "valueList",
+                                            "scalarList", "attachment"};
     return names[value.index()];
 }
 
@@ -103,7 +104,13 @@ Items FieldValueListItemModel::dispatch(const WidgetPtr& widget, bool observesCh
         return {FieldValueListItemModel{TextContentRowContent{
             textContentDisplayStyle(*widget), state ? state->content : std::nullopt}}};
     }
-    // List views are shown by the lists of the client, which draw their records.
+    if (auto list = std::dynamic_pointer_cast<ListViewWidget>(widget)) {
+        // Building the row reloads the list's records in one page.
+        const bool inForm = dynamic_cast<const FormGadgetContext*>(context.get()) != nullptr;
+        return {fieldItem({list->state()->title,
+                           RecordListFieldValueBuilder::listViewValue(
+                               list, inForm, context, visibilityOnly(list, observesChanges))})};
+    }
     return {};
 }
 
@@ -229,10 +236,13 @@ Items FieldValueListItemModel::fieldItems(const std::shared_ptr<FieldWidget>& fi
         case WidgetKind::Attachment:
             return {fieldItem(AttachmentFieldValueBuilder::field(
                 std::static_pointer_cast<AttachmentWidget>(field), context, std::move(sources)))};
-        case WidgetKind::Location:
         case WidgetKind::MultiRecordList:
         case WidgetKind::SimpleTableSelect:
-            // Drawn by the attachment, location and list parts of the client.
+            return {fieldItem({state->label, RecordListFieldValueBuilder::recordListValue(
+                                                 std::static_pointer_cast<RecordListWidget>(field),
+                                                 context, std::move(sources))})};
+        case WidgetKind::Location:
+            // Drawn by the location part of the client.
             return {};
         case WidgetKind::Checkbox:
             return {fieldItem(builders::checkboxField(

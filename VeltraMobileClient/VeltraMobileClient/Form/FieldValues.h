@@ -6,6 +6,7 @@
 // With the observing flag a row follows its widget's later value and visibility through change
 // sources; without it it shows the state at building time. Main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 class GadgetContext;
 class UserDetailsController;
 struct FieldValueListItemModel;
+struct FieldValueRecord;
 namespace orvane::view {
 class CaseOperatorWidget;
 class CheckboxWidget;
@@ -81,6 +83,23 @@ struct FieldValueScalarListViewConfig {
     std::optional<FieldChangeSources> changeSources;
 };
 
+// The records of a record-list value, each a heading and read-only fields.
+using RecordModels = std::vector<FieldValueRecord>;
+struct RecordListValueViewConfig {
+    RecordModels records;
+    bool showLabel = false;
+    std::size_t visibleRecordsCount = 3;
+    bool showOnlyAllCounter = false;
+    bool enabled = true;
+    bool withFilters = false;
+    std::shared_ptr<PropertyChangedSource<bool>> loadingChangedSource;
+    std::shared_ptr<PropertyChangedSource<RecordModels>> selectedChangedSource;
+    // Only for a list whose records can be selected.
+    std::shared_ptr<PropertyChangedSource<RecordModels>> allChangedSource;
+    std::function<void()> primaryAction;
+    std::optional<FieldChangeSources> changeSources;
+};
+
 struct AttachmentValueViewConfig {
     // What the engine's transfer status means for the value.
     struct Downloading {
@@ -102,10 +121,11 @@ struct AttachmentValueViewConfig {
 };
 
 // The kinds of read-only value, in the order of the field view's table.
-using FieldValue = std::variant<TextValueViewConfig, RichTextValueViewConfig,
-                                CheckboxValueViewConfig, LinkValueViewConfig, StatusValueViewConfig,
-                                UserValueViewConfig, FieldValueListViewConfig,
-                                FieldValueScalarListViewConfig, AttachmentValueViewConfig>;
+using FieldValue =
+    std::variant<TextValueViewConfig, RichTextValueViewConfig, CheckboxValueViewConfig,
+                 LinkValueViewConfig, RecordListValueViewConfig, StatusValueViewConfig,
+                 UserValueViewConfig, FieldValueListViewConfig, FieldValueScalarListViewConfig,
+                 AttachmentValueViewConfig>;
 // The value's change sources, if it carries any.
 const std::optional<FieldChangeSources>& changeSourcesOf(const FieldValue& value);
 // "text", "richText", ... as the field view's table names the kinds.
@@ -114,6 +134,12 @@ const char* valueKindName(const FieldValue& value);
 struct FieldViewField {
     std::string name;
     FieldValue value;
+};
+
+// One record of a record list: its heading and its read-only fields.
+struct FieldValueRecord {
+    std::optional<std::string> label;
+    std::vector<FieldViewField> fields;
 };
 
 // How a text-content row draws its text.
@@ -138,11 +164,7 @@ struct FieldValueListItemModel {
         return std::get_if<TextContentRowContent>(&item);
     }
 
-    // One record of a record list: its heading and its read-only fields.
-    struct Record {
-        std::optional<std::string> label;
-        std::vector<FieldViewField> fields;
-    };
+    using Record = FieldValueRecord;
 
     using Context = std::shared_ptr<GadgetContext>;
     // The rows of a container: nothing when it holds a to-do list.

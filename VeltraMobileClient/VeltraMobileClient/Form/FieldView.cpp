@@ -9,6 +9,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/RichTextValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -97,6 +98,10 @@ void FieldView::updateValueView() {
                     valueView_ = CheckboxValueView::make(config);
                 } else if constexpr (std::is_same_v<Config, LinkValueViewConfig>) {
                     valueView_ = LinkValueView::make(config);
+                } else if constexpr (std::is_same_v<Config, RecordListValueViewConfig>) {
+                    setFullWidthValueView(
+                        RecordListValueView::make(config, layout),
+                        config.showLabel ? TitleStyle::field : TitleStyle::hidden);
                 } else if constexpr (std::is_same_v<Config, StatusValueViewConfig>) {
                     valueView_ = StatusValueView::make(config);
                 } else if constexpr (std::is_same_v<Config, UserValueViewConfig>) {

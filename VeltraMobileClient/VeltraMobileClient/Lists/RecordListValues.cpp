@@ -424,6 +424,12 @@ std::vector<WidgetPtr> RecordListFieldValueBuilder::selectionRecords(
     return widget.selectedRecords();
 }
 
+void RecordListValueView::clearSelection() {
+    for (const auto& subview : contentView_->subviews())
+        if (auto* records = dynamic_cast<SelectableValueView*>(subview.get()))
+            records->clearSelection();
+}
+
 RecordListValueViewConfig RecordListFieldValueBuilder::recordListValue(
     const std::shared_ptr<orvane::view::RecordListWidget>& widget, const Context& context,
     std::optional<FieldChangeSources> changeSources) {

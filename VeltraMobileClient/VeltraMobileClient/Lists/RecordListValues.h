@@ -14,6 +14,7 @@
 #include "Platform/UIKit/UIControl.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/LinkButton.h"
 
 class NSLayoutConstraint;
@@ -23,22 +24,6 @@ class ListViewWidget;
 class RecordListWidget;
 class Widget;
 }  // namespace orvane::view
-
-using RecordModels = std::vector<FieldValueListItemModel::Record>;
-
-struct RecordListValueViewConfig {
-    RecordModels records;
-    bool showLabel = false;
-    std::size_t visibleRecordsCount = 3;
-    bool showOnlyAllCounter = false;
-    bool enabled = true;
-    bool withFilters = false;
-    std::shared_ptr<PropertyChangedSource<bool>> loadingChangedSource;
-    std::shared_ptr<PropertyChangedSource<RecordModels>> selectedChangedSource;
-    std::shared_ptr<PropertyChangedSource<RecordModels>> allChangedSource;
-    std::function<void()> primaryAction;
-    std::optional<FieldChangeSources> changeSources;
-};
 
 // The plus glyph and insets of an add link.
 void applyAddStyle(UIButton& button);
@@ -84,7 +69,7 @@ class RecordListContentView : public UIView {
     bool isEnabled_ = true;
 };
 
-class RecordListValueView : public UIView {
+class RecordListValueView : public UIView, public SelectableValueView {
   public:
     // The link the value shows, styled by the skin as a class of its own.
     class LinkButton : public ::LinkButton {
@@ -112,6 +97,8 @@ class RecordListValueView : public UIView {
     void setEnabled(bool enabled) { isEnabled_ = enabled; }
     void applyEnabled();
     void updateCounters(std::optional<std::size_t> selected, std::optional<std::size_t> all);
+    // Clears the text selections of the records' values.
+    void clearSelection() override;
 
   private:
     void subscribe();

@@ -19,6 +19,12 @@ WebAttachmentCell::WebAttachmentCell(std::string attachmentId)
     attachmentView_->nameLabel()->setText(VKTLocalizedString("Downloading..."));
 }
 
+std::shared_ptr<WebAttachmentCell> WebAttachmentCell::make(std::string attachmentId) {
+    auto cell = std::make_shared<WebAttachmentCell>(std::move(attachmentId));
+    cell->addSubview(cell->contentView());
+    return cell;
+}
+
 const std::shared_ptr<WebAttachmentsController>& WebAttachmentsController::shared() {
     static const NoDestructor<std::shared_ptr<WebAttachmentsController>> controller(
         std::make_shared<WebAttachmentsController>());
@@ -103,7 +109,7 @@ void WebAttachmentsController::downloadFinished(const std::string& path,
 }
 
 void WebAttachmentsController::addCell(const std::string& attachmentId) {
-    auto row = std::make_shared<WebAttachmentCell>(attachmentId);
+    auto row = WebAttachmentCell::make(attachmentId);
     row->attachmentView()->selectHandler = [attachmentId] {
         if (auto item = WebAttachments::shared()->item(attachmentId))
             WebAttachments::shared()->present(item->path);

@@ -20,6 +20,8 @@ class WebAttachmentCell final : public UITableViewCell {
   public:
     static constexpr CGFloat rowHeight = 92;
 
+    // The row with its content in place: the list makes its rows itself, not the table.
+    static std::shared_ptr<WebAttachmentCell> make(std::string attachmentId);
     explicit WebAttachmentCell(std::string attachmentId);
     std::string kind() const override { return "WebAttachmentCell"; }
 

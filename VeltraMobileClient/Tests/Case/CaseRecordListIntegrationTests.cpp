@@ -1,0 +1,107 @@
+// A case's read-only record list, with the real engine against the local case server: the
+// Details tab shows the list's records as blocks of values under its counters, and its link
+// opens the whole list read-only in the drawer.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/UIKit/UIApplicationDelegate.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UITextView.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestPictures.h"
+#include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+
+namespace {
+
+using namespace form_test;
+
+template <class View>
+std::shared_ptr<View> caseRecordListFirst(const std::shared_ptr<UIView>& view) {
+    if (auto found = std::dynamic_pointer_cast<View>(view))
+        return found;
+    for (const auto& child : view->subviews())
+        if (auto found = caseRecordListFirst<View>(child))
+            return found;
+    return nullptr;
+}
+
+// The texts of the value views under a view, in order.
+void caseRecordListTexts(const UIView& view, std::vector<std::string>& texts) {
+    if (const auto* text = dynamic_cast<const UITextView*>(&view))
+        texts.push_back(text->text());
+    for (const auto& child : view.subviews())
+        caseRecordListTexts(*child, texts);
+}
+
+class CaseRecordListIntegrationTest : public FormScreenFixture {
+  protected:
+    // The case of the fixture opened from its URL, once its Details tab shows the list.
+    std::shared_ptr<RecordListValueView> openCasesList() {
+        if (!start())
+            return nullptr;
+        // As the system hands the application a URL.
+        NotificationCenter::defaultCenter()->post(
+            VeltraMobileSDK::ApplicationPlugin::didOpenURLNotification, nullptr,
+            UserInfo{{UIApplicationOpenURLOptionsURLKey,
+                      *URL::make(server->url("/kxweb/KXAuth/app/OrderApp/case/Q-9"))}});
+        std::shared_ptr<RecordListValueView> value;
+        pumpMainQueueUntil([&] {
+            window->layoutIfNeeded();
+            value = caseRecordListFirst<RecordListValueView>(window);
+            return value != nullptr;
+        });
+        drainMainQueue();
+        window->layoutIfNeeded();
+        return value;
+    }
+};
+
+TEST_F(CaseRecordListIntegrationTest, TheDetailsTabShowsTheRecordsOfItsReadOnlyList) {
+    const auto value = openCasesList();
+    ASSERT_NE(value, nullptr);
+    TestPictures::PictureOnFailure guard(*window, "case-record-list");
+    EXPECT_EQ(value->countersLabel()->text(), "4 result(s)");
+    EXPECT_FALSE(value->countersHidden());
+    EXPECT_EQ(value->config().allChangedSource, nullptr) << "nothing to select";
+    std::vector<std::string> texts;
+    caseRecordListTexts(*value->contentView(), texts);
+    // The first three, and a link to all.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Bracket", "Qx Works", "Hinge", "Qz Forge", "Spring",
+                                               "Qz Forge"}));
+    // The list takes the row's whole width under its title.
+    auto row = std::dynamic_pointer_cast<FieldView>(value->superview());
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isFullWidthValueView());
+    EXPECT_EQ(row->titleLabel()->text(), "Parts");
+    EXPECT_EQ(value->frame().size.width, row->frame().size.width);
+    EXPECT_GT(value->frame().size.height, 0);
+    EXPECT_TRUE(TestPictures::matchesGolden(
+        TestPictures::picture(*window),
+        "VeltraMobileClient/Tests/Case/Pictures/case-record-list.png", {16, 0.003}));
+
+    ASSERT_NE(value->linkButton(), nullptr);
+    EXPECT_EQ(value->linkButton()->title(), "View more");
+    value->linkButton()->sendActions(UIControlEvent::touchUpInside);
+    std::shared_ptr<RecordListController> screen;
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        for (const auto& child : DrawerViewController::shared()->children())
+            if ((screen = std::dynamic_pointer_cast<RecordListController>(child)))
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(screen->mode(), RecordList::Mode::readOnly);
+    EXPECT_EQ(screen->records().size(), 4u);
+}
+
+}  // namespace

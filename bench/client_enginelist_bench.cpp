@@ -1,0 +1,266 @@
+// The engine's list view on the native list screen: 1,000 and 10,000 engine items (a region of
+// a name, a city and a status each) turned into rows by OrvaneListItems, beside the same texts
+// read from the same widgets and joined by hand; and the screen's reload with the layout of its
+// visible rows in a phone-sized window, beside a plain table of the same row count whose cells
+// hold two labels. Prints the ratio of each pair.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Orvane/Tests/WidgetModel/WidgetHarness.h"
+#include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/PumpMainQueue.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListItems.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListModel.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "bench/SilentLogger.h"
+#include "bench/TimeReporter.h"
+
+namespace {
+
+namespace view = orvane::view;
+using orvane::widgets::WidgetTree;
+using orvane::widgets::WidgetTreeRef;
+
+// The client's resources (theme, fonts) beside the test executable of the client.
+void registerClientResources() {
+    static const bool registered = [] {
+        const auto self = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        Bundle::registerBundle(Bundle::make(self.parent_path() / "VeltraMobileClient" /
+                                            "VeltraMobileClient.framework"));
+        MobileTheme::apply(std::nullopt);
+        return true;
+    }();
+    (void)registered;
+}
+
+// A list view of `count` items, every one shown, on the harness's screen.
+struct EngineList {
+    orvane::testing::WidgetHarness harness;
+    std::shared_ptr<view::ListViewWidget> widget;
+
+    template <class S>
+    WidgetTreeRef column(const std::string& label, std::string value) {
+        auto tree = harness.field<S>("qx" + label, value);
+        auto state = std::make_shared<S>(static_cast<const S&>(*tree->state));
+        state->label = label;
+        tree->state = state;
+        return tree;
+    }
+
+    explicit EngineList(std::size_t count) {
+        std::vector<WidgetTreeRef> items;
+        items.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto n = std::to_string(i);
+            auto region = harness.container<view::RegionState>(
+                {column<view::TextState>("Name", "qx case " + n),
+                 column<view::TextState>("City", "qy city " + std::to_string(i % 97)),
+                 column<view::TextState>("Status", i % 3 ? "Open" : "Resolved")},
+                {}, "qxColumns");
+            auto state = std::make_shared<view::ListItemState>();
+            state->content = region->id;
+            state->clickable = true;
+            auto item = std::make_shared<WidgetTree>();
+            item->id = harness.nextId();
+            item->state = std::move(state);
+            item->children = std::vector<WidgetTreeRef>{std::move(region)};
+            items.push_back(std::move(item));
+        }
+        auto state = std::make_shared<view::ListViewState>();
+        state->title = "qxCases";
+        state->items = orvane::widgets::ids(items);
+        auto tree = std::make_shared<WidgetTree>();
+        tree->id = harness.nextId();
+        tree->state = std::move(state);
+        tree->children = std::move(items);
+        widget = std::dynamic_pointer_cast<view::ListViewWidget>(harness.open(tree));
+        drain();
+    }
+    void drain() {
+        harness.dispatchers->drain();
+        drainMainQueue();
+    }
+    // What the list model hands over for rows: each item's content.
+    std::vector<view::WidgetPtr> contents() const {
+        std::vector<view::WidgetPtr> result;
+        for (const auto& item : widget->items())
+            result.push_back(item->content());
+        return result;
+    }
+};
+
+void BM_ListItems(benchmark::State& state, std::size_t count) {
+    registerClientResources();
+    EngineList list(count);
+    const auto items = list.contents();
+    const auto& kind = list.widget->state()->templateKind;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto made = OrvaneListItems::listItems(items, kind);
+        rows = made.size();
+        benchmark::DoNotOptimize(made);
+    }
+    if (rows != items.size())
+        state.SkipWithError("an item gave no row");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK_CAPTURE(BM_ListItems, 1000, 1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListItems, 10000, 10'000)->Unit(benchmark::kMillisecond);
+
+// The same columns' labels and values read from the same widgets and joined into plain text.
+void BM_ItemTextsByHand(benchmark::State& state, std::size_t count) {
+    registerClientResources();
+    EngineList list(count);
+    const auto items = list.contents();
+    struct Row {
+        std::string title;
+        std::string subtitle;
+    };
+    for (auto _ : state) {
+        std::vector<Row> rows;
+        rows.reserve(items.size());
+        for (const auto& content : items) {
+            Row row;
+            for (const auto& child :
+                 std::static_pointer_cast<view::ContainerWidget>(content)->children()) {
+                const auto* field = view::stateAs<view::FieldState>(child->state().get());
+                if (row.title.empty()) {
+                    row.title = field->value;
+                    continue;
+                }
+                if (!row.subtitle.empty())
+                    row.subtitle += " \u00B7 ";
+                row.subtitle += field->label + ": " + field->value;
+            }
+            rows.push_back(std::move(row));
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK_CAPTURE(BM_ItemTextsByHand, 1000, 1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ItemTextsByHand, 10000, 10'000)->Unit(benchmark::kMillisecond);
+
+std::shared_ptr<UIWindow> phoneWindow() {
+    return UIWindow::make(CGRect::make(0, 0, 390, 844));
+}
+
+void BM_ListScreenReload(benchmark::State& state, std::size_t count) {
+    registerClientResources();
+    EngineList list(count);
+    auto screen = OrvaneListController::make(OrvaneListModel::make(list.widget));
+    list.drain();
+    auto window = phoneWindow();
+    window->setRootViewController(UINavigationController::make(screen));
+    window->makeKeyAndVisible();
+    list.drain();
+    window->layoutIfNeeded();
+    for (auto _ : state) {
+        screen->tableView()->reloadData();
+        window->layoutIfNeeded();
+    }
+    if (screen->tableView()->visibleCells().empty())
+        state.SkipWithError("no row is visible");
+    state.counters["visibleRows"] = static_cast<double>(screen->tableView()->visibleCells().size());
+    window->setRootViewController(nullptr);
+}
+BENCHMARK_CAPTURE(BM_ListScreenReload, 1000, 1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListScreenReload, 10000, 10'000)->Unit(benchmark::kMillisecond);
+
+class TwoLabelCell final : public UITableViewCell {
+  public:
+    TwoLabelCell(Style style, std::string reuse) : UITableViewCell(style, std::move(reuse)) {
+        ::addSubview(*contentView(), title, {}, {},
+                     {Constraint::equal(NSLayoutAttribute::top, 8),
+                      Constraint::equal(NSLayoutAttribute::leading, 16),
+                      Constraint::equal(NSLayoutAttribute::trailing, -16)});
+        ::addSubview(*contentView(), subtitle, {}, {},
+                     {Constraint::equal(NSLayoutAttribute::top, title->bottomAnchor(), 4),
+                      Constraint::equal(NSLayoutAttribute::leading, 16),
+                      Constraint::equal(NSLayoutAttribute::trailing, -16),
+                      Constraint::equal(NSLayoutAttribute::bottom, -8)});
+    }
+    std::shared_ptr<UILabel> title = UILabel::make();
+    std::shared_ptr<UILabel> subtitle = UILabel::make();
+};
+
+class PlainRows final : public UITableViewDataSource {
+  public:
+    explicit PlainRows(std::size_t count) : count_(count) {}
+    std::size_t numberOfRows(UITableView&) override { return count_; }
+    std::shared_ptr<UITableViewCell> cellForRow(UITableView& table, std::size_t row) override {
+        auto cell = std::static_pointer_cast<TwoLabelCell>(table.dequeueReusableCell("plain"));
+        const auto n = std::to_string(row);
+        cell->title->setText("qx case " + n);
+        cell->subtitle->setText("City: qy city " + std::to_string(row % 97) +
+                                " \u00B7 Status: Open");
+        return cell;
+    }
+
+  private:
+    std::size_t count_;
+};
+
+void BM_PlainTableReload(benchmark::State& state, std::size_t count) {
+    registerClientResources();
+    auto rows = std::make_shared<PlainRows>(count);
+    auto table = UITableView::make();
+    table->registerCell<TwoLabelCell>("plain");
+    // Ten rows show, as on the list screen.
+    table->setRowHeight(90);
+    table->setDataSource(rows);
+    auto window = phoneWindow();
+    auto root = UIViewController::make();
+    ::addSubview(*root->view(), table, {}, {}, Constraint::allEdges());
+    // Under a navigation bar, as the list screen is.
+    window->setRootViewController(UINavigationController::make(root));
+    window->makeKeyAndVisible();
+    drainMainQueue();
+    window->layoutIfNeeded();
+    for (auto _ : state) {
+        table->reloadData();
+        window->layoutIfNeeded();
+    }
+    if (table->visibleCells().empty())
+        state.SkipWithError("no row is visible");
+    state.counters["visibleRows"] = static_cast<double>(table->visibleCells().size());
+    window->setRootViewController(nullptr);
+}
+BENCHMARK_CAPTURE(BM_PlainTableReload, 1000, 1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainTableReload, 10000, 10'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SilentLogger::install();
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [&](const std::string& ours, const std::string& theirs) {
+        const auto a = reporter.seconds.find(ours);
+        const auto b = reporter.seconds.find(theirs);
+        if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
+            std::printf("%s / %s: %.2fx\n", ours.c_str(), theirs.c_str(), a->second / b->second);
+    };
+    for (const char* count : {"1000", "10000"}) {
+        ratio(std::string("BM_ListItems/") + count, std::string("BM_ItemTextsByHand/") + count);
+        ratio(std::string("BM_ListScreenReload/") + count,
+              std::string("BM_PlainTableReload/") + count);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
