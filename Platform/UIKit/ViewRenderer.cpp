@@ -611,9 +611,12 @@ void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGRect bounds) {
     };
     const auto drawItem = [&](const UIBarButtonItem& item, CGFloat x, CGFloat width) {
         if (const auto& image = item.image()) {
+            // As in the tab bar, a bar button's image is a template unless it keeps its colours.
+            const bool original = image->renderingMode() == UIImageRenderingMode::alwaysOriginal;
+            const Color itemTint = colorOr(image->tintColor(), bar, "image tint", tint);
             const CGSize size = image->size();
             drawImage(cr, *image, CGRect::make(x, (height - size.height) / 2, width, size.height),
-                      templateTint(*image, bar), bar);
+                      original ? std::nullopt : std::optional(itemTint), bar);
         } else if (item.title()) {
             drawText(cr, *item.title(), itemStyle, CGRect::make(x, 0, width, height));
         }

@@ -202,9 +202,10 @@ bool redBetween(const UIImage& picture, CGFloat left, CGFloat right) {
 }
 
 TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {
-    const auto redSquare = [] {
+    // Drawn black, as icons are; the bar shows it in its tint.
+    const auto blackSquare = [] {
         auto context = UIGraphicsImageContext::begin({24, 24}, false, 2);
-        context->fill(CGRect::make(0, 0, 24, 24), UIColor::rgba(1, 0, 0));
+        context->fill(CGRect::make(0, 0, 24, 24), UIColor::blackColor());
         return context->image();
     };
     struct Case {
@@ -220,13 +221,14 @@ TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto bar = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 390, 44));
+        bar->setTintColor(UIColor::rgba(1, 0, 0));
         auto root = std::make_shared<UINavigationItem>();
         root->setTitle("Home");
         auto top = std::make_shared<UINavigationItem>();
         top->setHidesBackButton(true);
         auto item = [&] {
             auto made = UIBarButtonItem::make();
-            made->setImage(redSquare());
+            made->setImage(blackSquare());
             return std::vector{made};
         };
         if (c.leading)
