@@ -668,8 +668,8 @@ void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
         if (style.color && !rgba(*style.color, view, "text colour"))
             style.color.reset();
         TextLayout::draw(cr, label->displayedText(), style, bounds);
-    } else if (const auto* button = dynamic_cast<const UIButton*>(&view)) {
-        drawButton(cr, *button, bounds);
+    } else if (dynamic_cast<const UIButton*>(&view)) {
+        // Drawn over the layer's shapes (drawView).
     } else if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
         if (const auto& image = imageView->image())
             drawImage(cr, *image, contentRect(view.contentMode(), image->size(), bounds),
@@ -763,6 +763,10 @@ void drawView(cairo_t* cr, UIView& view) {
     drawContent(cr, view, bounds);
     for (const auto& shape : layer.shapeSublayers)
         drawShapeLayer(cr, shape, view);
+    // A button's images and title are views of their own on the platform, over whatever the
+    // button draws itself.
+    if (const auto* button = dynamic_cast<const UIButton*>(&view))
+        drawButton(cr, *button, bounds);
     auto subviews = view.subviews();
     std::stable_sort(subviews.begin(), subviews.end(), [](const auto& a, const auto& b) {
         return a->layer().zPosition < b->layer().zPosition;

@@ -190,4 +190,20 @@ TEST(UIButtonTest, TheImageIsDrawnLeadingTheTitleWhetherOrNotATitleLabelWasMade)
     }
 }
 
+TEST(UIButtonTest, TheImageShowsOverTheShapesTheButtonDrawsItself) {
+    auto button = UIButton::make(CGRect::make(0, 0, 200, 44));
+    button->setTitle("Attach a file");
+    button->titleLabel();
+    button->setImage(filledSquare(20), S::normal);
+    button->setTintColor(UIColor::rgba(1, 0, 0));
+    // A dashed frame's fill, as a button drawing its own background adds it.
+    CAShapeLayer fill;
+    fill.path = CGPath::roundedRectangle(button->bounds(), 4);
+    fill.fillColor = UIColor::whiteColor();
+    button->layer().shapeSublayers.push_back(fill);
+    button->layoutIfNeeded();
+    const auto picture = UIGraphicsImageRenderer(button->bounds().size).image(*button);
+    EXPECT_TRUE(redColumns(*picture));
+}
+
 }  // namespace
