@@ -355,6 +355,12 @@ TEST_F(Tour, TheNativeLayout) {
              // Home is the engine's list of cases.
              waitFor({{"text", "Claim nine"}});
          }},
+        {"native-case",
+         [&] {
+             // A row opens its case over the list.
+             ASSERT_EQ(screen().tapText("Claim nine").status, 200);
+             waitFor({{"text", "Summary"}});
+         }},
         {"native-work-tab",
          [&] {
              ASSERT_EQ(screen().tapText("Work").status, 200);

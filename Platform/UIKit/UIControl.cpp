@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/UIKit/UIButtonContentLayout.h"
 #include "Platform/UIKit/UITouch.h"
 
 void UIControl::addTarget(std::weak_ptr<void> target, std::string action, UIControlEvent event,
@@ -186,6 +187,8 @@ std::shared_ptr<UIImage> UIButton::image(UIControlState state) const {
 void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
     storeImage(images_, state, std::move(image));
     invalidateIntrinsicContentSize();
+    // The title label moves aside for the image.
+    setNeedsLayout();
     setNeedsDisplay();
 }
 
@@ -200,6 +203,10 @@ void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState
 
 void UIButton::stateDidChange() {
     const auto shown = std::exchange(shownState_, state());
+    if (image(shown) != currentImage()) {
+        invalidateIntrinsicContentSize();
+        setNeedsLayout();
+    }
     if (title(shown) != currentTitle() || titleColor(shown) != currentTitleColor())
         showCurrentTitle();
 }
@@ -355,13 +362,24 @@ void UIButton::layoutSubviews() {
     UIControl::layoutSubviews();
     if (!titleLabel_ || !titleLabel_->translatesAutoresizingMaskIntoConstraints())
         return;
-    const CGRect content = UIEdgeInsetsInsetRect(bounds(), contentEdgeInsets_);
-    CGSize size = titleLabel_->intrinsicContentSize();
-    size.width = std::min(size.width, std::max<CGFloat>(0, content.size.width));
-    size.height = std::min(size.height, std::max<CGFloat>(0, content.size.height));
-    titleLabel_->setFrame(CGRect::make(content.origin.x + (content.size.width - size.width) / 2,
-                                       content.origin.y + (content.size.height - size.height) / 2,
-                                       size.width, size.height));
+    titleLabel_->setFrame(
+        buttonContentLayout(*this, bounds(), titleLabel_->intrinsicContentSize()).title);
+}
+
+UIButtonContentLayout buttonContentLayout(const UIButton& button, CGRect bounds, CGSize titleSize) {
+    const CGRect content = UIEdgeInsetsInsetRect(bounds, button.contentEdgeInsets());
+    const CGFloat width = std::max<CGFloat>(0, content.size.width);
+    const CGFloat height = std::max<CGFloat>(0, content.size.height);
+    const auto image = button.currentImage();
+    const CGSize imageSize = image ? image->size() : CGSize{};
+    titleSize.width = std::min(titleSize.width, std::max<CGFloat>(0, width - imageSize.width));
+    titleSize.height = std::min(titleSize.height, height);
+    const CGFloat total = std::min(width, imageSize.width + titleSize.width);
+    const CGFloat x = content.origin.x + (width - total) / 2;
+    return {CGRect::make(x, content.origin.y + (height - imageSize.height) / 2, imageSize.width,
+                         imageSize.height),
+            CGRect::make(x + imageSize.width, content.origin.y + (height - titleSize.height) / 2,
+                         titleSize.width, titleSize.height)};
 }
 
 CGSize UIImageView::intrinsicContentSize() {

@@ -13,6 +13,7 @@
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/CairoSurfaces.h"
 #include "Platform/UIKit/TextLayout.h"
+#include "Platform/UIKit/UIButtonContentLayout.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIDatePicker.h"
 #include "Platform/UIKit/UIPickerView.h"
@@ -352,35 +353,31 @@ void paintThroughMask(cairo_t* cr, const CAShapeLayer& mask) {
 void drawButton(cairo_t* cr, const UIButton& button, CGRect bounds) {
     if (const auto background = button.currentBackgroundImage())
         drawImage(cr, *background, bounds, templateTint(*background, button), button);
-    if (button.titleLabelIfMade())
-        return;  // the title label draws the title
-    const CGRect content = UIEdgeInsetsInsetRect(bounds, button.contentEdgeInsets());
     const auto image = button.currentImage();
+    const auto& label = button.titleLabelIfMade();
     const auto title = button.currentTitle();
     TextStyle style;
     style.font = button.titleFont();
     style.alignment = NSTextAlignment::left;
-    const CGSize titleSize = title && !title->empty()
-                                 ? TextLayout::measure(NSAttributedString(*title), style)
-                                 : CGSize{};
-    const CGSize imageSize = image ? image->size() : CGSize{};
-    const CGFloat total = std::min(content.size.width, imageSize.width + titleSize.width);
-    CGFloat x = content.origin.x + (content.size.width - total) / 2;
+    // A title label draws the title itself; it only takes its room beside the image.
+    CGSize titleSize;
+    if (label)
+        titleSize = label->intrinsicContentSize();
+    else if (title && !title->empty())
+        titleSize = TextLayout::measure(NSAttributedString(*title), style);
+    const auto layout = buttonContentLayout(button, bounds, titleSize);
+    if (image)
+        drawImage(cr, *image, layout.image, templateTint(*image, button), button);
+    if (label || !(titleSize.width > 0))
+        return;
     const Color tint = colorOr(button.effectiveTintColor(), button, "tint colour", systemBlue);
-    if (image) {
-        const CGRect at =
-            CGRect::make(x, content.origin.y + (content.size.height - imageSize.height) / 2,
-                         imageSize.width, imageSize.height);
-        drawImage(cr, *image, at, templateTint(*image, button), button);
-        x += imageSize.width;
-    }
-    if (titleSize.width > 0) {
-        const Color color = colorOr(button.currentTitleColor(), button, "title colour", tint);
-        style.color = toUIColor(color);
-        drawText(cr, *title, style,
-                 CGRect::make(x, content.origin.y, content.origin.x + content.size.width - x,
-                              content.size.height));
-    }
+    const Color color = colorOr(button.currentTitleColor(), button, "title colour", tint);
+    style.color = toUIColor(color);
+    const CGRect content = UIEdgeInsetsInsetRect(bounds, button.contentEdgeInsets());
+    drawText(cr, *title, style,
+             CGRect::make(layout.title.origin.x, content.origin.y,
+                          content.origin.x + content.size.width - layout.title.origin.x,
+                          content.size.height));
 }
 
 void drawTextField(cairo_t* cr, UITextField& field, CGRect bounds) {
@@ -597,28 +594,48 @@ void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGRect bounds) {
     TextStyle itemStyle;
     itemStyle.font = UIFont::systemFont(17);
     itemStyle.color = toUIColor(tint);
+    CGFloat left = 8;
     if (bar.showsBackButton()) {
         const auto back = bar.backItem();
         drawText(cr, "\u2039 " + (back && back->title() ? *back->title() : std::string("Back")),
-                 itemStyle, CGRect::make(8, 0, 80, height));
+                 itemStyle, CGRect::make(left, 0, 80, height));
+        left += 80;
+    }
+    // The width a bar button item takes: its image's, else its title's.
+    const auto itemWidth = [&](const UIBarButtonItem& item) -> CGFloat {
+        if (item.image())
+            return item.image()->size().width;
+        if (item.title())
+            return TextLayout::measure(NSAttributedString(*item.title()), itemStyle).width;
+        return 0;
+    };
+    const auto drawItem = [&](const UIBarButtonItem& item, CGFloat x, CGFloat width) {
+        if (const auto& image = item.image()) {
+            // As in the tab bar, a bar button's image is a template unless it keeps its colours.
+            const bool original = image->renderingMode() == UIImageRenderingMode::alwaysOriginal;
+            const Color itemTint = colorOr(image->tintColor(), bar, "image tint", tint);
+            const CGSize size = image->size();
+            drawImage(cr, *image, CGRect::make(x, (height - size.height) / 2, width, size.height),
+                      original ? std::nullopt : std::optional(itemTint), bar);
+        } else if (item.title()) {
+            drawText(cr, *item.title(), itemStyle, CGRect::make(x, 0, width, height));
+        }
+    };
+    const auto top = bar.topItem();
+    if (!top)
+        return;
+    // A screen's own leading items, such as its back action, after the platform's back button.
+    for (const auto& item : top->leftBarButtonItems()) {
+        const CGFloat width = itemWidth(*item);
+        drawItem(*item, left, width);
+        left += width + 8;
     }
     CGFloat right = bounds.size.width - 8;
-    if (const auto top = bar.topItem()) {
-        for (const auto& item : top->rightBarButtonItems()) {
-            if (item->image()) {
-                const CGSize size = item->image()->size();
-                right -= size.width;
-                drawImage(cr, *item->image(),
-                          CGRect::make(right, (height - size.height) / 2, size.width, size.height),
-                          templateTint(*item->image(), bar), bar);
-            } else if (item->title()) {
-                const CGFloat width =
-                    TextLayout::measure(NSAttributedString(*item->title()), itemStyle).width;
-                right -= width;
-                drawText(cr, *item->title(), itemStyle, CGRect::make(right, 0, width, height));
-            }
-            right -= 8;
-        }
+    for (const auto& item : top->rightBarButtonItems()) {
+        const CGFloat width = itemWidth(*item);
+        right -= width;
+        drawItem(*item, right, width);
+        right -= 8;
     }
 }
 
@@ -651,8 +668,8 @@ void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
         if (style.color && !rgba(*style.color, view, "text colour"))
             style.color.reset();
         TextLayout::draw(cr, label->displayedText(), style, bounds);
-    } else if (const auto* button = dynamic_cast<const UIButton*>(&view)) {
-        drawButton(cr, *button, bounds);
+    } else if (dynamic_cast<const UIButton*>(&view)) {
+        // Drawn over the layer's shapes (drawView).
     } else if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
         if (const auto& image = imageView->image())
             drawImage(cr, *image, contentRect(view.contentMode(), image->size(), bounds),
@@ -765,6 +782,10 @@ void drawView(cairo_t* cr, UIView& view) {
     drawContent(cr, view, bounds);
     for (const auto& shape : layer.shapeSublayers)
         drawShapeLayer(cr, shape, view);
+    // A button's images and title are views of their own on the platform, over whatever the
+    // button draws itself.
+    if (const auto* button = dynamic_cast<const UIButton*>(&view))
+        drawButton(cr, *button, bounds);
     for (; next != subviews.end(); ++next)
         drawSubview(**next);
     if (const auto* table = dynamic_cast<const UITableView*>(&view))

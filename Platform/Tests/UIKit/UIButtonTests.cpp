@@ -1,9 +1,15 @@
-// Buttons' values per control state, with the fall-back to the normal state's, and the title
-// label that shows the values of the state the button is in.
+// Buttons' values per control state, with the fall-back to the normal state's, the title label
+// that shows the values of the state the button is in, and the image drawn beside the title.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIGraphicsImageContext.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
@@ -117,6 +123,87 @@ TEST(UIButtonTest, AButtonGivingItsTitleItsWidthOnEveryLayoutSettles) {
     // Another width is a change: the label lays out again.
     button->titleLabel()->setPreferredMaxLayoutWidth(200);
     EXPECT_TRUE(button->titleLabel()->needsLayout());
+}
+
+// A filled square, drawn the way the client draws its icons.
+std::shared_ptr<UIImage> filledSquare(CGFloat side) {
+    auto context = UIGraphicsImageContext::begin({side, side}, false, 2);
+    context->fill(CGRect::make(0, 0, side, side), UIColor::blackColor());
+    return context->image()->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+}
+
+// The columns, in points, that hold pure red pixels; nothing when none does.
+std::optional<std::pair<CGFloat, CGFloat>> redColumns(const UIImage& picture) {
+    const auto& bitmap = *picture.bitmap();
+    std::optional<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t y = 0; y < bitmap.height; ++y)
+        for (std::size_t x = 0; x < bitmap.width; ++x)
+            if (bitmap.at(x, y) == UIImagePixel{255, 0, 0, 255})
+                found = found ? std::pair{std::min(found->first, x), std::max(found->second, x + 1)}
+                              : std::pair{x, x + 1};
+    if (!found)
+        return std::nullopt;
+    return std::pair{found->first / picture.scale(), found->second / picture.scale()};
+}
+
+TEST(UIButtonTest, TheImageIsDrawnLeadingTheTitleWhetherOrNotATitleLabelWasMade) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> title;
+        bool makesLabel;
+    };
+    const Case cases[] = {
+        {"image alone", std::nullopt, false},
+        {"image and drawn title", "Attach a file", false},
+        {"image and title label", "Attach a file", true},
+        // A cancel mark's label stays once the delete icon comes back.
+        {"image and emptied title label", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = UIButton::make(CGRect::make(0, 0, 200, 44));
+        if (c.makesLabel) {
+            button->setTitle("\u2715");
+            button->titleLabel()->setFont(UIFont::systemFont(17));
+        }
+        button->setTitle(c.title);
+        button->setTitleColor(UIColor::blackColor());
+        button->setImage(filledSquare(20), S::normal);
+        button->setTintColor(UIColor::rgba(1, 0, 0));
+        button->layoutIfNeeded();
+        const auto picture = UIGraphicsImageRenderer(button->bounds().size).image(*button);
+        const auto red = redColumns(*picture);
+        ASSERT_TRUE(red);
+        // Pure red only: an edge between pixels leaves out up to one point.
+        EXPECT_NEAR(red->second - red->first, 20, 1);
+        if (!c.title) {
+            EXPECT_NEAR(red->first, 90, 0.5);  // alone, it is centred
+            continue;
+        }
+        EXPECT_LT(red->first, 90);
+        if (c.makesLabel) {
+            // The label follows the image, and the two are centred together.
+            const CGRect label = button->titleLabel()->frame();
+            EXPECT_NEAR(label.origin.x, red->second, 0.5);
+            EXPECT_NEAR(red->first, 200 - (label.origin.x + label.size.width), 0.5);
+        }
+    }
+}
+
+TEST(UIButtonTest, TheImageShowsOverTheShapesTheButtonDrawsItself) {
+    auto button = UIButton::make(CGRect::make(0, 0, 200, 44));
+    button->setTitle("Attach a file");
+    button->titleLabel();
+    button->setImage(filledSquare(20), S::normal);
+    button->setTintColor(UIColor::rgba(1, 0, 0));
+    // A dashed frame's fill, as a button drawing its own background adds it.
+    CAShapeLayer fill;
+    fill.path = CGPath::roundedRectangle(button->bounds(), 4);
+    fill.fillColor = UIColor::whiteColor();
+    button->layer().shapeSublayers.push_back(fill);
+    button->layoutIfNeeded();
+    const auto picture = UIGraphicsImageRenderer(button->bounds().size).image(*button);
+    EXPECT_TRUE(redColumns(*picture));
 }
 
 }  // namespace

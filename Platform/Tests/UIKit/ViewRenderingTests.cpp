@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITableView.h"
@@ -207,6 +208,58 @@ TEST(ViewRendering, DecodesPNGAndJPEGAndTintsTemplates) {
     const auto drawn = render(*view);
     EXPECT_EQ(pixelAt(*drawn, 5, 5), (UIImagePixel{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt(*drawn, 0.5, 0.5).alpha, 0);
+}
+
+// Whether some pixel of the picture's columns from `left` to `right` (points) is pure red.
+bool redBetween(const UIImage& picture, CGFloat left, CGFloat right) {
+    const auto& bitmap = *picture.bitmap();
+    for (std::size_t y = 0; y < bitmap.height; ++y)
+        for (auto x = std::size_t(left * picture.scale());
+             x < std::min(bitmap.width, std::size_t(right * picture.scale())); ++x)
+            if (bitmap.at(x, y) == UIImagePixel{255, 0, 0, 255})
+                return true;
+    return false;
+}
+
+TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {
+    // Drawn black, as icons are; the bar shows it in its tint.
+    const auto blackSquare = [] {
+        auto context = UIGraphicsImageContext::begin({24, 24}, false, 2);
+        context->fill(CGRect::make(0, 0, 24, 24), UIColor::blackColor());
+        return context->image();
+    };
+    struct Case {
+        const char* name;
+        bool leading;
+        bool trailing;
+    };
+    const Case cases[] = {
+        {"a back action in place of the back button", true, false},
+        {"an action at the end", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 390, 44));
+        bar->setTintColor(UIColor::rgba(1, 0, 0));
+        auto root = std::make_shared<UINavigationItem>();
+        root->setTitle("Home");
+        auto top = std::make_shared<UINavigationItem>();
+        top->setHidesBackButton(true);
+        auto item = [&] {
+            auto made = UIBarButtonItem::make();
+            made->setImage(blackSquare());
+            return std::vector{made};
+        };
+        if (c.leading)
+            top->setLeftBarButtonItems(item());
+        if (c.trailing)
+            top->setRightBarButtonItems(item());
+        bar->setItems({root, top});
+        const auto picture = render(*bar);
+        EXPECT_EQ(redBetween(*picture, 0, 40), c.leading);
+        EXPECT_EQ(redBetween(*picture, 350, 390), c.trailing);
+    }
 }
 
 TEST(ViewRendering, BadInputIsLoggedAndTheRestStillDraws) {

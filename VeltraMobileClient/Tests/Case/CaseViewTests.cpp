@@ -31,6 +31,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 #include "VeltraMobileSDK/Sources/Core/VKTAlertOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
@@ -284,7 +285,13 @@ TEST_F(CaseViewTest, TheCasesToDoFillsTheAssignmentsWhoseRowsOpenTheAssignmentAn
 }
 
 TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
-    registerSDKBundle();  // the icons' font
+    registerSDKBundle();
+    // The icons in the font the demo bundle maps them to: the group's caret, the work queue's
+    // avatar, the tab and the floating button.
+    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
+        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-caret-down": {"code": "\uf0d7"},
+            "pi pi-inbox-data-solid": {"code": "\uf01c"}, "pi pi-home": {"code": "\uf015"},
+            "pi pi-pencil-solid": {"code": "\uf040"}, "pi pi-arrow-left": {"code": "\uf060"}}}}})"));
     UIAppearance::resetAll();
     MobileTheme::apply(std::nullopt);
     UserDefaults::standard()->removeObject(VKAApplication::assignmentsCollapsedKey);
@@ -316,6 +323,7 @@ TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
         {16, 0.003}));
     window->setRootViewController(nullptr);
     UIAppearance::resetAll();
+    IconFontResolver::shared()->configure(IconFontsMapping{});
 }
 
 TEST_F(CaseViewTest, ADeferredTabLoadsOnceWhenFirstSelected) {

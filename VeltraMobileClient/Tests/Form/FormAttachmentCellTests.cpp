@@ -26,6 +26,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
 namespace {
 
@@ -426,6 +427,10 @@ TEST_F(FormAttachmentIntegrationTest, ACutDownloadShowsAFailureAndLeavesNoFile) 
 }
 
 TEST_F(FormAttachmentIntegrationTest, TheAttachmentRowsLookAsDrawn) {
+    // The paper clip and the trash in the font the demo bundle maps them to.
+    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
+        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-paper-clip": {"code": "\uf0c6"},
+            "pi pi-trash": {"code": "\uf1f8"}}}}})"));
     auto cell = openRow("Scan");
     ASSERT_NE(cell, nullptr);
     auto report = cellLabelled<FormAttachmentCell>(form->rootCell(), "Report");
@@ -440,6 +445,12 @@ TEST_F(FormAttachmentIntegrationTest, TheAttachmentRowsLookAsDrawn) {
             fs::path("VeltraMobileClient/Tests/Form/Pictures") / (std::string(name) + ".png"),
             {16, 0.003}));
     }
+    // Each button shows its icon beside or instead of its title.
+    const auto select = cell->selectAttachment();
+    ASSERT_TRUE(select->currentImage() && select->currentImage()->bitmap());
+    EXPECT_GT(select->titleLabel()->frame().origin.x,
+              (select->bounds().size.width - select->titleLabel()->frame().size.width) / 2);
+    IconFontResolver::shared()->configure(IconFontsMapping{});
 }
 
 }  // namespace

@@ -119,6 +119,20 @@ TEST_F(FABTest, ATapReachesTheHandlerOnlyInsideTheView) {
     EXPECT_EQ(taps->received[0]->stringValue(), "qxNew");
 }
 
+TEST_F(FABTest, TheIconSitsInTheMiddleOfTheCircleWhenShown) {
+    view->perform(FABView::Show{configuration("a")});
+    settle();
+    view->layoutIfNeeded();
+    const auto middle = [](const CGRect& frame) {
+        return CGPoint{frame.origin.x + frame.size.width / 2,
+                       frame.origin.y + frame.size.height / 2};
+    };
+    const CGPoint centre{FABView::viewSide / 2, FABView::viewSide / 2};
+    EXPECT_EQ(view->circleView()->frame().size, (CGSize{56, 56}));
+    EXPECT_EQ(middle(view->circleView()->frame()), centre);
+    EXPECT_EQ(middle(view->iconView()->frame()), centre);
+}
+
 TEST_F(FABTest, TheCircleShadowGrowsAndShrinksWithTheCircle) {
     const auto& circle = view->circleView()->layer();
     EXPECT_FLOAT_EQ(circle.shadowOpacity, 0.3F);

@@ -13,6 +13,8 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/MoreMenuView.h"
@@ -306,6 +308,39 @@ TEST_F(ScreenSkinManagerHandlersTest, CaseTitlesAndLinksAndTheWebScreensWebView)
     EXPECT_TRUE(loose->isOpaque());  // not in a web screen
     window->setRootViewController(nullptr);
     drainMainQueue();
+}
+
+TEST_F(ScreenSkinManagerHandlersTest, CaseTabsTakeTheHeadersColourForTheSelectedTabAndItsBar) {
+    const auto theme = MobileTheme::current();
+    struct Case {
+        const char* skin;
+        UIColor active;
+    };
+    const Case cases[] = {
+        {R"({"containers": {"mobile header": {"header": {"background-color": "#123456"}}}})",
+         hex("#123456")},
+        // Without a header colour, the theme's.
+        {"{}", theme->caseReview.tabFocusedColor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        UIAppearance::resetAll();
+        CaseScreenSkinManagerHandler().style(*skin(c.skin));
+        const auto configuration =
+            in<CaseTabView, CaseViewController>()
+                .get<std::optional<CaseTabView::Configuration>>("configuration")
+                .value_or(std::nullopt);
+        ASSERT_TRUE(configuration);
+        EXPECT_EQ(configuration->activeColor, c.active);
+        EXPECT_EQ(configuration->passiveColor, theme->caseReview.textColor);
+        EXPECT_EQ(face(configuration->activeFont), face("OpenSans-Bold", 14));
+        EXPECT_EQ(face(configuration->passiveFont), face("OpenSans-Semibold", 14));
+        EXPECT_EQ(configuration->innerPadding, 16);
+        const auto switcher = in<CaseTabSwitcherView, CaseViewController>();
+        // The selection bar is drawn in the switcher's tint.
+        EXPECT_EQ(color(switcher, "tintColor"), c.active);
+        EXPECT_EQ(color(switcher, "bottomBarColor"), theme->caseReview.tabBottomBarColor);
+    }
 }
 
 TEST_F(ScreenSkinManagerHandlersTest, TheNavigationBarIsTranslucentExactlyWithATranslucentHeader) {

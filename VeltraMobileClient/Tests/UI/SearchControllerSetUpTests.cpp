@@ -2,8 +2,12 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <any>
+
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -111,6 +115,42 @@ TEST_F(SearchControllerSetUpTest, ANativeListSearchesThroughItsParentsItemOrItsO
         std::dynamic_pointer_cast<SearchController>(parent->navigationItem()->searchController());
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared->delegate(), child);
+}
+
+// Pixels much lighter than the bar's dark tint: the placeholder's.
+std::size_t lightPixels(const UIImage& picture) {
+    const auto& pixels = picture.bitmap()->pixels;
+    return std::size_t(std::count_if(pixels.begin(), pixels.end(),
+                                     [](const UIImagePixel& pixel) { return pixel.red > 110; }));
+}
+
+TEST_F(SearchControllerSetUpTest, OutsideTheThemeThePlaceholderShowsInHalfTheTextColourOnTheBar) {
+    auto controller = SearchController::make();
+    auto bar = controller->searchBar();
+    bar->setFrame(CGRect::make(0, 0, 390, UISearchBar::barHeight));
+    bar->setBarTintColor(appearance_test::hex("#373E47"));
+    bar->layoutIfNeeded();
+    const auto plain = UIGraphicsImageRenderer(bar->bounds().size).image(*bar);
+    EXPECT_EQ(lightPixels(*plain), 0u);  // a grey placeholder does not show on a dark bar
+
+    bar->setTextColor(UIColor::whiteColor());
+    bar->setPlaceholder("Search Home");
+    // Read again, as the navigation bar does: styled.
+    const auto& field = *controller->searchBar()->searchTextField();
+    ASSERT_TRUE(field.attributedPlaceholder());
+    EXPECT_EQ(field.attributedPlaceholder()->string(), "Search Home");
+    const auto& attributes = field.attributedPlaceholder()->attributes();
+    const auto colour = attributes.find(NSForegroundColorAttributeName);
+    ASSERT_NE(colour, attributes.end());
+    EXPECT_EQ(std::any_cast<UIColor>(colour->second),
+              UIColor::whiteColor().withAlphaComponent(0.5));
+    const auto styled = UIGraphicsImageRenderer(bar->bounds().size).image(*bar);
+    EXPECT_GT(lightPixels(*styled), 50u);
+
+    // Without a text colour the placeholder is plain again.
+    bar->setTextColor(std::nullopt);
+    EXPECT_FALSE(controller->searchBar()->searchTextField()->attributedPlaceholder());
+    EXPECT_EQ(controller->searchBar()->placeholder(), "Search Home");
 }
 
 TEST_F(SearchControllerSetUpTest, ASearchBarWearsTheThemesSearchInput) {

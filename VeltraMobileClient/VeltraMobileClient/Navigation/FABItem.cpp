@@ -26,6 +26,12 @@ std::shared_ptr<UIImage> glyph(const std::string& name, const UIColor& color) {
     return image && !image->isEmpty() ? image : nullptr;
 }
 
+// The black glyph as a template, so that it takes the icon view's tint.
+std::shared_ptr<UIImage> templateGlyph(const std::string& name) {
+    auto image = glyph(name, UIColor::blackColor());
+    return image ? image->withRenderingMode(UIImageRenderingMode::alwaysTemplate) : nullptr;
+}
+
 std::optional<std::pair<UIColor, UIColor>> buttonColors(const VKTJSValue::Dictionary& dictionary) {
     auto format = dictionary.find("format");
     auto skin = VKTSkinManager::shared()->skin();
@@ -45,7 +51,7 @@ std::optional<std::pair<UIColor, UIColor>> buttonColors(const VKTJSValue::Dictio
 
 std::optional<FABConfiguration> FABConfiguration::withIconName(
     const std::string& iconName, std::weak_ptr<FABEventHandling> handler) {
-    auto icon = glyph(iconName, UIColor::blackColor());
+    auto icon = templateGlyph(iconName);
     if (!icon)
         return std::nullopt;
     return FABConfiguration{std::nullopt, std::nullopt, icon, std::nullopt, std::move(handler)};
@@ -62,7 +68,7 @@ std::optional<FABConfiguration> FABConfiguration::fromDictionary(
         configuration.backgroundColor = colors->first;
         configuration.tintColor = colors->second;
     } else {
-        configuration.icon = glyph(iconName->second.stringValue(), UIColor::blackColor());
+        configuration.icon = templateGlyph(iconName->second.stringValue());
     }
     if (!configuration.icon)
         return std::nullopt;
@@ -98,6 +104,9 @@ void FABView::setUp() {
     for (const std::shared_ptr<UIView>& part : {circleView_, std::shared_ptr<UIView>(iconView_)}) {
         part->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(part);
+        // Centred, so that the icon sits in the middle of the circle as both grow.
+        NSLayoutConstraint::activate({part->centerXAnchor().constraintEqualTo(centerXAnchor()),
+                                      part->centerYAnchor().constraintEqualTo(centerYAnchor())});
     }
     NSLayoutConstraint::activate(circleSize_);
     NSLayoutConstraint::activate(iconSize_);

@@ -147,8 +147,10 @@ void OrvaneViewController::hideFloatingActionButton() {
 void OrvaneViewController::updatePrimaryAction(ActionPtr action) {
     primaryAction_ = action;
     if (action && action->veltraIcon) {
+        // A template, so that it takes the button's icon tint.
         auto icon = imageWithVeltraIcon(*action->veltraIcon, CGSize{fabIconSide, fabIconSide},
-                                        UIColor::blackColor());
+                                        UIColor::blackColor())
+                        ->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
         std::weak_ptr<FABEventHandling> handler =
             std::static_pointer_cast<OrvaneViewController>(shared_from_this());
         fabConfiguration_ =

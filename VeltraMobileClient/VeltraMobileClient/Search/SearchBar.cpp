@@ -1,7 +1,19 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+
+namespace {
+
+bool searchBarUsesTheme() {
+    const auto& settings = *VKTVeltra::shared();
+    return settings.skyrampMode() ||
+           (settings.orvaneUIMode() && Bundle::main()->pathForResource("theme-delta", "json"));
+}
+
+}  // namespace
 
 std::shared_ptr<SearchBar> SearchBar::make() {
     auto bar = adopt(std::make_shared<SearchBar>());
@@ -22,10 +34,29 @@ void SearchBar::setBarTintColor(std::optional<UIColor> color) {
     searchTextField()->setBackgroundColor(std::move(color));
 }
 
+void SearchBar::applyTheme() {
+    if (searchBarUsesTheme())
+        return;
+    const auto& field = searchTextField();
+    const auto color =
+        textColor_ ? std::optional(textColor_->withAlphaComponent(0.5)) : std::nullopt;
+    // A new placeholder text drops the colour; the same colour again changes nothing.
+    if (color == placeholderColor_ &&
+        field->attributedPlaceholder().has_value() == color.has_value())
+        return;
+    placeholderColor_ = color;
+    if (!color)
+        return field->setPlaceholder(field->placeholder());
+    field->setAttributedPlaceholder(
+        NSAttributedString(field->placeholder(), {{NSForegroundColorAttributeName, *color}}));
+}
+
 void SearchBar::didMoveToWindow() {
     UISearchBar::didMoveToWindow();
     if (!window())
         return;
+    // The appearance's text colour has arrived.
+    applyTheme();
     const auto& field = searchTextField();
     if (roundsCorners_) {
         field->layer().cornerRadius = field->frame().size.height / 2;

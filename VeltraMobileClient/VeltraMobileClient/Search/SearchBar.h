@@ -27,12 +27,18 @@ class SearchBar : public UISearchBar {
     // The text field's background follows the bar's tint.
     void setBarTintColor(std::optional<UIColor> color) override;
 
+    // Outside the theme, the placeholder takes the text colour at half strength, so that it shows
+    // on the bar's tint; the theme styles the field itself.
+    void applyTheme();
+
     void didMoveToWindow() override;
 
   private:
     std::optional<UIColor> textColor_;
     bool roundsCorners_ = false;
     std::optional<UIColor> textFieldTint_;
+    // The colour the placeholder was last given.
+    std::optional<UIColor> placeholderColor_;
 };
 
 class SearchController;
@@ -62,8 +68,11 @@ class SearchController : public UISearchController {
     bool showsCancelButton() const { return active_; }
     void cancelSearch();
 
+    // Styled anew whenever it is read.
     std::shared_ptr<SearchBar> searchBar() const {
-        return std::static_pointer_cast<SearchBar>(UISearchController::searchBar());
+        auto bar = std::static_pointer_cast<SearchBar>(UISearchController::searchBar());
+        bar->applyTheme();
+        return bar;
     }
     std::shared_ptr<SearchControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<SearchControllerDelegate> delegate) {

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITableView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
@@ -70,6 +71,22 @@ void styleCaseLinks(UIAppearanceProxy<Button> links) {
                   normalState);
     setTitleColor(links, OptionalColor(UIColor::blackColor()), disabledState);
     setTitleLabelFont(links, scaled(requiredFont("OpenSans-Regular", 14)));
+}
+
+// The case tabs as the theme draws them, in the skin's header colour: the selected title and the
+// bar under it take the header's background (the theme's tab colour when the skin has none).
+void styleCaseTabs(const VKTSkinStyle* header) {
+    const auto& review = MobileTheme::current()->caseReview;
+    const UIColor active = backgroundColor(header).value_or(review.tabFocusedColor);
+    setProperty(in<CaseTabView, CaseViewController>(), "configuration",
+                std::optional(CaseTabView::Configuration{
+                    active, review.textColor, requiredFont("OpenSans-Bold", 14),
+                    requiredFont("OpenSans-Semibold", 14), 16}),
+                &CaseTabView::setConfiguration);
+    auto switcher = in<CaseTabSwitcherView, CaseViewController>();
+    setTintColor(switcher, OptionalColor(active));
+    setProperty(switcher, "bottomBarColor", OptionalColor(review.tabBottomBarColor),
+                &CaseTabSwitcherView::setBottomBarColor);
 }
 
 // A more-menu style's font at the standard label size.
@@ -142,6 +159,8 @@ void CaseScreenSkinManagerHandler::style(const VKTSkin& skin) {
 
     styleCaseLinks(UIAppearance::appearance<LinkButton>());
     styleCaseLinks(UIAppearance::appearance<RecordListValueView::LinkButton>());
+
+    styleCaseTabs(headerStyle);
 
     auto tags = in<TagView, CaseViewController>();
     setBackgroundColor(tags, OptionalColor(colorWith(tagBackgroundColor)));
