@@ -225,7 +225,8 @@ std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAt(IndexPath 
     return shown == shown_.end() ? nullptr : shown->second;
 }
 
-std::optional<IndexPath> UICollectionView::indexPathForCell(const UICollectionViewCell& cell) const {
+std::optional<IndexPath> UICollectionView::indexPathForCell(
+    const UICollectionViewCell& cell) const {
     for (const auto& [path, shown] : shown_)
         if (shown.get() == &cell)
             return path;

@@ -102,8 +102,16 @@ class UIScrollView : public UIView {
     // True while a finger drags the content.
     bool isDragging() const { return dragging_; }
     // The offsets the content can rest at: the content's edges with the insets around them.
-    CGPoint minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
-    CGPoint maximumContentOffset() const;
+    virtual CGPoint minimumContentOffset() const {
+        return {-contentInset_.left, -contentInset_.top};
+    }
+    virtual CGPoint maximumContentOffset() const;
+    // A finger's drag in window coordinates, from the touch path of the view or of a container
+    // that holds it: the content follows the finger along each axis the content overflows, never
+    // past its edges. dragTo is true once the content moved.
+    void beginDragging(CGPoint windowPoint);
+    bool dragTo(CGPoint windowPoint);
+    void endDragging();
     // The observer runs at each move of the content offset; main thread.
     ObservationToken observeContentOffset(std::function<void()> observer) {
         return contentOffsetObservers_.add(0, std::move(observer));
@@ -145,13 +153,6 @@ class UIScrollView : public UIView {
         if (refreshControl_)
             addSubview(refreshControl_);
     }
-
-  protected:
-    // A finger's drag in window coordinates: the content follows the finger along each axis the
-    // content overflows, never past its edges. dragTo is true once the content moved.
-    void beginDragging(CGPoint windowPoint);
-    bool dragTo(CGPoint windowPoint);
-    void endDragging();
 
   private:
     bool bounces_ = true;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIPageViewController.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -211,6 +213,70 @@ TEST_F(ScrollingTest, ADeletionTheDataSourceDoesNotMatchReloadsTheTable) {
         EXPECT_EQ(table->reloadCount(), reloads + 1) << c.name;
         EXPECT_EQ(table->numberOfRowsInSection(0), rows->names.size()) << c.name;
     }
+}
+
+// Three pages in a row.
+struct ScrollingPages : UIPageViewControllerDataSource {
+    std::vector<std::shared_ptr<UIViewController>> pages{
+        UIViewController::make(), UIViewController::make(), UIViewController::make()};
+    std::ptrdiff_t indexOf(const std::shared_ptr<UIViewController>& page) const {
+        return std::find(pages.begin(), pages.end(), page) - pages.begin();
+    }
+    std::shared_ptr<UIViewController> pageViewControllerBefore(
+        UIPageViewController&, const std::shared_ptr<UIViewController>& page) override {
+        const auto at = indexOf(page);
+        return at > 0 ? pages[std::size_t(at - 1)] : nullptr;
+    }
+    std::shared_ptr<UIViewController> pageViewControllerAfter(
+        UIPageViewController&, const std::shared_ptr<UIViewController>& page) override {
+        const auto at = indexOf(page);
+        return at + 1 < std::ptrdiff_t(pages.size()) ? pages[std::size_t(at + 1)] : nullptr;
+    }
+};
+
+TEST_F(ScrollingTest, AFingerDraggingThePagesMovesThePagingOffsetAndPagesPastHalfAPage) {
+    table->removeFromSuperview();
+    auto source = std::make_shared<ScrollingPages>();
+    auto pager = UIPageViewController::make();
+    pager->setDataSource(source);
+    struct Case {
+        const char* name;
+        std::size_t startPage;
+        CGFloat dx;           // the finger's move
+        CGFloat dragOffset;   // the paging offset before it lifts
+        std::size_t endPage;  // the page shown after
+    };
+    // Pages of 320 points: the offset rests at 320.
+    const Case cases[] = {
+        {"a third forward", 1, -100, 420, 1},       {"past half forward", 1, -200, 520, 2},
+        {"past half back", 1, 200, 120, 0},         {"back from the first", 0, 200, 320, 0},
+        {"forward from the last", 2, -200, 320, 2}, {"beyond a page", 1, -500, 640, 2},
+    };
+    for (const auto& c : cases) {
+        pager->setViewControllers({source->pages[c.startPage]},
+                                  UIPageViewController::NavigationDirection::forward, false);
+        window->setRootViewController(pager);
+        window->layoutIfNeeded();
+        const auto paging = pager->scrollView();
+        ASSERT_EQ(paging->contentOffset().x, 320) << c.name;
+        auto touch = std::make_shared<UITouch>();
+        const auto send = [&](UITouchPhase phase, CGFloat x) {
+            touch->setPhase(phase);
+            touch->setLocationInWindow({x, 200});
+            window->sendEvent(UIEvent{{touch}});
+        };
+        const CGFloat from = c.dx < 0 ? 310 : 10;
+        send(UITouchPhase::began, from);
+        send(UITouchPhase::moved, from + c.dx / 2);
+        send(UITouchPhase::moved, from + c.dx);
+        EXPECT_EQ(paging->contentOffset().x, c.dragOffset) << c.name;
+        EXPECT_EQ(paging->isDragging(), c.dragOffset != 320) << c.name;
+        send(UITouchPhase::ended, from + c.dx);
+        EXPECT_FALSE(paging->isDragging()) << c.name;
+        EXPECT_EQ(pager->viewControllers().front(), source->pages[c.endPage]) << c.name;
+        EXPECT_EQ(paging->contentOffset().x, 320) << c.name;
+    }
+    window->setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -50,9 +50,7 @@ struct CollectionItems : UICollectionViewDataSource, UICollectionViewDelegate {
     void didSelectItemAt(UICollectionView&, IndexPath path) override {
         heard.push_back("select " + std::to_string(path.item()));
     }
-    void scrollViewDidEndScrollingAnimation(UIScrollView&) override {
-        heard.push_back("scrolled");
-    }
+    void scrollViewDidEndScrollingAnimation(UIScrollView&) override { heard.push_back("scrolled"); }
 };
 
 class CollectionTest : public VeltraTest {
@@ -150,8 +148,7 @@ TEST_F(CollectionTest, SelfSizingCellsTakeTheirFittingWidthAndTheRowsHeight) {
     EXPECT_EQ(second->frame().origin.x, first->frame().size.width);
     EXPECT_EQ(third->frame().origin.x, second->frame().origin.x + second->frame().size.width);
     EXPECT_EQ(second->frame().size.height, 40);
-    EXPECT_EQ(collection->contentSize().width,
-              third->frame().origin.x + third->frame().size.width);
+    EXPECT_EQ(collection->contentSize().width, third->frame().origin.x + third->frame().size.width);
 }
 
 TEST_F(CollectionTest, ScrollingToAnItemPlacesItWithinTheContent) {
