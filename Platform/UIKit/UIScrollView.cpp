@@ -92,7 +92,9 @@ namespace {
 
 void collectScrollsToTop(UIView& view, std::vector<std::shared_ptr<UIScrollView>>& found) {
     for (const auto& subview : view.subviews()) {
-        if (subview->isHidden() || subview->alpha() <= 0)
+        // Only what shows counts: a view without a size shows nothing of itself or its content.
+        const CGSize size = subview->frame().size;
+        if (subview->isHidden() || subview->alpha() <= 0 || size.width <= 0 || size.height <= 0)
             continue;
         if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(subview);
             scroll && scroll->scrollsToTop())

@@ -137,16 +137,18 @@ TEST_F(ScrollingTest, TheStatusBarScrollsTheOneScrollViewThatAllowsIt) {
         bool secondScrolls;   // that one scrolls to the top too
         bool delegateAllows;  // the table's delegate agrees
         bool scrolled;
+        bool secondShows = true;  // the second one has a size
     };
     const Case cases[] = {
         {"the only one", false, false, true, true},
         {"two that may", true, true, true, false},
         {"the other may not", true, false, true, true},
+        {"the other has no size", true, true, true, true, false},
         {"the delegate refuses", false, false, false, false},
     };
     for (const auto& c : cases) {
         auto other = UIScrollView::make();
-        other->setFrame(CGRect::make(0, 440, 320, 40));
+        other->setFrame(c.secondShows ? CGRect::make(0, 440, 320, 40) : CGRectZero);
         other->setScrollsToTop(c.secondScrolls);
         if (c.secondView)
             window->addSubview(other);
