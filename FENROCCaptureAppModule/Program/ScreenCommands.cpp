@@ -402,6 +402,12 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             return answer({{"ok", true}, {"alert", alert->title().value_or("")}});
         }
         const auto target = resolve(command, window);
+        // The status bar lies over the window and takes the taps there itself.
+        if (!target.view &&
+            CGRectContainsPoint(UIApplication::shared()->statusBarFrame(), target.point))
+            return answer({{"ok", true},
+                           {"statusBar", true},
+                           {"scrolledToTop", UIScrollView::scrollToTopInWindow(*window)}});
         gesture(window, target.point, target.point, 0, hold);
         json::object body{
             {"ok", true}, {"x", coordinate(target.point.x)}, {"y", coordinate(target.point.y)}};

@@ -1106,11 +1106,25 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
         return farthest;
     };
     EXPECT_GT(farthestRow(), 20) << screen->command({{"action", "tree"}}).body;
+    // A finger dragging the rows up moves them further.
+    const int beforeDrag = farthestRow();
+    const auto shownRow = "qx item " + std::to_string(beforeDrag - 2);
+    ASSERT_EQ(
+        screen->command({{"action", "swipe"}, {"text", shownRow}, {"dx", 0}, {"dy", -300}}).status,
+        200)
+        << screen->command({{"action", "tree"}}).body;
+    EXPECT_GT(farthestRow(), beforeDrag) << screen->command({{"action", "tree"}}).body;
     // The search bar under the title takes typed text, which narrows the rows.
     ASSERT_EQ(screen->tapText("Search Customers").status, 200)
         << screen->command({{"action", "tree"}}).body;
     ASSERT_EQ(screen->type("qx item 29").status, 200);
     ASSERT_EQ(screen->wait({{"text", "qx item 299"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    // A tap on the status bar scrolls the list, the one scroll view that shows, to its top.
+    const auto statusBar = screen->command({{"action", "tap"}, {"x", 195}, {"y", 20}});
+    ASSERT_EQ(statusBar.status, 200);
+    EXPECT_EQ(statusBar.json().at("scrolledToTop"), true) << statusBar.body;
+    EXPECT_EQ(screen->wait({{"text", "qx item 29"}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body;
 
     stop(*program, "Application will terminate.");

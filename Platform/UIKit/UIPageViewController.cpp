@@ -1,6 +1,10 @@
 #include "Platform/UIKit/UIPageViewController.h"
 
+#include <cmath>
+#include <utility>
+
 #include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UITouch.h"
 
 namespace {
 
@@ -14,7 +18,93 @@ void pin(UIView& view, UIView& to) {
     });
 }
 
+// The pages' scroll view: three pages wide, its offset going no further than towards a page the
+// data source has.
+class PagingScrollView : public UIScrollView {
+  public:
+    std::string kind() const override { return "UIScrollView"; }
+    CGPoint minimumContentOffset() const override {
+        return {hasBefore ? 0 : bounds().size.width, 0};
+    }
+    CGPoint maximumContentOffset() const override {
+        return {bounds().size.width * (hasAfter ? 2 : 1), 0};
+    }
+    bool hasBefore = false, hasAfter = false;
+};
+
 }  // namespace
+
+void UIPageViewController::rest() {
+    if (!scrollView_)
+        return;
+    const CGSize size = scrollView_->bounds().size;
+    if (size.width <= 0)
+        return;
+    scrollView_->setContentSize({size.width * 3, size.height});
+    scrollView_->setContentOffset({size.width, 0});
+}
+
+void UIPageViewController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    if (!paging_)
+        rest();
+}
+
+void UIPageViewController::touchesBegan(const UITouches& touches, const UIEvent&) {
+    dragStart_.reset();
+    paging_ = false;
+    auto source = dataSource();
+    if (touches.size() != 1 || !scrollView_ || pages_.empty() || !source)
+        return;
+    auto& paging = static_cast<PagingScrollView&>(*scrollView_);
+    paging.hasBefore = source->pageViewControllerBefore(*this, pages_.front()) != nullptr;
+    paging.hasAfter = source->pageViewControllerAfter(*this, pages_.front()) != nullptr;
+    dragStart_ = touches.front()->locationInView(nullptr);
+    rest();
+    scrollView_->beginDragging(*dragStart_);
+}
+
+void UIPageViewController::touchesMoved(const UITouches& touches, const UIEvent&) {
+    constexpr CGFloat pagingSlop = 10;
+    if (!dragStart_ || touches.empty())
+        return;
+    CGPoint at = touches.front()->locationInView(nullptr);
+    const CGFloat dx = at.x - dragStart_->x, dy = at.y - dragStart_->y;
+    if (!paging_) {
+        // Up or down is not paging; the finger is left to what holds the pages.
+        if (std::abs(dx) <= pagingSlop || std::abs(dx) <= std::abs(dy))
+            return;
+        paging_ = true;
+    }
+    at.y = dragStart_->y;
+    scrollView_->dragTo(at);
+}
+
+void UIPageViewController::touchesEnded(const UITouches&, const UIEvent&) {
+    const bool paged = std::exchange(paging_, false);
+    dragStart_.reset();
+    if (!paged || !scrollView_) {
+        if (scrollView_)
+            scrollView_->endDragging();
+        return;
+    }
+    const CGFloat width = scrollView_->bounds().size.width;
+    const CGFloat moved = scrollView_->contentOffset().x - width;
+    scrollView_->endDragging();
+    if (std::abs(moved) > width / 2 &&
+        swipe(moved > 0 ? NavigationDirection::forward : NavigationDirection::reverse))
+        return;
+    rest();
+}
+
+void UIPageViewController::touchesCancelled(const UITouches&, const UIEvent&) {
+    paging_ = false;
+    dragStart_.reset();
+    if (scrollView_) {
+        scrollView_->endDragging();
+        rest();
+    }
+}
 
 const std::shared_ptr<UIScrollView>& UIPageViewController::scrollView() {
     loadViewIfNeeded();
@@ -23,7 +113,7 @@ const std::shared_ptr<UIScrollView>& UIPageViewController::scrollView() {
 
 void UIPageViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
-    scrollView_ = UIScrollView::make();
+    scrollView_ = std::make_shared<PagingScrollView>();
     scrollView_->setScrollEnabled(true);
     view()->addSubview(scrollView_);
     pin(*scrollView_, *view());
@@ -74,7 +164,7 @@ bool UIPageViewController::swipe(NavigationDirection direction) {
     if (delegate)
         delegate->pageViewControllerWillTransitionTo(*this, {next});
     setViewControllers({next}, direction, true);
-    scrollView_->setContentOffset({0, 0});
+    rest();
     if (delegate)
         delegate->pageViewControllerDidFinishAnimating(*this, true, true);
     return true;

@@ -3,11 +3,14 @@
 // view, and pages forward or back when told or swiped. Its data source gives the pages around
 // the shown one; its delegate hears of a swipe's pending page and of its end. Transitions finish
 // at once (the stand-in draws no sliding). The paging scroll view is the view's first subview;
-// the shown page lies over it.
+// the shown page lies over it. That scroll view holds three pages and rests one page width from
+// the left; a finger dragging the pages sideways moves its offset towards a page the data source
+// gives, and on lifting past half a page swipes to it.
 // Main thread only.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/UIKit/UIScrollView.h"
@@ -66,15 +69,25 @@ class UIPageViewController : public UIViewController {
     bool swipe(NavigationDirection direction);
     NavigationDirection lastDirection() const { return lastDirection_; }
 
+    void touchesBegan(const UITouches& touches, const UIEvent& event) override;
+    void touchesMoved(const UITouches& touches, const UIEvent& event) override;
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
+    void touchesCancelled(const UITouches& touches, const UIEvent& event) override;
+    void viewDidLayoutSubviews() override;
+
   protected:
     void viewDidLoad() override;
 
   private:
     void show(const std::shared_ptr<UIViewController>& page);
+    // Puts the paging offset back where the shown page rests.
+    void rest();
 
     std::vector<std::shared_ptr<UIViewController>> pages_;
     std::shared_ptr<UIScrollView> scrollView_;
     std::weak_ptr<UIPageViewControllerDataSource> dataSource_;
     std::weak_ptr<UIPageViewControllerDelegate> delegate_;
     NavigationDirection lastDirection_ = NavigationDirection::forward;
+    std::optional<CGPoint> dragStart_;
+    bool paging_ = false;
 };

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIScrollView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/UIKit/UIWindow.h"
 
@@ -33,10 +34,91 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
         return;
     }
     std::weak_ptr<UIScrollView> weak = std::static_pointer_cast<UIScrollView>(shared_from_this());
-    UIView::animate(0.3, [weak, offset] {
-        if (auto self = weak.lock())
-            self->setContentOffset(offset);
-    });
+    UIView::animate(
+        0.3,
+        [weak, offset] {
+            if (auto self = weak.lock())
+                self->setContentOffset(offset);
+        },
+        [weak](bool) {
+            auto self = weak.lock();
+            if (auto delegate = self ? self->scrollDelegate() : nullptr)
+                delegate->scrollViewDidEndScrollingAnimation(*self);
+        });
+}
+
+CGPoint UIScrollView::maximumContentOffset() const {
+    const CGSize size = bounds().size;
+    const CGPoint least = minimumContentOffset();
+    return {std::max(least.x, contentSize_.width + contentInset_.right - size.width),
+            std::max(least.y, contentSize_.height + contentInset_.bottom - size.height)};
+}
+
+void UIScrollView::beginDragging(CGPoint windowPoint) {
+    dragging_ = false;
+    dragStart_ = windowPoint;
+    dragStartOffset_ = contentOffset_;
+}
+
+bool UIScrollView::dragTo(CGPoint windowPoint) {
+    if (!scrollEnabled_)
+        return false;
+    const CGPoint least = minimumContentOffset(), most = maximumContentOffset();
+    // An axis whose content fits keeps its offset.
+    const auto follow = [](CGFloat start, CGFloat moved, CGFloat low, CGFloat high) {
+        return high > low ? std::clamp(start - moved, low, high) : start;
+    };
+    const CGPoint offset{follow(dragStartOffset_.x, windowPoint.x - dragStart_.x, least.x, most.x),
+                         follow(dragStartOffset_.y, windowPoint.y - dragStart_.y, least.y, most.y)};
+    if (offset.x == contentOffset_.x && offset.y == contentOffset_.y)
+        return dragging_;
+    if (!dragging_) {
+        dragging_ = true;
+        if (auto delegate = scrollDelegate())
+            delegate->scrollViewWillBeginDragging(*this);
+    }
+    setContentOffset(offset);
+    return true;
+}
+
+void UIScrollView::endDragging() {
+    if (!std::exchange(dragging_, false))
+        return;
+    if (auto delegate = scrollDelegate())
+        delegate->scrollViewDidEndDragging(*this);
+}
+
+namespace {
+
+void collectScrollsToTop(UIView& view, std::vector<std::shared_ptr<UIScrollView>>& found) {
+    for (const auto& subview : view.subviews()) {
+        // Only what shows counts: a view without a size shows nothing of itself or its content.
+        const CGSize size = subview->frame().size;
+        if (subview->isHidden() || subview->alpha() <= 0 || size.width <= 0 || size.height <= 0)
+            continue;
+        if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(subview);
+            scroll && scroll->scrollsToTop())
+            found.push_back(std::move(scroll));
+        collectScrollsToTop(*subview, found);
+    }
+}
+
+}  // namespace
+
+bool UIScrollView::scrollToTopInWindow(UIView& window) {
+    std::vector<std::shared_ptr<UIScrollView>> found;
+    collectScrollsToTop(window, found);
+    // As on the platform, several candidates leave every one where it is.
+    if (found.size() != 1)
+        return false;
+    const auto& scroll = found.front();
+    const auto delegate = scroll->scrollDelegate();
+    if (delegate && !delegate->scrollViewShouldScrollToTop(*scroll))
+        return false;
+    scroll->setContentOffset({scroll->contentOffset().x, scroll->minimumContentOffset().y}, true);
+    if (delegate)
+        delegate->scrollViewDidScrollToTop(*scroll);
+    return true;
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets insets) {

@@ -1,6 +1,7 @@
 #pragma once
-// A scrolling view with its bounce settings and an optional pull-to-refresh control, and that
-// control. Main thread only.
+// A scrolling view with its bounce settings, an optional pull-to-refresh control and a delegate
+// told of its scrolling; a finger's drag moves its content within the content's bounds. Main
+// thread only.
 
 #include <memory>
 #include <vector>
@@ -25,6 +26,25 @@ class UIRefreshControl : public UIControl {
 
   private:
     bool refreshing_ = false;
+};
+
+class UIScrollView;
+
+class UIScrollViewDelegate {
+  public:
+    virtual ~UIScrollViewDelegate() = default;
+    // After each move of the content offset.
+    virtual void scrollViewDidScroll(UIScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillBeginDragging(UIScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndDragging(UIScrollView& scrollView) { (void)scrollView; }
+    // After an animated move of the offset (setContentOffset(_, true)) finished.
+    virtual void scrollViewDidEndScrollingAnimation(UIScrollView& scrollView) { (void)scrollView; }
+    // A tap on the status bar scrolls the view to the top unless this says no.
+    virtual bool scrollViewShouldScrollToTop(UIScrollView& scrollView) {
+        (void)scrollView;
+        return true;
+    }
+    virtual void scrollViewDidScrollToTop(UIScrollView& scrollView) { (void)scrollView; }
 };
 
 class UIScrollView : public UIView {
@@ -65,7 +85,33 @@ class UIScrollView : public UIView {
         setNeedsLayout();
         setNeedsDisplay();
         contentOffsetObservers_.notify(0);
+        if (auto delegate = scrollDelegate_.lock())
+            delegate->scrollViewDidScroll(*this);
     }
+    std::shared_ptr<UIScrollViewDelegate> scrollDelegate() const { return scrollDelegate_.lock(); }
+    void setScrollDelegate(std::weak_ptr<UIScrollViewDelegate> delegate) {
+        scrollDelegate_ = std::move(delegate);
+    }
+    // Whether a tap on the status bar may scroll this view to the top; only when exactly one
+    // scroll view in the window allows it does one scroll.
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool scrolls) { scrollsToTop_ = scrolls; }
+    // The status bar was tapped: the one scroll view of the window that scrolls to the top and
+    // whose delegate agrees moves there, animated. False when none or several qualify.
+    static bool scrollToTopInWindow(UIView& window);
+    // True while a finger drags the content.
+    bool isDragging() const { return dragging_; }
+    // The offsets the content can rest at: the content's edges with the insets around them.
+    virtual CGPoint minimumContentOffset() const {
+        return {-contentInset_.left, -contentInset_.top};
+    }
+    virtual CGPoint maximumContentOffset() const;
+    // A finger's drag in window coordinates, from the touch path of the view or of a container
+    // that holds it: the content follows the finger along each axis the content overflows, never
+    // past its edges. dragTo is true once the content moved.
+    void beginDragging(CGPoint windowPoint);
+    bool dragTo(CGPoint windowPoint);
+    void endDragging();
     // The observer runs at each move of the content offset; main thread.
     ObservationToken observeContentOffset(std::function<void()> observer) {
         return contentOffsetObservers_.add(0, std::move(observer));
@@ -122,6 +168,11 @@ class UIScrollView : public UIView {
     ContentInsetAdjustmentBehavior insetAdjustment_ = ContentInsetAdjustmentBehavior::automatic;
     std::shared_ptr<UIRefreshControl> refreshControl_;
     std::vector<ScrollRequest> scrollRequests_;
+    std::weak_ptr<UIScrollViewDelegate> scrollDelegate_;
+    bool scrollsToTop_ = true;
+    bool dragging_ = false;
+    CGPoint dragStart_{};
+    CGPoint dragStartOffset_{};
 };
 
 class UIActivityIndicatorView : public UIView {

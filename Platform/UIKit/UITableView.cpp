@@ -305,6 +305,89 @@ void UITableView::reloadRows(const std::vector<IndexPath>& paths) {
     setNeedsLayout();
 }
 
+void UITableView::deleteRows(const std::vector<IndexPath>& paths, RowAnimation animation) {
+    veltra::dcheckOnMainThread();
+    std::vector<IndexPath> doomed;
+    for (const auto& path : paths)
+        if (isRow(path))
+            doomed.push_back(path);
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    deletedRows_.push_back({doomed, animation});
+    // The data source must have dropped exactly these rows; otherwise what it holds now is all
+    // that can be trusted.
+    auto source = dataSource_.lock();
+    bool consistent = source && source->numberOfSections(*this) == sections_.size();
+    for (std::size_t index = 0; consistent && index < sections_.size(); ++index) {
+        const auto dropped = std::count_if(doomed.begin(), doomed.end(),
+                                           [&](const IndexPath& p) { return p.section == index; });
+        consistent = source->numberOfRowsInSection(*this, index) + std::size_t(dropped) ==
+                     sections_[index].heights.size();
+    }
+    if (!consistent) {
+        reloadData();
+        return;
+    }
+    hideSwipeActions();
+    // Where a row that stays lies now: its row less the deleted rows above it in its section.
+    const auto moved = [&](IndexPath path) {
+        const auto above = std::count_if(doomed.begin(), doomed.end(), [&](const IndexPath& p) {
+            return p.section == path.section && p.row < path.row;
+        });
+        return IndexPath{path.section, path.row - std::size_t(above)};
+    };
+    std::vector<std::shared_ptr<UITableViewCell>> leaving;
+    std::map<IndexPath, std::shared_ptr<UITableViewCell>> kept;
+    for (auto& [path, cell] : shown_) {
+        if (std::binary_search(doomed.begin(), doomed.end(), path))
+            leaving.push_back(std::move(cell));
+        else
+            kept.emplace(moved(path), std::move(cell));
+    }
+    shown_ = std::move(kept);
+    if (selected_)
+        selected_ = std::binary_search(doomed.begin(), doomed.end(), *selected_)
+                        ? std::nullopt
+                        : std::optional(moved(*selected_));
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        Section& section = sections_[it->section];
+        section.heights.erase(section.heights.begin() + std::ptrdiff_t(it->row));
+        section.automatic.erase(section.automatic.begin() + std::ptrdiff_t(it->row));
+        section.prefetched.erase(section.prefetched.begin() + std::ptrdiff_t(it->row));
+    }
+    std::erase_if(cells_, [&](const auto& cell) {
+        return std::find(leaving.begin(), leaving.end(), cell) != leaving.end();
+    });
+    const CGFloat limit = std::max<CGFloat>(contentHeight() - bounds().size.height, 0);
+    if (contentOffset().y > limit)
+        setContentOffset({contentOffset().x, limit});
+    tile();
+    if (leaving.empty())
+        return;
+    std::weak_ptr<UITableView> weak = std::static_pointer_cast<UITableView>(shared_from_this());
+    const auto finish = [weak, leaving](bool) {
+        auto table = weak.lock();
+        for (const auto& cell : leaving) {
+            cell->setAlpha(1);
+            if (table)
+                table->enqueue(cell);
+            else
+                cell->removeFromSuperview();
+        }
+    };
+    if (animation == RowAnimation::none) {
+        finish(true);
+        return;
+    }
+    UIView::animate(
+        rowAnimationDuration,
+        [leaving] {
+            for (const auto& cell : leaving)
+                cell->setAlpha(0);
+        },
+        finish);
+}
+
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() const {
     std::vector<IndexPath> paths;
     for (const auto& [path, cell] : shown_)
@@ -427,24 +510,44 @@ std::optional<IndexPath> UITableView::indexPathForRowAtWindowPoint(CGPoint point
 void UITableView::touchesBegan(const UITouches& touches, const UIEvent&) {
     tapStart_.reset();
     swipeStart_.reset();
+    draggingContent_ = false;
     if (touches.size() != 1)
         return;
     tapStart_ = swipeStart_ = touches.front()->locationInView(nullptr);
+    beginDragging(*tapStart_);
 }
 
 void UITableView::touchesMoved(const UITouches& touches, const UIEvent&) {
     // A finger that travels scrolls or swipes rather than taps.
     constexpr CGFloat tapSlop = 10;
-    if (!tapStart_ || touches.empty())
+    if (touches.empty())
         return;
     const CGPoint at = touches.front()->locationInView(nullptr);
-    if (std::hypot(at.x - tapStart_->x, at.y - tapStart_->y) > tapSlop)
-        tapStart_.reset();
+    if (draggingContent_) {
+        dragTo(at);
+        return;
+    }
+    if (!tapStart_)
+        return;
+    const CGFloat dx = at.x - tapStart_->x, dy = at.y - tapStart_->y;
+    if (std::hypot(dx, dy) <= tapSlop)
+        return;
+    // Sideways stays a swipe across a row; up or down drags the content.
+    if (std::abs(dy) >= std::abs(dx) && !revealed_) {
+        draggingContent_ = true;
+        swipeStart_.reset();
+        dragTo(at);
+    }
+    tapStart_.reset();
 }
 
 void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
     const auto start = std::exchange(tapStart_, std::nullopt);
     const auto swipeStart = std::exchange(swipeStart_, std::nullopt);
+    if (std::exchange(draggingContent_, false)) {
+        endDragging();
+        return;
+    }
     if (touches.empty())
         return;
     const CGPoint end = touches.front()->locationInView(nullptr);
@@ -473,6 +576,8 @@ void UITableView::touchesEnded(const UITouches& touches, const UIEvent&) {
 void UITableView::touchesCancelled(const UITouches&, const UIEvent&) {
     tapStart_.reset();
     swipeStart_.reset();
+    if (std::exchange(draggingContent_, false))
+        endDragging();
 }
 
 UISwipeActionButton::UISwipeActionButton(std::shared_ptr<UIContextualAction> action)

@@ -17,17 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/UIKit/IndexPath.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIScrollView.h"
 
 class UITableView;
-
-// A row of a section.
-struct IndexPath {
-    std::size_t section = 0;
-    std::size_t row = 0;
-    auto operator<=>(const IndexPath&) const = default;
-};
 
 // A row height or header height measured from the view's constraints.
 inline constexpr CGFloat UITableViewAutomaticDimension = -1;
@@ -141,7 +135,7 @@ class UITableViewDataSource {
     }
 };
 
-class UITableViewDelegate {
+class UITableViewDelegate : public UIScrollViewDelegate {
   public:
     virtual ~UITableViewDelegate() = default;
     virtual CGFloat heightForRow(UITableView& tableView, std::size_t row) {
@@ -217,7 +211,9 @@ class UITableView : public UIScrollView {
         dataSource_ = std::move(source);
     }
     std::shared_ptr<UITableViewDelegate> delegate() const { return delegate_.lock(); }
+    // The delegate also hears of the table's scrolling.
     void setDelegate(std::weak_ptr<UITableViewDelegate> delegate) {
+        setScrollDelegate(delegate);
         delegate_ = std::move(delegate);
     }
     std::shared_ptr<UITableViewDataSourcePrefetching> prefetchDataSource() const {
@@ -280,6 +276,17 @@ class UITableView : public UIScrollView {
     // row of the table is recorded.
     void reloadRows(const std::vector<IndexPath>& paths);
     const std::vector<IndexPath>& reloadedRows() const { return reloadedRows_; }
+    enum class RowAnimation { fade, right, left, top, bottom, none, middle, automatic = 100 };
+    // Takes the rows out after the data source dropped them: the rows below move up at once and
+    // the cells of the deleted rows fade out over the row animation's duration, leaving the table
+    // when it ends; the other rows keep their cells. Each deletion is recorded.
+    void deleteRows(const std::vector<IndexPath>& paths, RowAnimation animation);
+    struct RowUpdate {
+        std::vector<IndexPath> paths;
+        RowAnimation animation = RowAnimation::automatic;
+    };
+    const std::vector<RowUpdate>& deletedRows() const { return deletedRows_; }
+    static constexpr double rowAnimationDuration = 0.3;
     // Shown behind the rows, as large as the table; null removes it.
     const std::shared_ptr<UIView>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<UIView> view);
@@ -300,8 +307,9 @@ class UITableView : public UIScrollView {
     // The row whose cell lies under a point in window coordinates.
     std::optional<IndexPath> indexPathForRowAtWindowPoint(CGPoint point) const;
 
-    // A finger that lands on a row and lifts there without moving on taps it; the touches of the
-    // cells' own views that take none arrive here through the responder chain.
+    // A finger that lands on a row and lifts there without moving on taps it; one that travels
+    // up or down drags the content; the touches of the cells' own views that take none arrive
+    // here through the responder chain.
     void touchesBegan(const UITouches& touches, const UIEvent& event) override;
     void touchesMoved(const UITouches& touches, const UIEvent& event) override;
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
@@ -353,11 +361,13 @@ class UITableView : public UIScrollView {
     bool tiling_ = false;
     std::size_t reloads_ = 0;
     std::vector<IndexPath> reloadedRows_;
+    std::vector<RowUpdate> deletedRows_;
     std::shared_ptr<UIView> backgroundView_;
     std::optional<bool> lastSwipePerformed_;
-    // Where the finger landed, while it may still tap or swipe a row.
+    // Where the finger landed, while it may still tap, swipe a row or drag the content.
     std::optional<CGPoint> tapStart_;
     std::optional<CGPoint> swipeStart_;
+    bool draggingContent_ = false;
     std::shared_ptr<UIView> revealed_;
     std::optional<IndexPath> revealedRow_;
 };

@@ -11,6 +11,7 @@
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
@@ -413,6 +414,67 @@ TEST_F(CaseViewTest, TheSelectionBarLiesUnderTheSelectedTabAndThePagesTakeItsHei
               std::max(screen->emptyHeight(), std::dynamic_pointer_cast<CaseChildController>(
                                                   screen->selectedViewController())
                                                   ->contentHeight()));
+}
+
+TEST_F(CaseViewTest, TheSelectionBarFollowsAFingerDraggingThePagesAndSettlesOnTheNextTab) {
+    render(ready(caseWidget(), caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    auto window = UIWindow::make(CGRect{{0, 0}, {390, 844}});
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    screen->layoutViewIfNeeded();
+    screen->layoutViewIfNeeded();
+    const auto& switcher = screen->tabSwitcher();
+    const auto tabs = switcher->tabs();
+    ASSERT_EQ(tabs.size(), 4u);
+    ASSERT_EQ(screen->selectedIndex(), 1u);
+    const CGRect details = tabs[1]->frame(), history = tabs[2]->frame();
+    ASSERT_GT(history.origin.x, details.origin.x);
+    // A finger on the empty part of the details page, under its gadgets.
+    const auto pagesView = screen->tabsContainer()->view();
+    const CGRect pages = pagesView->convertRect(pagesView->bounds(), nullptr);
+    const CGFloat y = std::min<CGFloat>(pages.origin.y + pages.size.height, 844) - 10;
+    const CGFloat width = pages.size.width;
+    auto touch = std::make_shared<UITouch>();
+    const auto send = [&](UITouchPhase phase, CGFloat x) {
+        touch->setPhase(phase);
+        touch->setLocationInWindow({x, y});
+        window->sendEvent(UIEvent{{touch}});
+        window->layoutIfNeeded();
+    };
+    struct Step {
+        CGFloat moved;  // the finger's share of a page to the left
+        CGFloat progress;
+    };
+    const Step steps[] = {{0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}};
+    send(UITouchPhase::began, width - 20);
+    for (const auto& step : steps) {
+        send(UITouchPhase::moved, width - 20 - step.moved * width);
+        EXPECT_NEAR(switcher->partialScrollProgress(), step.progress, 1e-9) << step.moved;
+        EXPECT_FALSE(switcher->isPerformingPostSelectionAnimation());
+        // The bar's constraints place it exactly; its frame lies on the screen's pixels.
+        const CGFloat x = details.origin.x + step.progress * (history.origin.x - details.origin.x);
+        const CGFloat w =
+            details.size.width + step.progress * (history.size.width - details.size.width);
+        EXPECT_NEAR(switcher->selectionBarLeftConstraint()->constant(), x, 1e-9) << step.moved;
+        EXPECT_NEAR(switcher->selectionBarWidthConstraint()->constant(), w, 1e-9) << step.moved;
+        const CGRect bar = switcher->selectionBar()->frame();
+        EXPECT_NEAR(bar.origin.x, x, 0.5) << step.moved;
+        EXPECT_NEAR(bar.size.width, w, 0.5) << step.moved;
+    }
+    // Lifted past half a page: the next page shows and its tab is selected.
+    send(UITouchPhase::ended, width - 20 - 0.75 * width);
+    EXPECT_EQ(screen->selectedIndex(), 2u);
+    EXPECT_EQ(screen->tabsContainer()->viewControllers().front(), screen->tabs()[2]);
+    EXPECT_EQ(switcher->partialScrollProgress(), 0);
+    EXPECT_EQ(switcher->lastSelectedIndexPath(), IndexPath::forItem(2, 0));
+    const CGRect bar = switcher->selectionBar()->frame();
+    EXPECT_EQ(bar.origin.x, switcher->tabs()[2]->frame().origin.x);
+    EXPECT_EQ(bar.size.width, switcher->tabs()[2]->frame().size.width);
+    EXPECT_TRUE(switcher->tabs()[2]->isActive());
+    EXPECT_FALSE(switcher->tabs()[1]->isActive());
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(CaseViewTest, DestroyTakesTheScreenOutAndDropsLaterEngineCalls) {

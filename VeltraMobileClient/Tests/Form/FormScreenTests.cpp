@@ -37,6 +37,9 @@ TEST_F(FormScreenTest, ATabIsMarkedWhileAFieldInsideItHasAnError) {
     auto root = engine.makeWidget<view::ViewWidget>(engine.tabbedTree({"qxOne", "qxTwo"}));
     auto cell = FormTabbedContainerCell::make(root, form.screen->cellFactory());
     engine.drain();
+    // The tabs are the strip's cells in view, which it makes as it lays out.
+    cell->setFrame(CGRect::make(0, 0, 390, 300));
+    cell->layoutIfNeeded();
     const auto tabs = cell->tabs();
     ASSERT_EQ(tabs.size(), 2u);
     EXPECT_TRUE(tabs[1]->errorMark()->isHidden());

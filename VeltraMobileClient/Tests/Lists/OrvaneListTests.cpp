@@ -626,6 +626,27 @@ TEST_F(OrvaneListScreenTest, CollapsingBarsComeOnlyInsideATabBarAndOnlyOnce) {
     EXPECT_EQ(bars, 1u);
 }
 
+TEST_F(OrvaneListScreenTest, AStatusBarTapBringsTheCollapsedBarsBackOnlyInsideATabBar) {
+    show(2, 2, false);
+    EXPECT_FALSE(screen->scrollViewShouldScrollToTop(*screen->tableView())) << "no tab bar";
+    auto tabs = UITabBarController::make();
+    auto inTab = OrvaneListController::make();
+    auto stack = UINavigationController::make();
+    tabs->setViewControllers({stack, UINavigationController::make(UIViewController::make())});
+    stack->pushViewController(inTab, false);
+    window->setRootViewController(tabs);
+    drain();
+    inTab->loadViewIfNeeded();
+    window->layoutIfNeeded();
+    const auto bars = inTab->collapsingBarController();
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(inTab->tableView()->scrollDelegate(), inTab);
+    bars->tabBarContainer().animate(true);
+    EXPECT_TRUE(bars->tabBarContainer().isContracted());
+    EXPECT_TRUE(inTab->scrollViewShouldScrollToTop(*inTab->tableView()));
+    EXPECT_TRUE(bars->tabBarContainer().isExpanded());
+}
+
 TEST_F(OrvaneListScreenTest, TheBottomInsetKeepsTheOtherInsets) {
     show(1, 1, false);
     screen->tableView()->setContentInset({5, 6, 7, 8});

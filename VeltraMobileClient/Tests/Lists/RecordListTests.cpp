@@ -123,10 +123,17 @@ TEST_F(RecordListTest, MultipleSelectionKeepsItsCountersAndUntickedRecordsLeaveT
     segment->tapSegment(1);
     EXPECT_EQ(presentedNames(*list), (std::vector<std::string>{"Hinge", "Spring"}));
     EXPECT_EQ(counters(*list), "4 result(s) (2 selected)");
+    const auto& table = list->recordsView()->tableView();
+    const auto reloads = table->reloadCount();
     tick(*list, 0);
     EXPECT_EQ(toggled, (std::vector<std::size_t>{2, 1}));
     EXPECT_EQ(presentedNames(*list), (std::vector<std::string>{"Spring"}));
     EXPECT_EQ(list->recordsView()->tableView()->numberOfRowsInSection(0), 1u);
+    // The unticked row leaves with the table's row animation instead of a reload.
+    EXPECT_EQ(table->reloadCount(), reloads);
+    ASSERT_EQ(table->deletedRows().size(), 1u);
+    EXPECT_EQ(table->deletedRows().front().paths, (std::vector<IndexPath>{{0, 0}}));
+    EXPECT_EQ(table->deletedRows().front().animation, UITableView::RowAnimation::automatic);
     EXPECT_EQ(counters(*list), "4 result(s) (1 selected)");
 
     // With a search text the results are the matching presented records.

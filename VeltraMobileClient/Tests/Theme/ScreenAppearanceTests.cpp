@@ -139,11 +139,17 @@ TEST_F(ScreenAppearanceTest, CaseReviewStylesTheCaseScreenAndItsParts) {
     // On screen: the tabs take the configuration and the switcher its bars.
     auto screen = CaseViewController::make();
     show(screen);
-    auto active = CaseTabView::make();
-    auto passive = CaseTabView::make();
-    active->setActive(true);
-    screen->tabSwitcher()->addTab(active);
-    screen->tabSwitcher()->addTab(passive);
+    auto first = std::make_shared<CaseTabItem>("qxFirst", false);
+    auto second = std::make_shared<CaseTabItem>("qxSecond", false);
+    screen->tabSwitcher()->setItems({first, second});
+    screen->tabSwitcher()->setSelectedItem(first);
+    screen->tabSwitcher()->collectionView()->reloadData();
+    screen->layoutViewIfNeeded();
+    const auto tabs = screen->tabSwitcher()->tabs();
+    ASSERT_EQ(tabs.size(), 2u);
+    const auto& active = tabs[0];
+    const auto& passive = tabs[1];
+    EXPECT_TRUE(active->isActive());
     EXPECT_EQ(active->titleLabel()->textColor(), review.tabFocusedColor);
     EXPECT_EQ(passive->titleLabel()->textColor(), review.textColor);
     EXPECT_EQ(face(passive->titleLabel()->font()), face("OpenSans-Semibold", 14));
@@ -190,6 +196,9 @@ TEST_F(ScreenAppearanceTest, FormTabsInputsAndInstructionsTakeTheFormSections) {
     for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{
              cell, field, area, screen->instructionsView()})
         screen->view()->addSubview(view);
+    // The tabs are the strip's cells in view, which it makes as it lays out.
+    cell->setFrame(CGRect::make(0, 0, 390, 300));
+    screen->view()->layoutIfNeeded();
     ASSERT_EQ(cell->tabs().size(), 2u);
     EXPECT_EQ(cell->tabs()[0]->titleLabel()->textColor(), form.tabFocusedColor);
     EXPECT_EQ(cell->tabs()[1]->titleLabel()->textColor(),

@@ -124,6 +124,13 @@ void CaseViewController::viewDidLoad() {
     tabsHeight_ = pages->heightAnchor().constraintEqualToConstant(0);
     tabsHeight_->setActive(true);
     container->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
+    // The selection bar follows the pages while a finger drags them.
+    std::weak_ptr<UIScrollView> weakPaging = container->scrollView();
+    pagesScrolled_ = container->scrollView()->observeContentOffset([weak, weakPaging] {
+        auto self = weak.lock();
+        if (auto paging = weakPaging.lock(); self && paging)
+            self->tabSwitcher_->tabsContainerDidScroll(*paging);
+    });
     setNeedsStatusBarAppearanceUpdate();
     root.setBackgroundColor(MobileTheme::current()->caseReview.backgroundColor);
     root.setAccessibilityIdentifier("vka_case_view");
@@ -183,7 +190,7 @@ void CaseViewController::setTabs(const std::vector<std::string>& names, std::siz
     tabSwitcher_->setItems(items_);
     selectedIndex_ = tabs_.empty() ? 0 : std::min(selectedIndex, tabs_.size() - 1);
     selectTab();
-    tabSwitcher_->reloadItems();
+    tabSwitcher_->collectionView()->reloadData();
     // Without tabs the page area shows an empty page.
     tabsContainer()->setViewControllers({tabs_.empty() ? std::static_pointer_cast<UIViewController>(
                                                              PlaceholderViewController::make())
@@ -222,7 +229,6 @@ void CaseViewController::selectTab() {
     // A single tab leaves the strip's selection as it is.
     if (items_.size() >= 2) {
         tabSwitcher_->setSelectedItem(items_[selectedIndex_]);
-        tabSwitcher_->updateSelection();
     }
 }
 

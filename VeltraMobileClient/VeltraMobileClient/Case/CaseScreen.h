@@ -157,6 +157,7 @@ class CaseViewController : public OrvaneViewController,
     std::shared_ptr<UIScrollView> scrollView_;
     std::shared_ptr<UIRefreshControl> refreshControl_;
     std::shared_ptr<UIPageViewController> tabsContainer_;
+    ObservationToken pagesScrolled_;
     std::shared_ptr<NSLayoutConstraint> tabsHeight_;
     std::shared_ptr<CaseAssignmentsViewController> assignments_;
     std::shared_ptr<NSLayoutConstraint> assignmentsHeight_;

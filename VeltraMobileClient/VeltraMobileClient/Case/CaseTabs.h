@@ -1,17 +1,19 @@
 #pragma once
-// The tabs of the case screen and of tabbed form containers: a horizontal switcher of tabs, each
-// showing its title in the active or passive colour and font of its configuration and an error
-// mark while its item has an error; the switcher's tint colours the selection bar under the
-// selected tab and `bottomBarColor` the line along its bottom. The owner sets the items and the
-// selected one; a tap on a tab tells the delegate. Main thread only.
+// The tabs of the case screen and of tabbed form containers: a horizontally scrolling strip of
+// tabs in a collection view, each showing its title in the active or passive colour and font of
+// its configuration and an error mark while its item has an error; the switcher's tint colours
+// the selection bar under the selected tab and `bottomBarColor` the line along its bottom. While
+// the owner's pages are dragged the bar slides towards the neighbouring tab. The owner sets the
+// items and the selected one; a tap on a tab tells the delegate. Main thread only.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UICollectionView.h"
 #include "Platform/UIKit/UIControl.h"
-#include "Platform/UIKit/UIStackView.h"
 
 class CaseTabSwitcherView;
 
@@ -31,11 +33,18 @@ class CaseTabItem {
 class CaseTabSwitcherViewDelegate {
   public:
     virtual ~CaseTabSwitcherViewDelegate() = default;
-    // The delegate selects the tab (selectedItem, then updateSelection()).
+    // The delegate selects the tab (setSelectedItem).
     virtual void tabSwitcherDidSelectTabAt(CaseTabSwitcherView& switcher, std::size_t index) = 0;
 };
 
-class CaseTabView : public UIView {
+// Told of each move of the owner's paging scroll view.
+class CaseTabsContainerDelegate {
+  public:
+    virtual ~CaseTabsContainerDelegate() = default;
+    virtual void tabsContainerDidScroll(UIScrollView& scrollView) = 0;
+};
+
+class CaseTabView : public UICollectionViewCell {
   public:
     struct Configuration {
         UIColor activeColor, passiveColor;
@@ -43,17 +52,20 @@ class CaseTabView : public UIView {
         // The title's horizontal inset inside the tab, in points.
         CGFloat innerPadding = 0;
     };
-    static std::shared_ptr<CaseTabView> make();
+    explicit CaseTabView(CGRect frame = CGRectZero);
+    static std::shared_ptr<CaseTabView> make() { return std::make_shared<CaseTabView>(); }
     std::string kind() const override { return "CaseTabView"; }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UIView>& errorMark() const { return errorMark_; }
+    // Shows the item's title and error mark; the title joins the content view the first time.
+    void configure(const CaseTabItem& item);
     bool isActive() const { return active_; }
     void setActive(bool active) {
         active_ = active;
         applyAppearance();
     }
-    void setHasError(bool hasError) { errorMark_->setHidden(!hasError); }
     const std::optional<Configuration>& configuration() const { return configuration_; }
+    // Applies the appearance and gives both horizontal insets the new padding.
     void setConfiguration(std::optional<Configuration> configuration);
     // The title's horizontal inset: the configuration's padding, else none.
     CGFloat titleInset() const { return configuration_ ? configuration_->innerPadding : 0; }
@@ -65,44 +77,89 @@ class CaseTabView : public UIView {
     std::shared_ptr<UIView> errorMark_ = UIView::make();
     bool active_ = false;
     std::optional<Configuration> configuration_;
+    std::vector<std::shared_ptr<NSLayoutConstraint>> labelConstraints_;
 };
 
-class CaseTabSwitcherView : public UIView {
+// The strip's layout: one row of tabs that size themselves, mirrored right to left.
+class CaseTabSwitcherViewFlowLayout : public UICollectionViewFlowLayout {
+  public:
+    void prepare() override;
+    bool flipsHorizontallyInOppositeLayoutDirection() const override { return true; }
+};
+
+class CaseTabSwitcherView : public UIView,
+                            public UICollectionViewDataSource,
+                            public UICollectionViewDelegate,
+                            public CaseTabsContainerDelegate {
   public:
     static std::shared_ptr<CaseTabSwitcherView> make();
     std::string kind() const override { return "CaseTabSwitcherView"; }
     const std::shared_ptr<UIView>& selectionBar() const { return selectionBar_; }
     const std::shared_ptr<UIView>& bottomBar() const { return bottomBar_; }
+    const std::shared_ptr<UICollectionView>& collectionView() const { return collectionView_; }
     // The selection bar follows the tint.
     void setTintColor(std::optional<UIColor> color);
     // The bottom line's colour; clear when it has none.
     UIColor bottomBarColor() const;
     void setBottomBarColor(std::optional<UIColor> color) { bottomBar_->setBackgroundColor(color); }
-    // Adds a tab to the switcher.
-    void addTab(const std::shared_ptr<CaseTabView>& tab);
+    // The tab cells in view, in order.
     std::vector<std::shared_ptr<CaseTabView>> tabs() const;
 
     std::shared_ptr<CaseTabSwitcherViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<CaseTabSwitcherViewDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
+    // After setting them the owner reloads the collection view (or calls reloadTabs()).
     const std::vector<std::shared_ptr<CaseTabItem>>& items() const { return items_; }
     void setItems(std::vector<std::shared_ptr<CaseTabItem>> items) { items_ = std::move(items); }
+    // Reloads the collection view and refreshes the tabs in view on the next turn.
+    void reloadTabs();
     std::shared_ptr<CaseTabItem> selectedItem() const { return selectedItem_.lock(); }
-    void setSelectedItem(std::weak_ptr<CaseTabItem> item) { selectedItem_ = std::move(item); }
-    // Makes one tab per item, with its title and error mark.
-    void reloadItems();
-    // Moves the selection to the selected item (the first when it is not among the items).
-    void updateSelection();
+    // Moves the selection to the item (the first when it is not among the items) and slides the
+    // bar under it.
+    void setSelectedItem(std::weak_ptr<CaseTabItem> item);
+    IndexPath lastSelectedIndexPath() const { return lastSelectedIndexPath_; }
+    // How far the pages moved from the selected tab towards a neighbour, from -1 to 1.
+    double partialScrollProgress() const { return partialScrollProgress_; }
+    bool isPerformingPostSelectionAnimation() const { return postSelectionAnimation_; }
+    const std::shared_ptr<NSLayoutConstraint>& selectionBarLeftConstraint() const {
+        return selectionBarLeft_;
+    }
+    const std::shared_ptr<NSLayoutConstraint>& selectionBarWidthConstraint() const {
+        return selectionBarWidth_;
+    }
     // A tap on the tab at `index`.
     void tapTab(std::size_t index);
+    // Marks the tabs in view active or passive and places the bar under the active one, moved
+    // towards its neighbour by the progress.
+    void updateVisibleTabs();
+
+    void tabsContainerDidScroll(UIScrollView& scrollView) override;
+    std::size_t numberOfItemsInSection(UICollectionView& collectionView,
+                                       std::size_t section) override;
+    std::shared_ptr<UICollectionViewCell> cellForItemAt(UICollectionView& collectionView,
+                                                        IndexPath path) override;
+    void didSelectItemAt(UICollectionView& collectionView, IndexPath path) override;
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
+    void scrollViewDidEndScrollingAnimation(UIScrollView& scrollView) override;
+    void layoutSubviews() override;
+    void didMoveToWindow() override;
 
   private:
-    std::shared_ptr<UIStackView> tabs_ = UIStackView::make();
-    std::shared_ptr<UIView> selectionBar_ = UIView::make();
-    std::shared_ptr<UIView> bottomBar_ = UIView::make();
-    std::vector<std::shared_ptr<NSLayoutConstraint>> selectionConstraints_;
+    void animateSelection();
+    // Lays the switcher out at once, the bar included.
+    void layOutNow();
+
     std::weak_ptr<CaseTabSwitcherViewDelegate> delegate_;
     std::vector<std::shared_ptr<CaseTabItem>> items_;
+    double partialScrollProgress_ = 0;
+    bool postSelectionAnimation_ = false;
+    std::shared_ptr<UIView> selectionBar_ = UIView::make();
+    std::shared_ptr<UIView> bottomBar_ = UIView::make();
     std::weak_ptr<CaseTabItem> selectedItem_;
+    IndexPath lastSelectedIndexPath_{};
+    std::shared_ptr<NSLayoutConstraint> selectionBarLeft_;
+    std::shared_ptr<NSLayoutConstraint> selectionBarWidth_;
+    std::shared_ptr<UICollectionView> collectionView_;
+    bool updatingTabs_ = false;
 };

@@ -79,7 +79,7 @@ std::shared_ptr<FormTabbedContainerCell::TabItem> FormTabbedContainerCell::makeT
                 if (hasError == tab->hasError)
                     return;
                 tab->hasError = hasError;
-                switcher->reloadItems();
+                switcher->reloadTabs();
             });
     }
     if (auto deferred = std::dynamic_pointer_cast<DeferLoadWidget>(candidate);
@@ -124,7 +124,7 @@ void FormTabbedContainerCell::render() {
         }
     }
     switcher_->setItems(items);
-    switcher_->reloadItems();
+    switcher_->collectionView()->reloadData();
     if (items.empty()) {
         switcher_->setHidden(true);
         return;
@@ -149,7 +149,6 @@ void FormTabbedContainerCell::selectTab(long index) {
         return;
     auto item = std::static_pointer_cast<TabItem>(items[static_cast<std::size_t>(index)]);
     switcher_->setSelectedItem(item);
-    switcher_->updateSelection();
     if (currentView_) {
         CATransition transition;
         transition.type = CATransition::Type::push;

@@ -274,6 +274,16 @@ void OrvaneListController::didDismissSearchController(SearchController& controll
     controller.searchBar()->setBackgroundColor(UIColor::clearColor());
 }
 
+bool OrvaneListController::scrollViewShouldScrollToTop(UIScrollView&) {
+    const auto bars = collapsingBarController();
+    if (!bars)
+        return false;
+    bars->tabBarContainer().animate(false);
+    if (const auto& extension = bars->extensionContainer())
+        extension->animate(false);
+    return true;
+}
+
 CGFloat OrvaneListController::bottomInset() const {
     return tableView_->contentInset().bottom;
 }

@@ -84,6 +84,8 @@ class OrvaneListController : public OrvaneViewController,
     std::optional<UISwipeActionsConfiguration> swipeActionsConfiguration(UITableView& tableView,
                                                                          IndexPath path,
                                                                          bool trailing) override;
+    // The status bar's tap: the bars the list collapsed come back, and the rows go to the top.
+    bool scrollViewShouldScrollToTop(UIScrollView& scrollView) override;
 
     void updateSearchResults(UISearchController& controller) override;
     void willPresentSearchController(SearchController& controller) override;

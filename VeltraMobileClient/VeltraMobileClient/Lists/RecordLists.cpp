@@ -358,9 +358,10 @@ std::shared_ptr<RecordListView> RecordListView::make(
 
 void RecordListView::handle(const RecordListModel::Update& update) {
     using Kind = RecordListModel::Update::Kind;
-    // Every row is made at reload, so a deleted row goes with one.
-    if (update.kind == Kind::list || update.kind == Kind::deleteRow)
+    if (update.kind == Kind::list)
         tableView_->reloadData();
+    else if (update.kind == Kind::deleteRow)
+        tableView_->deleteRows({{0, update.row}}, UITableView::RowAnimation::automatic);
     updateEmptyView();
     updateCounters();
 }
