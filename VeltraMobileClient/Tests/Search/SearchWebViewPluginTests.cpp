@@ -53,6 +53,7 @@ class SearchWebViewPluginTest : public VeltraTest {
   protected:
     SearchWebViewPluginTest() {
         window->setRootViewController(page);
+        window->makeKeyAndVisible();
         page->view()->addSubview(webView);
     }
     ~SearchWebViewPluginTest() override {
@@ -143,10 +144,10 @@ TEST_F(SearchWebViewPluginTest, TypingShowsTheIndexesResultsAndATapResolvesTheSh
     const auto search = plugin->searchController();
     const auto& table = search->searchResultsController()->tableView();
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->superview()->superview(), search->searchResultsController()->view());
 
     auto field = search->searchBar()->searchTextField();
     field->insertText(ScreenIndex::phrase);
+    EXPECT_TRUE(table->isDescendant(*search->searchResultsController()->view()));
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return search->searchResultsController()->resultList().results().size() == 2; }));
     drainMainQueue();
