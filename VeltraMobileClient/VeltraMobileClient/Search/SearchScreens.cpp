@@ -204,12 +204,15 @@ std::shared_ptr<GlobalSearchController> GlobalSearchController::make(
 GlobalSearchController::GlobalSearchController(
     std::shared_ptr<SearchViewController> resultsController)
     : resultsController_(std::move(resultsController)), cancelButton_(UIButton::make()) {
+    // The search covers the whole screen, as the platform's search controller does.
+    setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
     cancelButton_->setTitle(VKTLocalizedString("Cancel"));
     cancelButton_->setAccessibilityIdentifier("vkt_search_cancel");
 }
 
 void GlobalSearchController::viewDidLoad() {
     SearchController::viewDidLoad();
+    view()->setBackgroundColor(UIColor::whiteColor());
     view()->addSubview(searchBar());
     view()->addSubview(cancelButton_);
     std::weak_ptr<GlobalSearchController> weak =
@@ -227,14 +230,17 @@ void GlobalSearchController::viewDidLayoutSubviews() {
     SearchController::viewDidLayoutSubviews();
     constexpr CGFloat barHeight = 56, cancelWidth = 72;
     const auto bounds = view()->bounds();
-    // The Cancel button beside the bar, as the platform shows it while a search is active.
+    // The bar sits below the status bar; the Cancel button beside it, as the platform shows it
+    // while a search is active.
+    const CGFloat top = view()->safeAreaInsets().top;
     const CGFloat barWidth = std::max<CGFloat>(bounds.size.width - cancelWidth, 0);
-    searchBar()->setFrame(CGRect::make(0, 0, barWidth, barHeight));
+    searchBar()->setFrame(CGRect::make(0, top, barWidth, barHeight));
     searchBar()->searchTextField()->setFrame(
         CGRect::make(8, 10, std::max<CGFloat>(barWidth - 16, 0), barHeight - 20));
-    cancelButton_->setFrame(CGRect::make(barWidth, 10, cancelWidth - 8, barHeight - 20));
+    cancelButton_->setFrame(CGRect::make(barWidth, top + 10, cancelWidth - 8, barHeight - 20));
+    const CGFloat resultsTop = top + barHeight;
     resultsController_->view()->setFrame(CGRect::make(
-        0, barHeight, bounds.size.width, std::max<CGFloat>(bounds.size.height - barHeight, 0)));
+        0, resultsTop, bounds.size.width, std::max<CGFloat>(bounds.size.height - resultsTop, 0)));
 }
 
 void GlobalSearchController::viewDidAppear(bool animated) {
