@@ -425,6 +425,34 @@ TEST_F(GlobalSearchFlowTest, TheVisibleCancelButtonEndsTheSearch) {
     EXPECT_EQ(listener->heard, (std::vector<std::string>{"willDismiss", "didDismiss"}));
 }
 
+TEST_F(GlobalSearchFlowTest, ASearchTakenAwayWithItsPresenterTellsItsDelegateItWent) {
+    page->dismiss(true);
+    drainMainQueue();
+    auto middle = UIViewController::make();
+    page->present(middle, true);
+    drainMainQueue();
+    auto again = GlobalSearchController::make({}, listener);
+    again->setDelegate(listener);
+    middle->present(again, true);
+    drainMainQueue();
+    listener->heard.clear();
+
+    page->dismiss(true);
+    drainMainQueue();
+    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"willDismiss", "didDismiss"}));
+
+    // Dismissed itself, as after a choice, it reports nothing of its own.
+    auto chosen = GlobalSearchController::make({}, listener);
+    chosen->setDelegate(listener);
+    page->present(chosen, true);
+    drainMainQueue();
+    listener->heard.clear();
+    chosen->dismiss(true);
+    drainMainQueue();
+    EXPECT_TRUE(listener->heard.empty());
+}
+
 class SearchLoadingIndicatorTest : public VeltraTest {};
 
 TEST_F(SearchLoadingIndicatorTest, ANewSearchWithinAQuarterSecondKeepsTheSpinnerAndTintRecolours) {

@@ -253,11 +253,37 @@ void GlobalSearchController::viewDidAppear(bool animated) {
 void GlobalSearchController::viewWillDisappear(bool animated) {
     SearchController::viewWillDisappear(animated);
     searchBar()->searchTextField()->resignFirstResponder();
-    if (isBeingDismissed())
+    const auto presenter = presentingViewController();
+    if (!presenter)
         return;
-    // Its presenter went or covered it: the search ends as if cancelled.
-    if (presentingViewController())
+    if (!isBeingDismissed()) {
+        // Covered by its presenter's next screen: the search ends as if cancelled.
         cancel();
+        return;
+    }
+    // Taken away with its presenter, the search is gone all the same: its delegate hears so,
+    // or a page waiting for a choice would wait for ever.
+    if (presenter->isBeingDismissed())
+        reportTakenAway();
+}
+
+void GlobalSearchController::reportTakenAway() {
+    auto delegate = this->delegate();
+    if (!delegate)
+        return;
+    delegate->willDismissSearchController(*this);
+    std::weak_ptr<GlobalSearchController> weak =
+        std::static_pointer_cast<GlobalSearchController>(shared_from_this());
+    // After the dismissal, which finishes on a later turn of the main queue.
+    DispatchQueue::main()->async([weak] {
+        DispatchQueue::main()->async([weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (auto delegate = self->delegate())
+                delegate->didDismissSearchController(*self);
+        });
+    });
 }
 
 void GlobalSearchController::choose(const std::shared_ptr<SearchResult>& result) {

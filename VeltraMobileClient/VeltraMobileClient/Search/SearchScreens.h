@@ -138,6 +138,8 @@ class GlobalSearchController : public SearchController {
     void viewWillDisappear(bool animated) override;
 
   private:
+    void reportTakenAway();
+
     std::shared_ptr<SearchViewController> resultsController_;
     std::shared_ptr<UIButton> cancelButton_;
 };
