@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/CategoryBarController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchHistoryController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
@@ -451,6 +453,50 @@ TEST_F(GlobalSearchFlowTest, ASearchTakenAwayWithItsPresenterTellsItsDelegateItW
     chosen->dismiss(true);
     drainMainQueue();
     EXPECT_TRUE(listener->heard.empty());
+}
+
+class SearchComponentHistoryTest : public VeltraTest {
+  protected:
+    SearchComponentHistoryTest() { SearchPhraseStore::clear(); }
+    ~SearchComponentHistoryTest() override {
+        window->setRootViewController(nullptr);
+        drainMainQueue();
+        SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace({});
+    }
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 400, 640));
+};
+
+TEST_F(SearchComponentHistoryTest, TheComponentsBodyIsTheHistoryWhoseChoicesReachThePageOrTheBar) {
+    SearchPhraseStore::add("qx phrase");
+    SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace(
+        {{"qx-r1", "qxClaims", "Qx recent", "QX-R1", std::nullopt, R"({"qxCase":"QX-R1"})"}});
+    auto component = SearchViewComponent::make("qxSearch");
+    std::vector<std::string> events;
+    component->addListener(std::make_shared<VKTBlockComponentEventListener>(
+                               "qx",
+                               [&](const std::optional<VKTJSValue>& payload) {
+                                   events.push_back(payload ? payload->jsonText() : "none");
+                               }),
+                           SearchSelectEvent::eventName);
+    window->setRootViewController(UINavigationController::make(component));
+    window->makeKeyAndVisible();
+    drainMainQueue();
+    window->layoutIfNeeded();
+
+    const auto& history = component->historyController();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->parentViewController(), component);
+    EXPECT_TRUE(history->view()->window());
+    const auto& table = component->tableView();
+    EXPECT_EQ(rowText(*table, {0, 0}), std::optional<std::string>("qx phrase"));
+    EXPECT_EQ(rowText(*table, {1, 0}), std::optional<std::string>("Qx recent"));
+
+    table->tapRowAt({1, 0});
+    EXPECT_EQ(events, std::vector<std::string>{
+                          R"({"category":{"qxCase":"QX-R1"},"item":{"qxCase":"QX-R1"}})"});
+    table->tapRowAt({0, 0});
+    EXPECT_EQ(component->searchController()->searchBar()->searchTextField()->text(), "qx phrase");
+    EXPECT_EQ(events.size(), 1U);
 }
 
 class SearchLoadingIndicatorTest : public VeltraTest {};
