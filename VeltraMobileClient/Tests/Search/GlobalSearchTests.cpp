@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -246,6 +249,33 @@ TEST_F(SearchResultsControllerTest, ASlowAnswerToAnEarlierPhraseNeverJoinsTheNew
     EXPECT_EQ(rowText(*table, {0, 0}), std::optional<std::string>("No results found"));
 }
 
+TEST_F(SearchResultsControllerTest, PullingRepeatsTheSearchAndTheKeyboardInsetsTheTable) {
+    auto list = SearchResultsController::make(nullptr);
+    auto fetches = std::make_shared<HeldFetches>();
+    list->setDelegate(fetches);
+    const auto& table = list->tableView();
+    table->setFrame(CGRect::make(0, 0, 320, 480));
+    const auto& refresh = table->refreshControl();
+    ASSERT_TRUE(refresh);
+    refresh->pullToRefresh();
+    ASSERT_EQ(fetches->fetches.size(), 1U);
+    fetches->fetches[0]({}, false);
+    drainMainQueue();
+    EXPECT_TRUE(refresh->isRefreshing());
+    fetches->fetches[0]({}, true);
+    drainMainQueue();
+    EXPECT_FALSE(refresh->isRefreshing());
+
+    auto center = NotificationCenter::defaultCenter();
+    center->post(UIKeyboard::didShowNotification, nullptr,
+                 {{UIKeyboard::frameEndUserInfoKey, CGRect::make(0, 144, 320, 336)}});
+    EXPECT_EQ(table->contentInset().bottom, 336);
+    center->post(UIKeyboard::didShowNotification, nullptr, {});
+    EXPECT_EQ(table->contentInset().bottom, 336);
+    center->post(UIKeyboard::didHideNotification, nullptr, {});
+    EXPECT_EQ(table->contentInset().bottom, 0);
+}
+
 class HistoryChoices final : public SearchHistoryControllerDelegate {
   public:
     void searchHistoryControllerDidSelectPhrase(SearchHistoryController&,
@@ -261,8 +291,9 @@ class HistoryChoices final : public SearchHistoryControllerDelegate {
 
 class SearchHistoryControllerTest : public VeltraTest {
   protected:
-    // The standard defaults outlive a test.
-    SearchHistoryControllerTest() { SearchPhraseStore::clear(); }
+    // The standard defaults of this test's own home.
+    SearchHistoryControllerTest() { UserDefaults::resetStandardUserDefaults(); }
+    ~SearchHistoryControllerTest() override { UserDefaults::resetStandardUserDefaults(); }
 };
 
 TEST_F(SearchHistoryControllerTest,
@@ -331,8 +362,8 @@ class GlobalFlowListener final : public SearchViewControllerDelegate,
 class GlobalSearchFlowTest : public VeltraTest {
   protected:
     GlobalSearchFlowTest() {
-        // The standard defaults outlive a test.
-        SearchPhraseStore::clear();
+        // The standard defaults of this test's own home.
+        UserDefaults::resetStandardUserDefaults();
         SearchIndexCoordinator::shared()->registerIndex(std::make_shared<GlobalFlowIndex>());
         window->setRootViewController(page);
         window->makeKeyAndVisible();
@@ -342,6 +373,7 @@ class GlobalSearchFlowTest : public VeltraTest {
         window->layoutIfNeeded();
     }
     ~GlobalSearchFlowTest() override {
+        UserDefaults::resetStandardUserDefaults();
         window->setRootViewController(nullptr);
         drainMainQueue();
     }
@@ -457,8 +489,9 @@ TEST_F(GlobalSearchFlowTest, ASearchTakenAwayWithItsPresenterTellsItsDelegateItW
 
 class SearchComponentHistoryTest : public VeltraTest {
   protected:
-    SearchComponentHistoryTest() { SearchPhraseStore::clear(); }
+    SearchComponentHistoryTest() { UserDefaults::resetStandardUserDefaults(); }
     ~SearchComponentHistoryTest() override {
+        UserDefaults::resetStandardUserDefaults();
         window->setRootViewController(nullptr);
         drainMainQueue();
         SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace({});

@@ -1,8 +1,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchHistoryController.h"
 
 #include <algorithm>
+#include <any>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UITableViewHeaderFooterView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIconCache.h"
@@ -22,6 +24,35 @@ std::shared_ptr<SearchEmptyCell> searchListPlaceholder(const std::string& text) 
 }
 
 }  // namespace
+
+SearchTableViewController::SearchTableViewController() {
+    auto center = NotificationCenter::defaultCenter();
+    // The tokens go with the list, so a released list hears nothing.
+    keyboardObservations_.push_back(center->addObserver(
+        UIKeyboard::didShowNotification, nullptr,
+        [this](const Notification& notification) { keyboardDidShow(notification); }));
+    keyboardObservations_.push_back(
+        center->addObserver(UIKeyboard::didHideNotification, nullptr,
+                            [this](const Notification&) { keyboardDidHide(); }));
+}
+
+void SearchTableViewController::keyboardDidShow(const Notification& notification) {
+    const auto found = notification.userInfo.find(UIKeyboard::frameEndUserInfoKey);
+    const auto* frame =
+        found == notification.userInfo.end() ? nullptr : std::any_cast<CGRect>(&found->second);
+    if (!frame || !isViewLoaded())
+        return;
+    const auto inView = view()->convertRect(*frame, nullptr);
+    tableView_->setContentInset({0, 0, inView.size.height, 0});
+    tableView_->setScrollIndicatorInsets({0, 0, inView.size.height, 0});
+}
+
+void SearchTableViewController::keyboardDidHide() {
+    if (!isViewLoaded())
+        return;
+    tableView_->setContentInset({});
+    tableView_->setScrollIndicatorInsets({});
+}
 
 void SearchTableViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
@@ -218,6 +249,15 @@ void SearchResultsController::viewDidLoad() {
     SearchTableViewController::viewDidLoad();
     tableView()->setDataSource(rows_);
     tableView()->setDelegate(rows_);
+    auto refresh = UIRefreshControl::make();
+    std::weak_ptr<SearchResultsController> weak =
+        std::static_pointer_cast<SearchResultsController>(shared_from_this());
+    refresh->addTarget(weak, "triggerResultsUpdate", UIControlEvent::valueChanged,
+                       [weak](UIControl&) {
+                           if (auto self = weak.lock())
+                               self->updateResults();
+                       });
+    tableView()->setRefreshControl(std::move(refresh));
 }
 
 void SearchResultsController::viewWillAppear(bool animated) {
@@ -237,7 +277,15 @@ void SearchResultsController::updateResults() {
         *this, list_.filterCategory(),
         [weak, generation](const SearchResultList::Results& batch, bool isLast) {
             auto self = weak.lock();
-            if (self && self->list_.deliver(generation, batch, isLast))
-                self->tableView()->reloadData();
+            if (!self || !self->list_.deliver(generation, batch, isLast))
+                return;
+            self->tableView()->reloadData();
+            if (isLast) {
+                DispatchQueue::main()->async([weak] {
+                    auto self = weak.lock();
+                    if (self && self->tableView()->refreshControl())
+                        self->tableView()->refreshControl()->endRefreshing();
+                });
+            }
         });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchResultList.h"
@@ -16,13 +17,18 @@ class SearchCategory;
 class SearchResult;
 class SearchResultCell;
 
-// The base of both lists: a plain table filling the screen, rows of 66 points.
+// The base of both lists: a plain table filling the screen, rows of 66 points, its bottom kept
+// clear of the keyboard.
 class SearchTableViewController : public UIViewController {
   public:
+    SearchTableViewController();
     const std::shared_ptr<UITableView>& tableView() {
         loadViewIfNeeded();
         return tableView_;
     }
+    // The keyboard's end frame (in window coordinates) becomes the table's bottom inset.
+    void keyboardDidShow(const Notification& notification);
+    void keyboardDidHide();
 
   protected:
     void viewDidLoad() override;
@@ -31,6 +37,7 @@ class SearchTableViewController : public UIViewController {
 
   private:
     std::shared_ptr<UITableView> tableView_;
+    std::vector<ObservationToken> keyboardObservations_;
 };
 
 class SearchHistoryController;
