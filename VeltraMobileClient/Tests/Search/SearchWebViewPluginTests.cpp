@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebViewConfiguration.h"
@@ -52,6 +53,8 @@ class PageContext final : public VKTWebViewPluginContext {
 class SearchWebViewPluginTest : public VeltraTest {
   protected:
     SearchWebViewPluginTest() {
+        // A choice stores its phrase: in the standard defaults of this test's own home.
+        UserDefaults::resetStandardUserDefaults();
         window->setRootViewController(page);
         window->makeKeyAndVisible();
         page->view()->addSubview(webView);
@@ -60,6 +63,7 @@ class SearchWebViewPluginTest : public VeltraTest {
         window->setRootViewController(nullptr);
         drainMainQueue();
         SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace({});
+        UserDefaults::resetStandardUserDefaults();
     }
 
     std::shared_ptr<VKTJSPromise> promise() { return std::make_shared<VKTJSPromise>(1, promises); }
