@@ -348,6 +348,10 @@ std::string DemoPortalModule::portalPage() const {
         payLink =
             "<a id=\"qx-pay-link\" class=\"qx-pay-link\" href=\"" + web + "/payment\">Pay</a>";
     }
+    // The categories the native search offers: the server's orders and its customers.
+    const std::string search =
+        "  search: {categories: [{id: 'qxOrders', title: 'Orders'},\n"
+        "    {id: 'qxCustomers', title: 'Customers'}]}";
     if (tabBar_) {
         // Back online, the portal has the client store catch up, which the indicator follows.
         // The portal itself stays hidden behind the tabs: told each tab's item, it opens that
@@ -356,7 +360,9 @@ std::string DemoPortalModule::portalPage() const {
             "<script>window.vkt.configure({portal: {navigation: {items: [\n"
             "  {id: 'qxHome', title: 'Home', icon: 'pi pi-home'},\n"
             "  {id: 'qxCases', title: 'Cases', icon: 'pi pi-briefcase'}]},\n"
-            "  offline: {indicator: {enabled: true}}}});\n"
+            "  offline: {indicator: {enabled: true}},\n" +
+            search +
+            "}});\n"
             "window.vkt.plugins.layout.addEventListener('navigationitemload', function (event) {\n"
             "  var id = event.detail.id;\n"
             "  var page = '" +
@@ -367,6 +373,8 @@ std::string DemoPortalModule::portalPage() const {
             "  window.open(page + '?__vlxa-action__=' + encodeURIComponent(action), id);\n"
             "});\n"
             "</script>\n";
+    } else {
+        payment += "<script>window.vkt.configure({portal: {\n" + search + "}});\n</script>\n";
     }
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"

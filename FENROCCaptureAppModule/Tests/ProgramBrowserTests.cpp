@@ -1039,12 +1039,25 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
     ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
     // The search button sits above the page's three bottom buttons.
     ASSERT_EQ(screen->command(tapOnPageButton(*page, 232)).status, 200);
-    const auto field = screen->wait({{"text", "Search"}}, 30);
+    const auto field = screen->wait({{"text", "Search..."}}, 30);
     ASSERT_EQ(field.status, 200) << screen->command({{"action", "tree"}}).body;
-    ASSERT_EQ(screen->tapText("Search").status, 200);
+    // Before anything is typed, the search shows its history.
+    ASSERT_EQ(screen->wait({{"text", "Recent Searches"}}, 30).status, 200);
+    ASSERT_EQ(screen->tapText("Search...").status, 200);
     ASSERT_EQ(screen->type("QX-100").status, 200);
+    // The portal's categories head the pages, after "All".
+    for (const char* category : {"All", "Orders", "Customers"})
+        ASSERT_EQ(screen->wait({{"text", category}}, 30).status, 200)
+            << category << screen->command({{"action", "tree"}}).body;
     ASSERT_EQ(screen->wait({{"text", "Order QX-1002"}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body << server->output();
+    // No customer has that number; the orders' page lists the orders.
+    ASSERT_EQ(screen->tapText("Customers").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "No results found"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    ASSERT_EQ(screen->tapText("Orders").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Order QX-1002"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
     const auto shot = screen->command({{"action", "shot"}});
     ASSERT_EQ(shot.status, 200);
     TestPictures::write("global-search.png",

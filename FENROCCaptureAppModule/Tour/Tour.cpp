@@ -268,8 +268,8 @@ TEST_F(Tour, TheDevicePage) {
              ASSERT_TRUE(page);
              // The search button sits above the page's three bottom buttons.
              ASSERT_EQ(screen().command(tapOnPageButton(*page, 232)).status, 200);
-             waitFor({{"text", "Search"}});
-             ASSERT_EQ(screen().tapText("Search").status, 200);
+             waitFor({{"text", "Search..."}});
+             ASSERT_EQ(screen().tapText("Search...").status, 200);
              ASSERT_EQ(screen().type("QX-100").status, 200);
              waitFor({{"text", "Order QX-1002"}});
          }},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebViewConfiguration.h"
@@ -52,13 +53,17 @@ class PageContext final : public VKTWebViewPluginContext {
 class SearchWebViewPluginTest : public VeltraTest {
   protected:
     SearchWebViewPluginTest() {
+        // A choice stores its phrase: in the standard defaults of this test's own home.
+        UserDefaults::resetStandardUserDefaults();
         window->setRootViewController(page);
+        window->makeKeyAndVisible();
         page->view()->addSubview(webView);
     }
     ~SearchWebViewPluginTest() override {
         window->setRootViewController(nullptr);
         drainMainQueue();
         SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace({});
+        UserDefaults::resetStandardUserDefaults();
     }
 
     std::shared_ptr<VKTJSPromise> promise() { return std::make_shared<VKTJSPromise>(1, promises); }
@@ -143,10 +148,10 @@ TEST_F(SearchWebViewPluginTest, TypingShowsTheIndexesResultsAndATapResolvesTheSh
     const auto search = plugin->searchController();
     const auto& table = search->searchResultsController()->tableView();
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->superview()->superview(), search->searchResultsController()->view());
 
     auto field = search->searchBar()->searchTextField();
     field->insertText(ScreenIndex::phrase);
+    EXPECT_TRUE(table->isDescendant(*search->searchResultsController()->view()));
     ASSERT_TRUE(pumpMainQueueUntil(
         [&] { return search->searchResultsController()->resultList().results().size() == 2; }));
     drainMainQueue();

@@ -161,11 +161,16 @@ TEST_F(SearchListSkinHandlersTest, SearchViewsOnScreenTakeTheirValues) {
     SearchScreenSkinManagerHandler().style(*skin(searchSkin));
     auto screen = SearchViewController::make();
     show(screen);
+    screen->switchContent(nullptr, screen->historyController());
+    const auto historyHeader = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(
+        screen->historyController()->tableView()->headerViewInSection(0));
+    ASSERT_TRUE(historyHeader);
+    EXPECT_EQ(historyHeader->textLabel()->textColor(), hex("#123368"));
+    screen->switchContent(screen->historyController(), screen->categoryController());
     EXPECT_EQ(screen->tableView()->backgroundColor(), hex("#203040"));
     EXPECT_EQ(screen->categoryBar()->barTintColor(), hex("#AA0000"));
     EXPECT_FALSE(screen->categoryBar()->isTranslucent());
     EXPECT_EQ(screen->categoryBarControllerView()->backgroundColor(), hex("#203040"));
-    EXPECT_EQ(screen->messageLabel()->textColor(), hex("#123368"));
 
     // Labels in the search screen are written over by its label colour; a category's selection
     // brings its own colours back.

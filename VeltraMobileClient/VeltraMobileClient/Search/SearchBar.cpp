@@ -1,7 +1,10 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchLoadingIndicatorView.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
@@ -18,7 +21,88 @@ bool searchBarUsesTheme() {
 std::shared_ptr<SearchBar> SearchBar::make() {
     auto bar = adopt(std::make_shared<SearchBar>());
     bar->setPlaceholder(VKTLocalizedString("Search..."));
+    auto clear = UIButton::make();
+    clear->setAccessibilityIdentifier("vkt_search_clear");
+    clear->setTitle("\u00D7");
+    clear->setTitleColor(UIColor::grayColor());
+    clear->setHidden(true);
+    const auto& field = bar->searchTextField();
+    field->addSubview(clear);
+    std::weak_ptr<UITextField> weakField = field;
+    clear->addTarget(field, "clearText", UIControlEvent::touchUpInside, [weakField](UIControl&) {
+        if (auto field = weakField.lock()) {
+            field->setText("");
+            field->sendActions(UIControlEvent::editingChanged);
+        }
+    });
+    std::weak_ptr<SearchBar> weakBar = bar;
+    field->addTarget(bar, "textDidChange", UIControlEvent::editingChanged, [weakBar](UIControl&) {
+        if (auto bar = weakBar.lock())
+            bar->setNeedsLayout();
+    });
     return bar;
+}
+
+std::shared_ptr<UIButton> SearchBar::clearButton() const {
+    for (const auto& view : searchTextField()->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view))
+            return button;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SearchLoadingIndicatorView> SearchBar::loadingIndicator() const {
+    const auto button = clearButton();
+    if (!button)
+        return nullptr;
+    for (const auto& view : button->subviews()) {
+        if (auto indicator = std::dynamic_pointer_cast<SearchLoadingIndicatorView>(view))
+            return indicator;
+    }
+    return nullptr;
+}
+
+void SearchBar::layoutSubviews() {
+    UISearchBar::layoutSubviews();
+    const auto button = clearButton();
+    if (!button)
+        return;
+    const auto field = searchTextField()->bounds();
+    constexpr CGFloat side = 20;
+    button->setFrame(CGRect::make(std::max<CGFloat>(field.size.width - side - 8, 0),
+                                  std::max<CGFloat>((field.size.height - side) / 2, 0), side,
+                                  side));
+    button->setHidden(searchTextField()->text().empty());
+}
+
+void SearchBar::startLoading() {
+    if (pendingHide_) {
+        pendingHide_->cancel();
+        pendingHide_.reset();
+    }
+    if (auto indicator = loadingIndicator()) {
+        indicator->setHidden(false);
+        return;
+    }
+    const auto button = clearButton();
+    if (!button)
+        return;
+    auto indicator = SearchLoadingIndicatorView::make(
+        CGRect::make(0, 0, button->frame().size.width, button->frame().size.height));
+    indicator->setIndicatorTint(textFieldTint_ ? textFieldTint_ : tintColor());
+    indicator->setUserInteractionEnabled(false);
+    button->addSubview(indicator);
+}
+
+void SearchBar::stopLoading() {
+    std::weak_ptr<SearchBar> weak = std::static_pointer_cast<SearchBar>(shared_from_this());
+    pendingHide_ = DispatchQueue::main()->asyncAfter(loadingHideDelay, [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto indicator = self->loadingIndicator())
+            indicator->setHidden(true);
+    });
 }
 
 void SearchBar::setTextColor(std::optional<UIColor> color) {

@@ -2,12 +2,16 @@
 // The client's themed search bar and the search controller that owns one, and how list screens
 // put such a controller into their navigation bar. Main thread only.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UISearchController.h"
 
+class DispatchWorkItem;
+class SearchLoadingIndicatorView;
+class UIButton;
 class UINavigationItem;
 
 class SearchBar : public UISearchBar {
@@ -32,6 +36,17 @@ class SearchBar : public UISearchBar {
     void applyTheme();
 
     void didMoveToWindow() override;
+    // The clear button sits at the field's right end while there is text.
+    void layoutSubviews() override;
+
+    // The spinner shows in the clear button while results load; stopping hides it 250
+    // milliseconds later, so that a search that starts meanwhile keeps it from flickering.
+    static constexpr std::chrono::milliseconds loadingHideDelay{250};
+    void startLoading();
+    void stopLoading();
+    // The first button among the text field's direct subviews, and the spinner in it.
+    std::shared_ptr<UIButton> clearButton() const;
+    std::shared_ptr<SearchLoadingIndicatorView> loadingIndicator() const;
 
   private:
     std::optional<UIColor> textColor_;
@@ -39,6 +54,7 @@ class SearchBar : public UISearchBar {
     std::optional<UIColor> textFieldTint_;
     // The colour the placeholder was last given.
     std::optional<UIColor> placeholderColor_;
+    std::shared_ptr<DispatchWorkItem> pendingHide_;
 };
 
 class SearchController;

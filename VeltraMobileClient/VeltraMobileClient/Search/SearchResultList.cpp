@@ -22,7 +22,7 @@ bool SearchResultList::deliver(std::uint64_t generation, const Results& batch, b
     for (const auto& result : batch) {
         if (result->title.empty() || result->subtitle.empty())
             continue;
-        if (filterCategory_ && result->category->id != filterCategory_->id)
+        if (filterCategory_ && (!result->category || result->category->id != filterCategory_->id))
             continue;
         const bool repeated = std::any_of(results_.begin(), results_.end(),
                                           [&](const auto& shown) { return *shown == *result; });

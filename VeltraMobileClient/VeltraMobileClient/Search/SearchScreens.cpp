@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
@@ -9,140 +10,280 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchAppPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchIndexCoordinator.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchPhraseStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchWebViewPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/FormHelpers.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/ScreenSkinManagerHandlers.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSValueJSON.h"
 
-class SearchViewController::Rows final : public UITableViewDataSource, public UITableViewDelegate {
-  public:
-    explicit Rows(SearchViewController& owner) : owner_(owner) {}
-    std::size_t numberOfRows(UITableView&) override {
-        return std::max<std::size_t>(owner_.list_->results().size(), 1);
-    }
-    std::shared_ptr<UITableViewCell> cellForRow(UITableView&, std::size_t row) override {
-        const auto& results = owner_.list_->results();
-        if (results.empty()) {
-            auto cell = SearchEmptyCell::make();
-            cell->label()->setText(owner_.list_->placeholderText());
-            return cell;
-        }
-        auto cell = SearchResultCell::make();
-        cell->titleLabel()->setText(results[row]->title);
-        cell->subtitleLabel()->setText(results[row]->subtitle);
-        return cell;
-    }
-    CGFloat heightForRow(UITableView&, std::size_t) override { return 56; }
-    void didSelectRow(UITableView&, std::size_t row) override {
-        const auto& results = owner_.list_->results();
-        if (row >= results.size())
-            return;
-        // A copy: the delegate may start another search.
-        auto result = results[row];
-        if (auto delegate = owner_.delegate())
-            delegate->searchViewControllerDidSelect(owner_, result);
-    }
-
-  private:
-    SearchViewController& owner_;
-};
-
 SearchViewController::SearchViewController()
-    : list_(std::make_unique<SearchResultList>()), rows_(std::make_shared<Rows>(*this)) {}
+    : categoryController_(CategoryBarController::make()),
+      historyController_(SearchHistoryController::make()) {}
 
 SearchViewController::~SearchViewController() = default;
 
-void SearchViewController::search(const std::string& phrase,
-                                  const std::vector<std::shared_ptr<SearchCategory>>& categories) {
+void SearchViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    auto self = std::static_pointer_cast<SearchViewController>(shared_from_this());
+    historyController_->setDelegate(self);
+    std::vector<std::shared_ptr<UIViewController>> pages;
+    auto addPage = [&](std::shared_ptr<SearchCategory> category) {
+        auto page = SearchResultsController::make(std::move(category));
+        page->setDelegate(self);
+        pages.push_back(std::move(page));
+    };
+    if (displayCategories_.size() <= 1) {
+        addPage(displayCategories_.empty() ? nullptr : displayCategories_.front());
+        categoryController_->setCategoryBarHidden(true);
+    } else {
+        addPage(nullptr);
+        for (const auto& category : displayCategories_)
+            addPage(category);
+    }
+    std::shared_ptr<UIViewController> first = pages.front();
+    if (defaultCategory_ && pages.size() >= 2) {
+        for (std::size_t index = 0; index < displayCategories_.size(); ++index) {
+            if (displayCategories_[index]->id == defaultCategory_->id) {
+                first = pages[index + 1];
+                break;
+            }
+        }
+    }
+    categoryController_->setViewControllers(std::move(pages));
+    categoryController_->setSelectedViewController(first);
+}
+
+std::shared_ptr<SearchResultsController> SearchViewController::selectedResultsController() {
     loadViewIfNeeded();
-    const auto generation = list_->beginUpdate();
-    tableView_->reloadData();
-    std::weak_ptr<SearchViewController> weakSelf =
+    categoryController_->loadViewIfNeeded();
+    auto page = categoryController_->selectedViewController();
+    if (!page)
+        page = categoryController_->viewControllers().front();
+    return std::static_pointer_cast<SearchResultsController>(page);
+}
+
+std::shared_ptr<CategoryBarControllerView> SearchViewController::categoryBarControllerView() {
+    loadViewIfNeeded();
+    return std::static_pointer_cast<CategoryBarControllerView>(categoryController_->view());
+}
+
+bool SearchViewController::switchContent(const std::shared_ptr<UIViewController>& from,
+                                         const std::shared_ptr<UIViewController>& to) {
+    if (to->view()->superview())
+        return false;
+    const bool replacing = from && from->parentViewController().get() == this;
+    if (replacing)
+        from->willMove(nullptr);
+    addChild(to);
+    if (replacing)
+        from->view()->removeFromSuperview();
+    const auto& content = to->view();
+    content->setAutoresizingMask(
+        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
+    content->setFrame(view()->bounds());
+    view()->addSubview(content);
+    if (replacing)
+        from->removeFromParent();
+    to->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
+    // Shown while the screen itself is still appearing, the content would miss its appearance,
+    // which starts a result list's update.
+    if (view()->window()) {
+        to->beginAppearanceTransition(true, false);
+        to->endAppearanceTransition();
+    }
+    return true;
+}
+
+void SearchViewController::updateSearchResults(UISearchController& controller) {
+    searchController_ = std::static_pointer_cast<UISearchController>(controller.shared_from_this());
+    view()->setHidden(false);
+    if (!viewWasShown_) {
+        viewWasShown_ = true;
+        view()->setAlpha(0);
+        auto shown = view();
+        UIView::animate(0.1, [shown] { shown->setAlpha(1); });
+    }
+    if (auto* search = dynamic_cast<SearchController*>(&controller); search && !search->isActive())
+        return;
+    if (!controller.searchBar()->searchTextField()->text().empty()) {
+        if (!switchContent(historyController_, categoryController_))
+            selectedResultsController()->updateResults();
+        return;
+    }
+    auto delegate = this->delegate();
+    if (delegate && delegate->searchViewControllerShouldShowHistory(*this)) {
+        switchContent(categoryController_, historyController_);
+        return;
+    }
+    // Uncovers what the owner shows beneath.
+    view()->setHidden(true);
+}
+
+void SearchViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    std::weak_ptr<SearchViewController> weak =
         std::static_pointer_cast<SearchViewController>(shared_from_this());
+    auto shown = view();
+    UIView::animate(
+        0.1, [shown] { shown->setAlpha(0); },
+        [weak](bool) {
+            if (auto self = weak.lock())
+                self->viewWasShown_ = false;
+        });
+}
+
+void SearchViewController::searchResultsControllerFetchResults(
+    SearchResultsController&, const std::shared_ptr<SearchCategory>& category, Batch completion) {
+    auto search = searchController_.lock();
+    const std::string phrase = search ? search->searchBar()->searchTextField()->text() : "";
+    if (phrase.empty())
+        return completion({}, true);
+    std::vector<std::shared_ptr<SearchCategory>> categories;
+    if (category)
+        categories.push_back(category);
+    else
+        categories = displayCategories_;
+    auto bar = std::dynamic_pointer_cast<SearchBar>(search->searchBar());
+    if (bar)
+        bar->startLoading();
     fetchSearchResults(SearchIndexCoordinator::shared(), phrase, categories,
-                       [weakSelf, generation](const SearchResultList::Results& batch, bool isLast) {
-                           auto self = weakSelf.lock();
-                           if (self && self->list_->deliver(generation, batch, isLast))
-                               self->tableView_->reloadData();
+                       [bar, completion = std::move(completion)](
+                           const SearchResultList::Results& results, bool isLast) {
+                           if (isLast && bar)
+                               DispatchQueue::main()->async([bar] { bar->stopLoading(); });
+                           completion(results, isLast);
                        });
 }
 
-void SearchViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
-    categoryBarControllerView_ = CategoryBarControllerView::make();
-    categoryBar_ = CategoryBar::make();
-    tableView_ = UITableView::make();
-    messageLabel_ = UILabel::make();
-    categoryBarControllerView_->addSubview(categoryBar_);
-    categoryBarControllerView_->addSubview(tableView_);
-    view()->addSubview(categoryBarControllerView_);
-    view()->addSubview(messageLabel_);
-    const auto bounds = view()->bounds();
-    categoryBarControllerView_->setFrame(bounds);
-    categoryBarControllerView_->setAutoresizingMask(
-        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
-    tableView_->setFrame(categoryBarControllerView_->bounds());
-    tableView_->setAutoresizingMask(
-        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
-    tableView_->setDataSource(rows_);
-    tableView_->setDelegate(rows_);
+void SearchViewController::searchResultsControllerDidSelect(
+    SearchResultsController&, const std::shared_ptr<SearchResult>& result) {
+    if (auto search = searchController_.lock()) {
+        const auto& text = search->searchBar()->searchTextField()->text();
+        if (!text.empty())
+            SearchPhraseStore::add(text);
+    }
+    if (auto delegate = this->delegate())
+        delegate->searchViewControllerDidSelect(*this, result);
+}
+
+void SearchViewController::searchHistoryControllerDidSelect(
+    SearchHistoryController&, const std::shared_ptr<SearchResult>& result) {
+    if (auto delegate = this->delegate())
+        delegate->searchViewControllerDidSelect(*this, result);
+}
+
+void SearchViewController::searchHistoryControllerDidSelectPhrase(SearchHistoryController&,
+                                                                  const std::string& phrase) {
+    auto search = searchController_.lock();
+    if (!search)
+        return;
+    // As the platform's field does on a change of its text, the search hears of it.
+    const auto& field = search->searchBar()->searchTextField();
+    field->setText(phrase);
+    field->sendActions(UIControlEvent::editingChanged);
 }
 
 std::shared_ptr<GlobalSearchController> GlobalSearchController::make(
     SearchPreferences preferences, std::weak_ptr<SearchViewControllerDelegate> delegate) {
-    auto made =
-        std::make_shared<GlobalSearchController>(std::move(preferences), std::move(delegate));
-    std::weak_ptr<GlobalSearchController> weak = made;
-    made->searchBar()->searchTextField()->addTarget(
-        weak, "textDidChange", UIControlEvent::editingChanged, [weak](UIControl&) {
-            if (auto self = weak.lock())
-                self->resultsController_->search(self->searchBar()->searchTextField()->text(),
-                                                 self->preferences_.categories);
-        });
+    auto screen = SearchViewController::make();
+    screen->setDelegate(std::move(delegate));
+    screen->setDisplayCategories(std::move(preferences.categories));
+    screen->setDefaultCategory(std::move(preferences.defaultCategory));
+    auto made = std::make_shared<GlobalSearchController>(screen);
+    if (screen->displayCategories().size() == 1)
+        made->searchBar()->setPlaceholder(
+            VKTLocalizedFormat("Search %@", {screen->displayCategories().front()->title}));
+    made->setHidesNavigationBarDuringPresentation(false);
+    made->setSearchResultsUpdater(screen);
+    made->observeTyping();
     return made;
+}
+
+GlobalSearchController::GlobalSearchController(
+    std::shared_ptr<SearchViewController> resultsController)
+    : resultsController_(std::move(resultsController)), cancelButton_(UIButton::make()) {
+    // The search covers the whole screen, as the platform's search controller does.
+    setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+    cancelButton_->setTitle(VKTLocalizedString("Cancel"));
+    cancelButton_->setAccessibilityIdentifier("vkt_search_cancel");
 }
 
 void GlobalSearchController::viewDidLoad() {
     SearchController::viewDidLoad();
+    view()->setBackgroundColor(UIColor::whiteColor());
     view()->addSubview(searchBar());
+    view()->addSubview(cancelButton_);
+    std::weak_ptr<GlobalSearchController> weak =
+        std::static_pointer_cast<GlobalSearchController>(shared_from_this());
+    cancelButton_->addTarget(weak, "cancel", UIControlEvent::touchUpInside, [weak](UIControl&) {
+        if (auto self = weak.lock())
+            self->cancel();
+    });
     addChild(resultsController_);
     view()->addSubview(resultsController_->view());
     resultsController_->didMove(std::static_pointer_cast<UIViewController>(shared_from_this()));
 }
 
-GlobalSearchController::GlobalSearchController(SearchPreferences preferences,
-                                               std::weak_ptr<SearchViewControllerDelegate> delegate)
-    : preferences_(std::move(preferences)),
-      searchViewDelegate_(std::move(delegate)),
-      resultsController_(SearchViewController::make()) {
-    resultsController_->setDelegate(searchViewDelegate_);
-    // One category names itself in the bar.
-    if (preferences_.categories.size() == 1)
-        searchBar()->setPlaceholder("Search " + preferences_.categories.front()->title);
-    else
-        searchBar()->setPlaceholder("Search");
-}
-
 void GlobalSearchController::viewDidLayoutSubviews() {
     SearchController::viewDidLayoutSubviews();
-    constexpr CGFloat barHeight = 56;
+    constexpr CGFloat barHeight = 56, cancelWidth = 72;
     const auto bounds = view()->bounds();
-    searchBar()->setFrame(CGRect::make(0, 0, bounds.size.width, barHeight));
+    // The bar sits below the status bar; the Cancel button beside it, as the platform shows it
+    // while a search is active.
+    const CGFloat top = view()->safeAreaInsets().top;
+    const CGFloat barWidth = std::max<CGFloat>(bounds.size.width - cancelWidth, 0);
+    searchBar()->setFrame(CGRect::make(0, top, barWidth, barHeight));
     searchBar()->searchTextField()->setFrame(
-        CGRect::make(8, 10, std::max<CGFloat>(bounds.size.width - 16, 0), barHeight - 20));
+        CGRect::make(8, 10, std::max<CGFloat>(barWidth - 16, 0), barHeight - 20));
+    cancelButton_->setFrame(CGRect::make(barWidth, top + 10, cancelWidth - 8, barHeight - 20));
+    const CGFloat resultsTop = top + barHeight;
     resultsController_->view()->setFrame(CGRect::make(
-        0, barHeight, bounds.size.width, std::max<CGFloat>(bounds.size.height - barHeight, 0)));
+        0, resultsTop, bounds.size.width, std::max<CGFloat>(bounds.size.height - resultsTop, 0)));
 }
 
 void GlobalSearchController::viewDidAppear(bool animated) {
     SearchController::viewDidAppear(animated);
     searchBar()->searchTextField()->becomeFirstResponder();
+    // On screen the search is active: the history shows until something is typed.
+    setActive(true);
 }
 
 void GlobalSearchController::viewWillDisappear(bool animated) {
     SearchController::viewWillDisappear(animated);
     searchBar()->searchTextField()->resignFirstResponder();
+    const auto presenter = presentingViewController();
+    if (!presenter)
+        return;
+    if (!isBeingDismissed()) {
+        // Covered by its presenter's next screen: the search ends as if cancelled.
+        cancel();
+        return;
+    }
+    // Taken away with its presenter, the search is gone all the same: its delegate hears so,
+    // or a page waiting for a choice would wait for ever.
+    if (presenter->isBeingDismissed())
+        reportTakenAway();
+}
+
+void GlobalSearchController::reportTakenAway() {
+    auto delegate = this->delegate();
+    if (!delegate)
+        return;
+    delegate->willDismissSearchController(*this);
+    std::weak_ptr<GlobalSearchController> weak =
+        std::static_pointer_cast<GlobalSearchController>(shared_from_this());
+    // After the dismissal, which finishes on a later turn of the main queue.
+    DispatchQueue::main()->async([weak] {
+        DispatchQueue::main()->async([weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (auto delegate = self->delegate())
+                delegate->didDismissSearchController(*self);
+        });
+    });
 }
 
 void GlobalSearchController::choose(const std::shared_ptr<SearchResult>& result) {
@@ -153,6 +294,8 @@ void GlobalSearchController::choose(const std::shared_ptr<SearchResult>& result)
 void GlobalSearchController::cancel() {
     std::weak_ptr<GlobalSearchController> weakSelf =
         std::static_pointer_cast<GlobalSearchController>(shared_from_this());
+    if (auto delegate = this->delegate())
+        delegate->willDismissSearchController(*this);
     dismiss(true, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self)
@@ -165,12 +308,24 @@ void GlobalSearchController::cancel() {
 SearchSelectEvent::SearchSelectEvent(const SearchResult& result)
     : VKTViewComponentEvent(eventName, searchChoicePayload(result)) {}
 
-class SearchViewComponent::Listener final : public SearchViewControllerDelegate {
+class SearchViewComponent::Listener final : public SearchViewControllerDelegate,
+                                            public SearchHistoryControllerDelegate {
   public:
     explicit Listener(SearchViewComponent& owner) : owner_(owner) {}
     void searchViewControllerDidSelect(SearchViewController&,
                                        const std::shared_ptr<SearchResult>& result) override {
         owner_.dispatch(SearchSelectEvent(*result));
+    }
+    void searchHistoryControllerDidSelect(SearchHistoryController&,
+                                          const std::shared_ptr<SearchResult>& result) override {
+        owner_.dispatch(SearchSelectEvent(*result));
+    }
+    void searchHistoryControllerDidSelectPhrase(SearchHistoryController&,
+                                                const std::string& phrase) override {
+        const auto& field = owner_.searchController_->searchBar()->searchTextField();
+        field->setText(phrase);
+        field->sendActions(UIControlEvent::editingChanged);
+        field->becomeFirstResponder();
     }
     // Empty text uncovers the component's own history.
     bool searchViewControllerShouldShowHistory(SearchViewController&) override { return false; }
@@ -199,8 +354,9 @@ void SearchViewComponent::viewDidLoad() {
     navigationItem()->setTitle("Search");
     searchController_ = GlobalSearchController::make(preferences_, listener_);
     installSearchController(*navigationItem(), searchController_);
-    tableView_ = UITableView::make();
-    view()->addSubview(tableView_);
+    historyController_ = SearchHistoryController::make();
+    historyController_->setDelegate(listener_);
+    embedChildViewController(historyController_);
 }
 
 void SearchViewComponent::viewWillAppear(bool animated) {

@@ -1,28 +1,31 @@
 #pragma once
-// The search screens, as far as the skin reaches them: the global search screen with its
-// category bar, the embedded search component and the engine's case search. Each shows its
-// results in a table view inside its own view. Main thread only.
+// The global search: its results screen (the history before anything is typed, then one result
+// list per category in the paging container), its search controller, and the embedded search
+// component. Main thread only.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/UIKit/UIViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/CategoryBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
+#include "VeltraMobileClient/VeltraMobileClient/Search/SearchHistoryController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchRecords.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchResultList.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTViewComponent.h"
 
-class CategoryBar;
-class CategoryBarControllerView;
-class UILabel;
+class UIButton;
 class UITableView;
 
 class SearchViewControllerDelegate;
 
-// The results of the phrase typed last, one row each, or the list's placeholder row; a tapped
-// result goes to the delegate.
-class SearchViewController : public UIViewController {
+// The results screen of the global search. The owner sets the delegate, the categories and the
+// default category before the view loads.
+class SearchViewController : public UIViewController,
+                             public UISearchResultsUpdating,
+                             public SearchHistoryControllerDelegate,
+                             public SearchResultsControllerDelegate {
   public:
     static std::shared_ptr<SearchViewController> make() {
         return std::make_shared<SearchViewController>();
@@ -34,29 +37,61 @@ class SearchViewController : public UIViewController {
     void setDelegate(std::weak_ptr<SearchViewControllerDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
-    // Asks every registered index; answers for an earlier phrase are dropped.
-    void search(const std::string& phrase,
-                const std::vector<std::shared_ptr<SearchCategory>>& categories);
-    const SearchResultList& resultList() const { return *list_; }
-    const std::shared_ptr<CategoryBarControllerView>& categoryBarControllerView() const {
-        return categoryBarControllerView_;
+    const std::vector<std::shared_ptr<SearchCategory>>& displayCategories() const {
+        return displayCategories_;
     }
-    const std::shared_ptr<CategoryBar>& categoryBar() const { return categoryBar_; }
-    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<UILabel>& messageLabel() const { return messageLabel_; }
+    void setDisplayCategories(std::vector<std::shared_ptr<SearchCategory>> categories) {
+        displayCategories_ = std::move(categories);
+    }
+    const std::shared_ptr<SearchCategory>& defaultCategory() const { return defaultCategory_; }
+    void setDefaultCategory(std::shared_ptr<SearchCategory> category) {
+        defaultCategory_ = std::move(category);
+    }
+
+    const std::shared_ptr<CategoryBarController>& categoryController() const {
+        return categoryController_;
+    }
+    const std::shared_ptr<SearchHistoryController>& historyController() const {
+        return historyController_;
+    }
+    // The result list of the page the container shows.
+    std::shared_ptr<SearchResultsController> selectedResultsController();
+    const SearchResultList& resultList() { return selectedResultsController()->resultList(); }
+    const std::shared_ptr<UITableView>& tableView() {
+        return selectedResultsController()->tableView();
+    }
+    std::shared_ptr<CategoryBarControllerView> categoryBarControllerView();
+    const std::shared_ptr<CategoryBar>& categoryBar() const {
+        return categoryController_->categoryBar();
+    }
+
+    // Shows `to` in place of `from`; false when `to` already shows.
+    bool switchContent(const std::shared_ptr<UIViewController>& from,
+                       const std::shared_ptr<UIViewController>& to);
+
+    void updateSearchResults(UISearchController& controller) override;
+    void searchHistoryControllerDidSelectPhrase(SearchHistoryController& controller,
+                                                const std::string& phrase) override;
+    void searchHistoryControllerDidSelect(SearchHistoryController& controller,
+                                          const std::shared_ptr<SearchResult>& result) override;
+    void searchResultsControllerFetchResults(SearchResultsController& controller,
+                                             const std::shared_ptr<SearchCategory>& category,
+                                             Batch completion) override;
+    void searchResultsControllerDidSelect(SearchResultsController& controller,
+                                          const std::shared_ptr<SearchResult>& result) override;
 
   protected:
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
   private:
-    std::shared_ptr<CategoryBarControllerView> categoryBarControllerView_;
-    std::shared_ptr<CategoryBar> categoryBar_;
-    std::shared_ptr<UITableView> tableView_;
-    std::shared_ptr<UILabel> messageLabel_;
-    class Rows;
+    std::shared_ptr<CategoryBarController> categoryController_;
+    std::shared_ptr<SearchHistoryController> historyController_;
+    bool viewWasShown_ = false;
+    std::weak_ptr<UISearchController> searchController_;
     std::weak_ptr<SearchViewControllerDelegate> delegate_;
-    std::unique_ptr<SearchResultList> list_;
-    std::shared_ptr<Rows> rows_;
+    std::vector<std::shared_ptr<SearchCategory>> displayCategories_;
+    std::shared_ptr<SearchCategory> defaultCategory_;
 };
 
 // Told what the user picks on a search screen, and whether the screen shows its own history
@@ -72,22 +107,21 @@ class SearchViewControllerDelegate {
     }
 };
 
-// The global search: a search controller whose results screen offers the preferences'
-// categories. The delegates are held weakly.
+// The global search: the bar with its Cancel button on top, the results screen below. The
+// delegates are held weakly.
 class GlobalSearchController : public SearchController {
   public:
     static std::shared_ptr<GlobalSearchController> make(
         SearchPreferences preferences, std::weak_ptr<SearchViewControllerDelegate> delegate);
-    GlobalSearchController(SearchPreferences preferences,
-                           std::weak_ptr<SearchViewControllerDelegate> delegate);
+    explicit GlobalSearchController(std::shared_ptr<SearchViewController> resultsController);
 
-    const SearchPreferences& preferences() const { return preferences_; }
     const std::shared_ptr<SearchViewController>& searchResultsController() const {
         return resultsController_;
     }
     std::shared_ptr<SearchViewControllerDelegate> searchViewDelegate() const {
-        return searchViewDelegate_.lock();
+        return resultsController_->delegate();
     }
+    const std::shared_ptr<UIButton>& cancelButton() const { return cancelButton_; }
 
     // The user picks a result.
     void choose(const std::shared_ptr<SearchResult>& result);
@@ -100,12 +134,14 @@ class GlobalSearchController : public SearchController {
     void viewDidLayoutSubviews() override;
     // Typing goes to the bar while the search is on screen.
     void viewDidAppear(bool animated) override;
+    // Taken away with its presenter, the search tells its delegate as a cancel would.
     void viewWillDisappear(bool animated) override;
 
   private:
-    SearchPreferences preferences_;
-    std::weak_ptr<SearchViewControllerDelegate> searchViewDelegate_;
+    void reportTakenAway();
+
     std::shared_ptr<SearchViewController> resultsController_;
+    std::shared_ptr<UIButton> cancelButton_;
 };
 
 // The event a choice in the search component sends to the page.
@@ -133,7 +169,13 @@ class SearchViewComponent : public VKTViewComponent {
     const std::shared_ptr<GlobalSearchController>& searchController() const {
         return searchController_;
     }
-    const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
+    // The embedded history, made when the view loads.
+    const std::shared_ptr<SearchHistoryController>& historyController() const {
+        return historyController_;
+    }
+    const std::shared_ptr<UITableView>& tableView() const {
+        return historyController_->tableView();
+    }
 
   protected:
     void viewDidLoad() override;
@@ -145,5 +187,5 @@ class SearchViewComponent : public VKTViewComponent {
     SearchPreferences preferences_;
     std::shared_ptr<Listener> listener_;
     std::shared_ptr<GlobalSearchController> searchController_;
-    std::shared_ptr<UITableView> tableView_;
+    std::shared_ptr<SearchHistoryController> historyController_;
 };

@@ -18,6 +18,8 @@ std::shared_ptr<Cell> withContent(std::shared_ptr<Cell> cell,
 
 std::shared_ptr<CategoryBarCell> CategoryBarCell::make() {
     auto cell = std::make_shared<CategoryBarCell>();
+    cell->label_->setTextAlignment(NSTextAlignment::center);
+    cell->label_->setUserInteractionEnabled(false);
     cell->addSubview(cell->label_);
     cell->updateLabel();
     return cell;
@@ -28,14 +30,151 @@ void CategoryBarCell::setUnselectedItemTintColor(std::optional<UIColor> color) {
     updateLabel();
 }
 
-void CategoryBarCell::setSelected(bool selected) {
-    selected_ = selected;
+void CategoryBarCell::layoutSubviews() {
+    UIControl::layoutSubviews();
+    label_->setFrame(bounds());
     updateLabel();
 }
 
 void CategoryBarCell::updateLabel() {
-    label_->setTextColor(selected_ ? effectiveTintColor()
-                                   : std::optional<UIColor>(unselectedItemTintColor_));
+    label_->setTextColor(isSelected() ? effectiveTintColor()
+                                      : std::optional<UIColor>(unselectedItemTintColor_));
+}
+
+std::shared_ptr<CategoryBar> CategoryBar::make() {
+    auto bar = std::make_shared<CategoryBar>();
+    bar->scrollView_->setAutoresizingMask({UIViewAutoresizing::flexibleWidth});
+    bar->addSubview(bar->scrollView_);
+    bar->scrollView_->addSubview(bar->selectedBar_);
+    return bar;
+}
+
+void CategoryBar::setItems(std::vector<std::shared_ptr<CategoryBarItem>> items) {
+    for (const auto& cell : cells_)
+        cell->removeFromSuperview();
+    cells_.clear();
+    items_ = std::move(items);
+    std::weak_ptr<CategoryBar> weak = std::static_pointer_cast<CategoryBar>(shared_from_this());
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        auto cell = CategoryBarCell::make();
+        cell->label()->setText(items_[index]->title.value_or(""));
+        cell->setSelected(index == selectedIndex_);
+        cell->addTarget(weak, "didTap", UIControlEvent::touchUpInside, [weak, index](UIControl&) {
+            if (auto self = weak.lock())
+                self->didTap(index);
+        });
+        scrollView_->insertSubview(cell, scrollView_->subviews().size() - 1);
+        cells_.push_back(std::move(cell));
+    }
+    setNeedsLayout();
+}
+
+std::vector<CGFloat> CategoryBar::computeCellWidths() const {
+    std::vector<CGFloat> natural;
+    for (const auto& item : items_) {
+        auto label = UILabel::make();
+        label->setText(item->title.value_or(""));
+        natural.push_back(label->intrinsicContentSize().width + 16);
+    }
+    const auto n = static_cast<CGFloat>(natural.size());
+    if (natural.empty())
+        return natural;
+    const CGFloat gaps = minimumLineSpacing * (n - 1);
+    const CGFloat available = bounds().size.width;
+    CGFloat sum = 0;
+    for (auto width : natural)
+        sum += width;
+    if (sum + gaps > available)
+        return natural;
+    // Spread the titles; a title wider than the share keeps its width and the others share the
+    // rest, with ten more points taken per gap in that step.
+    CGFloat candidate = (available - gaps) / n;
+    std::size_t wide = 0;
+    for (;;) {
+        std::size_t wider = 0;
+        CGFloat wideSum = 0;
+        for (auto width : natural) {
+            if (width > candidate) {
+                ++wider;
+                wideSum += width;
+            }
+        }
+        if (wider <= wide)
+            break;
+        candidate = (available - wideSum - (minimumLineSpacing + 10) * (n - 1)) /
+                    static_cast<CGFloat>(natural.size() - wider);
+        wide = wider;
+    }
+    for (auto& width : natural)
+        width = std::max(width, candidate);
+    return natural;
+}
+
+void CategoryBar::placeCells() {
+    const auto& widths = *cachedCellWidths_;
+    const CGFloat height = std::max<CGFloat>(bounds().size.height - 4, 0);
+    CGFloat x = 0;
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        cells_[index]->setFrame(CGRect::make(x, 0, widths[index], height));
+        cells_[index]->setSelected(index == selectedIndex_);
+        x += widths[index] + minimumLineSpacing;
+    }
+    scrollView_->setContentSize({std::max<CGFloat>(x - minimumLineSpacing, 0), height});
+}
+
+void CategoryBar::layoutSubviews() {
+    UIBar::layoutSubviews();
+    cachedCellWidths_ = computeCellWidths();
+    scrollView_->setFrame(bounds());
+    scrollView_->setBackgroundColor(backgroundColor());
+    placeCells();
+    // Without a skin's colour the bar takes the tint, or the platform's blue, so that the
+    // selection still shows.
+    selectedBar_->setBackgroundColor(barTintColor()         ? *barTintColor()
+                                     : effectiveTintColor() ? *effectiveTintColor()
+                                                            : UIColor::rgba(0, 0.478, 1));
+    CGRect frame = CGRect::make(0, bounds().size.height - selectedBarHeight, 0, selectedBarHeight);
+    if (selectedIndex_ < cells_.size()) {
+        frame.origin.x = cells_[selectedIndex_]->frame().origin.x;
+        frame.size.width = cells_[selectedIndex_]->frame().size.width;
+    }
+    selectedBar_->setFrame(frame);
+}
+
+void CategoryBar::setSelectedItem(const std::shared_ptr<CategoryBarItem>& item) {
+    const auto found = std::find(items_.begin(), items_.end(), item);
+    if (found == items_.end())
+        return;
+    selectedIndex_ = static_cast<std::size_t>(found - items_.begin());
+    selectedItem_ = item;
+    for (std::size_t index = 0; index < cells_.size(); ++index)
+        cells_[index]->setSelected(index == selectedIndex_);
+    if (selectedIndex_ >= cells_.size() || !cachedCellWidths_)
+        return;
+    const auto cell = cells_[selectedIndex_]->frame();
+    // Centre the chosen title where the strip scrolls.
+    const CGFloat maxOffset =
+        std::max<CGFloat>(scrollView_->contentSize().width - bounds().size.width, 0);
+    scrollView_->setContentOffset(
+        {std::clamp<CGFloat>(cell.origin.x + cell.size.width / 2 - bounds().size.width / 2, 0,
+                             maxOffset),
+         0});
+    auto bar = selectedBar_;
+    UIView::animate(0.35, [bar, cell] {
+        auto frame = bar->frame();
+        frame.origin.x = cell.origin.x;
+        frame.size.width = cell.size.width;
+        bar->setFrame(frame);
+    });
+}
+
+void CategoryBar::didTap(std::size_t index) {
+    if (index >= items_.size())
+        return;
+    auto item = items_[index];
+    setSelectedItem(item);
+    if (auto delegate = this->delegate())
+        delegate->categoryBarDidSelect(*this, item);
 }
 
 std::shared_ptr<SearchHeaderView> SearchHeaderView::make(std::string reuseIdentifier) {

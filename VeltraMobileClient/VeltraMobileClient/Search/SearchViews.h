@@ -5,19 +5,14 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITableViewHeaderFooterView.h"
-
-// The bar of search categories above the results.
-class CategoryBar : public UIBar {
-  public:
-    static std::shared_ptr<CategoryBar> make() { return std::make_shared<CategoryBar>(); }
-    std::string kind() const override { return "CategoryBar"; }
-};
 
 // The view that holds the category bar and the pages below it.
 class CategoryBarControllerView : public UIView {
@@ -29,23 +24,86 @@ class CategoryBarControllerView : public UIView {
 };
 
 // One category: its title takes the tint when selected, else the unselected item tint.
-class CategoryBarCell : public UIView {
+class CategoryBarCell : public UIControl {
   public:
+    static constexpr const char* reuseIdentifier = "Cell";
     static std::shared_ptr<CategoryBarCell> make();
     std::string kind() const override { return "CategoryBarCell"; }
 
     const std::shared_ptr<UILabel>& label() const { return label_; }
     const UIColor& unselectedItemTintColor() const { return unselectedItemTintColor_; }
     void setUnselectedItemTintColor(std::optional<UIColor> color);
-    bool isSelected() const { return selected_; }
-    void setSelected(bool selected);
+    // The title fills the cell, centred.
+    void layoutSubviews() override;
+
+  protected:
+    void stateDidChange() override { updateLabel(); }
 
   private:
     void updateLabel();
 
     std::shared_ptr<UILabel> label_ = UILabel::make();
     UIColor unselectedItemTintColor_ = UIColor::grayColor();
-    bool selected_ = false;
+};
+
+// One title of the category bar.
+class CategoryBarItem {
+  public:
+    explicit CategoryBarItem(std::string title) : title(std::move(title)) {}
+    std::optional<std::string> title;
+};
+
+class CategoryBar;
+
+class CategoryBarDelegate {
+  public:
+    virtual ~CategoryBarDelegate() = default;
+    virtual void categoryBarDidSelect(CategoryBar& bar,
+                                      const std::shared_ptr<CategoryBarItem>& item) {
+        (void)bar, (void)item;
+    }
+};
+
+// The strip of category titles above the results: a coloured bar slides under the selected one.
+// Titles that fit are spread over the whole width; others keep their width and the strip scrolls.
+class CategoryBar : public UIBar {
+  public:
+    static constexpr CGFloat selectedBarHeight = 4;
+    static constexpr CGFloat minimumLineSpacing = 10;
+
+    static std::shared_ptr<CategoryBar> make();
+    std::string kind() const override { return "CategoryBar"; }
+
+    const std::vector<std::shared_ptr<CategoryBarItem>>& items() const { return items_; }
+    void setItems(std::vector<std::shared_ptr<CategoryBarItem>> items);
+    std::size_t selectedIndex() const { return selectedIndex_; }
+    std::shared_ptr<CategoryBarItem> selectedItem() const { return selectedItem_.lock(); }
+    // Moves the selection bar to the item, without telling the delegate.
+    void setSelectedItem(const std::shared_ptr<CategoryBarItem>& item);
+    std::shared_ptr<CategoryBarDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<CategoryBarDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+
+    // One width per item, for the bar's current width.
+    std::vector<CGFloat> computeCellWidths() const;
+    const std::vector<std::shared_ptr<CategoryBarCell>>& cells() const { return cells_; }
+    const std::shared_ptr<UIView>& selectedBar() const { return selectedBar_; }
+    const std::shared_ptr<UIScrollView>& scrollView() const { return scrollView_; }
+    void layoutSubviews() override;
+
+  private:
+    void didTap(std::size_t index);
+    void placeCells();
+
+    std::size_t selectedIndex_ = 0;
+    std::shared_ptr<UIView> selectedBar_ = std::make_shared<UIView>();
+    std::optional<std::vector<CGFloat>> cachedCellWidths_;
+    std::shared_ptr<UIScrollView> scrollView_ = UIScrollView::make();
+    std::weak_ptr<CategoryBarDelegate> delegate_;
+    std::vector<std::shared_ptr<CategoryBarItem>> items_;
+    std::weak_ptr<CategoryBarItem> selectedItem_;
+    std::vector<std::shared_ptr<CategoryBarCell>> cells_;
 };
 
 // A section header of the results over its own background view.
