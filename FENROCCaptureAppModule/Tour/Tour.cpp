@@ -236,6 +236,20 @@ class Tour : public ::testing::Test, protected DemoRun {
         }
         return std::nullopt;
     }
+    // The frame of the first view whose `key` ("id", "kind") is `value`.
+    std::optional<std::array<double, 4>> firstFrame(const char* key,
+                                                    const std::string& value) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return std::nullopt;
+        for (const auto& view : views->as_array()) {
+            const auto* found = view.as_object().if_contains(key);
+            if (found && found->is_string() && found->as_string() == value)
+                return frameOf(view.as_object());
+        }
+        return std::nullopt;
+    }
     // A field's label, also with the mark (an attachment character) of the field's error.
     static bool isLabel(std::string_view text, std::string_view label) {
         constexpr std::string_view mark = "\xEF\xBF\xBC";
@@ -538,8 +552,17 @@ TEST_F(Tour, TheCaseWorkedThrough) {
         {"submitted",
          [&] {
              ASSERT_EQ(screen().tapText("Submit").status, 200);
-             waitFor({{"text", "Thank you! Order O-1001 is on its way."}});
+             const std::string note = "Thank you! Order O-1001 is on its way.";
+             waitFor({{"text", note}});
              waitFor({{"text", "New Order (O-1001) - Review"}}, true);
+             // Until the note has slid in above the tab bar.
+             bool shown = false;
+             for (int look = 0; look < 200 && !shown; ++look) {
+                 const auto toast = firstFrame("id", "vka_toast_view");
+                 const auto bar = firstFrame("kind", "UITabBar");
+                 shown = toast && bar && (*toast)[1] + (*toast)[3] <= (*bar)[1];
+             }
+             EXPECT_TRUE(shown) << "the note stays behind the tab bar";
          }},
         {"case-search",
          [&] {

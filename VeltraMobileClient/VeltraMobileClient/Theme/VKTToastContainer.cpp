@@ -30,12 +30,14 @@ void VKTToastContainer::show(const std::shared_ptr<UIViewController>& target) {
                                ->systemLayoutSizeFitting({width, 0}, UILayoutPriorityRequired,
                                                          UILayoutPriorityFittingSizeLevel)
                                .height;
-    view()->setFrame({{(bounds.size.width - width) / 2, bounds.size.height}, {width, height}});
+    // Its slide ends above what covers the screen's bottom (a tab bar), not behind it.
+    const CGFloat bottom = bounds.size.height - targetView->safeAreaInsets().bottom;
+    view()->setFrame({{(bounds.size.width - width) / 2, bottom}, {width, height}});
     DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(500), [self] {
         UIView::animate(animationSeconds, [&] {
             // Up by the toast's height and a margin, into view above the bottom edge.
             CGRect frame = self->view()->frame();
-            frame.origin.y -= self->toastView_->frame().size.height + offsetItemsMargin;
+            frame.origin.y -= frame.size.height + offsetItemsMargin;
             self->view()->setFrame(frame);
             self->slidIn_ = true;
         });
