@@ -280,13 +280,23 @@ class Tour : public ::testing::Test, protected DemoRun {
         return {frame[0].to_number<double>(), frame[1].to_number<double>(),
                 frame[2].to_number<double>(), frame[3].to_number<double>()};
     }
-    // Scrolls the form until the field of `kind` under the label shows, and taps it.
-    void tapField(const std::string& label, const std::string& kind = "FormTextField") const {
-        for (int attempt = 0; attempt < 4; ++attempt) {
+    // Scrolls the form until the field of `kind` under the label shows, and taps it. The form
+    // may still be settling (a keyboard going away), so it looks again, a bounded number of
+    // times.
+    void tapField(const std::string& label, const std::string& kind = "FormTextField",
+                  bool tap = true) const {
+        // Whatever is focused first lets go: a focused field keeps the form scrolled to it. With
+        // nothing focused the key is refused, which is as good.
+        (void)screen().key("return");
+        // The device's clock moves on past the keyboard's going away and the scroll it brings.
+        ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
+        for (int attempt = 0; attempt < 30; ++attempt) {
             const auto frame = frameAfter(label, kind);
             ASSERT_TRUE(frame) << "no " << kind << " under \"" << label << "\"";
             const auto [x, y, width, height] = *frame;
             if (y >= formTop && y + height <= formBottom) {
+                if (!tap)
+                    return;
                 ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200)
                     << label;
                 return;
@@ -297,6 +307,7 @@ class Tour : public ::testing::Test, protected DemoRun {
                                     {"dy", y - (formTop + formBottom) / 2}})
                           .status,
                       200);
+            ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
         }
         FAIL() << "the form never showed \"" << label << "\"";
     }
@@ -500,7 +511,14 @@ TEST_F(Tour, TheCaseWorkedThrough) {
          [&] {
              ASSERT_EQ(screen().tap({{"id", "IMG_0002.JPG"}}).status, 200);
              waitFor({{"text", "Photos"}}, true);
-             waitFor({{"text", "JPG file"}});
+             // The form lays itself out anew while the photo goes up: the row may move out of
+             // sight again.
+             bool shown = false;
+             for (int look = 0; look < 10 && !shown; ++look) {
+                 ASSERT_NO_FATAL_FAILURE(tapField("Scan", "FormAttachment", false));
+                 shown = screen().wait({{"text", "JPG file"}}, 1).status == 200;
+             }
+             EXPECT_TRUE(shown) << "the attached photo never showed";
          }},
         {"parts-table",
          [&] {
