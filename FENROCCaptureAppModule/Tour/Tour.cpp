@@ -565,7 +565,10 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              ASSERT_NO_FATAL_FAILURE(tapField("Count"));
              for (int i = 0; i < 2; ++i)
                  ASSERT_EQ(screen().key("backspace").status, 200);
+             ASSERT_EQ(screen().key("return").status, 200);
              waitFor({{"text", "ada@qx.example.org"}});
+             // A changed field lets its server error go.
+             waitFor({{"text", "Count: Enter at most 100"}}, true);
          }},
         {"submitted",
          [&] {
