@@ -4,9 +4,12 @@
 
 #include <boost/json.hpp>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -37,6 +40,34 @@ Answer errorAnswer(int status, const std::string& message) {
     return json(R"({"errorClassification":"Error","localizedValue":")" + message +
                     R"(","errorDetails":[{"message":")" + message + R"("}]})",
                 status);
+}
+
+// A submitted value's number, from a number or a numeric text.
+std::optional<double> numberIn(const boost::json::value& value) {
+    if (value.is_number())
+        return value.to_number<double>();
+    if (!value.is_string() || value.as_string().empty())
+        return std::nullopt;
+    const std::string text(value.as_string());
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() ? std::optional(number) : std::nullopt;
+}
+
+// Whether `value` (null when the content lacks it) passes `check`.
+bool passes(const boost::json::object& check, const boost::json::value* value) {
+    if (const auto* needle = check.if_contains("contains")) {
+        if (!value || !value->is_string() ||
+            std::string_view(value->as_string()).find(std::string_view(needle->as_string())) ==
+                std::string_view::npos)
+            return false;
+    }
+    if (const auto* maximum = check.if_contains("maximum"); maximum && value) {
+        const auto number = numberIn(*value);
+        if (!number || *number > maximum->to_number<double>())
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -100,6 +131,46 @@ void CaseApiServerModule::useForm(const std::string& formFixture) {
             dataViews_.setRows(name, boost::json::serialize(rows));
     std::lock_guard lock(mutex_);
     formDocument_ = std::move(document);
+}
+
+void CaseApiServerModule::useSubmitChecks(const std::string& checksFixture) {
+    std::string checks = fixture(checksFixture);
+    std::lock_guard lock(mutex_);
+    submitChecks_ = std::move(checks);
+}
+
+std::optional<Answer> CaseApiServerModule::failedChecks(const std::string& checks,
+                                                        const std::string& caseDocument,
+                                                        const std::string& body) {
+    namespace bj = boost::json;
+    bj::object content =
+        bj::parse(caseDocument).at("data").at("caseInfo").at("content").as_object();
+    boost::system::error_code error;
+    const bj::value submitted = bj::parse(body, error);
+    if (error || !submitted.is_object())
+        return errorAnswer(400, "The submit's body is not a JSON object");
+    if (const auto* given = submitted.as_object().if_contains("content");
+        given && given->is_object())
+        for (const auto& [name, value] : given->as_object())
+            content[name] = value;
+    bj::array details;
+    const bj::value rules = bj::parse(checks);
+    for (const bj::value& check : rules.at("checks").as_array()) {
+        const auto& rule = check.as_object();
+        const std::string field(rule.at("field").as_string());
+        if (passes(rule, content.if_contains(field)))
+            continue;
+        details.push_back(bj::object{{"message", "Error_Validation_Fail"},
+                                     {"localizedValue", rule.at("message")},
+                                     {"erroneousInputOutputIdentifier", "content"},
+                                     {"erroneousInputOutputFieldInPage", "." + field}});
+    }
+    if (details.empty())
+        return std::nullopt;
+    return json(bj::serialize(bj::object{{"errorClassification", "Validation fail"},
+                                         {"localizedValue", "Fix the form"},
+                                         {"errorDetails", std::move(details)}}),
+                422);
 }
 
 std::string CaseApiServerModule::caseDocument() const {
@@ -413,6 +484,15 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         const std::string expected = "\"" + std::to_string(etagSerial_) + "\"";
         if (request.get_header_value("If-Match") != expected)
             return errorAnswer(409, "The case has been changed by someone else.");
+        if (!submitChecks_.empty()) {
+            if (auto failed = failedChecks(submitChecks_, document, request.body))
+                return *failed;
+            // Checked and passed: the flow ends with its note instead of going on.
+            auto finished = boost::json::parse(document).as_object();
+            finished.erase("nextAssignmentInfo");
+            finished["confirmationNote"] = boost::json::parse(submitChecks_).at("confirmationNote");
+            document = boost::json::serialize(finished);
+        }
         ++etagSerial_;
         Answer advanced = json(std::move(document));
         advanced.headers["ETag"] = "\"" + std::to_string(etagSerial_) + "\"";

@@ -61,6 +61,18 @@ class CaseApiServerModule : public LocalServerModule {
         std::map<std::string, std::string> headers;
     };
 
+    // From now on a submit (a PATCH of an action) is checked against the checks of
+    // `checksFixture` ({"checks": [{"field", "contains" or "maximum", "message"}],
+    // "confirmationNote"}), over the case's content with the submitted content laid on it: a
+    // failing check answers 422 with its message on its field, and a submit that passes them all
+    // ends the flow with the fixture's confirmation note.
+    void useSubmitChecks(const std::string& checksFixture);
+    // The answer of the checks (a fixture's text) to a submit of `body` for the case of
+    // `caseDocument`: 422 naming each failing field, nothing when all pass.
+    static std::optional<Answer> failedChecks(const std::string& checks,
+                                              const std::string& caseDocument,
+                                              const std::string& body);
+
     // `method` requests for `path` (below apiPath, ids decoded: "/cases/O-1001") answer with
     // `answer` from now on.
     void setAnswer(const std::string& method, const std::string& path, Answer answer);
@@ -114,6 +126,7 @@ class CaseApiServerModule : public LocalServerModule {
     CaseApiDataViews dataViews_;
     mutable std::mutex mutex_;
     std::string formDocument_;
+    std::string submitChecks_;
     std::map<std::string, AttachmentFile> attachments_;
     std::vector<UploadedPart> uploads_;
     std::shared_ptr<TestGate> gate_ = std::make_shared<TestGate>();

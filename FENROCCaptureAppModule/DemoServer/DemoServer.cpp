@@ -199,6 +199,19 @@ DemoServer::DemoServer(int port, Features features)
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
     caseApi->useForm("form_all_kinds.json");
+    // Its submits meet the server's checks of the Email and the Count.
+    caseApi->useSubmitChecks("form_all_kinds_checks.json");
+    // The parts the form's table selection offers, from a data view of its own.
+    caseApi->dataViews().setMetadata(
+        "D_qxParts",
+        R"({"classID": "Org-App-Data-Part", "className": "Part", "structure": "list",
+            "isQueryable": true, "isSearchable": false, "name": "D_qxParts",
+            "fields": [{"fieldID": "qxPartID", "name": "ID", "dataType": "Text", "category": "",
+                        "isReadOnly": true},
+                       {"fieldID": "qxPartName", "name": "Name", "dataType": "Text",
+                        "category": "", "isReadOnly": true},
+                       {"fieldID": "qxMaker", "name": "Maker", "dataType": "Text",
+                        "category": "", "isReadOnly": true}], "parameters": []})");
     // The form's "Report" field holds this attachment.
     caseApi->setAttachment("ATT-REPORT",
                            {"%PDF-1.4 qx demo report\n",

@@ -11,11 +11,14 @@
 #include <boost/json.hpp>
 
 #include <fmt/format.h>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
 #include "Platform/Foundation/XMLText.h"
@@ -134,6 +137,9 @@ struct Step {
     std::function<void()> run;
 };
 
+// The part of the window where the drawer's form shows its fields.
+constexpr double formTop = 240, formBottom = 790;
+
 class Tour : public ::testing::Test, protected DemoRun {
   protected:
     // Every leg goes to the tour's server, with a bundle of its own; the portal page as a
@@ -208,6 +214,123 @@ class Tour : public ::testing::Test, protected DemoRun {
              {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
         ASSERT_EQ(postToSwitch(*server_, "/kxweb/portal/scenario", "tab-bar"), 200);
     }
+    // The frame, in window points, of the first view of `kind` after the one showing `label`
+    // in the screen's tree; nothing when there is none.
+    std::optional<std::array<double, 4>> frameAfter(const std::string& label,
+                                                    const std::string& kind) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return std::nullopt;
+        bool labelSeen = false;
+        for (const auto& view : views->as_array()) {
+            const auto& entry = view.as_object();
+            const auto* text = entry.if_contains("text");
+            if (!labelSeen) {
+                labelSeen = text && text->is_string() && isLabel(text->as_string(), label);
+                continue;
+            }
+            if (entry.at("kind").as_string() != kind)
+                continue;
+            return frameOf(entry);
+        }
+        return std::nullopt;
+    }
+    // The frame of the first view whose `key` ("id", "kind") is `value`.
+    std::optional<std::array<double, 4>> firstFrame(const char* key,
+                                                    const std::string& value) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return std::nullopt;
+        for (const auto& view : views->as_array()) {
+            const auto* found = view.as_object().if_contains(key);
+            if (found && found->is_string() && found->as_string() == value)
+                return frameOf(view.as_object());
+        }
+        return std::nullopt;
+    }
+    // A field's label, also with the mark (an attachment character) of the field's error.
+    static bool isLabel(std::string_view text, std::string_view label) {
+        constexpr std::string_view mark = "\xEF\xBF\xBC";
+        return text == label ||
+               (text.size() == label.size() + mark.size() &&
+                text.substr(0, label.size()) == label && text.substr(label.size()) == mark);
+    }
+    // The frame of the last view of `kind` before the one showing `label`.
+    std::optional<std::array<double, 4>> frameBefore(const std::string& label,
+                                                     const std::string& kind) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return std::nullopt;
+        std::optional<std::array<double, 4>> last;
+        for (const auto& view : views->as_array()) {
+            const auto& entry = view.as_object();
+            const auto* text = entry.if_contains("text");
+            if (text && text->is_string() && text->as_string() == label)
+                return last;
+            if (entry.at("kind").as_string() == kind)
+                last = frameOf(entry);
+        }
+        return std::nullopt;
+    }
+    static std::array<double, 4> frameOf(const boost::json::object& entry) {
+        const auto& frame = entry.at("frame").as_array();
+        return {frame[0].to_number<double>(), frame[1].to_number<double>(),
+                frame[2].to_number<double>(), frame[3].to_number<double>()};
+    }
+    // Scrolls the form until the field of `kind` under the label shows, and taps it. The form
+    // may still be settling (a keyboard going away), so it looks again, a bounded number of
+    // times.
+    void tapField(const std::string& label, const std::string& kind = "FormTextField",
+                  bool tap = true) const {
+        // Whatever is focused first lets go: a focused field keeps the form scrolled to it. With
+        // nothing focused the key is refused, which is as good.
+        (void)screen().key("return");
+        // The device's clock moves on past the keyboard's going away and the scroll it brings.
+        ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            const auto frame = frameAfter(label, kind);
+            ASSERT_TRUE(frame) << "no " << kind << " under \"" << label << "\"";
+            const auto [x, y, width, height] = *frame;
+            if (y >= formTop && y + height <= formBottom) {
+                if (!tap)
+                    return;
+                ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200)
+                    << label;
+                return;
+            }
+            ASSERT_EQ(screen()
+                          .command({{"action", "scroll"},
+                                    {"id", "vka_form_scrollview"},
+                                    {"dy", y - (formTop + formBottom) / 2}})
+                          .status,
+                      200);
+            ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
+        }
+        FAIL() << "the form never showed \"" << label << "\"";
+    }
+    void typeInto(const std::string& label, const std::string& text,
+                  const std::string& kind = "FormTextField") const {
+        ASSERT_NO_FATAL_FAILURE(tapField(label, kind));
+        ASSERT_EQ(screen().type(text).status, 200) << label;
+        // Done, as the keyboard's key says: a focused field would keep the form scrolled to it.
+        ASSERT_EQ(screen().key("return").status, 200) << label;
+    }
+    // Turns the wheel of the picker board a little and takes its choice.
+    void pickOnTheBoard() const {
+        waitFor({{"id", "vka_picker_board"}});
+        const auto board = screen().wait({{"id", "vka_picker_board"}}).json();
+        const auto& frame = board.at("frame").as_array();
+        const double middle = frame[1].to_number<double>() + frame[3].to_number<double>() / 2;
+        ASSERT_EQ(
+            screen().command({{"action", "swipe"}, {"x", 195}, {"y", middle}, {"dy", -80}}).status,
+            200);
+        ASSERT_EQ(screen().tapText("Select").status, 200);
+        waitFor({{"id", "vka_picker_board"}}, true);
+    }
+
     void waitForLog(const std::string& line) const {
         ASSERT_TRUE(client_->waitForOutput(line, demoStartLimit)) << line;
     }
@@ -307,9 +430,12 @@ TEST_F(Tour, TheCustomersList) {
     finish();
 }
 
-// A case opened from Home's list and by its URL under the native layout: the case screen with
-// its header, Summary and tabs.
-TEST_F(Tour, TheCaseView) {
+// A case worked through under the native layout: opened from Home's list, its assignment's form
+// filled in field by field (texts, numbers, a date, options, a check box, parts from a table
+// and a file), submitted, the server's validation errors shown on their fields, fixed and
+// submitted again to the server's confirmation; then the case found by the search, and opened
+// by its URL.
+TEST_F(Tour, TheCaseWorkedThrough) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
 
@@ -323,10 +449,159 @@ TEST_F(Tour, TheCaseView) {
          [&] {
              ASSERT_EQ(screen().tapText("Claim nine").status, 200);
              waitFor({{"text", "Summary"}});
+             waitFor({{"text", "Go"}});
+         }},
+        {"assignment-form",
+         [&] {
+             ASSERT_EQ(screen().tapText("Go").status, 200);
+             waitFor({{"text", "New Order (O-1001) - Review"}});
+             waitFor({{"text", "Email"}});
+         }},
+        {"texts-typed",
+         [&] {
+             typeInto("Name *", " King");
+             // Not an address: the server will refuse it.
+             typeInto("Email", "ada");
+             typeInto("Website", "qx.example.org");
+             waitFor({{"text", "qx.example.org"}});
+         }},
+        {"numbers-typed",
+         [&] {
+             // 1200, more than the server allows.
+             typeInto("Count", "00");
+             typeInto("Price", "19.99");
+             typeInto("Share", "15");
+             waitFor({{"text", "1200"}});
+         }},
+        {"date-picked",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Due date"));
+             pickOnTheBoard();
+             waitFor({{"text", "12/24/26"}}, true);
+         }},
+        {"text-area-typed",
+         [&] {
+             typeInto("Notes", "Leave at the door", "FormTextArea");
+             waitFor({{"text", "Leave at the door"}});
+         }},
+        {"options-picked",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Urgent", "FormSwitch"));
+             ASSERT_NO_FATAL_FAILURE(tapField("Size"));
+             pickOnTheBoard();
+             waitFor({{"text", "Medium"}}, true);
+             ASSERT_NO_FATAL_FAILURE(tapField("Colour", "CheckboxView"));
+             ASSERT_NO_FATAL_FAILURE(tapField("City"));
+             waitFor({{"text", "Berlin"}});
+             ASSERT_EQ(screen().tapText("Berlin").status, 200);
+             waitFor({{"id", "vka_autocomplete_search"}}, true);
+             waitFor({{"text", "Berlin"}});
+         }},
+        {"attachment-menu",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Scan", "FormSelectAttachment"));
+             waitFor({{"text", "Select Photo"}});
+         }},
+        {"photos",
+         [&] {
+             ASSERT_EQ(screen().tapText("Select Photo").status, 200);
+             waitFor({{"id", "IMG_0002.JPG"}});
+         }},
+        {"file-attached",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "IMG_0002.JPG"}}).status, 200);
+             waitFor({{"text", "Photos"}}, true);
+             // The form lays itself out anew while the photo goes up: the row may move out of
+             // sight again.
+             bool shown = false;
+             for (int look = 0; look < 10 && !shown; ++look) {
+                 ASSERT_NO_FATAL_FAILURE(tapField("Scan", "FormAttachment", false));
+                 shown = screen().wait({{"text", "JPG file"}}, 1).status == 200;
+             }
+             EXPECT_TRUE(shown) << "the attached photo never showed";
+         }},
+        {"parts-table",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Parts", "RecordListValueView.LinkButton"));
+             waitFor({{"text", "Search parts"}});
+             // The table lists its rows once a filter holds something.
+             const auto filter = frameAfter("Search parts", "FormTextField");
+             ASSERT_TRUE(filter);
+             const auto [x, y, width, height] = *filter;
+             ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
+             ASSERT_EQ(screen().type("Spr").status, 200);
+             ASSERT_EQ(screen().key("return").status, 200);
+             ASSERT_EQ(screen().tapText("Search").status, 200);
+             waitFor({{"text", "Spring"}});
+         }},
+        {"part-picked",
+         [&] {
+             const auto box = frameBefore("Spring", "CheckboxView");
+             ASSERT_TRUE(box);
+             const auto [x, y, width, height] = *box;
+             ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
+             waitFor({{"text", "3 result(s) (1 selected)"}});
+             ASSERT_EQ(screen().tapText("Selected").status, 200);
+             waitFor({{"text", "Bracket"}}, true);
+             waitFor({{"text", "Spring"}});
+         }},
+        {"part-in-the-form",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "vka_drawer_back_button"}}).status, 200);
+             waitFor({{"text", "Search parts"}}, true);
+             waitFor({{"text", "3 result(s) (1 selected)"}});
+         }},
+        {"validation-errors",
+         [&] {
+             ASSERT_EQ(screen().tapText("Submit").status, 200);
+             waitFor({{"text", "Fix the form"}});
+             // Each under its own field.
+             waitFor({{"text", "Email: Enter an address with an @"}});
+             waitFor({{"text", "Count: Enter at most 100"}});
+         }},
+        {"errors-fixed",
+         [&] {
+             typeInto("Email", "@qx.example.org");
+             ASSERT_NO_FATAL_FAILURE(tapField("Count"));
+             for (int i = 0; i < 2; ++i)
+                 ASSERT_EQ(screen().key("backspace").status, 200);
+             ASSERT_EQ(screen().key("return").status, 200);
+             waitFor({{"text", "ada@qx.example.org"}});
+             // A changed field lets its server error go.
+             waitFor({{"text", "Count: Enter at most 100"}}, true);
+         }},
+        {"submitted",
+         [&] {
+             ASSERT_EQ(screen().tapText("Submit").status, 200);
+             const std::string note = "Thank you! Order O-1001 is on its way.";
+             waitFor({{"text", note}});
+             waitFor({{"text", "New Order (O-1001) - Review"}}, true);
+             // Until the note has slid in above the tab bar.
+             bool shown = false;
+             for (int look = 0; look < 200 && !shown; ++look) {
+                 const auto toast = firstFrame("id", "vka_toast_view");
+                 const auto bar = firstFrame("kind", "UITabBar");
+                 shown = toast && bar && (*toast)[1] + (*toast)[3] <= (*bar)[1];
+             }
+             EXPECT_TRUE(shown) << "the note stays behind the tab bar";
+         }},
+        {"case-search",
+         [&] {
+             ASSERT_EQ(screen().tapText("More").status, 200);
+             waitFor({{"text", "Search"}});
+             ASSERT_EQ(screen().tapText("Search").status, 200);
+             waitFor({{"id", "vka_case_search_field"}});
+             ASSERT_EQ(screen().tap({{"id", "vka_case_search_field"}}).status, 200);
+             ASSERT_EQ(screen().type("Q-9").status, 200);
+             waitFor({{"text", "Claim for the qxorder window"}});
+         }},
+        {"case-from-search",
+         [&] {
+             ASSERT_EQ(screen().tapText("Claim for the qxorder window").status, 200);
+             waitFor({{"text", "Summary"}});
          }},
         {"case-view",
          [&] {
-             waitFor({{"text", "Create"}});
              ASSERT_EQ(
                  screen()
                      .control({{"name", "openURL"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
@@ -306,6 +309,77 @@ TEST_F(FormScreenIntegrationTest, ACommunicationFailureToastsOverTheFormWhichSta
     EXPECT_EQ(shownForm(), form);
     EXPECT_NE(form->rootCell(), nullptr);
     EXPECT_EQ(form->errorCell()->superview(), nullptr);
+}
+
+// The server's checks of a submit: each failing one puts its message under its own field, and
+// once they are fixed the submit ends the flow with the server's note.
+TEST_F(FormScreenIntegrationTest, TheServersChecksLandOnTheirFieldsUntilASubmitPassesThem) {
+    caseApi->useSubmitChecks("form_all_kinds_checks.json");
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    const auto shownUnder = [&](const char* label) {
+        std::vector<std::string> texts;
+        if (auto cell = cellLabelledAny(form->rootCell(), label))
+            textsUnder(*cell, "", true, texts);
+        return joined(texts);
+    };
+    ASSERT_NO_FATAL_FAILURE(typeInto(form, "Email", "ada.example.org"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(form, "Count", "00"));
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return form->errorCell()->superview() != nullptr; }));
+    drainMainQueue();
+    EXPECT_NE(shownUnder("Email").find("Email: Enter an address with an @"), std::string::npos)
+        << shownUnder("Email");
+    EXPECT_NE(shownUnder("Count").find("Count: Enter at most 100"), std::string::npos)
+        << shownUnder("Count");
+    EXPECT_EQ(shownUnder("Name").find("Enter"), std::string::npos) << shownUnder("Name");
+    EXPECT_EQ(shownForm(), form);
+
+    ASSERT_NO_FATAL_FAILURE(typeInto(form, "Email", "@qx"));
+    auto count = cellLabelled<FormTextFieldCell>(form->rootCell(), "Count");
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(count->textField()->becomeFirstResponder());
+    for (int i = 0; i < 2; ++i) {
+        count->textField()->deleteBackward();
+        drainMainQueue();
+    }
+    clock().advance(std::chrono::seconds{2});
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !toasts().empty(); }, std::chrono::seconds{20}));
+    EXPECT_EQ(toasts(), "Thank you! Order O-1001 is on its way.");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return shownForm() == nullptr; }));
+}
+
+// The checks' answers, from the submitted content laid over the case's.
+TEST(CaseApiSubmitChecks, AnswerWithTheFieldsThatFailThem) {
+    const std::string checks = CaseApiServerModule::fixture("form_all_kinds_checks.json");
+    const std::string document = CaseApiServerModule::caseWithForm("form_all_kinds.json");
+    const struct {
+        const char* body;
+        std::vector<std::string> failing;
+    } cases[] = {
+        {R"({"content": {}})", {".OrdEmail"}},
+        {R"({"content": {"OrdEmail": "ada@qx", "OrdCount": 101}})", {".OrdCount"}},
+        {R"({"content": {"OrdEmail": "ada", "OrdCount": "1200"}})", {".OrdEmail", ".OrdCount"}},
+        {R"({"content": {"OrdEmail": "ada@qx", "OrdCount": "many"}})", {".OrdCount"}},
+        {R"({"content": {"OrdEmail": "ada@qx", "OrdCount": "100"}})", {}},
+        {R"({"content": {"OrdEmail": "ada@qx"}})", {}},
+    };
+    for (const auto& [body, failing] : cases) {
+        const auto answer = CaseApiServerModule::failedChecks(checks, document, body);
+        if (failing.empty()) {
+            EXPECT_FALSE(answer) << body;
+            continue;
+        }
+        ASSERT_TRUE(answer) << body;
+        EXPECT_EQ(answer->status, 422);
+        std::vector<std::string> named;
+        const boost::json::value answered = boost::json::parse(answer->body);
+        for (const auto& detail : answered.at("errorDetails").as_array())
+            named.emplace_back(detail.at("erroneousInputOutputFieldInPage").as_string());
+        EXPECT_EQ(named, failing) << body;
+    }
+    EXPECT_EQ(CaseApiServerModule::failedChecks(checks, document, "[1]")->status, 400);
 }
 
 }  // namespace

@@ -92,6 +92,35 @@ TEST_F(ToastTest, ANewToastReplacesTheOneOnItsScreenAndTheStaleTimerLeavesItAlon
     EXPECT_TRUE(screen->children().empty());
 }
 
+// The toast slides in whole, its text's height above the screen's bottom edge.
+TEST_F(ToastTest, TheToastSlidesInAsTallAsItsTextAboveTheBottom) {
+    screen->view()->setFrame(CGRect::make(0, 0, 390, 844));
+    coordinator->show("Thank you! Order O-1001 is on its way.", screen->view());
+    advance(500ms);
+    const auto container = containerOf(screen);
+    ASSERT_TRUE(container && container->hasSlidIn());
+    container->view()->layoutIfNeeded();
+    const CGRect frame = container->view()->frame();
+    const CGRect label = container->toastView()->textLabel()->frame();
+    EXPECT_GT(label.size.height, 10) << label.size.height;
+    EXPECT_GE(frame.size.height, label.size.height) << frame.size.height;
+    EXPECT_LT(frame.origin.y + frame.size.height, 844);
+    EXPECT_GT(frame.origin.y, 700);
+}
+
+// Above a tab bar that covers the screen's bottom, not behind it.
+TEST_F(ToastTest, TheToastEndsAboveWhatCoversTheScreensBottom) {
+    screen->view()->setFrame(CGRect::make(0, 0, 390, 844));
+    screen->setAdditionalSafeAreaInsets({0, 0, 83, 0});
+    coordinator->show("Thank you! Order O-1001 is on its way.", screen->view());
+    advance(500ms);
+    const auto container = containerOf(screen);
+    ASSERT_TRUE(container && container->hasSlidIn());
+    const CGRect frame = container->view()->frame();
+    EXPECT_LE(frame.origin.y + frame.size.height, 844 - 83);
+    EXPECT_GT(frame.origin.y, 600);
+}
+
 TEST_F(ToastTest, ToastsOnTwoScreensTimeOutIndependently) {
     coordinator->show("on the screen", screen->view());
     advance(3s);

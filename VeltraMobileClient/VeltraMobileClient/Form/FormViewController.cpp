@@ -265,6 +265,8 @@ void FormViewController::buildForm(const std::shared_ptr<orvane::view::Widget>& 
     cell->setFormViewController(std::static_pointer_cast<FormViewController>(shared_from_this()));
     auto scroll = UIScrollView::make();
     scroll->setAccessibilityIdentifier("vka_form_scrollview");
+    // A scrolled form must not draw over the drawer's header above it.
+    scroll->setClipsToBounds(true);
     ::addSubview(*view(), scroll, {}, {},
                  {Constraint::equal(NSLayoutAttribute::top,
                                     anchorOf(*instructionsView_, NSLayoutAttribute::bottom), 14),

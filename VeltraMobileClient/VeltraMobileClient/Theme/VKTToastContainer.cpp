@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/NSLayoutConstraint.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 void VKTToastContainer::viewDidLoad() {
@@ -23,12 +24,20 @@ void VKTToastContainer::show(const std::shared_ptr<UIViewController>& target) {
     const CGRect bounds = targetView->frame();
     const CGFloat width =
         std::max<CGFloat>(0, std::min(containerWidth, bounds.size.width - 2 * margin));
-    view()->setFrame({{(bounds.size.width - width) / 2, bounds.size.height}, {width, 0}});
+    // As tall as the toast's text needs: its edges are pinned to the container, so a container
+    // of no height would squash it out of sight.
+    const CGFloat height = toastView_
+                               ->systemLayoutSizeFitting({width, 0}, UILayoutPriorityRequired,
+                                                         UILayoutPriorityFittingSizeLevel)
+                               .height;
+    // Its slide ends above what covers the screen's bottom (a tab bar), not behind it.
+    const CGFloat bottom = bounds.size.height - targetView->safeAreaInsets().bottom;
+    view()->setFrame({{(bounds.size.width - width) / 2, bottom}, {width, height}});
     DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(500), [self] {
         UIView::animate(animationSeconds, [&] {
             // Up by the toast's height and a margin, into view above the bottom edge.
             CGRect frame = self->view()->frame();
-            frame.origin.y -= self->toastView_->frame().size.height + offsetItemsMargin;
+            frame.origin.y -= frame.size.height + offsetItemsMargin;
             self->view()->setFrame(frame);
             self->slidIn_ = true;
         });
