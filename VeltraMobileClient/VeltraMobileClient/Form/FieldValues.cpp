@@ -7,6 +7,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/LocationValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -68,9 +69,9 @@ const std::optional<FieldChangeSources>& changeSourcesOf(const FieldValue& value
 }
 
 const char* valueKindName(const FieldValue& value) {
-    static constexpr const char* names[] = {"text",      "richText",   "checkbox",
-                                            "link",      "status",     "user",
-                                            "valueList", "scalarList", "attachment"};
+    static constexpr const char* names[] = {"text",       "richText", "checkbox",  "link",
+                                            "status",     "user",     "valueList", "scalarList",
+                                            "attachment", "location"};
     return names[value.index()];
 }
 
@@ -230,9 +231,11 @@ Items FieldValueListItemModel::fieldItems(const std::shared_ptr<FieldWidget>& fi
             return {fieldItem(AttachmentFieldValueBuilder::field(
                 std::static_pointer_cast<AttachmentWidget>(field), context, std::move(sources)))};
         case WidgetKind::Location:
+            return {fieldItem(LocationFieldValueBuilder::field(
+                std::static_pointer_cast<LocationWidget>(field), std::move(sources)))};
         case WidgetKind::MultiRecordList:
         case WidgetKind::SimpleTableSelect:
-            // Drawn by the attachment, location and list parts of the client.
+            // Drawn by the list parts of the client.
             return {};
         case WidgetKind::Checkbox:
             return {fieldItem(builders::checkboxField(
