@@ -1,9 +1,13 @@
 #include "TestSupport/GeocodingServerModule.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <utility>
+
+#include "Platform/Foundation/ASCII.h"
 
 namespace {
 
@@ -26,6 +30,37 @@ double distance(double latitude1, double longitude1, double latitude2, double lo
         (longitude2 - longitude1) * toRadians * std::cos((latitude1 + latitude2) / 2 * toRadians);
     const double y = (latitude2 - latitude1) * toRadians;
     return std::sqrt(x * x + y * y) * earthRadius;
+}
+
+std::vector<std::string> gazetteerWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == ',') {
+            if (!word.empty())
+                words.push_back(std::exchange(word, {}));
+        } else {
+            word += asciiLower(c);
+        }
+    }
+    return words;
+}
+
+bool gazetteerMatches(const std::vector<std::string>& query,
+                      const GeocodingServerModule::Place& place) {
+    const auto words = gazetteerWords(place.name + " " + place.locality);
+    return std::all_of(query.begin(), query.end(), [&](const std::string& wanted) {
+        return std::any_of(words.begin(), words.end(),
+                           [&](const std::string& word) { return word.starts_with(wanted); });
+    });
+}
+
+boost::json::object gazetteerPlacemark(const GeocodingServerModule::Place& place) {
+    boost::json::object placemark{
+        {"name", place.name}, {"latitude", place.latitude}, {"longitude", place.longitude}};
+    if (!place.locality.empty())
+        placemark["locality"] = place.locality;
+    return placemark;
 }
 
 }  // namespace
@@ -95,17 +130,48 @@ void GeocodingServerModule::install(LocalServer& server) {
                       }
                   }
                   boost::json::array placemarks;
-                  if (nearest) {
-                      boost::json::object placemark{{"name", nearest->name},
-                                                    {"latitude", nearest->latitude},
-                                                    {"longitude", nearest->longitude}};
-                      if (!nearest->locality.empty())
-                          placemark["locality"] = nearest->locality;
-                      placemarks.push_back(std::move(placemark));
-                  }
+                  if (nearest)
+                      placemarks.push_back(gazetteerPlacemark(*nearest));
                   response.status = 200;
                   response.set_content(
                       boost::json::serialize(boost::json::object{{"placemarks", placemarks}}),
                       "application/json");
               });
+    server.on("GET", path_ + "/search",
+              [this](const LocalServer::Request& request, LocalServer::Response& response) {
+                  std::unique_lock lock(mutex_);
+                  const auto query = request.get_param_value("query");
+                  searchQueries_.push_back(query);
+                  released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
+                  if (failureStatus_) {
+                      response.status = *failureStatus_;
+                      return;
+                  }
+                  const auto words = gazetteerWords(query);
+                  std::vector<const Place*> found;
+                  for (const auto& place : places_) {
+                      if (!words.empty() && gazetteerMatches(words, place))
+                          found.push_back(&place);
+                  }
+                  const auto latitude = coordinate(request, "latitude");
+                  const auto longitude = coordinate(request, "longitude");
+                  if (latitude && longitude) {
+                      std::stable_sort(found.begin(), found.end(), [&](auto* a, auto* b) {
+                          return distance(*latitude, *longitude, a->latitude, a->longitude) <
+                                 distance(*latitude, *longitude, b->latitude, b->longitude);
+                      });
+                  }
+                  boost::json::array placemarks;
+                  for (const auto* place : found)
+                      placemarks.push_back(gazetteerPlacemark(*place));
+                  response.status = 200;
+                  response.set_content(
+                      boost::json::serialize(boost::json::object{{"placemarks", placemarks}}),
+                      "application/json");
+              });
+}
+
+std::vector<std::string> GeocodingServerModule::searchQueries() const {
+    std::lock_guard lock(mutex_);
+    return searchQueries_;
 }

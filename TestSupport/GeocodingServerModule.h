@@ -1,6 +1,8 @@
 #pragma once
 // A small gazetteer behind the simulated device's geocoder: GET <path>/reverse?latitude=&longitude=
-// answers {"placemarks":[...]} with the named place nearest the point within its radius, or none.
+// answers {"placemarks":[...]} with the named place nearest the point within its radius, or none;
+// GET <path>/search?query=[&latitude=&longitude=] answers the places every word of whose query
+// begins a word of their name or locality (ignoring case), the nearest to the point first.
 // Scripted faults: a status for every answer, and a hold that keeps answers back until released.
 
 #include <condition_variable>
@@ -35,6 +37,8 @@ class GeocodingServerModule : public LocalServerModule {
     // The service URL for the geocoder: the server's URL of the path.
     const std::string& path() const { return path_; }
     std::size_t reverseRequestCount() const;
+    // The queries of the searches, in order.
+    std::vector<std::string> searchQueries() const;
 
     void install(LocalServer& server) override;
 
@@ -49,4 +53,5 @@ class GeocodingServerModule : public LocalServerModule {
     std::optional<int> failureStatus_;
     bool held_ = false;
     std::size_t reverseRequests_ = 0;
+    std::vector<std::string> searchQueries_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/MachineReadableCodes.h"
@@ -16,6 +17,7 @@
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
 #include "Platform/UIKit/ImageCodecs.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIImage.h"
 
@@ -240,6 +242,21 @@ std::vector<std::string> apply(std::string_view text) {
     }
     if (const auto* reader = scenario.if_contains("cardReader"))
         applyCardReader(*reader, problems);
+    if (const auto* schemes = scenario.if_contains("urlSchemes")) {
+        const auto* list = schemes->if_array();
+        std::set<std::string> openable;
+        const bool valid = list && std::all_of(list->begin(), list->end(), [&](const auto& item) {
+                               const auto* scheme = item.if_string();
+                               if (!scheme || scheme->empty())
+                                   return false;
+                               openable.emplace(*scheme);
+                               return true;
+                           });
+        if (valid)
+            UIApplication::shared()->setOpenableSchemes(std::move(openable));
+        else
+            problems.emplace_back("\"urlSchemes\" is not a list of URL schemes.");
+    }
     return problems;
 }
 

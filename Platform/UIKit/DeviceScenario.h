@@ -5,7 +5,7 @@
 //   {"battery": {"level": 0.8, "state": "unplugged"}, "lowPowerMode": false,
 //    "location": {"latitude": 52.37, "longitude": 4.89, "accuracy": 12},
 //    "camera": {"type": "org.iso.QRCode", "text": "QX-1"}, "photos": 3,
-//    "bluetooth": "poweredOn",
+//    "bluetooth": "poweredOn", "urlSchemes": ["https", "tel", "mailto", "comgooglemaps"],
 //    "cardReader": {"connectionSeconds": 2,
 //                   "card": {"number": "4111111111111111", "trackData": "...", "cvv": "737",
 //                            "expiryMonth": "12", "expiryYear": "28", "holderName": "...",
@@ -16,7 +16,8 @@
 // library holds that many photos (up to 20, "IMG_0001.JPG" on, each of its own colour); the
 // radio's states are "unknown", "resetting", "unsupported", "unauthorized", "poweredOff" and
 // "poweredOn", and the simulated card reader reads its card (a number of 12 to 19 digits, a PIN
-// of none or 4 to 12 digits). What is missing keeps the device's default; what is wrong is
+// of none or 4 to 12 digits); the URL schemes are those the installed applications open (every
+// scheme when none are given). What is missing keeps the device's default; what is wrong is
 // reported and keeps it too.
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -156,7 +157,7 @@ void UIApplication::open(const URL& url, const UserInfo& /*options*/,
         openedURLs_.push_back(url);
         opener = urlOpener_;
     }
-    const bool opened = opener ? opener(url) : true;
+    const bool opened = opener ? opener(url) : schemeOpens(url);
     if (!completion)
         return;
     DispatchQueue::main()->async(
@@ -171,6 +172,36 @@ void UIApplication::setURLOpener(std::function<bool(const URL&)> opener) {
 std::vector<URL> UIApplication::openedURLs() const {
     std::lock_guard lock(mutex_);
     return openedURLs_;
+}
+
+bool UIApplication::schemeOpens(const URL& url) const {
+    std::lock_guard lock(mutex_);
+    return !openableSchemes_ ||
+           openableSchemes_->contains(asciiLowercase(url.scheme().value_or("")));
+}
+
+bool UIApplication::canOpenURL(const URL& url) const {
+    {
+        std::lock_guard lock(mutex_);
+        canOpenURLQueries_.push_back(url);
+    }
+    return schemeOpens(url);
+}
+
+void UIApplication::setOpenableSchemes(std::optional<std::set<std::string>> schemes) {
+    if (schemes) {
+        std::set<std::string> lowered;
+        for (const auto& scheme : *schemes)
+            lowered.insert(asciiLowercase(scheme));
+        schemes = std::move(lowered);
+    }
+    std::lock_guard lock(mutex_);
+    openableSchemes_ = std::move(schemes);
+}
+
+std::vector<URL> UIApplication::canOpenURLQueries() const {
+    std::lock_guard lock(mutex_);
+    return canOpenURLQueries_;
 }
 
 UIBackgroundTaskIdentifier UIApplication::beginBackgroundTask(

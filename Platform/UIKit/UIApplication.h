@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,10 +111,15 @@ class UIApplication : public UIResponder {
     // Asks the system to open a URL in another application; the completion runs on a later turn
     // of the main queue with whether it opened. Nothing is launched here: the opener decides.
     void open(const URL& url, const UserInfo& options, UniqueFunction<void(bool)> completion);
-    // Decides whether a URL opens (default: every URL opens).
+    // Decides whether a URL opens (default: whether the device can open it).
     void setURLOpener(std::function<bool(const URL&)> opener);
     // Every URL handed to open(), in order.
     std::vector<URL> openedURLs() const;
+    // Whether an installed application takes the URL's scheme: every scheme until the device's
+    // schemes are set (the device scenario's "urlSchemes"). Every URL asked about is recorded.
+    bool canOpenURL(const URL& url) const;
+    void setOpenableSchemes(std::optional<std::set<std::string>> schemes);
+    std::vector<URL> canOpenURLQueries() const;
 
     // Background execution time. The expiration handler runs on the main queue when the system
     // takes the time back (expireBackgroundTasks()); the task must still be ended.
@@ -160,6 +167,7 @@ class UIApplication : public UIResponder {
         std::shared_ptr<UniqueFunction<void()>> expirationHandler;
     };
     void setState(UIApplicationState state);
+    bool schemeOpens(const URL& url) const;
     bool receiverImplements(UIApplicationDelegateMethod method) const;
     void post(const char* name);
 
@@ -173,6 +181,8 @@ class UIApplication : public UIResponder {
     UIUserInterfaceLayoutDirection layoutDirection_ = UIUserInterfaceLayoutDirection::leftToRight;
     std::function<bool(const URL&)> urlOpener_;
     std::vector<URL> openedURLs_;
+    std::optional<std::set<std::string>> openableSchemes_;
+    mutable std::vector<URL> canOpenURLQueries_;
     std::vector<BackgroundTask> backgroundTasks_;
     UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
     double backgroundTimeRemaining_ = 180;

@@ -60,6 +60,12 @@ class UISearchBar : public UIView {
     virtual void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); }
     const std::shared_ptr<UIImage>& backgroundImage() const { return backgroundImage_; }
     void setBackgroundImage(std::shared_ptr<UIImage> image) { backgroundImage_ = std::move(image); }
+    // The bar's own cancel button beside the field; the owner answers its tap.
+    bool showsCancelButton() const { return showsCancelButton_; }
+    void setShowsCancelButton(bool shows, bool animated) {
+        (void)animated;
+        showsCancelButton_ = shows;
+    }
     // The image behind the search field for a control state (raw values as UIControlState).
     std::shared_ptr<UIImage> searchFieldBackgroundImage(unsigned state) const {
         const auto found = searchFieldBackgroundImages_.find(state);
@@ -91,5 +97,6 @@ class UISearchBar : public UIView {
     UIBarStyle barStyle_ = UIBarStyle::defaultStyle;
     std::optional<UIColor> barTintColor_;
     std::shared_ptr<UIImage> backgroundImage_;
+    bool showsCancelButton_ = false;
     std::map<unsigned, std::shared_ptr<UIImage>> searchFieldBackgroundImages_;
 };

@@ -7,10 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/WidgetModel/Widget.h"
+#include "Platform/CoreLocation/CLGeocoder.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "TestSupport/CaseApiServerModule.h"
+#include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
@@ -24,6 +28,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/RichTextView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationSearch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/BannerView.h"
 
@@ -380,6 +387,55 @@ TEST(CaseApiSubmitChecks, AnswerWithTheFieldsThatFailThem) {
         EXPECT_EQ(named, failing) << body;
     }
     EXPECT_EQ(CaseApiServerModule::failedChecks(checks, document, "[1]")->status, 400);
+}
+
+TEST_F(FormScreenIntegrationTest, ASuggestedAddressPickedInTheDrawerBecomesTheFieldsPlace) {
+    auto gazetteer = std::make_shared<GeocodingServerModule>();
+    server->install(gazetteer);
+    CLGeocoder::setServiceURL(URL::make(server->url(gazetteer->path())));
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    auto cell = cellLabelled<FormLocationCell>(form->rootCell(), "Depot");
+    ASSERT_NE(cell, nullptr);
+
+    // The field's tap, as the finger gives it: its start and its end.
+    std::shared_ptr<UITapGestureRecognizer> tap;
+    for (const auto& view : cell->subviews())
+        if (view->accessibilityIdentifier() == "vka_form_location_tap_area")
+            for (const auto& recognizer : view->gestureRecognizers())
+                tap = std::dynamic_pointer_cast<UITapGestureRecognizer>(recognizer);
+    ASSERT_NE(tap, nullptr);
+    ASSERT_TRUE(tap->tap());
+    ASSERT_TRUE(drainMainQueue());
+    auto picker = cell->locationController();
+    ASSERT_NE(picker, nullptr);
+    const auto& drawer = DrawerViewController::shared();
+    const auto& presenter = drawer->childPresenter();
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_EQ(presenter->childController(), picker);
+
+    const auto& search = picker->search();
+    const auto& bar = picker->searchBar()->searchTextField();
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    bar->setText("");
+    for (const char key : std::string("dam"))
+        bar->insertText(std::string(1, key));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return search->searchResults().size() == 2; }));
+    EXPECT_EQ(search->searchResults()[1].title, "Damrak 1");
+    search->tableView()->tapRow(1);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return picker->coordinates().has_value(); }));
+
+    drawer->popChild();
+    const auto widget = std::dynamic_pointer_cast<orvane::view::LocationWidget>(cell->widget());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return widget->state()->coordinates == "52.3759,4.8975"; }));
+    EXPECT_EQ(widget->state()->value, "Damrak 1");
+    EXPECT_EQ(cell->textField()->text(), "Damrak 1");
+    const auto& annotations = cell->map()->mapView()->annotations();
+    ASSERT_EQ(annotations.size(), 1u);
+    EXPECT_EQ(annotations[0]->title(), "Damrak 1");
+    CLGeocoder::setServiceURL(std::nullopt);
 }
 
 }  // namespace

@@ -12,14 +12,17 @@
 #include "Platform/Permissions/PermissionCenter.h"
 #include "Platform/UIKit/UILongPressGestureRecognizer.h"
 #include "Platform/UIKit/UISearchBar.h"
+#include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TouchDriver.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/FormLocationSearch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/LocationUtils.h"
 
 namespace {
@@ -247,6 +250,56 @@ TEST_F(FormLocationCellTest, AReadOnlyFieldWithoutValueShowsTheEmptyPanelAndTake
     });
     EXPECT_EQ(cell->emptyView()->superview(), nullptr);
     EXPECT_EQ(cell->map()->mapView()->annotations().size(), 1u);
+}
+
+TEST_F(FormLocationCellTest, OneFingerTapOnTheFieldOpensOnePicker) {
+    auto cell = show("Dam 1", "52.3731,4.8926");
+    ASSERT_NE(cell, nullptr);
+    SharedDrawerShown shown;
+    form.screen->setDrawerViewController(DrawerViewController::shared());
+    window->layoutIfNeeded();
+    ASSERT_TRUE(TouchDriver::tap(*window, "vka_form_location_tap_area"));
+    engine.drain();
+    ASSERT_TRUE(drainMainQueue());
+    ASSERT_NE(cell->locationController(), nullptr);
+    EXPECT_EQ(SharedDrawerShown::child<FormLocationController>(), cell->locationController());
+    EXPECT_EQ(commits(), (std::vector<std::string>{"Focus"}));
+}
+
+TEST_F(FormLocationCellTest, AChosenSuggestionReachesTheWidgetWhenTheDrawerGoesBack) {
+    auto cell = show("", "");
+    ASSERT_NE(cell, nullptr);
+    SharedDrawerShown shown;
+    const auto& drawer = DrawerViewController::shared();
+    form.screen->setDrawerViewController(drawer);
+    cell->showMap();
+    engine.drain();
+    ASSERT_TRUE(drainMainQueue());
+    auto picker = cell->locationController();
+    ASSERT_NE(picker, nullptr);
+    const auto& search = picker->search();
+    // The drawer of this fixture is in no window: the bar's typing is told as the bar tells it.
+    picker->searchBar()->searchTextField()->setText("cool");
+    search->searchBarTextDidBeginEditing();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return search->searchResults().size() == 1; }));
+    search->tableView()->tapRow(0);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return picker->coordinates().has_value(); }));
+    EXPECT_EQ(picker->map()->mapView()->annotations().size(), 1u);
+
+    engine.intents->clear();
+    drawer->popChild();
+    engine.drain();
+    ASSERT_TRUE(drainMainQueue());
+    EXPECT_EQ(commits(), (std::vector<std::string>{
+                             "Focus", "SetValue(value=Coolsingel 40)",
+                             "SetCoordinates(coordinates=51.9225,4.4792, propagate=true)",
+                             "Unfocus(propagate=true)"}));
+    EXPECT_EQ(cell->textField()->text(), "Coolsingel 40");
+    // The engine keeps the place, and the preview shows it.
+    EXPECT_EQ(widget->state()->coordinates, "51.9225,4.4792");
+    const auto& annotations = cell->map()->mapView()->annotations();
+    ASSERT_EQ(annotations.size(), 1u);
+    EXPECT_EQ(annotations[0]->coordinate(), (CLLocationCoordinate2D{51.9225, 4.4792}));
 }
 
 }  // namespace

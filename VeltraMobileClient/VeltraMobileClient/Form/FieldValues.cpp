@@ -8,6 +8,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldTexts.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/LocationValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -69,9 +70,9 @@ const std::optional<FieldChangeSources>& changeSourcesOf(const FieldValue& value
 }
 
 const char* valueKindName(const FieldValue& value) {
-    static constexpr const char* names[] = {"text",       "richText",  "checkbox", "link",
-                                            "recordList", "status",    "user",     "valueList",
-                                            "scalarList", "attachment"};
+    static constexpr const char* names[] = {"text",       "richText",   "checkbox", "link",
+                                            "recordList", "status",     "user",     "valueList",
+                                            "scalarList", "attachment", "location"};
     return names[value.index()];
 }
 
@@ -242,7 +243,8 @@ Items FieldValueListItemModel::fieldItems(const std::shared_ptr<FieldWidget>& fi
                                                  std::static_pointer_cast<RecordListWidget>(field),
                                                  context, std::move(sources))})};
         case WidgetKind::Location:
-            // Drawn by the location part of the client.
+            return {fieldItem(LocationFieldValueBuilder::field(
+                std::static_pointer_cast<LocationWidget>(field), std::move(sources)))};
             return {};
         case WidgetKind::Checkbox:
             return {fieldItem(builders::checkboxField(

@@ -120,12 +120,22 @@ struct AttachmentValueViewConfig {
     std::shared_ptr<PropertyChangedSource<Progress>> progressChangedSource;
 };
 
+struct LocationValueViewConfig {
+    std::string address;
+    // Coordinate text: latitude, comma, longitude.
+    std::string coordinates;
+    bool showsMap = false;
+    // Its value source delivers new addresses.
+    std::optional<FieldChangeSources> changeSources;
+    std::shared_ptr<PropertyChangedSource<std::string>> coordinatesChangedSource;
+};
+
 // The kinds of read-only value, in the order of the field view's table.
 using FieldValue =
     std::variant<TextValueViewConfig, RichTextValueViewConfig, CheckboxValueViewConfig,
                  LinkValueViewConfig, RecordListValueViewConfig, StatusValueViewConfig,
                  UserValueViewConfig, FieldValueListViewConfig, FieldValueScalarListViewConfig,
-                 AttachmentValueViewConfig>;
+                 AttachmentValueViewConfig, LocationValueViewConfig>;
 // The value's change sources, if it carries any.
 const std::optional<FieldChangeSources>& changeSourcesOf(const FieldValue& value);
 // "text", "richText", ... as the field view's table names the kinds.

@@ -10,6 +10,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/RichTextValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
+#include "VeltraMobileClient/VeltraMobileClient/Location/LocationValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -114,6 +115,9 @@ void FieldView::updateValueView() {
                     setFullWidthValueView(makeValueListView(config), style);
                 } else if constexpr (std::is_same_v<Config, AttachmentValueViewConfig>) {
                     valueView_ = AttachmentValueView::make(config, layout);
+                } else if constexpr (std::is_same_v<Config, LocationValueViewConfig>) {
+                    setFullWidthValueView(LocationValueView::make(config, layout),
+                                          TitleStyle::field);
                 } else if constexpr (std::is_same_v<Config, FieldValueScalarListViewConfig>) {
                     auto list = FieldValueScalarListView::make(config.items, layout);
                     if (config.usesFullWidth)

@@ -48,10 +48,14 @@ void FormLocationCell::prepareSubviews() {
          Constraint::equal(NSLayoutAttribute::top, anchorOf(*field, NSLayoutAttribute::top)),
          Constraint::equal(NSLayoutAttribute::bottom,
                            anchorOf(*field, NSLayoutAttribute::bottom))});
-    tapArea->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([weak](auto&) {
-        if (auto cell = weak.lock())
-            cell->showMap();
-    }));
+    // The recogniser reports the start and the end of a tap: one tap opens one picker.
+    tapArea->addGestureRecognizer(
+        std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer& tap) {
+            if (tap.state() != UIGestureRecognizerState::ended)
+                return;
+            if (auto cell = weak.lock())
+                cell->showMap();
+        }));
 
     // The helper line moves under the map.
     helperTextView()->removeFromSuperview();

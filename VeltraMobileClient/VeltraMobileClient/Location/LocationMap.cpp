@@ -189,6 +189,10 @@ void LocationMap::showPlacemark(const CLPlacemark& placemark, const std::string&
         delegate->locationMapDidSelectAddress(*this, address);
         delegate->locationMapDidSelectPlacemark(*this, placemark);
     }
+    showPlacemarkAnnotation(placemark);
+}
+
+void LocationMap::showPlacemarkAnnotation(const CLPlacemark& placemark) {
     storeDefaultRegion();
     clearAnnotations();
     mapView_->showAnnotations({std::make_shared<MKPlacemark>(placemark)}, true);

@@ -86,6 +86,8 @@ class LocationMap final : public MKMapViewDelegate,
                         bool animated);
     void clearAnnotations();
     void showPlacemark(const CLPlacemark& placemark, const std::string& address);
+    // The placemark as the one marker, animated, without telling the delegate.
+    void showPlacemarkAnnotation(const CLPlacemark& placemark);
     // Only when none is shown.
     void showErrorView(const ErrorPtr& error);
     void removeErrorView();
