@@ -402,12 +402,13 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             return answer({{"ok", true}, {"alert", alert->title().value_or("")}});
         }
         const auto target = resolve(command, window);
-        // The status bar lies over the window and takes the taps there itself.
+        // The status bar lies over the window: a tap there scrolls the one scroll view that
+        // allows it to the top. With none to scroll, the tap reaches what lies under the bar (a
+        // full-screen page's header, say), which this screen draws no bar over.
         if (!target.view &&
-            CGRectContainsPoint(UIApplication::shared()->statusBarFrame(), target.point))
-            return answer({{"ok", true},
-                           {"statusBar", true},
-                           {"scrolledToTop", UIScrollView::scrollToTopInWindow(*window)}});
+            CGRectContainsPoint(UIApplication::shared()->statusBarFrame(), target.point) &&
+            UIScrollView::scrollToTopInWindow(*window))
+            return answer({{"ok", true}, {"statusBar", true}, {"scrolledToTop", true}});
         gesture(window, target.point, target.point, 0, hold);
         json::object body{
             {"ok", true}, {"x", coordinate(target.point.x)}, {"y", coordinate(target.point.y)}};
