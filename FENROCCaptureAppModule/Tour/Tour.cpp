@@ -214,27 +214,31 @@ class Tour : public ::testing::Test, protected DemoRun {
              {R"("offline": { "clientStore")", R"("offline": { "enabled": true, "clientStore")"}}));
         ASSERT_EQ(postToSwitch(*server_, "/kxweb/portal/scenario", "tab-bar"), 200);
     }
-    // The frame, in window points, of the first view of `kind` after the one showing `label`
-    // in the screen's tree; nothing when there is none.
+    // The frame, in window points, of the first view of `kind` after the last one showing
+    // `label` in the screen's tree; nothing when there is none.
     std::optional<std::array<double, 4>> frameAfter(const std::string& label,
                                                     const std::string& kind) const {
         const auto tree = screen().command({{"action", "tree"}}).json();
         const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
         if (!views || !views->is_array())
             return std::nullopt;
+        // The tree lists views back to front: of several views showing the label (the case's
+        // read-only field under the drawer's form of the same name), the last is on top.
+        std::optional<std::array<double, 4>> found;
         bool labelSeen = false;
         for (const auto& view : views->as_array()) {
             const auto& entry = view.as_object();
             const auto* text = entry.if_contains("text");
-            if (!labelSeen) {
-                labelSeen = text && text->is_string() && isLabel(text->as_string(), label);
+            if (text && text->is_string() && isLabel(text->as_string(), label)) {
+                labelSeen = true;
                 continue;
             }
-            if (entry.at("kind").as_string() != kind)
+            if (!labelSeen || entry.at("kind").as_string() != kind)
                 continue;
-            return frameOf(entry);
+            found = frameOf(entry);
+            labelSeen = false;
         }
-        return std::nullopt;
+        return found;
     }
     // The frame of the first view whose `key` ("id", "kind") is `value`.
     std::optional<std::array<double, 4>> firstFrame(const char* key,
@@ -250,6 +254,23 @@ class Tour : public ::testing::Test, protected DemoRun {
         }
         return std::nullopt;
     }
+    // How many views of `kind` the screen's tree holds after the last one showing `label`.
+    std::size_t countAfter(const std::string& label, const std::string& kind) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return 0;
+        std::size_t count = 0;
+        for (const auto& view : views->as_array()) {
+            const auto& entry = view.as_object();
+            const auto* text = entry.if_contains("text");
+            if (text && text->is_string() && text->as_string() == label)
+                count = 0;
+            else if (entry.at("kind").as_string() == kind)
+                ++count;
+        }
+        return count;
+    }
     // A field's label, also with the mark (an attachment character) of the field's error.
     static bool isLabel(std::string_view text, std::string_view label) {
         constexpr std::string_view mark = "\xEF\xBF\xBC";
@@ -257,23 +278,24 @@ class Tour : public ::testing::Test, protected DemoRun {
                (text.size() == label.size() + mark.size() &&
                 text.substr(0, label.size()) == label && text.substr(label.size()) == mark);
     }
-    // The frame of the last view of `kind` before the one showing `label`.
+    // The frame of the last view of `kind` before the last one showing `label`.
     std::optional<std::array<double, 4>> frameBefore(const std::string& label,
                                                      const std::string& kind) const {
         const auto tree = screen().command({{"action", "tree"}}).json();
         const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
         if (!views || !views->is_array())
             return std::nullopt;
-        std::optional<std::array<double, 4>> last;
+        // As in frameAfter, the last view showing the label is the one on top.
+        std::optional<std::array<double, 4>> last, found;
         for (const auto& view : views->as_array()) {
             const auto& entry = view.as_object();
             const auto* text = entry.if_contains("text");
-            if (text && text->is_string() && text->as_string() == label)
-                return last;
+            if (text && text->is_string() && text->as_string() == label && last)
+                found = last;
             if (entry.at("kind").as_string() == kind)
                 last = frameOf(entry);
         }
-        return std::nullopt;
+        return found;
     }
     static std::array<double, 4> frameOf(const boost::json::object& entry) {
         const auto& frame = entry.at("frame").as_array();
@@ -542,7 +564,14 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
              waitFor({{"text", "3 result(s) (1 selected)"}});
              ASSERT_EQ(screen().tapText("Selected").status, 200);
-             waitFor({{"text", "Bracket"}}, true);
+             // Only the ticked row stays under the table's counters (the case under the drawer
+             // lists the same parts, so their names cannot tell).
+             const auto rows = [&] {
+                 return countAfter("3 result(s) (1 selected)", "CheckboxView");
+             };
+             for (int look = 0; look < 20 && rows() != 1; ++look)
+                 ASSERT_EQ(screen().wait({{"text", "Spring"}}, 1).status, 200);
+             EXPECT_EQ(rows(), 1u);
              waitFor({{"text", "Spring"}});
          }},
         {"part-in-the-form",
