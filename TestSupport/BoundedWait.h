@@ -14,7 +14,9 @@
 
 #include <sys/types.h>
 
-inline constexpr std::chrono::milliseconds kTestWaitLimit = std::chrono::seconds{10};
+// Generous, since sanitizer builds run side by side on a loaded machine, where seconds of real
+// time can pass before a test gets the processor back.
+inline constexpr std::chrono::milliseconds kTestWaitLimit = std::chrono::seconds{30};
 
 namespace testsupport_detail {
 void reportTimeOut(const char* what, std::chrono::milliseconds limit, std::source_location where);
