@@ -331,6 +331,25 @@ TEST_F(ClientRoadIntegrationTest, AStoredSessionWithoutItsPINLogsOffAtTheNextSta
 }
 
 // A session kept from a run against another server is not used against this one.
+// A configuration that names no server leaves the diagnostics check nowhere to ask: a start with
+// a stored session, and a later return to the foreground, ask nothing and go on.
+TEST_F(ClientRoadIntegrationTest, WithoutAServerTheDiagnosticsCheckOfAStoredSessionAsksNothing) {
+    writeConfiguration(configuration());
+    launch();
+    signIn("alice", password);
+    ASSERT_TRUE(settlesIn<Root::Locked>());
+
+    auto serverless = configuration();
+    const std::string url = R"("applicationURL": ")" + server_.url("/kxweb") + R"(",)";
+    serverless.erase(serverless.find(url), url.size());
+    writeConfiguration(serverless);
+    const auto before = server_.requestCount();
+    restart();
+    delegate_->applicationWillEnterForeground(*application_);
+    drainMainQueue();
+    EXPECT_EQ(server_.requestCount(), before);
+}
+
 TEST_F(ClientRoadIntegrationTest, AStoredSessionOfAnotherServerIsDiscardedAtStart) {
     writeConfiguration(configuration());
     launch();

@@ -76,6 +76,10 @@ void DiagnosticsTransferAppPlugin::checkForLogRequest() {
 
 void DiagnosticsTransferAppPlugin::transfer() {
     const auto& d = dependencies_;
+    // A configuration that names no server leaves nobody to ask, nor a server to compare the
+    // stored session's with.
+    if (!d.veltra->serverURL())
+        return;
     // A session kept from a run against another server names no user of this one; the root
     // discards it and that server's last user.
     const auto stored = d.session->configuration();
