@@ -83,6 +83,10 @@ class ClientRoadIntegrationTest : public RoadBundle, public AuthenticationIntegr
         if (delegate_ && delegate_->window())
             delegate_->window()->setRootViewController(nullptr);
         UIView::setAnimationsEnabled(true);
+        // The launch registered the real layouts, and the recording one holds this fixture:
+        // later tests of the process start without them, as in a process of their own.
+        for (auto type : {VKALayoutType::legacy, VKALayoutType::tabBar, VKALayoutType::orvane})
+            ApplicationLayout::registerLayout(nullptr, type);
     }
 
     // A user signing in with OAuth, locked by an application PIN that a login locks again after

@@ -24,6 +24,9 @@ ListItemContent ListItemContent::make(std::string title, std::optional<std::stri
 namespace {
 
 double firstWindowHeight() {
+    // The key window is the one the list shows in; another window may outlive its screen.
+    if (const auto key = UIApplication::shared()->keyWindow())
+        return key->bounds().size.height;
     const auto windows = UIApplication::shared()->windows();
     if (!windows.empty())
         return windows.front()->bounds().size.height;
