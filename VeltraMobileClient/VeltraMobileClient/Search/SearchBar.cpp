@@ -27,6 +27,7 @@ std::shared_ptr<SearchBar> SearchBar::make() {
     clear->setTitleColor(UIColor::grayColor());
     clear->setHidden(true);
     const auto& field = bar->searchTextField();
+    field->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(bar));
     field->addSubview(clear);
     std::weak_ptr<UITextField> weakField = field;
     clear->addTarget(field, "clearText", UIControlEvent::touchUpInside, [weakField](UIControl&) {
@@ -133,6 +134,11 @@ void SearchBar::applyTheme() {
         return field->setPlaceholder(field->placeholder());
     field->setAttributedPlaceholder(
         NSAttributedString(field->placeholder(), {{NSForegroundColorAttributeName, *color}}));
+}
+
+bool SearchBar::textFieldShouldBeginEditing(UITextField& field) {
+    field.setTextColor(textColor_);
+    return true;
 }
 
 void SearchBar::didMoveToWindow() {

@@ -8,13 +8,15 @@
 
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UISearchController.h"
+#include "Platform/UIKit/UITextField.h"
 
 class DispatchWorkItem;
 class SearchLoadingIndicatorView;
 class UIButton;
 class UINavigationItem;
 
-class SearchBar : public UISearchBar {
+// Its own text field's delegate, as the platform's bar is its own delegate.
+class SearchBar : public UISearchBar, public UITextFieldDelegate {
   public:
     static std::shared_ptr<SearchBar> make();
     std::string kind() const override { return "SearchBar"; }
@@ -36,6 +38,8 @@ class SearchBar : public UISearchBar {
     void applyTheme();
 
     void didMoveToWindow() override;
+    // Typed text takes the bar's text colour, which the skin chose for the bar's tint.
+    bool textFieldShouldBeginEditing(UITextField& field) override;
     // The clear button sits at the field's right end while there is text.
     void layoutSubviews() override;
 
