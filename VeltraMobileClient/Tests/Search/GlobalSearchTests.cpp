@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -136,6 +137,71 @@ TEST_F(CategoryBarTest, TitlesThatFitSpreadOverTheBarAndOthersKeepTheirWidths) {
     const auto scrolled = widths(160, many);
     for (std::size_t index = 0; index < many.size(); ++index)
         EXPECT_DOUBLE_EQ(scrolled[index], natural(many[index])) << many[index];
+}
+
+class CategoryBarDirectionTest : public CategoryBarTest {
+  protected:
+    ~CategoryBarDirectionTest() override {
+        UIApplication::shared()->setUserInterfaceLayoutDirection(
+            UIUserInterfaceLayoutDirection::leftToRight);
+    }
+};
+
+TEST_F(CategoryBarDirectionTest, RightToLeftTheFirstTitleSitsAtTheRightAndTheSelectionFollows) {
+    const CGFloat even = (600 - 2 * 10) / 3.0;
+    const std::vector<std::string> many = {"Qx claims", "Qx tasks", "Qx notes", "Qx orders"};
+    CGFloat manyWidth = 10 * (many.size() - 1);
+    for (const auto& title : many)
+        manyWidth += natural(title);
+    struct Case {
+        const char* name;
+        UIUserInterfaceLayoutDirection direction;
+        CGFloat barWidth;
+        std::vector<std::string> titles;
+        std::size_t selected;
+        // The cells' x, the selection bar's x, and the strip's offset.
+        std::vector<CGFloat> cellXs;
+        CGFloat barX, offset;
+    };
+    const auto rtl = UIUserInterfaceLayoutDirection::rightToLeft;
+    const auto ltr = UIUserInterfaceLayoutDirection::leftToRight;
+    const std::vector<std::string> three = {"All", "Qx", "Qy"};
+    const std::vector<CGFloat> leftFirst = {0, even + 10, 2 * even + 20};
+    const std::vector<CGFloat> rightFirst = {600 - even, 600 - 2 * even - 10, 0};
+    const CGFloat firstOfMany = manyWidth - natural(many[0]), lastOffset = manyWidth - 160;
+    const std::vector<CGFloat> manyRightFirst = {firstOfMany, firstOfMany - natural(many[1]) - 10,
+                                                 natural(many[3]) + 10, 0};
+    // clang-format off
+    const Case cases[] = {
+        {"spread",                 ltr, 600, three, 0, leftFirst,  0,             0},
+        {"spread, third chosen",   ltr, 600, three, 2, leftFirst,  2 * even + 20, 0},
+        {"mirrored",               rtl, 600, three, 0, rightFirst, 600 - even,    0},
+        {"mirrored, third chosen", rtl, 600, three, 2, rightFirst, 0,             0},
+        // A strip that scrolls opens at its right end, where its first title is.
+        {"mirrored, scrolling",    rtl, 160, many,  0, manyRightFirst, firstOfMany, lastOffset},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        UIApplication::shared()->setUserInterfaceLayoutDirection(c.direction);
+        auto bar = CategoryBar::make();
+        bar->setFrame(CGRect::make(0, 0, c.barWidth, 44));
+        std::vector<std::shared_ptr<CategoryBarItem>> items;
+        for (const auto& title : c.titles)
+            items.push_back(std::make_shared<CategoryBarItem>(title));
+        bar->setItems(items);
+        bar->layoutIfNeeded();
+        bar->setSelectedItem(items[c.selected]);
+        bar->layoutIfNeeded();
+        ASSERT_EQ(bar->cells().size(), c.cellXs.size()) << c.name;
+        for (std::size_t index = 0; index < c.cellXs.size(); ++index)
+            EXPECT_NEAR(bar->cells()[index]->frame().origin.x, c.cellXs[index], 1e-9)
+                << c.name << " cell " << index;
+        EXPECT_NEAR(bar->selectedBar()->frame().origin.x, c.barX, 1e-9) << c.name;
+        EXPECT_EQ(bar->selectedBar()->frame().size.width,
+                  bar->cells()[c.selected]->frame().size.width)
+            << c.name;
+        EXPECT_NEAR(bar->scrollView()->contentOffset().x, c.offset, 1e-9) << c.name;
+    }
 }
 
 class CategoryBarControllerTest : public VeltraTest {
