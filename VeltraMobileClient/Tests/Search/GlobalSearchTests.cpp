@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -599,6 +600,24 @@ TEST_F(SearchComponentHistoryTest, TheComponentsBodyIsTheHistoryWhoseChoicesReac
 }
 
 class SearchLoadingIndicatorTest : public VeltraTest {};
+
+TEST_F(SearchLoadingIndicatorTest, TheSpinnerIsDrawnTurnedAsTheClockRuns) {
+    auto holder = UIView::make(CGRect::make(0, 0, 40, 40));
+    holder->setBackgroundColor(UIColor::whiteColor());
+    auto indicator = SearchLoadingIndicatorView::make(CGRect::make(10, 10, 20, 20));
+    indicator->setIndicatorTint(UIColor::blackColor());
+    holder->addSubview(indicator);
+    const auto start = TestPictures::picture(*holder);
+    clock().advance(std::chrono::milliseconds(250));
+    EXPECT_NEAR(indicator->layer().presentedRotation(clock().now()), std::numbers::pi / 2, 1e-9);
+    const auto quarter = TestPictures::picture(*holder);
+    EXPECT_NE(quarter, start);
+    // A whole turn a second, without end.
+    clock().advance(std::chrono::milliseconds(750));
+    EXPECT_EQ(TestPictures::picture(*holder), start);
+    clock().advance(std::chrono::hours(1) + std::chrono::milliseconds(250));
+    EXPECT_EQ(TestPictures::picture(*holder), quarter);
+}
 
 TEST_F(SearchLoadingIndicatorTest, ANewSearchWithinAQuarterSecondKeepsTheSpinnerAndTintRecolours) {
     auto bar = SearchBar::make();
