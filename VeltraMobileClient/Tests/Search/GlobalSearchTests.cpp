@@ -563,25 +563,31 @@ class SearchComponentHistoryTest : public VeltraTest {
         drainMainQueue();
         SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace({});
     }
+    // The component in a navigation controller on screen; its "userselect" events go to `events`.
+    std::shared_ptr<SearchViewComponent> showComponent() {
+        auto component = SearchViewComponent::make("qxSearch");
+        component->addListener(std::make_shared<VKTBlockComponentEventListener>(
+                                   "qx",
+                                   [this](const std::optional<VKTJSValue>& payload) {
+                                       events.push_back(payload ? payload->jsonText() : "none");
+                                   }),
+                               SearchSelectEvent::eventName);
+        window->setRootViewController(UINavigationController::make(component));
+        window->makeKeyAndVisible();
+        drainMainQueue();
+        window->layoutIfNeeded();
+        return component;
+    }
+
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 400, 640));
+    std::vector<std::string> events;
 };
 
 TEST_F(SearchComponentHistoryTest, TheComponentsBodyIsTheHistoryWhoseChoicesReachThePageOrTheBar) {
     SearchPhraseStore::add("qx phrase");
     SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace(
         {{"qx-r1", "qxClaims", "Qx recent", "QX-R1", std::nullopt, R"({"qxCase":"QX-R1"})"}});
-    auto component = SearchViewComponent::make("qxSearch");
-    std::vector<std::string> events;
-    component->addListener(std::make_shared<VKTBlockComponentEventListener>(
-                               "qx",
-                               [&](const std::optional<VKTJSValue>& payload) {
-                                   events.push_back(payload ? payload->jsonText() : "none");
-                               }),
-                           SearchSelectEvent::eventName);
-    window->setRootViewController(UINavigationController::make(component));
-    window->makeKeyAndVisible();
-    drainMainQueue();
-    window->layoutIfNeeded();
+    const auto component = showComponent();
 
     const auto& history = component->historyController();
     ASSERT_TRUE(history);
@@ -597,6 +603,54 @@ TEST_F(SearchComponentHistoryTest, TheComponentsBodyIsTheHistoryWhoseChoicesReac
     table->tapRowAt({0, 0});
     EXPECT_EQ(component->searchController()->searchBar()->searchTextField()->text(), "qx phrase");
     EXPECT_EQ(events.size(), 1U);
+}
+
+TEST_F(SearchComponentHistoryTest, TypingInTheNavigationBarShowsTheResultsOverTheHistory) {
+    SearchIndexCoordinator::shared()->registerIndex(std::make_shared<GlobalFlowIndex>());
+    const auto component = showComponent();
+    const auto search = component->searchController();
+    const auto& screen = search->searchResultsController();
+    const auto shows = [](const std::shared_ptr<UIViewController>& content) {
+        return content->isViewLoaded() && content->view()->window() && !content->view()->isHidden();
+    };
+    EXPECT_FALSE(shows(screen));
+    const auto type = [&](const std::string& text) {
+        const auto& field = search->searchBar()->searchTextField();
+        field->setText(text);
+        field->sendActions(UIControlEvent::editingChanged);
+    };
+
+    type(GlobalFlowIndex::phrase);
+    ASSERT_TRUE(shows(screen));
+    EXPECT_EQ(screen->parentViewController(), component);
+    // Over the embedded history, below the bars.
+    EXPECT_EQ(component->view()->subviews().back(), screen->view());
+    const CGFloat top = component->view()->safeAreaInsets().top;
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(screen->view()->frame(),
+              CGRect::make(0, top, 400, component->view()->bounds().size.height - top));
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return screen->resultList().results().size() == 2 && !screen->resultList().isUpdating();
+    }));
+    window->layoutIfNeeded();
+    const CGRect row = screen->tableView()->rectForRowAt({0, 0});
+    const auto hit = window->hitTest(screen->tableView()->convertPoint(
+        {row.origin.x + row.size.width / 2, row.origin.y + row.size.height / 2}, window.get()));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendant(*screen->tableView()));
+    screen->tableView()->tapRow(0);
+    EXPECT_EQ(events.size(), 1U);
+    EXPECT_TRUE(shows(screen)) << "the search stays open";
+
+    // Cleared, the results uncover the history; ended, they leave the component.
+    type("");
+    EXPECT_FALSE(shows(screen));
+    EXPECT_TRUE(component->historyController()->view()->window());
+    search->cancelSearch();
+    EXPECT_FALSE(screen->parentViewController());
+    EXPECT_FALSE(screen->view()->window());
+    type(GlobalFlowIndex::phrase);
+    EXPECT_TRUE(shows(screen));
 }
 
 class SearchLoadingIndicatorTest : public VeltraTest {};

@@ -206,6 +206,7 @@ void SearchController::setActive(bool active) {
         if (delegate)
             delegate->willPresentSearchController(*this);
         active_ = true;
+        showResults(true);
         updateResults();
         return;
     }
@@ -214,6 +215,7 @@ void SearchController::setActive(bool active) {
     active_ = false;
     searchBar()->searchTextField()->resignFirstResponder();
     updateResults();
+    showResults(false);
     if (delegate)
         delegate->didDismissSearchController(*this);
 }

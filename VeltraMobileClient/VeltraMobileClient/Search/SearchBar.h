@@ -102,6 +102,9 @@ class SearchController : public UISearchController {
   protected:
     // Typing in the bar activates the search and updates the results.
     void observeTyping();
+    // Puts the results where the search sits as it turns active, and takes them away as it ends;
+    // a controller without results controller has nothing to show.
+    virtual void showResults(bool shown) { (void)shown; }
 
   private:
     void updateResults();

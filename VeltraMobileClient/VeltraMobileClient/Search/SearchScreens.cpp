@@ -267,6 +267,51 @@ void GlobalSearchController::viewWillDisappear(bool animated) {
         reportTakenAway();
 }
 
+std::shared_ptr<UIViewController> GlobalSearchController::searchingController() {
+    for (auto responder = searchBar()->nextResponder(); responder;
+         responder = responder->nextResponder()) {
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(responder);
+        if (!navigation)
+            continue;
+        for (const auto& controller : navigation->viewControllers()) {
+            if (controller->navigationItem()->searchController().get() == this)
+                return controller;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void GlobalSearchController::showResults(bool shown) {
+    if (!shown) {
+        auto context = resultsContext_.lock();
+        resultsContext_.reset();
+        if (!context || resultsController_->parentViewController() != context)
+            return;
+        resultsController_->willMove(nullptr);
+        resultsController_->view()->removeFromSuperview();
+        resultsController_->removeFromParent();
+        return;
+    }
+    // Presented, the search shows its results in its own view.
+    if (resultsController_->parentViewController())
+        return;
+    auto context = searchingController();
+    if (!context || !context->isViewLoaded())
+        return;
+    const auto& content = context->view();
+    const CGRect bounds = content->bounds();
+    const CGFloat top = std::clamp<CGFloat>(content->safeAreaInsets().top, 0, bounds.size.height);
+    context->addChild(resultsController_);
+    const auto& results = resultsController_->view();
+    results->setFrame(CGRect::make(0, top, bounds.size.width, bounds.size.height - top));
+    results->setAutoresizingMask(
+        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
+    content->addSubview(results);
+    resultsController_->didMove(context);
+    resultsContext_ = context;
+}
+
 void GlobalSearchController::reportTakenAway() {
     auto delegate = this->delegate();
     if (!delegate)
