@@ -614,6 +614,9 @@ TEST_F(SearchComponentHistoryTest, TypingInTheNavigationBarShowsTheResultsOverTh
         return content->isViewLoaded() && content->view()->window() && !content->view()->isHidden();
     };
     EXPECT_FALSE(shows(screen));
+    // Without a skin, an opaque bar.
+    const auto& navigationBar = component->navigationController()->navigationBar();
+    EXPECT_FALSE(navigationBar->isTranslucent());
     const auto type = [&](const std::string& text) {
         const auto& field = search->searchBar()->searchTextField();
         field->setText(text);
@@ -622,6 +625,7 @@ TEST_F(SearchComponentHistoryTest, TypingInTheNavigationBarShowsTheResultsOverTh
 
     type(GlobalFlowIndex::phrase);
     ASSERT_TRUE(shows(screen));
+    EXPECT_TRUE(navigationBar->isTranslucent());
     EXPECT_EQ(screen->parentViewController(), component);
     // Over the embedded history, below the bars.
     EXPECT_EQ(component->view()->subviews().back(), screen->view());
@@ -646,9 +650,12 @@ TEST_F(SearchComponentHistoryTest, TypingInTheNavigationBarShowsTheResultsOverTh
     type("");
     EXPECT_FALSE(shows(screen));
     EXPECT_TRUE(component->historyController()->view()->window());
+    SearchPhraseStore::add("qx meanwhile");
     search->cancelSearch();
     EXPECT_FALSE(screen->parentViewController());
     EXPECT_FALSE(screen->view()->window());
+    EXPECT_FALSE(navigationBar->isTranslucent());
+    EXPECT_EQ(rowText(*component->tableView(), {0, 0}), std::optional<std::string>("qx meanwhile"));
     type(GlobalFlowIndex::phrase);
     EXPECT_TRUE(shows(screen));
 }

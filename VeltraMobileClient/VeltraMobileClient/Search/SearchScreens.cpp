@@ -354,9 +354,21 @@ SearchSelectEvent::SearchSelectEvent(const SearchResult& result)
     : VKTViewComponentEvent(eventName, searchChoicePayload(result)) {}
 
 class SearchViewComponent::Listener final : public SearchViewControllerDelegate,
-                                            public SearchHistoryControllerDelegate {
+                                            public SearchHistoryControllerDelegate,
+                                            public SearchControllerDelegate {
   public:
     explicit Listener(SearchViewComponent& owner) : owner_(owner) {}
+    // The results show through the bar while the search is active.
+    void willPresentSearchController(SearchController&) override {
+        if (const auto navigation = owner_.navigationController())
+            navigation->navigationBar()->setTranslucent(true);
+    }
+    // Back to the skin's bar, over a history that may have grown meanwhile.
+    void willDismissSearchController(SearchController&) override {
+        applyHeaderSkinToNavigationBar(owner_);
+        if (owner_.historyController_)
+            owner_.historyController_->reloadHistory();
+    }
     void searchViewControllerDidSelect(SearchViewController&,
                                        const std::shared_ptr<SearchResult>& result) override {
         owner_.dispatch(SearchSelectEvent(*result));
@@ -398,6 +410,7 @@ void SearchViewComponent::viewDidLoad() {
     setDefinesPresentationContext(true);
     navigationItem()->setTitle("Search");
     searchController_ = GlobalSearchController::make(preferences_, listener_);
+    searchController_->setDelegate(listener_);
     installSearchController(*navigationItem(), searchController_);
     historyController_ = SearchHistoryController::make();
     historyController_->setDelegate(listener_);
@@ -407,6 +420,9 @@ void SearchViewComponent::viewDidLoad() {
 void SearchViewComponent::viewWillAppear(bool animated) {
     VKTViewComponent::viewWillAppear(animated);
     applyHeaderSkinToNavigationBar(*this);
+    if (const auto navigation = navigationController();
+        navigation && searchController_ && searchController_->isActive())
+        navigation->navigationBar()->setTranslucent(true);
 }
 
 void SearchViewComponent::viewWillDisappear(bool animated) {

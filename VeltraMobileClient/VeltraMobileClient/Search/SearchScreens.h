@@ -160,7 +160,8 @@ class SearchSelectEvent : public VKTViewComponentEvent {
 
 // The component "search": its navigation item holds the global search, its body the history.
 // Each choice goes to the page as a "userselect" event and the search stays open. The bar takes
-// its translucency from the skin's header whenever the component is about to appear or disappear.
+// its translucency from the skin's header whenever the component is about to appear or disappear
+// and when the search ends; while the search is active the bar is translucent.
 class SearchViewComponent : public VKTViewComponent {
   public:
     static std::shared_ptr<SearchViewComponent> make(const std::string& identifier) {
