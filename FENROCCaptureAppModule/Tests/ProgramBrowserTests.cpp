@@ -1045,6 +1045,24 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
     ASSERT_EQ(screen->wait({{"text", "Recent Searches"}}, 30).status, 200);
     ASSERT_EQ(screen->tapText("Search...").status, 200);
     ASSERT_EQ(screen->type("QX-100").status, 200);
+    // The typed phrase shows light on the skin's dark field, left of the clear button.
+    const auto typed = screen->wait({{"text", "QX-100"}}, 30);
+    ASSERT_EQ(typed.status, 200);
+    const boost::json::value typedFrame = typed.json().at("frame");
+    const auto fieldShot = screen->command({{"action", "shot"}});
+    ASSERT_EQ(fieldShot.status, 200);
+    const auto fieldPicture = UIImage::imageWithData(
+        std::vector<std::uint8_t>(fieldShot.body.begin(), fieldShot.body.end()));
+    ASSERT_TRUE(fieldPicture);
+    const double fieldX = typedFrame.at(0).to_number<double>();
+    const double fieldWidth = typedFrame.at(2).to_number<double>();
+    const CGPoint fieldMiddle = middleOf(typed);
+    std::size_t lightInField = 0;
+    for (auto x = std::size_t(fieldX * 2); x < std::size_t((fieldX + fieldWidth / 2) * 2); ++x) {
+        const auto& pixel = fieldPicture->bitmap()->at(x, std::size_t(fieldMiddle.y * 2));
+        lightInField += pixel.red + pixel.green + pixel.blue > 600;
+    }
+    EXPECT_GT(lightInField, 3u) << "no light text in the search field";
     // The portal's categories head the pages, after "All".
     for (const char* category : {"All", "Orders", "Customers"})
         ASSERT_EQ(screen->wait({{"text", category}}, 30).status, 200)

@@ -2,9 +2,13 @@
 // The drawing properties of a view: corners (all or some), border, shadow, stacking order, contents
 // (a picture drawn over the bounds with a gravity), shape sublayers (paths stroked and filled above
 // the background), and the property animations added to it (recorded, never run: a shape drawn
-// with an animation that stays at its end shows that end). Every view has one; the renderer reads
-// it when it draws. Main thread only.
+// with an animation that stays at its end shows that end; a turn about the z axis is drawn as far
+// as the clock has gone since it was added). Every view has one; the renderer reads it when it
+// draws. Main thread only.
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UIKit/CGGeometry.h"
 #include "Platform/UIKit/UIColor.h"
 
@@ -58,10 +63,30 @@ struct CABasicAnimation {
     CAFillMode fillMode = CAFillMode::removed;
     bool isRemovedOnCompletion = true;
 
+    // The values of a number property (an angle in radians, for one).
+    std::optional<double> fromScalar;
+    std::optional<double> toScalar;
+    // How many times it runs; 0 runs it once.
+    float repeatCount = 0;
+    // Set when it is added to a layer.
+    Clock::TimePoint addedAt{};
+
     // Whether the layer keeps showing the end value once the animation ran.
     bool staysAtEnd() const {
         return !isRemovedOnCompletion &&
                (fillMode == CAFillMode::forwards || fillMode == CAFillMode::both);
+    }
+    // A number property's value at `now` (linear timing), given its value outside the animation.
+    double presentedScalar(double modelValue, Clock::TimePoint now) const {
+        const double from = fromScalar.value_or(modelValue), to = toScalar.value_or(modelValue);
+        const double elapsed =
+            std::chrono::duration<double>(now - addedAt).count() - beginTimeOffset;
+        if (elapsed < 0 || !(duration > 0))
+            return elapsed < 0 ? modelValue : (staysAtEnd() ? to : modelValue);
+        const double cycles = elapsed / duration;
+        if (cycles < std::max<double>(repeatCount, 1))
+            return from + (to - from) * (cycles - std::floor(cycles));
+        return staysAtEnd() ? to : modelValue;
     }
 };
 
@@ -82,7 +107,13 @@ struct CATransition {
 // The animations of one layer by key; adding under a key replaces what it held.
 struct CAAnimations {
     void addAnimation(CABasicAnimation animation, const std::string& key) {
+        animation.addedAt = Clock::current()->now();
         animations.insert_or_assign(key, std::move(animation));
+    }
+    // The turn about the z axis as drawn at `now`, in radians clockwise on the screen.
+    double presentedRotation(Clock::TimePoint now) const {
+        const auto* spin = animation("transform.rotation.z");
+        return spin ? spin->presentedScalar(0, now) : 0;
     }
     const CABasicAnimation* animation(const std::string& key) const {
         auto found = animations.find(key);

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <set>
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/CairoSurfaces.h"
@@ -723,8 +724,11 @@ void drawView(cairo_t* cr, UIView& view) {
     const CALayer& layer = view.layer();
     const CGFloat radius = cornerRadiusOf(view);
     cairo_save(cr);
-    if (!view.transform().isIdentity()) {
-        const CGAffineTransform& t = view.transform();
+    // A running turn of the layer adds to the view's transform, about the same centre.
+    const double turn = layer.presentedRotation(Clock::current()->now());
+    if (!view.transform().isIdentity() || turn != 0) {
+        const CGAffineTransform t =
+            view.transform().concatenating(CGAffineTransform::rotation(turn));
         cairo_matrix_t matrix;
         cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
         cairo_translate(cr, bounds.size.width / 2, bounds.size.height / 2);

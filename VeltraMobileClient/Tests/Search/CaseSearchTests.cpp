@@ -17,6 +17,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
@@ -192,6 +193,19 @@ TEST_F(CaseSearchTest, TheSearchWidgetShowsTheNativeCaseSearchWithItsBar) {
     EXPECT_EQ(search->searchBar()->superview(), navigation->navigationBar());
     EXPECT_EQ(screen->tableView()->numberOfSections(), 0u);
     EXPECT_EQ(screen->model()->caseTypeList().size(), 2u);
+    // In a tab, the tab bar slides away as the results scroll, as it does over the engine's lists.
+    const auto bars = screen->collapsingBarController();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->parentViewController(), screen);
+    EXPECT_EQ(bars->panGesture()->view(), screen->tableView());
+}
+
+TEST_F(CaseSearchTest, OutsideATabTheCaseSearchHasNoCollapsingBars) {
+    auto alone = OrvaneSearchController::make(OrvaneSearchModel::make(widget));
+    auto navigation = UINavigationController::make(alone);
+    navigation->loadViewIfNeeded();
+    EXPECT_EQ(alone->parentViewController(), navigation);
+    EXPECT_EQ(alone->collapsingBarController(), nullptr);
 }
 
 TEST_F(CaseSearchTest, FivePhrasesTypedApartSendOneQueryForTheLastHalfASecondLater) {

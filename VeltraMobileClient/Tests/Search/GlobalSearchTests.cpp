@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -136,6 +138,71 @@ TEST_F(CategoryBarTest, TitlesThatFitSpreadOverTheBarAndOthersKeepTheirWidths) {
     const auto scrolled = widths(160, many);
     for (std::size_t index = 0; index < many.size(); ++index)
         EXPECT_DOUBLE_EQ(scrolled[index], natural(many[index])) << many[index];
+}
+
+class CategoryBarDirectionTest : public CategoryBarTest {
+  protected:
+    ~CategoryBarDirectionTest() override {
+        UIApplication::shared()->setUserInterfaceLayoutDirection(
+            UIUserInterfaceLayoutDirection::leftToRight);
+    }
+};
+
+TEST_F(CategoryBarDirectionTest, RightToLeftTheFirstTitleSitsAtTheRightAndTheSelectionFollows) {
+    const CGFloat even = (600 - 2 * 10) / 3.0;
+    const std::vector<std::string> many = {"Qx claims", "Qx tasks", "Qx notes", "Qx orders"};
+    CGFloat manyWidth = 10 * (many.size() - 1);
+    for (const auto& title : many)
+        manyWidth += natural(title);
+    struct Case {
+        const char* name;
+        UIUserInterfaceLayoutDirection direction;
+        CGFloat barWidth;
+        std::vector<std::string> titles;
+        std::size_t selected;
+        // The cells' x, the selection bar's x, and the strip's offset.
+        std::vector<CGFloat> cellXs;
+        CGFloat barX, offset;
+    };
+    const auto rtl = UIUserInterfaceLayoutDirection::rightToLeft;
+    const auto ltr = UIUserInterfaceLayoutDirection::leftToRight;
+    const std::vector<std::string> three = {"All", "Qx", "Qy"};
+    const std::vector<CGFloat> leftFirst = {0, even + 10, 2 * even + 20};
+    const std::vector<CGFloat> rightFirst = {600 - even, 600 - 2 * even - 10, 0};
+    const CGFloat firstOfMany = manyWidth - natural(many[0]), lastOffset = manyWidth - 160;
+    const std::vector<CGFloat> manyRightFirst = {firstOfMany, firstOfMany - natural(many[1]) - 10,
+                                                 natural(many[3]) + 10, 0};
+    // clang-format off
+    const Case cases[] = {
+        {"spread",                 ltr, 600, three, 0, leftFirst,  0,             0},
+        {"spread, third chosen",   ltr, 600, three, 2, leftFirst,  2 * even + 20, 0},
+        {"mirrored",               rtl, 600, three, 0, rightFirst, 600 - even,    0},
+        {"mirrored, third chosen", rtl, 600, three, 2, rightFirst, 0,             0},
+        // A strip that scrolls opens at its right end, where its first title is.
+        {"mirrored, scrolling",    rtl, 160, many,  0, manyRightFirst, firstOfMany, lastOffset},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        UIApplication::shared()->setUserInterfaceLayoutDirection(c.direction);
+        auto bar = CategoryBar::make();
+        bar->setFrame(CGRect::make(0, 0, c.barWidth, 44));
+        std::vector<std::shared_ptr<CategoryBarItem>> items;
+        for (const auto& title : c.titles)
+            items.push_back(std::make_shared<CategoryBarItem>(title));
+        bar->setItems(items);
+        bar->layoutIfNeeded();
+        bar->setSelectedItem(items[c.selected]);
+        bar->layoutIfNeeded();
+        ASSERT_EQ(bar->cells().size(), c.cellXs.size()) << c.name;
+        for (std::size_t index = 0; index < c.cellXs.size(); ++index)
+            EXPECT_NEAR(bar->cells()[index]->frame().origin.x, c.cellXs[index], 1e-9)
+                << c.name << " cell " << index;
+        EXPECT_NEAR(bar->selectedBar()->frame().origin.x, c.barX, 1e-9) << c.name;
+        EXPECT_EQ(bar->selectedBar()->frame().size.width,
+                  bar->cells()[c.selected]->frame().size.width)
+            << c.name;
+        EXPECT_NEAR(bar->scrollView()->contentOffset().x, c.offset, 1e-9) << c.name;
+    }
 }
 
 class CategoryBarControllerTest : public VeltraTest {
@@ -496,25 +563,31 @@ class SearchComponentHistoryTest : public VeltraTest {
         drainMainQueue();
         SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace({});
     }
+    // The component in a navigation controller on screen; its "userselect" events go to `events`.
+    std::shared_ptr<SearchViewComponent> showComponent() {
+        auto component = SearchViewComponent::make("qxSearch");
+        component->addListener(std::make_shared<VKTBlockComponentEventListener>(
+                                   "qx",
+                                   [this](const std::optional<VKTJSValue>& payload) {
+                                       events.push_back(payload ? payload->jsonText() : "none");
+                                   }),
+                               SearchSelectEvent::eventName);
+        window->setRootViewController(UINavigationController::make(component));
+        window->makeKeyAndVisible();
+        drainMainQueue();
+        window->layoutIfNeeded();
+        return component;
+    }
+
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 400, 640));
+    std::vector<std::string> events;
 };
 
 TEST_F(SearchComponentHistoryTest, TheComponentsBodyIsTheHistoryWhoseChoicesReachThePageOrTheBar) {
     SearchPhraseStore::add("qx phrase");
     SearchIndexCoordinator::shared()->firstIndex<RecentsSearchIndex>()->replace(
         {{"qx-r1", "qxClaims", "Qx recent", "QX-R1", std::nullopt, R"({"qxCase":"QX-R1"})"}});
-    auto component = SearchViewComponent::make("qxSearch");
-    std::vector<std::string> events;
-    component->addListener(std::make_shared<VKTBlockComponentEventListener>(
-                               "qx",
-                               [&](const std::optional<VKTJSValue>& payload) {
-                                   events.push_back(payload ? payload->jsonText() : "none");
-                               }),
-                           SearchSelectEvent::eventName);
-    window->setRootViewController(UINavigationController::make(component));
-    window->makeKeyAndVisible();
-    drainMainQueue();
-    window->layoutIfNeeded();
+    const auto component = showComponent();
 
     const auto& history = component->historyController();
     ASSERT_TRUE(history);
@@ -532,7 +605,80 @@ TEST_F(SearchComponentHistoryTest, TheComponentsBodyIsTheHistoryWhoseChoicesReac
     EXPECT_EQ(events.size(), 1U);
 }
 
+TEST_F(SearchComponentHistoryTest, TypingInTheNavigationBarShowsTheResultsOverTheHistory) {
+    SearchIndexCoordinator::shared()->registerIndex(std::make_shared<GlobalFlowIndex>());
+    const auto component = showComponent();
+    const auto search = component->searchController();
+    const auto& screen = search->searchResultsController();
+    const auto shows = [](const std::shared_ptr<UIViewController>& content) {
+        return content->isViewLoaded() && content->view()->window() && !content->view()->isHidden();
+    };
+    EXPECT_FALSE(shows(screen));
+    // Without a skin, an opaque bar.
+    const auto& navigationBar = component->navigationController()->navigationBar();
+    EXPECT_FALSE(navigationBar->isTranslucent());
+    const auto type = [&](const std::string& text) {
+        const auto& field = search->searchBar()->searchTextField();
+        field->setText(text);
+        field->sendActions(UIControlEvent::editingChanged);
+    };
+
+    type(GlobalFlowIndex::phrase);
+    ASSERT_TRUE(shows(screen));
+    EXPECT_TRUE(navigationBar->isTranslucent());
+    EXPECT_EQ(screen->parentViewController(), component);
+    // Over the embedded history, below the bars.
+    EXPECT_EQ(component->view()->subviews().back(), screen->view());
+    const CGFloat top = component->view()->safeAreaInsets().top;
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(screen->view()->frame(),
+              CGRect::make(0, top, 400, component->view()->bounds().size.height - top));
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        return screen->resultList().results().size() == 2 && !screen->resultList().isUpdating();
+    }));
+    window->layoutIfNeeded();
+    const CGRect row = screen->tableView()->rectForRowAt({0, 0});
+    const auto hit = window->hitTest(screen->tableView()->convertPoint(
+        {row.origin.x + row.size.width / 2, row.origin.y + row.size.height / 2}, window.get()));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendant(*screen->tableView()));
+    screen->tableView()->tapRow(0);
+    EXPECT_EQ(events.size(), 1U);
+    EXPECT_TRUE(shows(screen)) << "the search stays open";
+
+    // Cleared, the results uncover the history; ended, they leave the component.
+    type("");
+    EXPECT_FALSE(shows(screen));
+    EXPECT_TRUE(component->historyController()->view()->window());
+    SearchPhraseStore::add("qx meanwhile");
+    search->cancelSearch();
+    EXPECT_FALSE(screen->parentViewController());
+    EXPECT_FALSE(screen->view()->window());
+    EXPECT_FALSE(navigationBar->isTranslucent());
+    EXPECT_EQ(rowText(*component->tableView(), {0, 0}), std::optional<std::string>("qx meanwhile"));
+    type(GlobalFlowIndex::phrase);
+    EXPECT_TRUE(shows(screen));
+}
+
 class SearchLoadingIndicatorTest : public VeltraTest {};
+
+TEST_F(SearchLoadingIndicatorTest, TheSpinnerIsDrawnTurnedAsTheClockRuns) {
+    auto holder = UIView::make(CGRect::make(0, 0, 40, 40));
+    holder->setBackgroundColor(UIColor::whiteColor());
+    auto indicator = SearchLoadingIndicatorView::make(CGRect::make(10, 10, 20, 20));
+    indicator->setIndicatorTint(UIColor::blackColor());
+    holder->addSubview(indicator);
+    const auto start = TestPictures::picture(*holder);
+    clock().advance(std::chrono::milliseconds(250));
+    EXPECT_NEAR(indicator->layer().presentedRotation(clock().now()), std::numbers::pi / 2, 1e-9);
+    const auto quarter = TestPictures::picture(*holder);
+    EXPECT_NE(quarter, start);
+    // A whole turn a second, without end.
+    clock().advance(std::chrono::milliseconds(750));
+    EXPECT_EQ(TestPictures::picture(*holder), start);
+    clock().advance(std::chrono::hours(1) + std::chrono::milliseconds(250));
+    EXPECT_EQ(TestPictures::picture(*holder), quarter);
+}
 
 TEST_F(SearchLoadingIndicatorTest, ANewSearchWithinAQuarterSecondKeepsTheSpinnerAndTintRecolours) {
     auto bar = SearchBar::make();

@@ -214,6 +214,40 @@ TEST_F(SearchListSkinHandlersTest, SearchViewsOnScreenTakeTheirValues) {
     EXPECT_EQ(empty->backgroundColor(), hex("#203040"));
 }
 
+TEST_F(SearchListSkinHandlersTest, TypedTextTakesTheBarsTextColourOnceEditingBegins) {
+    const auto header = [](std::string background) {
+        return R"({"containers": {"mobile header": {"header": {"background-color": ")" +
+               background + R"(", "color": "#FFFFFF"}}}})";
+    };
+    struct Case {
+        bool nativeUI;
+        std::string json;
+        UIColor text;
+    };
+    const Case cases[] = {
+        // The demo's dark header: the field is a shade lighter, and the text white on it.
+        {false, header("#1F2933"), UIColor::whiteColor()},
+        {false, header("#F0F0F0"), UIColor::blackColor()},
+        {true, header("#1F2933"), UIColor::blackColor()},
+    };
+    for (const auto& c : cases) {
+        UIAppearance::resetAll();
+        VKTVeltra::shared()->setOrvaneUIMode(c.nativeUI);
+        SearchScreenSkinManagerHandler().style(*skin(c.json));
+        auto screen = UIViewController::make();
+        auto bar = SearchBar::make();
+        bar->setFrame(CGRect::make(0, 100, 390, 52));
+        screen->view()->addSubview(bar);
+        show(screen);
+        const auto& field = bar->searchTextField();
+        ASSERT_TRUE(field->becomeFirstResponder()) << c.json;
+        field->insertText("qx");
+        EXPECT_EQ(field->textColor(), std::optional<UIColor>(c.text)) << c.json;
+        EXPECT_EQ(field->textColor(), bar->textColor()) << c.json;
+        field->resignFirstResponder();
+    }
+}
+
 TEST_F(SearchListSkinHandlersTest, ListScreensTakeTheWorkareaAndTheStrongTags) {
     struct Case {
         bool nativeUI;

@@ -5,6 +5,8 @@
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITableView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -77,6 +79,16 @@ void OrvaneSearchController::viewDidLoad() {
         view()->setBackgroundColor(theme->search.backgroundColor);
     if (auto search = searchController())
         search->searchBar()->searchTextField()->setAccessibilityIdentifier(searchFieldIdentifier);
+}
+
+void OrvaneSearchController::didMove(const std::shared_ptr<UIViewController>& parent) {
+    OrvaneViewController::didMove(parent);
+    if (!parent)
+        return;
+    // The same bars as the engine's list screen.
+    if (auto bars = installCollapsingBars(
+            std::static_pointer_cast<UIViewController>(shared_from_this()), resultsView_))
+        collapsingBarController_ = bars;
 }
 
 void OrvaneSearchController::viewWillAppear(bool animated) {

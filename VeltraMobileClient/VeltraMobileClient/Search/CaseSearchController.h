@@ -10,14 +10,17 @@
 
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/CaseSearchViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 
+class CollapsingBarController;
 class KeyboardHandler;
 class UITableView;
 
 class OrvaneSearchController : public OrvaneViewController,
+                               public ScrollableContentViewController,
                                public UITableViewDataSource,
                                public UITableViewDelegate,
                                public SearchControllerUpdating,
@@ -44,6 +47,15 @@ class OrvaneSearchController : public OrvaneViewController,
     std::shared_ptr<SearchController> searchController();
     // The header of the results section, made with the first section.
     const std::shared_ptr<FilterHeaderView>& filterHeader() const { return filterHeader_; }
+    // In a navigation controller inside a tab bar controller, the bars that slide away while the
+    // results scroll; made when the screen joins its parent.
+    std::shared_ptr<CollapsingBarController> collapsingBarController() const {
+        return collapsingBarController_.lock();
+    }
+    // Given by the layout; kept only.
+    CGFloat bottomInset() const override { return bottomInset_; }
+    void setBottomInset(CGFloat inset) override { bottomInset_ = inset; }
+    void didMove(const std::shared_ptr<UIViewController>& parent) override;
     // The empty-state view, made on first use.
     const std::shared_ptr<UIView>& emptyBackground();
     const std::shared_ptr<NSLayoutConstraint>& emptyBackgroundBottom() const {
@@ -82,6 +94,8 @@ class OrvaneSearchController : public OrvaneViewController,
     void updateEmptyState();
     void keyboardHeightDidChange(CGFloat height);
 
+    std::weak_ptr<CollapsingBarController> collapsingBarController_;
+    CGFloat bottomInset_ = 0;
     OrvaneSearchSelections selectedFilters_;
     std::shared_ptr<OrvaneSearchModel> model_;
     std::string lastPhrase_;

@@ -27,6 +27,7 @@ std::shared_ptr<SearchBar> SearchBar::make() {
     clear->setTitleColor(UIColor::grayColor());
     clear->setHidden(true);
     const auto& field = bar->searchTextField();
+    field->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(bar));
     field->addSubview(clear);
     std::weak_ptr<UITextField> weakField = field;
     clear->addTarget(field, "clearText", UIControlEvent::touchUpInside, [weakField](UIControl&) {
@@ -135,6 +136,11 @@ void SearchBar::applyTheme() {
         NSAttributedString(field->placeholder(), {{NSForegroundColorAttributeName, *color}}));
 }
 
+bool SearchBar::textFieldShouldBeginEditing(UITextField& field) {
+    field.setTextColor(textColor_);
+    return true;
+}
+
 void SearchBar::didMoveToWindow() {
     UISearchBar::didMoveToWindow();
     if (!window())
@@ -200,6 +206,7 @@ void SearchController::setActive(bool active) {
         if (delegate)
             delegate->willPresentSearchController(*this);
         active_ = true;
+        showResults(true);
         updateResults();
         return;
     }
@@ -208,6 +215,7 @@ void SearchController::setActive(bool active) {
     active_ = false;
     searchBar()->searchTextField()->resignFirstResponder();
     updateResults();
+    showResults(false);
     if (delegate)
         delegate->didDismissSearchController(*this);
 }

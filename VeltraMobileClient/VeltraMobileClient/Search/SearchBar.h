@@ -8,13 +8,15 @@
 
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UISearchController.h"
+#include "Platform/UIKit/UITextField.h"
 
 class DispatchWorkItem;
 class SearchLoadingIndicatorView;
 class UIButton;
 class UINavigationItem;
 
-class SearchBar : public UISearchBar {
+// Its own text field's delegate, as the platform's bar is its own delegate.
+class SearchBar : public UISearchBar, public UITextFieldDelegate {
   public:
     static std::shared_ptr<SearchBar> make();
     std::string kind() const override { return "SearchBar"; }
@@ -36,6 +38,8 @@ class SearchBar : public UISearchBar {
     void applyTheme();
 
     void didMoveToWindow() override;
+    // Typed text takes the bar's text colour, which the skin chose for the bar's tint.
+    bool textFieldShouldBeginEditing(UITextField& field) override;
     // The clear button sits at the field's right end while there is text.
     void layoutSubviews() override;
 
@@ -98,6 +102,9 @@ class SearchController : public UISearchController {
   protected:
     // Typing in the bar activates the search and updates the results.
     void observeTyping();
+    // Puts the results where the search sits as it turns active, and takes them away as it ends;
+    // a controller without results controller has nothing to show.
+    virtual void showResults(bool shown) { (void)shown; }
 
   private:
     void updateResults();

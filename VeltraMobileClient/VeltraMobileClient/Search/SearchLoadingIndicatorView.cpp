@@ -1,5 +1,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchLoadingIndicatorView.h"
 
+#include <limits>
+#include <numbers>
+
 SearchLoadingIndicatorView::SearchLoadingIndicatorView(CGRect frame) : UIView(frame) {
     // An oval strokes clockwise from its rightmost point: three quarters of it is the arc from 0
     // to 3π/2 about the centre, with the radius of half the width.
@@ -13,10 +16,12 @@ SearchLoadingIndicatorView::SearchLoadingIndicatorView(CGRect frame) : UIView(fr
     circle.strokeEnd = 0.75;
     layer().shapeSublayers.push_back(std::move(circle));
 
-    // One turn a second, without end; the stand-in records it and draws the resting angle.
+    // One turn a second, without end: the largest finite count of repeats.
     CABasicAnimation spin;
     spin.keyPath = rotationKey;
+    spin.toScalar = 2 * std::numbers::pi;
     spin.duration = 1;
+    spin.repeatCount = std::numeric_limits<float>::max();
     spin.fillMode = CAFillMode::forwards;
     spin.isRemovedOnCompletion = false;
     layer().addAnimation(std::move(spin), rotationKey);

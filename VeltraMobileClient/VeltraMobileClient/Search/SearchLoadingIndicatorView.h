@@ -1,6 +1,7 @@
 #pragma once
 // The small spinning three-quarter circle that the search bar shows inside its clear button while
-// results load. Its arc is stroked in the view's tint colour. Main thread only.
+// results load. Its arc is stroked in the view's tint colour and turns once a second, drawn as far
+// as the clock has gone. Main thread only.
 
 #include <memory>
 #include <optional>

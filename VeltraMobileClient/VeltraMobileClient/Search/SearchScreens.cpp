@@ -267,6 +267,51 @@ void GlobalSearchController::viewWillDisappear(bool animated) {
         reportTakenAway();
 }
 
+std::shared_ptr<UIViewController> GlobalSearchController::searchingController() {
+    for (auto responder = searchBar()->nextResponder(); responder;
+         responder = responder->nextResponder()) {
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(responder);
+        if (!navigation)
+            continue;
+        for (const auto& controller : navigation->viewControllers()) {
+            if (controller->navigationItem()->searchController().get() == this)
+                return controller;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void GlobalSearchController::showResults(bool shown) {
+    if (!shown) {
+        auto context = resultsContext_.lock();
+        resultsContext_.reset();
+        if (!context || resultsController_->parentViewController() != context)
+            return;
+        resultsController_->willMove(nullptr);
+        resultsController_->view()->removeFromSuperview();
+        resultsController_->removeFromParent();
+        return;
+    }
+    // Presented, the search shows its results in its own view.
+    if (resultsController_->parentViewController())
+        return;
+    auto context = searchingController();
+    if (!context || !context->isViewLoaded())
+        return;
+    const auto& content = context->view();
+    const CGRect bounds = content->bounds();
+    const CGFloat top = std::clamp<CGFloat>(content->safeAreaInsets().top, 0, bounds.size.height);
+    context->addChild(resultsController_);
+    const auto& results = resultsController_->view();
+    results->setFrame(CGRect::make(0, top, bounds.size.width, bounds.size.height - top));
+    results->setAutoresizingMask(
+        {UIViewAutoresizing::flexibleWidth, UIViewAutoresizing::flexibleHeight});
+    content->addSubview(results);
+    resultsController_->didMove(context);
+    resultsContext_ = context;
+}
+
 void GlobalSearchController::reportTakenAway() {
     auto delegate = this->delegate();
     if (!delegate)
@@ -309,9 +354,21 @@ SearchSelectEvent::SearchSelectEvent(const SearchResult& result)
     : VKTViewComponentEvent(eventName, searchChoicePayload(result)) {}
 
 class SearchViewComponent::Listener final : public SearchViewControllerDelegate,
-                                            public SearchHistoryControllerDelegate {
+                                            public SearchHistoryControllerDelegate,
+                                            public SearchControllerDelegate {
   public:
     explicit Listener(SearchViewComponent& owner) : owner_(owner) {}
+    // The results show through the bar while the search is active.
+    void willPresentSearchController(SearchController&) override {
+        if (const auto navigation = owner_.navigationController())
+            navigation->navigationBar()->setTranslucent(true);
+    }
+    // Back to the skin's bar, over a history that may have grown meanwhile.
+    void willDismissSearchController(SearchController&) override {
+        applyHeaderSkinToNavigationBar(owner_);
+        if (owner_.historyController_)
+            owner_.historyController_->reloadHistory();
+    }
     void searchViewControllerDidSelect(SearchViewController&,
                                        const std::shared_ptr<SearchResult>& result) override {
         owner_.dispatch(SearchSelectEvent(*result));
@@ -353,6 +410,7 @@ void SearchViewComponent::viewDidLoad() {
     setDefinesPresentationContext(true);
     navigationItem()->setTitle("Search");
     searchController_ = GlobalSearchController::make(preferences_, listener_);
+    searchController_->setDelegate(listener_);
     installSearchController(*navigationItem(), searchController_);
     historyController_ = SearchHistoryController::make();
     historyController_->setDelegate(listener_);
@@ -362,6 +420,9 @@ void SearchViewComponent::viewDidLoad() {
 void SearchViewComponent::viewWillAppear(bool animated) {
     VKTViewComponent::viewWillAppear(animated);
     applyHeaderSkinToNavigationBar(*this);
+    if (const auto navigation = navigationController();
+        navigation && searchController_ && searchController_->isActive())
+        navigation->navigationBar()->setTranslucent(true);
 }
 
 void SearchViewComponent::viewWillDisappear(bool animated) {

@@ -136,12 +136,19 @@ class GlobalSearchController : public SearchController {
     void viewDidAppear(bool animated) override;
     // Taken away with its presenter, the search tells its delegate as a cancel would.
     void viewWillDisappear(bool animated) override;
+    // In a navigation item, the active search shows its results over the content of the item's
+    // controller, below the bars, as the platform's search controller does.
+    void showResults(bool shown) override;
 
   private:
     void reportTakenAway();
+    // The controller whose navigation item holds this search, found from the bar's navigation
+    // controller; null when the bar is not in a navigation bar.
+    std::shared_ptr<UIViewController> searchingController();
 
     std::shared_ptr<SearchViewController> resultsController_;
     std::shared_ptr<UIButton> cancelButton_;
+    std::weak_ptr<UIViewController> resultsContext_;
 };
 
 // The event a choice in the search component sends to the page.
@@ -153,7 +160,8 @@ class SearchSelectEvent : public VKTViewComponentEvent {
 
 // The component "search": its navigation item holds the global search, its body the history.
 // Each choice goes to the page as a "userselect" event and the search stays open. The bar takes
-// its translucency from the skin's header whenever the component is about to appear or disappear.
+// its translucency from the skin's header whenever the component is about to appear or disappear
+// and when the search ends; while the search is active the bar is translucent.
 class SearchViewComponent : public VKTViewComponent {
   public:
     static std::shared_ptr<SearchViewComponent> make(const std::string& identifier) {

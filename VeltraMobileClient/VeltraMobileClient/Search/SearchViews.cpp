@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/UIKit/UIApplication.h"
+
 namespace {
 
 // A cell's labels live in its content view.
@@ -12,6 +14,11 @@ std::shared_ptr<Cell> withContent(std::shared_ptr<Cell> cell,
     for (const auto& view : views)
         cell->contentView()->addSubview(view);
     return cell;
+}
+
+bool categoryBarRightToLeft() {
+    return UIApplication::shared()->userInterfaceLayoutDirection() ==
+           UIUserInterfaceLayoutDirection::rightToLeft;
 }
 
 }  // namespace
@@ -113,13 +120,31 @@ std::vector<CGFloat> CategoryBar::computeCellWidths() const {
 void CategoryBar::placeCells() {
     const auto& widths = *cachedCellWidths_;
     const CGFloat height = std::max<CGFloat>(bounds().size.height - 4, 0);
+    CGFloat contentWidth = 0;
+    for (auto width : widths)
+        contentWidth += width + minimumLineSpacing;
+    contentWidth = std::max<CGFloat>(contentWidth - minimumLineSpacing, 0);
+    // Right to left, the first title sits at the right end of the strip, as the platform's flow
+    // layout flips its items.
+    const bool mirrored = categoryBarRightToLeft();
+    const CGFloat span = std::max(contentWidth, bounds().size.width);
     CGFloat x = 0;
     for (std::size_t index = 0; index < cells_.size(); ++index) {
-        cells_[index]->setFrame(CGRect::make(x, 0, widths[index], height));
+        const CGFloat placed = mirrored ? span - x - widths[index] : x;
+        cells_[index]->setFrame(CGRect::make(placed, 0, widths[index], height));
         cells_[index]->setSelected(index == selectedIndex_);
         x += widths[index] + minimumLineSpacing;
     }
-    scrollView_->setContentSize({std::max<CGFloat>(x - minimumLineSpacing, 0), height});
+    scrollView_->setContentSize({mirrored ? span : contentWidth, height});
+}
+
+void CategoryBar::scrollToCentre(CGRect cell) {
+    const CGFloat maxOffset =
+        std::max<CGFloat>(scrollView_->contentSize().width - bounds().size.width, 0);
+    scrollView_->setContentOffset(
+        {std::clamp<CGFloat>(cell.origin.x + cell.size.width / 2 - bounds().size.width / 2, 0,
+                             maxOffset),
+         0});
 }
 
 void CategoryBar::layoutSubviews() {
@@ -135,8 +160,11 @@ void CategoryBar::layoutSubviews() {
                                                             : UIColor::rgba(0, 0.478, 1));
     CGRect frame = CGRect::make(0, bounds().size.height - selectedBarHeight, 0, selectedBarHeight);
     if (selectedIndex_ < cells_.size()) {
-        frame.origin.x = cells_[selectedIndex_]->frame().origin.x;
-        frame.size.width = cells_[selectedIndex_]->frame().size.width;
+        const auto cell = cells_[selectedIndex_]->frame();
+        frame.origin.x = cell.origin.x;
+        frame.size.width = cell.size.width;
+        // Centre the chosen title where the strip scrolls.
+        scrollToCentre(cell);
     }
     selectedBar_->setFrame(frame);
 }
@@ -152,13 +180,7 @@ void CategoryBar::setSelectedItem(const std::shared_ptr<CategoryBarItem>& item) 
     if (selectedIndex_ >= cells_.size() || !cachedCellWidths_)
         return;
     const auto cell = cells_[selectedIndex_]->frame();
-    // Centre the chosen title where the strip scrolls.
-    const CGFloat maxOffset =
-        std::max<CGFloat>(scrollView_->contentSize().width - bounds().size.width, 0);
-    scrollView_->setContentOffset(
-        {std::clamp<CGFloat>(cell.origin.x + cell.size.width / 2 - bounds().size.width / 2, 0,
-                             maxOffset),
-         0});
+    scrollToCentre(cell);
     auto bar = selectedBar_;
     UIView::animate(0.35, [bar, cell] {
         auto frame = bar->frame();

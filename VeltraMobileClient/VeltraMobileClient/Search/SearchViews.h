@@ -66,6 +66,7 @@ class CategoryBarDelegate {
 
 // The strip of category titles above the results: a coloured bar slides under the selected one.
 // Titles that fit are spread over the whole width; others keep their width and the strip scrolls.
+// Under a right-to-left language the first title sits at the right.
 class CategoryBar : public UIBar {
   public:
     static constexpr CGFloat selectedBarHeight = 4;
@@ -94,7 +95,9 @@ class CategoryBar : public UIBar {
 
   private:
     void didTap(std::size_t index);
+    // Left to right, or from the right end under a right-to-left language.
     void placeCells();
+    void scrollToCentre(CGRect cell);
 
     std::size_t selectedIndex_ = 0;
     std::shared_ptr<UIView> selectedBar_ = std::make_shared<UIView>();
