@@ -520,8 +520,14 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              pickOnTheBoard();
              waitFor({{"text", "Medium"}}, true);
              ASSERT_NO_FATAL_FAILURE(tapField("Colour", "CheckboxView"));
+         }},
+        {"city-choices",
+         [&] {
              ASSERT_NO_FATAL_FAILURE(tapField("City"));
              waitFor({{"text", "Berlin"}});
+         }},
+        {"city-picked",
+         [&] {
              ASSERT_EQ(screen().tapText("Berlin").status, 200);
              waitFor({{"id", "vka_autocomplete_search"}}, true);
              waitFor({{"text", "Berlin"}});
