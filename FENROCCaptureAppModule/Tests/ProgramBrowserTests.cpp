@@ -683,6 +683,17 @@ TEST_F(ProgramBrowserTest, ATappedCreateActionOpensTheCasesFormInTheDrawer) {
         }
     EXPECT_GT(dark, bitmap.width * bitmap.height / 200) << "no text in the picture";
     EXPECT_GT(light, bitmap.width * bitmap.height / 4) << "no drawer in the picture";
+    // The drawer's header is white between its buttons and its title: the dimmed case under
+    // the sheet does not show through.
+    const auto titleLabel = screen->wait({{"id", "vka_drawer_title_label"}});
+    ASSERT_EQ(titleLabel.status, 200);
+    const auto gapRow = std::size_t((topOf(titleLabel) - 4) * 2);
+    std::size_t dimmed = 0;
+    for (std::size_t x = 120; x < 460; ++x) {
+        const auto& pixel = bitmap.at(x, gapRow);
+        dimmed += pixel.red + pixel.green + pixel.blue < 700;
+    }
+    EXPECT_EQ(dimmed, 0u) << "the case shows through the drawer's header";
 
     // Dragged down by its title, the drawer collapses to its top and the form's fields leave the
     // screen; dragged up again, it opens where it was, the fields as they were typed.

@@ -166,6 +166,13 @@ class Tour : public ::testing::Test, protected DemoRun {
     const ScreenDriver& screen() const { return *screen_; }
     ProgramProcess& client() const { return *client_; }
 
+    // The page of a tab whose bar is hidden begins where the status bar ends.
+    void pageBelowTheStatusBar() const {
+        const auto page = firstFrame("kind", "WKWebView");
+        const auto statusBar = firstFrame("kind", "NavigationController.StatusBarView");
+        ASSERT_TRUE(page && statusBar);
+        EXPECT_EQ((*page)[1], (*statusBar)[1] + (*statusBar)[3]) << "the page's top is cut";
+    }
     // Takes the steps in order, keeping the screen after each; stops at the first that fails.
     void walk(std::initializer_list<Step> steps) {
         for (const auto& step : steps) {
@@ -513,8 +520,14 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              pickOnTheBoard();
              waitFor({{"text", "Medium"}}, true);
              ASSERT_NO_FATAL_FAILURE(tapField("Colour", "CheckboxView"));
+         }},
+        {"city-choices",
+         [&] {
              ASSERT_NO_FATAL_FAILURE(tapField("City"));
              waitFor({{"text", "Berlin"}});
+         }},
+        {"city-picked",
+         [&] {
              ASSERT_EQ(screen().tapText("Berlin").status, 200);
              waitFor({{"id", "vka_autocomplete_search"}}, true);
              waitFor({{"text", "Berlin"}});
@@ -748,17 +761,21 @@ TEST_F(Tour, OfflineAndBack) {
              // The hidden portal opened the Home tab's page, which the client store keeps.
              waitForLog("Home tab: Signed in.");
              waitForLog("Home tab: iPhone");
+             pageBelowTheStatusBar();
          }},
         {"offline",
          [&] {
              ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
              waitFor({{"id", "vka_offline_indicator"}});
              waitForLog("), offline.");
+             pageBelowTheStatusBar();
          }},
         {"online-again",
          [&] {
              ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
              waitFor({{"id", "vka_offline_indicator"}}, true);
+             // The indicator gone, the page keeps its top.
+             pageBelowTheStatusBar();
          }},
     });
     finish();

@@ -262,4 +262,43 @@ TEST_F(FormFieldCellTest, APickedOptionClearsTheFilterSendsItsKeyAndUnfocusesThe
     EXPECT_EQ(back[0].rfind("Unfocus", 0), 0u);
 }
 
+// The view under `view` (itself included) with the accessibility identifier; null when none.
+std::shared_ptr<UIView> fieldCellViewWithIdentifier(const std::shared_ptr<UIView>& view,
+                                                    const std::string& identifier) {
+    if (view->accessibilityIdentifier() == identifier)
+        return view;
+    for (const auto& subview : view->subviews())
+        if (auto found = fieldCellViewWithIdentifier(subview, identifier))
+            return found;
+    return nullptr;
+}
+
+// The option list spans the drawer: its search field, while the cancel button hides, and each
+// option row are as wide as the screen less 16 points on either side.
+TEST_F(FormFieldCellTest, TheOptionListAndItsSearchFieldSpanTheDrawer) {
+    auto cell = show<FormAutocompleteCell>(
+        engine.spiedField<view::AutoCompleteState>(1, "", [](view::AutoCompleteState& state) {
+            state.label = "City";
+            state.options = {{"AMS", "Amsterdam"}, {"BER", "Berlin"}};
+        }));
+    ASSERT_NE(cell, nullptr);
+    SharedDrawerShown shown;
+    cell->showAutocomplete();
+    drainMainQueue();
+    engine.drain();
+    const auto list = SharedDrawerShown::child<FormAutocompleteView>();
+    ASSERT_NE(list, nullptr);
+    drainMainQueue();
+    list->view()->layoutIfNeeded();
+    const CGFloat width = list->view()->bounds().size.width;
+    ASSERT_EQ(width, 390);
+    const auto field = fieldCellViewWithIdentifier(list->view(), "vka_autocomplete_search");
+    ASSERT_TRUE(field && field->superview());
+    EXPECT_EQ(field->superview()->frame().size.width, width - 32);
+    const auto rows = list->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row->frame().size.width, width - 32);
+}
+
 }  // namespace

@@ -270,6 +270,18 @@ TEST_F(DrawerTest, TheSheetCastsAShadowAndTakesItsColoursFromTheTheme) {
     EXPECT_NE(normal, highlighted);
 }
 
+// A program that applies only a skin never pushes the theme: the drawer wears it all the same,
+// or the screen under it would show through its header.
+TEST_F(DrawerTest, ANewDrawerWearsTheCurrentThemeWithoutAThemePush) {
+    const auto& theme = MobileTheme::current()->drawer;
+    EXPECT_EQ(drawer->view()->backgroundColor(), theme.backgroundColor);
+    EXPECT_EQ(drawer->bottomView()->backgroundColor(), theme.backgroundColor);
+    EXPECT_EQ(drawer->bottomView()->alpha(), 0);
+    EXPECT_TRUE(drawer->header()->backButton()->image(UIControlState::normal));
+    ASSERT_EQ(request(screen("A")), true);
+    EXPECT_EQ(drawer->view()->backgroundColor(), theme.backgroundColor);
+}
+
 TEST_F(DrawerTest, WithoutANativeLayoutNothingIsPresentedAndTheAnswerIsFalse) {
     layout->removeFromParent();
     EXPECT_EQ(request(screen("A")), false);

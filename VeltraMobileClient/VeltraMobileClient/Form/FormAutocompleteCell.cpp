@@ -94,12 +94,17 @@ void FormAutocompleteView::viewDidLoad() {
     cancelButton_->setTitle(VKTLocalizedString("Cancel"));
     cancelButton_->setTitleColor(input.cancelColor);
     cancelButton_->setHidden(true);
-    ::addSubview(*root, searchBox, {}, 44,
+    cancelButton_->setContentHuggingPriority(UILayoutPriorityDefaultHigh,
+                                             UILayoutConstraintAxis::horizontal);
+    // The field spans the width; the cancel button takes its own width beside it while it
+    // shows, and none while hidden.
+    auto searchLine = UIStackView::make();
+    searchLine->setAxis(UILayoutConstraintAxis::horizontal);
+    searchLine->setSpacing(8);
+    searchLine->addArrangedSubview(searchBox);
+    searchLine->addArrangedSubview(cancelButton_);
+    ::addSubview(*root, searchLine, {}, 44,
                  {Constraint::equal(NSLayoutAttribute::leading, 16),
-                  Constraint::equal(NSLayoutAttribute::top, 8)});
-    ::addSubview(*root, cancelButton_, {}, 44,
-                 {Constraint::equal(NSLayoutAttribute::leading,
-                                    anchorOf(*searchBox, NSLayoutAttribute::trailing), 8),
                   Constraint::equal(NSLayoutAttribute::trailing, -16),
                   Constraint::equal(NSLayoutAttribute::top, 8)});
     ::addSubview(*root, content_, {}, {},
@@ -107,7 +112,7 @@ void FormAutocompleteView::viewDidLoad() {
                   Constraint::equal(NSLayoutAttribute::trailing),
                   Constraint::equal(NSLayoutAttribute::bottom),
                   Constraint::equal(NSLayoutAttribute::top,
-                                    anchorOf(*searchBox, NSLayoutAttribute::bottom), 3)});
+                                    anchorOf(*searchLine, NSLayoutAttribute::bottom), 3)});
     rowsStack_->setAxis(UILayoutConstraintAxis::vertical);
     rowsStack_->setSpacing(8);
     ::addSubview(
@@ -115,7 +120,9 @@ void FormAutocompleteView::viewDidLoad() {
         {Constraint::equal(NSLayoutAttribute::top), Constraint::equal(NSLayoutAttribute::bottom),
          Constraint::equal(NSLayoutAttribute::leading, 16),
          Constraint::equal(NSLayoutAttribute::trailing, -16)},
-        {rowsStack_->widthAnchor().constraintEqualToMultiplier(root->widthAnchor(), 1, -32)});
+        // The scroll view's own width: it joins the screen's views only once there are rows.
+        {rowsStack_->widthAnchor().constraintEqualToMultiplier(scrollView_->widthAnchor(), 1,
+                                                               -32)});
     std::weak_ptr<FormAutocompleteView> weak =
         std::static_pointer_cast<FormAutocompleteView>(shared_from_this());
     searchField_->addTarget(weak, "searchChanged", UIControlEvent::editingChanged,

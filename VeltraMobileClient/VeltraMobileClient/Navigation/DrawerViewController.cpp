@@ -123,6 +123,10 @@ void DrawerViewController::setUp() {
         header_->leadingAnchor().constraintEqualTo(drawerView->leadingAnchor()),
         header_->trailingAnchor().constraintEqualTo(drawerView->trailingAnchor()),
     });
+    // Styled from the current theme at once: a program that only applies a skin never pushes
+    // the theme, and a sheet without its background would show the screen under it through the
+    // header's texts.
+    applyTheme();
 }
 
 void DrawerViewController::setTitle(std::optional<std::string> title) {

@@ -226,6 +226,15 @@ void VKTWebViewComponent::updateNavigationBarConstraints() {
     }
 }
 
+void VKTWebViewComponent::didMove(const std::shared_ptr<UIViewController>& parent) {
+    VKTViewComponent::didMove(parent);
+    // A container that does not tell its content it appears (a tab's stack filled before the tab
+    // shows) would leave the page's top to no constraint, and the page would slide under the
+    // status bar.
+    if (parent && isViewLoaded())
+        updateNavigationBarConstraints();
+}
+
 void VKTWebViewComponent::viewWillAppear(bool animated) {
     VKTViewComponent::viewWillAppear(animated);
     updateNavigationBarConstraints();

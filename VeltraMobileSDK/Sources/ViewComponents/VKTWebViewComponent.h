@@ -140,6 +140,8 @@ class VKTWebViewComponent : public VKTViewComponent,
     virtual void addEdgeConstraints(const std::shared_ptr<UIView>& subview);
     // Activates the top constraints that match the navigation bar's state.
     virtual void updateNavigationBarConstraints();
+    // Also places the page's top for its new navigation bar, appearing or not.
+    void didMove(const std::shared_ptr<UIViewController>& parent) override;
 
     // Handlers of the web-view proxy's failure notifications.
     void offlineResourceMissing(const Notification& notification);

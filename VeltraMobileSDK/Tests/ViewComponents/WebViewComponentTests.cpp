@@ -397,6 +397,32 @@ TEST_F(WebViewComponentTest, TheHeaderFollowsThePageWhileOnScreen) {
     EXPECT_FALSE(component->navigationItem()->title());
 }
 
+// A stack filled while its container never told it that it appears (a tab's page before the tab
+// shows) still places the page's top: below the status bar under a hidden bar, at the view's top
+// under a shown one.
+TEST_F(WebViewComponentTest, APageInAStackThatNeverAppearedHasItsTopPlaced) {
+    window->setRootViewController(UIViewController::make());
+    window->makeKeyAndVisible();
+    const CGFloat statusBar = window->safeAreaInsets().top;
+    ASSERT_GT(statusBar, 0);
+    for (const bool barHidden : {true, false}) {
+        auto navigation = UINavigationController::make(UIViewController::make());
+        navigation->setNavigationBarHidden(barHidden, false);
+        navigation->view()->setFrame(window->bounds());
+        window->addSubview(navigation->view());
+        navigation->setViewControllers({component}, false);
+        ASSERT_FALSE(navigation->isAppeared());
+        for (const auto& constraint : component->navigationBarHiddenConstraints())
+            EXPECT_EQ(constraint->isActive(), barHidden) << barHidden;
+        for (const auto& constraint : component->navigationBarVisibleConstraints())
+            EXPECT_EQ(constraint->isActive(), !barHidden) << barHidden;
+        window->layoutIfNeeded();
+        EXPECT_EQ(webView->frame().origin.y, barHidden ? statusBar : 0) << barHidden;
+        navigation->setViewControllers({UIViewController::make()}, false);
+        navigation->view()->removeFromSuperview();
+    }
+}
+
 TEST_F(WebViewComponentTest, ThePageDimsAndHidesTheBarsAroundIt) {
     using Component = ComponentsAppearance::Component;
     using Appearance = ComponentsAppearance::Appearance;
