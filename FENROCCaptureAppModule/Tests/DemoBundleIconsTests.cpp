@@ -34,6 +34,7 @@ TEST(DemoBundleIcons, EveryIconOfTheNativeScreensIsAGlyphOfAnInstalledFont) {
                            "pi pi-arrow-left",        // a pushed screen's back button
                            "pi pi-paper-clip",        // "Attach a file"
                            "pi pi-trash",             // an attachment's delete button
+                           "pi pi-user",              // a customer's row
                            // The demo channel's tabs name bare icons.
                            "pi pi-home", "pi pi-list", "pi pi-plus", "pi pi-exit", "pi pi-chart",
                            "pi pi-users", "pi pi-cog", "pi pi-search"};

@@ -556,32 +556,79 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted) {
             solver_.remove(*it->second.id);
         it = entries_.erase(it);
     }
+    // A change that conflicts may only conflict with constants still waiting for their own
+    // change in this update (a row that widens before the view holding it does): it is tried
+    // again once the others are in, for as long as that helps.
+    struct Failure {
+        std::size_t index;
+        std::vector<cassowary::ConstraintId> blocking;
+        bool reported;  // left out before, with this constant
+    };
+    std::vector<Failure> failures;
+    bool changed = false;
+    const auto change = [this](Entry& entry, double constant,
+                               std::vector<cassowary::ConstraintId>& blocking) {
+        try {
+            if (entry.id) {
+                solver_.setConstant(*entry.id, constant);
+            } else {
+                cassowary::Constraint constraint = entry.constraint;
+                constraint.expression.constant = constant;
+                entry.id = solver_.add(constraint);
+            }
+        } catch (const cassowary::RequiredConflict& conflict) {
+            blocking = conflict.constraints();
+            return false;
+        }
+        entry.constraint.expression.constant = constant;
+        return true;
+    };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto& want = wanted[i];
+        const double constant = want.constraint.expression.constant;
         if (kept[i]) {
             Entry& entry = entries_.at(Key{want.owner, want.tag});
             entry.source = want.source;
-            const double constant = want.constraint.expression.constant;
-            if (constant == entry.constraint.expression.constant)
+            if (constant == entry.constraint.expression.constant) {
+                if (!entry.id)
+                    failures.push_back({i, {}, true});
                 continue;
-            entry.constraint.expression.constant = constant;
-            try {
-                if (entry.id)
-                    solver_.setConstant(*entry.id, constant);
-                else
-                    entry.id = solver_.add(entry.constraint);
-            } catch (const cassowary::RequiredConflict& conflict) {
-                report(want, conflict.constraints());
             }
+            changed = true;
+            std::vector<cassowary::ConstraintId> blocking;
+            if (!change(entry, constant, blocking))
+                failures.push_back({i, std::move(blocking), false});
             continue;
         }
+        changed = true;
         Entry entry{want.constraint, std::nullopt, want.source, generation};
-        try {
-            entry.id = solver_.add(want.constraint);
-        } catch (const cassowary::RequiredConflict& conflict) {
-            report(want, conflict.constraints());
-        }
+        std::vector<cassowary::ConstraintId> blocking;
+        const bool added = change(entry, constant, blocking);
         entries_.insert_or_assign(Key{want.owner, want.tag}, std::move(entry));
+        if (!added)
+            failures.push_back({i, std::move(blocking), false});
+    }
+    for (bool progress = changed; progress && !failures.empty();) {
+        progress = false;
+        std::erase_if(failures, [&](Failure& failure) {
+            const auto& want = wanted[failure.index];
+            Entry& entry = entries_.at(Key{want.owner, want.tag});
+            const bool held = change(entry, want.constraint.expression.constant, failure.blocking);
+            progress = progress || held;
+            return held;
+        });
+    }
+    // What still conflicts is left out, and told once, until its constant changes.
+    for (const auto& failure : failures) {
+        const auto& want = wanted[failure.index];
+        Entry& entry = entries_.at(Key{want.owner, want.tag});
+        if (entry.id) {
+            solver_.remove(*entry.id);
+            entry.id.reset();
+        }
+        entry.constraint.expression.constant = want.constraint.expression.constant;
+        if (!failure.reported)
+            report(want, failure.blocking);
     }
 }
 

@@ -149,6 +149,41 @@ TEST_F(AutoLayout, ARequiredConflictIsReportedOnceWithBothConstraintsAndKeepsThe
     sink->uninstall();
 }
 
+// A view that keeps its own frame grows from nothing to its width: its edges and a bound on its
+// child change one after another, and the first change alone would break the bound. The child
+// still takes the new width, and nothing is reported.
+TEST_F(AutoLayout, AContainerThatGrowsFromNothingLaysOutAsIfItStartedWide) {
+    auto sink = CapturingOSLogSink::install();
+    auto root = screen();
+    auto container = UIView::make(CGRect::make(0, 0, 0, 0));
+    root->addSubview(container);
+    auto child = placed(container);
+    NSLayoutConstraint::activate({
+        child->leadingAnchor().constraintEqualTo(container->leadingAnchor(), 20),
+        child->trailingAnchor().constraintEqualTo(container->trailingAnchor(), -20),
+        child->widthAnchor().constraintLessThanOrEqualTo(container->widthAnchor(), -40),
+        child->topAnchor().constraintEqualTo(container->topAnchor(), 16),
+        child->bottomAnchor().constraintEqualTo(container->bottomAnchor(), -16),
+        child->heightAnchor().constraintLessThanOrEqualTo(container->heightAnchor()),
+    });
+    root->layoutIfNeeded();
+    EXPECT_EQ(child->frame().size.width, -40);
+
+    container->setFrame(CGRect::make(0, 0, 320, 90));
+    root->layoutIfNeeded();
+    EXPECT_EQ(child->frame(), CGRect::make(20, 16, 280, 58));
+    for (const auto& message : sink->messages(OSLogEntry::Source::osLog))
+        EXPECT_EQ(message.find("Unable to satisfy"), std::string::npos) << message;
+
+    // Back to nothing, and wide again: the same both ways.
+    container->setFrame(CGRect::make(0, 0, 0, 0));
+    root->layoutIfNeeded();
+    container->setFrame(CGRect::make(0, 0, 200, 90));
+    root->layoutIfNeeded();
+    EXPECT_EQ(child->frame(), CGRect::make(20, 16, 160, 58));
+    sink->uninstall();
+}
+
 TEST_F(AutoLayout, LeadingAndTrailingSwapRightToLeft) {
     auto root = screen();
     auto box = placed(root);

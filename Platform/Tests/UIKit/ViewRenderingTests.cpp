@@ -6,7 +6,9 @@
 #include <numbers>
 
 #include "Platform/OSLog/CapturingOSLogSink.h"
+#include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UINavigationController.h"
@@ -219,6 +221,49 @@ bool redBetween(const UIImage& picture, CGFloat left, CGFloat right) {
             if (bitmap.at(x, y) == UIImagePixel{255, 0, 0, 255})
                 return true;
     return false;
+}
+
+// An image inside a label's text takes its bounds' width at the start of the line and is drawn
+// there at the bounds' size, a template image in the text colour; the text follows it.
+TEST(ViewRendering, ATextAttachmentTakesItsRoomInTheLineAndIsDrawnThere) {
+    const auto font = UIFont::systemFont(17);
+    auto plain = UILabel::make();
+    plain->setFont(font);
+    plain->setText(" x");
+    const CGFloat textWidth = plain->intrinsicContentSize().width;
+    const UIColor blue = UIColor::rgba(0, 0, 1);
+    for (const bool templated : {false, true}) {
+        SCOPED_TRACE(templated ? "template" : "image");
+        // Red from 2 to 18 points, in a 20-point square.
+        auto image = square(20, UIColor::rgba(1, 0, 0));
+        if (templated)
+            image = image->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+        NSAttributedString text =
+            NSAttributedString::withAttachment({image, CGRect::make(0, -4, 20, 20)});
+        text.append(NSAttributedString(" x"));
+        auto label = UILabel::make();
+        label->setFont(font);
+        label->setTextColor(blue);
+        label->setAttributedText(text);
+        const CGSize size = label->intrinsicContentSize();
+        EXPECT_NEAR(size.width, 20 + textWidth, 1);
+        EXPECT_GE(size.height, 20);
+        label->setFrame(CGRect::make(0, 0, size.width, size.height));
+        const auto picture = render(*label);
+        // The column through the image's middle: its filled rows, 16 points of them.
+        const UIImagePixel wanted =
+            templated ? UIImagePixel{0, 0, 255, 255} : UIImagePixel{255, 0, 0, 255};
+        std::vector<CGFloat> rows;
+        for (CGFloat y = 0.25; y < size.height; y += 0.5) {
+            if (pixelAt(*picture, 10, y) == wanted)
+                rows.push_back(y);
+        }
+        ASSERT_FALSE(rows.empty());
+        EXPECT_NEAR(rows.back() - rows.front(), 16, 1);
+        EXPECT_EQ(pixelAt(*picture, 1, rows.front() + 8).alpha, 0);  // the image's clear border
+        // Nothing of the image beyond its room.
+        EXPECT_FALSE(redBetween(*picture, 20, size.width));
+    }
 }
 
 TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {

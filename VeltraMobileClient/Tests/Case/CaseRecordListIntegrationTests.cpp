@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
 namespace {
 
@@ -102,6 +106,45 @@ TEST_F(CaseRecordListIntegrationTest, TheDetailsTabShowsTheRecordsOfItsReadOnlyL
     }));
     EXPECT_EQ(screen->mode(), RecordList::Mode::readOnly);
     EXPECT_EQ(screen->records().size(), 4u);
+}
+
+// The demo case's assignments name who holds them: the review's person by initials, the fix's
+// work queue by its icon.
+TEST_F(CaseRecordListIntegrationTest, EachAssignmentsAvatarShowsWhoHoldsIt) {
+    // The work queue's icon, in the font the demo bundle maps it to.
+    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
+        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-inbox-data-solid": {"code": "\uf01c"}}}}})"));
+    const auto opened = openCasesList();
+    IconFontResolver::shared()->configure(IconFontsMapping{});
+    ASSERT_NE(opened, nullptr);
+    std::vector<std::shared_ptr<CaseAssignmentView>> rows;
+    const auto collect = [&rows](const std::shared_ptr<UIView>& view, const auto& self) -> void {
+        if (auto row = std::dynamic_pointer_cast<CaseAssignmentView>(view))
+            rows.push_back(row);
+        for (const auto& child : view->subviews())
+            self(child, self);
+    };
+    collect(window, collect);
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& review = *rows[0]->initialView();
+    EXPECT_FALSE(review.fromWorkbasket);
+    EXPECT_EQ(review.label()->text(), "O");
+    EXPECT_EQ(review.label()->superview().get(), &review);
+
+    const auto& fix = *rows[1]->initialView();
+    EXPECT_TRUE(fix.fromWorkbasket);
+    ASSERT_EQ(fix.subviews().size(), 1u);
+    const auto icon = std::dynamic_pointer_cast<UIImageView>(fix.subviews().front());
+    ASSERT_NE(icon, nullptr);
+    const auto image = icon->image();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), (CGSize{25, 25}));
+    const auto& pixels = image->bitmap()->pixels;
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](const UIImagePixel& pixel) {
+        return pixel.alpha > 128;
+    })) << "the glyph is drawn";
+    EXPECT_TRUE(rows[1]->detailsView()->text().starts_with("Assigned to Qx Fixers"))
+        << rows[1]->detailsView()->text();
 }
 
 }  // namespace

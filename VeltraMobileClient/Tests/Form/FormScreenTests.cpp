@@ -42,7 +42,7 @@ TEST_F(FormScreenTest, ATabIsMarkedWhileAFieldInsideItHasAnError) {
     cell->layoutIfNeeded();
     const auto tabs = cell->tabs();
     ASSERT_EQ(tabs.size(), 2u);
-    EXPECT_TRUE(tabs[1]->errorMark()->isHidden());
+    EXPECT_FALSE(tabs[1]->hasErrorMark());
 
     // The second tab's view reports an error of a field inside it.
     auto second = view::find(root, engine.id(4));
@@ -50,13 +50,13 @@ TEST_F(FormScreenTest, ATabIsMarkedWhileAFieldInsideItHasAnError) {
         static_cast<const view::ViewWidgetState&>(*second->state()));
     failing->fieldErrors.insertOrAssign(engine.id(9), view::FieldStateError::required());
     engine.publish(second, failing);
-    EXPECT_TRUE(cell->tabs()[0]->errorMark()->isHidden());
-    EXPECT_FALSE(cell->tabs()[1]->errorMark()->isHidden());
+    EXPECT_FALSE(cell->tabs()[0]->hasErrorMark());
+    EXPECT_TRUE(cell->tabs()[1]->hasErrorMark());
 
     auto fixed = std::make_shared<view::ViewWidgetState>(*failing);
     fixed->fieldErrors.clear();
     engine.publish(second, fixed);
-    EXPECT_TRUE(cell->tabs()[1]->errorMark()->isHidden());
+    EXPECT_FALSE(cell->tabs()[1]->hasErrorMark());
 }
 
 // Which row of the factory's tables takes a widget, by its kind and the parts of its state that

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITouch.h"
@@ -29,6 +30,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTErrorView.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -377,8 +379,14 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
 TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {
     UIAppearance::resetAll();
     MobileTheme::apply(std::nullopt);
+    // Each row's person icon, in the font the demo bundle maps it to.
+    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
+        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-user": {"code": "\uf007"}}}}})"));
+    std::string withIcons = customers;
+    withIcons.replace(withIcons.find(R"("title": {"source": "qxName"},)"), 0,
+                      R"("icon": {"source": "qxIcon"}, )");
     pages->setRows("qxCustomers", 40);
-    const auto component = open(customers);
+    const auto component = open(withIcons);
     ASSERT_TRUE(component);
     TestPictures::PictureOnFailure guard(*window, "list-with-rows");
     ASSERT_TRUE(pumpMainQueueUntil(
@@ -392,7 +400,12 @@ TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {
     EXPECT_TRUE(TestPictures::matchesGolden(
         TestPictures::picture(*window),
         "VeltraMobileClient/Tests/Lists/Pictures/list-with-rows.png", {16, 0.003}));
+    // The icon keeps the texts beside it at their width.
+    const auto title = first->titleLabel();
+    EXPECT_FALSE(first->iconView()->isHidden());
+    EXPECT_GE(title->bounds().size.width + 0.5, title->intrinsicContentSize().width);
     UIAppearance::resetAll();
+    IconFontResolver::shared()->configure(IconFontsMapping{});
 }
 
 // A swipe button's picture: the icon over the title, either alone centred, neither an empty view.
@@ -460,6 +473,56 @@ TEST(DefaultListCellView, TheStatusTagHoldsItsWholeText) {
         const CGRect inRow = tag.convertRect(tag.bounds(), cell.get());
         EXPECT_GE(inRow.origin.y, 0);
         EXPECT_LE(inRow.origin.y + inRow.size.height, cell->bounds().size.height + 0.5);
+    }
+}
+
+// Beside its icon a row's texts take the rest of the row: the icon is 32 points square at the
+// leading edge, the title starts 12 points after it and is as wide as its text, and the texts
+// reach the row's trailing inset; without an icon they start at the leading inset.
+TEST(DefaultListCellView, TheTextsKeepTheirWidthBesideTheIcon) {
+    struct Case {
+        bool icon;
+        std::optional<std::string> subtitle;
+    };
+    for (const auto& c : {Case{true, "qxCity1"}, Case{true, std::nullopt}, Case{false, "qxCity1"},
+                          Case{false, std::nullopt}}) {
+        SCOPED_TRACE(std::string(c.icon ? "icon" : "no icon") + ", " +
+                     c.subtitle.value_or("no subtitle"));
+        auto window = UIWindow::make(CGRect::make(0, 0, 320, 568));
+        auto cell = DefaultListCellView::make("titleAndSubtitleWithImage");
+        auto content =
+            ListItemContent::make("qx item 1", c.subtitle, "qx open", std::nullopt, std::nullopt);
+        if (c.icon)
+            content.image = UIImage::make({70, 70});
+        cell->configure(&content);
+        const CGSize fitting = cell->contentView()->systemLayoutSizeFitting(
+            {320, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel);
+        cell->setFrame(CGRect::make(0, 0, 320, fitting.height));
+        window->addSubview(cell);
+        window->layoutIfNeeded();
+        const auto inRow = [&](const UIView& view) {
+            return view.convertRect(view.bounds(), cell.get());
+        };
+        const CGFloat textsStart = c.icon ? 20 + 32 + 12 : 20;
+        if (c.icon) {
+            const CGRect icon = inRow(*cell->iconView());
+            EXPECT_EQ(icon.origin.x, 20);
+            EXPECT_EQ(icon.size, (CGSize{32, 32}));
+        }
+        const CGRect title = inRow(*cell->titleLabel());
+        EXPECT_NEAR(title.origin.x, textsStart, 0.5);
+        EXPECT_GE(title.size.width + 0.5, cell->titleLabel()->intrinsicContentSize().width);
+        // The tag ends the line it shares with the title or the description.
+        const CGRect tag = inRow(*cell->tagView());
+        EXPECT_NEAR(tag.origin.x + tag.size.width, 300, 0.5);
+        CGRect beside = title;
+        if (c.subtitle) {
+            beside = inRow(*cell->descriptionLabel());
+            EXPECT_NEAR(beside.origin.x, textsStart, 0.5);
+            EXPECT_GE(beside.size.width + 0.5,
+                      cell->descriptionLabel()->intrinsicContentSize().width);
+        }
+        EXPECT_GE(tag.origin.x + 0.5, beside.origin.x + beside.size.width);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string nextTabIdentifier() {
     return "tab-" + std::to_string(++counter);
 }
 
-constexpr CGFloat markSide = 6;
+constexpr CGFloat errorMarkSide = 16;
 constexpr const char* caseTabReuseIdentifier = "CaseTabView";
 
 bool caseTabsRightToLeft() {
@@ -29,16 +30,23 @@ bool caseTabsRightToLeft() {
 CaseTabItem::CaseTabItem(std::string title, bool hasError)
     : title(std::move(title)), hasError(hasError), uuid_(nextTabIdentifier()) {}
 
-CaseTabView::CaseTabView(CGRect frame) : UICollectionViewCell(frame) {
-    errorMark_->setBackgroundColor(MobileTheme::current()->formField.errorColor);
-    errorMark_->layer().cornerRadius = markSide / 2;
-    errorMark_->setHidden(true);
+CaseTabView::CaseTabView(CGRect frame) : UICollectionViewCell(frame) {}
+
+bool CaseTabView::hasErrorMark() const {
+    const auto& text = titleLabel_->attributedText();
+    if (!text)
+        return false;
+    const auto attachments = text->attachments();
+    return !attachments.empty() && attachments.front().first == 0;
 }
 
 void CaseTabView::configure(const CaseTabItem& item) {
-    titleLabel_->setText(item.title);
-    errorMark_->setHidden(!item.hasError);
+    // The mark's place on the line follows the font the title is drawn in.
     applyAppearance();
+    if (item.hasError)
+        setTitleWithErrorMark(item.title);
+    else
+        titleLabel_->setText(item.title);
     if (titleLabel_->superview())
         return;
     const auto& content = contentView();
@@ -54,11 +62,17 @@ void CaseTabView::configure(const CaseTabItem& item) {
         titleLabel_->topAnchor().constraintEqualTo(content->topAnchor()),
         titleLabel_->bottomAnchor().constraintEqualTo(content->bottomAnchor()),
     });
-    // The mark sits in front of the title, inside the tab's padding.
-    ::addSubview(*content, errorMark_, markSide, markSide,
-                 {Constraint::equal(NSLayoutAttribute::trailing,
-                                    anchorOf(*titleLabel_, NSLayoutAttribute::leading), -3),
-                  Constraint::equal(NSLayoutAttribute::centerY)});
+}
+
+void CaseTabView::setTitleWithErrorMark(const std::string& title) {
+    const auto& field = MobileTheme::current()->formField;
+    NSTextAttachment mark{imageWithVeltraIcon(field.errorIconName, {errorMarkSide, errorMarkSide},
+                                              field.requiredColor),
+                          CGRect::make(0, errorMarkSide - UILabel::lineHeight(*titleLabel_->font()),
+                                       errorMarkSide, errorMarkSide)};
+    NSAttributedString text = NSAttributedString::withAttachment(std::move(mark));
+    text.append(NSAttributedString(" " + title));
+    titleLabel_->setAttributedText(std::move(text));
 }
 
 void CaseTabView::setConfiguration(std::optional<Configuration> configuration) {

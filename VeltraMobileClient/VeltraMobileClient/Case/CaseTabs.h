@@ -1,7 +1,7 @@
 #pragma once
 // The tabs of the case screen and of tabbed form containers: a horizontally scrolling strip of
 // tabs in a collection view, each showing its title in the active or passive colour and font of
-// its configuration and an error mark while its item has an error; the switcher's tint colours
+// its configuration, behind an error icon while its item has an error; the switcher's tint colours
 // the selection bar under the selected tab and `bottomBarColor` the line along its bottom. While
 // the owner's pages are dragged the bar slides towards the neighbouring tab. The owner sets the
 // items and the selected one; a tap on a tab tells the delegate. Main thread only.
@@ -56,9 +56,14 @@ class CaseTabView : public UICollectionViewCell {
     static std::shared_ptr<CaseTabView> make() { return std::make_shared<CaseTabView>(); }
     std::string kind() const override { return "CaseTabView"; }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<UIView>& errorMark() const { return errorMark_; }
-    // Shows the item's title and error mark; the title joins the content view the first time.
+    // Whether the title starts with the error icon.
+    bool hasErrorMark() const;
+    // Shows the item's title, behind the error icon when the item has an error; the title joins
+    // the content view the first time.
     void configure(const CaseTabItem& item);
+    // The title behind the theme's form-field error icon (16 points, in the required colour) and
+    // a space.
+    void setTitleWithErrorMark(const std::string& title);
     bool isActive() const { return active_; }
     void setActive(bool active) {
         active_ = active;
@@ -74,7 +79,6 @@ class CaseTabView : public UICollectionViewCell {
 
   private:
     std::shared_ptr<UILabel> titleLabel_ = UILabel::make();
-    std::shared_ptr<UIView> errorMark_ = UIView::make();
     bool active_ = false;
     std::optional<Configuration> configuration_;
     std::vector<std::shared_ptr<NSLayoutConstraint>> labelConstraints_;

@@ -17,7 +17,7 @@ ListItemContent ListItemContent::make(std::string title, std::optional<std::stri
     ListItemContent content{std::move(title), std::move(subtitle), std::move(status), nullptr,
                             std::move(userInfo)};
     if (icon && !icon->empty())
-        content.image = imageWithVeltraIcon(*icon, CGSize{24, 24}, UIColor::blackColor());
+        content.image = imageWithVeltraIcon(*icon, CGSize{70, 70}, UIColor::blackColor());
     return content;
 }
 

@@ -137,17 +137,11 @@ void DefaultListCellView::arrange() {
     detach(*mainStackView_);
     const auto& content = contentView();
     content->addSubview(mainStackView_);
-    // The far edges give way while the row is measured before it has a width.
-    auto bottom = mainStackView_->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -16);
-    auto trailing =
-        mainStackView_->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -20);
-    bottom->setPriority(UILayoutPriorityRequired - 1);
-    trailing->setPriority(UILayoutPriorityRequired - 1);
     NSLayoutConstraint::activate({
         mainStackView_->topAnchor().constraintEqualTo(content->topAnchor(), 16),
-        bottom,
+        mainStackView_->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -16),
         mainStackView_->leadingAnchor().constraintEqualTo(content->leadingAnchor(), 20),
-        trailing,
+        mainStackView_->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -20),
     });
     mainStackView_->addArrangedSubview(iconView_);
     NSLayoutConstraint::activate({
