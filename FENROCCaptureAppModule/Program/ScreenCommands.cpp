@@ -199,6 +199,42 @@ std::optional<Target> tabBarItem(const std::shared_ptr<UIWindow>& window,
     return std::nullopt;
 }
 
+// What a person reads on a navigation bar's button (the back button's title without its arrow).
+std::optional<std::string> navigationBarButtonText(const UINavigationBarButton& button) {
+    if (button.isBack())
+        return button.backTitle;
+    return button.item->title();
+}
+
+// The shown navigation bars' buttons, which are no views, named by "id" and "text" as views are.
+std::optional<Target> navigationBarButton(const std::shared_ptr<UIWindow>& window,
+                                          const std::optional<std::string>& id,
+                                          const std::optional<std::string>& label,
+                                          const std::string& name) {
+    std::vector<std::shared_ptr<UIView>> bars;
+    collect(
+        window,
+        [](UIView& view) { return dynamic_cast<UINavigationBar*>(&view) && isVisible(view); },
+        bars);
+    // The innermost bar is the one in front.
+    for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
+        for (const auto& button : static_cast<UINavigationBar&>(**bar).buttons()) {
+            if (id && (button.isBack() || button.item->accessibilityIdentifier() != *id))
+                continue;
+            if (label && navigationBarButtonText(button) != *label)
+                continue;
+            const CGRect frame = (*bar)->convertRect(button.frame, nullptr);
+            if (!button.isEnabled())
+                refuse(409, "The bar button with " + name + " is disabled.");
+            return Target{
+                *bar,
+                {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2},
+                std::nullopt};
+        }
+    }
+    return std::nullopt;
+}
+
 // The alert or action sheet shown over the window's screens, if any; its buttons are no views.
 std::shared_ptr<UIAlertController> shownAlert(const std::shared_ptr<UIWindow>& window) {
     std::vector<std::shared_ptr<UIViewController>> pending{window->rootViewController()};
@@ -270,6 +306,8 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
             if (auto item = tabBarItem(window, *label))
                 return *item;
         }
+        if (auto button = navigationBarButton(window, id, label, name))
+            return *button;
         if (found.empty())
             refuse(404, "No view has " + name + ".");
         refuse(409, "The view with " + name + " is hidden or off the screen.");
@@ -321,6 +359,21 @@ void describeTree(const std::shared_ptr<UIView>& view, json::array& out) {
         entry["selectedItem"] = bar->selectedItemIndex();
     }
     out.push_back(std::move(entry));
+    // A navigation bar's buttons are no views; they follow the bar as entries of their own.
+    if (auto* bar = dynamic_cast<UINavigationBar*>(view.get())) {
+        for (const auto& button : bar->buttons()) {
+            json::object item{{"kind", "UIBarButtonItem"},
+                              {"frame", frameArray(bar->convertRect(button.frame, nullptr))},
+                              {"enabled", button.isEnabled()}};
+            if (button.isBack())
+                item["back"] = true;
+            else if (!button.item->accessibilityIdentifier().empty())
+                item["id"] = button.item->accessibilityIdentifier();
+            if (auto shown = navigationBarButtonText(button))
+                item["text"] = *shown;
+            out.push_back(std::move(item));
+        }
+    }
     for (const auto& subview : view->subviews())
         describeTree(subview, out);
 }

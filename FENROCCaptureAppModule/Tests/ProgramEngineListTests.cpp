@@ -61,4 +61,49 @@ TEST_F(ProgramEngineListTest, HomeListsTheCasesAndATappedRowOpensItsCase) {
     EXPECT_EQ(count("cases/ORG-APP-WORK Q-9/views/qyDetails"), 1);
 }
 
+// The case's navigation bar as a person uses it: the tree lists its buttons with their frames, a
+// finger tapped on the leading arrow takes the case away and Home's list shows again. Before that,
+// a tap on the status bar scrolls the case to its top, under the bars that collapse in the tab bar.
+TEST_F(ProgramEngineListTest, TheCasesBackArrowTakesAFingersTapAndHomesListShowsAgain) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Claim nine"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Claim nine").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Summary"}}).status, 200) << program->output();
+    // The status bar over the case: the case scrolls to its top under its collapsing bars.
+    const auto statusBar = screen->tap({{"x", 100}, {"y", 10}});
+    ASSERT_EQ(statusBar.status, 200) << statusBar.body;
+    EXPECT_NE(statusBar.body.find("\"scrolledToTop\":true"), std::string::npos) << statusBar.body;
+
+    const auto tree = screen->command({{"action", "tree"}});
+    const boost::json::value views = tree.json();
+    // The arrow is the bar's leading button: the platform's back button, or the engine's back
+    // action in its place.
+    const boost::json::object* back = nullptr;
+    for (const auto& view : views.at("views").as_array()) {
+        const auto& entry = view.as_object();
+        if (entry.at("kind") != "UIBarButtonItem")
+            continue;
+        const auto x = [](const boost::json::object& item) {
+            return item.at("frame").as_array()[0].to_number<double>();
+        };
+        if (!back || entry.contains("back") || (!back->contains("back") && x(entry) < x(*back)))
+            back = &entry;
+    }
+    ASSERT_TRUE(back) << tree.body;
+    EXPECT_EQ(back->at("enabled"), true);
+    const auto& frame = back->at("frame").as_array();
+    const double x = frame[0].to_number<double>() + frame[2].to_number<double>() / 2;
+    const double y = frame[1].to_number<double>() + frame[3].to_number<double>() / 2;
+    const auto tapped = screen->tap({{"x", x}, {"y", y}});
+    ASSERT_EQ(tapped.status, 200) << tapped.body;
+    EXPECT_EQ(screen->wait({{"text", "Summary"}, {"gone", true}}).status, 200) << program->output();
+    EXPECT_EQ(screen->wait({{"text", "Roof repair"}}).status, 200) << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A button of a navigation or tool bar: a title or an image, a style, and a target-action pair
 // (the target held weakly, the action by its selector text, what it does as a handler), or a
-// flexible space between a tool bar's buttons. Libraries keep their own values on an item under
+// flexible space between a tool bar's buttons; or a view of its own, which the bar shows in the
+// item's place and which takes its own touches. Libraries keep their own values on an item under
 // keys of their own (the platform's associated objects).
 
 #include <any>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "Platform/UIKit/UIImage.h"
+
+class UIView;
 
 class UIBarButtonItem {
   public:
@@ -29,6 +32,13 @@ class UIBarButtonItem {
         return space;
     }
     bool isFlexibleSpace() const { return flexibleSpace_; }
+    static std::shared_ptr<UIBarButtonItem> withCustomView(std::shared_ptr<UIView> customView) {
+        auto item = make();
+        item->customView_ = std::move(customView);
+        return item;
+    }
+    const std::shared_ptr<UIView>& customView() const { return customView_; }
+    void setCustomView(std::shared_ptr<UIView> view) { customView_ = std::move(view); }
 
     const std::optional<std::string>& title() const { return title_; }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
@@ -47,6 +57,9 @@ class UIBarButtonItem {
         action_ = std::move(action);
         handler_ = std::move(handler);
     }
+    // A disabled item is drawn dimmed and takes no taps.
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled) { enabled_ = enabled; }
     // Runs the handler while the target lives, as a tap does; false when nothing ran.
     bool sendAction() {
         if (!handler_ || target_.expired())
@@ -78,5 +91,7 @@ class UIBarButtonItem {
     std::function<void(UIBarButtonItem&)> handler_;
     std::string accessibilityIdentifier_;
     bool flexibleSpace_ = false;
+    bool enabled_ = true;
+    std::shared_ptr<UIView> customView_;
     std::map<const void*, std::any> associated_;
 };

@@ -57,7 +57,12 @@ bool UITapGestureRecognizer::tap() {
 }
 
 bool UIPanGestureRecognizer::beginPan(CGPoint velocity) {
-    translation_ = origin_ = {};
+    return beginPan({}, velocity);
+}
+
+bool UIPanGestureRecognizer::beginPan(CGPoint translation, CGPoint velocity) {
+    translation_ = translation;
+    origin_ = {};
     velocity_ = velocity;
     return begin();
 }
@@ -114,7 +119,7 @@ void UIPanGestureRecognizer::touchMoved(const UITouch& touch) {
     if (isTracking()) {
         if (!movedFar(start_, at))
             return;
-        if (!beginPan(velocity)) {
+        if (!beginPan({at.x - start_.x, at.y - start_.y}, velocity)) {
             fail();
             return;
         }

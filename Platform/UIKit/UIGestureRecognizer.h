@@ -146,6 +146,8 @@ class UIPanGestureRecognizer : public UIGestureRecognizer {
   private:
     // The velocity from the last sample to this one.
     CGPoint sample(const UITouch& touch);
+    // As the platform's, a delegate asked whether to begin reads how far the finger moved.
+    bool beginPan(CGPoint translation, CGPoint velocity);
 
     CGPoint start_{};
     CGPoint last_{};

@@ -20,13 +20,6 @@ const std::shared_ptr<UINavigationBar>& UINavigationController::navigationBar() 
     return bar_;
 }
 
-bool UINavigationBar::showsBackButton() const {
-    const auto top = topItem();
-    if (!top || !backItem() || top->hidesBackButton())
-        return false;
-    return top->leftBarButtonItems().empty() || top->leftItemsSupplementBackButton();
-}
-
 void UINavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
     barHidden_ = hidden;
     navigationBar()->setHidden(hidden);

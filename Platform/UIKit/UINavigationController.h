@@ -1,6 +1,7 @@
 #pragma once
 // Navigation: the item a controller shows in the bar (title and buttons), the navigation bar with
-// its styling, and the navigation controller's stack of controllers. Pushes and pops change the
+// its styling and the places of its buttons, which take taps (the back button pops the stack), and
+// the navigation controller's stack of controllers. Pushes and pops change the
 // stack at once; the appearance callbacks of the controllers that come and go follow when the
 // stack is on screen. Main thread only.
 
@@ -12,6 +13,7 @@
 
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIBarButtonItem.h"
+#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIViewController.h"
 
@@ -32,18 +34,26 @@ class UINavigationItem {
     }
     void setLeftBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
         left_ = std::move(items);
+        barNeedsLayout();
     }
     const std::vector<std::shared_ptr<UIBarButtonItem>>& rightBarButtonItems() const {
         return right_;
     }
     void setRightBarButtonItems(std::vector<std::shared_ptr<UIBarButtonItem>> items) {
         right_ = std::move(items);
+        barNeedsLayout();
     }
     // Whether the bar shows no back button while this item is on top.
     bool hidesBackButton() const { return hidesBackButton_; }
-    void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
+    void setHidesBackButton(bool hides) {
+        hidesBackButton_ = hides;
+        barNeedsLayout();
+    }
     bool leftItemsSupplementBackButton() const { return supplementsBack_; }
-    void setLeftItemsSupplementBackButton(bool supplements) { supplementsBack_ = supplements; }
+    void setLeftItemsSupplementBackButton(bool supplements) {
+        supplementsBack_ = supplements;
+        barNeedsLayout();
+    }
     LargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitleMode_; }
     void setLargeTitleDisplayMode(LargeTitleDisplayMode mode) { largeTitleMode_ = mode; }
     BackButtonDisplayMode backButtonDisplayMode() const { return backButtonMode_; }
@@ -59,6 +69,14 @@ class UINavigationItem {
     void setHidesSearchBarWhenScrolling(bool hides) { hidesSearchBarWhenScrolling_ = hides; }
 
   private:
+    friend class UINavigationBar;
+    // The bar places its buttons' custom views when it lays out.
+    void barNeedsLayout() {
+        if (auto bar = bar_.lock())
+            bar->setNeedsLayout();
+    }
+
+    std::weak_ptr<UIView> bar_;
     std::optional<std::string> title_;
     std::shared_ptr<UIView> titleView_;
     std::vector<std::shared_ptr<UIBarButtonItem>> left_;
@@ -111,8 +129,24 @@ class UIBar : public UIView {
     bool translucent_ = true;
 };
 
+// One button the navigation bar shows and its place in the bar's coordinates: the back button
+// (no item), or one of the top item's leading or trailing items.
+struct UINavigationBarButton {
+    std::shared_ptr<UIBarButtonItem> item;
+    // The back button's: the title of the screen it returns to, or "Back".
+    std::string backTitle;
+    CGRect frame;
+
+    bool isBack() const { return !item; }
+    bool isEnabled() const { return !item || item->isEnabled(); }
+};
+
 class UINavigationBar : public UIBar {
   public:
+    static constexpr CGFloat buttonMargin = 8;
+    static constexpr CGFloat buttonSpacing = 8;
+    static constexpr CGFloat backButtonWidth = 80;
+
     using UIBar::UIBar;
     std::string kind() const override { return "UINavigationBar"; }
     const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
@@ -142,9 +176,7 @@ class UINavigationBar : public UIBar {
 
     // The items of the navigation stack, bottom first; a navigation controller keeps them.
     const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
-    void setItems(std::vector<std::shared_ptr<UINavigationItem>> items) {
-        items_ = std::move(items);
-    }
+    void setItems(std::vector<std::shared_ptr<UINavigationItem>> items);
     std::shared_ptr<UINavigationItem> topItem() const {
         return items_.empty() ? nullptr : items_.back();
     }
@@ -156,7 +188,27 @@ class UINavigationBar : public UIBar {
     // items replace it.
     bool showsBackButton() const;
 
+    // The font of the buttons' titles.
+    static std::shared_ptr<UIFont> buttonFont();
+    // Where the back button and the top item's buttons go, leading ones first: from the leading
+    // edge the back button, then the leading items; from the trailing edge the trailing items.
+    // Mirrored in a right-to-left layout. Drawing and touches both read these places.
+    std::vector<UINavigationBarButton> buttons() const;
+    // The back button pops the navigation controller whose bar this is; an item sends its action.
+    // False when the button is disabled or nothing took the tap.
+    bool tapButton(const UINavigationBarButton& button);
+
+    void layoutSubviews() override;
+    void touchesBegan(const UITouches& touches, const UIEvent& event) override;
+    void touchesMoved(const UITouches& touches, const UIEvent& event) override;
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
+    void touchesCancelled(const UITouches& touches, const UIEvent& event) override;
+
   private:
+    std::optional<UINavigationBarButton> buttonAt(CGPoint point) const;
+
+    std::optional<UINavigationBarButton> pressed_;
+    std::vector<std::weak_ptr<UIView>> placedCustomViews_;
     TextAttributes titleAttributes_;
     TextAttributes largeTitleAttributes_;
     std::shared_ptr<UIImage> shadowImage_;

@@ -115,6 +115,8 @@ void UIPageViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     scrollView_ = std::make_shared<PagingScrollView>();
     scrollView_->setScrollEnabled(true);
+    // As on the platform, the paging leaves a status-bar tap to the pages' own scroll views.
+    scrollView_->setScrollsToTop(false);
     view()->addSubview(scrollView_);
     pin(*scrollView_, *view());
     if (!pages_.empty())

@@ -96,8 +96,9 @@ void collectScrollsToTop(UIView& view, std::vector<std::shared_ptr<UIScrollView>
         const CGSize size = subview->frame().size;
         if (subview->isHidden() || subview->alpha() <= 0 || size.width <= 0 || size.height <= 0)
             continue;
+        // One that does not scroll (a text sized to its content) takes no status-bar tap.
         if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(subview);
-            scroll && scroll->scrollsToTop())
+            scroll && scroll->scrollsToTop() && scroll->isScrollEnabled())
             found.push_back(std::move(scroll));
         collectScrollsToTop(*subview, found);
     }

@@ -17,6 +17,7 @@
 #include "Platform/UIKit/UIButtonContentLayout.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIDatePicker.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIPickerView.h"
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UISwitch.h"
@@ -593,50 +594,29 @@ void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGRect bounds) {
         drawText(cr, *top->title(), style, CGRect::make(88, 0, bounds.size.width - 176, height));
     }
     TextStyle itemStyle;
-    itemStyle.font = UIFont::systemFont(17);
-    itemStyle.color = toUIColor(tint);
-    CGFloat left = 8;
-    if (bar.showsBackButton()) {
-        const auto back = bar.backItem();
-        drawText(cr, "\u2039 " + (back && back->title() ? *back->title() : std::string("Back")),
-                 itemStyle, CGRect::make(left, 0, 80, height));
-        left += 80;
-    }
-    // The width a bar button item takes: its image's, else its title's.
-    const auto itemWidth = [&](const UIBarButtonItem& item) -> CGFloat {
-        if (item.image())
-            return item.image()->size().width;
-        if (item.title())
-            return TextLayout::measure(NSAttributedString(*item.title()), itemStyle).width;
-        return 0;
-    };
-    const auto drawItem = [&](const UIBarButtonItem& item, CGFloat x, CGFloat width) {
-        if (const auto& image = item.image()) {
+    itemStyle.font = UINavigationBar::buttonFont();
+    for (const auto& button : bar.buttons()) {
+        // A disabled button is drawn dimmed, as the platform does.
+        const Color buttonTint =
+            button.isEnabled() ? tint : Color{tint[0], tint[1], tint[2], tint[3] * 0.35};
+        itemStyle.color = toUIColor(buttonTint);
+        const CGRect frame = button.frame;
+        if (button.isBack()) {
+            drawText(cr, "\u2039 " + button.backTitle, itemStyle, frame);
+        } else if (button.item->customView()) {
+            // A view of its own, drawn as the bar's subview.
+        } else if (const auto& image = button.item->image()) {
             // As in the tab bar, a bar button's image is a template unless it keeps its colours.
             const bool original = image->renderingMode() == UIImageRenderingMode::alwaysOriginal;
-            const Color itemTint = colorOr(image->tintColor(), bar, "image tint", tint);
+            const Color itemTint = colorOr(image->tintColor(), bar, "image tint", buttonTint);
             const CGSize size = image->size();
-            drawImage(cr, *image, CGRect::make(x, (height - size.height) / 2, width, size.height),
+            drawImage(cr, *image,
+                      CGRect::make(frame.origin.x, (frame.size.height - size.height) / 2,
+                                   frame.size.width, size.height),
                       original ? std::nullopt : std::optional(itemTint), bar);
-        } else if (item.title()) {
-            drawText(cr, *item.title(), itemStyle, CGRect::make(x, 0, width, height));
+        } else if (const auto& title = button.item->title()) {
+            drawText(cr, *title, itemStyle, frame);
         }
-    };
-    const auto top = bar.topItem();
-    if (!top)
-        return;
-    // A screen's own leading items, such as its back action, after the platform's back button.
-    for (const auto& item : top->leftBarButtonItems()) {
-        const CGFloat width = itemWidth(*item);
-        drawItem(*item, left, width);
-        left += width + 8;
-    }
-    CGFloat right = bounds.size.width - 8;
-    for (const auto& item : top->rightBarButtonItems()) {
-        const CGFloat width = itemWidth(*item);
-        right -= width;
-        drawItem(*item, right, width);
-        right -= 8;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAppearance.h"
+#include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
@@ -23,6 +24,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseViewProxy.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
@@ -325,6 +328,58 @@ TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
     window->setRootViewController(nullptr);
     UIAppearance::resetAll();
     IconFontResolver::shared()->configure(IconFontsMapping{});
+}
+
+// In a tab bar of two tabs a status-bar tap brings the collapsed tab bar and header back and
+// scrolls the case up; with one tab, or outside a tab bar, the case stays where it is.
+TEST_F(CaseViewTest, AStatusBarTapScrollsTheCaseUpOnlyUnderCollapsingBarsWhichComeBackFirst) {
+    struct Case {
+        std::size_t tabs;  // 0: no tab bar
+        bool collapses;
+    };
+    for (const auto& c : {Case{2, true}, Case{1, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.tabs);
+        auto screen = CaseViewController::make();
+        auto window = UIWindow::make(CGRect{{0, 0}, {390, 844}});
+        if (c.tabs == 0) {
+            window->setRootViewController(screen);
+        } else {
+            auto tabs = UITabBarController::make();
+            std::vector<std::shared_ptr<UIViewController>> stacks{
+                NavigationController::make(screen)};
+            if (c.tabs > 1)
+                stacks.push_back(NavigationController::make(UIViewController::make()));
+            tabs->setViewControllers(stacks);
+            window->setRootViewController(tabs);
+        }
+        window->makeKeyAndVisible();
+        screen->setTabs({"Details", "Notes"}, 0);
+        window->layoutIfNeeded();
+        screen->setBottomInset(20);
+        window->layoutIfNeeded();
+        const auto bars = screen->collapsingBarController();
+        ASSERT_EQ(bars != nullptr, c.collapses);
+        EXPECT_EQ(screen->scrollView()->scrollDelegate(), screen);
+        screen->scrollView()->setContentOffset({0, 30});
+        if (!bars) {
+            EXPECT_FALSE(UIScrollView::scrollToTopInWindow(*window));
+            EXPECT_EQ(screen->scrollView()->contentOffset().y, 30);
+            window->setRootViewController(nullptr);
+            continue;
+        }
+        ASSERT_TRUE(bars->extensionContainer());
+        EXPECT_EQ(bars->extensionContainer()->view(), screen->headerView());
+        EXPECT_TRUE(bars->extensionContainer()->contractsUpwards());
+        bars->tabBarContainer().animate(true);
+        window->layoutIfNeeded();
+        ASSERT_TRUE(bars->tabBarContainer().isContracted());
+        EXPECT_TRUE(UIScrollView::scrollToTopInWindow(*window));
+        window->layoutIfNeeded();
+        EXPECT_TRUE(bars->tabBarContainer().isExpanded());
+        EXPECT_EQ(screen->scrollView()->contentOffset().y,
+                  screen->scrollView()->minimumContentOffset().y);
+        window->setRootViewController(nullptr);
+    }
 }
 
 TEST_F(CaseViewTest, ADeferredTabLoadsOnceWhenFirstSelected) {

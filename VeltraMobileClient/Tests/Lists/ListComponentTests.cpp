@@ -10,6 +10,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/DataPageServerModule.h"
@@ -26,6 +27,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListContextualActionImageRenderer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
@@ -523,6 +526,59 @@ TEST(DefaultListCellView, TheTextsKeepTheirWidthBesideTheIcon) {
                       cell->descriptionLabel()->intrinsicContentSize().width);
         }
         EXPECT_GE(tag.origin.x + 0.5, beside.origin.x + beside.size.width);
+    }
+}
+
+// A status-bar tap scrolls the rows up only under the collapsing bars of a tab bar with two tabs
+// or more, which come back first; alone in a navigation controller the rows stay where they are.
+TEST_F(ListComponentTest, AStatusBarTapScrollsTheRowsUpOnlyUnderCollapsingBarsWhichComeBackFirst) {
+    struct HidingBars {
+        HidingBars() { NavigationController::setShouldHideBarsOnScroll(true); }
+        ~HidingBars() { NavigationController::setShouldHideBarsOnScroll(false); }
+    } hiding;
+    pages->setRows("qxCustomers", 300);
+    const auto alone = open(customers);
+    ASSERT_TRUE(alone);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return showsList(*alone); }));
+    EXPECT_FALSE(alone->collapsingBarController()) << "no tab bar";
+    alone->listController()->tableView()->setContentOffset({0, 400});
+    EXPECT_FALSE(UIScrollView::scrollToTopInWindow(*window));
+    EXPECT_EQ(alone->listController()->tableView()->contentOffset().y, 400);
+
+    struct Case {
+        std::size_t tabs;
+        bool collapses;
+    };
+    for (const auto& c : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.tabs);
+        auto component = std::dynamic_pointer_cast<ListComponent>(
+            VKTViewComponent::makeComponent("list", "qxHome", dictionary(customers)));
+        ASSERT_TRUE(component);
+        auto tabs = UITabBarController::make();
+        std::vector<std::shared_ptr<UIViewController>> stacks{
+            NavigationController::make(component)};
+        if (c.tabs > 1)
+            stacks.push_back(NavigationController::make(UIViewController::make()));
+        tabs->setViewControllers(stacks);
+        window->setRootViewController(tabs);
+        window->layoutIfNeeded();
+        ASSERT_TRUE(pumpMainQueueUntil([&] { return showsList(*component); }));
+        window->layoutIfNeeded();
+        const auto& table = component->listController()->tableView();
+        EXPECT_EQ(table->scrollDelegate(), component->listController());
+        const auto bars = component->collapsingBarController();
+        ASSERT_EQ(bool(bars), c.collapses);
+        table->setContentOffset({0, 400});
+        if (!bars) {
+            EXPECT_FALSE(UIScrollView::scrollToTopInWindow(*window));
+            EXPECT_EQ(table->contentOffset().y, 400);
+            continue;
+        }
+        bars->tabBarContainer().animate(true);
+        ASSERT_TRUE(bars->tabBarContainer().isContracted());
+        EXPECT_TRUE(UIScrollView::scrollToTopInWindow(*window));
+        EXPECT_TRUE(bars->tabBarContainer().isExpanded());
+        EXPECT_EQ(table->contentOffset().y, table->minimumContentOffset().y);
     }
 }
 

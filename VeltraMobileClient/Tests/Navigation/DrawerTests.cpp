@@ -414,6 +414,29 @@ TEST_F(DrawerHeaderTest, TheSecondaryActionButtonIsMadeOnceAndRemovedWithNoConfi
     EXPECT_EQ(button->superview(), nullptr);
 }
 
+// Each action button is as wide as its title with 20 points on either side, clear of its rounded
+// ends, the secondary one 8 points before the primary one.
+TEST_F(DrawerHeaderTest, TheActionButtonsAreAsWideAsTheirTitlesWithRoomForTheRoundedEnds) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    header->setFrame(CGRect::make(0, 0, 390, 160));
+    window->addSubview(header);
+    header->primaryActionButton()->setTitle("Submit");
+    header->setSecondaryAction(DrawerHeader::SecondaryActionConfiguration{"Previous", nullptr, 0});
+    DrawerActionButton& primary = *header->primaryActionButton();
+    DrawerActionButton& secondary = *header->secondaryActionButton();
+    primary.titleLabel();
+    secondary.titleLabel();
+    window->layoutIfNeeded();
+    for (DrawerActionButton* button : {&primary, &secondary}) {
+        SCOPED_TRACE(*button->currentTitle());
+        EXPECT_EQ(button->frame().size.width,
+                  button->titleLabel()->intrinsicContentSize().width + 40);
+        EXPECT_EQ(button->titleLabel()->frame().origin.x, 20);
+    }
+    EXPECT_EQ(secondary.frame().origin.x + secondary.frame().size.width,
+              primary.frame().origin.x - 8);
+}
+
 TEST_F(DrawerHeaderTest, HighlightingTheToggleDimsItsLineAndReleasingRestoresIt) {
     UIView::clearRecordedAnimations();
     const auto& toggle = header->toggleButton();

@@ -66,12 +66,15 @@ TEST_F(OrvaneViewControllerTest, IconActionsBecomeButtonsAndTheRestOneMenuButton
     screen->handleAction(buttons[0]);  // the menu button has no action of its own
     screen->handleAction(UIBarButtonItem::make("stray"));
     EXPECT_EQ(ran, (std::vector<std::string>{"Star"}));
+    // A tap on an icon button, as the navigation bar sends it, reaches the same action.
+    EXPECT_TRUE(buttons[1]->sendAction());
+    EXPECT_EQ(ran, (std::vector<std::string>{"Star", "Edit"}));
 
     screen->setSecondaryActions({action("Back", std::nullopt)});
     auto left = UIBarButtonItem::make("Back");
     screen->navigationItem()->setLeftBarButtonItems({left});
     screen->handleAction(left);
-    EXPECT_EQ(ran, (std::vector<std::string>{"Star", "Back"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"Star", "Edit", "Back"}));
 }
 
 TEST_F(OrvaneViewControllerTest, ThePrimaryActionIsTheFloatingButtonWhileTheScreenIsOnTop) {

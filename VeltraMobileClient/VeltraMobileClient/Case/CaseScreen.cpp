@@ -4,9 +4,12 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/UIKit/UITabBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTransitions.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
@@ -344,7 +347,21 @@ void CaseViewController::setBottomInset(CGFloat inset) {
     refreshInsets();
 }
 
+bool CaseViewController::scrollViewShouldScrollToTop(UIScrollView&) {
+    return expandCollapsingBarsToScrollToTop(collapsingBarController());
+}
+
 void CaseViewController::refreshInsets() {
+    auto self = std::static_pointer_cast<CaseViewController>(shared_from_this());
+    // Installed once, when the screen shows in the window of a tab bar with two tabs or more (as
+    // the list's): a new controller would drop the bars' state on each of the many refreshes a
+    // layout pass makes, and a lone tab's bar stays.
+    const auto tabs = tabBarController();
+    const auto window = isViewLoaded() ? view()->window() : nullptr;
+    if (!collapsingBarController_.lock() && tabs && window && tabs->tabBar()->window() == window &&
+        tabs->tabBar()->items().size() >= 2)
+        collapsingBarController_ = installCollapsingBars(self, scrollView_, headerView_, true);
+    scrollView_->setScrollDelegate(self);
     auto insets = scrollView_->contentInset();
     insets.bottom = blankHeight_ < bottomInset_ ? bottomInset_ - blankHeight_ : 0;
     if (insets != scrollView_->contentInset())

@@ -18,6 +18,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 
 class CaseAssignmentsViewController;
+class CollapsingBarController;
 class CaseKeyboardTracker;
 // The case's title over the brand colour, in a label whose text a long press copies.
 class CaseHeaderView : public UIView {
@@ -75,7 +76,8 @@ class CaseViewController : public OrvaneViewController,
                            public UIPageViewControllerDataSource,
                            public UIPageViewControllerDelegate,
                            public CaseChildControllerDelegate,
-                           public CaseTransitionParticipant {
+                           public CaseTransitionParticipant,
+                           public UIScrollViewDelegate {
   public:
     static std::shared_ptr<CaseViewController> make() {
         return std::make_shared<CaseViewController>();
@@ -120,6 +122,12 @@ class CaseViewController : public OrvaneViewController,
     void tabSwitcherDidSelectTabAt(CaseTabSwitcherView& switcher, std::size_t index) override;
     CGFloat bottomInset() const override { return bottomInset_; }
     void setBottomInset(CGFloat inset) override;
+    // The tab bar and the header slide away while the case scrolls up, inside a tab bar only.
+    std::shared_ptr<CollapsingBarController> collapsingBarController() const {
+        return collapsingBarController_.lock();
+    }
+    // A status-bar tap scrolls the case up only under collapsing bars, which come back first.
+    bool scrollViewShouldScrollToTop(UIScrollView& scrollView) override;
 
     std::shared_ptr<UIViewController> pageViewControllerBefore(
         UIPageViewController& pager, const std::shared_ptr<UIViewController>& page) override;
@@ -150,6 +158,7 @@ class CaseViewController : public OrvaneViewController,
     std::optional<std::size_t> indexOf(const std::shared_ptr<UIViewController>& controller) const;
 
     std::weak_ptr<CaseViewControllerDelegate> delegate_;
+    std::weak_ptr<CollapsingBarController> collapsingBarController_;
     std::optional<std::string> subtitle_;
     CGFloat bottomInset_ = 0;
     std::shared_ptr<CaseHeaderView> headerView_;

@@ -103,6 +103,9 @@ std::shared_ptr<CaseTabSwitcherView> CaseTabSwitcherView::make() {
     collection->setDelegate(std::static_pointer_cast<UICollectionViewDelegate>(switcher));
     collection->registerCell<CaseTabView>(caseTabReuseIdentifier);
     collection->setBackgroundColor(UIColor::clearColor());
+    // A status-bar tap belongs to the screen's vertical scroll view; a second candidate would
+    // leave both where they are.
+    collection->setScrollsToTop(false);
     UIEdgeInsets insets = collection->contentInset();
     insets.bottom = 2;
     collection->setContentInset(insets);

@@ -12,6 +12,9 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ClientStoreListSource.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListContextualActionImageRenderer.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Plugins/ApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
@@ -283,6 +286,11 @@ std::optional<UISwipeActionsConfiguration> ListViewController::swipeActionsConfi
                                          cell->frame().size.height);
 }
 
+bool ListViewController::scrollViewShouldScrollToTop(UIScrollView&) {
+    const auto owner = delegate();
+    return expandCollapsingBarsToScrollToTop(owner ? owner->collapsingBarController() : nullptr);
+}
+
 void ListViewController::triggerDataUpdate() {
     VKTLogDebug("RefreshControl triggered. Requesting data update.");
     auto owner = delegate();
@@ -458,8 +466,30 @@ void ListComponent::showList() {
         placeholderController_->removeFromParent();
     }
     setNeedsStatusBarAppearanceUpdate();
+    installCollapsingBarsWhenNeeded();
     if (const auto& table = listController_->tableView())
         table->reloadData();
+}
+
+void ListComponent::didMove(const std::shared_ptr<UIViewController>& parent) {
+    VKTViewComponent::didMove(parent);
+    if (parent)
+        installCollapsingBarsWhenNeeded();
+}
+
+void ListComponent::installCollapsingBarsWhenNeeded() {
+    if (!NavigationController::shouldHideBarsOnScroll() || !listController_)
+        return;
+    const auto navigation = navigationController();
+    const auto ours = std::dynamic_pointer_cast<NavigationController>(navigation);
+    // One tab or none: the tab bar that would slide away is not worth the room.
+    if (const auto tabs = ours ? ours->tabBarController() : nullptr;
+        tabs && tabs->tabBar()->items().size() < 2)
+        return;
+    listController_->loadViewIfNeeded();
+    collapsingBarController_ =
+        installCollapsingBars(std::static_pointer_cast<ListComponent>(shared_from_this()),
+                              listController_->tableView(), ours ? ours->extensionView() : nullptr);
 }
 
 std::optional<PropertyList> ListComponent::details(const ListItemContent& item) const {

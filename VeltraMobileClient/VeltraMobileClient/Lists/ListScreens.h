@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/UIKit/NSAttributedString.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListCellSkin.h"
@@ -19,6 +20,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTViewComponent.h"
 
+class CollapsingBarController;
 class PlaceholderViewController;
 class UIImageView;
 class UILabel;
@@ -60,6 +62,10 @@ void pinListTable(UIView& root, const std::shared_ptr<UITableView>& table);
 class ListControllerDelegate {
   public:
     virtual ~ListControllerDelegate() = default;
+    // The bars that collapse over the list, while they are installed.
+    virtual std::shared_ptr<CollapsingBarController> collapsingBarController() const {
+        return nullptr;
+    }
     virtual void didSelect(const ListItemContent& item) = 0;
     virtual std::vector<ListSwipeAction> swipeActions(const ListItemContent& item,
                                                       bool trailing) = 0;
@@ -130,6 +136,8 @@ class ListViewController : public UIViewController,
     std::optional<UISwipeActionsConfiguration> swipeActionsConfiguration(UITableView& tableView,
                                                                          IndexPath path,
                                                                          bool trailing) override;
+    // A status-bar tap scrolls the list up only under collapsing bars, which come back first.
+    bool scrollViewShouldScrollToTop(UIScrollView& scrollView) override;
 
   protected:
     void viewDidLoad() override;
@@ -179,10 +187,14 @@ class ListComponent : public VKTViewComponent,
 
     CGFloat bottomInset() const override;
     void setBottomInset(CGFloat inset) override;
+    std::shared_ptr<CollapsingBarController> collapsingBarController() const override {
+        return collapsingBarController_.lock();
+    }
 
   protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void didMove(const std::shared_ptr<UIViewController>& parent) override;
     void willPresentErrorView(const std::shared_ptr<VKTErrorView>& errorView,
                               const ErrorPtr& error) override;
     void didPresentErrorView(const std::shared_ptr<VKTErrorView>& errorView,
@@ -193,8 +205,11 @@ class ListComponent : public VKTViewComponent,
     void handlePreparation(const ErrorPtr& error,
                            const std::function<void(bool failed)>& continuation);
     std::optional<PropertyList> details(const ListItemContent& item) const;
+    // Over the list's table, in a navigation controller of a tab bar with two tabs or more.
+    void installCollapsingBarsWhenNeeded();
 
     std::shared_ptr<ListViewController> listController_;
+    std::weak_ptr<CollapsingBarController> collapsingBarController_;
     std::shared_ptr<PlaceholderViewController> placeholderController_;
     std::optional<ListComponentConfiguration> configuration_;
     std::shared_ptr<ListItemSource> listDataSource_;

@@ -78,6 +78,15 @@ std::shared_ptr<CollapsingBarController> installCollapsingBars(
     return bars;
 }
 
+bool expandCollapsingBarsToScrollToTop(const std::shared_ptr<CollapsingBarController>& bars) {
+    if (!bars)
+        return false;
+    bars->tabBarContainer().animate(false);
+    if (const auto& extension = bars->extensionContainer())
+        extension->animate(false);
+    return true;
+}
+
 std::shared_ptr<OrvaneListController> OrvaneListController::make(
     std::shared_ptr<OrvaneListModel> model) {
     auto controller = std::make_shared<OrvaneListController>(model);
@@ -275,13 +284,7 @@ void OrvaneListController::didDismissSearchController(SearchController& controll
 }
 
 bool OrvaneListController::scrollViewShouldScrollToTop(UIScrollView&) {
-    const auto bars = collapsingBarController();
-    if (!bars)
-        return false;
-    bars->tabBarContainer().animate(false);
-    if (const auto& extension = bars->extensionContainer())
-        extension->animate(false);
-    return true;
+    return expandCollapsingBarsToScrollToTop(collapsingBarController());
 }
 
 CGFloat OrvaneListController::bottomInset() const {

@@ -41,6 +41,9 @@ std::shared_ptr<CollapsingBarController> installCollapsingBars(
     const std::shared_ptr<UIViewController>& screen,
     const std::shared_ptr<UIScrollView>& scrollView,
     const std::shared_ptr<UIView>& extensionView = nullptr, bool contractsUpwards = false);
+// A status-bar tap over a screen with collapsing bars: the bars come back, animated, and the
+// content may scroll to its top; without bars it stays where it is.
+bool expandCollapsingBarsToScrollToTop(const std::shared_ptr<CollapsingBarController>& bars);
 
 class OrvaneListController : public OrvaneViewController,
                              public ScrollableContentViewController,

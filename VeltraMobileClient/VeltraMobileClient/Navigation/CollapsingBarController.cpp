@@ -208,6 +208,14 @@ void CollapsingBarController::setState(BarState state) {
         extensionContainer_->view()->setHidden(state == BarState::closed);
 }
 
+bool CollapsingBarController::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    const auto* pan = dynamic_cast<const UIPanGestureRecognizer*>(&recognizer);
+    if (!pan)
+        return true;
+    const CGPoint moved = pan->translation();
+    return std::abs(moved.y) >= std::abs(moved.x);
+}
+
 bool CollapsingBarController::gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&,
                                                                              UIGestureRecognizer&) {
     return true;

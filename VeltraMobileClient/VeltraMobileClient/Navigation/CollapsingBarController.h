@@ -108,6 +108,9 @@ class CollapsingBarController : public UIViewController, public UIGestureRecogni
     // Whether the content is long enough for the bars to collapse.
     bool canCollapse() const;
 
+    // The bars follow the content up and down; a sideways swipe (the case's pages) is the
+    // content's own.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
     bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer& recognizer,
                                                         UIGestureRecognizer& other) override;
 

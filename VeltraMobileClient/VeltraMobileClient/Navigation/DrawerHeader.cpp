@@ -32,6 +32,8 @@ DrawerActionButton::DrawerActionButton(CGRect frame) : UIButton(frame) {
     layer().cornerRadius = 22;
     layer().masksToBounds = true;
     setClipsToBounds(true);
+    // The title keeps clear of the rounded ends, so the button is as wide as it needs.
+    setContentEdgeInsets({0, 20, 0, 20});
 }
 
 void DrawerActionButton::setBorderWidth(CGFloat width) {

@@ -183,10 +183,27 @@ void OrvaneViewController::updateAdditionalActions(std::vector<ActionPtr> action
     } else {
         menuButton_ = nullptr;
     }
-    for (const auto& action : additionalRegularActions_)
+    for (const auto& action : additionalRegularActions_) {
         buttons.push_back(barButtonItemWithVeltraIcon(
             action->veltraIcon, UIBarButtonItem::Style::plain, target, handleActionSelector));
+        setHandleActionTarget(*buttons.back());
+    }
     navigationItem()->setRightBarButtonItems(std::move(buttons));
+}
+
+void OrvaneViewController::setHandleActionTarget(UIBarButtonItem& button) {
+    auto self = std::static_pointer_cast<OrvaneViewController>(shared_from_this());
+    std::weak_ptr<OrvaneViewController> weakSelf = self;
+    button.setTarget(self, handleActionSelector, [weakSelf](UIBarButtonItem& sender) {
+        auto screen = weakSelf.lock();
+        if (!screen)
+            return;
+        auto item = screen->navigationItem();
+        for (const auto* items : {&item->leftBarButtonItems(), &item->rightBarButtonItems()})
+            for (const auto& button : *items)
+                if (button.get() == &sender)
+                    return screen->handleAction(button);
+    });
 }
 
 void OrvaneViewController::handleAction(const std::shared_ptr<UIBarButtonItem>& sender) {

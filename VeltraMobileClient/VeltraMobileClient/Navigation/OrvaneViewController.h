@@ -92,6 +92,8 @@ class OrvaneViewController : public VKTViewController,
     virtual void updateAdditionalActions(std::vector<ActionPtr> actions);
     // A bar button's tap: runs the action behind it, if any.
     virtual void handleAction(const std::shared_ptr<UIBarButtonItem>& sender);
+    // Makes a tap on `button`, one of this screen's bar buttons, reach handleAction.
+    void setHandleActionTarget(UIBarButtonItem& button);
 
     void fabItemDidSelect(const std::optional<VKTJSValue>& userInfo) override;
 

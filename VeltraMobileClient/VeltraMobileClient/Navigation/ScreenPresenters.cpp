@@ -176,14 +176,7 @@ void ComposedPresenter::apply(const ToolbarModel& toolbar) {
         left.push_back(barButtonItemWithVeltraIcon(action->veltraIcon,
                                                    UIBarButtonItem::Style::plain, root,
                                                    OrvaneViewController::handleActionSelector));
-        std::weak_ptr<OrvaneViewController> weakRoot = root;
-        left.back()->setTarget(
-            root, OrvaneViewController::handleActionSelector, [weakRoot](UIBarButtonItem& sender) {
-                if (auto root = weakRoot.lock())
-                    for (const auto& button : root->navigationItem()->leftBarButtonItems())
-                        if (button.get() == &sender)
-                            root->handleAction(button);
-            });
+        root->setHandleActionTarget(*left.back());
         back.push_back(std::move(action));
     }
     root->setSecondaryActions(std::move(back));

@@ -291,9 +291,13 @@ void VKTWebViewComponent::applyHeaderConfiguration(const VKTJSValue::Dictionary&
     item->setLeftBarButtonItems(header->leftItems);
     item->setRightBarButtonItems(header->rightItems);
     auto plugin = uiPlugin();
+    std::weak_ptr<VKTWebViewComponentUIPlugin> weakPlugin = plugin;
     for (const auto* items : {&header->leftItems, &header->rightItems}) {
         for (const auto& button : *items)
-            button->setTarget(plugin);
+            button->setTarget(plugin, button->action(), [weakPlugin](UIBarButtonItem& sender) {
+                if (auto target = weakPlugin.lock())
+                    target->dispatchDidSelectItemEvent(sender);
+            });
     }
     if (isPresented()) {
         updateNavigationBarConstraints();

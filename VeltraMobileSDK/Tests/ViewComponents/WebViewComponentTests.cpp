@@ -493,6 +493,9 @@ TEST_F(WebViewComponentTest, ThePagesUIPluginHearsRefreshesAppearancesAndHeaderI
     ASSERT_EQ(withPlugin->navigationItem()->rightBarButtonItems().size(), 1u);
     EXPECT_EQ(withPlugin->navigationItem()->rightBarButtonItems()[0]->target(),
               std::shared_ptr<void>(ui));
+    // A tap on the button, as the navigation bar sends it, reaches the plug-in.
+    EXPECT_TRUE(withPlugin->navigationItem()->rightBarButtonItems()[0]->sendAction());
+    EXPECT_EQ(plugin->calls.back(), "item");
 }
 
 TEST_F(WebViewComponentTest, ComponentsRoundTripThroughAKeyedArchive) {
