@@ -1162,11 +1162,12 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
     ASSERT_EQ(screen->type("qx item 29").status, 200);
     ASSERT_EQ(screen->wait({{"text", "qx item 299"}}, 30).status, 200)
         << screen->command({{"action", "tree"}}).body;
-    // A tap on the status bar scrolls the list, the one scroll view that shows, to its top.
+    // Pushed over the portal, outside a tab bar, the list has no collapsing bars: a tap on the
+    // status bar leaves its rows where they are.
     const auto statusBar = screen->command({{"action", "tap"}, {"x", 195}, {"y", 20}});
     ASSERT_EQ(statusBar.status, 200);
-    EXPECT_EQ(statusBar.json().at("scrolledToTop"), true) << statusBar.body;
-    EXPECT_EQ(screen->wait({{"text", "qx item 29"}}, 30).status, 200)
+    EXPECT_FALSE(statusBar.json().as_object().contains("scrolledToTop")) << statusBar.body;
+    EXPECT_EQ(screen->wait({{"text", "qx item 299"}}).status, 200)
         << screen->command({{"action", "tree"}}).body;
 
     stop(*program, "Application will terminate.");
