@@ -294,6 +294,35 @@ TextStyle UILabel::textStyle() const {
     return {font_, textColor_, alignment_, lineBreakMode_, numberOfLines_};
 }
 
+void UILabel::setAdjustsFontSizeToFitWidth(bool fits) {
+    fitsWidth_ = fits;
+    setNeedsDisplay();
+}
+
+void UILabel::setMinimumScaleFactor(CGFloat factor) {
+    minimumScaleFactor_ = std::clamp(factor, CGFloat(0), CGFloat(1));
+    setNeedsDisplay();
+}
+
+TextStyle UILabel::drawnTextStyle(CGFloat width) const {
+    TextStyle style = textStyle();
+    if (!fitsWidth_ || numberOfLines_ != 1 || width <= 0 || !font_)
+        return style;
+    const CGFloat wide = TextLayout::measure(displayedText(), style, 0).width;
+    if (wide <= width)
+        return style;
+    // Sizes come in whole points' steps from the measurement's rounding: the next size down
+    // that fits, never below the floor.
+    const CGFloat floor = font_->pointSize() * std::max(minimumScaleFactor_, CGFloat(0.05));
+    CGFloat size = std::max(floor, std::floor(font_->pointSize() * width / wide * 2) / 2);
+    style.font = font_->withSize(size);
+    while (size > floor && TextLayout::measure(displayedText(), style, 0).width > width) {
+        size = std::max(floor, size - 0.5);
+        style.font = font_->withSize(size);
+    }
+    return style;
+}
+
 CGFloat UILabel::lineHeight(const UIFont& font) {
     return TextLayout::lineHeight(font);
 }

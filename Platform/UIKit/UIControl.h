@@ -121,9 +121,17 @@ class UILabel : public UIView {
     void setPreferredMaxLayoutWidth(CGFloat width);
     bool adjustsFontForContentSizeCategory() const { return adjustsFont_; }
     void setAdjustsFontForContentSizeCategory(bool adjusts) { adjustsFont_ = adjusts; }
+    // A one-line text wider than the label is drawn in a smaller font, down to the font's size
+    // times the minimum scale factor (0: as small as it takes); its intrinsic size stays.
+    bool adjustsFontSizeToFitWidth() const { return fitsWidth_; }
+    void setAdjustsFontSizeToFitWidth(bool fits);
+    CGFloat minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(CGFloat factor);
     // The text as it is drawn: the attributed text, else the text in the label's font.
     NSAttributedString displayedText() const;
     TextStyle textStyle() const;
+    // The style the text is drawn in when the label is `width` wide.
+    TextStyle drawnTextStyle(CGFloat width) const;
     // The text's width on one line, and its height when it wraps at the preferred maximum
     // width (else at the label's width); measured as it draws.
     CGSize intrinsicContentSize() override;
@@ -143,6 +151,8 @@ class UILabel : public UIView {
     int numberOfLines_ = 1;
     CGFloat preferredMaxLayoutWidth_ = 0;
     bool adjustsFont_ = false;
+    bool fitsWidth_ = false;
+    CGFloat minimumScaleFactor_ = 0;
     // The last measurement, while the content and the width it wrapped at stay.
     struct Measured {
         CGFloat wrapWidth = -1;

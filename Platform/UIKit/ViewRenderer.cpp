@@ -645,7 +645,7 @@ void drawSeparators(cairo_t* cr, const UITableView& table) {
 // What a view of a known kind shows above its background and below its subviews.
 void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
     if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
-        TextStyle style = label->textStyle();
+        TextStyle style = label->drawnTextStyle(bounds.size.width);
         if (style.color && !rgba(*style.color, view, "text colour"))
             style.color.reset();
         TextLayout::draw(cr, label->displayedText(), style, bounds);

@@ -266,6 +266,67 @@ TEST(ViewRendering, ATextAttachmentTakesItsRoomInTheLineAndIsDrawnThere) {
     }
 }
 
+// A one-line label that fits its width only in a smaller font is drawn in the largest one that
+// fits, never below its minimum scale; a text that fits, several lines, or no fitting keep the
+// label's font, and the intrinsic size stays the text's at full size.
+TEST(ViewRendering, ALabelThatFitsItsWidthDrawsItsTextInTheLargestFontThatFits) {
+    const auto font = UIFont::systemFont(20);
+    auto label = UILabel::make();
+    label->setFont(font);
+    label->setText("Qx assignments and notes");
+    const CGFloat full = label->intrinsicContentSize().width;
+    struct Case {
+        const char* name;
+        bool fits;
+        int lines;
+        CGFloat width;
+        CGFloat minimumScale;
+        CGFloat smallest, largest;  // the drawn size's bounds
+    };
+    for (const auto& c : {
+             Case{"wide enough", true, 1, full + 10, 0, 20, 20},
+             Case{"half as wide", true, 1, full / 2, 0, 9, 10},
+             Case{"floored", true, 1, full / 4, 0.75, 15, 15},
+             Case{"not fitting", false, 1, full / 2, 0, 20, 20},
+             Case{"two lines", true, 2, full / 2, 0, 20, 20},
+         }) {
+        SCOPED_TRACE(c.name);
+        label->setAdjustsFontSizeToFitWidth(c.fits);
+        label->setNumberOfLines(c.lines);
+        label->setMinimumScaleFactor(c.minimumScale);
+        const TextStyle style = label->drawnTextStyle(c.width);
+        ASSERT_TRUE(style.font);
+        EXPECT_GE(style.font->pointSize(), c.smallest);
+        EXPECT_LE(style.font->pointSize(), c.largest);
+        if (c.fits && c.lines == 1 && c.minimumScale == 0) {
+            EXPECT_LE(TextLayout::measure(label->displayedText(), style).width, c.width);
+        }
+        label->setNumberOfLines(1);
+        EXPECT_EQ(label->intrinsicContentSize().width, full);
+    }
+    // Drawn, the shrunk text's letters stand about half as tall as the truncated one's.
+    const auto inkRows = [&](bool fits) {
+        label->setAdjustsFontSizeToFitWidth(fits);
+        label->setMinimumScaleFactor(0);
+        label->setTextColor(UIColor::rgba(1, 0, 0));
+        label->setFrame(CGRect::make(0, 0, full / 2, 30));
+        const auto picture = render(*label);
+        const auto& bitmap = *picture->bitmap();
+        std::size_t rows = 0;
+        for (std::size_t y = 0; y < bitmap.height; ++y) {
+            bool ink = false;
+            for (std::size_t x = 0; x < bitmap.width && !ink; ++x)
+                ink = bitmap.at(x, y).red > 128 && bitmap.at(x, y).alpha > 128;
+            rows += ink;
+        }
+        return rows;
+    };
+    const auto truncated = inkRows(false);
+    const auto shrunk = inkRows(true);
+    EXPECT_GT(shrunk, 0u);
+    EXPECT_LT(shrunk * 10, truncated * 7);
+}
+
 TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {
     // Drawn black, as icons are; the bar shows it in its tint.
     const auto blackSquare = [] {

@@ -1,4 +1,5 @@
-// A case tab's title: plain, or behind the error icon while its item has an error.
+// A case tab's title: plain, or behind the error icon while its item has an error; shrunk to
+// fit a narrow tab.
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,8 @@ TEST_F(CaseTabsTest, ATabWithAnErrorShowsTheErrorIconASpaceAndItsTitle) {
         tab->configure(CaseTabItem(c.title, c.hasError));
         auto& label = *tab->titleLabel();
         EXPECT_EQ(label.displayedText().string(), c.shown);
+        // A tab narrower than its title draws it smaller rather than cut.
+        EXPECT_TRUE(label.adjustsFontSizeToFitWidth());
         EXPECT_EQ(tab->hasErrorMark(), c.hasError);
         if (!c.hasError)
             continue;

@@ -41,6 +41,7 @@ bool CaseTabView::hasErrorMark() const {
 }
 
 void CaseTabView::configure(const CaseTabItem& item) {
+    titleLabel_->setAdjustsFontSizeToFitWidth(true);
     // The mark's place on the line follows the font the title is drawn in.
     applyAppearance();
     if (item.hasError)
