@@ -370,12 +370,20 @@ TEST_F(CaseViewTest, AStatusBarTapScrollsTheCaseUpOnlyUnderCollapsingBarsWhichCo
         ASSERT_TRUE(bars->extensionContainer());
         EXPECT_EQ(bars->extensionContainer()->view(), screen->headerView());
         EXPECT_TRUE(bars->extensionContainer()->contractsUpwards());
+        const CGFloat headerTop = screen->headerView()->frame().origin.y;
+        const CGFloat headerHeight = screen->headerView()->frame().size.height;
+        ASSERT_GT(headerHeight, 0);
         bars->tabBarContainer().animate(true);
+        bars->extensionContainer()->animate(true);
         window->layoutIfNeeded();
         ASSERT_TRUE(bars->tabBarContainer().isContracted());
+        // The header slides up out of sight with the bars, and the case follows it.
+        EXPECT_EQ(screen->headerView()->frame().origin.y, headerTop - headerHeight);
+        EXPECT_EQ(screen->scrollView()->frame().origin.y, headerTop);
         EXPECT_TRUE(UIScrollView::scrollToTopInWindow(*window));
         window->layoutIfNeeded();
         EXPECT_TRUE(bars->tabBarContainer().isExpanded());
+        EXPECT_EQ(screen->headerView()->frame().origin.y, headerTop);
         EXPECT_EQ(screen->scrollView()->contentOffset().y,
                   screen->scrollView()->minimumContentOffset().y);
         window->setRootViewController(nullptr);

@@ -180,11 +180,15 @@ void CollapsingBarController::setExtensionView(const std::shared_ptr<UIView>& vi
     } else {
         std::shared_ptr<NSLayoutConstraint> vertical;
         if (auto superview = view->superview()) {
+            // A view placed below the bars is pinned to its superview's safe area.
+            const auto isSuperview = [&](const void* item) {
+                return item == superview.get() || item == &superview->safeAreaLayoutGuide();
+            };
             for (const auto& constraint : NSLayoutConstraint::activeConstraints()) {
-                const bool relates = (constraint->firstItem() == superview.get() &&
+                const bool relates = (isSuperview(constraint->firstItem()) &&
                                       constraint->secondItem() == view.get()) ||
                                      (constraint->firstItem() == view.get() &&
-                                      constraint->secondItem() == superview.get());
+                                      isSuperview(constraint->secondItem()));
                 if (relates && isVertical(constraint->firstAttribute()) &&
                     isVertical(constraint->secondAttribute())) {
                     vertical = constraint;
