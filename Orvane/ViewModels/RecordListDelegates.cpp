@@ -362,7 +362,7 @@ void SimpleTableSelectViewModelDelegate::setRecords(WidgetViewModel& viewModel, 
 Task<RecordListViewModelDelegate::Rows> SimpleTableSelectViewModelDelegate::parseRecords(
     std::shared_ptr<WidgetViewModel> viewModel, bool firstLoad, std::vector<PageRef> pages,
     StateUpdate update) {
-    if (!firstLoad) {
+    if (!firstLoad && caseSelectionShown_) {
         SimpleTableSelectSubState& sub = viewModel->internalState().requireSimpleTableSelect();
         sub.allRecordIds = createAllRecordIds(sub, pages);
         Task<Rows> parsing =
@@ -395,6 +395,7 @@ Task<RecordListViewModelDelegate::Rows> SimpleTableSelectViewModelDelegate::pars
         copy.selectedRecords = selection;
         copy.allRecords = all;
     }));
+    caseSelectionShown_ = true;
     co_return std::move(result.records);
 }
 

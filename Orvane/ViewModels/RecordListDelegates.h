@@ -5,6 +5,7 @@
 // selection toggles rows, applies and clears its promoted filters and restores the case's
 // selection on its first load.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,10 @@ class SimpleTableSelectViewModelDelegate final : public RecordListViewModelDeleg
     static void updateRecords(WidgetViewModel& viewModel, std::vector<WidgetPtr> rows);
     static void clearFilters(WidgetViewModel& viewModel, const StateUpdate& update);
     static void toggle(WidgetViewModel& viewModel, const IdRef& id, const StateUpdate& update);
+
+    // Set once rows have shown the case's own selection. A table behind promoted filters loads
+    // first on a filtered search, which would otherwise show the case's records unselected.
+    std::atomic<bool> caseSelectionShown_ = false;
 };
 
 }  // namespace orvane::view

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "Orvane/Engine/Widget/Intent.h"
+#include "Orvane/OfflineAPI/Utils/DateTimeText.h"
 #include "Orvane/ViewModels/StateCopies.h"
 #include "Orvane/Widgets/WidgetVisitor.h"
 #include "Platform/Foundation/ASCII.h"
@@ -200,8 +201,9 @@ view::TodoState::Assignment createAssignment(TodoSubState& intents, const CaseIn
     entry.canPerform = assignment.canPerform;
     if (assignment.urgency)
         entry.urgency = assignment.urgency->toInt();
+    // The server writes its compact date-time; the screens read the model's ISO form.
     if (assignment.sla && assignment.sla->deadline && !assignment.sla->deadline->empty())
-        entry.deadline = assignment.sla->deadline;
+        entry.deadline = parseDateTimeString(*assignment.sla->deadline);
     if (const Link* open = assignment.links.get("open")) {
         entry.mainActionId = assignment.id;
         if (child)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "Orvane/Engine/Widget/Intent.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
@@ -64,12 +67,15 @@ TEST_F(RecordListHostTest, RemovingTheMiddleRowRenamesTheRowsThatFollow) {
 }
 
 // A table of parts to choose from, single or multiple, over the local case API.
-std::string partsTable(bool multi) {
+std::string partsTable(bool multi, bool filtered = false) {
     return std::string(R"({"type": "SimpleTableSelect", "config": {"label": "@L Parts",
         "renderMode": "Editable", "referenceList": "D_qxParts", "selectionKey": ".qxPartID",
         "contextClass": "Qx-Data-Part", )") +
            (multi ? R"("readonlyContextList": "@P .qxSelected", "selectionMode": "multi")"
                   : R"("contextPage": "@P .qxChosen", "selectionMode": "single")") +
+           (filtered ? R"(, "promotedFilters": [{"type": "TextInput",
+        "config": {"value": "@P .qxPartName", "label": "@L Name"}}])"
+                     : "") +
            R"(, "presets": [{"name": "qxDefault",
         "template": "Table", "label": "@L All", "id": "P1", "children": [{"type": "Region",
         "name": "Columns", "children": [
@@ -77,11 +83,8 @@ std::string partsTable(bool multi) {
           {"type": "TextInput", "config": {"value": "@P .qxPartName"}}]}]}]}})";
 }
 
-TEST(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
-    LocalServer server;
-    auto caseApi = std::make_shared<CaseApiServerModule>();
-    server.install(caseApi);
-    caseApi->dataViews().setMetadata(
+void tableSelectHostParts(CaseApiServerModule& caseApi) {
+    caseApi.dataViews().setMetadata(
         "D_qxParts",
         R"({"classID": "Qx-Data-Part", "className": "Part", "structure": "list",
             "isQueryable": true, "isSearchable": false, "name": "D_qxParts",
@@ -89,17 +92,28 @@ TEST(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
                         "isReadOnly": true},
                        {"fieldID": "qxPartName", "name": "Name", "dataType": "Text",
                         "category": "", "isReadOnly": true}], "parameters": []})");
-    caseApi->dataViews().setRows("D_qxParts", R"([{"qxPartID": "P-1", "qxPartName": "Bolt"},
+    caseApi.dataViews().setRows("D_qxParts", R"([{"qxPartID": "P-1", "qxPartName": "Bolt"},
         {"qxPartID": "P-2", "qxPartName": "Nut"}, {"qxPartID": "P-3", "qxPartName": "Gear"}])");
+}
+
+std::shared_ptr<view::SimpleTableSelectWidget> tableSelectHostTable(const HostHarness& harness) {
+    return std::dynamic_pointer_cast<view::SimpleTableSelectWidget>(
+        view::firstOrNull(harness.host->rootWidget(), [](const view::Widget& widget) {
+            return dynamic_cast<const view::SimpleTableSelectWidget*>(&widget) != nullptr;
+        }));
+}
+
+TEST(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
+    LocalServer server;
+    auto caseApi = std::make_shared<CaseApiServerModule>();
+    server.install(caseApi);
+    tableSelectHostParts(*caseApi);
     for (bool multi : {false, true}) {
         SCOPED_TRACE(multi ? "multi" : "single");
         HostHarness harness{server.url("/kxweb"), "OrderApp"};
         harness.build(
             formResponse("[" + partsTable(multi) + "]", R"({"qxChosen": {}, "qxSelected": []})"));
-        auto table = std::dynamic_pointer_cast<view::SimpleTableSelectWidget>(
-            view::firstOrNull(harness.host->rootWidget(), [](const view::Widget& widget) {
-                return dynamic_cast<const view::SimpleTableSelectWidget*>(&widget) != nullptr;
-            }));
+        auto table = tableSelectHostTable(harness);
         ASSERT_TRUE(table);
         ASSERT_TRUE(harness.drainUntil([&] { return table->state()->allRecords.size() == 3; }));
         const std::vector<view::IdRef> rows = table->state()->allRecords;
@@ -117,6 +131,62 @@ TEST(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
             for (std::size_t index : multi ? step.multi : step.single)
                 expected.push_back(rows[index]);
             EXPECT_EQ(table->state()->selectedRecords, expected) << "toggled row " << step.row;
+        }
+        ASSERT_TRUE(
+            harness.drainUntil([&] { return table->viewModel()->scope().activeTaskCount() == 0; }));
+    }
+}
+
+// A table behind a promoted filter loads nothing until a search; that first search shows the
+// case's own selection among its rows, one or many, and a later search starts empty.
+TEST(TableSelectHostTest, TheFirstFilteredSearchShowsTheCasesSelection) {
+    LocalServer server;
+    auto caseApi = std::make_shared<CaseApiServerModule>();
+    server.install(caseApi);
+    tableSelectHostParts(*caseApi);
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        HostHarness harness{server.url("/kxweb"), "OrderApp"};
+        harness.build(formResponse(
+            "[" + partsTable(multi, true) + "]",
+            R"({"qxChosen": {"qxPartID": "P-2"}, "qxSelected": [{"qxPartID": "P-2"}]})"));
+        auto table = tableSelectHostTable(harness);
+        ASSERT_TRUE(table);
+        harness.dispatchers->drain();
+        EXPECT_TRUE(table->state()->allRecords.empty()) << "nothing loads before a search";
+        ASSERT_EQ(table->state()->promotedFilters.size(), 1u);
+        std::shared_ptr<view::FieldWidget> filter;
+        for (const view::WidgetPtr& widget :
+             view::flatten(table->viewModel()->child(table->state()->promotedFilters.front())))
+            if (auto field = std::dynamic_pointer_cast<view::FieldWidget>(widget))
+                filter = field;
+        ASSERT_TRUE(filter);
+        filter->viewModel()->onIntent(view::widget::field::Focus::instance());
+        filter->viewModel()->onIntent(std::make_shared<view::widget::field::SetValue>("t"));
+        filter->viewModel()->onIntent(std::make_shared<view::widget::field::Unfocus>(true));
+        harness.dispatchers->drain();
+
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(first ? "first search" : "second search");
+            // Each search builds new rows.
+            const std::vector<view::IdRef> before = table->state()->allRecords;
+            table->applyFilters();
+            ASSERT_TRUE(harness.drainUntil([&] {
+                return !table->state()->loading && !table->state()->allRecords.empty() &&
+                       table->state()->allRecords != before;
+            }));
+            const std::vector<std::string>* ids =
+                std::as_const(*table->viewModel())
+                    .internalState()
+                    .simpleTableSelect->allRecordIds.get("qxPartID");
+            ASSERT_NE(ids, nullptr);
+            const auto nut = std::find(ids->begin(), ids->end(), "P-2");
+            ASSERT_NE(nut, ids->end());
+            const std::vector<view::IdRef> all = table->state()->allRecords;
+            std::vector<view::IdRef> expected;
+            if (first)
+                expected.push_back(all[static_cast<std::size_t>(nut - ids->begin())]);
+            EXPECT_EQ(table->state()->selectedRecords, expected);
         }
         ASSERT_TRUE(
             harness.drainUntil([&] { return table->viewModel()->scope().activeTaskCount() == 0; }));

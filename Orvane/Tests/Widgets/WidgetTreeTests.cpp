@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Tests/Model/Fixtures.h"
+#include "Orvane/WidgetModel/ScreenStates.h"
 #include "Orvane/Widgets/AnnotatedStringResolver.h"
 #include "Orvane/Widgets/VisitorData.h"
 #include "Orvane/Widgets/WidgetVisitor.h"
@@ -36,7 +38,7 @@ struct Built {
     std::vector<LogLine> log;
 };
 
-Built buildTree(const std::string& name) {
+Built buildTreeOf(std::shared_ptr<const ZTCaseResponse> response) {
     auto log = std::make_shared<std::vector<LogLine>>();
     WidgetEnvironment environment;
     environment.caseUrl = [](const std::string& id) {
@@ -48,9 +50,13 @@ Built buildTree(const std::string& name) {
     environment.log = [log](LogLevel level, std::string_view tag, std::string_view message) {
         log->push_back({level, std::string(tag), std::string(message)});
     };
-    auto visitor = WidgetVisitor::build(environment, loadResponse(name));
+    auto visitor = WidgetVisitor::build(environment, std::move(response));
     WidgetTreeRef tree = visitor->visitRoot();
     return {tree, *log};
+}
+
+Built buildTree(const std::string& name) {
+    return buildTreeOf(loadResponse(name));
 }
 
 // Compares with fixtures/<name>.golden.txt; VELTRA_UPDATE_GOLDEN=1 rewrites the file instead.
@@ -134,6 +140,43 @@ TEST(WidgetTreeGolden, CaseViewWithTabsTodoAndDeferredLoads) {
         << tabs;
     EXPECT_NE(tabs.find("Tab(title=History"), std::string::npos) << tabs;
     EXPECT_NE(tabs.find("view=qyUtilities&noPortal=true"), std::string::npos) << tabs;
+}
+
+// The server's compact SLA deadline reaches the to-do in the model's ISO form, which the
+// screens' date-time formatter reads; other texts pass as they are.
+TEST(WidgetTreeTodo, TheDeadlineTakesTheModelsDateTimeForm) {
+    const std::string served = "20240301T000000.000 GMT";
+    struct Case {
+        std::string deadline;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"20240301T000000.000 GMT", "2024-03-01T00:00:00.000Z"},
+        {"20231231T235959.999 GMT", "2023-12-31T23:59:59.999Z"},
+        {"2024-03-01T10:15:30.123 GMT", "2024-03-01T10:15:30.123Z"},
+        {"2024-03-01T10:15:30.123Z", "2024-03-01T10:15:30.123Z"},
+        {"20240301T000000 GMT", "20240301T000000Z"},
+        {"qx not a date", "qx not a date"},
+        {"", std::nullopt},
+    };
+    std::string fixture = test::readFile(fixtures() / "case_view.json");
+    const std::size_t at = fixture.find(served);
+    ASSERT_NE(at, std::string::npos);
+    for (const Case& c : cases) {
+        std::string text = fixture;
+        text.replace(at, served.size(), c.deadline);
+        Built built =
+            buildTreeOf(std::make_shared<const ZTCaseResponse>(decodeJson<ZTCaseResponse>(text)));
+        const view::TodoState* todo = nullptr;
+        for (const WidgetTree* tree : flatten(*built.tree)) {
+            if (auto* found = dynamic_cast<const view::TodoState*>(tree->state.get()))
+                todo = found;
+        }
+        ASSERT_NE(todo, nullptr) << c.deadline;
+        ASSERT_EQ(todo->assignments.size(), 2u) << c.deadline;
+        EXPECT_EQ(todo->assignments[1].deadline, c.expected) << c.deadline;
+        EXPECT_EQ(todo->assignments[0].deadline, std::nullopt) << "an empty deadline is none";
+    }
 }
 
 TEST(WidgetTreeBindings, RecordedVisibilityFlipsWithAChangedArgument) {

@@ -23,6 +23,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
@@ -145,6 +146,14 @@ TEST_F(CaseRecordListIntegrationTest, EachAssignmentsAvatarShowsWhoHoldsIt) {
     })) << "the glyph is drawn";
     EXPECT_TRUE(rows[1]->detailsView()->text().starts_with("Assigned to Qx Fixers"))
         << rows[1]->detailsView()->text();
+    // The server's deadline "20240301T000000.000 GMT" shows as the formatter writes its instant.
+    const auto due =
+        OrvaneFormatter::shared().dateTime()->displayTextFromModelText("2024-03-01T00:00:00.000Z");
+    ASSERT_TRUE(due && !due->empty());
+    EXPECT_NE(rows[1]->detailsView()->text().find("Due by " + *due), std::string::npos)
+        << rows[1]->detailsView()->text();
+    EXPECT_EQ(rows[0]->detailsView()->text().find("Due by"), std::string::npos)
+        << "the review has no deadline";
 }
 
 }  // namespace

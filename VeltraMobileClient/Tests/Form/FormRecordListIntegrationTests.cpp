@@ -86,7 +86,8 @@ TEST_F(FormRecordListIntegrationTest, EmbeddedRowsRenumberWhenTheEngineAddsAndDe
 
 // The table selection with promoted filters loads once they are applied in the full list: its
 // link opens the list in the drawer on the filters, Search brings the rows into "All", and ticks
-// there reach the engine and come back to both counters.
+// there reach the engine and come back to both counters. The case's own part ("Hinge") shows
+// selected on that first, filtered load.
 TEST_F(FormRecordListIntegrationTest, TheRecordListScreenKeepsItsCountersAndLooksAsDrawn) {
     auto form = openForm();
     ASSERT_NE(form, nullptr);
@@ -124,24 +125,28 @@ TEST_F(FormRecordListIntegrationTest, TheRecordListScreenKeepsItsCountersAndLook
     const auto& records = screen->recordsView();
     const std::size_t found = screen->records().size();
     const std::string all = std::to_string(found) + " result(s)";
-    EXPECT_EQ(records->countersLabel()->text(), all + " (0 selected)");
+    ASSERT_EQ(found, 3u);
+    EXPECT_EQ(records->countersLabel()->text(), all + " (1 selected)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return counters(*value) == all + " (1 selected)"; }))
+        << counters(*value);
     // Each record shows the table's columns.
     const auto& shown = screen->records().front()->model;
     ASSERT_EQ(shown.fields.size(), 2u);
     EXPECT_EQ(shown.fields[0].name, "Name");
 
+    // "Bracket" joins the case's "Hinge".
     auto first = std::dynamic_pointer_cast<RecordListItemCell>(records->tableView()->cellForRow(0));
     ASSERT_TRUE(first && first->checkbox());
     auto tap = std::dynamic_pointer_cast<UITapGestureRecognizer>(
         first->checkbox()->gestureRecognizers().front());
     ASSERT_TRUE(tap && tap->tap());
-    EXPECT_EQ(records->countersLabel()->text(), all + " (1 selected)");
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return counters(*value) == all + " (1 selected)"; }))
+    EXPECT_EQ(records->countersLabel()->text(), all + " (2 selected)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return counters(*value) == all + " (2 selected)"; }))
         << counters(*value);
 
     screen->sectionSegment()->tapSegment(2);
-    EXPECT_EQ(records->tableView()->numberOfRowsInSection(0), 1u);
-    EXPECT_EQ(records->countersLabel()->text(), all + " (1 selected)");
+    EXPECT_EQ(records->tableView()->numberOfRowsInSection(0), 2u);
+    EXPECT_EQ(records->countersLabel()->text(), all + " (2 selected)");
     screen->sectionSegment()->tapSegment(1);
     drainMainQueue();
     window->layoutIfNeeded();
