@@ -575,23 +575,24 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              ASSERT_TRUE(box);
              const auto [x, y, width, height] = *box;
              ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
-             waitFor({{"text", "3 result(s) (1 selected)"}});
+             // The case's own "Hinge" came ticked; "Spring" joins it.
+             waitFor({{"text", "3 result(s) (2 selected)"}});
              ASSERT_EQ(screen().tapText("Selected").status, 200);
-             // Only the ticked row stays under the table's counters (the case under the drawer
+             // Only the ticked rows stay under the table's counters (the case under the drawer
              // lists the same parts, so their names cannot tell).
              const auto rows = [&] {
-                 return countAfter("3 result(s) (1 selected)", "CheckboxView");
+                 return countAfter("3 result(s) (2 selected)", "CheckboxView");
              };
-             for (int look = 0; look < 20 && rows() != 1; ++look)
+             for (int look = 0; look < 20 && rows() != 2; ++look)
                  ASSERT_EQ(screen().wait({{"text", "Spring"}}, 1).status, 200);
-             EXPECT_EQ(rows(), 1u);
+             EXPECT_EQ(rows(), 2u);
              waitFor({{"text", "Spring"}});
          }},
         {"part-in-the-form",
          [&] {
              ASSERT_EQ(screen().tap({{"id", "vka_drawer_back_button"}}).status, 200);
              waitFor({{"text", "Search parts"}}, true);
-             waitFor({{"text", "3 result(s) (1 selected)"}});
+             waitFor({{"text", "3 result(s) (2 selected)"}});
          }},
         {"validation-errors",
          [&] {
