@@ -10,13 +10,18 @@
 #include <map>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace {
 
-std::mutex currentMutex;
+// Both outlive static destruction: a load-loop thread still asks for the path while exit runs.
+std::mutex& currentMutex() {
+    static NoDestructor<std::mutex> mutex;
+    return *mutex;
+}
 std::shared_ptr<NetworkPathSource>& installed() {
-    static std::shared_ptr<NetworkPathSource> source;
-    return source;
+    static NoDestructor<std::shared_ptr<NetworkPathSource>> source;
+    return *source;
 }
 
 NWInterfaceType interfaceType(const std::string& name, unsigned flags) {
@@ -52,7 +57,7 @@ bool isUsableAddress(const sockaddr* address) {
 }  // namespace
 
 std::shared_ptr<NetworkPathSource> NetworkPathSource::current() {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(currentMutex());
     auto& source = installed();
     if (!source)
         source = std::make_shared<SystemNetworkPathSource>();
@@ -60,7 +65,7 @@ std::shared_ptr<NetworkPathSource> NetworkPathSource::current() {
 }
 
 void NetworkPathSource::setCurrent(std::shared_ptr<NetworkPathSource> source) {
-    std::lock_guard lock(currentMutex);
+    std::lock_guard lock(currentMutex());
     installed() = std::move(source);
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/Hashing.h"
 #include "Platform/URLLoading/RequestCoding.h"
@@ -507,16 +508,20 @@ URLCache::~URLCache() = default;
 
 namespace {
 
-std::mutex sharedMutex;
+// Both outlive static destruction: a load-loop thread may still consult the cache while exit runs.
+std::mutex& sharedMutex() {
+    static NoDestructor<std::mutex> mutex;
+    return *mutex;
+}
 std::shared_ptr<URLCache>& sharedCache() {
-    static std::shared_ptr<URLCache> cache;
-    return cache;
+    static NoDestructor<std::shared_ptr<URLCache>> cache;
+    return *cache;
 }
 
 }  // namespace
 
 std::shared_ptr<URLCache> URLCache::shared() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(sharedMutex());
     auto& cache = sharedCache();
     if (!cache)
         cache = std::make_shared<URLCache>(512'000, 10'000'000, "URLCache");
@@ -524,7 +529,7 @@ std::shared_ptr<URLCache> URLCache::shared() {
 }
 
 void URLCache::setShared(std::shared_ptr<URLCache> cache) {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(sharedMutex());
     sharedCache() = std::move(cache);
 }
 
