@@ -106,9 +106,12 @@ void addTableInstructions(Instructions& instructions, const FormField::TableSele
     const auto& initial = table.initialSelectedIndexes;
     if (table.loading || initial == selected)
         return;
+    // Walks the server's list: an entry that names no loaded record stays, and still takes a place.
+    const auto& entries =
+        table.initialSelectionMatches.empty() ? initial : table.initialSelectionMatches;
     std::int32_t position = 0;
-    for (std::int32_t index : initial) {
-        if (contains(selected, index))
+    for (std::int32_t index : entries) {
+        if (index < 0 || contains(selected, index))
             ++position;
         else
             instructions.push_back({InstructionKind::Delete, position, target, nullptr});

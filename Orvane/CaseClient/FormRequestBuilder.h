@@ -51,6 +51,9 @@ struct TableSelect {
     std::vector<std::string> recordKeys;
     // Per record key, the key's value of every record, by position.
     std::map<std::string, std::vector<std::string>> allRecordIds;
+    // Per entry of the case's selection, the position of its record, or -1 for an entry that names
+    // no loaded record; when empty, initialSelectedIndexes stands for the whole list.
+    std::vector<std::int32_t> initialSelectionMatches = {};
 };
 struct Attachment {
     std::string value;   // empty once the file was removed

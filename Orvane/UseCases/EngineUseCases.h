@@ -238,6 +238,11 @@ class ParseInitialSimpleTableSelectRecords {
                                 std::vector<PageRef> records) const = 0;
 };
 
+// For each entry of the case's selection, in order, the position of the record it names by its
+// keys, or -1 when no record does.
+std::vector<std::int32_t> matchCaseSelection(const view::SimpleTableSelectSubState& table,
+                                             const std::vector<PageRef>& records);
+
 // Per record key, the key's text (getStringValue) in every record, in order.
 OrderedMap<std::string, std::vector<std::string>> createAllRecordIds(
     const view::SimpleTableSelectSubState& table, const std::vector<PageRef>& records);

@@ -161,15 +161,6 @@ Task<std::vector<ParseListItems::Result>> parseListItems(
     co_return items;
 }
 
-bool sameKeys(const SerializablePage& selection, const SerializablePage& record,
-              const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) {
-        if (getStringValue(selection, key) != getStringValue(record, key))
-            return false;
-    }
-    return true;
-}
-
 Task<ParseInitialSimpleTableSelectRecords::Result> parseTableRecords(
     std::shared_ptr<UseCases> useCases, std::shared_ptr<view::WidgetViewModel> viewModel,
     std::vector<PageRef> records) {
@@ -182,13 +173,9 @@ Task<ParseInitialSimpleTableSelectRecords::Result> parseTableRecords(
     ParseInitialSimpleTableSelectRecords::Result result;
     result.records = co_await std::move(parsing);
     const view::SimpleTableSelectSubState& table = *internal.simpleTableSelect;
-    for (const PageRef& selection : table.caseContentPageList) {
-        for (std::size_t at = 0; at < records.size(); ++at) {
-            if (sameKeys(*selection, *records[at], table.recordKeys)) {
-                result.selectedIndexes.push_back(static_cast<std::int32_t>(at));
-                break;
-            }
-        }
+    for (std::int32_t at : matchCaseSelection(table, records)) {
+        if (at >= 0)
+            result.selectedIndexes.push_back(at);
     }
     result.allRecordIds = createAllRecordIds(table, records);
     co_return result;
@@ -251,6 +238,29 @@ Task<FetchDeferLoad::Result> fetchDeferLoad(std::shared_ptr<view::WidgetViewMode
 }
 
 }  // namespace
+
+std::vector<std::int32_t> matchCaseSelection(const view::SimpleTableSelectSubState& table,
+                                             const std::vector<PageRef>& records) {
+    const auto sameKeys = [&](const SerializablePage& selection, const SerializablePage& record) {
+        for (const std::string& key : table.recordKeys) {
+            if (getStringValue(selection, key) != getStringValue(record, key))
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::int32_t> positions;
+    for (const PageRef& selection : table.caseContentPageList) {
+        std::int32_t found = -1;
+        for (std::size_t at = 0; at < records.size(); ++at) {
+            if (sameKeys(*selection, *records[at])) {
+                found = static_cast<std::int32_t>(at);
+                break;
+            }
+        }
+        positions.push_back(found);
+    }
+    return positions;
+}
 
 OrderedMap<std::string, std::vector<std::string>> createAllRecordIds(
     const view::SimpleTableSelectSubState& table, const std::vector<PageRef>& records) {

@@ -371,6 +371,7 @@ Task<RecordListViewModelDelegate::Rows> SimpleTableSelectViewModelDelegate::pars
     }
     std::shared_ptr<ParseInitialSimpleTableSelectRecords> parse =
         viewModel->useCases()->widget().parseInitialSimpleTableSelectRecords();
+    std::vector<PageRef> firstPages = pages;
     Task<ParseInitialSimpleTableSelectRecords::Result> parsing =
         parse->invoke(viewModel, std::move(pages));
     ParseInitialSimpleTableSelectRecords::Result result = co_await std::move(parsing);
@@ -381,6 +382,7 @@ Task<RecordListViewModelDelegate::Rows> SimpleTableSelectViewModelDelegate::pars
     updateRecords(*viewModel, rows);
     SimpleTableSelectSubState& sub = viewModel->internalState().requireSimpleTableSelect();
     sub.initialSelectedIndexes = result.selectedIndexes;
+    sub.initialSelectionMatches = matchCaseSelection(sub, firstPages);
     sub.allRecordIds = result.allRecordIds;
     std::vector<IdRef> selection;
     for (std::int32_t index : result.selectedIndexes) {

@@ -141,6 +141,9 @@ struct SimpleTableSelectSubState {
     std::vector<std::int32_t> initialSelectedIndexes;
     // Per record key, its value in every record, by position.
     OrderedMap<std::string, std::vector<std::string>> allRecordIds = {};
+    // Per entry of caseContentPageList, the first load's position of its record, or -1: the server
+    // list's positions count the entries that name no loaded record too.
+    std::vector<std::int32_t> initialSelectionMatches = {};
 
     bool operator==(const SimpleTableSelectSubState&) const = default;
     // The pages by count: "SimpleTableSelect(caseContentPageList=2 rows, ...)".

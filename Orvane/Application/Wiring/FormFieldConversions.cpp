@@ -23,6 +23,7 @@ FormField::TableSelect tableSelect(const view::SimpleTableSelectState& state,
     if (internal.simpleTableSelect) {
         const view::SimpleTableSelectSubState& sub = *internal.simpleTableSelect;
         table.initialSelectedIndexes = sub.initialSelectedIndexes;
+        table.initialSelectionMatches = sub.initialSelectionMatches;
         table.recordKeys = sub.recordKeys;
         for (const auto& [key, values] : sub.allRecordIds)
             table.allRecordIds[key] = values;

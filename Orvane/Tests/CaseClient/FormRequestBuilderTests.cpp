@@ -147,6 +147,19 @@ TEST(FormRequestBuilderTest, MultiSelectAndRecordListEdits) {
     EXPECT_EQ(contentOf({table(".qxPick", {1}, {2}, false)}), R"({"qxPick":{"qyCode":"R2"}})");
 }
 
+// The case's selection [X, R0, R2], of which X names no loaded record: dropping R0 deletes the
+// server's second entry (list indexes count from 1), not X, and R3 goes after what stays.
+TEST(FormRequestBuilderTest, AnEntryThatNamesNoLoadedRecordKeepsItsPlaceInTheServersList) {
+    FormField field = table("T", {0, 2}, {2, 3});
+    std::get<FormField::TableSelect>(field.kind).initialSelectionMatches = {-1, 0, 2};
+    const auto request = buildFormRequest({field}, {});
+    ASSERT_EQ(request.pageInstructions.size(), 2u);
+    EXPECT_EQ(request.pageInstructions[0]->toString(),
+              R"({"instruction":"DELETE","target":"T","listIndex":2})");
+    EXPECT_EQ(request.pageInstructions[1]->toString(),
+              R"({"instruction":"INSERT","target":"T","listIndex":3,"content":{"qyCode":"R3"}})");
+}
+
 TEST(FormRequestBuilderTest, EmptyFormAndAttachmentListPresence) {
     const auto empty = buildFormRequest({}, {});
     EXPECT_EQ(empty.content->toString(), "{}");

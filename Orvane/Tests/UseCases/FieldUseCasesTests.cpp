@@ -353,12 +353,17 @@ TEST(TableSelection, TheCasesSelectionNamesRowsByTheTextOfTheirKeys) {
         {}};
     WidgetPtr widget = harness.open(tree);
     auto parse = harness.useCases()->widget().parseInitialSimpleTableSelectRecords();
-    ParseInitialSimpleTableSelectRecords::Result result = harness.run(parse->invoke(
-        widget->viewModel(), {parsedPage(R"({"Part": 5.0})"), parsedPage(R"({"Part": "1"})"),
-                              parsedPage(R"({"Part": "5"})")}));
+    const std::vector<PageRef> records = {parsedPage(R"({"Part": 5.0})"),
+                                          parsedPage(R"({"Part": "1"})"),
+                                          parsedPage(R"({"Part": "5"})")};
+    ParseInitialSimpleTableSelectRecords::Result result =
+        harness.run(parse->invoke(widget->viewModel(), records));
     EXPECT_EQ(result.records.size(), 3u);
     // 5 names the text "5", not the number 5.0.
     EXPECT_EQ(result.selectedIndexes, (std::vector<std::int32_t>{2, 1}));
+    // The entry that names no record keeps its place, as the server's list does.
+    EXPECT_EQ(matchCaseSelection(*tree->internalState.simpleTableSelect, records),
+              (std::vector<std::int32_t>{2, -1, 1}));
     EXPECT_EQ(*result.allRecordIds.get("Part"), (std::vector<std::string>{"5.0", "1", "5"}));
     // A record without a key fails, even one no selection compares.
     EXPECT_THROW(harness.run(parse->invoke(widget->viewModel(), {parsedPage(R"({"Other": 1})")})),
