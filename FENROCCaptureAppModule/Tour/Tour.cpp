@@ -724,9 +724,10 @@ TEST_F(Tour, TheNativeLayout) {
 }
 
 // The native layout in offline mode: the engine answers the channel and its pages from the client
-// store that the first synchronisation filled; with the network switched off, its tabs and the
-// Create sheet still answer. A case the engine must create on the server is refused offline and
-// the screen says so; nothing waits to go later, and with the network back it is created.
+// store that the first synchronisation filled (Home's list among them, whose rows come from the
+// server); with the network switched off, its tabs and the Create sheet still answer. A case the
+// engine must create on the server is refused offline and the screen says so; nothing waits to go
+// later, and with the network back it is created.
 TEST_F(Tour, TheNativeLayoutOffline) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration(
         {nativeLayout,
@@ -737,6 +738,7 @@ TEST_F(Tour, TheNativeLayoutOffline) {
         {"offline-native-home",
          [&] {
              waitFor({{"text", "Create"}});
+             waitFor({{"text", "Claim nine"}});
          }},
         {"offline-create-sheet",
          [&] {

@@ -42,8 +42,8 @@ class OfflineCaseCreationTest : public form_test::FormScreenFixture {
         NetworkPathSource::setCurrent(network);
         VKDDatabaseProviderPool::instance()->open();
         server->install(synchronization);
-        synchronization->setStandingAnswer(SynchronizationServerModule::Answer{
-            200, {}, OfflineCaseFixture::make().stream(), 0});
+        synchronization->setStandingAnswer(
+            SynchronizationServerModule::Answer{200, {}, OfflineCaseFixture::make().stream(), 0});
         VKDClientStoreNiceConfiguration nice;
         nice.setServiceURL(URL::make(server->url(offlineCreationServicePath)));
         VKDClientStoreService::shared()->setConfiguration(nice.configuration());
