@@ -66,6 +66,17 @@ std::string portalPageRule(const std::string& name) {
            ",\"qxDependencies\":" + jsonString(R"({"components":["View"]})") + "}";
 }
 
+// The Home page as the store keeps it: the list of cases the server answers online, whose rows
+// the engine offline still asks the server for.
+std::string homePageRule() {
+    const auto page = boost::json::parse(CaseApiServerModule::fixture("page_list.json"));
+    auto view = page.at("uiResources").at("resources").at("views").at("qyHome").as_object();
+    view["name"] = "Home";
+    return "{\"qxViewMetadata\":" + jsonString(boost::json::serialize(view)) +
+           ",\"qxDependencies\":" +
+           jsonString(R"({"components":["View","Region","TextInput","Date"]})") + "}";
+}
+
 // The case API's channel with three more landing pages and the case search, more than fit the
 // native tab bar, which shows the four first items and "More" for the rest.
 std::string demoChannel() {
@@ -106,7 +117,7 @@ std::string demoSynchronizationStream(const std::vector<DemoPortalModule::Offlin
             base64Encode(std::vector<std::uint8_t>(page.content.begin(), page.content.end())),
             {{"fileExtension", page.extension}});
     return stream.item("RUDU-REDIZIV-ODAVIV", "mobile", demoChannel())
-        .item("RULE-UI-VIEW", "DATA-PORTAL!HOME", portalPageRule("Home"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!HOME", homePageRule())
         .item("RULE-UI-VIEW", "DATA-PORTAL!WORKLIST", portalPageRule("Worklist"))
         .item("RULE-UI-VIEW", "DATA-PORTAL!REPORTS", portalPageRule("Reports"))
         .item("RULE-UI-VIEW", "DATA-PORTAL!TEAM", portalPageRule("Team"))
@@ -134,9 +145,10 @@ SynchronizationGenerator::Plan largeSynchronizationPlan(std::size_t count) {
     G::Plan plan;
     plan.seed = 11;
     plan.segments.push_back(G::Item{"RUDU-REDIZIV-ODAVIV", "mobile", demoChannel()});
-    for (const auto& [page, handle] : {std::pair{"Home", "HOME"}, std::pair{"Worklist", "WORKLIST"},
-                                       std::pair{"Reports", "REPORTS"}, std::pair{"Team", "TEAM"},
-                                       std::pair{"Settings", "SETTINGS"}}) {
+    plan.segments.push_back(G::Item{"RULE-UI-VIEW", "DATA-PORTAL!HOME", homePageRule()});
+    for (const auto& [page, handle] :
+         {std::pair{"Worklist", "WORKLIST"}, std::pair{"Reports", "REPORTS"},
+          std::pair{"Team", "TEAM"}, std::pair{"Settings", "SETTINGS"}}) {
         plan.segments.push_back(
             G::Item{"RULE-UI-VIEW", std::string("DATA-PORTAL!") + handle, portalPageRule(page)});
     }

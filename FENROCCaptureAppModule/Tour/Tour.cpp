@@ -724,8 +724,10 @@ TEST_F(Tour, TheNativeLayout) {
 }
 
 // The native layout in offline mode: the engine answers the channel and its pages from the client
-// store that the first synchronisation filled; with the network switched off, its tabs and the
-// Create sheet still answer.
+// store that the first synchronisation filled (Home's list among them, whose rows come from the
+// server); with the network switched off, its tabs and the Create sheet still answer. A case the
+// engine must create on the server is refused offline and the screen says so; nothing waits to go
+// later, and with the network back it is created.
 TEST_F(Tour, TheNativeLayoutOffline) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration(
         {nativeLayout,
@@ -736,12 +738,29 @@ TEST_F(Tour, TheNativeLayoutOffline) {
         {"offline-native-home",
          [&] {
              waitFor({{"text", "Create"}});
+             waitFor({{"text", "Claim nine"}});
          }},
         {"offline-create-sheet",
          [&] {
              ASSERT_EQ(screen().control({{"name", "network"}, {"on", false}}).status, 200);
              ASSERT_EQ(screen().tapText("Create").status, 200);
              waitFor({{"text", "Order"}});
+         }},
+        {"offline-create-refused",
+         [&] {
+             ASSERT_EQ(screen().tapText("Order").status, 200);
+             waitFor({{"text", "No available connection"}});
+             // The device's clock moves on past the toast's slide.
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
+         }},
+        {"online-case-created",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 6}}).status, 200);
+             ASSERT_EQ(screen().tapText("Create").status, 200);
+             waitFor({{"text", "Order"}});
+             ASSERT_EQ(screen().tapText("Order").status, 200);
+             waitFor({{"id", "vka_form_scrollview"}});
          }},
     });
     finish();

@@ -51,10 +51,11 @@ FormScreenFixture::~FormScreenFixture() {
     orvane::Logger::init(nullptr);
 }
 
-bool FormScreenFixture::start() {
-    auto settings = VKAConfiguration::fromJSON(R"({"applicationURL": ")" + server->url("/kxweb") +
-                                               R"(", "applicationAlias": "OrderApp",)"
-                                               R"( "channelId": "mobile"})");
+bool FormScreenFixture::start(const std::string& moreSettings) {
+    auto settings =
+        VKAConfiguration::fromJSON(R"({"applicationURL": ")" + server->url("/kxweb") +
+                                   R"(", "applicationAlias": "OrderApp", "channelId": "mobile")" +
+                                   (moreSettings.empty() ? "" : ", " + moreSettings) + "}");
     if (!settings)
         return false;
     std::optional<Result<std::shared_ptr<OrvaneLayoutPresenter>>> result;

@@ -30,8 +30,8 @@ class FormScreenFixture : public VeltraTest, private WithClientResources {
     ~FormScreenFixture() override;
 
     // Builds the engine and the layout and waits for the channel's tabs; false when they never
-    // came.
-    bool start();
+    // came. `moreSettings` are further members of the configuration ("\"offline\": {...}").
+    bool start(const std::string& moreSettings = {});
     // Creates the case whose review is the form.
     void createCase();
     // The form screen in the shared drawer, once it shows a form; null when none came.

@@ -27,6 +27,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/VeltraTest.h"
+#include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/VKAClientStoreBridge.h"
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreConfiguration.h"
@@ -118,20 +119,7 @@ class OfflineCaseAPIIntegrationTest : public VeltraTest {
         synchronization->releaseHeldAnswers();
         if (facade)
             facade->onDestroy();
-        // The stop runs on the service's queue and reports itself; a stop still queued when the
-        // next test starts would end that test's first synchronisation for its bridge.
-        std::atomic<bool> stopped = false;
-        auto observation = addVKDObserver<VKDClientStoreDidUpdateStatusNotification>(
-            [&](const VKDClientStoreDidUpdateStatusNotification& notification) {
-                if (notification.status() &&
-                    notification.status()->event() == VKDClientStoreEvent::stopped)
-                    stopped = true;
-            });
-        VKDClientStoreService::shared()->stop();
-        pumpMainQueueUntil(
-            [&] { return stopped.load() && !VKDClientStoreService::shared()->busy(); });
-        observation.invalidate();
-        VKDClientStoreService::shared()->setConfiguration(nullptr);
+        stopSharedClientStoreService();
         VKDDatabaseProviderPool::instance()->close();
         Logger::init(nullptr);
     }

@@ -11,10 +11,30 @@
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "TestSupport/PumpMainQueue.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTNetworkMonitor.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStore.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreBasedWebAppProvider.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
+#include "VeltraOffline/Sources/ClientStore/VKDClientStoreStatus.h"
+#include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
+
+// Stops the shared client store service and waits until it has: the stop runs on the service's
+// queue and reports itself, and one still queued when the next test starts would end that test's
+// first synchronisation. Then the service forgets its configuration.
+inline void stopSharedClientStoreService() {
+    std::atomic<bool> stopped = false;
+    auto observation = addVKDObserver<VKDClientStoreDidUpdateStatusNotification>(
+        [&](const VKDClientStoreDidUpdateStatusNotification& notification) {
+            if (notification.status() &&
+                notification.status()->event() == VKDClientStoreEvent::stopped)
+                stopped = true;
+        });
+    VKDClientStoreService::shared()->stop();
+    pumpMainQueueUntil([&] { return stopped.load() && !VKDClientStoreService::shared()->busy(); });
+    observation.invalidate();
+    VKDClientStoreService::shared()->setConfiguration(nullptr);
+}
 
 class FakeClientStore final : public VKDClientStore {
   public:
