@@ -85,11 +85,17 @@ struct ManualDispatchers final : DispatcherProvider {
             throw std::runtime_error("The task did not end");
         return (*outcome)->take();
     }
-    // Runs `work` on the main queue now, as the main thread would.
+    // Runs `work` on the main queue now, as the main thread would: after what a server's thread
+    // posted there before it, which runOne() alone would run in its place.
     template <class F>
     void onMain(F&& work) {
-        queue->post(std::forward<F>(work));
-        queue->runOne();
+        auto ran = std::make_shared<bool>(false);
+        queue->post([ran, work = std::forward<F>(work)]() mutable {
+            work();
+            *ran = true;
+        });
+        while (!*ran && queue->runOne()) {
+        }
     }
 };
 
