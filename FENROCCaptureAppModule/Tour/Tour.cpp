@@ -467,6 +467,7 @@ TEST_F(Tour, TheCustomersList) {
 TEST_F(Tour, TheCaseWorkedThrough) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
+    const boost::json::object reviewTitle{{"id", "vka_drawer_title_label"}, {"text", "Review"}};
 
     walk({
         {"home-list",
@@ -483,7 +484,8 @@ TEST_F(Tour, TheCaseWorkedThrough) {
         {"assignment-form",
          [&] {
              ASSERT_EQ(screen().tapText("Go").status, 200);
-             waitFor({{"text", "New Order (O-1001) - Review"}});
+             // The claim's own review, named after its assignment.
+             waitFor(reviewTitle);
              waitFor({{"text", "Email"}});
          }},
         {"texts-typed",
@@ -616,9 +618,9 @@ TEST_F(Tour, TheCaseWorkedThrough) {
         {"submitted",
          [&] {
              ASSERT_EQ(screen().tapText("Submit").status, 200);
-             const std::string note = "Thank you! Order O-1001 is on its way.";
+             const std::string note = "Thank you! Claim Q-9 is on its way.";
              waitFor({{"text", note}});
-             waitFor({{"text", "New Order (O-1001) - Review"}}, true);
+             waitFor(reviewTitle, true);
              // Until the note has slid in above the tab bar.
              bool shown = false;
              for (int look = 0; look < 200 && !shown; ++look) {
