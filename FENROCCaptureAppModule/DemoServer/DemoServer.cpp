@@ -211,7 +211,7 @@ DemoServer::DemoServer(int port, Features features)
     caseApi->dataViews().setMetadata(
         "D_qxParts",
         R"({"classID": "Org-App-Data-Part", "className": "Part", "structure": "list",
-            "isQueryable": true, "isSearchable": false, "name": "D_qxParts",
+            "isQueryable": true, "isSearchable": true, "name": "D_qxParts",
             "fields": [{"fieldID": "qxPartID", "name": "ID", "dataType": "Text", "category": "",
                         "isReadOnly": true},
                        {"fieldID": "qxPartName", "name": "Name", "dataType": "Text",
