@@ -1,14 +1,14 @@
 #pragma once
 // The case API side of the local server: the endpoints below "<app>/api/application/v2" answer
 // from fixture documents (TestSupport/fixtures/caseapi): a channel with its routes, the bootstrap
-// data page and other data views, a case with its view, assignments and their actions, and the
-// environment information. Case and assignment answers carry an ETag; a PATCH whose If-Match is
-// stale gets 409 with an error body (a refresh PATCH too, which leaves the ETag as it is). A test
-// can replace any answer, or script the next answers of one endpoint. Attachments answer with their
-// stored bytes and headers (optionally of unannounced length, or held after their first half until
-// released); uploads are parsed and kept. Data views answer from rows and metadata a test gives
-// per name (CaseApiDataViews.h), else from the fixtures; the followers of cases and objects are
-// kept. The server records every request.
+// data page and other data views, a case with its view, assignments (each with a form of its
+// own when given one) and their actions, and the environment information. Case and assignment
+// answers carry an ETag; a PATCH whose If-Match is stale gets 409 with an error body (a refresh
+// PATCH too, which leaves the ETag as it is). A test can replace any answer, or script the next
+// answers of one endpoint. Attachments answer with their stored bytes and headers (optionally of
+// unannounced length, or held after their first half until released); uploads are parsed and kept.
+// Data views answer from rows and metadata a test gives per name (CaseApiDataViews.h), else from
+// the fixtures; the followers of cases and objects are kept. The server records every request.
 
 #include <deque>
 #include <map>
