@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -70,6 +71,67 @@ bool passes(const boost::json::object& check, const boost::json::value* value) {
     return true;
 }
 
+// The case holding the assignment (a case document's case or one of its child cases, with the
+// assignment as it lists it).
+struct CaseApiAssignmentHolder {
+    boost::json::object caseInfo;
+    boost::json::object assignment;
+};
+
+std::optional<CaseApiAssignmentHolder> caseApiAssignmentHolder(const boost::json::object& info,
+                                                               const std::string& id) {
+    if (const auto* assignments = info.if_contains("assignments");
+        assignments && assignments->is_array()) {
+        for (const auto& assignment : assignments->as_array()) {
+            const auto* found =
+                assignment.is_object() ? assignment.as_object().if_contains("ID") : nullptr;
+            if (found && found->is_string() && found->as_string() == id)
+                return CaseApiAssignmentHolder{info, assignment.as_object()};
+        }
+    }
+    if (const auto* children = info.if_contains("childCases"); children && children->is_array()) {
+        for (const auto& child : children->as_array()) {
+            if (!child.is_object())
+                continue;
+            if (auto holder = caseApiAssignmentHolder(child.as_object(), id))
+                return holder;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string caseApiText(const boost::json::object& object, const char* key) {
+    const auto* value = object.if_contains(key);
+    return value && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
+// A case's business ID; a child case that names none has it as its ID's last word.
+std::string caseApiBusinessID(const boost::json::object& info) {
+    if (auto id = caseApiText(info, "businessID"); !id.empty())
+        return id;
+    const std::string id = caseApiText(info, "ID");
+    return id.substr(id.find_last_of(' ') + 1);
+}
+
+// The confirmation note with the case's own type and business ID in it.
+std::string caseApiNote(std::string note, const boost::json::object& info) {
+    for (const auto& [placeholder, value] :
+         {std::pair<std::string, std::string>{"{caseTypeName}", caseApiText(info, "caseTypeName")},
+          {"{businessID}", caseApiBusinessID(info)}}) {
+        for (auto at = note.find(placeholder); at != std::string::npos;
+             at = note.find(placeholder, at + value.size()))
+            note.replace(at, placeholder.size(), value);
+    }
+    return note;
+}
+
+// The form whose submits the checks check; none for every form.
+std::optional<std::string> caseApiChecksForm(const std::string& checks) {
+    const auto parsed = boost::json::parse(checks);
+    const auto* form = parsed.as_object().if_contains("form");
+    return form && form->is_string() ? std::optional<std::string>(form->as_string()) : std::nullopt;
+}
+
 }  // namespace
 
 CaseApiServerModule::CaseApiServerModule(std::string appPath) : appPath_(std::move(appPath)) {}
@@ -122,15 +184,65 @@ void CaseApiServerModule::useListPage(const std::string& pageId) {
     setAnswer("GET", "/pages/" + pageId, {200, fixture("page_list.json"), {}});
 }
 
-void CaseApiServerModule::useForm(const std::string& formFixture) {
-    std::string document = caseWithForm(formFixture);
+std::string CaseApiServerModule::assignmentWithForm(const std::string& caseFixture,
+                                                    const std::string& assignmentId,
+                                                    const std::string& formFixture) {
+    namespace json = boost::json;
+    const json::value caseDocument = json::parse(fixture(caseFixture));
+    auto holder =
+        caseApiAssignmentHolder(caseDocument.at("data").at("caseInfo").as_object(), assignmentId);
+    if (!holder)
+        throw std::invalid_argument(caseFixture + " holds no assignment " + assignmentId);
+    json::object info = std::move(holder->caseInfo);
+    const std::string caseId = caseApiText(info, "ID");
+    const std::string businessId = caseApiBusinessID(info);
+    info["businessID"] = businessId;
+    info["assignments"] = json::array{std::move(holder->assignment)};
+    json::object content = info.contains("content") && info.at("content").is_object()
+                               ? info.at("content").as_object()
+                               : json::object();
+    const json::object form = json::parse(fixture(formFixture)).as_object();
+    if (form.contains("content"))
+        for (const auto& [name, value] : form.at("content").as_object())
+            content[name] = value;
+    info["content"] = std::move(content);
+
+    json::value document = json::parse(caseWithForm(formFixture));
+    document.at("data").as_object()["caseInfo"] = std::move(info);
+    document.as_object()["ID"] = assignmentId;
+    document.as_object()["nextAssignmentInfo"] =
+        json::object{{"context", ""}, {"ID", assignmentId}, {"links", json::object()}};
+    // A note comes only with a flow that ends.
+    document.as_object().erase("confirmationNote");
+    document.as_object()["confirmationLinks"] =
+        json::object{{"open", json::object{{"href", "/cases/" + caseId}}}};
+    document.at("uiResources").as_object()["context_data"] =
+        json::object{{"caseInfo", json::object{{"content", json::object{{"qyID", businessId}}}}}};
+    return json::serialize(document);
+}
+
+void CaseApiServerModule::serveFormDataViews(const std::string& formFixture) {
     // The rows of the form's data views, answered to their queries.
     const auto form = boost::json::parse(fixture(formFixture)).as_object();
     if (form.contains("dataViews"))
         for (const auto& [name, rows] : form.at("dataViews").as_object())
             dataViews_.setRows(name, boost::json::serialize(rows));
+}
+
+void CaseApiServerModule::useForm(const std::string& formFixture) {
+    std::string document = caseWithForm(formFixture);
+    serveFormDataViews(formFixture);
     std::lock_guard lock(mutex_);
-    formDocument_ = std::move(document);
+    form_ = {formFixture, std::move(document)};
+}
+
+void CaseApiServerModule::useAssignmentForm(const std::string& caseFixture,
+                                            const std::string& assignmentId,
+                                            const std::string& formFixture) {
+    std::string document = assignmentWithForm(caseFixture, assignmentId, formFixture);
+    serveFormDataViews(formFixture);
+    std::lock_guard lock(mutex_);
+    assignmentForms_[assignmentId] = {formFixture, std::move(document)};
 }
 
 void CaseApiServerModule::useSubmitChecks(const std::string& checksFixture) {
@@ -173,13 +285,23 @@ std::optional<Answer> CaseApiServerModule::failedChecks(const std::string& check
                 422);
 }
 
-std::string CaseApiServerModule::caseDocument() const {
+CaseApiServerModule::FormDocument CaseApiServerModule::formDocument() const {
     {
         std::lock_guard lock(mutex_);
-        if (!formDocument_.empty())
-            return formDocument_;
+        if (!form_.document.empty())
+            return form_;
     }
-    return fixture("case.json");
+    return {{}, fixture("case.json")};
+}
+
+CaseApiServerModule::FormDocument CaseApiServerModule::assignmentDocument(
+    const std::string& assignmentId) const {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = assignmentForms_.find(assignmentId); found != assignmentForms_.end())
+            return found->second;
+    }
+    return formDocument();
 }
 
 void CaseApiServerModule::install(LocalServer& server) {
@@ -462,8 +584,9 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
     if ((is({"cases", "*", "followers"}) || is({"cases", "*", "followers", "*"}) ||
          is({"objects", "*", "followers"}) || is({"objects", "*", "followers", "*"})))
         return followers(method, segments, request);
-    if (method == "GET" && (is({"assignments", "*"}) || is({"assignments", "*", "actions", "*"}) ||
-                            is({"cases", "*", "actions", "*"})))
+    if (method == "GET" && (is({"assignments", "*"}) || is({"assignments", "*", "actions", "*"})))
+        return withETag(json(assignmentDocument(segments[1]).document));
+    if (method == "GET" && is({"cases", "*", "actions", "*"}))
         return withETag(json(caseDocument()));
     // The claim shows the case view with its tabs (case_view.json).
     if (method == "GET" &&
@@ -479,18 +602,23 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
     }
     if (method == "PATCH" &&
         (is({"assignments", "*", "actions", "*"}) || is({"cases", "*", "actions", "*"}))) {
-        std::string document = caseDocument();
+        const FormDocument form =
+            segments[0] == "assignments" ? assignmentDocument(segments[1]) : formDocument();
+        std::string document = form.document;
         std::lock_guard lock(mutex_);
         const std::string expected = "\"" + std::to_string(etagSerial_) + "\"";
         if (request.get_header_value("If-Match") != expected)
             return errorAnswer(409, "The case has been changed by someone else.");
-        if (!submitChecks_.empty()) {
+        if (!submitChecks_.empty() &&
+            caseApiChecksForm(submitChecks_).value_or(form.formFixture) == form.formFixture) {
             if (auto failed = failedChecks(submitChecks_, document, request.body))
                 return *failed;
             // Checked and passed: the flow ends with its note instead of going on.
             auto finished = boost::json::parse(document).as_object();
             finished.erase("nextAssignmentInfo");
-            finished["confirmationNote"] = boost::json::parse(submitChecks_).at("confirmationNote");
+            const auto note = boost::json::parse(submitChecks_).at("confirmationNote");
+            finished["confirmationNote"] = caseApiNote(
+                std::string(note.as_string()), finished.at("data").at("caseInfo").as_object());
             document = boost::json::serialize(finished);
         }
         ++etagSerial_;
@@ -503,7 +631,8 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         // A refresh computes the form anew but changes nothing: the ETag stays.
         if (request.get_header_value("If-Match") != currentETag())
             return errorAnswer(409, "The case has been changed by someone else.");
-        return json(caseDocument());
+        return json(segments[0] == "assignments" ? assignmentDocument(segments[1]).document
+                                                 : caseDocument());
     }
     return errorAnswer(404, "No such resource: " + method + " " + request.path);
 }

@@ -1,14 +1,14 @@
 #pragma once
 // The case API side of the local server: the endpoints below "<app>/api/application/v2" answer
 // from fixture documents (TestSupport/fixtures/caseapi): a channel with its routes, the bootstrap
-// data page and other data views, a case with its view, assignments and their actions, and the
-// environment information. Case and assignment answers carry an ETag; a PATCH whose If-Match is
-// stale gets 409 with an error body (a refresh PATCH too, which leaves the ETag as it is). A test
-// can replace any answer, or script the next answers of one endpoint. Attachments answer with their
-// stored bytes and headers (optionally of unannounced length, or held after their first half until
-// released); uploads are parsed and kept. Data views answer from rows and metadata a test gives
-// per name (CaseApiDataViews.h), else from the fixtures; the followers of cases and objects are
-// kept. The server records every request.
+// data page and other data views, a case with its view, assignments (each with a form of its
+// own when given one) and their actions, and the environment information. Case and assignment
+// answers carry an ETag; a PATCH whose If-Match is stale gets 409 with an error body (a refresh
+// PATCH too, which leaves the ETag as it is). A test can replace any answer, or script the next
+// answers of one endpoint. Attachments answer with their stored bytes and headers (optionally of
+// unannounced length, or held after their first half until released); uploads are parsed and kept.
+// Data views answer from rows and metadata a test gives per name (CaseApiDataViews.h), else from
+// the fixtures; the followers of cases and objects are kept. The server records every request.
 
 #include <deque>
 #include <map>
@@ -49,6 +49,18 @@ class CaseApiServerModule : public LocalServerModule {
     // with caseWithForm(formFixture), and the fixture's "dataViews" rows answer their queries;
     // the case itself, its views and the pages stay as they are.
     void useForm(const std::string& formFixture);
+    // The document of the assignment `assignmentId` of the case document `caseFixture` (the
+    // case's own or a child case's) showing the form of `formFixture`: caseWithForm's document
+    // with that case's ID, business ID, type and content (the form's laid over it), the one
+    // assignment with its own actions and links, and the flow going on with it. Throws for an
+    // assignment the case does not hold.
+    static std::string assignmentWithForm(const std::string& caseFixture,
+                                          const std::string& assignmentId,
+                                          const std::string& formFixture);
+    // From now on that assignment and its actions, its submits and refreshes answer with
+    // assignmentWithForm; other assignments answer as before.
+    void useAssignmentForm(const std::string& caseFixture, const std::string& assignmentId,
+                           const std::string& formFixture);
 
     // From now on the page `pageId` answers with page_list.json, a list of the cases the data
     // view "D_qyHomeCases" holds (home_cases.json: its metadata and rows, the first one the case
@@ -65,7 +77,8 @@ class CaseApiServerModule : public LocalServerModule {
     // `checksFixture` ({"checks": [{"field", "contains" or "maximum", "message"}],
     // "confirmationNote"}), over the case's content with the submitted content laid on it: a
     // failing check answers 422 with its message on its field, and a submit that passes them all
-    // ends the flow with the fixture's confirmation note.
+    // ends the flow with the fixture's confirmation note, its "{caseTypeName}" and "{businessID}"
+    // those of the submitted case. With a "form" member they check only submits of that form.
     void useSubmitChecks(const std::string& checksFixture);
     // The answer of the checks (a fixture's text) to a submit of `body` for the case of
     // `caseDocument`: 422 naming each failing field, nothing when all pass.
@@ -118,14 +131,24 @@ class CaseApiServerModule : public LocalServerModule {
 
     void serveAttachment(const LocalServer::Request& request, LocalServer::Response& response);
 
-    std::string caseDocument() const;
+    // A case document showing a form, and the form fixture it shows (empty for case.json).
+    struct FormDocument {
+        std::string formFixture;
+        std::string document;
+    };
+    FormDocument formDocument() const;
+    std::string caseDocument() const { return formDocument().document; }
+    // The document an assignment's requests answer with: its own form, else formDocument().
+    FormDocument assignmentDocument(const std::string& assignmentId) const;
+    void serveFormDataViews(const std::string& formFixture);
     Answer followers(const std::string& method, const std::vector<std::string>& segments,
                      const LocalServer::Request& request);
 
     std::string appPath_;
     CaseApiDataViews dataViews_;
     mutable std::mutex mutex_;
-    std::string formDocument_;
+    FormDocument form_;
+    std::map<std::string, FormDocument> assignmentForms_;
     std::string submitChecks_;
     std::map<std::string, AttachmentFile> attachments_;
     std::vector<UploadedPart> uploads_;

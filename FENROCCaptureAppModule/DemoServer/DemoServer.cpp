@@ -211,13 +211,19 @@ DemoServer::DemoServer(int port, Features features)
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
     caseApi->useForm("form_all_kinds.json");
+    // The claim Q-9's review shows that form in the claim, and its child case's fix a form of
+    // its own; their submits reach their own cases.
+    caseApi->useAssignmentForm("case_view.json", "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW",
+                               "form_all_kinds.json");
+    caseApi->useAssignmentForm("case_view.json", "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX",
+                               "form_fix.json");
     // Its submits meet the server's checks of the Email and the Count.
     caseApi->useSubmitChecks("form_all_kinds_checks.json");
     // The parts the form's table selection offers, from a data view of its own.
     caseApi->dataViews().setMetadata(
         "D_qxParts",
         R"({"classID": "Org-App-Data-Part", "className": "Part", "structure": "list",
-            "isQueryable": true, "isSearchable": false, "name": "D_qxParts",
+            "isQueryable": true, "isSearchable": true, "name": "D_qxParts",
             "fields": [{"fieldID": "qxPartID", "name": "ID", "dataType": "Text", "category": "",
                         "isReadOnly": true},
                        {"fieldID": "qxPartName", "name": "Name", "dataType": "Text",

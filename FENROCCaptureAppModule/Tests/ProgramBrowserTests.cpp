@@ -585,7 +585,9 @@ TEST_F(ProgramBrowserTest, ACasesAssignmentsStayCollapsedInTheNextRunAndGoOpensT
     stop(*program, "Application will terminate.");
     stop(*server);
     const auto requests = readRecord(record());
-    EXPECT_GE(count(requests, "/kxweb/KXAuth/app/DemoApp/api/application/v2/assignments/REVIEW"),
+    EXPECT_GE(count(requests,
+                    "/kxweb/KXAuth/app/DemoApp/api/application/v2/assignments/"
+                    "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW"),
               1);
 }
 

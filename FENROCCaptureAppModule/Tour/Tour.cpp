@@ -467,6 +467,7 @@ TEST_F(Tour, TheCustomersList) {
 TEST_F(Tour, TheCaseWorkedThrough) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
+    const boost::json::object reviewTitle{{"id", "vka_drawer_title_label"}, {"text", "Review"}};
 
     walk({
         {"home-list",
@@ -483,7 +484,8 @@ TEST_F(Tour, TheCaseWorkedThrough) {
         {"assignment-form",
          [&] {
              ASSERT_EQ(screen().tapText("Go").status, 200);
-             waitFor({{"text", "New Order (O-1001) - Review"}});
+             // The claim's own review, named after its assignment.
+             waitFor(reviewTitle);
              waitFor({{"text", "Email"}});
          }},
         {"texts-typed",
@@ -559,15 +561,17 @@ TEST_F(Tour, TheCaseWorkedThrough) {
          [&] {
              ASSERT_NO_FATAL_FAILURE(tapField("Parts", "RecordListValueView.LinkButton"));
              waitFor({{"text", "Search parts"}});
-             // The table lists its rows once a filter holds something.
-             const auto filter = frameAfter("Search parts", "FormTextField");
+             // The table lists its rows once a filter holds something: the parts of one maker,
+             // the case's own "Hinge" among them, ticked.
+             const auto filter = frameAfter("Maker", "FormTextField");
              ASSERT_TRUE(filter);
              const auto [x, y, width, height] = *filter;
              ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
-             ASSERT_EQ(screen().type("Spr").status, 200);
+             ASSERT_EQ(screen().type("Qz Forge").status, 200);
              ASSERT_EQ(screen().key("return").status, 200);
              ASSERT_EQ(screen().tapText("Search").status, 200);
              waitFor({{"text", "Spring"}});
+             waitFor({{"text", "2 result(s) (1 selected)"}});
          }},
         {"part-picked",
          [&] {
@@ -575,13 +579,13 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              ASSERT_TRUE(box);
              const auto [x, y, width, height] = *box;
              ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
-             // The case's own "Hinge" came ticked; "Spring" joins it.
-             waitFor({{"text", "3 result(s) (2 selected)"}});
+             // "Spring" joins the case's own "Hinge".
+             waitFor({{"text", "2 result(s) (2 selected)"}});
              ASSERT_EQ(screen().tapText("Selected").status, 200);
              // Only the ticked rows stay under the table's counters (the case under the drawer
              // lists the same parts, so their names cannot tell).
              const auto rows = [&] {
-                 return countAfter("3 result(s) (2 selected)", "CheckboxView");
+                 return countAfter("2 result(s) (2 selected)", "CheckboxView");
              };
              for (int look = 0; look < 20 && rows() != 2; ++look)
                  ASSERT_EQ(screen().wait({{"text", "Spring"}}, 1).status, 200);
@@ -592,7 +596,7 @@ TEST_F(Tour, TheCaseWorkedThrough) {
          [&] {
              ASSERT_EQ(screen().tap({{"id", "vka_drawer_back_button"}}).status, 200);
              waitFor({{"text", "Search parts"}}, true);
-             waitFor({{"text", "3 result(s) (2 selected)"}});
+             waitFor({{"text", "2 result(s) (2 selected)"}});
          }},
         {"validation-errors",
          [&] {
@@ -616,9 +620,9 @@ TEST_F(Tour, TheCaseWorkedThrough) {
         {"submitted",
          [&] {
              ASSERT_EQ(screen().tapText("Submit").status, 200);
-             const std::string note = "Thank you! Order O-1001 is on its way.";
+             const std::string note = "Thank you! Claim Q-9 is on its way.";
              waitFor({{"text", note}});
-             waitFor({{"text", "New Order (O-1001) - Review"}}, true);
+             waitFor(reviewTitle, true);
              // Until the note has slid in above the tab bar.
              bool shown = false;
              for (int look = 0; look < 200 && !shown; ++look) {

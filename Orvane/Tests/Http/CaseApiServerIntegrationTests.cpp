@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Http/HttpClientBuilder.h"
 #include "Orvane/Model/Response/Responses.h"
@@ -95,6 +98,71 @@ TEST_F(CaseApiServerIntegrationTest, ScriptedAnswersGoFirstThenTheFixtures) {
     EXPECT_EQ(send(request("GET", "/environmentInfo")).body, "{\"custom\":true}");
     EXPECT_THROW(send(request("GET", "/unknown")), ClientRequestException);
     EXPECT_EQ(server.requestCount(), 4u);
+}
+
+// Each assignment of the claim Q-9 (its own review, its child case's fix) answers with a form of
+// its own in its own case, with its own action's link; its submit reaches that case, and the
+// server's checks of the review's form check only that form, whose passing submit ends with a
+// note naming the claim. Other assignments keep answering with the order O-1001.
+TEST_F(CaseApiServerIntegrationTest, EachAssignmentOfTheClaimAnswersWithItsOwnFormAndCase) {
+    const struct {
+        const char* assignment;
+        const char* form;
+        const char* caseId;
+        const char* businessId;
+        const char* action;
+        const char* formField;  // in the form's content
+        const char* body;       // a submit that passes the checks
+        std::optional<std::string> note;
+    } cases[] = {
+        {"ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW", "form_all_kinds.json", "ORG-APP-WORK Q-9",
+         "Q-9", "Approve", "OrdName", R"({"content": {"OrdEmail": "ada@qx"}})",
+         "Thank you! Claim Q-9 is on its way."},
+        {"ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX", "form_fix.json", "QX-APP-WORK-SUB S-3", "S-3",
+         "Done", "qxFixNote", R"({"content": {}})", std::nullopt},
+    };
+    caseApi->useForm("form_all_kinds.json");
+    caseApi->useSubmitChecks("form_all_kinds_checks.json");
+    for (const auto& c : cases)
+        caseApi->useAssignmentForm("case_view.json", c.assignment, c.form);
+    const auto encoded = [](std::string path) {
+        for (auto at = path.find(' '); at != std::string::npos; at = path.find(' ', at))
+            path.replace(at, 1, "%20");
+        return path;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const std::string assignment = std::string("/assignments/") + c.assignment;
+        const auto opened =
+            decodeJson<ZTCaseResponse>(send(request("GET", encoded(assignment))).body);
+        const CaseInfo& info = opened.data.caseInfo;
+        EXPECT_EQ(info.id, c.caseId);
+        EXPECT_EQ(info.businessID, c.businessId);
+        ASSERT_TRUE(info.assignments);
+        ASSERT_EQ(info.assignments->size(), 1u);
+        const Assignment& own = info.assignments->front();
+        EXPECT_EQ(own.id, c.assignment);
+        ASSERT_FALSE(own.actions.empty());
+        EXPECT_EQ(own.actions.front().id, c.action);
+        const Link* link = own.actions.front().links.get("open");
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->href, assignment + "/actions/" + c.action);
+        ASSERT_NE(info.content, nullptr);
+        EXPECT_TRUE(info.content->containsKey(c.formField));
+        ASSERT_TRUE(opened.nextAssignmentInfo);
+        EXPECT_EQ(opened.nextAssignmentInfo->id, c.assignment);
+
+        HttpRequest submit = request("PATCH", encoded(assignment + "/actions/" + c.action));
+        submit.headers["If-Match"] = caseApi->currentETag();
+        submit.body = std::make_shared<ByteArrayContent>(
+            Bytes(c.body, c.body + std::strlen(c.body)), "application/json");
+        const auto submitted = decodeJson<ZTCaseResponse>(send(submit).body);
+        EXPECT_EQ(submitted.data.caseInfo.id, c.caseId);
+        EXPECT_EQ(submitted.confirmationNote, c.note);
+    }
+    const auto order = decodeJson<ZTCaseResponse>(
+        send(request("GET", encoded("/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW"))).body);
+    EXPECT_EQ(order.data.caseInfo.id, "O-1001");
 }
 
 }  // namespace

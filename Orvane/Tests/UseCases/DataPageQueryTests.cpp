@@ -100,6 +100,39 @@ TEST_F(DataPageQueries, EachFilterSendsItsExactBody) {
     }
 }
 
+// The server answers each filter the engine writes with the rows that pass it: field values
+// equal (texts ignoring case, numbers as numbers, all of them at once), a phrase contained in
+// any text field; a data view that is not searchable takes no field values, so all rows come.
+TEST_F(DataPageQueries, TheServerAnswersEachFilterWithTheRowsThatPassIt) {
+    struct Case {
+        std::string what;
+        FetchFilteredDatapage::Filter filter;
+        bool searchable;
+        std::size_t rows;
+    };
+    using Params = FetchFilteredDatapage::Params;
+    using Phrase = FetchFilteredDatapage::Phrase;
+    const std::vector<Case> cases = {
+        {"a name, in other case", Params{{{"Name", "person 7"}}}, true, 1},
+        {"part of a name is no equal name", Params{{{"Name", "Person"}}}, true, 0},
+        {"a city and a number", Params{{{"City", "abbey"}, {"Age", "7"}}}, true, 1},
+        {"a city and a number it lacks", Params{{{"City", "Bree"}, {"Age", "7"}}}, true, 0},
+        {"a city", Params{{{"City", "BREE"}}}, true, 60},
+        {"field values, not searchable", Params{{{"Name", "person 7"}}}, false, 120},
+        {"a phrase in the names", Phrase{"person 11"}, true, 11},
+        {"a phrase in the cities", Phrase{"bree"}, true, 60},
+        {"a phrase in no field", Phrase{"qz"}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FetchMetadata::Result metadata = peopleMetadata();
+        metadata.searchable = c.searchable;
+        const auto result = test::awaitTask(useCases->widget().fetchFilteredDatapage()->invoke(
+            nullptr, people(), metadata, c.filter, std::nullopt));
+        EXPECT_EQ(result.value.size(), c.rows) << lastBody();
+    }
+}
+
 TEST_F(DataPageQueries, APhraseReplacesTheStaticFilterAndNoPhraseSendsIt) {
     widgets::DataSourceDefinition definition = people();
     definition.staticFilter = widgets::toFilter(

@@ -1,6 +1,7 @@
 // A case's read-only record list, with the real engine against the local case server: the
 // Details tab shows the list's records as blocks of values under its counters, and its link
-// opens the whole list read-only in the drawer.
+// opens the whole list read-only in the drawer. The case's assignments: who holds them, and the
+// review's own form.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "Platform/Foundation/URL.h"
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
@@ -20,6 +22,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
@@ -154,6 +158,52 @@ TEST_F(CaseRecordListIntegrationTest, EachAssignmentsAvatarShowsWhoHoldsIt) {
         << rows[1]->detailsView()->text();
     EXPECT_EQ(rows[0]->detailsView()->text().find("Due by"), std::string::npos)
         << "the review has no deadline";
+}
+
+// "Go" on the claim's review opens the review's own form in the claim, and its submit reaches the
+// claim's review through the review's own action, which the server's answer confirms.
+TEST_F(CaseRecordListIntegrationTest, TheReviewsGoOpensTheClaimsOwnFormWhoseSubmitReachesIt) {
+    const std::string review = "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW";
+    caseApi->useAssignmentForm("case_view.json", review, "form_all_kinds.json");
+    caseApi->useSubmitChecks("form_all_kinds_checks.json");
+    ASSERT_NE(openCasesList(), nullptr);
+    const auto row = caseRecordListFirst<CaseAssignmentView>(window);
+    ASSERT_TRUE(row && row->openAssignmentButton());
+    row->openAssignmentButton()->sendActions(UIControlEvent::touchUpInside);
+    std::shared_ptr<FormViewController> form;
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        form = shownForm();
+        return form && form->rootCell();
+    }));
+    EXPECT_EQ(DrawerViewController::shared()->header()->titleLabel()->text(), "Review");
+    const auto name = cellLabelled<FormTextFieldCell>(form->rootCell(), "Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->textField()->text(), "Ada Lovelace");
+    const auto email = cellLabelled<FormTextFieldCell>(form->rootCell(), "Email");
+    ASSERT_NE(email, nullptr);
+    ASSERT_TRUE(email->textField()->becomeFirstResponder());
+    for (char key : std::string("ada@qx")) {
+        email->textField()->insertText(std::string(1, key));
+        drainMainQueue();
+    }
+    email->textField()->resignFirstResponder();
+    drainMainQueue();
+
+    auto presenter = std::dynamic_pointer_cast<FormViewPresenter>(form->delegate());
+    ASSERT_NE(presenter, nullptr);
+    ASSERT_NE(presenter->readyState(), nullptr);
+    presenter->dispatch(orvane::FormTaskAdvance{presenter->readyState()->refreshParams(), true});
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return shownForm() == nullptr; }, std::chrono::seconds{20}));
+    const auto submits = server->requests(
+        "PATCH", caseApi->apiPath() + "/assignments/" + review + "/actions/Approve");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_NE(submits.front().body.find("ada@qx"), std::string::npos) << submits.front().body;
+    EXPECT_TRUE(server
+                    ->requests("PATCH", caseApi->apiPath() +
+                                            "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/"
+                                            "actions/Review")
+                    .empty());
 }
 
 }  // namespace

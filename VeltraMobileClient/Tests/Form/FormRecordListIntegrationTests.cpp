@@ -85,9 +85,9 @@ TEST_F(FormRecordListIntegrationTest, EmbeddedRowsRenumberWhenTheEngineAddsAndDe
 }
 
 // The table selection with promoted filters loads once they are applied in the full list: its
-// link opens the list in the drawer on the filters, Search brings the rows into "All", and ticks
-// there reach the engine and come back to both counters. The case's own part ("Hinge") shows
-// selected on that first, filtered load.
+// link opens the list in the drawer on the filters, Search brings the rows that pass them into
+// "All", and ticks there reach the engine and come back to both counters. The case's own part
+// ("Hinge") shows selected on that first, filtered load.
 TEST_F(FormRecordListIntegrationTest, TheRecordListScreenKeepsItsCountersAndLooksAsDrawn) {
     auto form = openForm();
     ASSERT_NE(form, nullptr);
@@ -108,14 +108,15 @@ TEST_F(FormRecordListIntegrationTest, TheRecordListScreenKeepsItsCountersAndLook
     EXPECT_EQ(screen->mode(), RecordList::Mode::multiSelect);
     ASSERT_NE(screen->filtersView(), nullptr);
     EXPECT_FALSE(screen->filtersView()->isHidden());
-    ASSERT_EQ(screen->filtersView()->config().cells.size(), 1u);
+    // Name and Maker; the parts of one maker, written in another case.
+    ASSERT_EQ(screen->filtersView()->config().cells.size(), 2u);
     auto filter =
-        std::dynamic_pointer_cast<FormTextFieldCell>(screen->filtersView()->config().cells.front());
+        std::dynamic_pointer_cast<FormTextFieldCell>(screen->filtersView()->config().cells.back());
     ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(filter->textField()->becomeFirstResponder());
-    filter->textField()->insertText("in");
+    filter->textField()->insertText("qz forge");
     drainMainQueue();
-    ASSERT_TRUE(pumpMainQueueUntil([&] { return filter->fieldState()->value == "in"; }));
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return filter->fieldState()->value == "qz forge"; }));
 
     screen->filtersView()->searchButton()->sendActions(UIControlEvent::touchUpInside);
     ASSERT_TRUE(pumpMainQueueUntil([&] { return !screen->records().empty(); }));
@@ -125,7 +126,7 @@ TEST_F(FormRecordListIntegrationTest, TheRecordListScreenKeepsItsCountersAndLook
     const auto& records = screen->recordsView();
     const std::size_t found = screen->records().size();
     const std::string all = std::to_string(found) + " result(s)";
-    ASSERT_EQ(found, 3u);
+    ASSERT_EQ(found, 2u);
     EXPECT_EQ(records->countersLabel()->text(), all + " (1 selected)");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return counters(*value) == all + " (1 selected)"; }))
         << counters(*value);
@@ -134,11 +135,20 @@ TEST_F(FormRecordListIntegrationTest, TheRecordListScreenKeepsItsCountersAndLook
     ASSERT_EQ(shown.fields.size(), 2u);
     EXPECT_EQ(shown.fields[0].name, "Name");
 
-    // "Bracket" joins the case's "Hinge".
-    auto first = std::dynamic_pointer_cast<RecordListItemCell>(records->tableView()->cellForRow(0));
-    ASSERT_TRUE(first && first->checkbox());
+    const auto nameOf = [&](std::size_t row) {
+        const auto* text =
+            std::get_if<TextValueViewConfig>(&screen->records()[row]->model.fields[0].value);
+        return text ? text->text.value_or("") : std::string();
+    };
+    EXPECT_EQ(nameOf(0), "Hinge");
+    EXPECT_EQ(nameOf(1), "Spring");
+
+    // "Spring" joins the case's "Hinge".
+    auto second =
+        std::dynamic_pointer_cast<RecordListItemCell>(records->tableView()->cellForRow(1));
+    ASSERT_TRUE(second && second->checkbox());
     auto tap = std::dynamic_pointer_cast<UITapGestureRecognizer>(
-        first->checkbox()->gestureRecognizers().front());
+        second->checkbox()->gestureRecognizers().front());
     ASSERT_TRUE(tap && tap->tap());
     EXPECT_EQ(records->countersLabel()->text(), all + " (2 selected)");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return counters(*value) == all + " (2 selected)"; }))
