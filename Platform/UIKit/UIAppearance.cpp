@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <utility>
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/UIKit/UIView.h"
@@ -23,8 +24,16 @@ bool isContained(const UIView& view, const Matcher& isContainer) {
     return false;
 }
 
+// The view whose proxies are being applied; setters that it calls on other views count as theirs.
+const UIView*& viewBeingStyled() {
+    static const UIView* view = nullptr;
+    return view;
+}
+
 void applyProxy(const Proxy& proxy, UIView& view) {
     for (const auto& [property, value] : proxy.values) {
+        if (view.isAppearancePropertySet(property))
+            continue;
         auto applier = std::find_if(proxy.appliers.begin(), proxy.appliers.end(),
                                     [&](const auto& entry) { return entry.first == property; });
         if (applier != proxy.appliers.end() && applier->second)
@@ -67,6 +76,11 @@ namespace UIAppearance {
 
 void apply(UIView& view) {
     using namespace uiappearance_detail;
+    const UIView* outer = std::exchange(viewBeingStyled(), &view);
+    struct Restore {
+        const UIView* outer;
+        ~Restore() { viewBeingStyled() = outer; }
+    } restore{outer};
     for (const auto& proxy : proxies()) {
         if (!proxy.isContainer && proxy.isTarget && proxy.isTarget(view))
             applyProxy(proxy, view);
@@ -77,6 +91,10 @@ void apply(UIView& view) {
             applyProxy(proxy, view);
         }
     }
+}
+
+bool isApplying(const UIView& view) {
+    return uiappearance_detail::viewBeingStyled() == &view;
 }
 
 void resetAll() {

@@ -3,8 +3,9 @@
 // those inside an instance of a container class (a view or a controller up the responder chain).
 // A view takes the values of every proxy that matches it when it joins a window, the general
 // proxies first and the contained ones after them, each in the order its values were written; a
-// value written again replaces the earlier one. Proxies of classes that are not views only keep
-// their values for readers. Main thread only.
+// value written again replaces the earlier one. A property the view was given itself keeps its
+// value, whenever it was set (UIView::isAppearancePropertySet). Proxies of classes that are not
+// views only keep their values for readers. Main thread only.
 
 #include <any>
 #include <functional>
@@ -96,8 +97,11 @@ UIAppearanceProxy<T> appearanceWhenContainedIn() {
         [](const UIResponder& object) { return dynamic_cast<const Container*>(&object); }));
 }
 
-// Applies every matching proxy to the view (not to its subviews).
+// Applies every matching proxy to the view (not to its subviews), but not to the properties set on
+// the view itself.
 void apply(UIView& view);
+// Whether the proxies are being applied to the view, so that its setters do not count as its own.
+bool isApplying(const UIView& view);
 // Forgets every proxy; for tests.
 void resetAll();
 

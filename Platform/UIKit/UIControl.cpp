@@ -250,11 +250,13 @@ void UILabel::setAttributedText(std::optional<NSAttributedString> text) {
 }
 
 void UILabel::setFont(std::shared_ptr<UIFont> font) {
+    noteAppearancePropertySet("font");
     font_ = font ? std::move(font) : UIFont::systemFont(defaultFontSize);
     contentChanged();
 }
 
 void UILabel::setTextColor(std::optional<UIColor> color) {
+    noteAppearancePropertySet("textColor");
     textColor_ = std::move(color);
     setNeedsDisplay();
 }

@@ -48,6 +48,13 @@ void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> it
     setNeedsLayout();
 }
 
+void UINavigationBar::setBarPosition(UIBarPosition position) {
+    if (position == position_)
+        return;
+    position_ = position;
+    setNeedsDisplay();
+}
+
 std::shared_ptr<UIFont> UINavigationBar::buttonFont() {
     return UIFont::systemFont(17);
 }

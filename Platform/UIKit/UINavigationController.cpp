@@ -45,6 +45,8 @@ void UINavigationController::layoutContainerViews() {
     }
     if (bar->translatesAutoresizingMaskIntoConstraints())
         bar->setFrame(CGRect::make(0, top, bounds.size.width, height));
+    bar->setBarPosition(top > 0 && bar->frame().origin.y == top ? UIBarPosition::topAttached
+                                                                : UIBarPosition::top);
     if (!child || !child->isViewLoaded())
         return;
     if (child->view()->translatesAutoresizingMaskIntoConstraints())

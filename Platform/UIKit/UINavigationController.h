@@ -90,6 +90,8 @@ class UINavigationItem {
 };
 
 enum class UIBarStyle { defaultStyle = 0, black = 1 };
+// Where a bar sits; one attached to the top of the screen reaches up under the status bar.
+enum class UIBarPosition { any = 0, bottom = 1, top = 2, topAttached = 3 };
 
 // How a bar's background and titles look; compared by value.
 struct UIBarAppearance {
@@ -117,11 +119,20 @@ class UIBar : public UIView {
     using UIView::UIView;
 
     UIBarStyle barStyle() const { return barStyle_; }
-    void setBarStyle(UIBarStyle style) { barStyle_ = style; }
+    void setBarStyle(UIBarStyle style) {
+        noteAppearancePropertySet("barStyle");
+        barStyle_ = style;
+    }
     const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
-    void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); }
+    void setBarTintColor(std::optional<UIColor> color) {
+        noteAppearancePropertySet("barTintColor");
+        barTintColor_ = std::move(color);
+    }
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent) {
+        noteAppearancePropertySet("translucent");
+        translucent_ = translucent;
+    }
 
   private:
     UIBarStyle barStyle_ = UIBarStyle::defaultStyle;
@@ -174,6 +185,11 @@ class UINavigationBar : public UIBar {
         compact_ = std::move(appearance);
     }
 
+    // Top-attached while a navigation controller holds the bar right under the status bar: its
+    // background then reaches up to the top of the screen, as the platform's does.
+    UIBarPosition barPosition() const { return position_; }
+    void setBarPosition(UIBarPosition position);
+
     // The items of the navigation stack, bottom first; a navigation controller keeps them.
     const std::vector<std::shared_ptr<UINavigationItem>>& items() const { return items_; }
     void setItems(std::vector<std::shared_ptr<UINavigationItem>> items);
@@ -216,6 +232,7 @@ class UINavigationBar : public UIBar {
     std::optional<UINavigationBarAppearance> scrollEdge_;
     std::optional<UINavigationBarAppearance> compact_;
     std::vector<std::shared_ptr<UINavigationItem>> items_;
+    UIBarPosition position_ = UIBarPosition::top;
 };
 
 // What an animator of a push or pop works with: both controllers, the container the views

@@ -53,11 +53,20 @@ class UISearchBar : public UIView {
         searchTextField_->setPlaceholder(std::move(placeholder));
     }
     UISearchBarStyle searchBarStyle() const { return searchBarStyle_; }
-    void setSearchBarStyle(UISearchBarStyle style) { searchBarStyle_ = style; }
+    void setSearchBarStyle(UISearchBarStyle style) {
+        noteAppearancePropertySet("searchBarStyle");
+        searchBarStyle_ = style;
+    }
     UIBarStyle barStyle() const { return barStyle_; }
-    void setBarStyle(UIBarStyle style) { barStyle_ = style; }
+    void setBarStyle(UIBarStyle style) {
+        noteAppearancePropertySet("barStyle");
+        barStyle_ = style;
+    }
     const std::optional<UIColor>& barTintColor() const { return barTintColor_; }
-    virtual void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); }
+    virtual void setBarTintColor(std::optional<UIColor> color) {
+        noteAppearancePropertySet("barTintColor");
+        barTintColor_ = std::move(color);
+    }
     const std::shared_ptr<UIImage>& backgroundImage() const { return backgroundImage_; }
     void setBackgroundImage(std::shared_ptr<UIImage> image) { backgroundImage_ = std::move(image); }
     // The bar's own cancel button beside the field; the owner answers its tap.

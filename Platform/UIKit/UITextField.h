@@ -79,12 +79,14 @@ class UITextField : public UIControl, public UIKeyInput {
     // The system font at 17 points until one is set; nothing restores it.
     const std::shared_ptr<UIFont>& font() const { return font_; }
     void setFont(std::shared_ptr<UIFont> font) {
+        noteAppearancePropertySet("font");
         font_ = font ? std::move(font) : UIFont::systemFont(17);
         invalidateIntrinsicContentSize();
     }
     // Nothing: the platform's default (black); the placeholder is drawn in grey.
     const std::optional<UIColor>& textColor() const { return textColor_; }
     void setTextColor(std::optional<UIColor> color) {
+        noteAppearancePropertySet("textColor");
         textColor_ = std::move(color);
         setNeedsDisplay();
     }

@@ -11,8 +11,6 @@
 
 class UIButton;
 
-enum class UIBarPosition { any = 0, bottom = 1, top = 2, topAttached = 3 };
-
 class UIToolbar;
 
 class UIToolbarDelegate {

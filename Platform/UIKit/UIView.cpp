@@ -501,6 +501,17 @@ void UIView::clearRecordedAnimations() {
     animations().pending.clear();
 }
 
+bool UIView::isAppearancePropertySet(std::string_view property) const {
+    return std::find(appearancePropertiesSet_.begin(), appearancePropertiesSet_.end(), property) !=
+           appearancePropertiesSet_.end();
+}
+
+void UIView::noteAppearancePropertySet(std::string_view property) {
+    if (UIAppearance::isApplying(*this) || isAppearancePropertySet(property))
+        return;
+    appearancePropertiesSet_.emplace_back(property);
+}
+
 void UIView::movedToWindow(bool inWindow) {
     if (inWindow)
         UIAppearance::apply(*this);

@@ -3,8 +3,9 @@
 // accessibility identifier by which tests find it. Layout runs in the platform's order: the tree's
 // layout engine solves the active constraints, then views that need layout lay out their subviews
 // from the top down. UIGraphicsImageRenderer draws a tree. A view takes the values of the
-// appearance proxies that match it when it joins a window. Animations are recorded and complete at
-// once, or when a test completes them. Views live on the main thread.
+// appearance proxies that match it when it joins a window, except those it was given itself.
+// Animations are recorded and complete at once, or when a test completes them. Views live on the
+// main thread.
 
 #include <cstdint>
 #include <functional>
@@ -113,12 +114,19 @@ class UIView : public UIResponder {
 
     const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
     virtual void setBackgroundColor(std::optional<UIColor> color) {
+        noteAppearancePropertySet("backgroundColor");
         backgroundColor_ = std::move(color);
         setNeedsDisplay();
     }
     // Nothing: inherited from the superview (the tree's answer is read with effectiveTintColor).
     const std::optional<UIColor>& tintColor() const { return tintColor_; }
-    void setTintColor(std::optional<UIColor> color) { tintColor_ = std::move(color); }
+    void setTintColor(std::optional<UIColor> color) {
+        noteAppearancePropertySet("tintColor");
+        tintColor_ = std::move(color);
+    }
+    // Whether the property was set on the view itself rather than by an appearance proxy; such a
+    // value stays when the proxies are applied, as on the platform.
+    bool isAppearancePropertySet(std::string_view property) const;
     std::optional<UIColor> effectiveTintColor() const;
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
@@ -298,6 +306,11 @@ class UIView : public UIResponder {
     std::shared_ptr<UIResponder> nextResponder() const override;
     void setOwningResponder(std::weak_ptr<UIResponder> owner) { owner_ = std::move(owner); }
 
+  protected:
+    // Called by the setter of a property that appearance proxies also set; a proxy applying its
+    // value to this view does not count.
+    void noteAppearancePropertySet(std::string_view property);
+
   private:
     friend class LayoutEngine;  // reads which layout guides exist
 
@@ -311,6 +324,7 @@ class UIView : public UIResponder {
     CGRect frame_;
     std::optional<UIColor> backgroundColor_;
     std::optional<UIColor> tintColor_;
+    std::vector<std::string> appearancePropertiesSet_;
     int tag_ = 0;
     bool clipsToBounds_ = false;
     bool opaque_ = true;

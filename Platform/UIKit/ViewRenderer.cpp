@@ -14,6 +14,7 @@
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/CairoSurfaces.h"
 #include "Platform/UIKit/TextLayout.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIButtonContentLayout.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIDatePicker.h"
@@ -499,8 +500,9 @@ void drawDatePicker(cairo_t* cr, const UIDatePicker& picker, CGRect bounds) {
 
 // A bar's background colour: its appearance's, else its tint, else the platform's.
 template <class Appearance>
+// `above`: how far the background reaches up beyond the bar, as under the status bar.
 void drawBarBackground(cairo_t* cr, const UIBar& bar, const std::optional<Appearance>& appearance,
-                       CGRect bounds, bool shadowAtTop) {
+                       CGRect bounds, bool shadowAtTop, CGFloat above = 0) {
     std::optional<Color> color;
     std::optional<Color> shadow = barShadow;
     if (appearance && appearance->background != UIBarAppearance::Background::transparent) {
@@ -518,7 +520,7 @@ void drawBarBackground(cairo_t* cr, const UIBar& bar, const std::optional<Appear
         color = barBackground;
     if (color) {
         setSource(cr, *color);
-        cairo_rectangle(cr, 0, 0, bounds.size.width, bounds.size.height);
+        cairo_rectangle(cr, 0, -above, bounds.size.width, bounds.size.height + above);
         cairo_fill(cr);
     }
     if (shadow) {
@@ -571,8 +573,33 @@ void drawTabBar(cairo_t* cr, const UITabBar& bar, CGRect bounds) {
     }
 }
 
+// The chevron leads the title and points the way back: to the left, or mirrored to the right in a
+// right-to-left layout, where the button sits at the bar's trailing end.
+void drawBackButton(cairo_t* cr, const UINavigationBarButton& button, const TextStyle& style,
+                    CGRect frame) {
+    if (UIApplication::shared()->userInterfaceLayoutDirection() !=
+        UIUserInterfaceLayoutDirection::rightToLeft) {
+        drawText(cr, "\u2039 " + button.backTitle, style, frame);
+        return;
+    }
+    // Apart from the title, so that the title's own direction cannot turn the chevron round.
+    const std::string chevron = "\u203A";
+    const CGFloat chevronWidth =
+        TextLayout::measure(NSAttributedString(chevron + " "), style).width;
+    TextStyle trailing = style;
+    trailing.alignment = NSTextAlignment::right;
+    drawText(cr, chevron, trailing, frame);
+    drawText(
+        cr, button.backTitle, trailing,
+        CGRect::make(frame.origin.x, frame.origin.y,
+                     std::max<CGFloat>(frame.size.width - chevronWidth, 0), frame.size.height));
+}
+
 void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGRect bounds) {
-    drawBarBackground(cr, bar, bar.standardAppearance(), bounds, false);
+    const CGFloat above = bar.barPosition() == UIBarPosition::topAttached
+                              ? std::max<CGFloat>(bar.frame().origin.y, 0)
+                              : 0;
+    drawBarBackground(cr, bar, bar.standardAppearance(), bounds, false, above);
     const Color tint = colorOr(bar.effectiveTintColor(), bar, "tint colour", systemBlue);
     const CGFloat height = std::min<CGFloat>(bounds.size.height, UINavigationController::barHeight);
     if (const auto top = bar.topItem(); top && top->title()) {
@@ -602,7 +629,7 @@ void drawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGRect bounds) {
         itemStyle.color = toUIColor(buttonTint);
         const CGRect frame = button.frame;
         if (button.isBack()) {
-            drawText(cr, "\u2039 " + button.backTitle, itemStyle, frame);
+            drawBackButton(cr, button, itemStyle, frame);
         } else if (button.item->customView()) {
             // A view of its own, drawn as the bar's subview.
         } else if (const auto& image = button.item->image()) {
@@ -672,7 +699,11 @@ void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
     } else if (const auto* navigationBar = dynamic_cast<const UINavigationBar*>(&view)) {
         drawNavigationBar(cr, *navigationBar, bounds);
     } else if (const auto* searchBar = dynamic_cast<const UISearchBar*>(&view)) {
-        if (searchBar->barTintColor())
+        // A background image takes the place of the tinted bar; an empty one leaves it clear.
+        if (const auto& image = searchBar->backgroundImage()) {
+            if (image->size().width > 0 && image->size().height > 0)
+                drawImage(cr, *image, bounds, std::nullopt, view);
+        } else if (searchBar->barTintColor())
             if (const auto color = rgba(*searchBar->barTintColor(), view, "bar tint colour")) {
                 setSource(cr, *color);
                 cairo_rectangle(cr, 0, 0, bounds.size.width, bounds.size.height);

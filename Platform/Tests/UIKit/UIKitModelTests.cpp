@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -32,6 +33,12 @@ class RecordingController : public UIViewController {
 };
 
 class ContainerController : public UIViewController {};
+
+// A class of its own, so that its proxy reaches no other view of the test.
+class SwatchView : public UIView {
+  public:
+    using UIView::UIView;
+};
 
 struct UIKitModel : ::testing::Test {
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 480));
@@ -129,6 +136,93 @@ TEST_F(UIKitModel, ContainedProxiesApplyAfterGeneralOnesAndOnlyInsideTheirContai
     EXPECT_EQ(inside->backgroundColor(), UIColor::whiteColor());
     EXPECT_FALSE(outside->bounces());
     EXPECT_EQ(outside->backgroundColor(), UIColor::blackColor());
+}
+
+// As on the platform, a proxy gives a view only what the view was not given itself, whether the
+// view's own value came before the proxy's, after it, or after the view joined the window.
+TEST_F(UIKitModel, AValueSetOnTheViewWinsOverItsAppearanceProxy) {
+    enum class Step { proxy, proxyAgain, view, join, leave };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        UIImagePixel drawn;
+    };
+    const UIImagePixel none{}, red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+    using enum Step;
+    const Case cases[] = {
+        {"the proxy alone", {proxy, join}, red},
+        {"the view alone", {view, join}, blue},
+        {"the view before the proxy", {view, proxy, join}, blue},
+        {"the proxy before the view", {proxy, view, join}, blue},
+        {"the view after joining", {proxy, join, view}, blue},
+        {"a proxy written in the window waits for the next join", {join, proxy}, none},
+        {"the proxy's new value at the next join", {proxy, join, leave, proxyAgain, join}, green},
+        {"the view's value at the next join", {proxy, view, join, leave, proxyAgain, join}, blue},
+    };
+    auto root = UIViewController::make();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        UIAppearance::resetAll();
+        auto swatch = std::make_shared<SwatchView>(CGRect::make(0, 0, 4, 4));
+        const auto write = [](const UIColor& color) {
+            UIAppearance::appearance<SwatchView>().set<std::optional<UIColor>>(
+                "backgroundColor", color,
+                [](SwatchView& view, const std::optional<UIColor>& value) {
+                    view.setBackgroundColor(value);
+                });
+        };
+        for (const auto step : testCase.steps) {
+            switch (step) {
+                case proxy:
+                    write(UIColor::rgba(1, 0, 0));
+                    break;
+                case proxyAgain:
+                    write(UIColor::rgba(0, 1, 0));
+                    break;
+                case view:
+                    swatch->setBackgroundColor(UIColor::rgba(0, 0, 1));
+                    break;
+                case join:
+                    root->view()->addSubview(swatch);
+                    break;
+                case leave:
+                    swatch->removeFromSuperview();
+                    break;
+            }
+        }
+        const auto drawn = UIGraphicsImageRenderer(swatch->bounds().size).image(*swatch);
+        EXPECT_EQ(drawn->bitmap()->at(2, 2), testCase.drawn);
+        swatch->removeFromSuperview();
+    }
+}
+
+// A setter that the proxy calls may set another view's value: that one counts as the other
+// view's own, while the styled view's own properties stay the proxy's to set again.
+TEST_F(UIKitModel, WhatAProxysSetterPassesOnIsTheReceivingViewsOwn) {
+    class Bar : public SwatchView {
+      public:
+        explicit Bar(std::shared_ptr<UIView> field) : field_(std::move(field)) {}
+        void setTint(const std::optional<UIColor>& color) {
+            setTintColor(color);
+            field_->setBackgroundColor(color);
+        }
+
+      private:
+        std::shared_ptr<UIView> field_;
+    };
+    auto field = UIView::make();
+    auto bar = std::make_shared<Bar>(field);
+    UIAppearance::appearance<Bar>().set<std::optional<UIColor>>(
+        "tintColor", UIColor::rgba(1, 0, 0),
+        [](Bar& view, const std::optional<UIColor>& value) { view.setTint(value); });
+    auto root = UIViewController::make();
+    window->setRootViewController(root);
+    root->view()->addSubview(bar);
+    EXPECT_EQ(bar->tintColor(), UIColor::rgba(1, 0, 0));
+    EXPECT_FALSE(bar->isAppearancePropertySet("tintColor"));
+    EXPECT_TRUE(field->isAppearancePropertySet("backgroundColor"));
 }
 
 TEST_F(UIKitModel, ConstraintsAreStoredAndLeaveWithTheirView) {

@@ -7,15 +7,19 @@
 
 #include "Platform/OSLog/CapturingOSLogSink.h"
 #include "Platform/UIKit/NSAttributedString.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UIGraphicsImageContext.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TestPictures.h"
 
@@ -365,6 +369,119 @@ TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {
         const auto picture = render(*bar);
         EXPECT_EQ(redBetween(*picture, 0, 40), c.leading);
         EXPECT_EQ(redBetween(*picture, 350, 390), c.trailing);
+    }
+}
+
+// The back button's chevron points the way back: left at the bar's leading end, mirrored to the
+// right at its trailing end in a right-to-left layout.
+TEST(ViewRendering, TheBackChevronPointsTowardsTheScreenItReturnsTo) {
+    struct Case {
+        UIUserInterfaceLayoutDirection direction;
+        bool atTheRight;
+    };
+    const Case cases[] = {{UIUserInterfaceLayoutDirection::leftToRight, false},
+                          {UIUserInterfaceLayoutDirection::rightToLeft, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.atTheRight ? "right to left" : "left to right");
+        UIApplication::shared()->setUserInterfaceLayoutDirection(c.direction);
+        auto bar = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 390, 44));
+        bar->setBackgroundColor(UIColor::clearColor());
+        bar->setTintColor(UIColor::rgba(1, 0, 0));
+        auto root = std::make_shared<UINavigationItem>();
+        root->setTitle("");  // the chevron alone
+        bar->setItems({root, std::make_shared<UINavigationItem>()});
+        const auto picture = render(*bar);
+        UIApplication::shared()->setUserInterfaceLayoutDirection(
+            UIUserInterfaceLayoutDirection::leftToRight);
+
+        // The ink's first and last columns, and how far apart their inked rows lie: the tip is a
+        // single point, the other end is the two arms.
+        const auto& bitmap = *picture->bitmap();
+        const std::size_t rows = std::size_t(42 * picture->scale());
+        const auto inked = [&](std::size_t x, std::size_t y) {
+            const auto pixel = bitmap.at(x, y);
+            return pixel.alpha > 100 && pixel.red > pixel.green;
+        };
+        const auto spread = [&](std::size_t x) {
+            std::size_t top = rows, bottom = 0;
+            for (std::size_t y = 0; y < rows; ++y)
+                if (inked(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            return top > bottom ? std::size_t(0) : bottom - top;
+        };
+        std::optional<std::size_t> first, last;
+        for (std::size_t x = 0; x < bitmap.width; ++x)
+            for (std::size_t y = 0; y < rows; ++y)
+                if (inked(x, y)) {
+                    first = first.value_or(x);
+                    last = x;
+                    break;
+                }
+        ASSERT_TRUE(first && last);
+        const auto middle = std::size_t(195 * picture->scale());
+        EXPECT_EQ(*first > middle, c.atTheRight) << "where the back button sits";
+        EXPECT_EQ(spread(*first) > spread(*last), c.atTheRight) << "where the tip points";
+    }
+}
+
+// A navigation bar right under the status bar reaches up under it, so the strip above a pushed
+// or presented screen takes the bar's colour; a bar away from the top does not.
+TEST(ViewRendering, ANavigationBarAttachedToTheTopFillsTheStripAboveIt) {
+    struct Case {
+        const char* name;
+        CGFloat statusBar;
+        UIImagePixel strip;
+    };
+    const UIImagePixel red{255, 0, 0, 255}, white{255, 255, 255, 255};
+    const Case cases[] = {{"under the status bar", 47, red}, {"without one", 0, white}};
+    const auto screenInsets = UIScreen::safeAreaInsets();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIScreen::setSafeAreaInsets({c.statusBar, 0, 0, 0});
+        auto window = UIWindow::make(CGRect::make(0, 0, 200, 300));
+        auto screen = UIViewController::make();
+        screen->view()->setBackgroundColor(UIColor::whiteColor());
+        auto navigation = UINavigationController::make(screen);
+        navigation->navigationBar()->setBarTintColor(UIColor::rgba(1, 0, 0));
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        EXPECT_EQ(navigation->navigationBar()->barPosition(),
+                  c.statusBar > 0 ? UIBarPosition::topAttached : UIBarPosition::top);
+        const auto picture = render(*window);
+        const CGFloat barTop = c.statusBar;
+        if (c.statusBar > 0) {
+            EXPECT_EQ(pixelAt(*picture, 100, 2), c.strip);
+        }
+        EXPECT_EQ(pixelAt(*picture, 100, barTop + 20), red) << "the bar itself";
+        EXPECT_EQ(pixelAt(*picture, 100, barTop + 100), white) << "the screen below it";
+    }
+    UIScreen::setSafeAreaInsets(screenInsets);
+}
+
+// A search bar given a background image shows the image in place of its tinted bar, and an empty
+// image leaves the bar clear; without one the tint fills it.
+TEST(ViewRendering, ASearchBarsBackgroundImageTakesThePlaceOfItsTint) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIImage> image;
+        UIImagePixel drawn;
+    };
+    const Case cases[] = {
+        {"no image", nullptr, {255, 0, 0, 255}},
+        {"an empty image", UIImage::make(), {}},
+        {"a blue image", square(8, UIColor::rgba(0, 0, 1)), {0, 0, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = UISearchBar::make();
+        bar->setFrame(CGRect::make(0, 0, 100, 52));
+        bar->searchTextField()->setHidden(true);
+        bar->setBarTintColor(UIColor::rgba(1, 0, 0));
+        bar->setBackgroundImage(c.image);
+        EXPECT_EQ(pixelAt(*render(*bar), 50, 26), c.drawn);
     }
 }
 

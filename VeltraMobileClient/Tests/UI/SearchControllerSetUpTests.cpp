@@ -18,10 +18,12 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/OrvaneListController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/SearchBarTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/SearchListSkinManagerHandlers.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/UIColorText.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
@@ -180,6 +182,46 @@ TEST_F(SearchControllerSetUpTest, ASearchBarWearsTheThemesSearchInput) {
     // The record list themes its own bar.
     auto records = RecordListView::make();
     EXPECT_EQ(records->searchBar()->searchTextField()->layer().cornerRadius, 22);
+}
+
+// The record list's bar is the platform's, which the search screens' skin for the client's own
+// bars does not reach: in a window it is drawn as the search theme made it, its placeholder in the
+// theme's colour.
+TEST_F(SearchControllerSetUpTest, TheRecordListsSearchBarIsDrawnInTheSearchTheme) {
+    MobileTheme::apply(std::nullopt);
+    const auto& input = MobileTheme::current()->search.input;
+    SearchScreenSkinManagerHandler().style(
+        *skin(R"({"containers": {"mobile header": {"header": {"background-color": "#1F2732"}}}})"));
+    auto records = RecordListView::make();
+    records->setFrame(CGRect::make(0, 0, 390, 400));
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    auto root = UIViewController::make();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->addSubview(records);
+    window->layoutIfNeeded();
+
+    const auto& bar = *records->searchBar();
+    EXPECT_FALSE(bar.barTintColor());
+    EXPECT_EQ(bar.searchTextField()->backgroundColor(), input.backgroundColor);
+    const auto& placeholder = bar.searchTextField()->attributedPlaceholder();
+    ASSERT_TRUE(placeholder);
+    const auto color = placeholder->attributes().find(NSForegroundColorAttributeName);
+    ASSERT_NE(color, placeholder->attributes().end());
+    EXPECT_EQ(std::any_cast<UIColor>(color->second), input.placeholderColor);
+
+    const auto pixel = [](UIView& view, CGFloat x, CGFloat y) {
+        const auto image = UIGraphicsImageRenderer(view.bounds().size).image(view);
+        return image->bitmap()->at(std::size_t(x * image->scale()),
+                                   std::size_t(y * image->scale()));
+    };
+    auto swatch = UIView::make(CGRect::make(0, 0, 4, 4));
+    swatch->setBackgroundColor(input.backgroundColor);
+    const CGRect field = bar.searchTextField()->frame();
+    EXPECT_EQ(pixel(*records->searchBar(), field.origin.x + field.size.width - 30,
+                    field.origin.y + field.size.height / 2),
+              pixel(*swatch, 2, 2));
+    UIAppearance::resetAll();
 }
 
 TEST_F(SearchControllerSetUpTest, AListCellSkinTakesTheFormatsTheLayoutNames) {

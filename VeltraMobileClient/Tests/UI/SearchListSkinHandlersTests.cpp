@@ -311,6 +311,14 @@ TEST_F(SearchListSkinHandlersTest, ListScreensTakeTheWorkareaAndTheStrongTags) {
     EXPECT_EQ(empty->imageView()->tintColor(), hex("#6F758F"));
     EXPECT_EQ(face(empty->messageLabel()->font()),
               (std::pair<std::string, CGFloat>{"OpenSans-Regular", 14}));
+
+    // A tag showing a status keeps the status's colours, also when it joins the window again.
+    tag->setText("Resolved");
+    tag->removeFromSuperview();
+    screen->view()->addSubview(tag);
+    const auto [background, foreground] = TagView::colors("RESOLVED");
+    EXPECT_EQ(tag->backgroundColor(), colorWith(background));
+    EXPECT_EQ(tag->textColor(), colorWith(foreground));
 }
 
 TEST_F(SearchListSkinHandlersTest, TheCaseScreenTakesTheHeaderStyleAndFixedValues) {

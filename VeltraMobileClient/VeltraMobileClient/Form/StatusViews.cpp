@@ -59,6 +59,8 @@ void TagView::setFont(std::shared_ptr<UIFont> font) {
 }
 
 void TagView::setTextColor(std::optional<UIColor> color) {
+    // The status's own colours stay against the skin's, as its background does.
+    noteAppearancePropertySet("textColor");
     textColor_ = color;
     if (auto* label = dynamic_cast<UILabel*>(valueView_.get()))
         label->setTextColor(std::move(color));

@@ -3,9 +3,11 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UISegmentedControl.h"
 #include "Platform/UIKit/UIStackView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
@@ -15,7 +17,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListScreens.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
-#include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/UI/KeyboardHandler.h"
@@ -286,7 +287,9 @@ std::shared_ptr<RecordListView> RecordListView::make(
     std::shared_ptr<RecordListModel> model, const std::shared_ptr<KeyboardHandler>& keyboard) {
     auto view = std::make_shared<RecordListView>();
     view->model_ = std::move(model);
-    view->searchBar_ = SearchBar::make();
+    // The platform's bar, which the search screens' skin leaves alone: only the search theme
+    // styles it.
+    view->searchBar_ = UISearchBar::make();
     view->countersLabel_ = std::make_shared<UILabel>();
     view->tableView_ = UITableView::make();
     auto& table = *view->tableView_;
@@ -331,7 +334,9 @@ std::shared_ptr<RecordListView> RecordListView::make(
 
     applySearchTheme(*view->searchBar_);
     std::string title = asciiLowercase(view->model_->title());
-    view->searchBar_->setPlaceholder(VKTLocalizedFormat("Search %@", {title}));
+    view->searchBar_->searchTextField()->setAttributedPlaceholder(NSAttributedString(
+        VKTLocalizedFormat("Search %@", {title}),
+        {{NSForegroundColorAttributeName, theme->search.input.placeholderColor}}));
     std::weak_ptr<RecordListView> weak = view;
     auto field = view->searchBar_->searchTextField();
     field->addTarget(weak, "textDidChange", UIControlEvent::editingChanged,

@@ -26,7 +26,7 @@ class FieldValueListView;
 class FormCell;
 class KeyboardHandler;
 class NSLayoutConstraint;
-class SearchBar;
+class UISearchBar;
 class UIActivityIndicatorView;
 class UIScrollView;
 class UISegmentedControl;
@@ -188,7 +188,7 @@ class RecordListView : public UIView, public UITableViewDataSource, public UITab
     std::string kind() const override { return "RecordListView"; }
 
     const std::shared_ptr<RecordListModel>& model() const { return model_; }
-    const std::shared_ptr<SearchBar>& searchBar() const { return searchBar_; }
+    const std::shared_ptr<UISearchBar>& searchBar() const { return searchBar_; }
     const std::shared_ptr<UILabel>& countersLabel() const { return countersLabel_; }
     const std::shared_ptr<UITableView>& tableView() const { return tableView_; }
     const std::shared_ptr<EmptyListControllerView>& emptyListView() const { return emptyListView_; }
@@ -212,7 +212,7 @@ class RecordListView : public UIView, public UITableViewDataSource, public UITab
     void updateCounters();
 
     std::shared_ptr<RecordListModel> model_;
-    std::shared_ptr<SearchBar> searchBar_;
+    std::shared_ptr<UISearchBar> searchBar_;
     std::shared_ptr<UILabel> countersLabel_;
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<EmptyListControllerView> emptyListView_;
