@@ -1347,6 +1347,9 @@ TEST_F(ProgramBrowserTest, AClientKilledInTheMiddleOfASynchronisationEndsWithThe
     auto killed = startProgram();
     ASSERT_TRUE(server->waitForOutput("Demo sync: the answer waits in the middle", startLimit))
         << killed->output();
+    // Killed once it has stored a part: before that, there is nothing to continue from.
+    ASSERT_TRUE(killed->waitForOutput("Increasing number of processed items to: ", startLimit))
+        << killed->output();
     killed->signal(SIGKILL);
     EXPECT_EQ(killed->wait(demoStopLimit), 128 + SIGKILL);
     EXPECT_EQ(killed->occurrences("Portal store: "), 0u) << killed->output();

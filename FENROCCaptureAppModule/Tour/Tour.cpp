@@ -944,6 +944,8 @@ TEST_F(Tour, ASynchronisationKilledAndResumed) {
          [&] {
              ASSERT_TRUE(server_->waitForOutput("Demo sync: the answer waits in the middle",
                                                 demoStartLimit));
+             // A part stored, so that the next start has something to continue from.
+             waitForLog("Increasing number of processed items to: ");
          }},
         {"client-killed-and-started-again",
          [&] {
