@@ -11,6 +11,7 @@
 #include "Orvane/Host/Logger.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
@@ -24,13 +25,13 @@ constexpr std::size_t kCachedTables = 8;
 constexpr std::string_view kPlaceholderGroup = "([^/]+?)";
 
 std::mutex& logMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static NoDestructor<std::mutex> mutex;
+    return *mutex;
 }
 
 RoutingLogSink& logSink() {
-    static RoutingLogSink sink;
-    return sink;
+    static NoDestructor<RoutingLogSink> sink;
+    return *sink;
 }
 
 void log(RoutingLogLevel level, const std::string& message) {

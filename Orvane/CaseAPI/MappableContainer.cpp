@@ -11,6 +11,7 @@
 #include "Orvane/Model/Json.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NumberText.h"
 
 namespace orvane {
@@ -204,28 +205,29 @@ double parseDouble(const std::string& text) {
 }  // namespace
 
 const Converter<bool>& MappableContainer::booleanConverter() {
-    static const Converter<bool> converter{
+    static const NoDestructor<Converter<bool>> converter{
         [](const bool& value) { return std::string(value ? "true" : "false"); },
         [](const std::string& text) { return equalsIgnoringASCIICase(text, "true"); }};
-    return converter;
+    return *converter;
 }
 
 const Converter<std::int32_t>& MappableContainer::intConverter() {
-    static const Converter<std::int32_t> converter{
+    static const NoDestructor<Converter<std::int32_t>> converter{
         [](const std::int32_t& value) { return std::to_string(value); }, parseInt};
-    return converter;
+    return *converter;
 }
 
 const Converter<std::string>& MappableContainer::stringConverter() {
-    static const Converter<std::string> converter{[](const std::string& value) { return value; },
-                                                  [](const std::string& text) { return text; }};
-    return converter;
+    static const NoDestructor<Converter<std::string>> converter{
+        [](const std::string& value) { return value; },
+        [](const std::string& text) { return text; }};
+    return *converter;
 }
 
 const Converter<double>& MappableContainer::doubleConverter() {
-    static const Converter<double> converter{
+    static const NoDestructor<Converter<double>> converter{
         [](const double& value) { return doubleToText(value); }, parseDouble};
-    return converter;
+    return *converter;
 }
 
 }  // namespace orvane

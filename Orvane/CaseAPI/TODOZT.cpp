@@ -1,6 +1,7 @@
 #include "Orvane/CaseAPI/TODOZT.h"
 
 #include "Orvane/CaseAPI/TransportZT.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace orvane {
@@ -16,8 +17,9 @@ class ServesNothing final : public ApiTransport {
 }  // namespace
 
 const std::shared_ptr<ZT>& TODOZT::shared() {
-    static const std::shared_ptr<ZT> root = makeTransportZT(std::make_shared<ServesNothing>());
-    return root;
+    static const NoDestructor<std::shared_ptr<ZT>> root(
+        makeTransportZT(std::make_shared<ServesNothing>()));
+    return *root;
 }
 
 InternalFailure unservedFailure(const Endpoint& endpoint,

@@ -1,5 +1,7 @@
 #include "Orvane/CaseAPI/URLParameters.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 #include <vector>
 
 namespace orvane {
@@ -38,8 +40,9 @@ StringMap parseQuery(std::string_view url) {
 }
 
 const std::shared_ptr<URLParameters::Empty>& URLParameters::Empty::shared() {
-    static const auto instance = std::make_shared<Empty>(Token{});
-    return instance;
+    static const NoDestructor<std::shared_ptr<URLParameters::Empty>> instance(
+        std::make_shared<Empty>(Token{}));
+    return *instance;
 }
 
 std::shared_ptr<URLParameters::Empty> URLParameters::Empty::from(const StringMap&) const {

@@ -1,6 +1,7 @@
 #include "Orvane/DataKernel/Handles.h"
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::kernel {
 
@@ -101,8 +102,9 @@ std::string YDeclareExpressionHandle::toString() const {
 }
 
 const std::shared_ptr<const YAnonymousRuleHandle::Args>& YAnonymousRuleHandle::emptyArgs() {
-    static const auto empty = std::make_shared<const Args>();
-    return empty;
+    static const NoDestructor<std::shared_ptr<const YAnonymousRuleHandle::Args>> empty(
+        std::make_shared<const Args>());
+    return *empty;
 }
 
 YAnonymousRuleHandle::YAnonymousRuleHandle(FunctionTypePtr signature, Value executor,

@@ -1,6 +1,7 @@
 #include "Orvane/DataKernel/LocalRecords.h"
 
 #include "Orvane/DataKernel/UnifiedHashCode.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::kernel {
 
@@ -109,8 +110,9 @@ std::string ParamDefinition::toString() const {
 }
 
 const std::shared_ptr<const YParamRecordType>& YParamRecordType::instance() {
-    static const auto value = std::make_shared<const YParamRecordType>();
-    return value;
+    static const NoDestructor<std::shared_ptr<const YParamRecordType>> value(
+        std::make_shared<const YParamRecordType>());
+    return *value;
 }
 std::vector<FieldPtr> YParamRecordType::fields() const {
     throw UnsupportedOperationException();

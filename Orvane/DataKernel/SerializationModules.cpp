@@ -7,6 +7,7 @@
 #include "Orvane/DataKernel/LocalRecords.h"
 #include "Orvane/DataKernel/SerdeCodecs.h"
 #include "Orvane/DataKernel/ValueConverters.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::kernel {
 
@@ -628,7 +629,7 @@ const ClosedFamilySerializer<YGenericHandle>& genericHandleSerializer() {
 }
 
 const SerializersModule& identifierSerialModule() {
-    static const SerializersModule module = [] {
+    static const NoDestructor<SerializersModule> module([] {
         SerializersModule m;
         m.add<Identifier>(Identifier::kSerialName, {[](const JsonElement& e, const Ctx& ctx) {
                                                         return std::make_shared<const Identifier>(
@@ -638,17 +639,17 @@ const SerializersModule& identifierSerialModule() {
                                                         return KCodec<Identifier>::encode(id, ctx);
                                                     }});
         return m;
-    }();
-    return module;
+    }());
+    return *module;
 }
 
 const SerializersModule& baseModule() {
-    static const SerializersModule module = buildBaseModule();
-    return module;
+    static const NoDestructor<SerializersModule> module(buildBaseModule());
+    return *module;
 }
 
 const SerializersModule& classMapDSLModule() {
-    static const SerializersModule module = [] {
+    static const NoDestructor<SerializersModule> module([] {
         SerializersModule m;
         registerDescriptor<GroupPropertyTypeDescriptor>(m);
         registerDescriptor<ReferenceTypeDescriptor>(m);
@@ -659,8 +660,8 @@ const SerializersModule& classMapDSLModule() {
         registerDescriptor<RecordPropertyTypeDescriptor>(m);
         m.include(baseModule());
         return m;
-    }();
-    return module;
+    }());
+    return *module;
 }
 
 // ---------------------------------------------------------------------------------------------

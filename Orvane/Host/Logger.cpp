@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane {
 namespace {
@@ -42,8 +43,8 @@ void writeLine(const char* level, const std::string& tag, const std::string& msg
 }  // namespace
 
 Logger& Logger::companion() {
-    static Companion companion;
-    return companion;
+    static NoDestructor<Companion> companion;
+    return *companion;
 }
 
 void Logger::init(std::shared_ptr<Logger> logger) {

@@ -1,5 +1,7 @@
 #include "Orvane/Host/NotificationHelper.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 namespace orvane {
 
 std::string NotificationHelper::Category::title() const {
@@ -13,7 +15,7 @@ NotificationHelper::Configuration& NotificationHelper::Configuration::addCategor
 }
 
 const NotificationHelper::Configuration& NotificationHelper::DEFAULT_NOTIFICATION_CATEGORIES() {
-    static const Configuration configuration = [] {
+    static const NoDestructor<Configuration> configuration([] {
         const auto action = [](std::string identifier, std::string icon, std::string title) {
             CategoryAction result;
             result.identifier = std::move(identifier);
@@ -39,8 +41,8 @@ const NotificationHelper::Configuration& NotificationHelper::DEFAULT_NOTIFICATIO
             .addCategory({"qyPostReply", {post, reply}})
             .addCategory({"local", {}});
         return defaults;
-    }();
-    return configuration;
+    }());
+    return *configuration;
 }
 
 }  // namespace orvane

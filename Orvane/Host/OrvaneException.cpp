@@ -5,6 +5,7 @@
 #include "Orvane/Http/HttpErrors.h"
 #include "Orvane/Model/Response/ErrorResponse.h"
 #include "Orvane/Model/SerializationException.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/URLError.h"
 
 namespace orvane {
@@ -14,13 +15,15 @@ OrvaneException::Communication::NotImplemented::NotImplemented()
 
 std::shared_ptr<const OrvaneException::Communication::NotImplemented>
 OrvaneException::Communication::NotImplemented::shared() {
-    static const auto instance = std::make_shared<const NotImplemented>();
-    return instance;
+    static const NoDestructor<std::shared_ptr<const NotImplemented>> instance(
+        std::make_shared<const NotImplemented>());
+    return *instance;
 }
 
 std::shared_ptr<const OrvaneException::Validation> OrvaneException::Validation::shared() {
-    static const auto instance = std::make_shared<const Validation>();
-    return instance;
+    static const NoDestructor<std::shared_ptr<const OrvaneException::Validation>> instance(
+        std::make_shared<const Validation>());
+    return *instance;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "Orvane/Metadata/FieldElements.h"
 #include "Orvane/Metadata/Views.h"
 #include "Orvane/Model/Response/ViewReference.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::views {
 
@@ -154,13 +155,13 @@ ElementRef decodeUnknown(const JsonElement& element) {
 }
 
 std::mutex& logMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static NoDestructor<std::mutex> mutex;
+    return *mutex;
 }
 
 MetadataErrorLog& errorLog() {
-    static MetadataErrorLog log;
-    return log;
+    static NoDestructor<MetadataErrorLog> log;
+    return *log;
 }
 
 }  // namespace

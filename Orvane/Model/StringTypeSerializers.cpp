@@ -1,5 +1,7 @@
 #include "Orvane/Model/StringTypeSerializers.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 namespace orvane {
 
 namespace {
@@ -16,19 +18,19 @@ std::string replaceGmt(std::string text) {
 }  // namespace
 
 const Converter<YDateTime>& DateTimeSerializer::converter() {
-    static const Converter<YDateTime> converter{
+    static const NoDestructor<Converter<YDateTime>> converter{
         [](const YDateTime& value) { return YDateTimeFormatter::ISO_8601().format(value); },
         [](const std::string& text) {
             return YDateTimeFormatter::ISO_8601().parse(replaceGmt(text));
         }};
-    return converter;
+    return *converter;
 }
 
 const Converter<YDecimal>& DecimalSerializer::converter() {
-    static const Converter<YDecimal> converter{
+    static const NoDestructor<Converter<YDecimal>> converter{
         [](const YDecimal& value) { return value.toString(); },
         [](const std::string& text) { return YDecimal(text); }};
-    return converter;
+    return *converter;
 }
 
 }  // namespace orvane

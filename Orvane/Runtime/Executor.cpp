@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane {
 
@@ -120,20 +121,22 @@ ExecutorPtr makeQueueExecutor(const char* label, DispatchQueue::Attributes attri
 
 }  // namespace
 
+// Each executor is never destroyed: work on other threads still hops between them while the
+// process exits.
 ExecutorPtr mainExecutor() {
-    static const ExecutorPtr executor = std::make_shared<MainExecutor>(false);
-    return executor;
+    static const NoDestructor<ExecutorPtr> executor(std::make_shared<MainExecutor>(false));
+    return *executor;
 }
 
 ExecutorPtr mainImmediateExecutor() {
-    static const ExecutorPtr executor = std::make_shared<MainExecutor>(true);
-    return executor;
+    static const NoDestructor<ExecutorPtr> executor(std::make_shared<MainExecutor>(true));
+    return *executor;
 }
 
 ExecutorPtr handlerExecutor() {
-    static const ExecutorPtr executor =
-        makeQueueExecutor("orvane.handler", DispatchQueue::Attributes::serial);
-    return executor;
+    static const NoDestructor<ExecutorPtr> executor(
+        makeQueueExecutor("orvane.handler", DispatchQueue::Attributes::serial));
+    return *executor;
 }
 
 std::size_t computationWidth() {
@@ -141,16 +144,16 @@ std::size_t computationWidth() {
 }
 
 ExecutorPtr computationExecutor() {
-    static const ExecutorPtr executor =
-        std::make_shared<BoundedExecutor>("orvane.computation", computationWidth());
-    return executor;
+    static const NoDestructor<ExecutorPtr> executor(
+        std::make_shared<BoundedExecutor>("orvane.computation", computationWidth()));
+    return *executor;
 }
 
 ExecutorPtr backgroundExecutor() {
     // Unbounded: its work may block on input, output or other work.
-    static const ExecutorPtr executor =
-        makeQueueExecutor("orvane.background", DispatchQueue::Attributes::concurrent);
-    return executor;
+    static const NoDestructor<ExecutorPtr> executor(
+        makeQueueExecutor("orvane.background", DispatchQueue::Attributes::concurrent));
+    return *executor;
 }
 
 ExecutorPtr io() {
@@ -158,8 +161,8 @@ ExecutorPtr io() {
 }
 
 ExecutorPtr unconfinedExecutor() {
-    static const ExecutorPtr executor = std::make_shared<UnconfinedExecutor>();
-    return executor;
+    static const NoDestructor<ExecutorPtr> executor(std::make_shared<UnconfinedExecutor>());
+    return *executor;
 }
 
 }  // namespace orvane

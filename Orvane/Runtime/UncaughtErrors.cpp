@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Orvane/Runtime/Exceptions.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane {
 
@@ -16,8 +17,8 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry instance;
-    return instance;
+    static NoDestructor<Registry> instance;
+    return *instance;
 }
 
 void writeToStandardError(std::exception_ptr error) {

@@ -1,11 +1,13 @@
 #include "Platform/AuthenticationServices/ASWebAuthenticationSession.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 namespace {
 
 std::mutex browserMutex;
 std::shared_ptr<ASWebAuthenticationBrowser>& installedBrowser() {
-    static std::shared_ptr<ASWebAuthenticationBrowser> browser;
-    return browser;
+    static NoDestructor<std::shared_ptr<ASWebAuthenticationBrowser>> browser;
+    return *browser;
 }
 
 }  // namespace

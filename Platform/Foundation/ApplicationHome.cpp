@@ -6,12 +6,22 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/Foundation/NoDestructor.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex rootMutex;
-fs::path overriddenRoot;
+// Never destroyed: threads still find their folders while the process exits.
+struct HomeRoot {
+    std::mutex mutex;
+    fs::path overridden;
+};
+
+HomeRoot& homeRoot() {
+    static NoDestructor<HomeRoot> root;
+    return *root;
+}
 
 fs::path rootFromEnvironment() {
     if (const char* home = std::getenv("VELTRA_HOME"); home && *home)
@@ -34,13 +44,15 @@ fs::path ensure(const fs::path& dir) {
 }  // namespace
 
 fs::path ApplicationHome::root() {
-    std::lock_guard lock(rootMutex);
-    return ensure(overriddenRoot.empty() ? rootFromEnvironment() : overriddenRoot);
+    auto& home = homeRoot();
+    std::lock_guard lock(home.mutex);
+    return ensure(home.overridden.empty() ? rootFromEnvironment() : home.overridden);
 }
 
 void ApplicationHome::setRoot(fs::path root) {
-    std::lock_guard lock(rootMutex);
-    overriddenRoot = std::move(root);
+    auto& home = homeRoot();
+    std::lock_guard lock(home.mutex);
+    home.overridden = std::move(root);
 }
 
 fs::path ApplicationHome::documentsDirectory() {

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UTF8.h"
 
 namespace fs = std::filesystem;
@@ -17,9 +19,17 @@ namespace {
 
 constexpr std::uintmax_t maximumTableSize = 16 * 1024 * 1024;
 
-std::mutex registryMutex;
-std::shared_ptr<Bundle> cachedMain;
-std::vector<std::shared_ptr<Bundle>> registered;
+// Never destroyed: a pool thread may still ask for the main bundle while the process exits.
+struct BundleRegistry {
+    std::mutex mutex;
+    std::shared_ptr<Bundle> cachedMain;
+    std::vector<std::shared_ptr<Bundle>> registered;
+};
+
+BundleRegistry& bundleRegistry() {
+    static NoDestructor<BundleRegistry> registry;
+    return *registry;
+}
 
 bool isDirectory(const fs::path& path) {
     std::error_code ec;
@@ -295,11 +305,13 @@ Bundle::Bundle(fs::path path) : path_(std::move(path)) {
 
 std::shared_ptr<Bundle> Bundle::main() {
     fs::path path = mainBundlePath();
-    std::lock_guard lock(registryMutex);
-    if (!cachedMain || cachedMain->bundlePath() != path) {
-        cachedMain = std::make_shared<Bundle>(std::move(path));
+    auto& registry = bundleRegistry();
+    std::shared_ptr<Bundle> replaced;  // released after the lock
+    std::lock_guard lock(registry.mutex);
+    if (!registry.cachedMain || registry.cachedMain->bundlePath() != path) {
+        replaced = std::exchange(registry.cachedMain, std::make_shared<Bundle>(std::move(path)));
     }
-    return cachedMain;
+    return registry.cachedMain;
 }
 
 std::shared_ptr<Bundle> Bundle::make(const fs::path& path) {
@@ -314,7 +326,9 @@ std::vector<std::shared_ptr<Bundle>> Bundle::allBundles() {
     // A registered folder that was removed since (a test's temporary bundle) is no bundle any
     // more; it is released after the lock.
     std::vector<std::shared_ptr<Bundle>> removed;
-    std::lock_guard lock(registryMutex);
+    auto& registry = bundleRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto& registered = registry.registered;
     for (auto it = registered.begin(); it != registered.end();) {
         if (isDirectory((*it)->bundlePath())) {
             ++it;
@@ -333,7 +347,9 @@ std::vector<std::shared_ptr<Bundle>> Bundle::allBundles() {
 void Bundle::registerBundle(std::shared_ptr<Bundle> bundle) {
     if (!bundle)
         return;
-    std::lock_guard lock(registryMutex);
+    auto& registry = bundleRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto& registered = registry.registered;
     const bool known = std::any_of(registered.begin(), registered.end(), [&](const auto& other) {
         return other->bundlePath() == bundle->bundlePath();
     });

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/OperationQueue.h"
 
@@ -31,8 +32,9 @@ struct NotificationCenter::State {
 };
 
 std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter() {
-    static const auto center = std::make_shared<NotificationCenter>();
-    return center;
+    static const NoDestructor<std::shared_ptr<NotificationCenter>> center(
+        std::make_shared<NotificationCenter>());
+    return *center;
 }
 
 NotificationCenter::NotificationCenter() : state_(std::make_shared<State>()) {}

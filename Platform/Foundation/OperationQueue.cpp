@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 
 namespace {
@@ -265,7 +266,7 @@ OperationQueue::~OperationQueue() {
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::main() {
-    static const std::shared_ptr<OperationQueue> queue = [] {
+    static const NoDestructor<std::shared_ptr<OperationQueue>> queue([] {
         auto made = std::make_shared<OperationQueue>();
         made->state_->isMain = true;
         made->state_->maxConcurrent = 1;
@@ -273,8 +274,8 @@ std::shared_ptr<OperationQueue> OperationQueue::main() {
         made->state_->underlying = DispatchQueue::main();
         made->state_->owner = made;
         return made;
-    }();
-    return queue;
+    }());
+    return *queue;
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::current() {

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/NumberText.h"
 #include "Platform/Foundation/Precondition.h"
@@ -19,9 +20,17 @@ namespace {
 
 constexpr std::string_view globalDomain = "NSGlobalDomain";
 
-std::mutex suitesMutex;
-std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> suites;
-std::shared_ptr<UserDefaults> standardDefaults;
+// Never destroyed: a reader's or a pool's thread may still write a default while the process
+// exits.
+struct DefaultsSuites {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> bySuiteName;
+};
+
+DefaultsSuites& defaultsSuites() {
+    static NoDestructor<DefaultsSuites> suites;
+    return *suites;
+}
 
 // The name becomes a file name inside the preferences folder.
 bool isValidSuiteName(std::string_view name) {
@@ -96,8 +105,9 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 std::shared_ptr<UserDefaults> UserDefaults::make(const std::string& suiteName) {
     if (!isValidSuiteName(suiteName))
         return nullptr;
-    std::lock_guard lock(suitesMutex);
-    auto& defaults = suites[suiteName];
+    auto& suites = defaultsSuites();
+    std::lock_guard lock(suites.mutex);
+    auto& defaults = suites.bySuiteName[suiteName];
     if (!defaults) {
         defaults = std::make_shared<UserDefaults>(
             suiteName, ApplicationHome::preferencesDirectory() / (suiteName + ".plist"));
@@ -106,9 +116,10 @@ std::shared_ptr<UserDefaults> UserDefaults::make(const std::string& suiteName) {
 }
 
 void UserDefaults::resetStandardUserDefaults() {
-    std::lock_guard lock(suitesMutex);
-    suites.clear();
-    standardDefaults.reset();
+    auto& suites = defaultsSuites();
+    decltype(suites.bySuiteName) released;  // destroyed after the lock
+    std::lock_guard lock(suites.mutex);
+    released.swap(suites.bySuiteName);
 }
 
 UserDefaults::UserDefaults(std::string suiteName, fs::path file)

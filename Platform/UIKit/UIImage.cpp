@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/ImageCodecs.h"
 #include "Platform/UIKit/ImageResampling.h"
@@ -12,8 +13,8 @@
 namespace {
 
 const OSLog& imageLog() {
-    static const OSLog log("UIKit", "Images");
-    return log;
+    static const NoDestructor<OSLog> log("UIKit", "Images");
+    return *log;
 }
 
 std::optional<UIImageBitmap> decode(const std::vector<std::uint8_t>& data) {
@@ -61,8 +62,8 @@ std::shared_ptr<UIImage> UIImage::imageWithEncodedData(std::vector<std::uint8_t>
 }
 
 const std::shared_ptr<const std::vector<std::uint8_t>>& UIImage::noData() {
-    static const std::shared_ptr<const std::vector<std::uint8_t>> none;
-    return none;
+    static const NoDestructor<std::shared_ptr<const std::vector<std::uint8_t>>> none;
+    return *none;
 }
 
 const std::shared_ptr<const UIImageBitmap>& UIImage::bitmap() const {

@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/URLLoading/HTTPHeaderParsing.h"
 #include "Platform/URLLoading/PublicSuffixList.h"
 
 std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::shared() {
-    static const auto storage = std::make_shared<HTTPCookieStorage>();
-    return storage;
+    static const NoDestructor<std::shared_ptr<HTTPCookieStorage>> storage(
+        std::make_shared<HTTPCookieStorage>());
+    return *storage;
 }
 
 std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::make() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/URLLoading/Stream.h"
 
 URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, double timeoutInterval)
@@ -12,8 +13,8 @@ URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, double t
 }
 
 const URLRequest::Fields& URLRequest::defaultFields() {
-    static const Fields defaults;
-    return defaults;
+    static const NoDestructor<Fields> defaults;
+    return *defaults;
 }
 
 URLRequest::Fields& URLRequest::edit() {

@@ -219,12 +219,12 @@ URLSession::URLSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 URLSession::~URLSession() = default;
 
 std::shared_ptr<URLSession> URLSession::shared() {
-    static const std::shared_ptr<URLSession> session = [] {
+    static const NoDestructor<std::shared_ptr<URLSession>> session([] {
         auto made = make(URLSessionConfiguration::defaultConfiguration());
         made->impl().isShared = true;
         return made;
-    }();
-    return session;
+    }());
+    return *session;
 }
 
 std::shared_ptr<URLSession> URLSession::make(

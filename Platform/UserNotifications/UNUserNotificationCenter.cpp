@@ -8,6 +8,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/PropertyListJSON.h"
 #include "Platform/Foundation/Timers.h"
 
@@ -35,8 +36,9 @@ struct UNUserNotificationCenter::State {
 };
 
 std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::current() {
-    static const auto center = std::make_shared<UNUserNotificationCenter>();
-    return center;
+    static const NoDestructor<std::shared_ptr<UNUserNotificationCenter>> center(
+        std::make_shared<UNUserNotificationCenter>());
+    return *center;
 }
 
 UNUserNotificationCenter::UNUserNotificationCenter()

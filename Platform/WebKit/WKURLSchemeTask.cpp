@@ -1,14 +1,15 @@
 #include <algorithm>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/WebKit/WKURLSchemeHandler.h"
 
 namespace {
 
 const OSLog& webKitLog() {
-    static const OSLog log("com.veltra.WebKit", "URLSchemeTask");
-    return log;
+    static const NoDestructor<OSLog> log("com.veltra.WebKit", "URLSchemeTask");
+    return *log;
 }
 
 }  // namespace

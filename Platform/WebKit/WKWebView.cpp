@@ -12,6 +12,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/MIMEType.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITouch.h"
@@ -23,8 +24,8 @@ namespace {
 
 std::mutex hookMutex;
 WKWebView::HandlesURLSchemeHook& schemeHook() {
-    static WKWebView::HandlesURLSchemeHook hook;
-    return hook;
+    static NoDestructor<WKWebView::HandlesURLSchemeHook> hook;
+    return *hook;
 }
 
 }  // namespace

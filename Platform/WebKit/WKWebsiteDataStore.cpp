@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/WebKit/DevTools/CommandQueue.h"
 #include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/DevToolsConnection.h"
@@ -149,8 +150,9 @@ void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
 }
 
 std::shared_ptr<WKWebsiteDataStore> WKWebsiteDataStore::defaultDataStore() {
-    static const auto store = std::make_shared<WKWebsiteDataStore>();
-    return store;
+    static const NoDestructor<std::shared_ptr<WKWebsiteDataStore>> store(
+        std::make_shared<WKWebsiteDataStore>());
+    return *store;
 }
 
 std::set<std::string> WKWebsiteDataStore::allWebsiteDataTypes() {

@@ -1,13 +1,15 @@
 // Each test of the client's executable finds the status bar styles that an applied theme leaves
-// behind and the configuration manager (over the SDK's settings of that test) as a new process
-// would, so that the executable runs whole in one process as well as one test per process. (The
-// SDK's own objects are reset by its listener.)
+// behind, the configuration manager (over the SDK's settings of that test) and the offline
+// library's analytics (which would answer a later test's foreground) as a new process would, so
+// that the executable runs whole in one process as well as one test per process. (The SDK's own
+// objects are reset by its listener.)
 
 #include <gtest/gtest.h>
 
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfigurationManager.h"
+#include "VeltraOffline/Sources/Uploads/VKDAnalytics.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ class ClientProcessStateResets : public testing::EmptyTestEventListener {
         OrvaneViewController::setThemeStatusBarStyle(std::nullopt);
         PlaceholderViewController::setThemeStatusBarStyle(std::nullopt);
         VKAConfigurationManager::resetDefaultManagerForTesting();
+        resetSharedAnalyticsForTesting();
     }
 };
 

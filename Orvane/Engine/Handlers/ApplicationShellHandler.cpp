@@ -6,6 +6,7 @@
 #include "Orvane/Engine/Handlers/CaseActions.h"
 #include "Orvane/Engine/Handlers/ScreenContext.h"
 #include "Orvane/Host/Logger.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Overloaded.h"
 #include "Platform/Foundation/Precondition.h"
 
@@ -63,8 +64,9 @@ Task<void> download(std::shared_ptr<ScreenContext> context, std::string attachme
 }  // namespace
 
 const std::shared_ptr<ApplicationShellHandler>& ApplicationShellHandler::shared() {
-    static const auto handler = std::make_shared<ApplicationShellHandler>();
-    return handler;
+    static const NoDestructor<std::shared_ptr<ApplicationShellHandler>> handler(
+        std::make_shared<ApplicationShellHandler>());
+    return *handler;
 }
 
 void ApplicationShellHandler::handle(const std::shared_ptr<Host>& host, const Request& request) {

@@ -3,6 +3,7 @@
 #include "Orvane/Engine/CommonHandler.h"
 #include "Orvane/Engine/Handlers/CaseActions.h"
 #include "Orvane/Engine/Handlers/ScreenContext.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
@@ -58,8 +59,9 @@ Task<void> load(std::shared_ptr<ComposedHost> host, ComposedTaskInitialize task)
 }  // namespace
 
 const std::shared_ptr<ComposedHandler>& ComposedHandler::shared() {
-    static const auto handler = std::make_shared<ComposedHandler>();
-    return handler;
+    static const NoDestructor<std::shared_ptr<ComposedHandler>> handler(
+        std::make_shared<ComposedHandler>());
+    return *handler;
 }
 
 void ComposedHandler::handle(const std::shared_ptr<ComposedHost>& host, const Request& request) {

@@ -3,6 +3,7 @@
 #include "Orvane/Engine/CommonHandler.h"
 #include "Orvane/Engine/Handlers/ScreenContext.h"
 #include "Orvane/Host/Logger.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Overloaded.h"
 
 namespace orvane {
@@ -166,8 +167,9 @@ bool refreshRunning(const FormModelReady& form) {
 }  // namespace
 
 const std::shared_ptr<FormHandler>& FormHandler::shared() {
-    static const auto handler = std::make_shared<FormHandler>();
-    return handler;
+    static const NoDestructor<std::shared_ptr<FormHandler>> handler(
+        std::make_shared<FormHandler>());
+    return *handler;
 }
 
 void FormHandler::handle(const std::shared_ptr<Host>& host, const Request& request) {

@@ -4,6 +4,7 @@
 
 #include "Orvane/Model/Record.h"
 #include "Orvane/WidgetModel/Widget.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::view {
 
@@ -21,13 +22,15 @@ std::string ApplicationState::toString() const {
 }
 
 const std::shared_ptr<const WidgetHostState::Closed>& WidgetHostState::closed() {
-    static const auto instance = std::make_shared<const Closed>();
-    return instance;
+    static const NoDestructor<std::shared_ptr<const WidgetHostState::Closed>> instance(
+        std::make_shared<const Closed>());
+    return *instance;
 }
 
 const std::shared_ptr<const WidgetHostState::Loading>& WidgetHostState::loading() {
-    static const auto instance = std::make_shared<const Loading>();
-    return instance;
+    static const NoDestructor<std::shared_ptr<const WidgetHostState::Loading>> instance(
+        std::make_shared<const Loading>());
+    return *instance;
 }
 
 bool WidgetHostState::Opened::equals(const ViewState& other) const {

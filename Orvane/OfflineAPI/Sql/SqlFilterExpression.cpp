@@ -9,6 +9,7 @@
 #include "Orvane/OfflineAPI/Utils/DateTimeText.h"
 #include "Orvane/OfflineAPI/Utils/PageValues.h"
 #include "Platform/Foundation/ASCII.h"
+#include "Platform/Foundation/NoDestructor.h"
 
 namespace orvane::offline::sql {
 namespace {
@@ -126,8 +127,9 @@ const char* functionOf(DataType type) {
 }  // namespace
 
 SqlFilterExpressionPtr SqlFilterExpression::empty() {
-    static const auto instance = std::make_shared<EmptySqlFilterExpression>();
-    return instance;
+    static const NoDestructor<SqlFilterExpressionPtr> instance(
+        std::make_shared<EmptySqlFilterExpression>());
+    return *instance;
 }
 
 std::string BuildableSqlFilterExpression::build() {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
@@ -17,14 +18,14 @@ namespace webpage {
 using namespace protocol;
 
 const OSLog& pageLog() {
-    static const OSLog log("com.veltra.WebKit", "WebPage");
-    return log;
+    static const NoDestructor<OSLog> log("com.veltra.WebKit", "WebPage");
+    return *log;
 }
 
 // The browser's own user agent, learnt once, for configurations that append an application name.
 std::optional<std::string>& browserUserAgent() {
-    static std::optional<std::string> userAgent;
-    return userAgent;
+    static NoDestructor<std::optional<std::string>> userAgent;
+    return *userAgent;
 }
 
 // ---------------------------------------------------------------------------------------------

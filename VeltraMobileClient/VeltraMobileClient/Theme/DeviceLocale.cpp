@@ -1,5 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -23,8 +25,8 @@ struct Settings {
 };
 
 Settings& settings() {
-    static Settings instance;
-    return instance;
+    static NoDestructor<Settings> instance;
+    return *instance;
 }
 
 }  // namespace

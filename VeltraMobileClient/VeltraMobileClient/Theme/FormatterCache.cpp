@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/IcuText.h"
@@ -281,8 +282,8 @@ struct Cache {
 };
 
 Cache& cache() {
-    static Cache instance;
-    return instance;
+    static NoDestructor<Cache> instance;
+    return *instance;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/UIKit/NSAttributedString.h"
 #include "Platform/UIKit/UINavigationController.h"
@@ -69,8 +70,8 @@ UIColor contrast(const UIColor& color) {
 }
 
 std::shared_ptr<const MobileTheme>& currentSlot() {
-    static std::shared_ptr<const MobileTheme> slot;
-    return slot;
+    static NoDestructor<std::shared_ptr<const MobileTheme>> slot;
+    return *slot;
 }
 
 std::mutex& currentMutex() {

@@ -29,6 +29,11 @@ class ResettableShared {
         std::lock_guard lock(mutex_);
         current_.store(nullptr, std::memory_order_release);
     }
+    // The object made since the last reset; none before the next use.
+    std::shared_ptr<T> current() const {
+        const auto* made = current_.load(std::memory_order_acquire);
+        return made ? *made : nullptr;
+    }
 
   private:
     std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIAppearance.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -30,9 +31,10 @@ TextAttributes withParagraphStyle(TextAttributes attributes) {
 
 namespace {
 
+// Never destroyed, as the SDK's other shared objects.
 ResettableShared<VKTSkinManager>& sharedSkinManager() {
-    static ResettableShared<VKTSkinManager> instance;
-    return instance;
+    static NoDestructor<ResettableShared<VKTSkinManager>> instance;
+    return *instance;
 }
 
 }  // namespace

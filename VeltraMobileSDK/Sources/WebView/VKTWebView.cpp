@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBlockOperation.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -32,8 +33,8 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry state;
-    return state;
+    static NoDestructor<Registry> state;
+    return *state;
 }
 
 std::atomic<bool>& registeringURLSchemeHandler() {
@@ -42,8 +43,8 @@ std::atomic<bool>& registeringURLSchemeHandler() {
 }
 
 const std::shared_ptr<VKTOperationQueue>& loadQueue() {
-    static const std::shared_ptr<VKTOperationQueue> queue = VKTOperationQueue::make();
-    return queue;
+    static const NoDestructor<std::shared_ptr<VKTOperationQueue>> queue(VKTOperationQueue::make());
+    return *queue;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/FileDescriptor.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreError.h"
@@ -500,34 +501,50 @@ void VKDClientStoreTransactionalFileSystem::reject() {
 }
 
 namespace {
-std::mutex managerMutex;
-std::shared_ptr<VKDClientStoreFileSystem> assignedFileSystem;
-std::shared_ptr<VKDClientStoreTransactionalFileSystem> assignedTransactionalFileSystem;
+
+// Never destroyed: a synchronisation or upload thread may still reach the files while the process
+// exits.
+struct AssignedFileSystems {
+    std::mutex mutex;
+    std::shared_ptr<VKDClientStoreFileSystem> plain;
+    std::shared_ptr<VKDClientStoreTransactionalFileSystem> transactional;
+};
+
+AssignedFileSystems& assignedFileSystems() {
+    static NoDestructor<AssignedFileSystems> assigned;
+    return *assigned;
+}
+
 }  // namespace
 
 std::shared_ptr<VKDClientStoreFileSystem> VKDClientStoreFileManager::fileSystem() {
-    std::lock_guard lock(managerMutex);
-    if (!assignedFileSystem)
-        assignedFileSystem = std::make_shared<VKDClientStoreFileSystem>();
-    return assignedFileSystem;
+    auto& assigned = assignedFileSystems();
+    std::lock_guard lock(assigned.mutex);
+    if (!assigned.plain)
+        assigned.plain = std::make_shared<VKDClientStoreFileSystem>();
+    return assigned.plain;
 }
 
 void VKDClientStoreFileManager::setFileSystem(
     std::shared_ptr<VKDClientStoreFileSystem> fileSystem) {
-    std::lock_guard lock(managerMutex);
-    assignedFileSystem = std::move(fileSystem);
+    auto& assigned = assignedFileSystems();
+    std::lock_guard lock(assigned.mutex);
+    // The one replaced goes when the argument does, after the lock.
+    assigned.plain.swap(fileSystem);
 }
 
 std::shared_ptr<VKDClientStoreTransactionalFileSystem>
 VKDClientStoreFileManager::transactionalFileSystem() {
-    std::lock_guard lock(managerMutex);
-    if (!assignedTransactionalFileSystem)
-        assignedTransactionalFileSystem = std::make_shared<VKDClientStoreTransactionalFileSystem>();
-    return assignedTransactionalFileSystem;
+    auto& assigned = assignedFileSystems();
+    std::lock_guard lock(assigned.mutex);
+    if (!assigned.transactional)
+        assigned.transactional = std::make_shared<VKDClientStoreTransactionalFileSystem>();
+    return assigned.transactional;
 }
 
 void VKDClientStoreFileManager::setTransactionalFileSystem(
     std::shared_ptr<VKDClientStoreTransactionalFileSystem> fileSystem) {
-    std::lock_guard lock(managerMutex);
-    assignedTransactionalFileSystem = std::move(fileSystem);
+    auto& assigned = assignedFileSystems();
+    std::lock_guard lock(assigned.mutex);
+    assigned.transactional.swap(fileSystem);
 }

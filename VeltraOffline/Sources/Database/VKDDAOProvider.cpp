@@ -1,12 +1,15 @@
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
 
+#include "Platform/Foundation/NoDestructor.h"
+
 VKDDAOProvider::VKDDAOProvider(std::shared_ptr<VKDDatabaseProvider> provider)
     : provider_(std::move(provider)) {}
 
 const std::shared_ptr<VKDDAOProvider>& VKDDAOProvider::synchronization() {
-    static const auto provider = std::make_shared<VKDDAOProvider>(
-        std::make_shared<VKDDatabaseProvider>(VKDDatabaseProviderPool::instance()));
-    return provider;
+    static const NoDestructor<std::shared_ptr<VKDDAOProvider>> provider(
+        std::make_shared<VKDDAOProvider>(
+            std::make_shared<VKDDatabaseProvider>(VKDDatabaseProviderPool::instance())));
+    return *provider;
 }
 
 namespace {

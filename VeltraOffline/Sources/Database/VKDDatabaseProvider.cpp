@@ -53,8 +53,9 @@ void moveLegacyFolder() {
 }  // namespace
 
 const std::shared_ptr<VKDDatabaseProviderPool>& VKDDatabaseProviderPool::instance() {
-    static const auto pool = std::make_shared<VKDDatabaseProviderPool>();
-    return pool;
+    static const NoDestructor<std::shared_ptr<VKDDatabaseProviderPool>> pool(
+        std::make_shared<VKDDatabaseProviderPool>());
+    return *pool;
 }
 
 VKDDatabaseProviderPool::VKDDatabaseProviderPool()

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTTimer.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -43,9 +44,24 @@ std::optional<std::vector<fs::path>> closedLogbookFiles(const fs::path& folder) 
 
 }  // namespace
 
-const std::shared_ptr<VKDAnalytics>& VKDAnalytics::shared() {
-    static const NoDestructor<std::shared_ptr<VKDAnalytics>> analytics(make());
+namespace {
+
+// Never destroyed; made anew after a test's reset.
+ResettableShared<VKDAnalytics>& sharedAnalytics() {
+    static NoDestructor<ResettableShared<VKDAnalytics>> analytics;
     return *analytics;
+}
+
+}  // namespace
+
+const std::shared_ptr<VKDAnalytics>& VKDAnalytics::shared() {
+    return sharedAnalytics().get([] { return make(); });
+}
+
+void resetSharedAnalyticsForTesting() {
+    if (const auto retired = sharedAnalytics().current())
+        retired->retireForTesting();
+    sharedAnalytics().reset();
 }
 
 std::shared_ptr<VKDAnalytics> VKDAnalytics::make() {
@@ -76,6 +92,14 @@ VKDAnalytics::~VKDAnalytics() {
     backgroundObservation_.invalidate();
     if (timer_)
         timer_->invalidate();
+}
+
+void VKDAnalytics::retireForTesting() {
+    // A later test's notifications are not this service's to answer: it would log and look for
+    // logbooks in whatever home is current then, even one being removed.
+    foregroundObservation_.invalidate();
+    backgroundObservation_.invalidate();
+    stopTimer(true);
 }
 
 void VKDAnalytics::onQueue(std::function<void()> work) {

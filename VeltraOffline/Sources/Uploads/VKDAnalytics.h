@@ -76,6 +76,9 @@ class VKDAnalytics final : public std::enable_shared_from_this<VKDAnalytics> {
     // Whether the retry timer runs; waits for the analytics queue.
     bool hasTimer() const;
 
+    // Test-only: stops hearing the application's notifications and stops the retries, for good.
+    void retireForTesting();
+
     struct Token {};
     explicit VKDAnalytics(Token);
 
@@ -105,3 +108,7 @@ class VKDAnalytics final : public std::enable_shared_from_this<VKDAnalytics> {
     ObservationToken foregroundObservation_;
     ObservationToken backgroundObservation_;
 };
+
+// Test-only: the shared service is retired and made anew at its next use, over the application
+// home of that time, as a new process finds it. Call it between tests, while nothing else runs.
+void resetSharedAnalyticsForTesting();

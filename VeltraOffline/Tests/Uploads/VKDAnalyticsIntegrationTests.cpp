@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 
+#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -93,6 +94,16 @@ class VKDAnalyticsIntegrationTest : public ClientStoreServiceTest {
             return true;
         });
         return arrived;
+    }
+    // One closed logbook, sent once to a server that refuses it: the retries run.
+    void sendALogbookTheServerRefuses() {
+        VKDAnalyticsLogbook logbook("TRVXClientStore", "", "", analytics->logbooksDirectory());
+        logbook.append({{"qxClientErrorCode", "4"}});
+        ASSERT_TRUE(logbook.close());
+        logs->setUploadStatus(500);
+        setUpAnalytics("{}");
+        ASSERT_TRUE(waitForUploads(1));
+        ASSERT_TRUE(analytics->hasTimer());
     }
     // The answer of a successful sending has come back: the files are gone, the retries stopped.
     bool sentAndStopped() {
@@ -315,13 +326,7 @@ TEST_F(VKDAnalyticsIntegrationTest, AFailingServerKeepsTheLogbooksAndIsTriedEver
 }
 
 TEST_F(VKDAnalyticsIntegrationTest, TheBackgroundStopsTheRetriesAndTheForegroundSendsAtOnce) {
-    VKDAnalyticsLogbook logbook("TRVXClientStore", "", "", analytics->logbooksDirectory());
-    logbook.append({{"qxClientErrorCode", "4"}});
-    ASSERT_TRUE(logbook.close());
-    logs->setUploadStatus(500);
-    setUpAnalytics("{}");
-    ASSERT_TRUE(waitForUploads(1));
-    ASSERT_TRUE(analytics->hasTimer());
+    ASSERT_NO_FATAL_FAILURE(sendALogbookTheServerRefuses());
 
     NotificationCenter::defaultCenter()->post(UIApplicationDidEnterBackgroundNotification);
     EXPECT_FALSE(analytics->hasTimer());
@@ -333,4 +338,34 @@ TEST_F(VKDAnalyticsIntegrationTest, TheBackgroundStopsTheRetriesAndTheForeground
     NotificationCenter::defaultCenter()->post(UIApplicationWillEnterForegroundNotification);
     ASSERT_TRUE(waitForUploads(2));
     EXPECT_TRUE(sentAndStopped());
+}
+
+// Between the tests of one process: a retired service hears no later foreground or background,
+// and the shared one is made again over the home of its next use.
+TEST_F(VKDAnalyticsIntegrationTest, ARetiredServiceStopsItsRetriesAndHearsNoMoreNotifications) {
+    ASSERT_NO_FATAL_FAILURE(sendALogbookTheServerRefuses());
+
+    analytics->retireForTesting();
+    EXPECT_FALSE(analytics->hasTimer());
+    logs->setUploadStatus(200);
+    NotificationCenter::defaultCenter()->post(UIApplicationWillEnterForegroundNotification);
+    drainAnalytics();
+    // A service that heard it would be sending again, its retries started.
+    EXPECT_FALSE(analytics->hasTimer());
+    clock().advance(600s);
+    EXPECT_TRUE(drainMainQueue());
+    drainAnalytics();
+    EXPECT_EQ(logs->uploads().size(), 1u);
+    EXPECT_EQ(closedFiles().size(), 1u);
+
+    const auto first = VKDAnalytics::shared();
+    resetSharedAnalyticsForTesting();
+    const auto second = VKDAnalytics::shared();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, VKDAnalytics::shared());
+    EXPECT_EQ(second->logbooksDirectory(), ApplicationHome::libraryDirectory() /
+                                               VKDAnalytics::analyticsDirectoryName /
+                                               VKDAnalytics::logbooksDirectoryName);
+    // The next test's own.
+    resetSharedAnalyticsForTesting();
 }

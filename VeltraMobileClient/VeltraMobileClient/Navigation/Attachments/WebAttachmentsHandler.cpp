@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
 
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URLOrigin.h"
 #include "Platform/URLLoading/URLResponse.h"
@@ -21,8 +22,9 @@ bool isServerOrigin(const URL& url) {
 }  // namespace
 
 const std::shared_ptr<WebAttachmentsHandler>& WebAttachmentsHandler::shared() {
-    static const auto handler = std::make_shared<WebAttachmentsHandler>();
-    return handler;
+    static const NoDestructor<std::shared_ptr<WebAttachmentsHandler>> handler(
+        std::make_shared<WebAttachmentsHandler>());
+    return *handler;
 }
 
 bool WebAttachmentsHandler::canLoad(const std::shared_ptr<VKTWebView>&,

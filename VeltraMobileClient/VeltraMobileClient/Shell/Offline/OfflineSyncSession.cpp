@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -77,8 +78,8 @@ OfflineSyncSession::Completion take(const std::shared_ptr<OfflineSyncSession::Co
 }  // namespace
 
 const std::shared_ptr<OfflineSyncSession>& OfflineSyncSession::shared() {
-    static const auto session = make({});
-    return session;
+    static const NoDestructor<std::shared_ptr<OfflineSyncSession>> session(make({}));
+    return *session;
 }
 
 std::shared_ptr<OfflineSyncSession> OfflineSyncSession::make(Services services) {
