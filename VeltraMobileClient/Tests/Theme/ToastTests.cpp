@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
@@ -8,6 +9,7 @@
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/NavigationController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarLayoutController.h"
@@ -119,6 +121,42 @@ TEST_F(ToastTest, TheToastEndsAboveWhatCoversTheScreensBottom) {
     const CGRect frame = container->view()->frame();
     EXPECT_LE(frame.origin.y + frame.size.height, 844 - 83);
     EXPECT_GT(frame.origin.y, 600);
+}
+
+// Over a tab bar with a floating action button, the toast stops a button's height above the bar,
+// where it hides no part of the button; with the button hidden, a margin above the bar.
+TEST_F(ToastTest, TheToastStopsAboveAShownFloatingActionButton) {
+    struct Case {
+        bool buttonHidden;
+        CGFloat rise;  // above the bottom of the screen's safe area
+    };
+    for (const Case& c : {Case{false, FABView::viewSide}, Case{true, 8}}) {
+        SCOPED_TRACE(c.buttonHidden);
+        auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        screen->setAdditionalSafeAreaInsets({0, 0, 83, 0});
+        auto tabBar = std::make_shared<UITabBar>(CGRect::make(0, 761, 390, 83));
+        screen->view()->addSubview(tabBar);
+        auto button = FABView::make();
+        button->setFrame(CGRect::make(390 - FABView::viewSide, 761 - FABView::viewSide,
+                                      FABView::viewSide, FABView::viewSide));
+        button->setHidden(c.buttonHidden);
+        screen->view()->addSubview(button);
+
+        coordinator->show("Thank you! Claim Q-9 is on its way.", screen->view());
+        advance(500ms);
+        const auto container = containerOf(screen);
+        ASSERT_TRUE(container && container->hasSlidIn());
+        const CGRect frame = container->view()->frame();
+        const CGFloat safeBottom = 844 - screen->view()->safeAreaInsets().bottom;
+        EXPECT_DOUBLE_EQ(frame.origin.y + frame.size.height, safeBottom - c.rise);
+        coordinator->removeAllToasts();
+        advance(500ms);
+        tabBar->removeFromSuperview();
+        button->removeFromSuperview();
+        window->setRootViewController(nullptr);
+    }
 }
 
 TEST_F(ToastTest, ToastsOnTwoScreensTimeOutIndependently) {

@@ -4,6 +4,10 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/NSLayoutConstraint.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UITabBar.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/FABItem.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 void VKTToastContainer::viewDidLoad() {
@@ -34,14 +38,53 @@ void VKTToastContainer::show(const std::shared_ptr<UIViewController>& target) {
     const CGFloat bottom = bounds.size.height - targetView->safeAreaInsets().bottom;
     view()->setFrame({{(bounds.size.width - width) / 2, bottom}, {width, height}});
     DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(500), [self] {
+        const CGFloat distance = self->slideDistance();
         UIView::animate(animationSeconds, [&] {
-            // Up by the toast's height and a margin, into view above the bottom edge.
             CGRect frame = self->view()->frame();
-            frame.origin.y -= frame.size.height + offsetItemsMargin;
+            frame.origin.y -= distance;
             self->view()->setFrame(frame);
             self->slidIn_ = true;
         });
     });
+}
+
+namespace {
+
+template <class View>
+std::shared_ptr<View> firstViewOf(const std::shared_ptr<UIView>& root) {
+    if (auto found = std::dynamic_pointer_cast<View>(root))
+        return found;
+    for (const auto& subview : root->subviews())
+        if (auto found = firstViewOf<View>(subview))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+// Over a tab bar with a floating action button, the toast stops above the button, so that neither
+// hides the other; elsewhere it stops a margin above the bottom edge.
+CGFloat VKTToastContainer::slideDistance() {
+    const CGFloat toastHeight = view()->frame().size.height;
+    const auto application = UIApplication::shared();
+    const auto window = application ? application->keyWindow() : nullptr;
+    auto top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    if (!top || !top->isViewLoaded())
+        return toastHeight + offsetItemsMargin;
+    const auto root = top->view();
+    const auto tabBar = firstViewOf<UITabBar>(root);
+    const auto button = firstViewOf<FABView>(root);
+    if (!tabBar || !button)
+        return toastHeight + offsetItemsMargin;
+    CGFloat base = 0;
+    if (!button->isHidden()) {
+        base = button->frame().size.height;
+    } else if (tabBar->frame().origin.y >= root->frame().size.height) {
+        base = root->safeAreaInsets().bottom;  // the tab bar slid off the screen
+    }
+    return base + (base == 0 ? offsetItemsMargin : 0) + toastHeight;
 }
 
 void VKTToastContainer::hide() {

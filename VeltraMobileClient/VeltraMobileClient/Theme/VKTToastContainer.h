@@ -29,6 +29,9 @@ class VKTToastContainer : public UIViewController {
     void viewDidLayoutSubviews() override;
 
   private:
+    // How far the toast slides up from its start, measured on the top-most screen.
+    CGFloat slideDistance();
+
     std::shared_ptr<VKTToastView> toastView_ = VKTToastView::make(VKTToastStyle::defaultStyle());
     bool slidIn_ = false;
 };
