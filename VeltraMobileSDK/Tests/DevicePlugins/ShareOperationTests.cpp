@@ -170,12 +170,15 @@ TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNot
     ASSERT_TRUE(finished(*partly));
     ASSERT_TRUE(partly->result());
     EXPECT_FALSE(partly->result()->isSuccess());
+    // The clean-up removes folders on its own queue while this counts: a folder gone under the
+    // walk means another look.
     ASSERT_TRUE(pumpMainQueueUntil([&] {
+        std::error_code error;
         std::size_t left = 0;
-        for (const auto& entry :
-             fs::recursive_directory_iterator(TemporaryDocumentStore::temporaryFolderURL()))
-            left += entry.is_regular_file() ? 1 : 0;
-        return left == 3;  // the first three documents alone
+        fs::recursive_directory_iterator entry(TemporaryDocumentStore::temporaryFolderURL(), error);
+        for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+            left += entry->is_regular_file(error) ? 1 : 0;
+        return !error && left == 3;  // the first three documents alone
     }));
 }
 
