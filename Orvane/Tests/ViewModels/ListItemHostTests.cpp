@@ -155,11 +155,14 @@ TEST_F(ListItemHostTest, AFollowShowsAtOnceKeepsItOnAConflictAndTurnsBackOnAnyOt
         if (c.status != 200)
             caseApi->enqueueAnswer("POST", "/cases/" + c.caseId + "/followers",
                                    {c.status, "{}", {}});
-        // Tapped on main: toggled before the server is asked.
+        // Tapped on main: toggled before the server is asked. The answer waits until that is
+        // seen; a quick one would otherwise turn a failure back before the tap returns.
+        const auto answer = caseApi->hold("POST", "/cases/" + c.caseId + "/followers");
         harness.dispatchers->onMain([&] {
             row->runAction(follow(*row)->id);
             EXPECT_TRUE(follow(*row)->followed);
         });
+        answer->open();
         ASSERT_TRUE(harness.drainUntil([&] {
             return followRequests(c.caseId).size() == 1u &&
                    row->viewModel()->scope().activeTaskCount() == 0;
