@@ -9,9 +9,11 @@
 namespace orvane {
 namespace {
 
+// Outlives static destruction: the engine's pool threads may still log while exit runs.
 std::atomic<std::shared_ptr<Logger>>& slot() {
-    static std::atomic<std::shared_ptr<Logger>> installed{std::make_shared<DefaultLogger>()};
-    return installed;
+    static NoDestructor<std::atomic<std::shared_ptr<Logger>>> installed(
+        std::make_shared<DefaultLogger>());
+    return *installed;
 }
 
 class Companion final : public Logger {
