@@ -196,6 +196,12 @@ TEST_F(ToastTest, DefaultStyleComesFromTheTheme) {
     EXPECT_EQ(view->textLabel()->numberOfLines(), 2);
     EXPECT_EQ(view->textLabel()->textColor(), view->style().tintColor);
     EXPECT_EQ(view->textLabel()->font(), view->style().textFont);
+    // The close button shows the client's close icon in the same colour.
+    const auto icon = view->closeButton()->image(UIControlState::normal);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->name(), "icon_close");
+    EXPECT_EQ(icon->renderingMode(), UIImageRenderingMode::alwaysTemplate);
+    EXPECT_EQ(icon->tintColor(), view->style().tintColor);
     advance(5s);
 }
 

@@ -1,5 +1,6 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastView.h"
 
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
@@ -20,6 +21,8 @@ std::shared_ptr<VKTToastView> VKTToastView::make(const VKTToastStyle& style) {
     view->textLabel_->setNumberOfLines(style.numberOfLines);
     view->textLabel_->setTextColor(style.tintColor);
     view->textLabel_->setFont(style.textFont);
+    if (const auto icon = UIImage::named("icon_close", clientBundle()))
+        view->closeButton_->setImage(icon->withTintColor(style.tintColor), UIControlState::normal);
     using Attribute = NSLayoutAttribute;
     ::addSubview(*view, view->textLabel_, {}, {},
                  {Constraint::equal(Attribute::top, labelMargin),
