@@ -135,6 +135,9 @@ class UILabel : public UIView {
     // The text's width on one line, and its height when it wraps at the preferred maximum
     // width (else at the label's width); measured as it draws.
     CGSize intrinsicContentSize() override;
+    // Where the text of the label drawn in `bounds` goes: the bounds themselves, unless a
+    // subclass keeps margins.
+    virtual CGRect textRect(CGRect bounds) const { return bounds; }
     // The text's size when it wraps at `width` (words first, then characters); 0: no wrapping.
     static CGSize textBoundingSize(std::string_view text, const UIFont& font, CGFloat width);
     static CGFloat lineHeight(const UIFont& font);

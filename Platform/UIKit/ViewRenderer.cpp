@@ -672,10 +672,11 @@ void drawSeparators(cairo_t* cr, const UITableView& table) {
 // What a view of a known kind shows above its background and below its subviews.
 void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
     if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
-        TextStyle style = label->drawnTextStyle(bounds.size.width);
+        const CGRect rect = label->textRect(bounds);
+        TextStyle style = label->drawnTextStyle(rect.size.width);
         if (style.color && !rgba(*style.color, view, "text colour"))
             style.color.reset();
-        TextLayout::draw(cr, label->displayedText(), style, bounds);
+        TextLayout::draw(cr, label->displayedText(), style, rect);
     } else if (dynamic_cast<const UIButton*>(&view)) {
         // Drawn over the layer's shapes (drawView).
     } else if (const auto* imageView = dynamic_cast<const UIImageView*>(&view)) {

@@ -331,6 +331,39 @@ TEST(ViewRendering, ALabelThatFitsItsWidthDrawsItsTextInTheLargestFontThatFits) 
     EXPECT_LT(shrunk * 10, truncated * 7);
 }
 
+// A label that keeps margins draws its text inside them, in the width they leave.
+TEST(ViewRendering, ALabelDrawsItsTextInTheRectItsClassGivesIt) {
+    struct MarginLabel final : UILabel {
+        CGRect textRect(CGRect bounds) const override {
+            return CGRect::make(bounds.origin.x + 30, bounds.origin.y, bounds.size.width - 30,
+                                bounds.size.height);
+        }
+    };
+    for (const bool margins : {false, true}) {
+        SCOPED_TRACE(margins ? "margins" : "plain");
+        std::shared_ptr<UILabel> label =
+            margins ? std::make_shared<MarginLabel>() : std::make_shared<UILabel>();
+        label->setFrame(CGRect::make(0, 0, 120, 30));
+        label->setBackgroundColor(UIColor::whiteColor());
+        label->setTextColor(UIColor::blackColor());
+        label->setTextAlignment(NSTextAlignment::left);
+        label->setText("WWWWWWWWWWWWWWWW");
+        const auto image = render(*label);
+        CGFloat firstInk = -1;
+        for (CGFloat x = 0; x < 120 && firstInk < 0; x += 1)
+            for (CGFloat y = 0; y < 30; y += 1)
+                if (pixelAt(*image, x, y).red < 128) {
+                    firstInk = x;
+                    break;
+                }
+        ASSERT_GE(firstInk, 0) << "no text drawn";
+        if (margins)
+            EXPECT_GE(firstInk, 30);
+        else
+            EXPECT_LT(firstInk, 5);
+    }
+}
+
 TEST(ViewRendering, ANavigationBarDrawsTheTopItemsLeadingAndTrailingButtons) {
     // Drawn black, as icons are; the bar shows it in its tint.
     const auto blackSquare = [] {

@@ -215,6 +215,11 @@ TEST_F(LoginScreenIntegrationTest, AnErrorFromTheOwnerIsShownAndStopsTheAutomati
     drainMainQueue();
     EXPECT_EQ(screen->state(), State::initial);
     EXPECT_EQ(screen->messageLabel()->text(), "Your password has been changed successfully");
+    // In a rounded box, its text inside the box's margins.
+    EXPECT_EQ(screen->messageLabel()->textRect(CGRect::make(0, 0, 100, 40)),
+              CGRect::make(5, 5, 90, 30));
+    EXPECT_EQ(screen->messageLabel()->layer().cornerRadius, 5);
+    EXPECT_TRUE(screen->messageLabel()->clipsToBounds());
     EXPECT_TRUE(screen->errorLabel()->isHidden());
     EXPECT_EQ(screen->loginButton()->title(), "Try again");
     EXPECT_EQ(oauth_->count("token:password"), 0);

@@ -21,6 +21,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/SkyrampURLProvider.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/InsetLabel.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
 
 // What the login screen reads of the client configuration.
@@ -77,8 +78,13 @@ class LoginButton final : public UIButton, public LayerBorder {
     bool wasHighlighted_ = false;
     bool wasEnabled_ = true;
 };
-class LoginErrorLabel : public UILabel {
+// A text in a rounded box, inside the box's margins.
+class LoginErrorLabel : public InsetLabel {
   public:
+    LoginErrorLabel() {
+        setClipsToBounds(true);
+        layer().cornerRadius = 5;
+    }
     std::string kind() const override { return "LoginErrorLabel"; }
 };
 class LoginMessageLabel final : public LoginErrorLabel {

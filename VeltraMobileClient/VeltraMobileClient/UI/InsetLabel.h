@@ -16,7 +16,7 @@ class InsetLabel : public UILabel {
     CGFloat rightInset = 5;
 
     // Where the text of a label drawn in `rect` goes.
-    CGRect textRect(CGRect rect) const;
+    CGRect textRect(CGRect rect) const override;
     CGSize intrinsicContentSize() override;
     // The width the text is measured for: the frame's less the side insets (never negative).
     CGFloat measuringWidth() const;
