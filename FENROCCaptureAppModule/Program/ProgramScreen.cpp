@@ -123,7 +123,8 @@ std::optional<int> ProgramScreen::portArgument(int argc, char** argv) {
     return 0;
 }
 
-std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
+std::unique_ptr<ProgramScreen> ProgramScreen::start(
+    int port, std::function<std::vector<std::shared_ptr<UIWindow>>()> windowsAbove) {
     std::unique_ptr<ProgramScreen> screen(new ProgramScreen());
     auto clock = std::make_shared<DeviceClock>();
     Clock::setCurrent(clock);
@@ -150,6 +151,7 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
                         frames->watch();
                 });
             },
+        .windowsAbove = std::move(windowsAbove),
     });
     std::weak_ptr<ScreenCommands> weakCommands = screen->commands_;
     std::shared_ptr<ScreenServer> server = ScreenServer::start(
