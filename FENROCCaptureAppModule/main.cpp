@@ -22,7 +22,9 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
+#include "VeltraMobileClient/VeltraMobileClient/Shell/TouchIndicator/FingerTipWindow.h"
 
 namespace {
 
@@ -52,7 +54,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltra: --screen-port needs a port number (0 to 65535)\n");
         return 1;
     }
-    static const auto screen = ProgramScreen::start(*port);
+    // The touch indicator's circles, while it shows them, lie in a window of their own.
+    static const auto screen = ProgramScreen::start(*port, [] {
+        std::vector<std::shared_ptr<UIWindow>> windows;
+        auto main =
+            std::dynamic_pointer_cast<FingerTipWindow>(UIApplication::shared()->keyWindow());
+        if (main && main->isActive())
+            windows.push_back(main->overlayWindow());
+        return windows;
+    });
     if (!screen) {
         std::fprintf(stderr, "veltra: cannot listen on 127.0.0.1:%d for the screen\n", *port);
         return 1;

@@ -37,6 +37,11 @@ void DataPageServerModule::holdAnswers() {
     holding_ = true;
 }
 
+void DataPageServerModule::setAccessCheck(std::function<bool(const LocalServer::Request&)> check) {
+    std::lock_guard lock(mutex_);
+    accessCheck_ = std::move(check);
+}
+
 void DataPageServerModule::releaseAnswers() {
     std::lock_guard lock(mutex_);
     holding_ = false;
@@ -59,6 +64,12 @@ void DataPageServerModule::install(LocalServer& server) {
               [this, prefix](const LocalServer::Request& request, LocalServer::Response& response) {
                   const auto name = request.path.substr(prefix.size());
                   std::unique_lock lock(mutex_);
+                  if (accessCheck_ && !accessCheck_(request)) {
+                      response.status = 401;
+                      response.set_header("WWW-Authenticate", R"(Bearer error="invalid_token")");
+                      response.set_content(R"({"error":"invalid_token"})", "application/json");
+                      return;
+                  }
                   requestedNames_.push_back(name);
                   ++held_;
                   released_.wait(lock, [this] { return !holding_ || closing_; });

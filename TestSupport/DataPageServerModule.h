@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,6 +28,9 @@ class DataPageServerModule : public LocalServerModule {
     void setPage(const std::string& name, std::string body, int status = 200);
     void setRows(const std::string& name, std::size_t count) { setPage(name, rowsBody(count)); }
     void removePage(const std::string& name);
+    // Only requests that pass `check` are served; the others get 401 with an invalid_token
+    // challenge, as a resource server answers an access token that no longer works.
+    void setAccessCheck(std::function<bool(const LocalServer::Request&)> check);
 
     // While held, answers wait until released (or the module goes away).
     void holdAnswers();
@@ -53,4 +57,5 @@ class DataPageServerModule : public LocalServerModule {
     std::size_t held_ = 0;
     std::map<std::string, Page> pages_;
     std::vector<std::string> requestedNames_;
+    std::function<bool(const LocalServer::Request&)> accessCheck_;
 };

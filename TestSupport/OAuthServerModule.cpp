@@ -215,6 +215,11 @@ void OAuthServerModule::expireAccessTokens() {
     accessTokens_.clear();
 }
 
+bool OAuthServerModule::isLiveAccessToken(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    return accessTokens_.contains(token) && !revoked_.contains(token);
+}
+
 void OAuthServerModule::setRefusesRefresh(bool refuse, bool inHeader) {
     std::lock_guard lock(mutex_);
     refusesRefresh_ = refuse;
@@ -239,9 +244,20 @@ void OAuthServerModule::forgetAnonymousOperators() {
 // --- Records
 
 void OAuthServerModule::record(const std::string& event, Form form) {
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+        lastForms_[event] = std::move(form);
+        listener = eventListener_;
+    }
+    if (listener)
+        listener(event);
+}
+
+void OAuthServerModule::setEventListener(std::function<void(const std::string&)> listener) {
     std::lock_guard lock(mutex_);
-    events_.push_back(event);
-    lastForms_[event] = std::move(form);
+    eventListener_ = std::move(listener);
 }
 
 std::vector<std::string> OAuthServerModule::events() const {
@@ -450,11 +466,15 @@ void OAuthServerModule::passwordChange(const Request& request, Response& respons
     const Form query = request.method == "POST" ? formOf(request) : queryOf(request);
     if (request.method == "GET") {
         response.set_content(
-            "<html><body><form method=\"post\" action=\"" + serverPath_ +
+            "<!DOCTYPE html><html><head><title>Change password</title></head><body>"
+            "<p>Your password has expired. Choose a new one.</p><form method=\"post\" "
+            "action=\"" +
+                serverPath_ +
                 "/changePassword\"><input type=\"hidden\" name=\"redirect_uri\" value=\"" +
                 xmlEscaped(value(query, "redirect_uri")) +
-                "\"><input type=\"password\" name=\"new_password\" "
-                "value=\"\"></form></body></html>",
+                "\"><label>New password <input type=\"password\" name=\"new_password\" "
+                "value=\"\"></label><button type=\"submit\">Change password</button></form>"
+                "</body></html>",
             "text/html");
         return;
     }

@@ -6,6 +6,7 @@
 // application's log-off and a protected resource that demands a live access token. It records
 // what happened, in order, and lets a test script refusals and error redirects.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,8 @@ class OAuthServerModule : public LocalServerModule {
     std::string keySetPath() const { return servicePath() + "/oauth2/v1/keys"; }
     // Every access token issued so far stops working (resources and user info answer 401).
     void expireAccessTokens();
+    // Whether `token` is an access token that still works (issued, not expired, not revoked).
+    bool isLiveAccessToken(const std::string& token) const;
     // Refresh grants are refused with invalid_grant (in the body, or in WWW-Authenticate).
     void setRefusesRefresh(bool refuse, bool inHeader = false);
     // The scope the provider granted: a refresh asking for any other scope is refused with
@@ -83,6 +86,8 @@ class OAuthServerModule : public LocalServerModule {
     // The form items of the last request of `event`.
     std::map<std::string, std::string> lastForm(const std::string& event) const;
     std::vector<std::string> issuedAccessTokens() const;
+    // Hears every event as it is recorded, on the serving thread.
+    void setEventListener(std::function<void(const std::string& event)> listener);
 
   private:
     struct PendingCode {
@@ -149,6 +154,7 @@ class OAuthServerModule : public LocalServerModule {
     int serial_ = 0;
     std::vector<std::string> events_;
     std::map<std::string, std::map<std::string, std::string>> lastForms_;
+    std::function<void(const std::string&)> eventListener_;
 };
 
 // The cloud runtime and its identity provider, on a server (an origin) of their own. The runtime

@@ -214,6 +214,14 @@ constexpr const char* portalScript =
 
 void DemoPortalModule::servePortal(const LocalServer::Request& request,
                                    LocalServer::Response& response) {
+    if (unavailable_) {
+        response.status = 503;
+        response.set_header("Retry-After", "30");
+        response.set_content(
+            "<!DOCTYPE html><html><body><h1>Service Unavailable</h1></body></html>",
+            "text/html; charset=utf-8");
+        return;
+    }
     if (!hasSession(request)) {
         sessionExpired(response);
         return;

@@ -10,7 +10,7 @@
 // its outcome ("Payment QX-DEMO-1: Approved"), and its header's "Pay" button (top 16, right 16,
 // 96 by 48 CSS pixels, teal #0f7c6c) leads to the payment page <web>/payment (DemoPaymentPage.h).
 // For a client with a native tab bar it names the bar's items ("Home", "Cases") and turns the
-// offline indicator on.
+// offline indicator on. While unavailable, the pages answer 503.
 
 #include <atomic>
 #include <functional>
@@ -38,6 +38,9 @@ class DemoPortalModule : public LocalServerModule {
     // The page names the items of the client's native tab bar and turns its offline indicator
     // on (window.vkt.configure). Any thread, while the server runs.
     void setTabBar(bool tabBar) { tabBar_ = tabBar; }
+    // The web application answers its pages 503, as a server down for maintenance does. Any
+    // thread, while the server runs.
+    void setUnavailable(bool unavailable) { unavailable_ = unavailable; }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
     std::string portalPage() const;
@@ -66,6 +69,7 @@ class DemoPortalModule : public LocalServerModule {
     std::string paymentConfiguration_;
     std::string scenarioPath_;
     std::atomic<bool> tabBar_ = false;
+    std::atomic<bool> unavailable_ = false;
     std::function<bool(const std::string&)> isLiveToken_;
     mutable std::mutex mutex_;
     std::set<std::string> sessions_;

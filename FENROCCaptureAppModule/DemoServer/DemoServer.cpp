@@ -178,15 +178,37 @@ DemoServer::DemoServer(int port, Features features)
       oauth_(std::make_shared<OAuthServerModule>(serverPath)) {
     oauth_->setClient({clientID, std::nullopt});
     oauth_->addUser(username, password, R"({"sub":"qx-demo","name":"Demo User","qxUnit":"Demo"})");
+    // The console names each sign-in step and token grant as it arrives.
+    oauth_->setEventListener([](const std::string& event) {
+        std::fprintf(stdout, "Demo OAuth: %s\n", event.c_str());
+        std::fflush(stdout);
+    });
     server_.install(oauth_);
     std::weak_ptr<OAuthServerModule> oauth = oauth_;
-    auto portal = std::make_shared<DemoPortalModule>(serverPath, [oauth](const std::string& token) {
+    const auto isLiveToken = [oauth](const std::string& token) {
         auto module = oauth.lock();
-        if (!module)
-            return false;
-        const auto issued = module->issuedAccessTokens();
-        return std::find(issued.begin(), issued.end(), token) != issued.end();
-    });
+        return module && module->isLiveAccessToken(token);
+    };
+    // The sign-in's switch: "expire" ends every access token handed out so far, as their time
+    // running out would (the next request with one is refused until the client refreshes it);
+    // "reset-password" has the next sign-in ask for a new password first.
+    server_.on("POST", std::string(serverPath) + "/oauth/scenario",
+               [oauth](const LocalServer::Request& request, LocalServer::Response& response) {
+                   auto module = oauth.lock();
+                   if (module && request.body == "expire") {
+                       module->expireAccessTokens();
+                       return response.set_content("The access tokens have expired.\n",
+                                                   "text/plain");
+                   }
+                   if (module && request.body == "reset-password") {
+                       module->setRequiresPasswordChange(true);
+                       return response.set_content("The next sign-in asks for a new password.\n",
+                                                   "text/plain");
+                   }
+                   response.status = 400;
+                   response.set_content("Scenarios: expire, reset-password\n", "text/plain");
+               });
+    auto portal = std::make_shared<DemoPortalModule>(serverPath, isLiveToken);
     portal->setTabBar(features_.tabBar);
     if (features_.payments) {
         payment_ = std::make_shared<DemoPaymentModule>(serverPath);
@@ -195,15 +217,22 @@ DemoServer::DemoServer(int port, Features features)
     }
     server_.install(portal);
     // The portal's switch: "tab-bar" has the page play its part for a client with a native tab
-    // bar (as --tab-bar does from the start), "plain" not.
+    // bar (as --tab-bar does from the start), "plain" not; "fail" has the web application answer
+    // 503 until one of the others brings it back.
     server_.on("POST", std::string(serverPath) + "/portal/scenario",
                [weakPortal = std::weak_ptr(portal)](const LocalServer::Request& request,
                                                     LocalServer::Response& response) {
                    auto module = weakPortal.lock();
+                   if (module && request.body == "fail") {
+                       module->setUnavailable(true);
+                       return response.set_content("The portal is unavailable.\n", "text/plain");
+                   }
                    if (!module || (request.body != "tab-bar" && request.body != "plain")) {
                        response.status = 400;
-                       return response.set_content("Scenarios: tab-bar, plain\n", "text/plain");
+                       return response.set_content("Scenarios: tab-bar, plain, fail\n",
+                                                   "text/plain");
                    }
+                   module->setUnavailable(false);
                    module->setTabBar(request.body == "tab-bar");
                    response.set_content("The portal page is " + request.body + ".\n", "text/plain");
                });
@@ -242,6 +271,16 @@ DemoServer::DemoServer(int port, Features features)
     // The rows of the portal's "Customers" list.
     auto dataPages = std::make_shared<DataPageServerModule>(oauth_->servicePath());
     dataPages->setRows("qxCustomers", 300);
+    // A data page wants a live access token; the console says when one is refused.
+    dataPages->setAccessCheck([isLiveToken](const LocalServer::Request& request) {
+        const std::string authorization = request.get_header_value("Authorization");
+        if (authorization.starts_with("Bearer ") && isLiveToken(authorization.substr(7)))
+            return true;
+        std::fprintf(stdout, "Demo data page: refused %s\n",
+                     request.path.substr(request.path.rfind('/') + 1).c_str());
+        std::fflush(stdout);
+        return false;
+    });
     server_.install(dataPages);
     auto fonts = std::make_shared<FontsServerModule>(oauth_->servicePath() + "/fonts");
     if (auto bytes = fontBytes(); !bytes.empty())
@@ -397,9 +436,16 @@ std::string DemoServer::requestLog() const {
                                  {"query", request.query},
                                  {"authorization", request.header("Authorization")},
                                  {"cookie", request.header("Cookie")}};
-        // Only the device-log upload's body: the others carry the demo's passwords.
+        // Only the device-log upload's body: the others carry the demo's passwords. Of a token
+        // request, its grant alone.
         if (request.path == deviceLogs_->uploadPath())
             line["body"] = request.body;
+        if (request.path == oauth_->servicePath() + "/oauth2/v1/token") {
+            httplib::Params form;
+            httplib::detail::parse_query_text(request.body, form);
+            if (const auto grant = form.find("grant_type"); grant != form.end())
+                line["grant"] = grant->second;
+        }
         log += boost::json::serialize(line);
         log += '\n';
     }

@@ -50,7 +50,7 @@ class DemoServer {
     void writeBundle(const std::filesystem::path& source,
                      const std::filesystem::path& target) const;
     // Every request so far, one JSON object a line: method, path, query, the authorization and
-    // cookie header fields, and the body of a device-log upload.
+    // cookie header fields, the body of a device-log upload and the grant of a token request.
     std::string requestLog() const;
     // The level of the log the device-log check asks every device for ("error" until set).
     void setDeviceLogLevel(const std::string& level);

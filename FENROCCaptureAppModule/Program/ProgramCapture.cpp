@@ -30,6 +30,23 @@ void visibleWebViews(const std::shared_ptr<UIView>& view,
         visibleWebViews(subview, found);
 }
 
+// `top` laid over the opaque `base` of the same size, as a transparent window lies over another.
+void blendOver(UIImageBitmap& base, const UIImageBitmap& top) {
+    if (top.width != base.width || top.height != base.height)
+        return;
+    for (std::size_t i = 0; i < base.pixels.size(); ++i) {
+        const auto& over = top.pixels[i];
+        if (over.alpha == 0)
+            continue;
+        auto& under = base.pixels[i];
+        const auto mix = [a = over.alpha](std::uint8_t from, std::uint8_t to) {
+            return static_cast<std::uint8_t>((to * a + from * (255 - a) + 127) / 255);
+        };
+        under = {mix(under.red, over.red), mix(under.green, over.green), mix(under.blue, over.blue),
+                 255};
+    }
+}
+
 void write(const std::filesystem::path& path, std::string_view bytes, std::string_view what) {
     if (writeFileAtomically(path, bytes) != 0) {
         VKTLogError(captureLogTag, [&] {
@@ -73,7 +90,8 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
     });
 }
 
-void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done) {
+void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done,
+                                   std::vector<std::shared_ptr<UIWindow>> above) {
     auto window = UIApplication::shared()->keyWindow();
     if (!window)
         return done({});
@@ -83,6 +101,7 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
     // The window is drawn once every visible page has given its current picture.
     struct Pending {
         std::shared_ptr<UIWindow> window;
+        std::vector<std::shared_ptr<UIWindow>> above;
         UniqueFunction<void(std::vector<std::uint8_t>)> done;
         std::size_t remaining;
 
@@ -91,11 +110,26 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
                 return;
             // As a screen shows it: what no view covers is white.
             window->layoutIfNeeded();
-            auto png = UIGraphicsImageRenderer(window->bounds().size, {0, true}).pngData(*window);
-            std::exchange(done, nullptr)(std::move(png));
+            const UIGraphicsImageRenderer renderer(window->bounds().size, {0, true});
+            if (above.empty())
+                return std::exchange(done, nullptr)(renderer.pngData(*window));
+            const auto picture = renderer.image(*window);
+            if (!picture || !picture->bitmap())
+                return std::exchange(done, nullptr)({});
+            UIImageBitmap bitmap = *picture->bitmap();
+            for (const auto& overlay : above) {
+                overlay->layoutIfNeeded();
+                const auto drawn =
+                    UIGraphicsImageRenderer(window->bounds().size, {0, false}).image(*overlay);
+                if (drawn && drawn->bitmap())
+                    blendOver(bitmap, *drawn->bitmap());
+            }
+            std::exchange(done, nullptr)(UIGraphicsImageRenderer::pngData(
+                *UIImage::make(std::move(bitmap), picture->scale())));
         }
     };
-    auto pending = std::make_shared<Pending>(Pending{window, std::move(done), webViews.size() + 1});
+    auto pending = std::make_shared<Pending>(
+        Pending{window, std::move(above), std::move(done), webViews.size() + 1});
     const auto finish = [pending] {
         if (--pending->remaining == 0)
             pending->draw();

@@ -13,6 +13,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
+class UIWindow;
+
 class ProgramCapture {
   public:
     static constexpr const char* screenshotFileName = "veltra-screenshot.png";
@@ -23,9 +25,11 @@ class ProgramCapture {
 
     // Main thread. `done` runs once both files are written (or could not be).
     static void capture(UniqueFunction<void()> done = nullptr);
-    // Main thread. Draws the key window whole once its visible pages gave their current pictures;
-    // `done` gets the PNG, empty when there is no window or it has no area.
-    static void drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done);
+    // Main thread. Draws the key window whole once its visible pages gave their current pictures,
+    // and the windows `above` it (taking no touches, holding no pages) over it; `done` gets the
+    // PNG, empty when there is no window or it has no area.
+    static void drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done,
+                              std::vector<std::shared_ptr<UIWindow>> above = {});
 
   private:
     ObservationToken observer_;

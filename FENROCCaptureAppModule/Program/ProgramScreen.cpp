@@ -53,6 +53,7 @@ class DeviceClock final : public Clock {
 
 struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
     std::weak_ptr<ScreenServer> server;
+    std::function<std::vector<std::shared_ptr<UIWindow>>()> windowsAbove;
     std::weak_ptr<UIWindow> watched;
     ObservationToken changes;
     Clock::TimePoint last{};
@@ -94,16 +95,18 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
         }
         drawing = true;
         last = Clock::current()->now();
-        ProgramCapture::drawKeyWindow([weak = weak_from_this()](std::vector<std::uint8_t> png) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->drawing = false;
-            if (auto server = self->server.lock(); server && !png.empty())
-                server->publishFrame(std::move(png));
-            if (std::exchange(self->again, false))
-                self->schedule();
-        });
+        ProgramCapture::drawKeyWindow(
+            [weak = weak_from_this()](std::vector<std::uint8_t> png) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->drawing = false;
+                if (auto server = self->server.lock(); server && !png.empty())
+                    server->publishFrame(std::move(png));
+                if (std::exchange(self->again, false))
+                    self->schedule();
+            },
+            windowsAbove ? windowsAbove() : std::vector<std::shared_ptr<UIWindow>>{});
     }
 };
 
@@ -123,7 +126,8 @@ std::optional<int> ProgramScreen::portArgument(int argc, char** argv) {
     return 0;
 }
 
-std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
+std::unique_ptr<ProgramScreen> ProgramScreen::start(
+    int port, std::function<std::vector<std::shared_ptr<UIWindow>>()> windowsAbove) {
     std::unique_ptr<ProgramScreen> screen(new ProgramScreen());
     auto clock = std::make_shared<DeviceClock>();
     Clock::setCurrent(clock);
@@ -132,6 +136,7 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
     NetworkPathSource::setCurrent(network);
     NotificationBanners::install();
     auto frames = std::make_shared<Frames>();
+    frames->windowsAbove = windowsAbove;
     std::weak_ptr<Frames> weakFrames = frames;
     screen->commands_ = std::make_shared<ScreenCommands>(ScreenCommands::Device{
         .sleep =
@@ -140,7 +145,12 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
                     std::chrono::duration<double>(seconds)));
             },
         .network = network,
-        .draw = [](auto done) { ProgramCapture::drawKeyWindow(std::move(done)); },
+        .draw =
+            [windowsAbove](auto done) {
+                ProgramCapture::drawKeyWindow(
+                    std::move(done),
+                    windowsAbove ? windowsAbove() : std::vector<std::shared_ptr<UIWindow>>{});
+            },
         .didAct =
             [weakFrames] {
                 if (auto frames = weakFrames.lock())
@@ -150,6 +160,7 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(int port) {
                         frames->watch();
                 });
             },
+        .windowsAbove = std::move(windowsAbove),
     });
     std::weak_ptr<ScreenCommands> weakCommands = screen->commands_;
     std::shared_ptr<ScreenServer> server = ScreenServer::start(

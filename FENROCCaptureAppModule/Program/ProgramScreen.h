@@ -7,14 +7,17 @@
 // off, and on again.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
 
 class ScreenCommands;
 class ScreenServer;
+class UIWindow;
 
 class ProgramScreen {
   public:
@@ -25,8 +28,10 @@ class ProgramScreen {
     // when the value is not a port. Main thread.
     static std::optional<int> portArgument(int argc, char** argv);
     // Null when the port cannot be listened on. The URL is logged and written (mode 0600: it
-    // carries the token) to "screen-url" in the application home.
-    static std::unique_ptr<ProgramScreen> start(int port);
+    // carries the token) to "screen-url" in the application home. `windowsAbove` names the
+    // windows above the key window whose views the screen's tree lists too.
+    static std::unique_ptr<ProgramScreen> start(
+        int port, std::function<std::vector<std::shared_ptr<UIWindow>>()> windowsAbove = {});
     ~ProgramScreen();
 
     const std::string& url() const { return url_; }

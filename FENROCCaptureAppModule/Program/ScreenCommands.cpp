@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Foundation/UTF8.h"
 #include "Platform/Network/NetworkPathSource.h"
@@ -19,6 +20,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITextField.h"
@@ -620,10 +622,18 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
                 json::serialize(*payload));
             if (!delivered)
                 refuse(400, delivered.error()->localizedDescription());
+        } else if (name == "captured") {
+            const auto* on = command.if_contains("on");
+            if (!on || !on->is_bool())
+                refuse(400, "\"on\" must be true or false.");
+            // As a screen recording starting or stopping: the screen's state changes, then the
+            // notification tells of it.
+            UIScreen::setScreens({UIScreen::State{.captured = on->get_bool()}});
+            NotificationCenter::defaultCenter()->post(UIScreen::capturedDidChangeNotification);
         } else {
             refuse(400,
                    "\"name\" is one of \"background\", \"foreground\", \"sleep\", \"network\", "
-                   "\"openURL\" and \"push\".");
+                   "\"openURL\", \"push\" and \"captured\".");
         }
         return ok();
     }
@@ -631,6 +641,10 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
     ScreenAnswer tree() {
         json::array views;
         describeTree(keyWindow(), views);
+        if (device.windowsAbove) {
+            for (const auto& window : device.windowsAbove())
+                describeTree(window, views);
+        }
         return answer({{"views", std::move(views)}});
     }
 

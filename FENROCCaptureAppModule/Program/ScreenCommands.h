@@ -10,11 +10,12 @@
 //   type {text}, key {key: "return" | "backspace" | "tab"}   to the first responder
 //   back                            the visible navigation stack goes back one page
 //   control {name: "background" | "foreground" | "sleep" (seconds) | "network" (on)
-//            | "openURL" (url) | "push" (payload)}
+//            | "openURL" (url) | "push" (payload) | "captured" (on)}
 //   wait {id | text, seconds, gone, selected}   until such a view is visible (and, with
 //                                  "selected", a tab bar item or control selected or not), or
 //                                  with "gone" no longer visible (at most 30 seconds)
-//   tree                            the visible views with frames in window coordinates
+//   tree                            the visible views with frames in window coordinates, then
+//                                  those of the windows above that take no touches
 //   shot                            the window as PNG
 // Bad commands are answered 400 with the reason, views that are missing 404, hidden, disabled
 // or covered 409; nothing acts then.
@@ -26,6 +27,7 @@
 
 class ScriptedNetworkPathSource;
 class UITouch;
+class UIWindow;
 
 class ScreenCommands {
   public:
@@ -37,6 +39,9 @@ class ScreenCommands {
         std::function<void(UniqueFunction<void(std::vector<std::uint8_t>)>)> draw;
         // Called after input acted: pages change without the views knowing.
         std::function<void()> didAct;
+        // Windows shown above the key window that take no touches (the touch indicator's
+        // circles): the tree lists their views after the key window's.
+        std::function<std::vector<std::shared_ptr<UIWindow>>()> windowsAbove;
     };
 
     explicit ScreenCommands(Device device);

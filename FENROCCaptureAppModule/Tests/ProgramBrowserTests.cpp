@@ -39,6 +39,8 @@ struct RecordedRequest {
     std::string path;
     std::string authorization;
     std::string cookie;
+    // Of a token request, its grant type.
+    std::string grant;
 };
 
 // The frame in window coordinates of the last web view in the tree dump ("  WKWebView (x, y,
@@ -114,8 +116,9 @@ std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
     for (std::string line; std::getline(lines, line);) {
         const auto object = boost::json::parse(line).as_object();
         auto field = [&](const char* key) { return std::string(object.at(key).as_string()); };
-        requests.push_back(
-            {field("method"), field("path"), field("authorization"), field("cookie")});
+        const auto* grant = object.if_contains("grant");
+        requests.push_back({field("method"), field("path"), field("authorization"), field("cookie"),
+                            grant ? std::string(grant->as_string()) : std::string()});
     }
     return requests;
 }
@@ -1177,6 +1180,43 @@ TEST_F(ProgramBrowserTest, ThePortalOpensTheNativeCustomersListAndHearsATappedRo
     const auto requests = readRecord(record());
     EXPECT_EQ(count(requests, "/kxweb/KXRestService/mobile/v1/list/source/datapage/qxCustomers"),
               1);
+}
+
+// Access tokens that run out while the portal is open: the Customers list's request is refused
+// with its token, the client renews the tokens with the refresh grant and sends the request again
+// with the new token, and the list shows its rows; nobody is asked to sign in again.
+TEST_F(ProgramBrowserTest, AnExpiredTokenIsRefreshedAndTheCustomersRequestSentAgain) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(postToSwitch(*server, "/kxweb/oauth/scenario", "expire"), 200);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto requests = readRecord(record());
+    const std::string list = "/kxweb/KXRestService/mobile/v1/list/source/datapage/qxCustomers";
+    std::vector<std::string> order;
+    std::vector<std::string> listTokens;
+    for (const auto& request : requests) {
+        if (request.path == list) {
+            order.push_back("list");
+            listTokens.push_back(request.authorization);
+        } else if (request.grant == "refresh_token") {
+            order.push_back("refresh");
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"list", "refresh", "list"}));
+    ASSERT_EQ(listTokens.size(), 2u);
+    EXPECT_TRUE(listTokens[0].starts_with("Bearer ")) << listTokens[0];
+    EXPECT_TRUE(listTokens[1].starts_with("Bearer ")) << listTokens[1];
+    EXPECT_NE(listTokens[0], listTokens[1]) << "the request went again with the expired token";
+    EXPECT_EQ(count(requests, "/kxweb/KXRestService/oauth2/v1/authorize"), 0);
 }
 
 // In a real browser on the screen's page: "Get started" on the picture, the user and password

@@ -11,6 +11,7 @@
 #include <boost/json.hpp>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -261,6 +262,15 @@ class Tour : public ::testing::Test, protected DemoRun {
         }
         return std::nullopt;
     }
+    // How many views of `kind` the screen's tree holds.
+    std::size_t countOf(const std::string& kind) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return 0;
+        return std::count_if(views->as_array().begin(), views->as_array().end(),
+                             [&](const auto& view) { return view.at("kind").as_string() == kind; });
+    }
     // How many views of `kind` the screen's tree holds after the last one showing `label`.
     std::size_t countAfter(const std::string& label, const std::string& kind) const {
         const auto tree = screen().command({{"action", "tree"}}).json();
@@ -454,6 +464,33 @@ TEST_F(Tour, TheCustomersList) {
          [&] {
              ASSERT_EQ(screen().tapText("qx item 2").status, 200);
              waitForLog("Customer chosen: qx item 2");
+         }},
+    });
+    finish();
+}
+
+// An access token that runs out while the portal is open: the next request that carries it is
+// refused, and the client renews its tokens with the refresh grant, without a word to the user,
+// and sends the request again, so that the Customers list shows its rows.
+TEST_F(Tour, AnExpiredTokenIsRenewedOnTheWay) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const std::string refreshGrant = "Demo OAuth: token:refresh_token";
+    const std::string refused = "Demo data page: refused qxCustomers";
+
+    walk({
+        {"portal-before-the-expiry", [&] { waitForLog("Portal heading: Demo Portal"); }},
+        {"customers-after-the-expiry",
+         [&] {
+             const auto grants = server_->occurrences(refreshGrant);
+             const auto refusals = server_->occurrences(refused);
+             ASSERT_EQ(postToSwitch(*server_, "/kxweb/oauth/scenario", "expire"), 200);
+             const auto page = webViewInTree(screen());
+             ASSERT_TRUE(page);
+             ASSERT_EQ(screen().command(tapOnPageButton(*page, 88)).status, 200);
+             waitFor({{"text", "qx item 0"}});
+             // The list's first request was refused, and the refresh came before its second.
+             ASSERT_TRUE(server_->waitForOutput(refused, demoStartLimit, refusals + 1));
+             ASSERT_TRUE(server_->waitForOutput(refreshGrant, demoStartLimit, grants + 1));
          }},
     });
     finish();
@@ -920,6 +957,131 @@ TEST_F(Tour, TheWebPortal) {
              tapPatch(readyPay);
              ASSERT_TRUE(waitForPatch(screen(), failedBanner));
              waitForLog("Error: The reader was disconnected.");
+         }},
+    });
+    finish();
+}
+
+// A sign-in that the server ends by asking for a new password first: the client opens the
+// server's change-password page in a sheet of its own; once the new password is set, the login
+// screen says so, and the next sign-in reaches the portal.
+TEST_F(Tour, APasswordResetAtSignIn) {
+    useOAuth();
+    ASSERT_EQ(postToSwitch(*server_, "/kxweb/oauth/scenario", "reset-password"), 200);
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"reset-sign-in-typed",
+         [&] {
+             waitFor({{"text", "Get started"}});
+             ASSERT_EQ(screen().tapText("Get started").status, 200);
+             waitFor({{"text", "Sign in"}});
+             ASSERT_EQ(screen().tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+             ASSERT_EQ(screen().key("tab").status, 200);
+             ASSERT_EQ(screen().type("qx-demo").status, 200);
+             ASSERT_EQ(screen().key("tab").status, 200);
+             ASSERT_EQ(screen().type("qx-demo-password").status, 200);
+         }},
+        {"change-password-page",
+         [&] {
+             ASSERT_EQ(screen().key("return").status, 200);
+             // The sign-in's sheet goes; the change-password page comes in one of its own.
+             waitFor({{"text", "Change password"}});
+         }},
+        {"password-changed",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+             ASSERT_EQ(screen().key("tab").status, 200);
+             ASSERT_EQ(screen().type("qx-new-password").status, 200);
+             ASSERT_EQ(screen().key("return").status, 200);
+             ASSERT_TRUE(server_->waitForOutput("Demo OAuth: password-change", demoStartLimit));
+             waitFor({{"id", "veltra_web_authentication_sheet"}}, true);
+             waitFor({{"text", "Your password has been changed successfully"}});
+             waitFor({{"text", "Log in again"}});
+         }},
+        {"signed-in-after-the-reset",
+         [&] {
+             ASSERT_EQ(screen().tapText("Log in again").status, 200);
+             waitForLog("Portal heading: Demo Portal");
+             ASSERT_TRUE(waitForPatch(screen(), portalHeader));
+         }},
+    });
+    finish();
+}
+
+// The web application down for maintenance: the portal's page answers 503, and the client covers
+// it with its error view; once the server is back, its "Try again" brings the portal.
+TEST_F(Tour, ThePortalFailsToLoad) {
+    ASSERT_EQ(postToSwitch(*server_, "/kxweb/portal/scenario", "fail"), 200);
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"portal-unavailable",
+         [&] {
+             waitFor({{"text", "No available connection"}});
+             waitFor({{"text", "Try again"}});
+             // One error view, not one over the other.
+             EXPECT_TRUE(firstFrame("kind", "VKTErrorView")) << "no error view";
+             EXPECT_EQ(countOf("VKTErrorView"), 1u);
+         }},
+        {"portal-after-try-again",
+         [&] {
+             ASSERT_EQ(postToSwitch(*server_, "/kxweb/portal/scenario", "plain"), 200);
+             ASSERT_EQ(screen().tapText("Try again").status, 200);
+             waitForLog("Portal heading: Demo Portal");
+             waitFor({{"text", "Try again"}}, true);
+             EXPECT_FALSE(firstFrame("kind", "VKTErrorView")) << "the error view stays";
+             ASSERT_TRUE(waitForPatch(screen(), portalHeader));
+         }},
+    });
+    finish();
+}
+
+// A screen recording under way: the client draws a circle under the finger on the screen, in a
+// window above everything, so that viewers of the recording can follow the touches; the lifted
+// finger's circle fades, and with the recording stopped a touch draws none.
+TEST_F(Tour, TheTouchIndicatorWhileTheScreenIsRecorded) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const auto touch = [&](const char* phase) {
+        return screen()
+            .command({{"action", "touch"}, {"phase", phase}, {"x", 195}, {"y", 600}})
+            .status;
+    };
+    // Until no circle is left, a bounded number of looks with the device's clock moved on.
+    const auto noCircleLeft = [&] {
+        for (int look = 0; look < 10; ++look) {
+            if (!firstFrame("kind", "FingerTipView"))
+                return true;
+            EXPECT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
+        }
+        return false;
+    };
+
+    walk({
+        {"recording-portal",
+         [&] {
+             waitForLog("Portal heading: Demo Portal");
+             ASSERT_EQ(screen().control({{"name", "captured"}, {"on", true}}).status, 200);
+         }},
+        {"finger-circle",
+         [&] {
+             ASSERT_EQ(touch("began"), 200);
+             const auto circle = firstFrame("kind", "FingerTipView");
+             ASSERT_TRUE(circle) << "no circle under the finger";
+             // 50 points round the finger.
+             EXPECT_EQ(*circle, (std::array<double, 4>{170, 575, 50, 50}));
+         }},
+        {"finger-lifted",
+         [&] {
+             ASSERT_EQ(touch("ended"), 200);
+             EXPECT_TRUE(noCircleLeft()) << "the lifted finger's circle stays";
+         }},
+        {"recording-stopped",
+         [&] {
+             ASSERT_EQ(screen().control({{"name", "captured"}, {"on", false}}).status, 200);
+             ASSERT_EQ(touch("began"), 200);
+             EXPECT_FALSE(firstFrame("kind", "FingerTipView")) << "a circle without a recording";
+             ASSERT_EQ(touch("ended"), 200);
          }},
     });
     finish();

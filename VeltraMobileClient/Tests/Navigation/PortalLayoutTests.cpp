@@ -10,6 +10,7 @@
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PortalLayout.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
+#include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSPromise.h"
 
@@ -104,6 +105,32 @@ TEST_F(PortalLayoutTest, AConnectionFailureShowsTheRetryScreenWhichReloadsAndLea
     drainMainQueue();
     EXPECT_EQ(layout->errorView(), nullptr);
     EXPECT_EQ(errorView->superview(), nullptr);
+}
+
+// The component covers a failed first load with its own error view before the layout hears of
+// it; the layout's screen replaces that view rather than lying over it, for a lost connection
+// and for a server that answered an error alike.
+TEST_F(PortalLayoutTest, TheRetryScreenTakesThePlaceOfTheComponentsOwnErrorView) {
+    const ErrorPtr failures[] = {loadError(URLError::notConnectedToInternet),
+                                 makeError(VKTHTTPError::errorDomain, 503, "service unavailable")};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure->code());
+        const auto component = layout->portalComponent();
+        component->presentErrorView(failure);
+        ASSERT_NE(component->errorView(), nullptr);
+        const auto covered = component->errorView();
+        layout->portalWebViewComponentDidFinishLoading(*component, failure);
+        ASSERT_NE(layout->errorView(), nullptr);
+        EXPECT_EQ(layout->errorView()->superview(), layout->view());
+        EXPECT_EQ(component->errorView(), nullptr);
+        EXPECT_EQ(covered->superview(), nullptr);
+        // The retry reloads into a page that nothing covers once the screen has gone.
+        layout->errorView()->invokeAction();
+        clock().advance(250ms);
+        drainMainQueue();
+        EXPECT_EQ(layout->errorView(), nullptr);
+        EXPECT_EQ(component->errorView(), nullptr);
+    }
 }
 
 TEST_F(PortalLayoutTest, ASecondFailureKeepsTheScreenAndCancelsItsRemoval) {

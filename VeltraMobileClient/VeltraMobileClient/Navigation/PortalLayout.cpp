@@ -174,6 +174,10 @@ void PortalLayout::handleLoadingError(const ErrorPtr& error) {
 void PortalLayout::showNoConnectionErrorView() {
     if (errorViewDismissItem_)
         errorViewDismissItem_->cancel();
+    // This screen takes the place of the one the component showed for the same failure: both
+    // would show their messages one over the other, and the component's would stay over the
+    // page once this screen's retry has loaded it.
+    portalComponent_->dismissErrorView();
     if (!errorView_)
         errorView_ = VKTErrorView::make(std::static_pointer_cast<PortalLayout>(shared_from_this()));
     errorView_->setIcon(VKTErrorIcon::connectionNotAvailable);

@@ -172,6 +172,8 @@ class VKTViewComponent : public VKTViewController {
     void presentErrorView(const ErrorPtr& error);
     // Dismisses the error view 250 milliseconds from now.
     void scheduleErrorViewDismiss();
+    // Dismisses the error view now; nothing without one.
+    void dismissErrorView();
 
     // Main thread. A class sets or replaces the entry of that name; std::nullopt removes it.
     static void registerClass(std::optional<VKTViewComponentClass> componentClass,
@@ -218,8 +220,6 @@ class VKTViewComponent : public VKTViewController {
     }
 
   private:
-    void dismissErrorView();
-
     std::string identifier_;
     std::shared_ptr<VKTOperationQueue> operationQueue_;
     std::shared_ptr<VKTErrorView> errorView_;
