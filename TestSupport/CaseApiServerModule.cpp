@@ -43,6 +43,25 @@ Answer errorAnswer(int status, const std::string& message) {
                 status);
 }
 
+// Waits at the gate of a held `method` and `path` (below the API path); false when the gate
+// never opened.
+bool passHold(std::mutex& mutex,
+              const std::map<std::pair<std::string, std::string>, std::shared_ptr<TestGate>>& held,
+              const std::string& method, const std::string& path) {
+    std::shared_ptr<TestGate> gate;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = held.find({method, path}); found != held.end())
+            gate = found->second;
+    }
+    return !gate || gate->wait();
+}
+
+// A held request whose gate never opened.
+Answer unreleasedAnswer() {
+    return errorAnswer(503, "The held answer was never released");
+}
+
 // A submitted value's number, from a number or a numeric text.
 std::optional<double> numberIn(const boost::json::value& value) {
     if (value.is_number())
@@ -346,8 +365,14 @@ std::vector<CaseApiServerModule::UploadedPart> CaseApiServerModule::uploads() co
 
 void CaseApiServerModule::serveAttachment(const LocalServer::Request& request,
                                           LocalServer::Response& response) {
-    const std::string id =
-        request.path.substr(apiPath().size() + std::string("/attachments/").size());
+    const std::string path = request.path.substr(apiPath().size());
+    const std::string id = path.substr(std::string("/attachments/").size());
+    if (!passHold(mutex_, held_, request.method, path)) {
+        const Answer unreleased = unreleasedAnswer();
+        response.status = unreleased.status;
+        response.set_content(unreleased.body, kJson);
+        return;
+    }
     if (request.method == "POST" && id == "upload") {
         std::lock_guard lock(mutex_);
         for (const auto& [name, part] : request.files)
@@ -440,14 +465,8 @@ std::shared_ptr<TestGate> CaseApiServerModule::hold(const std::string& method,
 
 Answer CaseApiServerModule::answer(const std::string& method, const std::string& path,
                                    const LocalServer::Request& request) {
-    std::shared_ptr<TestGate> gate;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto found = held_.find({method, path}); found != held_.end())
-            gate = found->second;
-    }
-    if (gate && !gate->wait())
-        return errorAnswer(503, "The held answer was never released");
+    if (!passHold(mutex_, held_, method, path))
+        return unreleasedAnswer();
     {
         std::lock_guard lock(mutex_);
         if (auto queued = queued_.find({method, path});

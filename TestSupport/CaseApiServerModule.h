@@ -93,8 +93,9 @@ class CaseApiServerModule : public LocalServerModule {
     // first, in order.
     void enqueueAnswer(const std::string& method, const std::string& path, Answer answer);
 
-    // Requests of `method` for `path` wait, each on its own server thread, until the gate
-    // returned opens (bounded); then they answer as they would have.
+    // Requests of `method` for `path` (below the API path, "/attachments/upload" among them)
+    // wait, each on its own server thread, until the gate returned opens (bounded); then they
+    // answer as they would have.
     std::shared_ptr<TestGate> hold(const std::string& method, const std::string& path);
 
     // The ETag cases and assignments carry now; a PATCH with another If-Match gets 409.

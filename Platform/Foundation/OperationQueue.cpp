@@ -198,10 +198,45 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         }
     }
 
+    struct Waiting {
+        std::uint64_t sequence;
+        std::shared_ptr<Operation> operation;
+    };
+
+    // A serial queue starts its operations in the order added. One added before `candidate`
+    // whose dependencies are done goes first, also while it is still getting ready: readiness
+    // may be decided on another thread (conditions), and a later operation that happens to be
+    // decided sooner must not overtake it. Returns that one when it is ready, none while it is
+    // not, and `candidate` when nothing earlier is due.
+    std::optional<Waiting> firstInOrder(Waiting candidate) {
+        std::vector<Waiting> earlier;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [sequence, entry] : entries) {
+                if (sequence >= candidate.sequence)
+                    break;
+                if (entry.phase == Phase::waiting)
+                    earlier.push_back({sequence, entry.operation});
+            }
+        }
+        for (auto& waiting : earlier) {
+            Operation& operation = *waiting.operation;
+            if (operation.isFinished() || operation.isExecuting())
+                continue;
+            if (!operation.isCancelled() && !operation.dependenciesFinished())
+                continue;
+            if (operation.isReady())
+                return std::move(waiting);
+            return std::nullopt;
+        }
+        return candidate;
+    }
+
     void startReadyOperations(std::optional<Start>& here) {
         for (;;) {
             std::uint64_t sequence;
             std::shared_ptr<Operation> operation;
+            bool serial;
             {
                 std::lock_guard lock(mutex);
                 if (suspended || !hasRoomLocked() || readinessToCheck.empty())
@@ -211,9 +246,24 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
                 if (found == entries.end() || found->second.phase != Phase::waiting)
                     continue;
                 operation = found->second.operation;
+                serial = maxConcurrent == 1;
             }
             if (!operation->isReady())
                 continue;
+            if (serial) {
+                auto first = firstInOrder({sequence, operation});
+                if (!first || first->sequence != sequence) {
+                    // Looked at again once the earlier one has started or announced itself.
+                    std::lock_guard lock(mutex);
+                    readinessToCheck.insert(sequence);
+                    if (!first)
+                        return;
+                }
+                if (first->sequence != sequence) {
+                    sequence = first->sequence;
+                    operation = std::move(first->operation);
+                }
+            }
             Start start{sequence, std::move(operation), {}};
             std::shared_ptr<DispatchQueue> target;
             {

@@ -42,8 +42,8 @@ class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
     // Blocks until the queue holds no operation; never times out.
     void waitUntilAllOperationsAreFinished();
 
-    // 1 runs operations one at a time in the order added (of those ready); -1 (the default) sets
-    // no limit but the pool's. The main queue stays at 1.
+    // 1 runs operations one at a time in the order added; only one still waiting for a dependency
+    // lets later ones pass. -1 (the default) sets no limit but the pool's. The main queue keeps 1.
     int maxConcurrentOperationCount() const;
     void setMaxConcurrentOperationCount(int count);
     bool isSuspended() const;

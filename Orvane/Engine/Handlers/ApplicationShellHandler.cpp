@@ -46,8 +46,10 @@ Task<void> loadNavigation(std::shared_ptr<ApplicationShellHandler::Host> host) {
         toRequest(ApplicationTask{SowTask{std::move(configuration.seeds), nullptr}});
     co_await on(handlerExecutor());
     host->state()->setLoading(false);
-    host->publishState(std::move(ready));
+    // The seeds go first: what the host sends once it sees the navigation (a URL it opens, a
+    // tab it selects) must find the stacks they make.
     host->applicationTaskSink().onNext(std::move(sow));
+    host->publishState(std::move(ready));
 }
 
 Task<void> download(std::shared_ptr<ScreenContext> context, std::string attachmentId,

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
@@ -34,6 +37,9 @@ struct Screens {
     std::unordered_map<ViewId, ComposedState> composed;
     std::vector<FormState> formStates;
     std::vector<FormEffect> formEffects;
+    // Called on the main thread when the shell first renders its navigation, as a host that
+    // acts on what it shows.
+    std::function<void()> onNavigationShown;
 
     template <class F>
     auto read(F&& f) const {
@@ -46,8 +52,15 @@ class ShellView final : public ApplicationShellView {
   public:
     explicit ShellView(std::shared_ptr<Screens> screens) : screens_(std::move(screens)) {}
     void render(const ApplicationShellState& state) override {
-        std::lock_guard lock(screens_->mutex);
-        screens_->shellStates.push_back(state);
+        std::function<void()> shown;
+        {
+            std::lock_guard lock(screens_->mutex);
+            screens_->shellStates.push_back(state);
+            if (std::dynamic_pointer_cast<ApplicationShellModelReady>(state))
+                shown = std::exchange(screens_->onNavigationShown, nullptr);
+        }
+        if (shown)
+            shown();
     }
     void apply(const ApplicationShellEffect& effect) override {
         std::lock_guard lock(screens_->mutex);
@@ -331,6 +344,30 @@ TEST_F(EngineWiringIntegration, TheShellRendersTheChannelAndACaseUrlOpensItsCase
         server.requests("GET", caseApi->apiPath() + "/cases/ORG-APP-WORK W-12/views/qyDetails")
             .size(),
         1u);
+}
+
+// A link the host hands over as soon as it shows the navigation opens its case on the first
+// stack: the stacks the navigation sows are queued before it shows.
+TEST_F(EngineWiringIntegration, ACaseUrlOpenedAsTheNavigationShowsOpensItsCase) {
+    const std::string caseUrl = server.url(caseApi->appPath() + "/case/W-12");
+    auto opened = std::make_shared<std::optional<bool>>();
+    {
+        std::lock_guard lock(views->screens->mutex);
+        views->screens->onNavigationShown = [opened, caseUrl,
+                                             weak = std::weak_ptr<OrvaneApplicationImpl>(facade)] {
+            if (auto held = weak.lock())
+                *opened = held->tryOpen(caseUrl);
+        };
+    }
+    start();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return opened->has_value(); }));
+    EXPECT_TRUE(**opened);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return visibleStack().size() == 2; })) << problems();
+    const ViewId shown = visibleStack().back();
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return readyComposed(shown) != nullptr; })) << problems();
+    ASSERT_NE(readyComposed(shown)->rootWidget(), nullptr);
+    EXPECT_EQ(caseIdOf(*readyComposed(shown)->rootWidget()), "ORG-APP-WORK W-12");
+    EXPECT_EQ(problems().find("Missing visible view"), std::string::npos) << problems();
 }
 
 TEST_F(EngineWiringIntegration, ACreatedCaseOpensInTheFormAndAdvanceSendsIfMatch) {

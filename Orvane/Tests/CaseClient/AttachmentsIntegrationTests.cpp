@@ -201,5 +201,30 @@ TEST_F(AttachmentsIntegrationTest, AnUploadSendsOneFilePart) {
     EXPECT_EQ(posts[0].header("Content-Type").rfind("multipart/form-data; boundary=", 0), 0u);
 }
 
+TEST_F(AttachmentsIntegrationTest, AHeldUploadIsTakenAndAnsweredOnlyOnceReleased) {
+    const fs::path file = home().root() / "qxHeld.pdf";
+    std::ofstream(file, std::ios::binary) << "%PDF-1.4 held";
+    FileManagerImpl files;
+    const auto content = test::awaitTask(files.uploadFile(file.string(), nullptr));
+    const auto gate = caseApi->hold("POST", "/attachments/upload");
+    auto answer = std::async(std::launch::async, [this, content] {
+        return test::awaitTask(client->call2([content](std::shared_ptr<ZT> zt) {
+            return zt->attachments()->upload()->post(
+                std::make_shared<const OutgoingRawContent>(content));
+        }));
+    });
+    // Taken by the server once it arrived: then it waits at the gate.
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return !requests("POST", "/attachments/upload").empty(); }));
+    EXPECT_TRUE(caseApi->uploads().empty());
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds{0}), std::future_status::timeout);
+    gate->open();
+    ASSERT_TRUE(waitForReady(answer));
+    const auto answered = answer.get();
+    ASSERT_TRUE(answered.isSuccess());
+    EXPECT_EQ(answered.success()->value.id, "UP-1");
+    EXPECT_EQ(caseApi->uploads().size(), 1u);
+}
+
 }  // namespace
 }  // namespace orvane::testing

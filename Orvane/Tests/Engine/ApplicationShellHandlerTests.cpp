@@ -38,8 +38,11 @@ class ApplicationShellHandlerTest : public HandlerTest {
 
     std::shared_ptr<ApplicationShellModelReady> initialize() {
         engine->sendTask(ApplicationShellTaskInitialize{});
-        waitForRequests(1);
-        auto ready = std::dynamic_pointer_cast<ApplicationShellModelReady>(engine->state());
+        std::shared_ptr<ApplicationShellModelReady> ready;
+        pumpMainQueueUntil([&] {
+            ready = std::dynamic_pointer_cast<ApplicationShellModelReady>(engine->state());
+            return ready && requests.size() >= 1;
+        });
         EXPECT_TRUE(ready);
         return ready;
     }
@@ -54,6 +57,13 @@ class ApplicationShellHandlerTest : public HandlerTest {
 };
 
 TEST_F(ApplicationShellHandlerTest, InitializeShowsTheNavigationAndSowsItsSeeds) {
+    // Whether the navigation was out when the seeds were sent, from the sending thread.
+    Recorder<bool> shownAtSow;
+    auto watch = sink->subscribe([&](const ApplicationRequest& request) {
+        if (request.task.as<SowTask>())
+            shownAtSow.add(std::dynamic_pointer_cast<ApplicationShellModelReady>(engine->state()) !=
+                           nullptr);
+    });
     EXPECT_TRUE(std::dynamic_pointer_cast<ApplicationShellModelEmpty>(engine->state()));
     const auto ready = initialize();
     ASSERT_TRUE(ready);
@@ -62,6 +72,8 @@ TEST_F(ApplicationShellHandlerTest, InitializeShowsTheNavigationAndSowsItsSeeds)
     EXPECT_FALSE(ready->loading());
     EXPECT_EQ(sentTasks(),
               (std::vector<ApplicationTask>{{SowTask{shellConfiguration().seeds, nullptr}}}));
+    // A host that acts on the navigation it sees (a URL, a tab) comes after the stacks it needs.
+    EXPECT_EQ(shownAtSow.values(), std::vector<bool>{false});
 }
 
 TEST_F(ApplicationShellHandlerTest, SelectSwitchesStacksOrAsksTheNativeShell) {

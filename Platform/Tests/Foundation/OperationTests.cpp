@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -137,6 +138,31 @@ class EvaluatingOperation : public Operation {
     bool evaluateInline_;
     std::function<void()> body_;
     std::atomic<Stage> stage_{Stage::pending};
+};
+
+// Readiness decided elsewhere: not ready, its dependencies done, until becomeReady();
+// `onAsked` runs at each readiness query, before the answer.
+class DecidedOperation : public Operation {
+  public:
+    DecidedOperation(bool ready, std::function<void()> body, std::function<void()> onAsked = {})
+        : ready_(ready), body_(std::move(body)), onAsked_(std::move(onAsked)) {}
+
+    bool isReady() override {
+        if (onAsked_)
+            onAsked_();
+        return Operation::isReady() && (ready_.load() || isCancelled());
+    }
+    void main() override { body_(); }
+    void becomeReady() {
+        willChangeState();
+        ready_ = true;
+        didChangeState();
+    }
+
+  private:
+    std::atomic<bool> ready_;
+    std::function<void()> body_;
+    std::function<void()> onAsked_;
 };
 
 bool drained(const std::shared_ptr<OperationQueue>& queue) {
@@ -365,6 +391,31 @@ TEST(OperationQueueTest, MaxConcurrencyOneRunsInStrictOrderOfAdditionUnderLoad) 
     ASSERT_EQ(ran.size(), static_cast<std::size_t>(threads * perThread));
     for (int i = 0; i < threads * perThread; ++i)
         ASSERT_EQ(ran[i], i);
+}
+
+// The earlier operation is decided while the queue asks the later one, which is ready: the
+// earlier one still starts first.
+TEST(OperationQueueTest, MaxConcurrencyOneStartsAnOperationBeforeALaterOneThatWasReadySooner) {
+    auto queue = std::make_shared<OperationQueue>();
+    queue->setMaxConcurrentOperationCount(1);
+    std::mutex mutex;
+    std::vector<int> order;
+    const auto recording = [&](int number) {
+        return [&, number] {
+            std::lock_guard lock(mutex);
+            order.push_back(number);
+        };
+    };
+    auto first = std::make_shared<DecidedOperation>(false, recording(1));
+    std::atomic<bool> decided{false};
+    auto second = std::make_shared<DecidedOperation>(true, recording(2), [first, &decided] {
+        if (!decided.exchange(true))
+            first->becomeReady();
+    });
+    queue->addOperation(first);
+    queue->addOperation(second);
+    ASSERT_TRUE(drained(queue));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST(OperationQueueTest, NeverMoreThanTheMaximumRunAtOnceAndTheMaximumIsReached) {

@@ -357,7 +357,8 @@ class FormAttachmentIntegrationTest : public FormScreenFixture {
 TEST_F(FormAttachmentIntegrationTest, APickedFileUploadsWithProgressAndTheRowShowsIt) {
     std::ofstream(UIDocumentPickerViewController::deviceFilesFolder() / "qx-form.pdf")
         << std::string(256 * 1024, 'q');
-    auto gate = caseApi->hold("POST", caseApi->apiPath() + "/attachments/upload");
+    // Held, so that the row's upload state lasts until the test has seen it.
+    auto gate = caseApi->hold("POST", "/attachments/upload");
     auto cell = openRow("Scan");
     ASSERT_NE(cell, nullptr);
     cell->selectAction();
@@ -373,6 +374,7 @@ TEST_F(FormAttachmentIntegrationTest, APickedFileUploadsWithProgressAndTheRowSho
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return cell->attachment()->iconView()->progress() != nullptr; }));
     EXPECT_EQ(cell->attachment()->infoLabel()->text(), "Uploading...");
+    EXPECT_TRUE(caseApi->uploads().empty()) << "the upload is held";
     gate->open();
     ASSERT_TRUE(pumpMainQueueUntil([&] {
         return !caseApi->uploads().empty() && std::holds_alternative<AttachmentIconView::File>(

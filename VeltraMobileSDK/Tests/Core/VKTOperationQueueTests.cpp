@@ -87,6 +87,36 @@ TEST_F(VKTOperationQueueTest, ExclusiveOperationsNeverOverlapWithinACategoryAndS
     }
 }
 
+// A page plug-in's serial queue: conditions are decided on the pool, so the first operation may
+// be decided after the second; the first still runs first.
+TEST_F(VKTOperationQueueTest, ASerialQueueRunsInTheOrderAddedWhenALaterOperationIsDecidedFirst) {
+    queue->setMaxConcurrentOperationCount(1);
+    std::mutex mutex;
+    std::vector<int> started;
+    const auto recording = [&](int number) {
+        return TestOperation::make([&, number](TestOperation& self) {
+            {
+                std::lock_guard lock(mutex);
+                started.push_back(number);
+            }
+            self.finish();
+        });
+    };
+    auto late = std::make_shared<ScriptedCondition>(ScriptedCondition::Answer::hold);
+    auto first = recording(1);
+    first->addCondition(late);
+    auto second = recording(2);
+    queue->addOperation(first);
+    queue->addOperation(second);
+    ASSERT_TRUE(pumpMainQueueUntil(
+        [&] { return late->evaluations == 1 && second->state() >= VKTOperation::State::ready; }));
+    late->answer(VKTOperationConditionResult::satisfied());
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*first));
+    EXPECT_TRUE(pumpMainQueueUntilFinished(*second));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(started, (std::vector<int>{1, 2}));
+}
+
 TEST_F(VKTOperationQueueTest, CancelledAndFailedDependenciesStopExecutionWithTheirErrors) {
     auto cancelled = TestOperation::make();
     cancelled->cancel();
