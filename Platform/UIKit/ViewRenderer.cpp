@@ -132,7 +132,8 @@ void pathOf(cairo_t* cr, const CGPath& path) {
     cairo_restore(cr);
 }
 
-// Draws the image stretched over the rectangle; a tint draws its shape alone in that colour.
+// Draws the image stretched over the rectangle; a tint draws its shape alone in that colour. An
+// image that flips for right-to-left layouts is mirrored in its rectangle in one.
 void drawImage(cairo_t* cr, const UIImage& image, CGRect rect, const std::optional<Color>& tint,
                const UIView& view) {
     const CairoSurface surface = cairoSurfaceOf(image);
@@ -144,8 +145,17 @@ void drawImage(cairo_t* cr, const UIImage& image, CGRect rect, const std::option
     }
     if (!(rect.size.width > 0) || !(rect.size.height > 0))
         return;
+    const bool mirrored = image.flipsForRightToLeftLayoutDirection() &&
+                          UIApplication::shared()->userInterfaceLayoutDirection() ==
+                              UIUserInterfaceLayoutDirection::rightToLeft;
+    cairo_save(cr);
+    if (mirrored) {
+        cairo_translate(cr, 2 * rect.origin.x + rect.size.width, 0);
+        cairo_scale(cr, -1, 1);
+    }
     paintCairoSurface(cr, surface.get(), rect.origin.x, rect.origin.y, rect.size.width,
                       rect.size.height, tint);
+    cairo_restore(cr);
 }
 
 // Where an image of the size goes in the bounds for the content mode.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -483,6 +484,81 @@ TEST(ViewRendering, ASearchBarsBackgroundImageTakesThePlaceOfItsTint) {
         bar->setBackgroundImage(c.image);
         EXPECT_EQ(pixelAt(*render(*bar), 50, 26), c.drawn);
     }
+}
+
+// An image made to flip for right-to-left layouts is drawn mirrored in one, wherever it shows: in
+// an image view, on a button and as a navigation bar's item; others are drawn as they are.
+TEST(ViewRendering, AnImageThatFlipsForRightToLeftIsMirroredInARightToLeftLayout) {
+    // Black on its left half only, as an arrow has its tip on one side.
+    const auto halfImage = [] {
+        auto context = UIGraphicsImageContext::begin({24, 24}, false, 2);
+        context->fill(CGRect::make(0, 0, 12, 24), UIColor::blackColor());
+        return context->image();
+    };
+    // Where each host draws its image: a view to render and the image's rectangle in it.
+    struct Drawn {
+        std::shared_ptr<UIView> view;
+        CGRect rect;
+    };
+    const auto imageView = [](std::shared_ptr<UIImage> image) {
+        auto view = UIImageView::make();
+        view->setFrame(CGRect::make(0, 0, 24, 24));
+        view->setImage(std::move(image));
+        return Drawn{view, CGRect::make(0, 0, 24, 24)};
+    };
+    const auto button = [](std::shared_ptr<UIImage> image) {
+        auto view = UIButton::make(CGRect::make(0, 0, 24, 24));
+        view->setImage(std::move(image), UIControlState::normal);
+        return Drawn{view, CGRect::make(0, 0, 24, 24)};
+    };
+    const auto barItem = [](std::shared_ptr<UIImage> image) {
+        auto bar = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 390, 44));
+        bar->setBackgroundColor(UIColor::clearColor());
+        auto item = std::make_shared<UINavigationItem>();
+        item->setHidesBackButton(true);
+        auto back = UIBarButtonItem::make();
+        back->setImage(std::move(image));
+        item->setLeftBarButtonItems({back});
+        bar->setItems({item});
+        const CGRect frame = bar->buttons().at(0).frame;
+        return Drawn{bar, CGRect::make(frame.origin.x, 10, frame.size.width, 24)};
+    };
+    struct Case {
+        const char* name;
+        bool flips;
+        UIUserInterfaceLayoutDirection direction;
+        bool inkOnTheRight;
+    };
+    const auto rtl = UIUserInterfaceLayoutDirection::rightToLeft;
+    const auto ltr = UIUserInterfaceLayoutDirection::leftToRight;
+    const Case cases[] = {
+        {"a plain image, right to left", false, rtl, false},
+        {"a flipping image, left to right", true, ltr, false},
+        {"a flipping image, right to left", true, rtl, true},
+    };
+    const std::pair<const char*, std::function<Drawn(std::shared_ptr<UIImage>)>> hosts[] = {
+        {"an image view", imageView}, {"a button", button}, {"a bar item", barItem}};
+    for (const auto& c : cases) {
+        for (const auto& [host, make] : hosts) {
+            SCOPED_TRACE(std::string(c.name) + " in " + host);
+            UIApplication::shared()->setUserInterfaceLayoutDirection(c.direction);
+            auto image = halfImage();
+            const auto drawn =
+                make(c.flips ? image->imageFlippedForRightToLeftLayoutDirection() : image);
+            const auto picture = render(*drawn.view);
+            UIApplication::shared()->setUserInterfaceLayoutDirection(ltr);
+            const CGRect r = drawn.rect;
+            const CGFloat y = r.origin.y + r.size.height / 2;
+            const bool left = pixelAt(*picture, r.origin.x + r.size.width / 4, y).alpha > 200;
+            const bool right = pixelAt(*picture, r.origin.x + r.size.width * 3 / 4, y).alpha > 200;
+            EXPECT_EQ(left, !c.inkOnTheRight);
+            EXPECT_EQ(right, c.inkOnTheRight);
+        }
+    }
+    EXPECT_FALSE(halfImage()->flipsForRightToLeftLayoutDirection());
+    const auto flipped = halfImage()->imageFlippedForRightToLeftLayoutDirection();
+    EXPECT_TRUE(flipped->withRenderingMode(UIImageRenderingMode::alwaysTemplate)
+                    ->flipsForRightToLeftLayoutDirection());
 }
 
 TEST(ViewRendering, BadInputIsLoggedAndTheRestStillDraws) {
