@@ -393,8 +393,32 @@ void drawButton(cairo_t* cr, const UIButton& button, CGRect bounds) {
                           content.size.height));
 }
 
+// The platform's clear button: a grey disc with a white cross.
+void drawClearButton(cairo_t* cr, CGRect rect) {
+    const double radius = std::min(rect.size.width, rect.size.height) / 2;
+    const double cx = rect.origin.x + rect.size.width / 2,
+                 cy = rect.origin.y + rect.size.height / 2;
+    cairo_save(cr);
+    setSource(cr, {0.56, 0.56, 0.58, 1});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    const double arm = radius * 0.38;
+    cairo_set_line_width(cr, std::max(1.0, radius * 0.2));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    setSource(cr, {1, 1, 1, 1});
+    cairo_move_to(cr, cx - arm, cy - arm);
+    cairo_line_to(cr, cx + arm, cy + arm);
+    cairo_move_to(cr, cx + arm, cy - arm);
+    cairo_line_to(cr, cx - arm, cy + arm);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void drawTextField(cairo_t* cr, UITextField& field, CGRect bounds) {
-    const CGRect rect = field.textRect(bounds);
+    if (field.showsClearButton())
+        drawClearButton(cr, field.clearButtonRect(bounds));
+    const CGRect rect = field.isEditing() ? field.editingRect(bounds) : field.textRect(bounds);
     if (field.text().empty() && field.attributedPlaceholder()) {
         TextStyle style;
         style.font = field.font();

@@ -486,6 +486,85 @@ TEST(ViewRendering, ASearchBarsBackgroundImageTakesThePlaceOfItsTint) {
     }
 }
 
+// A search field draws its magnifier a padding in from its left end and its text (or placeholder)
+// a gap after it, never at the rounded border; while it is edited with text, a clear button shown
+// while editing sits at its right end and the text stops short of it.
+TEST(ViewRendering, ASearchFieldsTextStartsAfterItsMagnifierAndStopsBeforeItsClearButton) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool editing;
+    };
+    const Case cases[] = {
+        {"the placeholder", "", false},
+        {"typed text while editing", "qx typed words long enough to reach the field's far end",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = UIWindow::make(CGRect::make(0, 0, 300, 100));
+        window->makeKeyAndVisible();
+        auto bar = UISearchBar::make();
+        bar->setFrame(CGRect::make(0, 0, 300, UISearchBar::barHeight));
+        window->addSubview(bar);
+        bar->setPlaceholder("Search qx records");
+        const auto& field = bar->searchTextField();
+        field->setText(c.text);
+        field->setTextColor(UIColor::blackColor());
+        field->setClearButtonMode(UITextFieldViewMode::whileEditing);
+        if (c.editing) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+        }
+        window->layoutIfNeeded();
+        EXPECT_EQ(field->leftView()->superview(), field);
+        EXPECT_EQ(field->showsClearButton(), c.editing);
+        const auto picture = render(*bar);
+        const CGRect frame = field->frame();
+
+        // Columns (in points from the field's left end) with ink in the field's middle rows: the
+        // field's own fill is far lighter.
+        const auto& bitmap = *picture->bitmap();
+        const auto scale = picture->scale();
+        std::vector<bool> inked(std::size_t(frame.size.width), false);
+        for (std::size_t column = 0; column < inked.size(); ++column)
+            for (CGFloat y = frame.origin.y + 6; y < frame.origin.y + frame.size.height - 6;
+                 y += 1 / scale) {
+                const auto pixel =
+                    bitmap.at(std::size_t((frame.origin.x + CGFloat(column)) * scale),
+                              std::size_t(y * scale));
+                if (pixel.alpha > 60)
+                    inked[column] = true;
+            }
+        const auto inkBetween = [&](CGFloat from, CGFloat to) {
+            for (auto column = std::size_t(from); column < std::size_t(to); ++column)
+                if (inked[column])
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(inkBetween(0, UISearchTextField::padding)) << "the border stays clear";
+        EXPECT_TRUE(inkBetween(UISearchTextField::padding,
+                               UISearchTextField::padding + UISearchTextField::magnifierSide))
+            << "the magnifier";
+        const CGRect text = field->textRect(field->bounds());
+        EXPECT_GE(text.origin.x, UISearchTextField::padding + UISearchTextField::magnifierSide + 4);
+        EXPECT_FALSE(inkBetween(UISearchTextField::padding + UISearchTextField::magnifierSide,
+                                text.origin.x))
+            << "the gap before the text";
+        EXPECT_TRUE(inkBetween(text.origin.x, text.origin.x + 40)) << "the text";
+        const CGFloat end = text.origin.x + text.size.width;
+        if (c.editing) {
+            const CGRect clear = field->clearButtonRect(field->bounds());
+            EXPECT_GE(clear.origin.x, end + 4);
+            EXPECT_FALSE(inkBetween(end + 1, clear.origin.x)) << "the gap before the button";
+            EXPECT_TRUE(inkBetween(clear.origin.x, clear.origin.x + clear.size.width))
+                << "the clear button";
+            EXPECT_LE(clear.origin.x + clear.size.width, frame.size.width - 4);
+        }
+        EXPECT_FALSE(inkBetween(frame.size.width - 4, frame.size.width)) << "the far border";
+        field->resignFirstResponder();
+    }
+}
+
 // An image made to flip for right-to-left layouts is drawn mirrored in one, wherever it shows: in
 // an image view, on a button and as a navigation bar's item; others are drawn as they are.
 TEST(ViewRendering, AnImageThatFlipsForRightToLeftIsMirroredInARightToLeftLayout) {
