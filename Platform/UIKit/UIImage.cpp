@@ -163,3 +163,9 @@ std::shared_ptr<UIImage> UIImage::withTintColor(UIColor color) const {
     copy->tintColor_ = std::move(color);
     return copy;
 }
+
+std::shared_ptr<UIImage> UIImage::imageFlippedForRightToLeftLayoutDirection() const {
+    auto copy = std::make_shared<UIImage>(*this);
+    copy->flipsForRightToLeft_ = true;
+    return copy;
+}

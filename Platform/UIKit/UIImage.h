@@ -5,7 +5,7 @@
 // upright image. An image made from encoded data (a photo) keeps the data and decodes it only when
 // its pixels are asked for. An image drawn from text also keeps what was drawn (text, font,
 // transform), so tests can read it back. A template image is drawn as its shape alone, in the tint
-// colour of the view showing it.
+// colour of the view showing it; an image may ask to be drawn mirrored in right-to-left layouts.
 
 #include <cstdint>
 #include <memory>
@@ -120,6 +120,10 @@ class UIImage {
     // A template copy that draws in the colour whatever view shows it.
     std::shared_ptr<UIImage> withTintColor(UIColor color) const;
     const std::optional<UIColor>& tintColor() const { return tintColor_; }
+    // A copy that views draw mirrored in a right-to-left layout, as an arrow that points the way
+    // back or forward must be.
+    std::shared_ptr<UIImage> imageFlippedForRightToLeftLayoutDirection() const;
+    bool flipsForRightToLeftLayoutDirection() const { return flipsForRightToLeft_; }
 
   private:
     // What an image of encoded data shares with its copies.
@@ -138,6 +142,7 @@ class UIImage {
     std::shared_ptr<Encoded> encoded_;
     UIImageRenderingMode renderingMode_ = UIImageRenderingMode::automatic;
     std::optional<UIColor> tintColor_;
+    bool flipsForRightToLeft_ = false;
     std::optional<std::string> name_;
     std::optional<UIImageTextDrawing> textDrawing_;
     std::shared_ptr<const UIImageBitmap> bitmap_;

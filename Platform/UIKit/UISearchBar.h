@@ -1,6 +1,7 @@
 #pragma once
 // The search bar: its styles and colours, its background images and its search text field with
-// the side views; the field fills the bar less a margin, as the platform's does.
+// the magnifier and the clear button; the field fills the bar less a margin, as the platform's
+// does.
 
 #include <algorithm>
 #include <map>
@@ -14,23 +15,25 @@
 
 enum class UISearchBarStyle { defaultStyle = 0, prominent = 1, minimal = 2 };
 
+// The platform's search field: the magnifier is its left view, always shown a padding in from
+// its left end, and the text starts a gap after it; the clear button, when its mode shows it,
+// sits a padding in from the right end. The client's own bar brings a clear button of its own, so
+// the field shows none until it is asked to.
 class UISearchTextField : public UITextField {
   public:
     using UITextField::UITextField;
+    // With the magnifier in place.
+    static std::shared_ptr<UISearchTextField> make();
     std::string kind() const override { return "UISearchTextField"; }
 
-    // The magnifier on the left and the side view on the right, when there are any.
-    const std::shared_ptr<UIView>& leftView() const { return leftView_; }
-    void setLeftView(std::shared_ptr<UIView> view) { leftView_ = std::move(view); }
-    const std::shared_ptr<UIView>& rightView() const { return rightView_; }
-    void setRightView(std::shared_ptr<UIView> view) { rightView_ = std::move(view); }
-    UITextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
-    void setClearButtonMode(UITextFieldViewMode mode) { clearButtonMode_ = mode; }
-
-  private:
-    std::shared_ptr<UIView> leftView_ = std::make_shared<UIImageView>();
-    std::shared_ptr<UIView> rightView_;
-    UITextFieldViewMode clearButtonMode_ = UITextFieldViewMode::never;
+    static constexpr CGFloat padding = 8;
+    static constexpr CGFloat magnifierSide = 16;
+    // The side views and the clear button a padding in from the ends; the text between them,
+    // clear of each.
+    CGRect leftViewRect(CGRect bounds) override;
+    CGRect rightViewRect(CGRect bounds) override;
+    CGRect clearButtonRect(CGRect bounds) override;
+    CGRect textRect(CGRect bounds) override;
 };
 
 class UISearchBar : public UIView {
@@ -38,7 +41,7 @@ class UISearchBar : public UIView {
     // As tall as the platform's bar under a navigation bar's title, around a 36-point field.
     static constexpr CGFloat barHeight = 52;
 
-    UISearchBar() : searchTextField_(std::make_shared<UISearchTextField>()) {
+    UISearchBar() : searchTextField_(UISearchTextField::make()) {
         // The platform's field: a light grey rounded fill until a tint replaces it.
         searchTextField_->setBackgroundColor(UIColor::white(0.46, 0.12));
         searchTextField_->layer().cornerRadius = 10;

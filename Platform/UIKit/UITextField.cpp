@@ -114,11 +114,24 @@ CGRect UITextField::rightViewRect(CGRect bounds) {
                         size.width, size.height);
 }
 
+bool UITextField::showsClearButton() {
+    return !text_.empty() && showsView(clearButtonMode_);
+}
+
+CGRect UITextField::clearButtonRect(CGRect bounds) {
+    // The platform's button: a 19-point circle, 6 points in from the right view or the end.
+    const CGFloat side = std::min<CGFloat>(19, bounds.size.height);
+    const CGFloat end = rightViewRect(bounds).origin.x;
+    return CGRect::make(std::max<CGFloat>(end - 6 - side, 0), (bounds.size.height - side) / 2, side,
+                        side);
+}
+
 CGRect UITextField::textRect(CGRect bounds) {
     const CGRect left = leftViewRect(bounds);
-    const CGRect right = rightViewRect(bounds);
     const CGFloat start = left.origin.x + left.size.width;
-    return CGRect::make(start, 0, std::max<CGFloat>(right.origin.x - start, 0), bounds.size.height);
+    const CGFloat end =
+        showsClearButton() ? clearButtonRect(bounds).origin.x : rightViewRect(bounds).origin.x;
+    return CGRect::make(start, 0, std::max<CGFloat>(end - start, 0), bounds.size.height);
 }
 
 CGRect UITextField::editingRect(CGRect bounds) {
@@ -178,8 +191,16 @@ void UITextField::didResignFirstResponder() {
 }
 
 void UITextField::touchesEnded(const UITouches& touches, const UIEvent&) {
-    if (!touches.empty() && pointInside(touches.front()->locationInView(this)))
-        becomeFirstResponder();
+    if (touches.empty())
+        return;
+    const CGPoint point = touches.front()->locationInView(this);
+    if (!pointInside(point))
+        return;
+    if (showsClearButton() && CGRectContainsPoint(clearButtonRect(bounds()), point)) {
+        setText("");
+        sendActions(UIControlEvent::editingChanged);
+    }
+    becomeFirstResponder();
 }
 
 void UITextField::replace(NSRange range, const std::string& replacement) {

@@ -1,10 +1,10 @@
 #pragma once
 // A single-line text field: its text, placeholder, font, colours and secure-entry flag, the
-// keyboard it asks for, a view that rides on the keyboard and views at its two ends; it takes the
-// size of its text (or placeholder) on one line. A tap makes it the first responder, which brings
-// the software keyboard up; typed text goes to its end, each change first offered to the delegate
-// (a range in UTF-16 units and the replacement) and then announced as editing-changed. The return
-// key sends editing-did-end-on-exit. Main thread only.
+// keyboard it asks for, a view that rides on the keyboard, views at its two ends and a clear
+// button; it takes the size of its text (or placeholder) on one line. A tap makes it the first
+// responder, which brings the software keyboard up; typed text goes to its end, each change first
+// offered to the delegate (a range in UTF-16 units and the replacement) and then announced as
+// editing-changed. The return key sends editing-did-end-on-exit. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -127,13 +127,22 @@ class UITextField : public UIControl, public UIKeyInput {
     void setRightView(std::shared_ptr<UIView> view);
     UITextFieldViewMode rightViewMode() const { return rightViewMode_; }
     void setRightViewMode(UITextFieldViewMode mode);
+    // The field's own clear button, drawn at the right end while the mode says and there is text;
+    // a tap on it empties the field.
+    UITextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+    void setClearButtonMode(UITextFieldViewMode mode) {
+        clearButtonMode_ = mode;
+        setNeedsDisplay();
+    }
+    bool showsClearButton();
     // Where the text is drawn, and where it is drawn while editing: the bounds less the visible
-    // side views. Subclasses inset them.
+    // side views and clear button. Subclasses inset them.
     virtual CGRect textRect(CGRect bounds);
     virtual CGRect editingRect(CGRect bounds);
-    // The side views' places in the bounds.
-    CGRect leftViewRect(CGRect bounds);
-    CGRect rightViewRect(CGRect bounds);
+    // The side views' and the clear button's places in the bounds.
+    virtual CGRect leftViewRect(CGRect bounds);
+    virtual CGRect rightViewRect(CGRect bounds);
+    virtual CGRect clearButtonRect(CGRect bounds);
     void layoutSubviews() override;
 
     bool isEditing() { return isFirstResponder(); }
@@ -143,7 +152,8 @@ class UITextField : public UIControl, public UIKeyInput {
     // The keyboard comes up while the field is the first responder.
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
-    // A tap lifted inside makes the field the first responder.
+    // A tap lifted inside makes the field the first responder; one on the clear button also
+    // empties it.
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
 
     bool hasText() const override { return !text_.empty(); }
@@ -176,4 +186,5 @@ class UITextField : public UIControl, public UIKeyInput {
     std::shared_ptr<UIView> rightView_;
     UITextFieldViewMode leftViewMode_ = UITextFieldViewMode::never;
     UITextFieldViewMode rightViewMode_ = UITextFieldViewMode::never;
+    UITextFieldViewMode clearButtonMode_ = UITextFieldViewMode::never;
 };

@@ -132,7 +132,8 @@ void pathOf(cairo_t* cr, const CGPath& path) {
     cairo_restore(cr);
 }
 
-// Draws the image stretched over the rectangle; a tint draws its shape alone in that colour.
+// Draws the image stretched over the rectangle; a tint draws its shape alone in that colour. An
+// image that flips for right-to-left layouts is mirrored in its rectangle in one.
 void drawImage(cairo_t* cr, const UIImage& image, CGRect rect, const std::optional<Color>& tint,
                const UIView& view) {
     const CairoSurface surface = cairoSurfaceOf(image);
@@ -144,8 +145,17 @@ void drawImage(cairo_t* cr, const UIImage& image, CGRect rect, const std::option
     }
     if (!(rect.size.width > 0) || !(rect.size.height > 0))
         return;
+    const bool mirrored = image.flipsForRightToLeftLayoutDirection() &&
+                          UIApplication::shared()->userInterfaceLayoutDirection() ==
+                              UIUserInterfaceLayoutDirection::rightToLeft;
+    cairo_save(cr);
+    if (mirrored) {
+        cairo_translate(cr, 2 * rect.origin.x + rect.size.width, 0);
+        cairo_scale(cr, -1, 1);
+    }
     paintCairoSurface(cr, surface.get(), rect.origin.x, rect.origin.y, rect.size.width,
                       rect.size.height, tint);
+    cairo_restore(cr);
 }
 
 // Where an image of the size goes in the bounds for the content mode.
@@ -383,8 +393,32 @@ void drawButton(cairo_t* cr, const UIButton& button, CGRect bounds) {
                           content.size.height));
 }
 
+// The platform's clear button: a grey disc with a white cross.
+void drawClearButton(cairo_t* cr, CGRect rect) {
+    const double radius = std::min(rect.size.width, rect.size.height) / 2;
+    const double cx = rect.origin.x + rect.size.width / 2,
+                 cy = rect.origin.y + rect.size.height / 2;
+    cairo_save(cr);
+    setSource(cr, {0.56, 0.56, 0.58, 1});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    const double arm = radius * 0.38;
+    cairo_set_line_width(cr, std::max(1.0, radius * 0.2));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    setSource(cr, {1, 1, 1, 1});
+    cairo_move_to(cr, cx - arm, cy - arm);
+    cairo_line_to(cr, cx + arm, cy + arm);
+    cairo_move_to(cr, cx + arm, cy - arm);
+    cairo_line_to(cr, cx - arm, cy + arm);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void drawTextField(cairo_t* cr, UITextField& field, CGRect bounds) {
-    const CGRect rect = field.textRect(bounds);
+    if (field.showsClearButton())
+        drawClearButton(cr, field.clearButtonRect(bounds));
+    const CGRect rect = field.isEditing() ? field.editingRect(bounds) : field.textRect(bounds);
     if (field.text().empty() && field.attributedPlaceholder()) {
         TextStyle style;
         style.font = field.font();

@@ -194,6 +194,38 @@ TEST_F(TouchDelivery, ATappedTextFieldTakesTypedTextAndBringsTheKeyboardUp) {
     EXPECT_FALSE(UITextField::make()->becomeFirstResponder());
 }
 
+// The clear button shows at the field's right end as its mode says, once there is text, and a
+// tap on it empties the field and announces the change; a tap on the text keeps it.
+TEST_F(TouchDelivery, AFieldsClearButtonShowsWithTextAndATapOnItEmptiesTheField) {
+    auto field = UITextField::make();
+    field->setFrame(CGRect::make(20, 100, 300, 44));
+    content->addSubview(field);
+    field->setClearButtonMode(UITextFieldViewMode::whileEditing);
+    int changes = 0;
+    field->addTarget(window, "changed", UIControlEvent::editingChanged,
+                     [&](UIControl&) { ++changes; });
+    field->setText("qx words");
+    EXPECT_FALSE(field->showsClearButton()) << "not while the field is not edited";
+    EXPECT_EQ(field->textRect(field->bounds()).size.width, 300);
+
+    finger().tap({40, 222});
+    ASSERT_TRUE(field->isFirstResponder());
+    ASSERT_TRUE(field->showsClearButton());
+    const CGRect clear = field->clearButtonRect(field->bounds());
+    EXPECT_EQ(clear, CGRect::make(300 - 6 - 19, (44 - 19) / 2.0, 19, 19));
+    EXPECT_EQ(field->textRect(field->bounds()).size.width, clear.origin.x);
+    EXPECT_EQ(field->text(), "qx words");
+    EXPECT_EQ(changes, 0);
+
+    finger().tap({20 + clear.origin.x + 9, 100 + 100 + clear.origin.y + 9});
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_FALSE(field->showsClearButton()) << "nothing left to clear";
+    EXPECT_EQ(field->textRect(field->bounds()).size.width, 300);
+    EXPECT_TRUE(field->resignFirstResponder());
+}
+
 TEST_F(TouchDelivery, ATapOnATabBarItemSelectsItsController) {
     auto tabs = UITabBarController::make();
     tabs->setViewControllers({UIViewController::make(), UIViewController::make()});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -516,6 +517,160 @@ TEST(ViewRendering, ASearchBarsBackgroundImageTakesThePlaceOfItsTint) {
         bar->setBackgroundImage(c.image);
         EXPECT_EQ(pixelAt(*render(*bar), 50, 26), c.drawn);
     }
+}
+
+// A search field draws its magnifier a padding in from its left end and its text (or placeholder)
+// a gap after it, never at the rounded border; while it is edited with text, a clear button shown
+// while editing sits at its right end and the text stops short of it.
+TEST(ViewRendering, ASearchFieldsTextStartsAfterItsMagnifierAndStopsBeforeItsClearButton) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool editing;
+    };
+    const Case cases[] = {
+        {"the placeholder", "", false},
+        {"typed text while editing", "qx typed words long enough to reach the field's far end",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = UIWindow::make(CGRect::make(0, 0, 300, 100));
+        window->makeKeyAndVisible();
+        auto bar = UISearchBar::make();
+        bar->setFrame(CGRect::make(0, 0, 300, UISearchBar::barHeight));
+        window->addSubview(bar);
+        bar->setPlaceholder("Search qx records");
+        const auto& field = bar->searchTextField();
+        field->setText(c.text);
+        field->setTextColor(UIColor::blackColor());
+        field->setClearButtonMode(UITextFieldViewMode::whileEditing);
+        if (c.editing) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+        }
+        window->layoutIfNeeded();
+        EXPECT_EQ(field->leftView()->superview(), field);
+        EXPECT_EQ(field->showsClearButton(), c.editing);
+        const auto picture = render(*bar);
+        const CGRect frame = field->frame();
+
+        // Columns (in points from the field's left end) with ink in the field's middle rows: the
+        // field's own fill is far lighter.
+        const auto& bitmap = *picture->bitmap();
+        const auto scale = picture->scale();
+        std::vector<bool> inked(std::size_t(frame.size.width), false);
+        for (std::size_t column = 0; column < inked.size(); ++column)
+            for (CGFloat y = frame.origin.y + 6; y < frame.origin.y + frame.size.height - 6;
+                 y += 1 / scale) {
+                const auto pixel =
+                    bitmap.at(std::size_t((frame.origin.x + CGFloat(column)) * scale),
+                              std::size_t(y * scale));
+                if (pixel.alpha > 60)
+                    inked[column] = true;
+            }
+        const auto inkBetween = [&](CGFloat from, CGFloat to) {
+            for (auto column = std::size_t(from); column < std::size_t(to); ++column)
+                if (inked[column])
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(inkBetween(0, UISearchTextField::padding)) << "the border stays clear";
+        EXPECT_TRUE(inkBetween(UISearchTextField::padding,
+                               UISearchTextField::padding + UISearchTextField::magnifierSide))
+            << "the magnifier";
+        const CGRect text = field->textRect(field->bounds());
+        EXPECT_GE(text.origin.x, UISearchTextField::padding + UISearchTextField::magnifierSide + 4);
+        EXPECT_FALSE(inkBetween(UISearchTextField::padding + UISearchTextField::magnifierSide,
+                                text.origin.x))
+            << "the gap before the text";
+        EXPECT_TRUE(inkBetween(text.origin.x, text.origin.x + 40)) << "the text";
+        const CGFloat end = text.origin.x + text.size.width;
+        if (c.editing) {
+            const CGRect clear = field->clearButtonRect(field->bounds());
+            EXPECT_GE(clear.origin.x, end + 4);
+            EXPECT_FALSE(inkBetween(end + 1, clear.origin.x)) << "the gap before the button";
+            EXPECT_TRUE(inkBetween(clear.origin.x, clear.origin.x + clear.size.width))
+                << "the clear button";
+            EXPECT_LE(clear.origin.x + clear.size.width, frame.size.width - 4);
+        }
+        EXPECT_FALSE(inkBetween(frame.size.width - 4, frame.size.width)) << "the far border";
+        field->resignFirstResponder();
+    }
+}
+
+// An image made to flip for right-to-left layouts is drawn mirrored in one, wherever it shows: in
+// an image view, on a button and as a navigation bar's item; others are drawn as they are.
+TEST(ViewRendering, AnImageThatFlipsForRightToLeftIsMirroredInARightToLeftLayout) {
+    // Black on its left half only, as an arrow has its tip on one side.
+    const auto halfImage = [] {
+        auto context = UIGraphicsImageContext::begin({24, 24}, false, 2);
+        context->fill(CGRect::make(0, 0, 12, 24), UIColor::blackColor());
+        return context->image();
+    };
+    // Where each host draws its image: a view to render and the image's rectangle in it.
+    struct Drawn {
+        std::shared_ptr<UIView> view;
+        CGRect rect;
+    };
+    const auto imageView = [](std::shared_ptr<UIImage> image) {
+        auto view = UIImageView::make();
+        view->setFrame(CGRect::make(0, 0, 24, 24));
+        view->setImage(std::move(image));
+        return Drawn{view, CGRect::make(0, 0, 24, 24)};
+    };
+    const auto button = [](std::shared_ptr<UIImage> image) {
+        auto view = UIButton::make(CGRect::make(0, 0, 24, 24));
+        view->setImage(std::move(image), UIControlState::normal);
+        return Drawn{view, CGRect::make(0, 0, 24, 24)};
+    };
+    const auto barItem = [](std::shared_ptr<UIImage> image) {
+        auto bar = std::make_shared<UINavigationBar>(CGRect::make(0, 0, 390, 44));
+        bar->setBackgroundColor(UIColor::clearColor());
+        auto item = std::make_shared<UINavigationItem>();
+        item->setHidesBackButton(true);
+        auto back = UIBarButtonItem::make();
+        back->setImage(std::move(image));
+        item->setLeftBarButtonItems({back});
+        bar->setItems({item});
+        const CGRect frame = bar->buttons().at(0).frame;
+        return Drawn{bar, CGRect::make(frame.origin.x, 10, frame.size.width, 24)};
+    };
+    struct Case {
+        const char* name;
+        bool flips;
+        UIUserInterfaceLayoutDirection direction;
+        bool inkOnTheRight;
+    };
+    const auto rtl = UIUserInterfaceLayoutDirection::rightToLeft;
+    const auto ltr = UIUserInterfaceLayoutDirection::leftToRight;
+    const Case cases[] = {
+        {"a plain image, right to left", false, rtl, false},
+        {"a flipping image, left to right", true, ltr, false},
+        {"a flipping image, right to left", true, rtl, true},
+    };
+    const std::pair<const char*, std::function<Drawn(std::shared_ptr<UIImage>)>> hosts[] = {
+        {"an image view", imageView}, {"a button", button}, {"a bar item", barItem}};
+    for (const auto& c : cases) {
+        for (const auto& [host, make] : hosts) {
+            SCOPED_TRACE(std::string(c.name) + " in " + host);
+            UIApplication::shared()->setUserInterfaceLayoutDirection(c.direction);
+            auto image = halfImage();
+            const auto drawn =
+                make(c.flips ? image->imageFlippedForRightToLeftLayoutDirection() : image);
+            const auto picture = render(*drawn.view);
+            UIApplication::shared()->setUserInterfaceLayoutDirection(ltr);
+            const CGRect r = drawn.rect;
+            const CGFloat y = r.origin.y + r.size.height / 2;
+            const bool left = pixelAt(*picture, r.origin.x + r.size.width / 4, y).alpha > 200;
+            const bool right = pixelAt(*picture, r.origin.x + r.size.width * 3 / 4, y).alpha > 200;
+            EXPECT_EQ(left, !c.inkOnTheRight);
+            EXPECT_EQ(right, c.inkOnTheRight);
+        }
+    }
+    EXPECT_FALSE(halfImage()->flipsForRightToLeftLayoutDirection());
+    const auto flipped = halfImage()->imageFlippedForRightToLeftLayoutDirection();
+    EXPECT_TRUE(flipped->withRenderingMode(UIImageRenderingMode::alwaysTemplate)
+                    ->flipsForRightToLeftLayoutDirection());
 }
 
 TEST(ViewRendering, BadInputIsLoggedAndTheRestStillDraws) {

@@ -599,7 +599,11 @@ TEST_F(CaseViewTest, TheHeaderGivesTheToolbar) {
         std::make_shared<orvane::ComposedModelEmpty>(nullptr, header(true, {})));
     auto root = std::dynamic_pointer_cast<OrvaneViewController>(composed->rootController());
     EXPECT_EQ(root->navigationItem()->title(), "qxTitle");
-    EXPECT_EQ(root->navigationItem()->leftBarButtonItems().size(), 1u);
+    ASSERT_EQ(root->navigationItem()->leftBarButtonItems().size(), 1u);
+    // Its arrow turns round in a right-to-left layout, to point the way back there too.
+    const auto& arrow = root->navigationItem()->leftBarButtonItems()[0]->image();
+    ASSERT_TRUE(arrow);
+    EXPECT_TRUE(arrow->flipsForRightToLeftLayoutDirection());
     EXPECT_EQ(root->primaryAction(), nullptr);
 }
 

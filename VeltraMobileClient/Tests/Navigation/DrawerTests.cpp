@@ -268,6 +268,9 @@ TEST_F(DrawerTest, TheSheetCastsAShadowAndTakesItsColoursFromTheTheme) {
     const auto highlighted = header->backButton()->image(UIControlState::highlighted);
     ASSERT_TRUE(normal && highlighted);
     EXPECT_NE(normal, highlighted);
+    // The arrow points the way back in a right-to-left layout too.
+    EXPECT_TRUE(normal->flipsForRightToLeftLayoutDirection());
+    EXPECT_TRUE(highlighted->flipsForRightToLeftLayoutDirection());
 }
 
 // A program that applies only a skin never pushes the theme: the drawer wears it all the same,

@@ -189,9 +189,13 @@ void DrawerHeader::setUp() {
 void DrawerHeader::setBackButtonColors(const UIColor& normal, const UIColor& highlighted) {
     constexpr CGSize arrowSize{28, 28};
     constexpr const char* arrow = "pi pi-arrow-left";
-    backButton_->setImage(imageWithVeltraIcon(arrow, arrowSize, normal), UIControlState::normal);
-    backButton_->setImage(imageWithVeltraIcon(arrow, arrowSize, highlighted),
-                          UIControlState::highlighted);
+    // The arrow points the way back, which a right-to-left layout turns round.
+    const auto image = [&](const UIColor& color) {
+        return imageWithVeltraIcon(arrow, arrowSize, color)
+            ->imageFlippedForRightToLeftLayoutDirection();
+    };
+    backButton_->setImage(image(normal), UIControlState::normal);
+    backButton_->setImage(image(highlighted), UIControlState::highlighted);
 }
 
 void DrawerHeader::setTitle(std::optional<std::string> title) {

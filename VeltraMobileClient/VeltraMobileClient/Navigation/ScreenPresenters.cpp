@@ -176,6 +176,9 @@ void ComposedPresenter::apply(const ToolbarModel& toolbar) {
         left.push_back(barButtonItemWithVeltraIcon(action->veltraIcon,
                                                    UIBarButtonItem::Style::plain, root,
                                                    OrvaneViewController::handleActionSelector));
+        // The arrow points the way back, which a right-to-left layout turns round.
+        if (const auto& arrow = left.back()->image())
+            left.back()->setImage(arrow->imageFlippedForRightToLeftLayoutDirection());
         root->setHandleActionTarget(*left.back());
         back.push_back(std::move(action));
     }
