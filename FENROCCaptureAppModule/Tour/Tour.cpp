@@ -376,6 +376,7 @@ constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d32;
 constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
 constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                         failedBanner = 0xb26a00;
+constexpr std::uint32_t queryButton = 0xad1457, storedButton = 0x37474f, storedOneButton = 0x558b2f;
 
 // The portal's device page: what the device plug-ins tell the page, a photo taken with the
 // camera from its documents menu, which reaches the server, and a reminder the page schedules as
@@ -906,6 +907,28 @@ TEST_F(Tour, TheWebPortal) {
              tapPatch(readyPay);
              ASSERT_TRUE(waitForPatch(screen(), approvedBanner));
              waitForLog("transactionStatus Approved, uniqueID");
+         }},
+        {"payment-queried",
+         [&] {
+             tapPatch(queryButton);
+             waitForLog(
+                 "Payment page: Query QX-PAY-1: <TransactionQueryResponse>"
+                 "<ExpressResponseCode>0</ExpressResponseCode>"
+                 "<ReferenceNumber>QX-PAY-1</ReferenceNumber>"
+                 "<TransactionStatus>Approved</TransactionStatus>");
+         }},
+        {"stored-transactions",
+         [&] {
+             // The gateway took the payment at once: the reader keeps nothing to forward.
+             const std::string approved = "transactionStatus Approved, uniqueID ";
+             const auto& output = client().output();
+             const auto line = lineStarting(output.substr(output.rfind(approved)), approved);
+             const auto uniqueID = line.substr(approved.size());
+             ASSERT_FALSE(uniqueID.empty());
+             tapPatch(storedButton);
+             waitForLog("Payment page: Stored: []");
+             tapPatch(storedOneButton);
+             waitForLog("Payment page: Stored " + uniqueID + ": []");
          }},
         {"payment-declined",
          [&] {
