@@ -5,6 +5,7 @@
 //                             (path <web>), else 401
 //   GET <web>, <web>/...      the portal page and its assets; without a live session cookie 403
 //                             with the session-expired error body
+//   GET <web>/help            a help page, also without a session
 // The portal page is our own small page with a visible heading ("Demo Portal"). With a payment
 // configuration it also takes a demo card payment through the page plug-in "Halden" and shows
 // its outcome ("Payment QX-DEMO-1: Approved"), and its header's "Pay" button (top 16, right 16,
@@ -54,6 +55,8 @@ class DemoPortalModule : public LocalServerModule {
     };
     std::vector<OfflinePage> offlinePages() const;
     std::string devicePage() const;
+    // The page the device page opens in the in-app browser; served without a session.
+    std::string helpPage() const;
 
   private:
     void serveSession(const LocalServer::Request& request, LocalServer::Response& response);

@@ -373,14 +373,16 @@ class Tour : public ::testing::Test, protected DemoRun {
 // Pay button, its switches and its outcome banners.
 constexpr std::uint32_t portalHeader = 0x1b2654, portalPay = 0x0f7c6c, readyPay = 0x1a56db;
 constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d32;
+constexpr std::uint32_t helpButton = 0xc2185b, activityButton = 0x0277bd, helpHeader = 0x00695c;
 constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
 constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                         failedBanner = 0xb26a00;
 constexpr std::uint32_t queryButton = 0xad1457, storedButton = 0x37474f, storedOneButton = 0x558b2f;
 
 // The portal's device page: what the device plug-ins tell the page, a photo taken with the
-// camera from its documents menu, which reaches the server, and a reminder the page schedules as
-// a local notification, whose banner a tap answers and whose answer the page hears.
+// camera from its documents menu, which reaches the server, a reminder the page schedules as a
+// local notification, whose banner a tap answers and whose answer the page hears, the help page
+// in the in-app browser, and the device's activities of the day.
 TEST_F(Tour, TheDevicePage) {
     ASSERT_NO_FATAL_FAILURE(startClient());
 
@@ -432,6 +434,28 @@ TEST_F(Tour, TheDevicePage) {
              ASSERT_TRUE(server_->waitForOutput(
                  "Demo portal: The device page reports chosen: QX-1002", demoStartLimit));
              waitFor({{"text", "Order QX-1002"}}, true);
+         }},
+        {"help-in-the-browser",
+         [&] {
+             tapPatch(helpButton);
+             waitFor({{"text", "Done"}});
+             ASSERT_TRUE(waitForPatch(screen(), helpHeader)) << "no help page in the browser";
+         }},
+        {"browser-closed",
+         [&] {
+             ASSERT_EQ(screen().tapText("Done").status, 200);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports browser: closed", demoStartLimit));
+             waitFor({{"text", "Done"}}, true);
+         }},
+        {"activities",
+         [&] {
+             tapPatch(activityButton);
+             // The day's history, oldest first, from the device's scenario.
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports activity: automotive-50", demoStartLimit));
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports activity: walking-75", demoStartLimit));
          }},
     });
     finish();
