@@ -345,6 +345,22 @@ document.getElementById('qx-customers').onclick = function () {
 </script>
 )JS";
 
+// Under a tab bar the cases page offers a floating button for a new order; its tap comes back
+// as "fabItemClick" and is said on the console. Each page that loads configures its own button:
+// the window's loading a page forgets the one before.
+constexpr const char* casesScript = R"JS(<script>
+var ui = window.vkt && window.vkt.ui;
+if (ui) {
+  ui.addEventListener('fabItemClick', function (event) {
+    var asked = JSON.stringify(event.detail);
+    document.getElementById('qx-fab-asked').textContent = 'The button asks for ' + asked;
+    console.log('Cases tab: the button asks for ' + asked);
+  });
+  window.vkt.configure({fab: {icon: 'pi pi-plus', userInfo: {qxCreate: 'QX-Order'}}});
+}
+</script>
+)JS";
+
 }  // namespace
 
 std::string DemoPortalModule::portalPage() const {
@@ -594,5 +610,6 @@ std::string DemoPortalModule::casesPage() const {
            web +
            "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Open cases</h1>"
            "</header>\n<main><p>Order QX-1001 is open.</p>\n<p><a href=\"" +
-           web + "\">Back to the portal</a></p></main>\n</body></html>\n";
+           web + "\">Back to the portal</a></p>\n<p id=\"qx-fab-asked\"></p></main>\n" +
+           casesScript + "</body></html>\n";
 }

@@ -797,7 +797,8 @@ TEST_F(Tour, TheNativeLayoutOffline) {
 
 // The portal under a native tab bar with the client store: its Home tab shows the page the
 // hidden portal opens there; the network switched off shows the offline indicator and the page's
-// device line says so; switched on again, the indicator goes.
+// device line says so; switched on again, the indicator goes. The Cases tab's page offers a
+// floating button, whose tap the page hears.
 TEST_F(Tour, OfflineAndBack) {
     ASSERT_NO_FATAL_FAILURE(useTheTabBar());
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -825,6 +826,19 @@ TEST_F(Tour, OfflineAndBack) {
              waitFor({{"id", "vka_offline_indicator"}}, true);
              // The indicator gone, the page keeps its top.
              pageBelowTheStatusBar();
+         }},
+        {"cases-tab-with-its-button",
+         [&] {
+             ASSERT_EQ(screen().tapText("Cases").status, 200);
+             waitFor({{"text", "Cases"}, {"selected", true}});
+             waitFor({{"id", "vka_fab_view"}});
+             // The device's clock moves on past the button's appearance.
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
+         }},
+        {"button-tapped",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "vka_fab_view"}}).status, 200);
+             waitForLog(R"(Cases tab: the button asks for {"qxCreate":"QX-Order"})");
          }},
     });
     finish();
