@@ -63,6 +63,11 @@ void DemoPortalModule::install(LocalServer& server) {
     server.on("GET", webPath() + "/*", portal);
     server.on("POST", webPath() + "/uploads",
               [this](const auto& request, auto& response) { serveUpload(request, response); });
+    // What a notification's action button sends, form-encoded, as it arrives.
+    server.on("POST", decisionsPath(), [](const auto& request, auto& response) {
+        std::cout << "Demo portal: A notification's action sent " << request.body << std::endl;
+        response.status = 204;
+    });
 }
 
 void DemoPortalModule::serveUpload(const LocalServer::Request& request,

@@ -6,6 +6,7 @@
 //   GET <web>, <web>/...      the portal page and its assets; without a live session cookie 403
 //                             with the session-expired error body
 //   GET <web>/help            a help page, also without a session
+//   POST <web>/decisions      a notification's action: its form said on the console, 204
 // The portal page is our own small page with a visible heading ("Demo Portal"). With a payment
 // configuration it also takes a demo card payment through the page plug-in "Halden" and shows
 // its outcome ("Payment QX-DEMO-1: Approved"), and its header's "Pay" button (top 16, right 16,
@@ -41,6 +42,7 @@ class DemoPortalModule : public LocalServerModule {
     void setTabBar(bool tabBar) { tabBar_ = tabBar; }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
+    std::string decisionsPath() const { return webPath() + "/decisions"; }
     std::string portalPage() const;
     // The page the portal's one link leads to.
     std::string casesPage() const;
