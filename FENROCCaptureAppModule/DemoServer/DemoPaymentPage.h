@@ -9,6 +9,11 @@
 //   "Time out" #00838f / "Disconnect" #6d4c41     top 256, the left and the right half, 56 high
 //   the outcome    top 332, 120 high: the status in large letters on green #1e8e3e (Approved),
 //                  red #c5221f (Declined), amber #b26a00 (any other status or an error)
+//   "Query" #ad1457 / "Stored" #37474f / "By id" #558b2f    top 512, a third each, 48 high: the
+//                  gateway's answer for the last approved or declined payment's reference, the
+//                  reader's stored transactions, and the stored one of that payment's id
+//   the answers    top 572, 120 high, as the plug-in gave them; each also on the console
+//                  ("Payment page: Query QX-PAY-1: <TransactionQueryResponse>...")
 
 #include <string>
 

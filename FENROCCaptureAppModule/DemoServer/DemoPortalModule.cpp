@@ -63,6 +63,11 @@ void DemoPortalModule::install(LocalServer& server) {
     server.on("GET", webPath() + "/*", portal);
     server.on("POST", webPath() + "/uploads",
               [this](const auto& request, auto& response) { serveUpload(request, response); });
+    // What a notification's action button sends, form-encoded, as it arrives.
+    server.on("POST", decisionsPath(), [](const auto& request, auto& response) {
+        std::cout << "Demo portal: A notification's action sent " << request.body << std::endl;
+        response.status = 204;
+    });
 }
 
 void DemoPortalModule::serveUpload(const LocalServer::Request& request,
@@ -131,6 +136,9 @@ constexpr const char* portalStyle =
     "#qx-add, #qx-customers { bottom: 88px; }\n"
     "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
     "#qx-search { bottom: 232px; }\n"
+    "#qx-browse, #qx-motion { bottom: 304px; width: calc(50% - 24px); }\n"
+    "#qx-browse { right: auto; background: #c2185b; }\n"
+    "#qx-motion { left: auto; background: #0277bd; }\n"
     "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
     ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
     "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
@@ -222,11 +230,16 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
             "text/html; charset=utf-8");
         return;
     }
+    const std::string path = request.path;
+    // What the device page shows in the in-app browser, which has no session of its own.
+    if (path == webPath() + "/help") {
+        response.set_content(helpPage(), "text/html; charset=utf-8");
+        return;
+    }
     if (!hasSession(request)) {
         sessionExpired(response);
         return;
     }
-    const std::string path = request.path;
     // The pages that take payments carry the merchant's account token: never kept in a cache.
     if (!paymentConfiguration_.empty())
         response.set_header("Cache-Control", "no-store");
@@ -245,8 +258,8 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
         response.set_content(devicePage(), "text/html; charset=utf-8");
     } else if (path.starts_with(webPath() + "/device/report/")) {
         // What the device page read or was told (battery, position, a scanned code, an answered
-        // reminder, a search's choice), kept in the record and said as it arrives (as sent,
-        // percent-encoded).
+        // reminder, a search's choice, a closed browser, an activity), kept in the record and said
+        // as it arrives (as sent, percent-encoded).
         const auto report = path.substr(webPath().size() + std::string("/device/report/").size());
         const auto slash = report.find('/');
         if (slash != std::string::npos)
@@ -345,6 +358,22 @@ document.getElementById('qx-customers').onclick = function () {
 </script>
 )JS";
 
+// Under a tab bar the cases page offers a floating button for a new order; its tap comes back
+// as "fabItemClick" and is said on the console. Each page that loads configures its own button:
+// the window's loading a page forgets the one before.
+constexpr const char* casesScript = R"JS(<script>
+var ui = window.vkt && window.vkt.ui;
+if (ui) {
+  ui.addEventListener('fabItemClick', function (event) {
+    var asked = JSON.stringify(event.detail);
+    document.getElementById('qx-fab-asked').textContent = 'The button asks for ' + asked;
+    console.log('Cases tab: the button asks for ' + asked);
+  });
+  window.vkt.configure({fab: {icon: 'pi pi-plus', userInfo: {qxCreate: 'QX-Order'}}});
+}
+</script>
+)JS";
+
 }  // namespace
 
 std::string DemoPortalModule::portalPage() const {
@@ -407,15 +436,19 @@ std::string DemoPortalModule::portalPage() const {
 }
 
 // The device's battery and position as the page's plug-ins and navigator.geolocation tell
-// them, and a button that scans a code with the camera (confirmed with the shutter). Each line
-// is also reported to the server.
+// them, a button that scans a code with the camera (confirmed with the shutter), one that shows
+// the help page in the in-app browser and one that asks for the day's motion activities. Each
+// line is also reported to the server.
 std::string DemoPortalModule::devicePage() const {
     const std::string web = webPath();
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>Device</title>\n<link rel=\"stylesheet\" href=\"" +
            web +
-           "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Device</h1></header>\n"
+           "/portal.css\">\n"
+           // Close lines: every answer stays clear of the buttons.
+           "<style>main { padding-top: 12px; } main p { margin: 8px 0; }</style>\n"
+           "</head><body>\n<header><h1 id=\"qx-heading\">Device</h1></header>\n"
            "<main><p id=\"qx-battery\">Battery: ...</p>\n<p id=\"qx-position\">Position: "
            "...</p>\n<p id=\"qx-scanned\">No code scanned.</p>\n"
            "<p id=\"qx-added\"></p>\n<p id=\"qx-reminder\"></p>\n"
@@ -424,6 +457,9 @@ std::string DemoPortalModule::devicePage() const {
            "<button id=\"qx-add\" class=\"qx-button qx-bottom\">Add a document to "
            "QX-1001</button>\n"
            "<p id=\"qx-found\">No order chosen.</p>\n"
+           "<p id=\"qx-browsed\"></p>\n<p id=\"qx-moved\"></p>\n"
+           "<button id=\"qx-browse\" class=\"qx-button qx-bottom\">Help</button>\n"
+           "<button id=\"qx-motion\" class=\"qx-button qx-bottom\">Activity</button>\n"
            "<button id=\"qx-search\" class=\"qx-button qx-bottom\">Search orders</button>\n"
            "<button id=\"qx-scan\" class=\"qx-button qx-bottom\">Scan a code</button></main>\n"
            "<script>\n"
@@ -498,6 +534,41 @@ std::string DemoPortalModule::devicePage() const {
            "    report('chosen', id);\n"
            "  }, function (error) { line.textContent = 'Not chosen: ' + error.name; });\n"
            "});\n"
+           "document.getElementById('qx-browse').addEventListener('click', function () {\n"
+           "  var line = document.getElementById('qx-browsed');\n"
+           "  var browser = vkt.plugins && vkt.plugins.browser;\n"
+           "  if (!browser) { line.textContent = 'No browser in this client.'; return; }\n"
+           "  line.textContent = 'Help is open in the browser.';\n"
+           "  browser.load(location.origin + web + '/help').then(function () {\n"
+           "    line.textContent = 'The browser was closed.';\n"
+           "    report('browser', 'closed');\n"
+           "  }, function (error) { line.textContent = 'No browser: ' + error.message; });\n"
+           "});\n"
+           "var motion = vkt.plugins && vkt.plugins.motion;\n"
+           "var moved = document.getElementById('qx-moved');\n"
+           "if (motion) {\n"
+           "  motion.addEventListener('activity', function (event) {\n"
+           "    var detail = event.detail, seen = [];\n"
+           "    ['stationary', 'walking', 'running', 'automotive', 'cycling'].forEach(\n"
+           "      function (kind) {\n"
+           "        if (detail[kind]) seen.push(kind + ' ' + detail[kind] + '\\u00a0%');\n"
+           "      });\n"
+           "    var text = seen.join(', ') || 'unknown';\n"
+           "    var before = moved.textContent;\n"
+           "    moved.textContent = (before ? before + '; ' : 'Activity: ') + text;\n"
+           "    report('activity', text.replace(/\\u00a0%/g, '').replace(/ /g, '-'));\n"
+           "  });\n"
+           "  motion.addEventListener('error', function (event) {\n"
+           "    moved.textContent = 'Activity: ' + event.detail.message;\n"
+           "    report('activity', 'error');\n"
+           "  });\n"
+           "}\n"
+           "// The last day's activities, then the live ones.\n"
+           "document.getElementById('qx-motion').addEventListener('click', function () {\n"
+           "  if (!motion) { moved.textContent = 'No motion in this client.'; return; }\n"
+           "  moved.textContent = '';\n"
+           "  motion.startActivityUpdates(new Date(Date.now() - 24 * 3600 * 1000));\n"
+           "});\n"
            "document.getElementById('qx-scan').addEventListener('click', function () {\n"
            "  var line = document.getElementById('qx-scanned');\n"
            "  if (!vkt.plugins || !vkt.plugins.barcode) { line.textContent = 'No camera.'; return; "
@@ -508,6 +579,20 @@ std::string DemoPortalModule::devicePage() const {
            "  }, function (error) { line.textContent = 'Not scanned: ' + error.message; });\n"
            "});\n"
            "</script>\n</body></html>\n";
+}
+
+std::string DemoPortalModule::helpPage() const {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Demo help</title>\n<style>\n"
+           "body { font-family: sans-serif; margin: 0; background: #f4f6fa; }\n"
+           "header { background: #00695c; color: #fff; padding: 24px; }\n"
+           "h1 { margin: 0; font-size: 32px; }\n"
+           "main { padding: 24px; font-size: 18px; }\n</style>\n</head><body>\n"
+           "<header><h1 id=\"qx-heading\">Demo help</h1></header>\n"
+           "<main><p>The device page reads the battery, the position and the device's "
+           "activities, scans codes, sends photos and sets reminders.</p>\n"
+           "<p>Done goes back to it.</p></main>\n</body></html>\n";
 }
 
 std::vector<DemoPortalModule::OfflinePage> DemoPortalModule::offlinePages() const {
@@ -538,5 +623,6 @@ std::string DemoPortalModule::casesPage() const {
            web +
            "/portal.css\">\n</head><body>\n<header><h1 id=\"qx-heading\">Open cases</h1>"
            "</header>\n<main><p>Order QX-1001 is open.</p>\n<p><a href=\"" +
-           web + "\">Back to the portal</a></p></main>\n</body></html>\n";
+           web + "\">Back to the portal</a></p>\n<p id=\"qx-fab-asked\"></p></main>\n" +
+           casesScript + "</body></html>\n";
 }

@@ -5,6 +5,8 @@
 //                             (path <web>), else 401
 //   GET <web>, <web>/...      the portal page and its assets; without a live session cookie 403
 //                             with the session-expired error body
+//   GET <web>/help            a help page, also without a session
+//   POST <web>/decisions      a notification's action: its form said on the console, 204
 // The portal page is our own small page with a visible heading ("Demo Portal"). With a payment
 // configuration it also takes a demo card payment through the page plug-in "Halden" and shows
 // its outcome ("Payment QX-DEMO-1: Approved"), and its header's "Pay" button (top 16, right 16,
@@ -43,6 +45,7 @@ class DemoPortalModule : public LocalServerModule {
     void setUnavailable(bool unavailable) { unavailable_ = unavailable; }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
+    std::string decisionsPath() const { return webPath() + "/decisions"; }
     std::string portalPage() const;
     // The page the portal's one link leads to.
     std::string casesPage() const;
@@ -57,6 +60,8 @@ class DemoPortalModule : public LocalServerModule {
     };
     std::vector<OfflinePage> offlinePages() const;
     std::string devicePage() const;
+    // The page the device page opens in the in-app browser; served without a session.
+    std::string helpPage() const;
 
   private:
     void serveSession(const LocalServer::Request& request, LocalServer::Response& response);

@@ -383,13 +383,16 @@ class Tour : public ::testing::Test, protected DemoRun {
 // Pay button, its switches and its outcome banners.
 constexpr std::uint32_t portalHeader = 0x1b2654, portalPay = 0x0f7c6c, readyPay = 0x1a56db;
 constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d32;
+constexpr std::uint32_t helpButton = 0xc2185b, activityButton = 0x0277bd, helpHeader = 0x00695c;
 constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
 constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                         failedBanner = 0xb26a00;
+constexpr std::uint32_t queryButton = 0xad1457, storedButton = 0x37474f, storedOneButton = 0x558b2f;
 
 // The portal's device page: what the device plug-ins tell the page, a photo taken with the
-// camera from its documents menu, which reaches the server, and a reminder the page schedules as
-// a local notification, whose banner a tap answers and whose answer the page hears.
+// camera from its documents menu, which reaches the server, a reminder the page schedules as a
+// local notification, whose banner a tap answers and whose answer the page hears, the help page
+// in the in-app browser, and the device's activities of the day.
 TEST_F(Tour, TheDevicePage) {
     ASSERT_NO_FATAL_FAILURE(startClient());
 
@@ -441,6 +444,28 @@ TEST_F(Tour, TheDevicePage) {
              ASSERT_TRUE(server_->waitForOutput(
                  "Demo portal: The device page reports chosen: QX-1002", demoStartLimit));
              waitFor({{"text", "Order QX-1002"}}, true);
+         }},
+        {"help-in-the-browser",
+         [&] {
+             tapPatch(helpButton);
+             waitFor({{"text", "Done"}});
+             ASSERT_TRUE(waitForPatch(screen(), helpHeader)) << "no help page in the browser";
+         }},
+        {"browser-closed",
+         [&] {
+             ASSERT_EQ(screen().tapText("Done").status, 200);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports browser: closed", demoStartLimit));
+             waitFor({{"text", "Done"}}, true);
+         }},
+        {"activities",
+         [&] {
+             tapPatch(activityButton);
+             // The day's history, oldest first, from the device's scenario.
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports activity: automotive-50", demoStartLimit));
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports activity: walking-75", demoStartLimit));
          }},
     });
     finish();
@@ -809,7 +834,8 @@ TEST_F(Tour, TheNativeLayoutOffline) {
 
 // The portal under a native tab bar with the client store: its Home tab shows the page the
 // hidden portal opens there; the network switched off shows the offline indicator and the page's
-// device line says so; switched on again, the indicator goes.
+// device line says so; switched on again, the indicator goes. The Cases tab's page offers a
+// floating button, whose tap the page hears.
 TEST_F(Tour, OfflineAndBack) {
     ASSERT_NO_FATAL_FAILURE(useTheTabBar());
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -837,6 +863,19 @@ TEST_F(Tour, OfflineAndBack) {
              waitFor({{"id", "vka_offline_indicator"}}, true);
              // The indicator gone, the page keeps its top.
              pageBelowTheStatusBar();
+         }},
+        {"cases-tab-with-its-button",
+         [&] {
+             ASSERT_EQ(screen().tapText("Cases").status, 200);
+             waitFor({{"text", "Cases"}, {"selected", true}});
+             waitFor({{"id", "vka_fab_view"}});
+             // The device's clock moves on past the button's appearance.
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
+         }},
+        {"button-tapped",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "vka_fab_view"}}).status, 200);
+             waitForLog(R"(Cases tab: the button asks for {"qxCreate":"QX-Order"})");
          }},
     });
     finish();
@@ -943,6 +982,28 @@ TEST_F(Tour, TheWebPortal) {
              tapPatch(readyPay);
              ASSERT_TRUE(waitForPatch(screen(), approvedBanner));
              waitForLog("transactionStatus Approved, uniqueID");
+         }},
+        {"payment-queried",
+         [&] {
+             tapPatch(queryButton);
+             waitForLog(
+                 "Payment page: Query QX-PAY-1: <TransactionQueryResponse>"
+                 "<ExpressResponseCode>0</ExpressResponseCode>"
+                 "<ReferenceNumber>QX-PAY-1</ReferenceNumber>"
+                 "<TransactionStatus>Approved</TransactionStatus>");
+         }},
+        {"stored-transactions",
+         [&] {
+             // The gateway took the payment at once: the reader keeps nothing to forward.
+             const std::string approved = "transactionStatus Approved, uniqueID ";
+             const auto& output = client().output();
+             const auto line = lineStarting(output.substr(output.rfind(approved)), approved);
+             const auto uniqueID = line.substr(approved.size());
+             ASSERT_FALSE(uniqueID.empty());
+             tapPatch(storedButton);
+             waitForLog("Payment page: Stored: []");
+             tapPatch(storedOneButton);
+             waitForLog("Payment page: Stored " + uniqueID + ": []");
          }},
         {"payment-declined",
          [&] {

@@ -1,7 +1,7 @@
 #pragma once
 // The in-app browser: a screen that shows one web address in a browser page of its own (the
-// WebKit stand-in's Chromium) with a "Done" button. Like the platform, it takes only http and
-// https addresses and refuses any other when it is made. Main thread.
+// WebKit stand-in's Chromium) under a bar with a "Done" button. Like the platform, it takes only
+// http and https addresses and refuses any other when it is made. Main thread.
 
 #include <memory>
 
@@ -20,6 +20,8 @@ class SFSafariViewControllerDelegate {
 
 class SFSafariViewController : public UIViewController {
   public:
+    static constexpr const char* doneButtonIdentifier = "veltra_browser_done";
+
     // True for the http and https URLs it shows.
     static bool supportsURL(const URL& url);
     // Throws an Error of domain "NSInvalidArgumentException" for a URL it does not support.
@@ -37,7 +39,7 @@ class SFSafariViewController : public UIViewController {
     // The page, made when the screen's view is; it starts loading then.
     const std::shared_ptr<WKWebView>& webView() const { return webView_; }
 
-    // Test driver, as the user taps "Done": dismisses the browser and tells the delegate. False
+    // As the user taps "Done": dismisses the browser and tells the delegate. False
     // when the browser is not shown.
     bool tapDone();
 

@@ -13,6 +13,8 @@
 #include "Platform/AVFoundation/MachineReadableCodes.h"
 #include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
+#include "Platform/CoreMotion/CMMotionDevice.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "Platform/PaymentDevice/PaymentDeviceSimulator.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
@@ -110,6 +112,70 @@ void applyCardReader(const json::value& value, std::vector<std::string>& problem
     }
     if (problems.size() == before)
         PaymentDeviceSimulator::setScript(std::move(script));
+}
+
+// The motion activities of the device's history: each some minutes before the scenario is
+// applied. Nothing of it changes when any activity is wrong.
+void applyMotion(const json::value& value, std::vector<std::string>& problems) {
+    const auto* motion = value.if_object();
+    const auto* activities = motion ? motion->if_contains("activities") : nullptr;
+    const auto* list = activities ? activities->if_array() : nullptr;
+    if (!list) {
+        problems.emplace_back("\"motion\" has no list of \"activities\".");
+        return;
+    }
+    static constexpr std::pair<std::string_view, CMMotionActivityConfidence> confidences[] = {
+        {"low", CMMotionActivityConfidence::low},
+        {"medium", CMMotionActivityConfidence::medium},
+        {"high", CMMotionActivityConfidence::high},
+    };
+    static constexpr std::pair<const char*, bool CMMotionActivity::*> flags[] = {
+        {"stationary", &CMMotionActivity::stationary},
+        {"walking", &CMMotionActivity::walking},
+        {"running", &CMMotionActivity::running},
+        {"automotive", &CMMotionActivity::automotive},
+        {"cycling", &CMMotionActivity::cycling},
+    };
+    const auto now = Clock::current()->date();
+    const double clockNow = CMMotionClockNow();
+    std::vector<CMMotionActivity> history;
+    for (const auto& item : *list) {
+        const auto* fields = item.if_object();
+        const auto* minutes = fields ? fields->if_contains("minutesAgo") : nullptr;
+        const double ago = minutes && minutes->is_number() ? minutes->to_number<double>() : -1.0;
+        if (ago < 0 || ago > 7 * 24 * 60) {
+            problems.emplace_back("A motion activity has no \"minutesAgo\" from 0 to a week.");
+            return;
+        }
+        CMMotionActivity activity;
+        activity.startDate = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                       std::chrono::duration<double>(ago * 60));
+        activity.timestamp = std::max(0.0, clockNow - ago * 60);
+        for (const auto& [key, flag] : flags) {
+            const auto* set = fields->if_contains(key);
+            if (set && !set->is_bool()) {
+                problems.push_back("\"" + std::string(key) +
+                                   "\" of a motion activity is not true "
+                                   "or false.");
+                return;
+            }
+            activity.*flag = set && set->as_bool();
+        }
+        if (const auto* confidence = fields->if_contains("confidence")) {
+            const auto* name = confidence->if_string();
+            const auto known =
+                std::find_if(std::begin(confidences), std::end(confidences),
+                             [&](const auto& pair) { return name && pair.first == *name; });
+            if (known == std::end(confidences)) {
+                problems.emplace_back(
+                    "\"confidence\" of a motion activity is none of low, medium and high.");
+                return;
+            }
+            activity.confidence = known->second;
+        }
+        history.push_back(activity);
+    }
+    CMMotionDevice::setActivityHistory(std::move(history));
 }
 
 std::optional<std::string> firstLine(const std::filesystem::path& file) {
@@ -242,6 +308,8 @@ std::vector<std::string> apply(std::string_view text) {
     }
     if (const auto* reader = scenario.if_contains("cardReader"))
         applyCardReader(*reader, problems);
+    if (const auto* motion = scenario.if_contains("motion"))
+        applyMotion(*motion, problems);
     if (const auto* schemes = scenario.if_contains("urlSchemes")) {
         const auto* list = schemes->if_array();
         std::set<std::string> openable;

@@ -9,7 +9,8 @@
 //    "cardReader": {"connectionSeconds": 2,
 //                   "card": {"number": "4111111111111111", "trackData": "...", "cvv": "737",
 //                            "expiryMonth": "12", "expiryYear": "28", "holderName": "...",
-//                            "brand": "Visa", "pin": ""}}}
+//                            "brand": "Visa", "pin": ""}},
+//    "motion": {"activities": [{"minutesAgo": 10, "walking": true, "confidence": "high"}]}}
 //
 // with the battery states "unknown", "unplugged", "charging" and "full"; the location is where
 // the device stands, the camera looks at a printed code of a metadata object type, and the photo
@@ -17,8 +18,9 @@
 // radio's states are "unknown", "resetting", "unsupported", "unauthorized", "poweredOff" and
 // "poweredOn", and the simulated card reader reads its card (a number of 12 to 19 digits, a PIN
 // of none or 4 to 12 digits); the URL schemes are those the installed applications open (every
-// scheme when none are given). What is missing keeps the device's default; what is wrong is
-// reported and keeps it too.
+// scheme when none are given); the motion activities are the device's history (each kind true
+// or false, the confidence "low", "medium" or "high", up to a week back). What is missing keeps the
+// device's default; what is wrong is reported and keeps it too.
 
 #include <filesystem>
 #include <string>

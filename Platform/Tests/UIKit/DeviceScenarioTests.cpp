@@ -7,6 +7,9 @@
 #include "Platform/AVFoundation/AVCaptureSession.h"
 #include "Platform/CoreBluetooth/SimulatedBluetooth.h"
 #include "Platform/CoreLocation/CLLocationManager.h"
+#include "Platform/CoreMotion/CMMotionDevice.h"
+#include "Platform/CoreMotion/CMMotionServices.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/ProcessInfo.h"
@@ -122,6 +125,64 @@ TEST_F(DeviceScenarioReaderTest, AScenarioScriptsTheCardReaderAndTheRadio) {
     EXPECT_EQ(SimulatedBluetooth::shared().state(), CBManagerState::poweredOff);
     EXPECT_EQ(DeviceScenario::apply(R"({"cardReader": []})"),
               std::vector<std::string>{"\"cardReader\" is not an object."});
+}
+
+// The device's motion history, which outlives a test: emptied afterwards.
+class DeviceScenarioMotionTest : public VeltraTest {
+  protected:
+    ~DeviceScenarioMotionTest() override { CMMotionDevice::reset(); }
+
+    // The activities of the last day, as the activity manager's query answers them.
+    std::vector<CMMotionActivity> lastDay() {
+        std::optional<std::vector<CMMotionActivity>> found;
+        const auto now = Clock::current()->date();
+        CMMotionActivityManager::make()->queryActivityStarting(
+            now - std::chrono::hours(24), now, nullptr,
+            [&](std::optional<std::vector<CMMotionActivity>> activities, ErrorPtr) {
+                found = std::move(activities).value_or(std::vector<CMMotionActivity>{});
+            });
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return found.has_value(); }));
+        return found.value_or(std::vector<CMMotionActivity>{});
+    }
+};
+
+TEST_F(DeviceScenarioMotionTest, AScenarioGivesTheDeviceItsActivitiesOfTheLastMinutes) {
+    const auto before = Clock::current()->date();
+    EXPECT_EQ(DeviceScenario::apply(R"({"motion": {"activities": [
+        {"minutesAgo": 30, "stationary": true, "automotive": true, "confidence": "medium"},
+        {"minutesAgo": 10, "walking": true, "confidence": "high"},
+        {"minutesAgo": 3000, "running": true}]}})"),
+              std::vector<std::string>{});
+    const auto activities = lastDay();
+    ASSERT_EQ(activities.size(), 2u) << "two days back is not in the last day";
+    EXPECT_TRUE(activities[0].stationary && activities[0].automotive);
+    EXPECT_FALSE(activities[0].walking || activities[0].running || activities[0].cycling);
+    EXPECT_EQ(activities[0].confidence, CMMotionActivityConfidence::medium);
+    EXPECT_TRUE(activities[1].walking);
+    EXPECT_EQ(activities[1].confidence, CMMotionActivityConfidence::high);
+    EXPECT_LE(activities[1].startDate, before - std::chrono::minutes(10) + std::chrono::seconds(5));
+    EXPECT_GE(activities[1].startDate, before - std::chrono::minutes(10) - std::chrono::seconds(5));
+    EXPECT_LT(activities[0].startDate, activities[1].startDate);
+
+    // A wrong activity is named and the history stays as it was.
+    struct Case {
+        const char* json;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"({"motion": []})", "\"motion\" has no list of \"activities\"."},
+        {R"({"motion": {"activities": [{"walking": true}]}})",
+         "A motion activity has no \"minutesAgo\" from 0 to a week."},
+        {R"({"motion": {"activities": [{"minutesAgo": 1, "walking": 1}]}})",
+         "\"walking\" of a motion activity is not true or false."},
+        {R"({"motion": {"activities": [{"minutesAgo": 1, "confidence": "sure"}]}})",
+         "\"confidence\" of a motion activity is none of low, medium and high."},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.json);
+        EXPECT_EQ(DeviceScenario::apply(entry.json), std::vector<std::string>{entry.problem});
+        EXPECT_EQ(lastDay().size(), 2u);
+    }
 }
 
 // What the scenario puts before the camera and where it puts the device, seen by a running

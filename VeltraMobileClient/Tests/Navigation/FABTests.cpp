@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "TestSupport/WindowTouches.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/FabComponentObserver.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/ScrollableContentViewController.h"
@@ -119,6 +120,32 @@ TEST_F(FABTest, ATapReachesTheHandlerOnlyInsideTheView) {
     EXPECT_EQ(taps->received[0]->stringValue(), "qxNew");
 }
 
+// A finger on the window, where the button shows above the tab bar: the touch lands on the
+// circle, outside the bar's bounds, and the button takes it.
+TEST_F(FABTest, AFingerOnTheWindowTapsTheButtonAboveTheTabBar) {
+    auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    auto tabs = UITabBarController::make();
+    tabs->setViewControllers({UIViewController::make()});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    view->attach(tabs->tabBar(), false);
+    FABItem::shared().update(configuration("qxNew"));
+    FABItem::shared().setConfiguration(configuration("qxNew"));
+    settle();
+    window->layoutIfNeeded();
+    ASSERT_FALSE(view->isHidden());
+
+    const auto circle = view->circleView()->convertRect(view->circleView()->bounds(), nullptr);
+    EXPECT_LT(circle.origin.y + circle.size.height, tabs->tabBar()->frame().origin.y + 1)
+        << "above the bar";
+    tapWindow(*window,
+              {circle.origin.x + circle.size.width / 2, circle.origin.y + circle.size.height / 2});
+    ASSERT_EQ(taps->received.size(), 1u);
+    EXPECT_EQ(taps->received[0]->stringValue(), "qxNew");
+    window->setRootViewController(nullptr);
+}
+
 TEST_F(FABTest, TheIconSitsInTheMiddleOfTheCircleWhenShown) {
     view->perform(FABView::Show{configuration("a")});
     settle();
@@ -166,7 +193,7 @@ TEST_F(FABTest, AFingerDownDarkensTheCircleUntilItLifts) {
     settle();
     auto touch = std::make_shared<UITouch>();
     touch->setLocationInWindow({44, 44});
-    view->touchesBegan({touch});
+    view->touchesBegan({touch}, UIEvent{});
     const auto& effect = view->tapEffectView();
     EXPECT_EQ(effect->superview(), view->circleView());
     EXPECT_EQ(effect->backgroundColor(), UIColor::blackColor());
@@ -176,7 +203,7 @@ TEST_F(FABTest, AFingerDownDarkensTheCircleUntilItLifts) {
 
     // Lifted outside the view: the darkening goes, and there is no tap.
     touch->setLocationInWindow({100, 44});
-    view->touchesEnded({touch});
+    view->touchesEnded({touch}, UIEvent{});
     EXPECT_EQ(effect->alpha(), 0);
     EXPECT_EQ(effect->superview(), view->circleView());  // until the fade ends
     settle();

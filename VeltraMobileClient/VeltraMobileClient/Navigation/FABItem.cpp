@@ -248,7 +248,7 @@ void FABView::detach() {
     tabBarTop_ = nullptr;
 }
 
-void FABView::touchesBegan(const std::vector<std::shared_ptr<UITouch>>&) {
+void FABView::touchesBegan(const UITouches&, const UIEvent&) {
     if (tapEffectView_->superview())
         return;
     tapEffectView_->setFrame(circleView_->bounds());
@@ -263,7 +263,7 @@ void FABView::touchesBegan(const std::vector<std::shared_ptr<UITouch>>&) {
     });
 }
 
-void FABView::touchesEnded(const std::vector<std::shared_ptr<UITouch>>& touches) {
+void FABView::touchesEnded(const UITouches& touches, const UIEvent&) {
     std::weak_ptr<UIView> effect = tapEffectView_;
     UIView::animate(
         tapEffectDuration,
@@ -286,9 +286,9 @@ void FABView::tap(CGPoint point) {
     // The window's origin in the view's coordinates, so that the touch lands on `point`.
     const CGPoint windowOrigin = touch->locationInView(this);
     touch->setLocationInWindow({point.x - windowOrigin.x, point.y - windowOrigin.y});
-    touchesBegan({touch});
+    touchesBegan({touch}, UIEvent{});
     touch->setPhase(UITouchPhase::ended);
-    touchesEnded({touch});
+    touchesEnded({touch}, UIEvent{});
 }
 
 bool FABItem::isCenteredByConfiguration() {

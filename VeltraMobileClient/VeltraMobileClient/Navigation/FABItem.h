@@ -78,9 +78,10 @@ class FABView : public UIView {
     void attach(const std::shared_ptr<UITabBar>& tabBar, bool centered);
     void detach();
     // A finger down darkens the circle; lifted, the darkening goes, and the tap counts when the
-    // first lifted finger is inside the view (not only the circle).
-    void touchesBegan(const std::vector<std::shared_ptr<UITouch>>& touches);
-    void touchesEnded(const std::vector<std::shared_ptr<UITouch>>& touches);
+    // first lifted finger is inside the view (not only the circle). The window's touches of the
+    // circle and the icon come here along the responder chain, and end here.
+    void touchesBegan(const UITouches& touches, const UIEvent& event) override;
+    void touchesEnded(const UITouches& touches, const UIEvent& event) override;
     // Test driver: a finger put down and lifted at a point of the view.
     void tap(CGPoint point);
 
