@@ -132,6 +132,7 @@ constexpr const char* portalStyle =
     "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
     "#qx-search { bottom: 232px; }\n"
     "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
+    "#qx-send-invoice { bottom: 232px; background: #ad1457; }\n"
     ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
     "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
     "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
@@ -283,7 +284,7 @@ document.addEventListener('DOMContentLoaded', function () {
   store.addEventListener('synchronizationfailed', function (event) {
     console.log('Portal synchronisation failed: ' + event.detail.name + ': ' +
                 event.detail.message);
-    count('');
+    count(' (the last synchronisation failed)');
   });
   store.addEventListener('synchronizationprogress', function (event) {
     if (event.detail.phase) console.log('Portal synchronisation: ' + event.detail.phase);
@@ -307,6 +308,31 @@ document.addEventListener('DOMContentLoaded', function () {
   });
   network.addEventListener('offline', function () { console.log('Portal network: offline'); });
   network.addEventListener('online', function () { store.start(); });
+});</script>
+)JS";
+
+// "Send the invoice": the file of order O-1's invoice, which the synchronisation stored, goes
+// into an item of the page's own with an action that refers to it; the synchronisation uploads
+// the file before it sends the action.
+constexpr const char* invoiceScript = R"JS(<script>
+document.addEventListener('DOMContentLoaded', function () {
+  var network = window.vkt.networkStatus, plugins = window.vkt.plugins;
+  var button = document.getElementById('qx-send-invoice');
+  if (!network || !plugins || !plugins.clientstore || !button) return;
+  var store = plugins.clientstore;
+  button.onclick = function () {
+    store.getItem('DATA-WORKATTACH-FILE', 'DATA-WORKATTACH-FILE QX-ORDER-WORK O-1 NOTE1')
+      .then(function (invoice) {
+        return store.writeItems([{type: 'qxSentFile', handle: 'qx-invoice-' + Date.now(),
+          url: invoice.url, actions: [{metadata: {qxAction: 'qxAttachFile'},
+            data: {qxCase: 'QX-ORDER-WORK O-1', qxFileName: 'invoice.txt'}}]}]);
+      }).then(function () {
+        console.log('Portal invoice: invoice.txt goes with the next synchronisation');
+        if (network.onLine) store.start();
+      }).catch(function (error) {
+        console.log('Portal invoice: ' + error.name + ': ' + error.message);
+      });
+  };
 });</script>
 )JS";
 
@@ -394,8 +420,10 @@ std::string DemoPortalModule::portalPage() const {
            "<a id=\"qx-device-link\" class=\"qx-button qx-bottom\" href=\"" +
            web +
            "/device\">Device</a>\n"
-           "<button id=\"qx-new-case\" class=\"qx-button qx-bottom\">New case</button></main>\n" +
-           customersScript + queueScript + "</body></html>\n";
+           "<button id=\"qx-new-case\" class=\"qx-button qx-bottom\">New case</button>\n"
+           "<button id=\"qx-send-invoice\" class=\"qx-button qx-bottom\">Send the invoice of "
+           "O-1</button></main>\n" +
+           customersScript + queueScript + invoiceScript + "</body></html>\n";
 }
 
 // The device's battery and position as the page's plug-ins and navigator.geolocation tell
