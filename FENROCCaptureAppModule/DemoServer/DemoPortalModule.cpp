@@ -131,6 +131,8 @@ constexpr const char* portalStyle =
     "#qx-add, #qx-customers { bottom: 88px; }\n"
     "#qx-remind { bottom: 160px; background: #5e35b1; }\n"
     "#qx-search { bottom: 232px; }\n"
+    "#qx-record { bottom: 304px; background: #00838f; }\n"
+    "#qx-recorder { padding: 0 24px; font-size: 18px; }\n"
     "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
     "#qx-send-invoice { bottom: 232px; background: #ad1457; }\n"
     ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
@@ -426,6 +428,81 @@ std::string DemoPortalModule::portalPage() const {
            customersScript + queueScript + invoiceScript + "</body></html>\n";
 }
 
+namespace {
+
+// The device page's location recorder: its button starts a recorder and, tapped again, stops it;
+// the positions it recorded then wait in the client store's queue as the recorder's action, and
+// the page shows them and reports them to the server.
+std::string locationRecorderPart() {
+    return R"JS(<p id="qx-recorder">Recorder: not started.</p>
+<button id="qx-record" class="qx-button qx-bottom">Record the route</button>
+<script>
+(function () {
+  var plugins = window.vkt && window.vkt.plugins;
+  var recorders = plugins && plugins.locationrecorder, store = plugins && plugins.clientstore;
+  var line = document.getElementById('qx-recorder'), button = document.getElementById('qx-record');
+  var recording = false, id = 'qx-route';
+  function say(text) { line.textContent = 'Recorder: ' + text; }
+  function tell(kind, value) {
+    fetch(web + '/device/report/' + kind + '/' + encodeURIComponent(value));
+  }
+  if (!recorders) { button.onclick = function () { say('none in this client.'); }; return; }
+  // The recorder hands what it recorded to the store when it stops.
+  function showRecorded(attempt) {
+    store.listActions(true).then(function (actions) {
+      var positions = [];
+      Object.keys(actions).forEach(function (key) {
+        var action = actions[key], metadata = JSON.parse(action.metadata || '{}');
+        if (metadata.action !== 'locationsBatchSent' || metadata.recorder_id !== id) return;
+        JSON.parse(JSON.parse(action.data).data).forEach(function (group) {
+          var lat = group.columns.indexOf('latitude'), lon = group.columns.indexOf('longitude');
+          group.locations.forEach(function (row) {
+            positions.push(row[lat].toFixed(4) + ', ' + row[lon].toFixed(4));
+          });
+        });
+      });
+      if (!positions.length && attempt < 50) {
+        setTimeout(function () { showRecorded(attempt + 1); }, 100);
+        return;
+      }
+      var text = positions.length + (positions.length === 1 ? ' position' : ' positions') +
+                 (positions.length ? ', the last ' + positions[positions.length - 1] : '');
+      say('recorded ' + text + '.');
+      tell('recorded', text);
+    }, function (error) { say('no queue: ' + error.message); });
+  }
+  button.onclick = function () {
+    if (recording) {
+      recorders.stop(id).then(function () {
+        recording = false;
+        button.textContent = 'Record the route';
+        if (store) showRecorded(0);
+      }, function (error) { say(error.name + ': ' + error.message); });
+      return;
+    }
+    recorders.get(id).catch(function () {
+      return recorders.create(id, {highAccuracy: true, distanceFilter: 0, timeFilter: 1,
+                                   workingPeriod: 0}, 'qx-demo-route');
+    }).then(function () {
+      return recorders.start(id);
+    }).then(function () {
+      recording = true;
+      button.textContent = 'Stop recording';
+    }, function (error) { say(error.name + ': ' + error.message); });
+  };
+  recorders.addEventListener('statuschanged', function (event) {
+    if (event.detail.identifier !== id) return;
+    say(event.detail.status.toLowerCase() + (event.detail.error ? ' (' +
+        event.detail.error.message + ')' : '') + '.');
+    tell('recorder', event.detail.status);
+  });
+})();
+</script>
+)JS";
+}
+
+}  // namespace
+
 // The device's battery and position as the page's plug-ins and navigator.geolocation tell
 // them, and a button that scans a code with the camera (confirmed with the shutter). Each line
 // is also reported to the server.
@@ -527,7 +604,8 @@ std::string DemoPortalModule::devicePage() const {
            "    report('scanned', code.format + ':' + code.value);\n"
            "  }, function (error) { line.textContent = 'Not scanned: ' + error.message; });\n"
            "});\n"
-           "</script>\n</body></html>\n";
+           "</script>\n" +
+           locationRecorderPart() + "</body></html>\n";
 }
 
 std::vector<DemoPortalModule::OfflinePage> DemoPortalModule::offlinePages() const {

@@ -373,7 +373,7 @@ class Tour : public ::testing::Test, protected DemoRun {
 // Pay button, its switches and its outcome banners.
 constexpr std::uint32_t portalHeader = 0x1b2654, portalPay = 0x0f7c6c, readyPay = 0x1a56db;
 constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d32,
-                        sendInvoiceButton = 0xad1457;
+                        sendInvoiceButton = 0xad1457, recordButton = 0x00838f;
 constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
 constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
                         failedBanner = 0xb26a00;
@@ -432,6 +432,45 @@ TEST_F(Tour, TheDevicePage) {
              ASSERT_TRUE(server_->waitForOutput(
                  "Demo portal: The device page reports chosen: QX-1002", demoStartLimit));
              waitFor({{"text", "Order QX-1002"}}, true);
+         }},
+    });
+    finish();
+}
+
+// The device page's location recorder: started, it records where the device stands; stopped,
+// it leaves its positions in the client store's queue, which the page shows.
+TEST_F(Tour, TheLocationRecorder) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"device-page",
+         [&] {
+             waitForLog("Portal heading: Demo Portal");
+             const auto page = webViewInTree(screen());
+             ASSERT_TRUE(page);
+             // The device link is the bottom button.
+             ASSERT_EQ(screen().command(tapOnPageButton(*page, 16)).status, 200);
+             ASSERT_TRUE(waitForPatch(screen(), recordButton));
+         }},
+        {"recording",
+         [&] {
+             tapPatch(recordButton);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports recorder: RECORDING", demoStartLimit));
+             // The device's clock moves on past a few of the recorder's time filters.
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 3}}).status, 200);
+         }},
+        {"recorded",
+         [&] {
+             tapPatch(recordButton);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports recorder: STOPPED", demoStartLimit));
+             ASSERT_TRUE(server_->waitForOutput("Demo portal: The device page reports recorded: ",
+                                                demoStartLimit));
+             const auto said =
+                 lineStarting(server_->output(), "Demo portal: The device page reports recorded: ");
+             // Where the device scenario has the device stand.
+             EXPECT_NE(said.find("the last 52.3676, 4.9041"), std::string::npos) << said;
          }},
     });
     finish();
