@@ -379,7 +379,12 @@ void OfflineCaseFixture::setItem(const std::string& type, const std::string& han
 std::string OfflineCaseFixture::stream() const {
     SynchronizationStream stream;
     // Every item, table creation and batch counts as one storage command.
-    stream.fullSync(items.size() + 2 * tables.size());
+    stream.fullSync(storageCommands());
+    appendTo(stream);
+    return stream.text();
+}
+
+void OfflineCaseFixture::appendTo(SynchronizationStream& stream) const {
     for (const auto& item : items) {
         if (item.binary) {
             stream.binaryItem(item.type, item.handle, item.content);
@@ -397,5 +402,4 @@ std::string OfflineCaseFixture::stream() const {
         }
         stream.batchCUD(custom.name, records, custom.ctip);
     }
-    return stream.text();
 }

@@ -6,6 +6,7 @@
 // snapshot). The same data goes into a store double or, as a synchronisation stream, into a real
 // client store.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,4 +71,8 @@ struct OfflineCaseFixture {
 
     // A full synchronisation that delivers every item and table.
     std::string stream() const;
+    // Adds every item and table to a synchronisation of more, whose count of storage commands
+    // must take in storageCommands().
+    void appendTo(SynchronizationStream& stream) const;
+    std::size_t storageCommands() const { return items.size() + 2 * tables.size(); }
 };

@@ -139,7 +139,10 @@ constexpr const char* portalStyle =
     "#qx-browse, #qx-motion { bottom: 304px; width: calc(50% - 24px); }\n"
     "#qx-browse { right: auto; background: #c2185b; }\n"
     "#qx-motion { left: auto; background: #0277bd; }\n"
+    "#qx-record { bottom: 376px; background: #00838f; }\n"
+    "#qx-recorder { padding: 0 24px; font-size: 18px; }\n"
     "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
+    "#qx-send-invoice { bottom: 232px; background: #ad1457; }\n"
     ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
     "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
     "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
@@ -304,7 +307,7 @@ document.addEventListener('DOMContentLoaded', function () {
   store.addEventListener('synchronizationfailed', function (event) {
     console.log('Portal synchronisation failed: ' + event.detail.name + ': ' +
                 event.detail.message);
-    count('');
+    count(' (the last synchronisation failed)');
   });
   store.addEventListener('synchronizationprogress', function (event) {
     if (event.detail.phase) console.log('Portal synchronisation: ' + event.detail.phase);
@@ -328,6 +331,31 @@ document.addEventListener('DOMContentLoaded', function () {
   });
   network.addEventListener('offline', function () { console.log('Portal network: offline'); });
   network.addEventListener('online', function () { store.start(); });
+});</script>
+)JS";
+
+// "Send the invoice": the file of order O-1's invoice, which the synchronisation stored, goes
+// into an item of the page's own with an action that refers to it; the synchronisation uploads
+// the file before it sends the action.
+constexpr const char* invoiceScript = R"JS(<script>
+document.addEventListener('DOMContentLoaded', function () {
+  var network = window.vkt.networkStatus, plugins = window.vkt.plugins;
+  var button = document.getElementById('qx-send-invoice');
+  if (!network || !plugins || !plugins.clientstore || !button) return;
+  var store = plugins.clientstore;
+  button.onclick = function () {
+    store.getItem('DATA-WORKATTACH-FILE', 'DATA-WORKATTACH-FILE QX-ORDER-WORK O-1 NOTE1')
+      .then(function (invoice) {
+        return store.writeItems([{type: 'qxSentFile', handle: 'qx-invoice-' + Date.now(),
+          url: invoice.url, actions: [{metadata: {qxAction: 'qxAttachFile'},
+            data: {qxCase: 'QX-ORDER-WORK O-1', qxFileName: 'invoice.txt'}}]}]);
+      }).then(function () {
+        console.log('Portal invoice: invoice.txt goes with the next synchronisation');
+        if (network.onLine) store.start();
+      }).catch(function (error) {
+        console.log('Portal invoice: ' + error.name + ': ' + error.message);
+      });
+  };
 });</script>
 )JS";
 
@@ -431,9 +459,86 @@ std::string DemoPortalModule::portalPage() const {
            "<a id=\"qx-device-link\" class=\"qx-button qx-bottom\" href=\"" +
            web +
            "/device\">Device</a>\n"
-           "<button id=\"qx-new-case\" class=\"qx-button qx-bottom\">New case</button></main>\n" +
-           customersScript + queueScript + "</body></html>\n";
+           "<button id=\"qx-new-case\" class=\"qx-button qx-bottom\">New case</button>\n"
+           "<button id=\"qx-send-invoice\" class=\"qx-button qx-bottom\">Send the invoice of "
+           "O-1</button></main>\n" +
+           customersScript + queueScript + invoiceScript + "</body></html>\n";
 }
+
+namespace {
+
+// The device page's location recorder: its button starts a recorder and, tapped again, stops it;
+// the positions it recorded then wait in the client store's queue as the recorder's action, and
+// the page shows them and reports them to the server.
+std::string locationRecorderPart() {
+    return R"JS(<p id="qx-recorder">Recorder: not started.</p>
+<button id="qx-record" class="qx-button qx-bottom">Record the route</button>
+<script>
+(function () {
+  var plugins = window.vkt && window.vkt.plugins;
+  var recorders = plugins && plugins.locationrecorder, store = plugins && plugins.clientstore;
+  var line = document.getElementById('qx-recorder'), button = document.getElementById('qx-record');
+  var recording = false, id = 'qx-route';
+  function say(text) { line.textContent = 'Recorder: ' + text; }
+  function tell(kind, value) {
+    fetch(web + '/device/report/' + kind + '/' + encodeURIComponent(value));
+  }
+  if (!recorders) { button.onclick = function () { say('none in this client.'); }; return; }
+  // The recorder hands what it recorded to the store when it stops.
+  function showRecorded(attempt) {
+    store.listActions(true).then(function (actions) {
+      var positions = [];
+      Object.keys(actions).forEach(function (key) {
+        var action = actions[key], metadata = JSON.parse(action.metadata || '{}');
+        if (metadata.action !== 'locationsBatchSent' || metadata.recorder_id !== id) return;
+        JSON.parse(JSON.parse(action.data).data).forEach(function (group) {
+          var lat = group.columns.indexOf('latitude'), lon = group.columns.indexOf('longitude');
+          group.locations.forEach(function (row) {
+            positions.push(row[lat].toFixed(4) + ', ' + row[lon].toFixed(4));
+          });
+        });
+      });
+      if (!positions.length && attempt < 50) {
+        setTimeout(function () { showRecorded(attempt + 1); }, 100);
+        return;
+      }
+      var text = positions.length + (positions.length === 1 ? ' position' : ' positions') +
+                 (positions.length ? ', the last ' + positions[positions.length - 1] : '');
+      say('recorded ' + text + '.');
+      tell('recorded', text);
+    }, function (error) { say('no queue: ' + error.message); });
+  }
+  button.onclick = function () {
+    if (recording) {
+      recorders.stop(id).then(function () {
+        recording = false;
+        button.textContent = 'Record the route';
+        if (store) showRecorded(0);
+      }, function (error) { say(error.name + ': ' + error.message); });
+      return;
+    }
+    recorders.get(id).catch(function () {
+      return recorders.create(id, {highAccuracy: true, distanceFilter: 0, timeFilter: 1,
+                                   workingPeriod: 0}, 'qx-demo-route');
+    }).then(function () {
+      return recorders.start(id);
+    }).then(function () {
+      recording = true;
+      button.textContent = 'Stop recording';
+    }, function (error) { say(error.name + ': ' + error.message); });
+  };
+  recorders.addEventListener('statuschanged', function (event) {
+    if (event.detail.identifier !== id) return;
+    say(event.detail.status.toLowerCase() + (event.detail.error ? ' (' +
+        event.detail.error.message + ')' : '') + '.');
+    tell('recorder', event.detail.status);
+  });
+})();
+</script>
+)JS";
+}
+
+}  // namespace
 
 // The device's battery and position as the page's plug-ins and navigator.geolocation tell
 // them, a button that scans a code with the camera (confirmed with the shutter), one that shows
@@ -578,7 +683,8 @@ std::string DemoPortalModule::devicePage() const {
            "    report('scanned', code.format + ':' + code.value);\n"
            "  }, function (error) { line.textContent = 'Not scanned: ' + error.message; });\n"
            "});\n"
-           "</script>\n</body></html>\n";
+           "</script>\n" +
+           locationRecorderPart() + "</body></html>\n";
 }
 
 std::string DemoPortalModule::helpPage() const {

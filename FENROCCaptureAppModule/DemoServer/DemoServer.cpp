@@ -20,6 +20,7 @@
 #include "TestSupport/FontsServerModule.h"
 #include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/OAuthServerModule.h"
+#include "TestSupport/OfflineCaseFixture.h"
 #include "TestSupport/SearchServerModule.h"
 #include "TestSupport/SynchronizationServerModule.h"
 #include "TestSupport/SynchronizationStream.h"
@@ -77,6 +78,99 @@ std::string homePageRule() {
            jsonString(R"({"components":["View","Region","TextInput","Date"]})") + "}";
 }
 
+constexpr const char* storedOrdersView = "D_qxStoredOrders";
+
+// The Work tab offline: a list of the orders the store keeps, a row opening its case.
+std::string worklistPageRule() {
+    const auto page = boost::json::parse(CaseApiServerModule::fixture("page_list.json"));
+    auto view = page.at("uiResources").at("resources").at("views").at("qyHome").as_object();
+    view["name"] = "Worklist";
+    auto& config = view.at("config").as_object();
+    config["title"] = "Orders on this device";
+    config["referenceList"] = storedOrdersView;
+    config["urlPath"] = "/worklist";
+    return "{\"qxViewMetadata\":" + jsonString(boost::json::serialize(view)) +
+           ",\"qxDependencies\":" +
+           jsonString(R"({"components":["View","Region","TextInput","Date"]})") + "}";
+}
+
+// A view of the order's class as the store keeps it, with the views it names.
+void setOrderView(OfflineCaseFixture& fixture, const std::string& handle, const std::string& name,
+                  const std::string& view, const std::string& named = "[]") {
+    const std::string insName = std::string("QX-ORDER-WORK!") + handle;
+    fixture.setItem("RULE-UI-VIEW", insName,
+                    "{\"qxInsName\":" + jsonString(insName) + ",\"qyRuleName\":" +
+                        jsonString(name) + ",\"qxViewMetadata\":" + jsonString(view) +
+                        ",\"qxContextMetadata\":" + jsonString("{\"$views\":" + named + "}") + "}");
+}
+
+// The store's order case with its assignment, screen flow and views, and the data views over
+// the store's tables, as the engine's offline case API reads them; the demo's own channel and
+// portal pages stand in for the fixture's, and the native layout draws the case and its
+// assignment's form from views with the templates of the server's own case views, which the
+// fixture's views lack. The Work tab's list of them is a data view of stored records.
+OfflineCaseFixture storedOrders() {
+    auto fixture = OfflineCaseFixture::make();
+    std::erase_if(fixture.items, [](const OfflineFixtureItem& item) {
+        return item.type == "RUDU-REDIZIV-ODAVIV" || item.handle.starts_with("QX-DATA-PORTAL!");
+    });
+    // The case's header and status, which the case screen shows, are properties of the case type.
+    for (auto& item : fixture.items) {
+        if (item.type != "CASETYPE-PROPERTIES-METADATA")
+            continue;
+        auto properties = boost::json::parse(item.content).as_object();
+        for (const auto& [name, label] : {std::pair{"qyLabel", "Case"}, {"qyStatusWork", "Status"}})
+            properties[name] = boost::json::array{boost::json::object{
+                {"classID", "QX-ORDER-WORK"}, {"type", "Text"}, {"label", label}}};
+        item.content = boost::json::serialize(properties);
+    }
+    setOrderView(fixture, "QYDETAILS", "qyDetails",
+                 R"({"type":"View","name":"qyDetails","config":{"template":"CaseView",
+"header":"@P .qyLabel","subheader":"@L Order"},"children":[
+{"type":"Region","name":"Summary","children":[
+ {"type":"Text","config":{"value":"@P .qyStatusWork","label":"@L Status"}}]},
+{"type":"Region","name":"Todo","children":[{"type":"Todo","config":{"showList":true}}]},
+{"type":"Region","name":"Tabs","children":[{"type":"reference","config":{"name":"qyCustomerTab",
+ "type":"view","inheritedProps":[{"prop":"label","value":"@L Customer"}]}}]}]})",
+                 R"([{"name":"qyCustomerTab"}])");
+    setOrderView(fixture, "QYCUSTOMERTAB", "qyCustomerTab",
+                 R"({"type":"View","name":"qyCustomerTab","config":{"template":"Details"},
+"children":[{"type":"Text","config":{"value":"@P .qyCustomerName","label":"@L Customer"}},
+{"type":"Text","config":{"value":"@P .qyTotal","label":"@L Total"}},
+{"type":"Text","config":{"value":"@P .qyDueDate","label":"@L Due"}}]})");
+    setOrderView(fixture, "QYCASESUMMARY", "qyCaseSummary",
+                 R"({"type":"View","name":"qyCaseSummary","config":{"template":"Details"},
+"children":[{"type":"Text","config":{"value":"@P .qyCustomerName","label":"@L Customer"}}]})");
+    setOrderView(fixture, "QYENTERDETAILS", "QyEnterDetails",
+                 R"({"type":"View","name":"QyEnterDetails","config":{"template":"DefaultForm",
+"label":"Enter details"},"children":[
+{"type":"TextInput","config":{"value":"@P .qyCustomerName","label":"Customer"}},
+{"type":"Currency","config":{"value":"@P .qyTotal","label":"Total"}},
+{"type":"Date","config":{"value":"@P .qyDueDate","label":"Due"}}]})");
+    const std::string handle = "D_QXSTOREDORDERS";
+    fixture.setItem(
+        "PAGE-LIST-DATAVIEW", handle,
+        "{\"records\":[{\"qxObjClass\":" + jsonString(OfflineCaseFixture::caseClass) +
+            ",\"qzInsKey\":" + jsonString(OfflineCaseFixture::caseKey) +
+            R"(,"qyLabel":"Order O-1","qyID":"O-1","qyStatus":"Open","qyDue":"20240310",)"
+            R"("qxUpdateDateTime":"20240302T100000.000 GMT"}]})");
+    fixture.setItem(
+        "PAGE-LIST-DATAVIEW-METADATA", handle,
+        "{\"classID\":" + jsonString(OfflineCaseFixture::caseClass) +
+            R"(,"className":"Order","structure":"list","isQueryable":true,"isSearchable":false,)"
+            "\"name\":" +
+            jsonString(storedOrdersView) +
+            R"(,"fields":[{"fieldID":"qzInsKey","name":"Key","dataType":"Text","category":""},)"
+            R"({"fieldID":"qyLabel","name":"Case","dataType":"Text","category":""},)"
+            R"({"fieldID":"qyID","name":"ID","dataType":"Text","category":""},)"
+            R"({"fieldID":"qyStatus","name":"Status","dataType":"Text","category":""},)"
+            R"({"fieldID":"qyDue","name":"Due","dataType":"Date","category":""},)"
+            R"({"fieldID":"qxUpdateDateTime","name":"Updated","dataType":"DateTime",)"
+            R"("category":""}],)"
+            R"("parameters":[]})");
+    return fixture;
+}
+
 // The case API's channel with three more landing pages and the case search, more than fit the
 // native tab bar, which shows the four first items and "More" for the rest.
 std::string demoChannel() {
@@ -101,16 +195,18 @@ std::string demoChannel() {
 
 // What the client store receives on every synchronisation: a full synchronisation of a few
 // cases, a custom table of orders and a search index over it; and for the engine offline, the
-// mobile channel and the portal pages of its tabs; and for the web portal offline, the pages of
-// its native tabs with their assets.
+// mobile channel, the portal pages of its tabs and a stored order case with its data views; and
+// for the web portal offline, the pages of its native tabs with their assets.
 std::string demoSynchronizationStream(const std::vector<DemoPortalModule::OfflinePage>& pages) {
     using S = SynchronizationStream;
     std::string orders;
     for (const auto& [id, label, total] : {std::tuple{"QX-1001", "Open order", "125.5"},
                                            std::tuple{"QX-1002", "Resolved order", "-20"}})
         orders += S::upsert({id, label, total});
+    const auto stored = storedOrders();
     S stream;
-    stream.fullSync(11 + pages.size());
+    stream.fullSync(11 + pages.size() + stored.storageCommands());
+    stored.appendTo(stream);
     for (const auto& page : pages)
         stream.binaryItem(
             "APP-RESOURCE", page.handle,
@@ -118,7 +214,7 @@ std::string demoSynchronizationStream(const std::vector<DemoPortalModule::Offlin
             {{"fileExtension", page.extension}});
     return stream.item("RUDU-REDIZIV-ODAVIV", "mobile", demoChannel())
         .item("RULE-UI-VIEW", "DATA-PORTAL!HOME", homePageRule())
-        .item("RULE-UI-VIEW", "DATA-PORTAL!WORKLIST", portalPageRule("Worklist"))
+        .item("RULE-UI-VIEW", "DATA-PORTAL!WORKLIST", worklistPageRule())
         .item("RULE-UI-VIEW", "DATA-PORTAL!REPORTS", portalPageRule("Reports"))
         .item("RULE-UI-VIEW", "DATA-PORTAL!TEAM", portalPageRule("Team"))
         .item("RULE-UI-VIEW", "DATA-PORTAL!SETTINGS", portalPageRule("Settings"))
@@ -154,6 +250,22 @@ SynchronizationGenerator::Plan largeSynchronizationPlan(std::size_t count) {
     }
     plan.segments.push_back(G::Items{"qxRecord", "QX-R-", 0, count, largeItemSize});
     return plan;
+}
+
+// " with the file <reference> (<n> bytes)" for an action that refers to a file, which the
+// client uploads before the synchronisation that sends the action; else empty.
+std::string fileOf(const boost::json::value& action,
+                   const std::shared_ptr<SynchronizationServerModule>& module) {
+    const auto* reference =
+        action.is_object() ? action.as_object().if_contains("reference") : nullptr;
+    const auto* id = reference && reference->is_object()
+                         ? reference->as_object().if_contains("filereferenceid")
+                         : nullptr;
+    if (!id || !id->is_string() || !module)
+        return {};
+    const std::string file(id->as_string());
+    return " with the file " + file + " (" +
+           std::to_string(module->binaryUploads().heldBytes(file)) + " bytes)";
 }
 
 // From now on the synchronisations answer the large data set.
@@ -331,8 +443,9 @@ DemoServer::DemoServer(int port, Features features)
                 const auto* name = content && content->is_object()
                                        ? content->as_object().if_contains("qxAction")
                                        : nullptr;
-                std::fprintf(stdout, "Demo sync: received the action %s\n",
-                             name && name->is_string() ? name->as_string().c_str() : "(unnamed)");
+                std::fprintf(stdout, "Demo sync: received the action %s%s\n",
+                             name && name->is_string() ? name->as_string().c_str() : "(unnamed)",
+                             fileOf(action, listened.lock()).c_str());
             }
             std::fflush(stdout);
         });

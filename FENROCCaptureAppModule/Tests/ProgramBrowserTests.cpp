@@ -206,12 +206,13 @@ TEST_F(ProgramBrowserTest, SignsInShowsThePortalAndStartsSignedInTheSecondTime) 
     auto server = startServer();
     // The demo bundle turns the client store on: it synchronises the demo's sample data after the
     // sign-in, and the page asks it for its item types (the cases, the channel and portal pages
-    // that the engine reads offline, and the web pages of the portal's native tabs).
+    // that the engine reads offline, a stored order case with its rules, file and data views (14
+    // types), and the web pages of the portal's native tabs).
     runToPortal({"Launching Veltra Aurivo\u2122 Mobile Client.", "Launch arguments: ",
                  "--qx-passed-through", "application plugins: VeltraMobileSDK.ApplicationPlugin, ",
                  "Login state initial -> waitingForAuthentication",
                  "Login state waitingForAuthentication -> complete", "Root state initial -> app",
-                 "Portal status: Signed in. The client store holds 4 item types.",
+                 "Portal status: Signed in. The client store holds 18 item types.",
                  "Portal heading: Demo Portal"},
                 {"--disable-animations", "--qx-passed-through"});
     // The login screen finds the keychain's session and finishes without a sign-in (the

@@ -382,7 +382,8 @@ class Tour : public ::testing::Test, protected DemoRun {
 // The portal's colours, found on the picture: its header, its Pay link; the payment page's ready
 // Pay button, its switches and its outcome banners.
 constexpr std::uint32_t portalHeader = 0x1b2654, portalPay = 0x0f7c6c, readyPay = 0x1a56db;
-constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d32;
+constexpr std::uint32_t reminderButton = 0x5e35b1, newCaseButton = 0x2e7d32,
+                        sendInvoiceButton = 0xad1457, recordButton = 0x00838f;
 constexpr std::uint32_t helpButton = 0xc2185b, activityButton = 0x0277bd, helpHeader = 0x00695c;
 constexpr std::uint32_t declineSwitch = 0x8e24aa, disconnectSwitch = 0x6d4c41;
 constexpr std::uint32_t approvedBanner = 0x1e8e3e, declinedBanner = 0xc5221f,
@@ -466,6 +467,45 @@ TEST_F(Tour, TheDevicePage) {
                  "Demo portal: The device page reports activity: automotive-50", demoStartLimit));
              ASSERT_TRUE(server_->waitForOutput(
                  "Demo portal: The device page reports activity: walking-75", demoStartLimit));
+         }},
+    });
+    finish();
+}
+
+// The device page's location recorder: started, it records where the device stands; stopped,
+// it leaves its positions in the client store's queue, which the page shows.
+TEST_F(Tour, TheLocationRecorder) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+
+    walk({
+        {"device-page",
+         [&] {
+             waitForLog("Portal heading: Demo Portal");
+             const auto page = webViewInTree(screen());
+             ASSERT_TRUE(page);
+             // The device link is the bottom button.
+             ASSERT_EQ(screen().command(tapOnPageButton(*page, 16)).status, 200);
+             ASSERT_TRUE(waitForPatch(screen(), recordButton));
+         }},
+        {"recording",
+         [&] {
+             tapPatch(recordButton);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports recorder: RECORDING", demoStartLimit));
+             // The device's clock moves on past a few of the recorder's time filters.
+             ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 3}}).status, 200);
+         }},
+        {"recorded",
+         [&] {
+             tapPatch(recordButton);
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo portal: The device page reports recorder: STOPPED", demoStartLimit));
+             ASSERT_TRUE(server_->waitForOutput("Demo portal: The device page reports recorded: ",
+                                                demoStartLimit));
+             const auto said =
+                 lineStarting(server_->output(), "Demo portal: The device page reports recorded: ");
+             // Where the device scenario has the device stand.
+             EXPECT_NE(said.find("the last 52.3676, 4.9041"), std::string::npos) << said;
          }},
     });
     finish();
@@ -793,7 +833,8 @@ TEST_F(Tour, TheNativeLayout) {
 // store that the first synchronisation filled (Home's list among them, whose rows come from the
 // server); with the network switched off, its tabs and the Create sheet still answer. A case the
 // engine must create on the server is refused offline and the screen says so; nothing waits to go
-// later, and with the network back it is created.
+// later. The Work tab lists the orders of a data view the store holds, and a row opens its case
+// from the store. With the network back a case is created.
 TEST_F(Tour, TheNativeLayoutOffline) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration(
         {nativeLayout,
@@ -819,8 +860,31 @@ TEST_F(Tour, TheNativeLayoutOffline) {
              // The device's clock moves on past the toast's slide.
              ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
          }},
+        {"offline-stored-orders",
+         [&] {
+             // The Work tab lists the orders of a data view the store keeps.
+             ASSERT_EQ(screen().tapText("Work").status, 200);
+             waitFor({{"text", "Order O-1"}});
+         }},
+        {"offline-stored-case",
+         [&] {
+             ASSERT_EQ(screen().tapText("Order O-1").status, 200);
+             waitFor({{"text", "Enter details"}});
+             waitFor({{"text", "Ada"}});
+         }},
+        {"offline-stored-assignment",
+         [&] {
+             // The assignment's form from the store's screen flow.
+             ASSERT_EQ(screen().tapText("Go").status, 200);
+             waitFor({{"id", "vka_drawer_title_label"}, {"text", "Enter details"}});
+             waitFor({{"text", "Next"}});
+         }},
         {"online-case-created",
          [&] {
+             ASSERT_EQ(screen().tap({{"id", "vka_drawer_close_button"}}).status, 200);
+             waitFor({{"text", "Unsaved changes"}});
+             ASSERT_EQ(screen().tapText("Discard").status, 200);
+             waitFor({{"id", "vka_drawer_title_label"}}, true);
              ASSERT_EQ(screen().control({{"name", "network"}, {"on", true}}).status, 200);
              ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 6}}).status, 200);
              ASSERT_EQ(screen().tapText("Create").status, 200);
@@ -882,9 +946,13 @@ TEST_F(Tour, OfflineAndBack) {
 }
 
 // A case created in the portal with the network off waits in the client store's queue; with the
-// network back the synchronisation sends it to the server and the queue empties.
+// network back the synchronisation sends it to the server and the queue empties. A
+// synchronisation the server fails keeps the next case queued and sends the server a logbook of
+// the failure; the one after sends both. A file the store holds goes up with an action that
+// refers to it.
 TEST_F(Tour, ACaseCreatedOffline) {
     ASSERT_NO_FATAL_FAILURE(startClient());
+    std::size_t sentCases = 0, synchronised = 0;
 
     walk({
         {"portal-with-the-client-store",
@@ -908,6 +976,38 @@ TEST_F(Tour, ACaseCreatedOffline) {
              ASSERT_TRUE(server_->waitForOutput("Demo sync: received the action qxCreateCase",
                                                 demoStartLimit));
              waitForLog("Portal queue: 0 after the synchronisation");
+         }},
+        {"synchronisation-failed",
+         [&] {
+             sentCases = server_->occurrences("Demo sync: received the action qxCreateCase");
+             synchronised = client().occurrences("Portal queue: 0 after the synchronisation");
+             const auto logbooks = server_->occurrences("Logbook ");
+             const auto queued = client().occurrences("Portal queue: 1");
+             ASSERT_EQ(postToSwitch(*server_, "/kxweb/sync/scenario", "fail"), 200);
+             tapPatch(newCaseButton);
+             waitForLog("Portal synchronisation failed: SERVER_FAILURE: ");
+             // The case waits for the next synchronisation (counted when queued and after the
+             // failure); the server hears of the failure.
+             ASSERT_TRUE(client().waitForOutput("Portal queue: 1", demoStartLimit, queued + 2));
+             ASSERT_TRUE(server_->waitForOutput("Logbook ", demoStartLimit, logbooks + 1));
+         }},
+        {"synchronisation-succeeded-again",
+         [&] {
+             tapPatch(newCaseButton);
+             // Both cases go with the next synchronisation.
+             ASSERT_TRUE(server_->waitForOutput("Demo sync: received the action qxCreateCase",
+                                                demoStartLimit, sentCases + 2));
+             ASSERT_TRUE(client().waitForOutput("Portal queue: 0 after the synchronisation",
+                                                demoStartLimit, synchronised + 1));
+         }},
+        {"stored-file-sent",
+         [&] {
+             tapPatch(sendInvoiceButton);
+             waitForLog("Portal invoice: invoice.txt goes with the next synchronisation");
+             // The file went up before the synchronisation that carried its action.
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo sync: received the action qxAttachFile with the file ", demoStartLimit));
+             EXPECT_EQ(server_->occurrences(" (0 bytes)"), 0u);
          }},
     });
     finish();
