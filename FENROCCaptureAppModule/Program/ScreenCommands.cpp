@@ -535,8 +535,10 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
         const auto target = resolve(command, window);
         const double dx = number(command, "dx").value_or(0), dy = number(command, "dy").value_or(0);
         std::shared_ptr<UIScrollView> scrollView;
-        for (auto view = window->hitTest(target.point); view && !scrollView;
-             view = view->superview()) {
+        // A named view scrolls itself or the scroll view holding it, even where a field that
+        // scrolls itself lies over its middle; a point scrolls what lies under it.
+        for (auto view = target.view ? target.view : window->hitTest(target.point);
+             view && !scrollView; view = view->superview()) {
             if (auto page = std::dynamic_pointer_cast<WKWebView>(view)) {
                 page->scrollPage(window->convertPoint(target.point, page.get()), {dx, dy});
                 return ok();

@@ -7,7 +7,8 @@
 //                                  (a view named by both "id" and "text" must match both;
 //                                  "link" names a link of a text view by the text it shows)
 //   swipe {id | text | x, y, dx, dy, seconds}   a drag from there by (dx, dy)
-//   scroll {x, y, dx, dy}          the scroll view under the point moves its content
+//   scroll {id | text | x, y, dx, dy}   the named view, or the scroll view holding it, else the
+//                                  scroll view under the point, moves its content
 //   type {text}, key {key: "return" | "backspace" | "tab"}   to the first responder
 //   back                            the visible navigation stack goes back one page
 //   control {name: "background" | "foreground" | "sleep" (seconds) | "network" (on)
