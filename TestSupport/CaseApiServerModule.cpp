@@ -611,6 +611,9 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
     if (method == "GET" &&
         (is({"cases", caseViewId}) || is({"cases", caseViewId, "views", "qyDetails"})))
         return withETag(json(fixture("case_view.json")));
+    // Its child case, with the fix its operator performs, answers with its own document.
+    if (method == "GET" && (is({"cases", childCaseId}) || is({"cases", childCaseId, "views", "*"})))
+        return withETag(json(fixture("case_sub.json")));
     if (method == "GET" &&
         (is({"cases", "*"}) || is({"cases", "*", "views", "*"}) || is({"pages", "*"})))
         return withETag(json(fixture("case.json")));

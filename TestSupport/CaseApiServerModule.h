@@ -33,6 +33,9 @@ class CaseApiServerModule : public LocalServerModule {
     // The case answered with case_view.json: a summary, a to-do, the tabs Details, History (a
     // widget the engine does not know) and Notes (deferred).
     static constexpr const char* caseViewId = "ORG-APP-WORK Q-9";
+    // The claim's child case, answered (with its views) by its own document, case_sub.json: its
+    // type, content and view, and its fix, which its operator can perform.
+    static constexpr const char* childCaseId = "QX-APP-WORK-SUB S-3";
     // The text of a fixture document.
     static std::string fixture(const std::string& name);
     // The case document whose review assignment shows the form of a form fixture

@@ -353,10 +353,10 @@ DemoServer::DemoServer(int port, Features features)
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
     caseApi->useForm("form_all_kinds.json");
     // The claim Q-9's review shows that form in the claim, and its child case's fix a form of
-    // its own; their submits reach their own cases.
+    // its own in the child case as that case answers; their submits reach their own cases.
     caseApi->useAssignmentForm("case_view.json", "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW",
                                "form_all_kinds.json");
-    caseApi->useAssignmentForm("case_view.json", "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX",
+    caseApi->useAssignmentForm("case_sub.json", "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX",
                                "form_fix.json");
     // Its submits meet the server's checks of the Email and the Count.
     caseApi->useSubmitChecks("form_all_kinds_checks.json");

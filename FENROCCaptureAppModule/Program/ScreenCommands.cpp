@@ -237,6 +237,44 @@ std::optional<Target> navigationBarButton(const std::shared_ptr<UIWindow>& windo
     return std::nullopt;
 }
 
+// A point, in the window, on the link of each shown text view whose link shows `shown`. The
+// glyphs' places are the text layout's own, so it looks along the lines for one on the link.
+std::vector<Target> textViewLinks(const std::shared_ptr<UIWindow>& window,
+                                  const std::string& shown) {
+    std::vector<std::shared_ptr<UIView>> views;
+    collect(
+        window,
+        [&](UIView& view) {
+            const auto* text = dynamic_cast<UITextView*>(&view);
+            return text && isVisible(view) && text->text().find(shown) != std::string::npos;
+        },
+        views);
+    std::vector<Target> found;
+    for (const auto& view : views) {
+        const auto& textView = static_cast<const UITextView&>(*view);
+        const std::string& text = textView.text();
+        const CGRect bounds = textView.bounds();
+        const auto onLink = [&]() -> std::optional<CGPoint> {
+            for (CGFloat y = 1; y < bounds.size.height; y += 2) {
+                for (CGFloat x = 1; x < bounds.size.width; x += 2) {
+                    const auto link = textView.link({x, y});
+                    if (!link)
+                        continue;
+                    const std::size_t start = utf8OffsetOfUTF16Index(text, link->second.location);
+                    const std::size_t end =
+                        utf8OffsetOfUTF16Index(text, link->second.location + link->second.length);
+                    if (text.compare(start, end - start, shown) == 0)
+                        return textView.convertPoint({x, y}, nullptr);
+                }
+            }
+            return std::nullopt;
+        }();
+        if (onLink && CGRectContainsPoint(window->bounds(), *onLink))
+            found.push_back({view, *onLink, std::nullopt});
+    }
+    return found;
+}
+
 // The alert or action sheet shown over the window's screens, if any; its buttons are no views.
 std::shared_ptr<UIAlertController> shownAlert(const std::shared_ptr<UIWindow>& window) {
     std::vector<std::shared_ptr<UIViewController>> pending{window->rootViewController()};
@@ -276,11 +314,24 @@ Target resolve(const json::object& command, const std::shared_ptr<UIWindow>& win
     const CGRect bounds = window->bounds();
     const auto id = text(command, "id");
     const auto label = text(command, "text");
+    if (const auto link = text(command, "link"); link && !id && !label) {
+        const auto targets = textViewLinks(window, *link);
+        if (targets.empty())
+            refuse(404, "No shown text view has the link \"" + *link + "\".");
+        // Of several (a screen under the one in front), the one a finger reaches.
+        for (const auto& target : targets) {
+            const auto hit = window->hitTest(target.point);
+            if (!forTouch || (hit && (hit == target.view || hit->isDescendant(*target.view))))
+                return target;
+        }
+        refuse(409, "The link \"" + *link + "\" is covered.");
+    }
     if (!id && !label) {
         const auto x = number(command, "x"), y = number(command, "y");
         if (!x || !y)
             refuse(400,
-                   "Name the view by \"id\" or \"text\", or give the point's \"x\" and \"y\".");
+                   "Name the view by \"id\" or \"text\", a text view's link by \"link\", or "
+                   "give the point's \"x\" and \"y\".");
         const CGPoint point{*x, *y};
         if (!CGRectContainsPoint(bounds, point))
             refuse(400, "The point (" + numberText(*x) + ", " + numberText(*y) +
@@ -486,8 +537,10 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
         const auto target = resolve(command, window);
         const double dx = number(command, "dx").value_or(0), dy = number(command, "dy").value_or(0);
         std::shared_ptr<UIScrollView> scrollView;
-        for (auto view = window->hitTest(target.point); view && !scrollView;
-             view = view->superview()) {
+        // A named view scrolls itself or the scroll view holding it, even where a field that
+        // scrolls itself lies over its middle; a point scrolls what lies under it.
+        for (auto view = target.view ? target.view : window->hitTest(target.point);
+             view && !scrollView; view = view->superview()) {
             if (auto page = std::dynamic_pointer_cast<WKWebView>(view)) {
                 page->scrollPage(window->convertPoint(target.point, page.get()), {dx, dy});
                 return ok();

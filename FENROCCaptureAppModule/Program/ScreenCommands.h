@@ -3,10 +3,12 @@
 // path a finger takes (UIWindow::sendEvent: hit testing, controls, gesture recognizers) and the
 // first responder's text input. A command is a JSON object with an "action":
 //   touch {phase, x, y}            one phase of the page's finger ("began", "moved", "ended")
-//   tap {id | text | x, y}         a finger lifted where it landed; hold {... , seconds} a press
-//                                  (a view named by both "id" and "text" must match both)
+//   tap {id | text | link | x, y}  a finger lifted where it landed; hold {... , seconds} a press
+//                                  (a view named by both "id" and "text" must match both;
+//                                  "link" names a link of a text view by the text it shows)
 //   swipe {id | text | x, y, dx, dy, seconds}   a drag from there by (dx, dy)
-//   scroll {x, y, dx, dy}          the scroll view under the point moves its content
+//   scroll {id | text | x, y, dx, dy}   the named view, or the scroll view holding it, else the
+//                                  scroll view under the point, moves its content
 //   type {text}, key {key: "return" | "backspace" | "tab"}   to the first responder
 //   back                            the visible navigation stack goes back one page
 //   control {name: "background" | "foreground" | "sleep" (seconds) | "network" (on)

@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -641,6 +642,67 @@ TEST_F(ProgramBrowserTest, ACasesAssignmentsStayCollapsedInTheNextRunAndGoOpensT
                     "/kxweb/KXAuth/app/DemoApp/api/application/v2/assignments/"
                     "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW"),
               1);
+}
+
+// A form's scroll view named by its identifier scrolls the form, also where a field that scrolls
+// itself (a text area, a rich text's page) lies over its middle and would take a scroll there.
+TEST_F(ProgramBrowserTest, AScrollOfTheNamedFormMovesTheFormOverAFieldThatScrolls) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    const auto origin = originOf(*server);
+    ASSERT_FALSE(origin.empty()) << server->output();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Create"}}).status, 200) << program->output();
+    ASSERT_EQ(
+        screen
+            ->control({{"name", "openURL"}, {"url", origin + "/kxweb/KXAuth/app/DemoApp/case/Q-9"}})
+            .status,
+        200);
+    ASSERT_EQ(screen->wait({{"text", "Go"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Go").status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Email"}}).status, 200) << program->output();
+    // The frame ({x, y, width, height}) of the first view whose `key` is `value`.
+    const auto frame = [&](const char* key, const std::string& value) {
+        const auto tree = screen->command({{"action", "tree"}}).json();
+        for (const auto& view : tree.at("views").as_array()) {
+            const auto* found = view.as_object().if_contains(key);
+            if (found && found->is_string() && found->as_string() == value) {
+                const auto& numbers = view.at("frame").as_array();
+                return std::array<double, 4>{
+                    numbers[0].to_number<double>(), numbers[1].to_number<double>(),
+                    numbers[2].to_number<double>(), numbers[3].to_number<double>()};
+            }
+        }
+        ADD_FAILURE() << "no view with " << key << " " << value;
+        return std::array<double, 4>{};
+    };
+    const auto form = frame("id", "vka_form_scrollview");
+    const double middle = form[1] + form[3] / 2;
+    // The form moved, by a point beside its fields, until the notes' text area lies over its
+    // middle.
+    const auto notes = frame("kind", "FormTextArea");
+    ASSERT_EQ(screen
+                  ->command({{"action", "scroll"},
+                             {"x", 8},
+                             {"y", middle},
+                             {"dx", 0},
+                             {"dy", notes[1] + notes[3] / 2 - middle}})
+                  .status,
+              200);
+    const auto over = frame("kind", "FormTextArea");
+    ASSERT_LT(over[1], middle);
+    ASSERT_GT(over[1] + over[3], middle);
+
+    ASSERT_EQ(
+        screen
+            ->command({{"action", "scroll"}, {"id", "vka_form_scrollview"}, {"dx", 0}, {"dy", 100}})
+            .status,
+        200);
+    EXPECT_EQ(frame("kind", "FormTextArea")[1], over[1] - 100);
+    stop(*program, "Application will terminate.");
+    stop(*server);
 }
 
 // The native layout's case search as a person uses it: "Search" under "More", a phrase typed

@@ -35,7 +35,9 @@ TEST_F(ProgramEngineListTest, HomeListsTheCasesAndATappedRowOpensItsCase) {
     ASSERT_TRUE(screen);
     // A row per case of the data view, in its order.
     for (const char* text : {"Claim nine", "Roof repair", "Water damage"})
-        ASSERT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
+        ASSERT_EQ(screen->wait({{"text", text}}).status, 200)
+            << text << "\n"
+            << screen->command({{"action", "tree"}}).body;
     const auto shot = screen->command({{"action", "shot"}});
     ASSERT_EQ(shot.status, 200);
     const auto picture =
@@ -104,6 +106,38 @@ TEST_F(ProgramEngineListTest, TheCasesBackArrowTakesAFingersTapAndHomesListShows
     EXPECT_EQ(screen->wait({{"text", "Roof repair"}}).status, 200) << program->output();
     stop(*program, "Application will terminate.");
     stop(*server);
+}
+
+// The claim's to-do names the fix's own case S-3 by a link: a finger on it opens S-3 as S-3
+// answers, with its own name and its fix's "Go", which opens the fix's form in the drawer.
+TEST_F(ProgramEngineListTest, TheFixsLinkOnTheClaimOpensItsChildCaseWhoseGoOpensTheFixsForm) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->wait({{"text", "Claim nine"}}).status, 200) << program->output();
+    ASSERT_EQ(screen->tapText("Claim nine").status, 200);
+    ASSERT_EQ(screen->wait({{"link", "S-3"}}).status, 200) << program->output();
+    const auto tapped = screen->tap({{"link", "S-3"}});
+    ASSERT_EQ(tapped.status, 200) << tapped.body;
+    // Its name and its one assignment, where the claim has two.
+    for (const char* text : {"Hinge fix", "Assignments (1)", "Fix", "Go"})
+        ASSERT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
+    // The fix's own "Go": the claim's review would open a form of another kind.
+    ASSERT_EQ(screen->tapText("Go").status, 200);
+    for (const char* text : {"What was fixed *", "Hinge replaced"})
+        EXPECT_EQ(screen->wait({{"text", text}}).status, 200) << text << "\n" << program->output();
+    stop(*program, "Application will terminate.");
+    stop(*server);
+
+    const auto paths = requestedPaths();
+    const std::string api = "/kxweb/KXAuth/app/DemoApp/api/application/v2/";
+    const auto count = [&](const std::string& path) {
+        return std::count(paths.begin(), paths.end(), api + path);
+    };
+    EXPECT_EQ(count("cases/QX-APP-WORK-SUB S-3/views/qyDetails"), 1);
+    EXPECT_GE(count("assignments/ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX"), 1);
 }
 
 }  // namespace

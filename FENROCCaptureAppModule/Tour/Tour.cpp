@@ -564,8 +564,8 @@ TEST_F(Tour, AnExpiredTokenIsRenewedOnTheWay) {
 // A case worked through under the native layout: opened from Home's list, its assignment's form
 // filled in field by field (texts, numbers, a date, options, a check box, parts from a table
 // and a file), submitted, the server's validation errors shown on their fields, fixed and
-// submitted again to the server's confirmation; then the case found by the search, and opened
-// by its URL.
+// submitted again to the server's confirmation; then the case found by the search, opened by its
+// URL, and its child case opened from the link of the child's assignment.
 TEST_F(Tour, TheCaseWorkedThrough) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -760,6 +760,15 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              waitFor({{"text", "Summary"}});
              for (const char* text : {"Claim nine", "Details", "History", "Notes"})
                  waitFor({{"text", text}});
+         }},
+        {"child-case-from-its-link",
+         [&] {
+             // The fix's row names its own case S-3 by a link.
+             waitFor({{"link", "S-3"}});
+             ASSERT_EQ(screen().tap({{"link", "S-3"}}).status, 200);
+             waitFor({{"text", "Hinge fix"}});
+             waitFor({{"text", "Assignments (1)"}});
+             waitFor({{"text", "Go"}});
          }},
     });
     finish();

@@ -165,5 +165,57 @@ TEST_F(CaseApiServerIntegrationTest, EachAssignmentOfTheClaimAnswersWithItsOwnFo
     EXPECT_EQ(order.data.caseInfo.id, "O-1001");
 }
 
+// Each case answers with its own document: the order, the claim and the claim's child case S-3
+// (also for its views), each with its own ID, business ID, type and content and its assignments
+// as it lists them, S-3's fix performable there. The fix's form opens in S-3 as S-3 answers.
+TEST_F(CaseApiServerIntegrationTest, EachCaseAnswersWithItsOwnDocument) {
+    const struct {
+        const char* path;  // below /cases/
+        const char* caseId;
+        const char* businessId;
+        const char* type;
+        const char* contentField;
+        const char* assignment;
+    } cases[] = {
+        {"O-1001", "O-1001", "O-1001", "Order", "qyID", "ASSIGN-WORKLIST O-1001!REVIEW_FLOW"},
+        {"ORG-APP-WORK%20Q-9", "ORG-APP-WORK Q-9", "Q-9", "Claim", "qyParts",
+         "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW"},
+        {"QX-APP-WORK-SUB%20S-3", "QX-APP-WORK-SUB S-3", "S-3", "Sub", "qyName",
+         "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX"},
+        {"QX-APP-WORK-SUB%20S-3/views/qySubCase", "QX-APP-WORK-SUB S-3", "S-3", "Sub", "qyName",
+         "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpResponseData answer = send(request("GET", std::string("/cases/") + c.path));
+        EXPECT_EQ(findHeader(answer, "ETag"), caseApi->currentETag());
+        const CaseInfo info = decodeJson<ZTCaseResponse>(answer.body).data.caseInfo;
+        EXPECT_EQ(info.id, c.caseId);
+        EXPECT_EQ(info.businessID, c.businessId);
+        EXPECT_EQ(info.caseTypeName, c.type);
+        ASSERT_NE(info.content, nullptr);
+        EXPECT_TRUE(info.content->containsKey(c.contentField));
+        ASSERT_TRUE(info.assignments);
+        ASSERT_EQ(info.assignments->size(), 1u);
+        EXPECT_EQ(info.assignments->front().id, c.assignment);
+        EXPECT_TRUE(info.assignments->front().canPerform);
+    }
+
+    const std::string fix = "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX";
+    caseApi->useAssignmentForm("case_sub.json", fix, "form_fix.json");
+    const auto opened = decodeJson<ZTCaseResponse>(
+        send(request("GET", "/assignments/ASSIGN-WORKBASKET%20QX-APP-WORK-SUB%20S-3!FIX")).body);
+    const CaseInfo& info = opened.data.caseInfo;
+    EXPECT_EQ(info.id, "QX-APP-WORK-SUB S-3");
+    EXPECT_EQ(info.caseTypeName, "Sub");
+    ASSERT_NE(info.content, nullptr);
+    EXPECT_TRUE(info.content->containsKey("qyName"));
+    EXPECT_TRUE(info.content->containsKey("qxFixNote"));
+    ASSERT_TRUE(info.assignments);
+    ASSERT_EQ(info.assignments->size(), 1u);
+    EXPECT_EQ(info.assignments->front().id, fix);
+    EXPECT_TRUE(info.assignments->front().canPerform);
+}
+
 }  // namespace
 }  // namespace orvane

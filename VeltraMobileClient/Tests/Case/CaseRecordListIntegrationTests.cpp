@@ -12,14 +12,17 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
+#include "TestSupport/WindowTouches.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
+#include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
@@ -28,6 +31,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Lists/RecordLists.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/OrvaneFormatter.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/CopyableLabel.h"
 #include "VeltraMobileSDK/Sources/Core/ApplicationPlugin.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
 
@@ -51,6 +55,34 @@ void caseRecordListTexts(const UIView& view, std::vector<std::string>& texts) {
         texts.push_back(text->text());
     for (const auto& child : view.subviews())
         caseRecordListTexts(*child, texts);
+}
+
+// Every view of `View` under a view, depth first.
+template <class View>
+void caseRecordListAll(const std::shared_ptr<UIView>& view,
+                       std::vector<std::shared_ptr<View>>& found) {
+    if (auto match = std::dynamic_pointer_cast<View>(view))
+        found.push_back(match);
+    for (const auto& child : view->subviews())
+        caseRecordListAll(child, found);
+}
+
+// A point of the text view, in its window, on the link that shows `shown`.
+std::optional<CGPoint> caseRecordListLinkPoint(const UITextView& view, const std::string& shown) {
+    const std::string& text = view.text();
+    const CGRect bounds = view.bounds();
+    for (CGFloat y = 1; y < bounds.size.height; y += 2)
+        for (CGFloat x = 1; x < bounds.size.width; x += 2) {
+            const auto link = view.link({x, y});
+            if (!link)
+                continue;
+            const std::size_t start = utf8OffsetOfUTF16Index(text, link->second.location);
+            const std::size_t end =
+                utf8OffsetOfUTF16Index(text, link->second.location + link->second.length);
+            if (text.compare(start, end - start, shown) == 0)
+                return view.convertPoint({x, y}, nullptr);
+        }
+    return std::nullopt;
 }
 
 class CaseRecordListIntegrationTest : public FormScreenFixture {
@@ -204,6 +236,63 @@ TEST_F(CaseRecordListIntegrationTest, TheReviewsGoOpensTheClaimsOwnFormWhoseSubm
                                             "/assignments/ASSIGN-WORKLIST O-1001!REVIEW_FLOW/"
                                             "actions/Review")
                     .empty());
+}
+
+// The fix's link to its child case S-3, tapped on the claim, opens S-3 as S-3 answers: its own
+// title and name, and its fix with "Go", which opens the fix's own form.
+TEST_F(CaseRecordListIntegrationTest, TheFixsLinkOpensItsChildCaseWhoseGoOpensTheFixsForm) {
+    const std::string fix = "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX";
+    caseApi->useAssignmentForm("case_sub.json", fix, "form_fix.json");
+    ASSERT_NE(openCasesList(), nullptr);
+    std::vector<std::shared_ptr<CaseAssignmentView>> rows;
+    caseRecordListAll(window, rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]->openAssignmentButton(), nullptr) << "not performable from the claim";
+    const auto link = caseRecordListLinkPoint(*rows[1]->detailsView(), "S-3");
+    ASSERT_TRUE(link) << rows[1]->detailsView()->text();
+    tapWindow(*window, *link);
+
+    std::shared_ptr<CaseHeaderView> header;
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        window->layoutIfNeeded();
+        std::vector<std::shared_ptr<CaseHeaderView>> headers;
+        caseRecordListAll(window, headers);
+        for (const auto& shown : headers)
+            if (shown->title() == "Hinge fix")
+                header = shown;
+        return header != nullptr;
+    }));
+    drainMainQueue();
+    window->layoutIfNeeded();
+    TestPictures::PictureOnFailure guard(*window, "child-case");
+    std::shared_ptr<UIViewController> screen;
+    for (auto responder = header->nextResponder(); responder && !screen;
+         responder = responder->nextResponder())
+        screen = std::dynamic_pointer_cast<CaseViewController>(responder);
+    ASSERT_NE(screen, nullptr);
+    const auto title =
+        std::dynamic_pointer_cast<CopyableLabel>(screen->navigationItem()->titleView());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Sub");
+    EXPECT_EQ(
+        server->requests("GET", caseApi->apiPath() + "/cases/QX-APP-WORK-SUB S-3/views/qyDetails")
+            .size(),
+        1u);
+
+    rows.clear();
+    caseRecordListAll(screen->view(), rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->titleView()->text(), "Fix");
+    ASSERT_NE(rows[0]->openAssignmentButton(), nullptr);
+    EXPECT_EQ(rows[0]->openAssignmentButton()->title(), "Go");
+    rows[0]->openAssignmentButton()->sendActions(UIControlEvent::touchUpInside);
+    std::shared_ptr<FormViewController> form;
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        form = shownForm();
+        return form && form->rootCell() && cellLabelledAny(form->rootCell(), "What was fixed");
+    }));
+    EXPECT_EQ(DrawerViewController::shared()->header()->titleLabel()->text(), "Fix");
+    EXPECT_GE(server->requests("GET", caseApi->apiPath() + "/assignments/" + fix).size(), 1u);
 }
 
 }  // namespace
