@@ -689,8 +689,10 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              const auto rows = [&] {
                  return countAfter("2 result(s) (2 selected)", "CheckboxView");
              };
-             for (int look = 0; look < 20 && rows() != 2; ++look)
-                 ASSERT_EQ(screen().wait({{"text", "Spring"}}, 1).status, 200);
+             // The unticked row fades out on the device's clock.
+             for (int look = 0; look < 30 && rows() != 2; ++look) {
+                 ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 0.1}}).status, 200);
+             }
              EXPECT_EQ(rows(), 2u);
              waitFor({{"text", "Spring"}});
          }},
@@ -725,12 +727,16 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              const std::string note = "Thank you! Claim Q-9 is on its way.";
              waitFor({{"text", note}});
              waitFor(reviewTitle, true);
-             // Until the note has slid in above the tab bar.
+             // Until the note has slid in above the tab bar (it takes under a second of the
+             // device's clock, and stays five).
              bool shown = false;
-             for (int look = 0; look < 200 && !shown; ++look) {
+             for (int look = 0; look < 30 && !shown; ++look) {
                  const auto toast = firstFrame("id", "vka_toast_view");
                  const auto bar = firstFrame("kind", "UITabBar");
                  shown = toast && bar && (*toast)[1] + (*toast)[3] <= (*bar)[1];
+                 if (!shown) {
+                     ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 0.1}}).status, 200);
+                 }
              }
              EXPECT_TRUE(shown) << "the note stays behind the tab bar";
          }},
