@@ -515,10 +515,10 @@ TEST_F(Tour, TheCustomersList) {
 // A case worked through under the native layout: opened from Home's list, its assignment's form
 // filled in field by field (texts, numbers, a date, a line item added, options, a check box,
 // parts from a table and a file, a user picked, an address typed, a field an expression shows
-// with its additional information, a data page's option, and rich text from its editor),
-// submitted, the server's validation errors shown on their fields, fixed and submitted again to
-// the server's confirmation; then the case found by the search, opened by its URL, its creator's
-// details shown, its deferred Notes loaded and the case followed.
+// with its additional information, a data page's option, a tag from a multiselect, and rich
+// text from its editor), submitted, the server's validation errors shown on their fields, fixed
+// and submitted again to the server's confirmation; then the case found by the search, opened by
+// its URL, its creator's details shown, its deferred Notes loaded and the case followed.
 TEST_F(Tour, TheCaseWorkedThrough) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -701,6 +701,22 @@ TEST_F(Tour, TheCaseWorkedThrough) {
          [&] {
              ASSERT_NO_FATAL_FAILURE(tapField("Created by", "", false));
              waitFor({{"text", "Tags"}});
+         }},
+        {"tags-table",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Tags", "RecordListValueView.LinkButton"));
+             waitFor({{"text", "Fragile"}});
+         }},
+        {"tag-picked",
+         [&] {
+             const auto box = frameBefore("Fragile", "CheckboxView");
+             ASSERT_TRUE(box);
+             const auto [x, y, width, height] = *box;
+             ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
+             waitFor({{"text", "2 result(s) (1 selected)"}});
+             ASSERT_EQ(screen().tap({{"id", "vka_drawer_back_button"}}).status, 200);
+             waitFor(reviewTitle);
+             waitFor({{"text", "Fragile"}});
          }},
         {"rich-text-editor",
          [&] {
