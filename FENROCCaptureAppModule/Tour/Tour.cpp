@@ -570,14 +570,6 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              typeInto("Notes", "Leave at the door", "FormTextArea");
              waitFor({{"text", "Leave at the door"}});
          }},
-        {"line-item-added",
-         [&] {
-             // The two lines of the case, and a third one added under them.
-             ASSERT_NO_FATAL_FAILURE(tapField("Add item", ""));
-             waitFor({{"text", "3/3"}});
-             EXPECT_EQ(countOf("id", "vka_embedded_list_delete_record"), 3u);
-             ASSERT_NO_FATAL_FAILURE(tapField("Add item", "", false));
-         }},
         {"options-picked",
          [&] {
              ASSERT_NO_FATAL_FAILURE(tapField("Urgent", "FormSwitch"));
@@ -619,6 +611,14 @@ TEST_F(Tour, TheCaseWorkedThrough) {
                  shown = screen().wait({{"text", "JPG file"}}, 1).status == 200;
              }
              EXPECT_TRUE(shown) << "the attached photo never showed";
+         }},
+        {"line-item-added",
+         [&] {
+             // The two lines of the case, and a third one added under them.
+             ASSERT_NO_FATAL_FAILURE(tapField("Add item", ""));
+             waitFor({{"text", "3/3"}});
+             EXPECT_EQ(countOf("id", "vka_embedded_list_delete_record"), 3u);
+             ASSERT_NO_FATAL_FAILURE(tapField("Add item", "", false));
          }},
         {"parts-table",
          [&] {
