@@ -151,6 +151,49 @@ std::optional<std::string> caseApiChecksForm(const std::string& checks) {
     return form && form->is_string() ? std::optional<std::string>(form->as_string()) : std::nullopt;
 }
 
+// A form fixture as one object. A form with a "base" holds the base form's children before its
+// own, and the base's views, data pages, fields, content and data views under its own.
+boost::json::object caseApiForm(const std::string& name) {
+    namespace json = boost::json;
+    json::object form = json::parse(CaseApiServerModule::fixture(name)).as_object();
+    const auto* base = form.if_contains("base");
+    if (!base)
+        return form;
+    json::object merged = caseApiForm(std::string(base->as_string()));
+    if (const auto* children = form.if_contains("children")) {
+        auto& all = merged["children"];
+        if (!all.is_array())
+            all = json::array();
+        for (const auto& child : children->as_array())
+            all.as_array().push_back(child);
+    }
+    if (const auto* label = form.if_contains("label"))
+        merged["label"] = *label;
+    for (const char* kind :
+         {"views", "datapages", "fields", "content", "dataViews", "referencedUsers"}) {
+        const auto* own = form.if_contains(kind);
+        if (!own)
+            continue;
+        auto& target = merged[kind];
+        if (!target.is_object())
+            target = json::object();
+        for (const auto& [key, value] : own->as_object())
+            target.as_object()[key] = value;
+    }
+    return merged;
+}
+
+// Whether the form fixture `name` is `form` or built on it.
+bool caseApiFormIsOrExtends(const std::string& name, const std::string& form) {
+    if (name == form)
+        return true;
+    if (name.empty())
+        return false;
+    const auto parsed = boost::json::parse(CaseApiServerModule::fixture(name));
+    const auto* base = parsed.as_object().if_contains("base");
+    return base && caseApiFormIsOrExtends(std::string(base->as_string()), form);
+}
+
 }  // namespace
 
 CaseApiServerModule::CaseApiServerModule(std::string appPath) : appPath_(std::move(appPath)) {}
@@ -166,7 +209,7 @@ std::string CaseApiServerModule::fixture(const std::string& name) {
 std::string CaseApiServerModule::caseWithForm(const std::string& formFixture) {
     namespace json = boost::json;
     json::value document = json::parse(fixture("case.json"));
-    const json::object form = json::parse(fixture(formFixture)).as_object();
+    const json::object form = caseApiForm(formFixture);
     auto& resources = document.at("uiResources").as_object();
     auto& view = resources.at("resources").at("views").at("Review").as_object();
     view["children"] = form.contains("children") ? form.at("children") : json::array();
@@ -191,6 +234,8 @@ std::string CaseApiServerModule::caseWithForm(const std::string& formFixture) {
         for (const auto& [name, value] : form.at("content").as_object())
             content[name] = value;
     }
+    if (form.contains("referencedUsers"))
+        document.at("data").as_object()["referencedUsers"] = form.at("referencedUsers");
     document.at("nextAssignmentInfo").as_object()["ID"] = "ASSIGN-WORKLIST O-1001!REVIEW_FLOW";
     return json::serialize(document);
 }
@@ -220,7 +265,7 @@ std::string CaseApiServerModule::assignmentWithForm(const std::string& caseFixtu
     json::object content = info.contains("content") && info.at("content").is_object()
                                ? info.at("content").as_object()
                                : json::object();
-    const json::object form = json::parse(fixture(formFixture)).as_object();
+    const json::object form = caseApiForm(formFixture);
     if (form.contains("content"))
         for (const auto& [name, value] : form.at("content").as_object())
             content[name] = value;
@@ -242,7 +287,7 @@ std::string CaseApiServerModule::assignmentWithForm(const std::string& caseFixtu
 
 void CaseApiServerModule::serveFormDataViews(const std::string& formFixture) {
     // The rows of the form's data views, answered to their queries.
-    const auto form = boost::json::parse(fixture(formFixture)).as_object();
+    const auto form = caseApiForm(formFixture);
     if (form.contains("dataViews"))
         for (const auto& [name, rows] : form.at("dataViews").as_object())
             dataViews_.setRows(name, boost::json::serialize(rows));
@@ -328,6 +373,13 @@ void CaseApiServerModule::install(LocalServer& server) {
         server.on(method, apiPath() + "/*",
                   [this, method = std::string(method)](const LocalServer::Request& request,
                                                        LocalServer::Response& response) {
+                      RequestListener listener;
+                      {
+                          std::lock_guard lock(mutex_);
+                          listener = listener_;
+                      }
+                      if (listener)
+                          listener(request);
                       const Answer reply =
                           answer(method, request.path.substr(apiPath().size()), request);
                       response.status = reply.status;
@@ -347,6 +399,11 @@ void CaseApiServerModule::install(LocalServer& server) {
                       serveAttachment(request, response);
                   });
     }
+}
+
+void CaseApiServerModule::setRequestListener(RequestListener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
 }
 
 void CaseApiServerModule::setAttachment(const std::string& id, AttachmentFile file) {
@@ -607,6 +664,9 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         return withETag(json(assignmentDocument(segments[1]).document));
     if (method == "GET" && is({"cases", "*", "actions", "*"}))
         return withETag(json(caseDocument()));
+    // The claim's deferred Notes section (case_notes.json).
+    if (method == "GET" && is({"cases", caseViewId, "views", "qyNotesSection"}))
+        return withETag(json(fixture("case_notes.json")));
     // The claim shows the case view with its tabs (case_view.json).
     if (method == "GET" &&
         (is({"cases", caseViewId}) || is({"cases", caseViewId, "views", "qyDetails"})))
@@ -632,7 +692,8 @@ Answer CaseApiServerModule::fromFixtures(const std::string& method,
         if (request.get_header_value("If-Match") != expected)
             return errorAnswer(409, "The case has been changed by someone else.");
         if (!submitChecks_.empty() &&
-            caseApiChecksForm(submitChecks_).value_or(form.formFixture) == form.formFixture) {
+            caseApiFormIsOrExtends(form.formFixture,
+                                   caseApiChecksForm(submitChecks_).value_or(form.formFixture))) {
             if (auto failed = failedChecks(submitChecks_, document, request.body))
                 return *failed;
             // Checked and passed: the flow ends with its note instead of going on.

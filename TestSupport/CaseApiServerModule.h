@@ -11,6 +11,7 @@
 // the fixtures; the followers of cases and objects are kept. The server records every request.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,7 @@ class CaseApiServerModule : public LocalServerModule {
     // appPath + "/api/application/v2"
     std::string apiPath() const { return appPath_ + "/api/application/v2"; }
     // The case answered with case_view.json: a summary, a to-do, the tabs Details, History (a
-    // widget the engine does not know) and Notes (deferred).
+    // widget the engine does not know) and Notes (deferred; its section is case_notes.json).
     static constexpr const char* caseViewId = "ORG-APP-WORK Q-9";
     // The claim's child case, answered (with its views) by its own document, case_sub.json: its
     // type, content and view, and its fix, which its operator can perform.
@@ -40,7 +41,9 @@ class CaseApiServerModule : public LocalServerModule {
     static std::string fixture(const std::string& name);
     // The case document whose review assignment shows the form of a form fixture
     // ({"label", "children": view elements, "fields": field metadata, "content": case content,
-    // "views" and "datapages": further views and data page metadata}): case.json with the review
+    // "views" and "datapages": further views and data page metadata, "referencedUsers": the
+    // names of the users it refers to; "base": a form fixture whose
+    // children come first and whose other members this one's extend}): case.json with the review
     // view's children and label replaced, the rest added, and the created case going on with
     // that review.
     static std::string caseWithForm(const std::string& formFixture);
@@ -81,7 +84,8 @@ class CaseApiServerModule : public LocalServerModule {
     // "confirmationNote"}), over the case's content with the submitted content laid on it: a
     // failing check answers 422 with its message on its field, and a submit that passes them all
     // ends the flow with the fixture's confirmation note, its "{caseTypeName}" and "{businessID}"
-    // those of the submitted case. With a "form" member they check only submits of that form.
+    // those of the submitted case. With a "form" member they check only submits of that form (and
+    // of forms built on it).
     void useSubmitChecks(const std::string& checksFixture);
     // The answer of the checks (a fixture's text) to a submit of `body` for the case of
     // `caseDocument`: 422 naming each failing field, nothing when all pass.
@@ -127,6 +131,10 @@ class CaseApiServerModule : public LocalServerModule {
     // The data views' rows, metadata, operators and followers.
     CaseApiDataViews& dataViews() { return dataViews_; }
 
+    // Hears every request below apiPath before it is answered, on the server's threads.
+    using RequestListener = std::function<void(const LocalServer::Request&)>;
+    void setRequestListener(RequestListener listener);
+
   private:
     Answer answer(const std::string& method, const std::string& path,
                   const LocalServer::Request& request);
@@ -154,6 +162,7 @@ class CaseApiServerModule : public LocalServerModule {
     FormDocument form_;
     std::map<std::string, FormDocument> assignmentForms_;
     std::string submitChecks_;
+    RequestListener listener_;
     std::map<std::string, AttachmentFile> attachments_;
     std::vector<UploadedPart> uploads_;
     std::shared_ptr<TestGate> gate_ = std::make_shared<TestGate>();

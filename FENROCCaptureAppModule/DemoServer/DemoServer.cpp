@@ -352,10 +352,24 @@ DemoServer::DemoServer(int port, Features features)
     auto caseApi =
         std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
     caseApi->useForm("form_all_kinds.json");
-    // The claim Q-9's review shows that form in the claim, and its child case's fix a form of
-    // its own in the child case as that case answers; their submits reach their own cases.
+    // The claim Q-9's review shows that form in the claim with the engine's further kinds after
+    // it, and its child case's fix a form of its own; their submits reach their own cases.
     caseApi->useAssignmentForm("case_view.json", "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW",
-                               "form_all_kinds.json");
+                               "form_claim_review.json");
+    // Who created the claim, as the review's case operator shows it.
+    caseApi->dataViews().setOperator(
+        "op-grace", R"({"qyUserName": "Grace Hopper", "qyTitle": "", "qyPosition": "Planner",
+                       "qyOrganization": "Qx Org", "qyReportToUserName": "", "qyReportTo": "",
+                       "qyTelephone": "+31 20 555 0100", "qyEmailAddress": "grace@qx.example.org"})");
+    // The server log names every case API request that changes something, with its body (a
+    // data view's POST only reads).
+    caseApi->setRequestListener([](const LocalServer::Request& request) {
+        if (request.method == "GET" || request.path.find("/data_views/") != std::string::npos)
+            return;
+        std::fprintf(stdout, "Demo case API: %s %s %s\n", request.method.c_str(),
+                     request.path.c_str(), request.body.c_str());
+        std::fflush(stdout);
+    });
     caseApi->useAssignmentForm("case_sub.json", "ASSIGN-WORKBASKET QX-APP-WORK-SUB S-3!FIX",
                                "form_fix.json");
     // Its submits meet the server's checks of the Email and the Count.

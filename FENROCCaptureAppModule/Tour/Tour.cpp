@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -248,6 +249,42 @@ class Tour : public ::testing::Test, protected DemoRun {
         }
         return found;
     }
+    // The frame of the last view whose `key` ("id", "text") is `value`: the one on top, as in
+    // frameAfter.
+    std::optional<std::array<double, 4>> lastFrame(const char* key,
+                                                   const std::string& value) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return std::nullopt;
+        std::optional<std::array<double, 4>> found;
+        for (const auto& view : views->as_array()) {
+            const auto* shown = view.as_object().if_contains(key);
+            if (shown && shown->is_string() && shown->as_string() == value)
+                found = frameOf(view.as_object());
+        }
+        return found;
+    }
+    // Taps the middle of the last view whose `key` is `value`.
+    void tapLast(const char* key, const std::string& value) const {
+        const auto frame = lastFrame(key, value);
+        ASSERT_TRUE(frame) << "no view whose " << key << " is \"" << value << "\"";
+        const auto [x, y, width, height] = *frame;
+        ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
+    }
+    // How many views of the screen's tree have `key` ("id", "kind") `value`.
+    std::size_t countOf(const char* key, const std::string& value) const {
+        const auto tree = screen().command({{"action", "tree"}}).json();
+        const auto* views = tree.is_object() ? tree.as_object().if_contains("views") : nullptr;
+        if (!views || !views->is_array())
+            return 0;
+        std::size_t count = 0;
+        for (const auto& view : views->as_array()) {
+            const auto* found = view.as_object().if_contains(key);
+            count += found && found->is_string() && found->as_string() == value ? 1 : 0;
+        }
+        return count;
+    }
     // The frame of the first view whose `key` ("id", "kind") is `value`.
     std::optional<std::array<double, 4>> firstFrame(const char* key,
                                                     const std::string& value) const {
@@ -322,6 +359,7 @@ class Tour : public ::testing::Test, protected DemoRun {
     // Scrolls the form until the field of `kind` under the label shows, and taps it. The form
     // may still be settling (a keyboard going away), so it looks again, a bounded number of
     // times.
+    // With no `kind`, the view showing the label itself.
     void tapField(const std::string& label, const std::string& kind = "FormTextField",
                   bool tap = true) const {
         // Whatever is focused first lets go: a focused field keeps the form scrolled to it. With
@@ -330,8 +368,9 @@ class Tour : public ::testing::Test, protected DemoRun {
         // The device's clock moves on past the keyboard's going away and the scroll it brings.
         ASSERT_EQ(screen().control({{"name", "sleep"}, {"seconds", 1}}).status, 200);
         for (int attempt = 0; attempt < 30; ++attempt) {
-            const auto frame = frameAfter(label, kind);
-            ASSERT_TRUE(frame) << "no " << kind << " under \"" << label << "\"";
+            const auto frame = kind.empty() ? lastFrame("text", label) : frameAfter(label, kind);
+            ASSERT_TRUE(frame) << "no " << (kind.empty() ? "view" : kind) << " showing \"" << label
+                               << "\"";
             const auto [x, y, width, height] = *frame;
             if (y >= formTop && y + height <= formBottom) {
                 if (!tap)
@@ -368,6 +407,20 @@ class Tour : public ::testing::Test, protected DemoRun {
             200);
         ASSERT_EQ(screen().tapText("Select").status, 200);
         waitFor({{"id", "vka_picker_board"}}, true);
+    }
+
+    // Scrolls the case screen by `dy` at a time until the view showing `text` is in sight
+    // between the header and the tab bar, a bounded number of times.
+    void scrollTheCaseTo(const std::string& text, double dy) const {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const auto frame = lastFrame("text", text);
+            if (frame && (*frame)[1] >= 150 && (*frame)[1] + (*frame)[3] <= 760)
+                return;
+            ASSERT_EQ(
+                screen().command({{"action", "scroll"}, {"x", 195}, {"y", 600}, {"dy", dy}}).status,
+                200);
+        }
+        FAIL() << "the case never showed \"" << text << "\"";
     }
 
     void waitForLog(const std::string& line) const {
@@ -562,10 +615,13 @@ TEST_F(Tour, AnExpiredTokenIsRenewedOnTheWay) {
 }
 
 // A case worked through under the native layout: opened from Home's list, its assignment's form
-// filled in field by field (texts, numbers, a date, options, a check box, parts from a table
-// and a file), submitted, the server's validation errors shown on their fields, fixed and
-// submitted again to the server's confirmation; then the case found by the search, opened by its
-// URL, and its child case opened from the link of the child's assignment.
+// filled in field by field (texts, numbers, a date, a line item added, options, a check box,
+// parts from a table and a file, a user picked, an address typed, a field an expression shows
+// with its additional information, a data page's option, a tag from a multiselect, and rich
+// text from its editor), submitted, the server's validation errors shown on their fields, fixed
+// and submitted again to the server's confirmation; then the case found by the search, opened by
+// its URL, its creator's details shown, its deferred Notes loaded, the case followed, and its
+// child case opened from the link of the child's assignment.
 TEST_F(Tour, TheCaseWorkedThrough) {
     ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -659,6 +715,14 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              }
              EXPECT_TRUE(shown) << "the attached photo never showed";
          }},
+        {"line-item-added",
+         [&] {
+             // The two lines of the case, and a third one added under them.
+             ASSERT_NO_FATAL_FAILURE(tapField("Add item", ""));
+             waitFor({{"text", "3/3"}});
+             EXPECT_EQ(countOf("id", "vka_embedded_list_delete_record"), 3u);
+             ASSERT_NO_FATAL_FAILURE(tapField("Add item", "", false));
+         }},
         {"parts-table",
          [&] {
              ASSERT_NO_FATAL_FAILURE(tapField("Parts", "RecordListValueView.LinkButton"));
@@ -702,6 +766,95 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              waitFor({{"text", "Search parts"}}, true);
              waitFor({{"text", "2 result(s) (2 selected)"}});
          }},
+        {"owner-choices",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Owner"));
+             waitFor({{"text", "Grace Hopper"}});
+         }},
+        {"owner-picked",
+         [&] {
+             ASSERT_EQ(screen().tapText("Grace Hopper").status, 200);
+             waitFor({{"id", "vka_autocomplete_search"}}, true);
+             waitFor({{"text", "Grace Hopper"}});
+         }},
+        {"address-typed",
+         [&] {
+             typeInto("Address line", "Damrak 1");
+             typeInto("Town", "Amsterdam");
+             waitFor({{"text", "Damrak 1"}});
+         }},
+        {"gift-message-shown",
+         [&] {
+             waitFor({{"text", "Gift message"}}, true);
+             ASSERT_NO_FATAL_FAILURE(tapField("Gift", "FormSwitch"));
+             waitFor({{"text", "Gift message"}});
+         }},
+        {"additional-info",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Gift message", ""));
+             waitFor({{"text", "Additional info"}});
+         }},
+        {"shelf-picked",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "vka_form_additional_info_close"}}).status, 200);
+             waitFor({{"text", "Additional info"}}, true);
+             ASSERT_NO_FATAL_FAILURE(tapField("Shelf"));
+             pickOnTheBoard();
+             waitFor({{"text", "Aisle one"}});
+         }},
+        {"tags-and-creator",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Created by", "", false));
+             waitFor({{"text", "Tags"}});
+         }},
+        {"tags-table",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Tags", "RecordListValueView.LinkButton"));
+             waitFor({{"text", "Fragile"}});
+         }},
+        {"tag-picked",
+         [&] {
+             const auto box = frameBefore("Fragile", "CheckboxView");
+             ASSERT_TRUE(box);
+             const auto [x, y, width, height] = *box;
+             ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
+             waitFor({{"text", "2 result(s) (1 selected)"}});
+             ASSERT_EQ(screen().tap({{"id", "vka_drawer_back_button"}}).status, 200);
+             waitFor(reviewTitle);
+             waitFor({{"text", "Fragile"}});
+         }},
+        {"rich-text-editor",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(tapField("Description", "RichTextView", false));
+             ASSERT_EQ(screen().tap({{"id", "vka_rte_show_editor"}}).status, 200);
+             waitFor({{"id", "vka_drawer_title_label"}, {"text", "Description"}});
+             // The editor's page (over the form's own) takes the typing once it has loaded (its
+             // spinner gone) and a tap put the caret in it, which the page tells a moment later.
+             const auto until = std::chrono::steady_clock::now() + 30s;
+             while (countOf("kind", "UIActivityIndicatorView") > 0 &&
+                    std::chrono::steady_clock::now() < until) {
+             }
+             ASSERT_EQ(countOf("kind", "UIActivityIndicatorView"), 0u) << "the editor never loaded";
+             int typed = 0;
+             while (typed != 200 && std::chrono::steady_clock::now() < until) {
+                 ASSERT_NO_FATAL_FAILURE(tapLast("id", "vka_rte_control"));
+                 typed = screen().type(" Ring twice").status;
+             }
+             ASSERT_EQ(typed, 200) << "the editor never took the typing";
+         }},
+        {"rich-text-back",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "vka_drawer_back_button"}}).status, 200);
+             waitFor(reviewTitle);
+             ASSERT_NO_FATAL_FAILURE(tapField("Description", "RichTextView", false));
+             // The form's own page draws the edited text a moment later (the submit shows that
+             // it holds it): until the picture changes.
+             const auto before = screen().command({{"action", "shot"}}).body;
+             const auto until = std::chrono::steady_clock::now() + 10s;
+             while (screen().command({{"action", "shot"}}).body == before &&
+                    std::chrono::steady_clock::now() < until) {
+             }
+         }},
         {"validation-errors",
          [&] {
              ASSERT_EQ(screen().tapText("Submit").status, 200);
@@ -709,6 +862,9 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              // Each under its own field.
              waitFor({{"text", "Email: Enter an address with an @"}});
              waitFor({{"text", "Count: Enter at most 100"}});
+             // The submit carried what the rich-text editor took.
+             EXPECT_TRUE(server_->waitForOutput("Ring twice", std::chrono::seconds(5)))
+                 << tail(server_->output(), 5);
          }},
         {"errors-fixed",
          [&] {
@@ -766,6 +922,49 @@ TEST_F(Tour, TheCaseWorkedThrough) {
              waitFor({{"text", "Summary"}});
              for (const char* text : {"Claim nine", "Details", "History", "Notes"})
                  waitFor({{"text", text}});
+         }},
+        {"case-operator-details",
+         [&] {
+             // Who created the claim and when, under its Details; a tap shows the user's
+             // details.
+             const std::string creator = "Grace Hopper \u00B7 12/1/26, 9:30\u202FAM";
+             ASSERT_NO_FATAL_FAILURE(scrollTheCaseTo(creator, 200));
+             ASSERT_EQ(screen().tapText(creator).status, 200);
+             waitFor({{"id", "vka_user_detail_Controller"}});
+             waitFor({{"text", "Planner"}});
+             waitFor({{"text", "grace@qx.example.org"}});
+         }},
+        {"notes-tab",
+         [&] {
+             ASSERT_EQ(screen().tap({{"id", "vka_drawer_close_button"}}).status, 200);
+             waitFor({{"id", "vka_user_detail_Controller"}}, true);
+             ASSERT_NO_FATAL_FAILURE(scrollTheCaseTo("Notes", -200));
+             ASSERT_EQ(screen().tapText("Notes").status, 200);
+             // The tab's deferred section, from the server.
+             waitFor({{"text", "Call the owner before the visit"}});
+             waitFor({{"text", "Written by"}});
+         }},
+        {"case-followed",
+         [&] {
+             // The header's star, left of its menu of actions without an icon.
+             const auto tree = screen().command({{"action", "tree"}}).json();
+             std::optional<std::array<double, 4>> star;
+             for (const auto& view : tree.at("views").as_array()) {
+                 const auto& entry = view.as_object();
+                 if (entry.at("kind").as_string() != "UIBarButtonItem")
+                     continue;
+                 const auto frame = frameOf(entry);
+                 if (frame[0] > 195 && (!star || frame[0] < (*star)[0]))
+                     star = frame;
+             }
+             ASSERT_TRUE(star) << "no icon on the case's header";
+             const auto [x, y, width, height] = *star;
+             ASSERT_EQ(screen().tap({{"x", x + width / 2}, {"y", y + height / 2}}).status, 200);
+             // The server hears the demo's user follow the claim.
+             ASSERT_TRUE(server_->waitForOutput(
+                 "Demo case API: POST /kxweb/KXAuth/app/DemoApp/api/application/v2/cases/"
+                 "ORG-APP-WORK Q-9/followers",
+                 demoStartLimit));
          }},
         {"child-case-from-its-link",
          [&] {

@@ -213,11 +213,17 @@ class LayoutEngine::Builder {
     }
 
     // Where the node's frame origin lies in the coordinates of `space`, one of its ancestors.
+    // A frame lies in its superview's bounds, so a scrolled view between them moves what it
+    // holds.
     Expression position(const Node* node, const Node& space, bool horizontal) const {
         Expression sum;
         while (node && node != &space) {
             sum += frameValue(*node, horizontal ? 0 : 1);
             node = this->node(node->parent);
+            if (node && node != &space) {
+                const CGPoint origin = node->view->boundsOrigin();
+                sum -= Expression(horizontal ? origin.x : origin.y);
+            }
         }
         return sum;
     }

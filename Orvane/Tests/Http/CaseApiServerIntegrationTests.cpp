@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/json.hpp>
 
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Http/HttpClientBuilder.h"
@@ -215,6 +220,68 @@ TEST_F(CaseApiServerIntegrationTest, EachCaseAnswersWithItsOwnDocument) {
     ASSERT_EQ(info.assignments->size(), 1u);
     EXPECT_EQ(info.assignments->front().id, fix);
     EXPECT_TRUE(info.assignments->front().canPerform);
+}
+
+// A form built on another holds the base form's children and then its own, its own fields,
+// content, referenced users and data views beside the base's, and meets the base form's checks;
+// the claim's deferred Notes section answers with a view of its own; the listener hears every
+// request first.
+TEST_F(CaseApiServerIntegrationTest, AFormBuiltOnAnotherHoldsBothAndMeetsTheBasesChecks) {
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    caseApi->setRequestListener([&](const LocalServer::Request& request) {
+        std::lock_guard lock(mutex);
+        heard.push_back(request.method + " " + request.path.substr(caseApi->apiPath().size()));
+    });
+    const std::string review = "ASSIGN-WORKLIST ORG-APP-WORK Q-9!REVIEW";
+    caseApi->useAssignmentForm("case_view.json", review, "form_claim_review.json");
+    caseApi->useSubmitChecks("form_all_kinds_checks.json");
+    const std::string path = "/assignments/ASSIGN-WORKLIST%20ORG-APP-WORK%20Q-9!REVIEW";
+
+    const auto document = boost::json::parse(send(request("GET", path)).body);
+    const auto base = boost::json::parse(CaseApiServerModule::fixture("form_all_kinds.json"));
+    const auto own = boost::json::parse(CaseApiServerModule::fixture("form_claim_review.json"));
+    const auto& resources = document.at("uiResources").at("resources");
+    const auto& children = resources.at("views").at("Review").at("children").as_array();
+    const auto& baseChildren = base.at("children").as_array();
+    const auto& ownChildren = own.at("children").as_array();
+    ASSERT_EQ(children.size(), baseChildren.size() + ownChildren.size());
+    EXPECT_EQ(children.front(), baseChildren.front());
+    EXPECT_EQ(children.back(), ownChildren.back());
+    for (const char* field : {"OrdSize", "OrdGiftMessage"})
+        EXPECT_TRUE(resources.at("fields").as_object().contains(field)) << field;
+    for (const char* view : {"OrdLinesList", "qyAddressForm"})
+        EXPECT_TRUE(resources.at("views").as_object().contains(view)) << view;
+    const auto& content = document.at("data").at("caseInfo").at("content").as_object();
+    for (const char* field : {"OrdName", "OrdGift", "qyName"})
+        EXPECT_TRUE(content.contains(field)) << field;
+    EXPECT_EQ(document.at("data").at("referencedUsers").at("op-grace").at("UserName"),
+              "Grace Hopper");
+    for (const char* view : {"D_qxParts", "D_qxShelves"}) {
+        HttpRequest query = request("POST", std::string("/data_views/") + view);
+        const std::string body = "{}";
+        query.body =
+            std::make_shared<ByteArrayContent>(Bytes(body.begin(), body.end()), "application/json");
+        EXPECT_FALSE(boost::json::parse(send(query).body).at("data").as_array().empty()) << view;
+    }
+
+    HttpRequest submit = request("PATCH", path + "/actions/Approve");
+    submit.headers["If-Match"] = caseApi->currentETag();
+    const std::string body = R"({"content": {"OrdEmail": "ada@qx"}})";
+    submit.body =
+        std::make_shared<ByteArrayContent>(Bytes(body.begin(), body.end()), "application/json");
+    EXPECT_EQ(decodeJson<ZTCaseResponse>(send(submit).body).confirmationNote,
+              "Thank you! Claim Q-9 is on its way.");
+
+    const auto notes = decodeJson<ZTCaseResponse>(
+        send(request("GET", "/cases/ORG-APP-WORK%20Q-9/views/qyNotesSection")).body);
+    ASSERT_NE(notes.data.caseInfo.content, nullptr);
+    EXPECT_TRUE(notes.data.caseInfo.content->containsKey("qyLastNote"));
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_EQ(heard.front(), "GET /assignments/" + review);
+    EXPECT_EQ(heard[3], "PATCH /assignments/" + review + "/actions/Approve");
 }
 
 }  // namespace

@@ -353,6 +353,41 @@ TEST_F(AutoLayout, ScrollViewsTakeTheirContentSizeFromTheirContent) {
     EXPECT_EQ(next->contentSize(), (CGSize{390, 900}));
 }
 
+// A view outside a scroll view pinned to a row of its content sits where the row shows, however
+// far the content is scrolled.
+TEST_F(AutoLayout, AViewPinnedToScrolledContentSitsWhereTheContentShows) {
+    auto root = screen();
+    auto scroll = UIScrollView::make();
+    scroll->setFrame(CGRect::make(0, 100, 390, 600));
+    root->addSubview(scroll);
+    auto content = placed(scroll);
+    auto row = placed(content);
+    auto popup = placed(root);
+    NSLayoutConstraint::activate({
+        content->topAnchor().constraintEqualTo(scroll->topAnchor()),
+        content->bottomAnchor().constraintEqualTo(scroll->bottomAnchor()),
+        content->leadingAnchor().constraintEqualTo(scroll->leadingAnchor()),
+        content->trailingAnchor().constraintEqualTo(scroll->trailingAnchor()),
+        content->widthAnchor().constraintEqualTo(scroll->widthAnchor()),
+        content->heightAnchor().constraintEqualToConstant(2000),
+        row->topAnchor().constraintEqualTo(content->topAnchor(), 1000),
+        row->leadingAnchor().constraintEqualTo(content->leadingAnchor(), 30),
+        row->widthAnchor().constraintEqualToConstant(200),
+        row->heightAnchor().constraintEqualToConstant(40),
+        popup->topAnchor().constraintEqualTo(row->bottomAnchor(), 4),
+        popup->leadingAnchor().constraintEqualTo(row->leadingAnchor()),
+        popup->widthAnchor().constraintEqualToConstant(100),
+        popup->heightAnchor().constraintEqualToConstant(50),
+    });
+    for (const CGPoint offset : {CGPoint{0, 0}, CGPoint{0, 700}, CGPoint{0, 1400}}) {
+        SCOPED_TRACE(offset.y);
+        scroll->setContentOffset(offset);
+        root->setNeedsLayout();
+        root->layoutIfNeeded();
+        EXPECT_EQ(popup->frame(), CGRect::make(30, 100 + 1000 + 40 + 4 - offset.y, 100, 50));
+    }
+}
+
 // A view that records when it lays out.
 class RecordingView : public UIView {
   public:

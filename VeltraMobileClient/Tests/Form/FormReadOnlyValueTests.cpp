@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
+#include "TestSupport/WindowTouches.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
@@ -18,6 +19,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 
 namespace {
 
@@ -292,6 +294,43 @@ TEST_F(FormReadOnlyValueTest, TheUserSheetFetchesTheProfileOnce) {
     ASSERT_NE(sheet(), nullptr);
     EXPECT_TRUE(std::holds_alternative<UserDetailsController::Loaded>(sheet()->state()));
     EXPECT_EQ(intentsNamed("FetchDetails"), 1u);
+}
+
+// A read-only operator's row, as a case's details draw it in their list of values: the name and
+// the date-time in its one text view, and a finger's tap on it runs the link to the user's
+// details; without a user the link stays off.
+TEST_F(FormReadOnlyValueTest, AUserValueShowsTheNameAndDateTimeAndATapLinksToTheUser) {
+    struct Case {
+        std::string userName;
+        std::string shown;
+        int taps;
+    };
+    for (const auto& c : {Case{"Ada Lovelace", "Ada Lovelace \u00B7 12/1/26", 1},
+                          Case{"", std::string(emptyValuePlaceholder) + " \u00B7 12/1/26", 0}}) {
+        SCOPED_TRACE(c.userName);
+        int tapped = 0;
+        auto list = FieldValueListView::make();
+        list->add({FieldValueListItemModel{FieldViewField{
+            "Created by", UserValueViewConfig{c.userName, [&] { ++tapped; }, std::nullopt, nullptr,
+                                              std::string("12/1/26")}}}});
+        auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+        ::addSubview(*window, list, {}, {},
+                     {Constraint::equal(NSLayoutAttribute::leading),
+                      Constraint::equal(NSLayoutAttribute::trailing),
+                      Constraint::equal(NSLayoutAttribute::top, 100)});
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        const auto* row = dynamic_cast<FieldView*>(list->subviews().front().get());
+        ASSERT_NE(row, nullptr);
+        const auto user = std::dynamic_pointer_cast<UserValueView>(row->valueView());
+        ASSERT_NE(user, nullptr);
+        ASSERT_EQ(user->subviews().size(), 1u);
+        EXPECT_EQ(user->subviews().front(), user->valueView());
+        EXPECT_EQ(user->valueView()->text(), c.shown);
+        tapView(*window, *user->valueView());
+        drainMainQueue();
+        EXPECT_EQ(tapped, c.taps);
+    }
 }
 
 template <class S>

@@ -306,12 +306,14 @@ void FieldValueListView::clearSelection() {
 }
 
 bool FieldValueListView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
-    // A touch on a button goes to the button alone.
+    // A touch on a button goes to the button alone, and one on a value's text to the text (its
+    // link and its selection), which the press would leave as it is anyway.
     const auto* press = dynamic_cast<UILongPressGestureRecognizer*>(&recognizer);
     if (!press)
         return true;
     auto touched = hitTest(press->locationInView());
-    return !std::dynamic_pointer_cast<UIButton>(touched);
+    return !std::dynamic_pointer_cast<UIButton>(touched) &&
+           !std::dynamic_pointer_cast<TextValueView>(touched);
 }
 
 void FieldValueListView::viewTapped(UIGestureRecognizer& recognizer) {

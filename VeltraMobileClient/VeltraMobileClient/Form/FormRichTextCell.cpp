@@ -242,7 +242,9 @@ void FormRichTextCell::drawerWillPopChild(DrawerViewController&) {
     if (!editor)
         return;
     std::weak_ptr<FormRichTextCell> weak = self();
-    editor->getHtml([weak](std::optional<std::string> html) {
+    // The drawer lets the editor go as it pops: the answer keeps it (and its page) until the
+    // edited text has come.
+    editor->getHtml([weak, editor](std::optional<std::string> html) {
         auto cell = weak.lock();
         if (!html || !cell || *html == cell->valueAfterLastChange_ || !cell->richTextView_)
             return;

@@ -127,6 +127,8 @@ void LinkValueView::linkTapped() {
 
 std::shared_ptr<UserValueView> UserValueView::make(Config config) {
     auto view = std::make_shared<UserValueView>(std::move(config));
+    // Placed once the view is owned, as LinkValueView's.
+    ::addSubview(*view, view->valueView_, {}, {}, Constraint::allEdges());
     view->linkRecognizer_ = tapCalling(view, &UserValueView::linkTapped);
     view->valueView_->addGestureRecognizer(view->linkRecognizer_);
     view->update(view->config_.userName);
@@ -143,9 +145,7 @@ std::shared_ptr<UserValueView> UserValueView::make(Config config) {
 
 UserValueView::UserValueView(Config config)
     : config_(std::move(config)),
-      valueView_(TextValueView::make({config_.userName, std::nullopt, std::nullopt})) {
-    ::addSubview(*this, valueView_, {}, {}, Constraint::allEdges());
-}
+      valueView_(TextValueView::make({config_.userName, std::nullopt, std::nullopt})) {}
 
 void UserValueView::update(const std::string& userName) {
     std::string text = userName.empty() ? std::string(emptyValuePlaceholder) : userName;
