@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Platform/UIKit/UISearchController.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
@@ -121,6 +126,63 @@ TEST_F(OrvaneViewControllerTest, AScreenPushedOverAnotherShowsNoBackButtonAndNoL
     // A plain screen in its place would get one.
     navigation->setViewControllers({screen, UIViewController::make()}, false);
     EXPECT_TRUE(bar->showsBackButton());
+}
+
+// A screen under another one in its tab may still hear of its actions or of an error view, late;
+// the button stays the one of the screen on top until the covered screen is shown again.
+TEST_F(OrvaneViewControllerTest, ACoveredScreenLeavesTheButtonToTheScreenOnTop) {
+    struct Case {
+        std::string what;
+        std::function<void(Screen&)> change;
+        bool hasButtonWhenBack;
+    };
+    const std::vector<Case> cases = {
+        {"no primary action", [](Screen& covered) { covered.updatePrimaryAction(nullptr); }, false},
+        {"an icon action",
+         [this](Screen& covered) { covered.updatePrimaryAction(action("Edit", "pi pi-pencil")); },
+         true},
+        {"an error view shown",
+         [](Screen& covered) {
+             auto errorView = VKTErrorView::make();
+             covered.willPresent(*errorView);
+         },
+         true},
+        {"an error view dismissed",
+         [](Screen& covered) {
+             auto errorView = VKTErrorView::make();
+             covered.didDismiss(*errorView);
+         },
+         true},
+    };
+    for (const auto& [what, change, hasButtonWhenBack] : cases) {
+        SCOPED_TRACE(what);
+        auto covered = std::make_shared<Screen>();
+        auto top = std::make_shared<Screen>();
+        layout->add(covered, {0});
+        covered->updatePrimaryAction(action("Add", "pi pi-plus"));
+        covered->viewDidAppear(false);
+        covered->viewWillDisappear(false);
+        layout->add(top, {0});
+        top->updatePrimaryAction(action("Open", "pi pi-folder"));
+        top->viewDidAppear(false);
+        ASSERT_TRUE(FABItem::shared().configuration());
+        ASSERT_EQ(FABItem::shared().configuration()->handler.lock(), top);
+
+        change(*covered);
+        ASSERT_TRUE(FABItem::shared().configuration());
+        EXPECT_EQ(FABItem::shared().configuration()->handler.lock(), top);
+        EXPECT_FALSE(FABItem::shared().view()->isHidden());
+
+        // Shown again, the covered screen puts up what it was last given.
+        top->viewWillDisappear(false);
+        covered->viewDidAppear(false);
+        ASSERT_EQ(FABItem::shared().configuration().has_value(), hasButtonWhenBack);
+        if (hasButtonWhenBack) {
+            EXPECT_EQ(FABItem::shared().configuration()->handler.lock(), covered);
+        }
+        covered->viewWillDisappear(false);
+        drainMainQueue();
+    }
 }
 
 TEST_F(OrvaneViewControllerTest, AScreenOutsideANavigationStackNeverTouchesTheButton) {

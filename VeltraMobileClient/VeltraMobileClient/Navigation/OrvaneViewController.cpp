@@ -155,11 +155,16 @@ void OrvaneViewController::updatePrimaryAction(ActionPtr action) {
             std::static_pointer_cast<OrvaneViewController>(shared_from_this());
         fabConfiguration_ =
             FABConfiguration{std::nullopt, std::nullopt, std::move(icon), std::nullopt, handler};
-        showFloatingActionButton();
     } else {
         fabConfiguration_ = std::nullopt;
-        hideFloatingActionButton();
     }
+    // The button is the visible screen's: a covered one shows its own when it appears again.
+    if (!isPresented())
+        return;
+    if (fabConfiguration_)
+        showFloatingActionButton();
+    else
+        hideFloatingActionButton();
 }
 
 void OrvaneViewController::updateAdditionalActions(std::vector<ActionPtr> actions) {
@@ -238,13 +243,15 @@ void OrvaneViewController::fabItemDidSelect(const std::optional<VKTJSValue>&) {
 }
 
 void OrvaneViewController::willPresent(VKTErrorView&) {
-    hideFloatingActionButton();
+    if (isPresented())
+        hideFloatingActionButton();
     auto item = navigationItem();
     hiddenSearchController_ = item->searchController();
     item->setSearchController(nullptr);
 }
 
 void OrvaneViewController::didDismiss(VKTErrorView&) {
-    showFloatingActionButton();
+    if (isPresented())
+        showFloatingActionButton();
     navigationItem()->setSearchController(std::exchange(hiddenSearchController_, nullptr));
 }

@@ -87,6 +87,7 @@ class OrvaneViewController : public VKTViewController,
     bool isReadyToControlFAB() const { return isReadyToControlFAB_; }
 
     // The FAB shows the action's icon and runs it; without an icon this screen offers no FAB.
+    // Only a presented screen changes the shared button; a covered one keeps it for later.
     virtual void updatePrimaryAction(ActionPtr action);
     // Icon actions become icon buttons, the rest one menu button placed first.
     virtual void updateAdditionalActions(std::vector<ActionPtr> actions);
