@@ -968,7 +968,9 @@ TEST_F(Tour, TheCaseWorkedThrough) {
          }},
         {"child-case-from-its-link",
          [&] {
-             // The fix's row names its own case S-3 by a link.
+             // The fix's row names its own case S-3 by a link, under the header once the Notes
+             // were scrolled to.
+             ASSERT_NO_FATAL_FAILURE(scrollTheCaseTo("Fix", -200));
              waitFor({{"link", "S-3"}});
              ASSERT_EQ(screen().tap({{"link", "S-3"}}).status, 200);
              waitFor({{"text", "Hinge fix"}});
