@@ -58,6 +58,11 @@ TEST_F(FormRecordListIntegrationTest, EmbeddedRowsRenumberWhenTheEngineAddsAndDe
     const auto list = cell->list();
     ASSERT_TRUE(pumpMainQueueUntil([&] { return list->records().size() == 2; }));
     EXPECT_EQ(headings(*list), (std::vector<std::string>{"1/2", "2/2"}));
+    // A heading keeps its header's margins, clear of the box's border.
+    const auto& heading = list->records()[0]->headingLabel();
+    heading->superview()->layoutIfNeeded();
+    EXPECT_EQ(heading->frame().origin.x, 16);
+    EXPECT_EQ(heading->frame().origin.y, 16);
     // Each row holds the row's own editable cells.
     EXPECT_EQ(list->records()[0]->editableCells().size(), 2u);
     EXPECT_EQ(list->addButton()->superview() != nullptr, true);

@@ -49,6 +49,7 @@ std::shared_ptr<EmbeddedRecord> EmbeddedRecord::make(
     record->headerView_->setAlignment(UIStackViewAlignment::leading);
     record->headerView_->setSpacing(8);
     record->headerView_->setLayoutMargins({16, 16, 0, 16});
+    record->headerView_->setLayoutMarginsRelativeArrangement(true);
     record->headingLabel_ = std::make_shared<UILabel>();
     record->headingLabel_->setNumberOfLines(0);
     record->headingLabel_->setContentCompressionResistancePriority(
