@@ -552,7 +552,8 @@ std::string DemoPortalModule::devicePage() const {
            web +
            "/portal.css\">\n"
            // Close lines: every answer stays clear of the buttons.
-           "<style>main { padding-top: 12px; font-size: 16px; } main p, #qx-recorder { margin: 6px 0; }\n"
+           "<style>main { padding-top: 12px; font-size: 16px; } main p, #qx-recorder { margin: 6px "
+           "0; }\n"
            "#qx-recorder { font-size: 16px; }</style>\n"
            "</head><body>\n<header><h1 id=\"qx-heading\">Device</h1></header>\n"
            "<main><p id=\"qx-battery\">Battery: ...</p>\n<p id=\"qx-position\">Position: "
