@@ -391,8 +391,9 @@ DemoServer::DemoServer(int port, Features features)
                             {{"Content-Type", "application/pdf"},
                              {"Content-Disposition", "attachment;filename=qx-report.pdf"}}});
     caseApi->setAnswer("GET", "/channels/mobile", {200, demoChannel(), {}});
-    // The native Home tab lists cases; the first opens the case view.
+    // The native Home and Work tabs list cases; the first opens the case view.
     caseApi->useListPage("Home");
+    caseApi->useListPage("Worklist");
     server_.install(caseApi);
     // The rows of the portal's "Customers" list.
     auto dataPages = std::make_shared<DataPageServerModule>(oauth_->servicePath());
