@@ -25,6 +25,7 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
+#include "Platform/UIKit/UITextViewLinks.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/UserNotifications/UNUserNotificationCenter.h"
@@ -251,24 +252,7 @@ std::vector<Target> textViewLinks(const std::shared_ptr<UIWindow>& window,
         views);
     std::vector<Target> found;
     for (const auto& view : views) {
-        const auto& textView = static_cast<const UITextView&>(*view);
-        const std::string& text = textView.text();
-        const CGRect bounds = textView.bounds();
-        const auto onLink = [&]() -> std::optional<CGPoint> {
-            for (CGFloat y = 1; y < bounds.size.height; y += 2) {
-                for (CGFloat x = 1; x < bounds.size.width; x += 2) {
-                    const auto link = textView.link({x, y});
-                    if (!link)
-                        continue;
-                    const std::size_t start = utf8OffsetOfUTF16Index(text, link->second.location);
-                    const std::size_t end =
-                        utf8OffsetOfUTF16Index(text, link->second.location + link->second.length);
-                    if (text.compare(start, end - start, shown) == 0)
-                        return textView.convertPoint({x, y}, nullptr);
-                }
-            }
-            return std::nullopt;
-        }();
+        const auto onLink = pointOnLinkShowing(static_cast<const UITextView&>(*view), shown);
         if (onLink && CGRectContainsPoint(window->bounds(), *onLink))
             found.push_back({view, *onLink, std::nullopt});
     }

@@ -12,11 +12,11 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
-#include "Platform/Foundation/UTF8.h"
 #include "Platform/UIKit/UIApplicationDelegate.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
+#include "Platform/UIKit/UITextViewLinks.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/WindowTouches.h"
@@ -65,24 +65,6 @@ void caseRecordListAll(const std::shared_ptr<UIView>& view,
         found.push_back(match);
     for (const auto& child : view->subviews())
         caseRecordListAll(child, found);
-}
-
-// A point of the text view, in its window, on the link that shows `shown`.
-std::optional<CGPoint> caseRecordListLinkPoint(const UITextView& view, const std::string& shown) {
-    const std::string& text = view.text();
-    const CGRect bounds = view.bounds();
-    for (CGFloat y = 1; y < bounds.size.height; y += 2)
-        for (CGFloat x = 1; x < bounds.size.width; x += 2) {
-            const auto link = view.link({x, y});
-            if (!link)
-                continue;
-            const std::size_t start = utf8OffsetOfUTF16Index(text, link->second.location);
-            const std::size_t end =
-                utf8OffsetOfUTF16Index(text, link->second.location + link->second.length);
-            if (text.compare(start, end - start, shown) == 0)
-                return view.convertPoint({x, y}, nullptr);
-        }
-    return std::nullopt;
 }
 
 class CaseRecordListIntegrationTest : public FormScreenFixture {
@@ -248,7 +230,7 @@ TEST_F(CaseRecordListIntegrationTest, TheFixsLinkOpensItsChildCaseWhoseGoOpensTh
     caseRecordListAll(window, rows);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1]->openAssignmentButton(), nullptr) << "not performable from the claim";
-    const auto link = caseRecordListLinkPoint(*rows[1]->detailsView(), "S-3");
+    const auto link = pointOnLinkShowing(*rows[1]->detailsView(), "S-3");
     ASSERT_TRUE(link) << rows[1]->detailsView()->text();
     tapWindow(*window, *link);
 
