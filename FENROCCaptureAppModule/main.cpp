@@ -5,11 +5,11 @@
 // The application home is $VELTRA_HOME, its folders and files the user's alone (0700, 0600): a
 // home that others could read is closed to them, with a line on the output. Every argument reaches
 // the application unchanged. The screen's URL (a free port unless --screen-port names one) is
-// logged and written to "screen-url" in the home. SIGINT or SIGTERM ends the run (exit status 0);
-// SIGUSR1 writes a screenshot of the window and the native view tree into the home. Alerts that
-// appear are logged. A home the client cannot write, a screen port it cannot listen on, or a
-// configuration it cannot read, ends it at once with exit status 1. The card reader is simulated;
-// its gateways and script come from the environment
+// written to "screen-url" in the home and shown on the terminal; the log has it without its token.
+// SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a screenshot of the window and the
+// native view tree into the home. Alerts that appear are logged. A home the client cannot write, a
+// screen port it cannot listen on, or a configuration it cannot read, ends it at once with exit
+// status 1. The card reader is simulated; its gateways and script come from the environment
 // (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run fills from the demo).
 
 #include <cstdio>
