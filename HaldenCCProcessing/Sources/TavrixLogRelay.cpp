@@ -1,5 +1,7 @@
 #include "HaldenCCProcessing/Sources/TavrixLogRelay.h"
 
+#include <algorithm>
+
 #include "Platform/Foundation/FileHandle.h"
 #include "Platform/Foundation/UTF8.h"
 
@@ -82,6 +84,11 @@ constexpr std::size_t longestCardNumber = 19;
 // groups, 13 to 19 digits that pass the Luhn check, the longest one from each group first; all
 // its digits but the last four become "*".
 void maskCardNumbersInSequence(std::string& text, std::size_t begin, std::size_t end) {
+    // Most sequences (times, dates, counts) are too short to hold a number.
+    if (static_cast<std::size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                                               text.begin() + static_cast<std::ptrdiff_t>(end),
+                                               isDigit)) < shortestCardNumber)
+        return;
     std::size_t first = begin;
     while (first < end) {
         char digits[longestCardNumber];
