@@ -279,6 +279,17 @@ TEST_F(SynchronizationTest, HostileStreamsChangeNothing) {
         {"table name with quote and semicolon",
          S().deltaSync(1).createTable("qx\";DROP TABLE offline_storage;--", caseColumns).text(),
          "Invalid table name: "},
+        // Its view would answer an unquoted "main.queue" in a page's query.
+        {"table name with a schema", S().deltaSync(1).createTable("main.queue", caseColumns).text(),
+         "Invalid table name: main.queue"},
+        // FTS5 would take it as an unterminated literal when the finish creates the index.
+        {"search option value with a lone quote",
+         S().deltaSync(1)
+             .searchConfiguration(std::string(searchConfiguration)
+                                      .replace(std::string(searchConfiguration).find("unicode61"),
+                                               9, "unicode61 tokenchars '"))
+             .text(),
+         "Invalid search option value: unicode61 tokenchars '"},
         {"batchCUD of an unknown table", S().deltaSync(1).batchCUD("qxNone", "").text(),
          "Failed to get table info of qxNone"},
         // Not a number a header may hold: it reads as absent, and nothing is allocated for it.
