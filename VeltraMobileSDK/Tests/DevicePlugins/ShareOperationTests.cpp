@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -138,7 +140,7 @@ TEST(DocumentModel, PageValuesReadAsHandlesAndLocationsByTheirRules) {
     EXPECT_TRUE(VKTDocumentLocation::fromJSValue(VKTJSValue::Dictionary{{"id", "x"}}).isLocal());
 }
 
-TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNothingStored) {
+TEST_F(ShareOperationTest, StoringGivesAHandlePerFileAndFailuresLeaveNothingStored) {
     const std::vector<fs::path> files{writeFile("a.jpg", std::vector<std::uint8_t>(10, 1)),
                                       writeFile("b.mov", {}),
                                       writeFile("c.qzx", std::vector<std::uint8_t>(2048, 2))};
@@ -180,6 +182,63 @@ TEST_F(ShareOperationTest, StoringGivesHandlesInTheFilesOrderAndFailuresLeaveNot
             left += entry->is_regular_file(error) ? 1 : 0;
         return !error && left == 3;  // the first three documents alone
     }));
+}
+
+namespace {
+
+// Takes the files of one extension and answers for them once all have come, by their names from
+// the last in the alphabet to the first.
+class ReverseAnsweringStore final : public VKTDocumentStore {
+  public:
+    explicit ReverseAnsweringStore(std::size_t expected) : expected_(expected) {}
+    void addDocument(fs::path fileURL,
+                     CompletionHandler<void(Result<std::string>)> completion) override {
+        if (fileURL.extension() != ".qxlate")
+            return completion(Result<std::string>(ErrorPtr(std::make_shared<VKTDocumentStoreError>(
+                VKTDocumentStoreError::Code::cannotAdd, "not mine"))));
+        std::vector<std::pair<fs::path, CompletionHandler<void(Result<std::string>)>>> answering;
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.emplace_back(std::move(fileURL), std::move(completion));
+            if (waiting_.size() < expected_)
+                return;
+            answering = std::move(waiting_);
+        }
+        std::sort(answering.begin(), answering.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto& [file, answer] : answering)
+            answer(Result<std::string>("veltra-doc://" + file.filename().string()));
+    }
+
+  private:
+    const std::size_t expected_;
+    std::mutex mutex_;
+    std::vector<std::pair<fs::path, CompletionHandler<void(Result<std::string>)>>> waiting_;
+};
+
+}  // namespace
+
+// The handles come in the order in which the stores answered, which need not be the files'.
+TEST_F(ShareOperationTest, StoringListsTheHandlesAsTheStoresAnswer) {
+    const auto& coordinator = VKTDocumentStoreCoordinator::defaultCoordinator();
+    auto late = std::make_shared<ReverseAnsweringStore>(3);
+    coordinator->add(late);
+    std::vector<fs::path> files;
+    for (const char* name : {"a", "b", "c"})
+        files.push_back(writeFile(std::string(name) + ".qxlate",
+                                  std::vector<std::uint8_t>(files.size() + 1, 'q')));
+    auto store = std::make_shared<StoreDocumentOperation>(files);
+    queue->addOperation(store);
+    ASSERT_TRUE(finished(*store));
+    coordinator->remove(late);
+    ASSERT_TRUE(store->result() && store->result()->isSuccess());
+    const auto handles = store->result()->value();
+    std::vector<std::string> answered;
+    for (const auto& handle : handles)
+        answered.push_back(handle.id + " " + handle.name + " " + std::to_string(handle.size));
+    EXPECT_EQ(answered, (std::vector<std::string>{"veltra-doc://c.qxlate c.qxlate 3",
+                                                  "veltra-doc://b.qxlate b.qxlate 2",
+                                                  "veltra-doc://a.qxlate a.qxlate 1"}));
 }
 
 // The preview shows its document in a browser page.
