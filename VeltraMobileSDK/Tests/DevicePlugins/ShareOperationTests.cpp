@@ -148,15 +148,22 @@ TEST_F(ShareOperationTest, StoringGivesAHandlePerFileAndFailuresLeaveNothingStor
     queue->addOperation(store);
     ASSERT_TRUE(finished(*store));
     ASSERT_TRUE(store->result() && store->result()->isSuccess());
-    const auto handles = store->result()->value();
+    auto handles = store->result()->value();
     ASSERT_EQ(handles.size(), 3u);
+    // The stores answer in their own order (below); by name, each describes its file.
+    std::sort(handles.begin(), handles.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
     EXPECT_EQ(handles[0].name, "a.jpg");
     EXPECT_EQ(handles[0].size, 10u);
     EXPECT_EQ(handles[0].type, "image/jpeg");
+    EXPECT_EQ(handles[1].name, "b.mov");
     EXPECT_EQ(handles[1].size, 0u);
     EXPECT_EQ(handles[1].type, "video/quicktime");
+    EXPECT_EQ(handles[2].name, "c.qzx");
     EXPECT_EQ(handles[2].size, 2048u);
     EXPECT_EQ(handles[2].type, "");
+    for (const auto& handle : handles)
+        EXPECT_TRUE(handle.id.starts_with(VKTDocumentStore::documentIDPrefix)) << handle.id;
     for (const auto& file : files)
         EXPECT_FALSE(fs::exists(file));
 
