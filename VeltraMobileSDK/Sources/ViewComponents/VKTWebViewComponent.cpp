@@ -452,7 +452,8 @@ bool VKTWebViewComponent::present(const std::shared_ptr<VKTViewComponent>& compo
         return true;
     if (modally) {
         VKTLogInfo(*this, [&] {
-            return "Presenting " + VKTUnqualifiedTypeName(typeid(*component)) + " modally.";
+            const VKTViewComponent& presented = *component;
+            return "Presenting " + VKTUnqualifiedTypeName(typeid(presented)) + " modally.";
         });
         auto navigation = UINavigationController::make(component);
         navigation->setNavigationBarHidden(true, false);
@@ -463,8 +464,10 @@ bool VKTWebViewComponent::present(const std::shared_ptr<VKTViewComponent>& compo
     auto navigation = navigationController();
     if (!navigation)
         return false;
-    VKTLogInfo(*this,
-               [&] { return "Pushing " + VKTUnqualifiedTypeName(typeid(*component)) + "."; });
+    VKTLogInfo(*this, [&] {
+        const VKTViewComponent& pushed = *component;
+        return "Pushing " + VKTUnqualifiedTypeName(typeid(pushed)) + ".";
+    });
     navigation->pushViewController(component, true);
     return true;
 }

@@ -263,7 +263,7 @@ class VKTApplicationPluginManagerDeathTest : public VKTApplicationPluginManagerT
 };
 
 TEST_F(VKTApplicationPluginManagerDeathTest, MainThreadOnlyEntryPointsStopElsewhere) {
-    auto offMain = [this](std::function<void()> call) {
+    auto offMain = [](std::function<void()> call) {
         std::thread background(std::move(call));
         background.join();
     };
