@@ -40,7 +40,7 @@ class VKTApplicationPluginManager : public UIResponder, public UIApplicationDele
     template <class T>
     std::shared_ptr<T> plugin() const {
         for (const auto& plugin : plugins_) {
-            if (const auto& object = *plugin; typeid(object) == typeid(T))
+            if (typeid(*plugin) == typeid(T))
                 return std::static_pointer_cast<T>(plugin);
         }
         return nullptr;

@@ -452,8 +452,7 @@ bool VKTWebViewComponent::present(const std::shared_ptr<VKTViewComponent>& compo
         return true;
     if (modally) {
         VKTLogInfo(*this, [&] {
-            const VKTViewComponent& presented = *component;
-            return "Presenting " + VKTUnqualifiedTypeName(typeid(presented)) + " modally.";
+            return "Presenting " + VKTUnqualifiedTypeName(typeid(*component)) + " modally.";
         });
         auto navigation = UINavigationController::make(component);
         navigation->setNavigationBarHidden(true, false);
@@ -464,10 +463,8 @@ bool VKTWebViewComponent::present(const std::shared_ptr<VKTViewComponent>& compo
     auto navigation = navigationController();
     if (!navigation)
         return false;
-    VKTLogInfo(*this, [&] {
-        const VKTViewComponent& pushed = *component;
-        return "Pushing " + VKTUnqualifiedTypeName(typeid(pushed)) + ".";
-    });
+    VKTLogInfo(*this,
+               [&] { return "Pushing " + VKTUnqualifiedTypeName(typeid(*component)) + "."; });
     navigation->pushViewController(component, true);
     return true;
 }

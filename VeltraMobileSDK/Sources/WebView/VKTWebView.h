@@ -99,7 +99,7 @@ class VKTWebView : public WKWebView {
     template <class P>
     std::shared_ptr<P> plugin() const {
         for (const auto& instance : plugins()) {
-            if (const auto& object = *instance; typeid(object) == typeid(P))
+            if (typeid(*instance) == typeid(P))
                 return std::static_pointer_cast<P>(instance);
         }
         return nullptr;
