@@ -12,6 +12,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/DocumentsServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/TouchDriver.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
@@ -92,6 +93,7 @@ class AttachmentDocumentsTest : public VeltraTest {
     LocalServer server;
     std::shared_ptr<DocumentsServerModule> documents = std::make_shared<DocumentsServerModule>();
 };
+VELTRA_FIXTURE_STARTS_SERVERS(AttachmentDocumentsTest);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "Platform/Network/NetworkPathSource.h"
 #include "TestSupport/SynchronizationStream.h"
+#include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
@@ -19,6 +20,7 @@ namespace {
 
 using S = SynchronizationStream;
 using VKDDataSynchronizationTest = SynchronizationServiceTest;
+VELTRA_FIXTURE_STARTS_SERVERS(VKDDataSynchronizationTest);
 
 }  // namespace
 
