@@ -14,11 +14,13 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
@@ -74,12 +76,9 @@ class CaseViewTest : public VeltraTest {
         orvane::UseCaseFactories factories;
         factories.fetchDeferLoad = [fetch = fetch] { return fetch; };
         harness.injector->useCaseFactories = std::make_shared<orvane::UseCaseFactories>(factories);
-        layout = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
-        layout->loadViewIfNeeded();
-        layout->layoutPresenter()->applicationShellView();
-        layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
-        composed = std::dynamic_pointer_cast<ComposedPresenter>(
-            layout->layoutPresenter()->composedView(OrvaneViewId::root(4, {0})));
+        auto home = makeHomeTab();
+        layout = home.layout;
+        composed = home.composed;
     }
     ~CaseViewTest() override {
         VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
@@ -290,12 +289,9 @@ TEST_F(CaseViewTest, TheCasesToDoFillsTheAssignmentsWhoseRowsOpenTheAssignmentAn
 
 TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
     registerSDKBundle();
-    // The icons in the font the demo bundle maps them to: the group's caret, the work queue's
-    // avatar, the tab and the floating button.
-    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
-        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-caret-down": {"code": "\uf0d7"},
-            "pi pi-inbox-data-solid": {"code": "\uf01c"}, "pi pi-home": {"code": "\uf015"},
-            "pi pi-pencil-solid": {"code": "\uf040"}, "pi pi-arrow-left": {"code": "\uf060"}}}}})"));
+    // The icons in the font the program's bundle maps them to: the group's caret, the work
+    // queue's avatar, the tab and the floating button.
+    ProgramIcons icons;
     UIAppearance::resetAll();
     MobileTheme::apply(std::nullopt);
     UserDefaults::standard()->removeObject(VKAApplication::assignmentsCollapsedKey);
@@ -327,7 +323,6 @@ TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
         {16, 0.003}));
     window->setRootViewController(nullptr);
     UIAppearance::resetAll();
-    IconFontResolver::shared()->configure(IconFontsMapping{});
 }
 
 // In a tab bar of two tabs a status-bar tap brings the collapsed tab bar and header back and
@@ -454,6 +449,26 @@ TEST_F(CaseViewTest, WithoutTabsThePageAreaIsEmpty) {
     screen->tabSwitcher()->tapTab(0);  // nothing to select
 }
 
+// One tab, no separate summary: it is shown, and the strip's selection is left unset.
+TEST_F(CaseViewTest, WithASingleTabTheStripSelectsNothing) {
+    auto details = view({harness.field<view::TextState>("qxAmount", "12")});
+    auto state = std::make_shared<view::CaseViewState>();
+    state->header = "Claim";
+    state->tabs = {{"Details", caseUrl + "qyDetails", details->id}};
+    auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+    tree->id = harness.nextId();
+    tree->state = state;
+    tree->children = std::vector<WidgetTreeRef>{details};
+    auto widget = std::dynamic_pointer_cast<view::CaseViewWidget>(harness.open(tree));
+    render(ready(widget, caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->tabs().size(), 1u);
+    EXPECT_EQ(screen->selectedIndex(), 0u);
+    EXPECT_EQ(screen->selectedViewController(), screen->tabs()[0]);
+    EXPECT_EQ(screen->tabSwitcher()->selectedItem(), nullptr);
+}
+
 TEST_F(CaseViewTest, TheSelectionBarLiesUnderTheSelectedTabAndThePagesTakeItsHeight) {
     render(ready(caseWidget(), caseUrl));
     auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
@@ -560,7 +575,9 @@ TEST_F(CaseViewTest, DestroyTakesTheScreenOutAndDropsLaterEngineCalls) {
     EXPECT_NE(topOfTab(), screen);
     composed->render(ready(widget, caseUrl));
     composed->destroy();
+    ASSERT_TRUE(fastForwardBy(std::chrono::seconds(1)));
     EXPECT_EQ(composed->rootController(), nullptr);
+    EXPECT_NE(topOfTab(), screen);
 }
 
 TEST_F(CaseViewTest, RootsWithoutANativeScreenFallBackToTheWeb) {

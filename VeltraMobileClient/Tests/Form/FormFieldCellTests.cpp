@@ -312,6 +312,31 @@ TEST_F(FormFieldCellTest, ASemanticLinkSitsAtTheLeadingEdgeInItsColour) {
         UIUserInterfaceLayoutDirection::leftToRight);
 }
 
+// Of 20 options, rows 19 and 20 ask for more as they come into view, unless a load runs; the
+// rows before them never do.
+TEST_F(FormFieldCellTest, TheLastTwoRowsOfTheOptionListAskForMore) {
+    struct Case {
+        std::size_t row;  // counted from 1
+        bool loading;
+        bool asks;
+    };
+    for (const Case& c : {Case{1, false, false}, Case{18, false, false}, Case{19, false, true},
+                          Case{20, false, true}, Case{19, true, false}, Case{20, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.row) + (c.loading ? " loading" : ""));
+        auto source = std::make_shared<FormAutocompleteDataSource>();
+        std::vector<FormAutocompleteOption> options;
+        for (int i = 1; i <= 20; ++i)
+            options.push_back({"City " + std::to_string(i), std::nullopt, "C" + std::to_string(i)});
+        source->options.set(options);
+        source->isLoading.set(c.loading);
+        int asked = 0;
+        source->loadMoreDataCallback = [&asked] { ++asked; };
+        auto list = FormAutocompleteView::make(source);
+        list->rowDidAppear(c.row - 1);
+        EXPECT_EQ(asked, c.asks ? 1 : 0);
+    }
+}
+
 // The view under `view` (itself included) with the accessibility identifier; null when none.
 std::shared_ptr<UIView> fieldCellViewWithIdentifier(const std::shared_ptr<UIView>& view,
                                                     const std::string& identifier) {

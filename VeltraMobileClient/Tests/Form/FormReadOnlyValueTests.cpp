@@ -2,6 +2,7 @@
 
 #include "Orvane/WidgetModel/ContainerStates.h"
 #include "Orvane/WidgetModel/FieldStates.h"
+#include "Orvane/WidgetModel/RecordListStates.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/UIKit/MFMailComposeViewController.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -19,6 +20,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/PropertyObserver.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/TextValueViews.h"
+#include "VeltraMobileClient/VeltraMobileClient/Lists/RecordListValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ViewLayout.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -188,6 +190,62 @@ TEST_F(FormReadOnlyValueTest, AnAbsentOrEmptyScalarValueShowsTwoDashes) {
         items.push_back({FieldViewField{"qxItem", TextValueViewConfig{text, " kg", {}}}});
     const auto list = FieldValueScalarListView::make(items);
     EXPECT_EQ(list->attributedText().string(), "qx kg, \u2014\u2014, \u2014\u2014, qy kg");
+}
+
+// Collapsed, a value whose length added to the text before it reaches 121 folds the rest behind
+// "Show more": the separators already shown count, the one before the value does not.
+TEST_F(FormReadOnlyValueTest, AScalarListFoldsAValueThatWouldReach121) {
+    struct Case {
+        std::vector<std::size_t> lengths;
+        std::size_t shown;
+    };
+    const Case cases[] = {
+        {{60, 60}, 2}, {{60, 61}, 1}, {{40, 40, 38}, 3}, {{40, 40, 39}, 2}, {{120}, 1}, {{121}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.lengths));
+        std::vector<FieldValueListItemModel> items;
+        std::string expected;
+        for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+            const std::string value(c.lengths[i], static_cast<char>('a' + i));
+            items.push_back({FieldViewField{"qxItem", TextValueViewConfig{value, {}, {}}}});
+            if (i < c.shown)
+                expected += (i > 0 ? ", " : "") + value;
+        }
+        if (c.shown < c.lengths.size())
+            expected += "\nShow more";
+        EXPECT_EQ(FieldValueScalarListView::make(items)->attributedText().string(), expected);
+    }
+}
+
+// A table selection's value lists its selected rows in the table's order, whatever the order in
+// which they were selected.
+TEST_F(FormReadOnlyValueTest, ATableSelectionShowsItsSelectedRowsInTableOrder) {
+    std::vector<WidgetTreeRef> rows;
+    const std::pair<std::int64_t, const char*> parts[] = {{2, "Hinge"}, {3, "Spring"}, {4, "Bolt"}};
+    for (const auto& [number, name] : parts) {
+        auto field = engine.harness.field<view::TextState>("Name", name);
+        field->id = engine.id(number * 10);
+        rows.push_back(engine.nestedTree(number, engine.regionState({number * 10}, ""), {field}));
+    }
+    auto state = std::make_shared<view::SimpleTableSelectState>();
+    state->name = "qxParts";
+    state->label = "Parts";
+    state->allRecords = engine.ids({2, 3, 4});
+    state->selectedRecords = engine.ids({4, 2});
+    auto table = engine.makeWidget<view::SimpleTableSelectWidget>(
+        engine.nestedTree(1, state, std::move(rows)));
+    engine.drain();
+
+    const auto value =
+        RecordListFieldValueBuilder::recordListValue(table, std::make_shared<InForm>(), {});
+    std::vector<std::string> shown;
+    for (const auto& record : value.records) {
+        ASSERT_FALSE(record.fields.empty());
+        const auto* text = std::get_if<TextValueViewConfig>(&record.fields.front().value);
+        shown.push_back(text ? text->text.value_or("") : "?");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Hinge", "Bolt"}));
 }
 
 TEST(FormStatusTag, TheWordsOfAStatusChooseItsColours) {

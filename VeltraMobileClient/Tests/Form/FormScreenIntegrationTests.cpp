@@ -18,6 +18,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/GroupHeaderView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
@@ -136,6 +137,7 @@ TEST_F(FormScreenIntegrationTest, TheFixtureFormOpensInTheDrawerWithACellPerKind
 }
 
 TEST_F(FormScreenIntegrationTest, TheFormOfEveryKindAndItsValidationBannerLookAsDrawn) {
+    ProgramIcons icons;
     caseApi->setAnswer(
         "PATCH", review,
         {422,

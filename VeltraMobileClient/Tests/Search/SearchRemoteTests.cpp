@@ -21,6 +21,7 @@
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/SearchServerModule.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestMedia.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Search/RecentsSearchIndex.h"
@@ -290,6 +291,7 @@ class RemoteSearchIndexTest : public SearchServerTest {
     }
     std::shared_ptr<RemoteSearchIndex> index = RemoteSearchIndex::make(session);
 };
+VELTRA_FIXTURE_STARTS_SERVERS(RemoteSearchIndexTest);
 
 TEST_F(RemoteSearchIndexTest, TypingSendsOneRequestPerSettledPhrase) {
     useServer();
@@ -323,6 +325,26 @@ TEST_F(RemoteSearchIndexTest, TypingSendsOneRequestPerSettledPhrase) {
     ASSERT_TRUE(info);
     EXPECT_EQ(propertyListToJSON(*info), boost::json::parse(R"({"qxKey": "C-1"})"));
     EXPECT_FALSE(index->userInfo(*results[1]));
+}
+
+// A phrase of at least the minimum number of characters (graphemes, not bytes) goes to the
+// server; a shorter one answers with nothing.
+TEST_F(RemoteSearchIndexTest, APhraseOfTheMinimumLengthIsSentAndAShorterOneIsNot) {
+    useServer();
+    index->setMinimumPhraseLength(3);
+    struct Case {
+        const char* phrase;
+        bool sent;
+    };
+    for (const Case& c :
+         {Case{"qx", false}, Case{"qxw", true}, Case{"q\u00E9", false}, Case{"q\u00E9w", true}}) {
+        SCOPED_TRACE(c.phrase);
+        const std::size_t before = module->queries().size();
+        const auto answer = find(c.phrase);
+        ASSERT_TRUE(settle(answer));
+        EXPECT_EQ(module->queries().size(), before + (c.sent ? 1 : 0));
+        EXPECT_FALSE(answer->error);
+    }
 }
 
 TEST_F(RemoteSearchIndexTest, ShortPhrasesFailuresAndSupersededRequests) {
@@ -431,6 +453,7 @@ class SearchIconCacheTest : public SearchServerTest {
     }
     std::shared_ptr<SearchIconCache> cache = SearchIconCache::make(session);
 };
+VELTRA_FIXTURE_STARTS_SERVERS(SearchIconCacheTest);
 
 TEST_F(SearchIconCacheTest, EachIconIsFetchedOnceAndKeptWithinTheCostLimit) {
     EXPECT_EQ(SearchIconCache::iconURL(*URL::make("http://h/kx"), "qx?>").absoluteString(),

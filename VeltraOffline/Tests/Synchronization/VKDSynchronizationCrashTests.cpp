@@ -26,8 +26,8 @@
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/Database/VKDCheckpoints.h"
 #include "VeltraOffline/Sources/Database/VKDDAOProvider.h"
+#include "VeltraOffline/StoreDump/StoreDump.h"
 #include "VeltraOffline/Tests/ClientStore/ClientStoreServiceTestSupport.h"
-#include "VeltraOffline/Tests/Synchronization/StoreDump.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 
 namespace {
