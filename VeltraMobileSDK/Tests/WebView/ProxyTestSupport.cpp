@@ -40,6 +40,13 @@ void sessionExpired(Response& response) {
 
 }  // namespace
 
+std::string bodyDigest(std::string_view bytes) {
+    std::uint64_t sum = 0;
+    for (const unsigned char byte : bytes)
+        sum = (sum * 31 + byte) % 1000000007;
+    return fmt::format("{}:{}", bytes.size(), sum);
+}
+
 // --- PortalModule
 
 std::string PortalModule::portalPage() {

@@ -27,6 +27,17 @@
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 #include "VeltraMobileSDK/Tests/SessionTestSupport.h"
 
+// Defines the page's digest(bytes): the length and a checksum of a body, as bodyDigest() makes
+// them of the same bytes natively; evaluates to "ready".
+inline constexpr const char* pageDigestScript = R"(
+    window.digest = bytes => {
+        let sum = 0;
+        for (let i = 0; i < bytes.length; ++i) sum = (sum * 31 + bytes[i]) % 1000000007;
+        return bytes.length + ':' + sum;
+    };
+    'ready')";
+std::string bodyDigest(std::string_view bytes);
+
 // The server's web application below "/KXAuth" (the web URL of server version 8.5):
 //   GET  /KXAuth/mobile             the browser session: with "Authorization: Bearer valid-token"
 //                                   sets "Veltra-RULES" (path /KXAuth), else 401; a scripted
