@@ -22,8 +22,7 @@ struct Read {
 // The pipe cuts messages anywhere: every split of a stream yields the same messages.
 TEST(MessageReaderTest, MessagesCutAnywhereAreReadWhole) {
     const std::string stream = std::string(R"({"id":1,"result":{"v":"a\u00e9\"b","n":-2.5}})") +
-                               '\0' + R"({"method":"Page.x","params":{"k":[1,true,null]}})" +
-                               '\0';
+                               '\0' + R"({"method":"Page.x","params":{"k":[1,true,null]}})" + '\0';
     for (std::size_t step = 1; step <= stream.size(); ++step) {
         Read read;
         for (std::size_t at = 0; at < stream.size(); at += step)
@@ -41,9 +40,10 @@ TEST(MessageReaderTest, ALongRequestBodyIsLeftOutWithItsLength) {
     const std::size_t limit = devtools::MessageReader::maximumInlineBody;
     const std::string longText(limit + 1, 'q');
     const std::string longBase64 = std::string(limit + 2, 'A') + "==";  // 4 * k characters
-    const std::string message = R"({"method":"Fetch.requestPaused","params":{"request":{"postData":")" +
-                                longText + R"(","postDataEntries":[{"bytes":"cXg="},{"bytes":")" +
-                                longBase64 + R"("}]},"picture":")" + longText + R"("}})";
+    const std::string message =
+        R"({"method":"Fetch.requestPaused","params":{"request":{"postData":")" + longText +
+        R"(","postDataEntries":[{"bytes":"cXg="},{"bytes":")" + longBase64 + R"("}]},"picture":")" +
+        longText + R"("}})";
     Read read;
     for (std::size_t at = 0; at < message.size(); at += 1000)
         read.reader.feed(std::string_view(message).substr(at, 1000));

@@ -121,7 +121,7 @@ class MessageBuilder {
 
     struct Frame {
         bool isArray;
-        std::string key;  // of the value being read, in an object
+        std::string key;    // of the value being read, in an object
         std::size_t added;  // pairs this builder added to the object
     };
     // The body string being read, kept while it is short.

@@ -44,7 +44,8 @@ bool sameCookie(const HTTPCookie& a, const HTTPCookie& b) {
 std::shared_ptr<VKTWebViewCookieJar> VKTWebViewCookieJar::make(
     std::shared_ptr<HTTPCookieStorage> storage, std::shared_ptr<WKHTTPCookieStore> store) {
     auto jar = std::make_shared<VKTWebViewCookieJar>(
-        std::move(storage), std::move(store), DispatchQueue::make("com.veltra.VKTWebViewCookieJar"));
+        std::move(storage), std::move(store),
+        DispatchQueue::make("com.veltra.VKTWebViewCookieJar"));
     jar->changes_ = NotificationCenter::defaultCenter()->addObserver(
         NSHTTPCookieManagerCookiesChangedNotification, jar->storage_.get(),
         [weak = std::weak_ptr<VKTWebViewCookieJar>(jar)](const Notification&) {
@@ -92,7 +93,8 @@ void VKTWebViewCookieJar::takeCookies(std::vector<HTTPCookiePtr> cookies, const 
     queue_->async([self = shared_from_this(), cookies = std::move(cookies), url, mainDocumentURL,
                    completion = std::move(completion)]() mutable {
         if (cookies.empty()) {
-            DispatchQueue::main()->async([completion = std::move(completion)]() mutable { completion(); });
+            DispatchQueue::main()->async(
+                [completion = std::move(completion)]() mutable { completion(); });
             return;
         }
         self->storage_->setCookies(cookies, url, mainDocumentURL);

@@ -32,7 +32,8 @@ class VKTWebViewCookieJar : public std::enable_shared_from_this<VKTWebViewCookie
     // Stores the cookies that an answer from `url` set; `completion` runs on the main queue once
     // the web views' store has them too.
     void takeCookies(std::vector<HTTPCookiePtr> cookies, const URL& url,
-                     const std::optional<URL>& mainDocumentURL, CompletionHandler<void()> completion);
+                     const std::optional<URL>& mainDocumentURL,
+                     CompletionHandler<void()> completion);
 
     VKTWebViewCookieJar(std::shared_ptr<HTTPCookieStorage> storage,
                         std::shared_ptr<WKHTTPCookieStore> store,

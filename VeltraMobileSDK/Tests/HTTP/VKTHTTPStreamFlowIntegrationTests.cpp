@@ -15,10 +15,9 @@ namespace {
 class HTTPStreamFlowIntegrationTest : public HTTPSessionIntegrationTest {
   protected:
     HTTPStreamFlowIntegrationTest() {
-        server_.on("GET", "/counted", [answer = answer_](const LocalServer::Request&,
-                                                          LocalServer::Response& response) {
-            answer.serve(response);
-        });
+        server_.on("GET", "/counted",
+                   [answer = answer_](const LocalServer::Request&,
+                                      LocalServer::Response& response) { answer.serve(response); });
     }
     std::shared_ptr<VKTHTTPSession> serialSession() {
         auto queue = VKTOperationQueue::make();

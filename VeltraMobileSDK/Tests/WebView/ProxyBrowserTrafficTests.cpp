@@ -14,6 +14,7 @@
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/CountedAnswer.h"
 #include "TestSupport/HTTPTestRoutes.h"
+#include "TestSupport/PeakMemory.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCache.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -47,7 +48,8 @@ class ProxyBrowserTrafficTest : public ProxyBrowserTest {
     }
 
     // A second SDK web view of the same process, with its own navigation log.
-    std::shared_ptr<VKTWebView> other = VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {});
+    std::shared_ptr<VKTWebView> other =
+        VKTWebView::make(CGRectZero, WKWebViewConfiguration::make(), {});
     std::shared_ptr<NavigationLog> otherNavigation = std::make_shared<NavigationLog>();
     bool loadOther(const std::string& path) {
         other->setNavigationDelegate(otherNavigation);
@@ -60,11 +62,19 @@ class ProxyBrowserTrafficTest : public ProxyBrowserTest {
     }
 };
 
-// A script's upload reached the browser's paused request base64 inside the event, whose reader
-// searched its whole buffer again after every 64 KiB read: 40 MB took a minute, and every web
-// view of the process waited meanwhile. The body now goes out through the relay as the browser
-// sends it, and another web view loads while the server holds the upload's answer.
+// A script's upload reached the web view inside the browser's event of the paused request (as
+// base64 and as text, where each zero byte takes six characters), whose reader searched its whole
+// buffer again after every 64 KiB read and held it whole: 40 MB of zeros took a minute and many
+// times their size in memory, and every web view of the process waited meanwhile. The copies
+// are dropped as they are read, the body goes out through the relay as the browser sends it, and
+// another web view loads while the server holds the upload's answer.
 TEST_F(ProxyBrowserTrafficTest, ALargeUploadArrivesWholeWhileAnotherWebViewLoads) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine keeps freed memory resident.
+    constexpr bool checksMemory = false;
+#else
+    constexpr bool checksMemory = true;
+#endif
     constexpr std::size_t size = 40u * 1024 * 1024;
     struct Upload {
         std::mutex mutex;
@@ -72,10 +82,17 @@ TEST_F(ProxyBrowserTrafficTest, ALargeUploadArrivesWholeWhileAnotherWebViewLoads
         HTTPTestRoutes::Gate answer;
     };
     auto upload = std::make_shared<Upload>();
-    server.on("POST", "/KXAuth/traffic/upload", [upload](const Request& request, Response& response) {
+    // Read as it comes, so that the memory measured is the web view's, not the server's.
+    server.onContent("/KXAuth/traffic/upload", [upload](const Request&, Response& response,
+                                                        const httplib::ContentReader& reader) {
+        BodyDigest digest;
+        reader([&](const char* data, std::size_t length) {
+            digest.add(std::string_view(data, length));
+            return true;
+        });
         {
             std::lock_guard lock(upload->mutex);
-            upload->received = bodyDigest(request.body);
+            upload->received = digest.text();
         }
         if (!upload->answer.wait())
             return;
@@ -83,9 +100,10 @@ TEST_F(ProxyBrowserTrafficTest, ALargeUploadArrivesWholeWhileAnotherWebViewLoads
     });
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
     ASSERT_EQ(evaluateText(pageDigestScript), "ready");
+    const long before = peakResidentKilobytes();
     evaluateText(fmt::format(R"(
         const bytes = new Uint8Array({});
-        for (let i = 0; i < bytes.length; ++i) bytes[i] = (i * 7) % 251;
+        for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i % 251;
         window.sent = digest(bytes);
         fetch('/KXAuth/traffic/upload', {{method: 'POST', body: new Blob([bytes])}})
             .then(r => r.text()).then(t => window.uploaded = t, e => window.uploaded = e.message);
@@ -96,7 +114,10 @@ TEST_F(ProxyBrowserTrafficTest, ALargeUploadArrivesWholeWhileAnotherWebViewLoads
             std::lock_guard lock(upload->mutex);
             return !upload->received.empty();
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(30)));
+    if (checksMemory) {
+        EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
+    }
     {
         std::lock_guard lock(upload->mutex);
         EXPECT_EQ(upload->received, evaluateText("window.sent"));
@@ -140,21 +161,21 @@ TEST_F(ProxyBrowserTrafficTest, AnAnswerItsPageLeavesUnreadHoldsUpNoOtherRequest
 // protection a site builds on them. The browser's jar decides now, as in Chromium.
 TEST_F(ProxyBrowserTrafficTest, SameSiteCookiesGoOnlyWhereTheirSiteAllowsThem) {
     // The cookies' own site sets them, as a first party.
-    ASSERT_TRUE(loadAndWait(otherSite(
-        "/KXAuth/traffic/set?set=qxStrict%3D1%3B%20Path%3D%2F%3B%20SameSite%3DStrict"
-        "&set=qxLax%3D1%3B%20Path%3D%2F%3B%20SameSite%3DLax")));
+    ASSERT_TRUE(loadAndWait(
+        otherSite("/KXAuth/traffic/set?set=qxStrict%3D1%3B%20Path%3D%2F%3B%20SameSite%3DStrict"
+                  "&set=qxLax%3D1%3B%20Path%3D%2F%3B%20SameSite%3DLax")));
     EXPECT_EQ(awaitInPage("fetch('/KXAuth/traffic/cookies').then(r => r.text())"),
               "qxStrict=1; qxLax=1");
     // Another site's script asks with credentials: neither goes.
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
-    EXPECT_EQ(awaitInPage(fmt::format(
-                  "fetch('{}', {{credentials: 'include'}}).then(r => r.text())",
-                  otherSite("/KXAuth/traffic/cookies"))),
+    EXPECT_EQ(awaitInPage(fmt::format("fetch('{}', {{credentials: 'include'}}).then(r => r.text())",
+                                      otherSite("/KXAuth/traffic/cookies"))),
               "");
     // Another site's link: a top-level navigation takes the lax cookie too, never the strict one.
-    evaluateText(fmt::format("const link = document.createElement('a'); link.href = '{}';"
-                             " document.body.append(link); link.click(); 'clicked'",
-                             otherSite("/KXAuth/traffic/cookies")));
+    evaluateText(
+        fmt::format("const link = document.createElement('a'); link.href = '{}';"
+                    " document.body.append(link); link.click(); 'clicked'",
+                    otherSite("/KXAuth/traffic/cookies")));
     ASSERT_TRUE(waitForScript("location.host.startsWith('localhost')"));
     ASSERT_TRUE(waitForScript("document.body && document.body.innerText.length > 0"));
     EXPECT_EQ(evaluateText("document.body.innerText"), "qxLax=1");
@@ -194,8 +215,9 @@ TEST_F(ProxyBrowserTrafficTest, ThePageAndTheServerShareOneCookieJar) {
     const std::string cookies = sent();
     EXPECT_NE(cookies.find("qxShared=page"), std::string::npos) << cookies;
     EXPECT_EQ(cookies.find("qxShared=server"), std::string::npos) << cookies;
-    evaluateText("['XSRF-TOKEN', 'qxShared'].forEach(name =>"
-                 " document.cookie = name + '=; path=/; max-age=0'); 'removed'");
+    evaluateText(
+        "['XSRF-TOKEN', 'qxShared'].forEach(name =>"
+        " document.cookie = name + '=; path=/; max-age=0'); 'removed'");
 }
 
 class ProxyBrowserCacheTest : public ProxyBrowserTrafficTest {
@@ -203,19 +225,20 @@ class ProxyBrowserCacheTest : public ProxyBrowserTrafficTest {
     ProxyBrowserCacheTest() {
         VKTVeltra::shared()->setHTTPCache(VKTHTTPCache::makeDefault());
         // Each answer says which it was; a fresh one for an hour, or stale at once ("stale").
-        server.on("GET", "/KXAuth/traffic/cached/*", [this](const Request& request, Response& response) {
-            std::lock_guard lock(mutex_);
-            const int hit = ++hits_[request.path];
-            conditional_[request.path].push_back(request.get_header_value("If-None-Match"));
-            response.set_header("Cache-Control",
-                                request.path.ends_with("stale") ? "max-age=0" : "max-age=3600");
-            if (request.has_header("If-None-Match")) {
-                response.status = 304;
-                return;
-            }
-            response.set_header("ETag", fmt::format("\"qx-{}\"", hit));
-            response.set_content(fmt::format("v{}", hit), "text/plain");
-        });
+        server.on(
+            "GET", "/KXAuth/traffic/cached/*", [this](const Request& request, Response& response) {
+                std::lock_guard lock(mutex_);
+                const int hit = ++hits_[request.path];
+                conditional_[request.path].push_back(request.get_header_value("If-None-Match"));
+                response.set_header("Cache-Control",
+                                    request.path.ends_with("stale") ? "max-age=0" : "max-age=3600");
+                if (request.has_header("If-None-Match")) {
+                    response.status = 304;
+                    return;
+                }
+                response.set_header("ETag", fmt::format("\"qx-{}\"", hit));
+                response.set_content(fmt::format("v{}", hit), "text/plain");
+            });
     }
     ~ProxyBrowserCacheTest() override { VKTVeltra::shared()->setHTTPCache(nullptr); }
 
@@ -348,9 +371,10 @@ TEST_F(ProxyBrowserTrafficTest, AScriptReadsTheLengthOfAnAnswer) {
             });
     });
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
-    EXPECT_EQ(awaitInPage("fetch('/KXAuth/traffic/sized')"
-                          ".then(r => r.text().then(t => t + ' ' + r.headers.get('Content-Length')))"),
-              "sized 5");
+    EXPECT_EQ(
+        awaitInPage("fetch('/KXAuth/traffic/sized')"
+                    ".then(r => r.text().then(t => t + ' ' + r.headers.get('Content-Length')))"),
+        "sized 5");
 }
 
 // The browser holds a marker cookie for every host the SDK's web views reach; a web view that
@@ -368,8 +392,8 @@ TEST_F(ProxyBrowserTrafficTest, AWebViewThatLoadsByItselfSendsNoMarker) {
     auto log = std::make_shared<NavigationLog>();
     plain->setNavigationDelegate(log);
     ASSERT_TRUE(::loadAndWait(*plain, URLRequest(URL::make(url("/open/plain.html"))), *log));
-    ASSERT_TRUE(pumpMainQueueUntil(
-        [&] { return !server.requests("GET", "/open/image.png").empty(); }));
+    ASSERT_TRUE(
+        pumpMainQueueUntil([&] { return !server.requests("GET", "/open/image.png").empty(); }));
     ASSERT_FALSE(server.requests("GET", "/open/plain.html").empty());
     for (const auto& request : server.requests()) {
         EXPECT_EQ(request.header("Cookie").find("veltra-credentials"), std::string::npos)

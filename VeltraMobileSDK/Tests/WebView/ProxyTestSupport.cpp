@@ -40,11 +40,20 @@ void sessionExpired(Response& response) {
 
 }  // namespace
 
-std::string bodyDigest(std::string_view bytes) {
-    std::uint64_t sum = 0;
+void BodyDigest::add(std::string_view bytes) {
     for (const unsigned char byte : bytes)
-        sum = (sum * 31 + byte) % 1000000007;
-    return fmt::format("{}:{}", bytes.size(), sum);
+        sum_ = (sum_ * 31 + byte) % 1000000007;
+    size_ += bytes.size();
+}
+
+std::string BodyDigest::text() const {
+    return fmt::format("{}:{}", size_, sum_);
+}
+
+std::string bodyDigest(std::string_view bytes) {
+    BodyDigest digest;
+    digest.add(bytes);
+    return digest.text();
 }
 
 // --- PortalModule

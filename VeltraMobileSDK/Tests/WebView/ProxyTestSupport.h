@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -37,6 +40,16 @@ inline constexpr const char* pageDigestScript = R"(
     };
     'ready')";
 std::string bodyDigest(std::string_view bytes);
+// The same digest of a body read piece by piece.
+class BodyDigest {
+  public:
+    void add(std::string_view bytes);
+    std::string text() const;
+
+  private:
+    std::uint64_t sum_ = 0;
+    std::size_t size_ = 0;
+};
 
 // The server's web application below "/KXAuth" (the web URL of server version 8.5):
 //   GET  /KXAuth/mobile             the browser session: with "Authorization: Bearer valid-token"
