@@ -15,6 +15,7 @@
 #include "TestSupport/CountedAnswer.h"
 #include "TestSupport/HTTPTestRoutes.h"
 #include "TestSupport/PeakMemory.h"
+#include "TestSupport/Sanitizers.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCache.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
@@ -69,7 +70,7 @@ class ProxyBrowserTrafficTest : public ProxyBrowserTest {
 // are dropped as they are read, the body goes out through the relay as the browser sends it, and
 // another web view loads while the server holds the upload's answer.
 TEST_F(ProxyBrowserTrafficTest, ALargeUploadArrivesWholeWhileAnotherWebViewLoads) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTRA_ADDRESS_SANITIZER)
     // The sanitizer's quarantine keeps freed memory resident.
     constexpr bool checksMemory = false;
 #else
