@@ -78,10 +78,11 @@ struct Page {
     std::string await(const std::string& expression) {
         static int next = 0;
         const std::string key = fmt::format("awaited{}", ++next);
-        view->evaluateJavaScript(fmt::format("Promise.resolve().then(() => {}).then(v => "
-                                             "window['{}'] = String(v), e => window['{}'] = "
-                                             "'error: ' + e.message); 0",
-                                             expression, key, key));
+        view->evaluateJavaScript(
+            fmt::format("Promise.resolve().then(() => {}).then(v => "
+                        "window['{}'] = String(v), e => window['{}'] = "
+                        "'error: ' + e.message); 0",
+                        expression, key, key));
         std::optional<std::string> result;
         bool asked = false;
         runUntil([&] {
@@ -89,12 +90,12 @@ struct Page {
                 return true;
             if (!asked) {
                 asked = true;
-                view->evaluateJavaScript(
-                    fmt::format("window['{}']", key), [&](Result<WKWebView::JavaScriptResult> r) {
-                        asked = false;
-                        if (r && r.value() && r.value()->stringValue())
-                            result = *r.value()->stringValue();
-                    });
+                view->evaluateJavaScript(fmt::format("window['{}']", key),
+                                         [&](Result<WKWebView::JavaScriptResult> r) {
+                                             asked = false;
+                                             if (r && r.value() && r.value()->stringValue())
+                                                 result = *r.value()->stringValue();
+                                         });
             }
             return false;
         });
@@ -120,9 +121,10 @@ Fixture* fixture = nullptr;
 long uploadPeakGrowth = -1;
 
 std::string uploadScript(std::size_t bytes) {
-    return fmt::format("fetch('/KXAuth/bench/upload', {{method: 'POST', body: new Blob([new "
-                       "Uint8Array({}).fill(113)])}}).then(r => r.text())",
-                       bytes);
+    return fmt::format(
+        "fetch('/KXAuth/bench/upload', {{method: 'POST', body: new Blob([new "
+        "Uint8Array({}).fill(113)])}}).then(r => r.text())",
+        bytes);
 }
 
 void upload(benchmark::State& state, Page& page, std::size_t bytes, bool measureMemory) {
@@ -150,40 +152,43 @@ void smallFetch(benchmark::State& state, Page& page) {
 
 void registerAll() {
     for (const std::size_t size : {1, 10, 100}) {
-        benchmark::RegisterBenchmark(
-            fmt::format("BM_UploadServedNatively_{}MB", size).c_str(),
-            [size](benchmark::State& state) {
-                upload(state, fixture->served, size * megabyte, size == 100);
-            })
+        benchmark::RegisterBenchmark(fmt::format("BM_UploadServedNatively_{}MB", size).c_str(),
+                                     [size](benchmark::State& state) {
+                                         upload(state, fixture->served, size * megabyte,
+                                                size == 100);
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(size == 100 ? 5 : 2);
-        benchmark::RegisterBenchmark(
-            fmt::format("BM_UploadByChromium_{}MB", size).c_str(),
-            [size](benchmark::State& state) {
-                upload(state, fixture->plain, size * megabyte, false);
-            })
+        benchmark::RegisterBenchmark(fmt::format("BM_UploadByChromium_{}MB", size).c_str(),
+                                     [size](benchmark::State& state) {
+                                         upload(state, fixture->plain, size * megabyte, false);
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(size == 100 ? 5 : 2);
     }
-    benchmark::RegisterBenchmark("BM_SmallFetchOnAnIdleWebView",
-                                 [](benchmark::State& state) { smallFetch(state, fixture->served); })
+    benchmark::RegisterBenchmark(
+        "BM_SmallFetchOnAnIdleWebView",
+        [](benchmark::State& state) { smallFetch(state, fixture->served); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2);
-    benchmark::RegisterBenchmark("BM_SmallFetchBesideAnUnreadAnswer", [](benchmark::State& state) {
-        // The large answer arrives and stays unread in its page for the whole run.
-        static const bool started = [] {
-            return fixture->unread.await("fetch('/KXAuth/bench/large').then(r => "
-                                         "(window.held = r).status)") == "200";
-        }();
-        if (!started) {
-            state.SkipWithError("the large answer did not start");
-            return;
-        }
-        smallFetch(state, fixture->unread);
-    })
+    benchmark::RegisterBenchmark("BM_SmallFetchBesideAnUnreadAnswer",
+                                 [](benchmark::State& state) {
+                                     // The large answer arrives and stays unread in its page for
+                                     // the whole run.
+                                     static const bool started = [] {
+                                         return fixture->unread.await(
+                                                    "fetch('/KXAuth/bench/large').then(r => "
+                                                    "(window.held = r).status)") == "200";
+                                     }();
+                                     if (!started) {
+                                         state.SkipWithError("the large answer did not start");
+                                         return;
+                                     }
+                                     smallFetch(state, fixture->unread);
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2);
@@ -208,7 +213,8 @@ int main(int argc, char** argv) {
     };
     for (const int size : {1, 10, 100}) {
         std::printf("\nUpload of %d MB: served natively %.1f ms, by Chromium %.1f ms (ratio %.2f)",
-                    size, reporter.seconds[fmt::format("BM_UploadServedNatively_{}MB", size)] * 1000,
+                    size,
+                    reporter.seconds[fmt::format("BM_UploadServedNatively_{}MB", size)] * 1000,
                     reporter.seconds[fmt::format("BM_UploadByChromium_{}MB", size)] * 1000,
                     ratio(fmt::format("BM_UploadServedNatively_{}MB", size),
                           fmt::format("BM_UploadByChromium_{}MB", size)));
@@ -216,11 +222,12 @@ int main(int argc, char** argv) {
     if (uploadPeakGrowth >= 0)
         std::printf("\nPeak memory growth of this program during a 100 MB upload: %.1f MB",
                     uploadPeakGrowth / 1024.0);
-    std::printf("\nSmall fetch beside an unread 200 MB answer: %.2f ms, on an idle web view "
-                "%.2f ms (ratio %.2f)\n",
-                reporter.seconds["BM_SmallFetchBesideAnUnreadAnswer"] * 1000,
-                reporter.seconds["BM_SmallFetchOnAnIdleWebView"] * 1000,
-                ratio("BM_SmallFetchBesideAnUnreadAnswer", "BM_SmallFetchOnAnIdleWebView"));
+    std::printf(
+        "\nSmall fetch beside an unread 200 MB answer: %.2f ms, on an idle web view "
+        "%.2f ms (ratio %.2f)\n",
+        reporter.seconds["BM_SmallFetchBesideAnUnreadAnswer"] * 1000,
+        reporter.seconds["BM_SmallFetchOnAnIdleWebView"] * 1000,
+        ratio("BM_SmallFetchBesideAnUnreadAnswer", "BM_SmallFetchOnAnIdleWebView"));
     fixture = nullptr;
     return 0;
 }
