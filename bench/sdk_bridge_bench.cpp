@@ -21,25 +21,13 @@
 #include "VeltraMobileSDK/Tests/WebView/FixturePlugin.h"
 #include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 #include "bench/TimeReporter.h"
+#include "bench/WebViewBenchSupport.h"
 
 namespace {
 
 constexpr int callsPerIteration = 100;
 const std::string serverURL = "https://server.example";
 const std::string pageURL = serverURL + "/app/index.html";
-
-class LoadWaiter : public WKNavigationDelegate {
-  public:
-    void didFinishNavigation(const WebViewPtr&, const NavigationPtr&) override { ended = true; }
-    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
-        failed = ended = true;
-    }
-    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
-        failed = ended = true;
-    }
-    bool ended = false;
-    bool failed = false;
-};
 
 // Runs the main queue until `done` holds; false after a minute.
 template <typename Predicate>

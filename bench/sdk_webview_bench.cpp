@@ -12,74 +12,36 @@
 #include <string>
 #include <thread>
 
-#include <httplib.h>
-
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "bench/TimeReporter.h"
+#include "bench/WebViewBenchSupport.h"
 
 namespace {
 
 constexpr int resourceCount = 50;
 
-// The page and its scripts, never cached, so that every load fetches all of them; and the
-// browser session the proxy establishes first.
-class BenchServer {
-  public:
-    BenchServer() {
-        server_.set_tcp_nodelay(true);
-        server_.Get("/KXAuth/mobile", [](const httplib::Request&, httplib::Response& response) {
-            response.set_header("Set-Cookie", "Veltra-RULES=bench; Path=/KXAuth");
-            response.set_content("{}", "application/json");
-        });
-        server_.Get("/KXAuth/bench/page.html",
-                    [](const httplib::Request&, httplib::Response& response) {
-                        std::string page = "<!doctype html><html><head><title>Bench</title>";
-                        for (int i = 0; i < resourceCount; ++i)
-                            page += "<script src=\"r" + std::to_string(i) + ".js\"></script>";
-                        page += "</head><body><p>bench</p></body></html>";
-                        response.set_header("Cache-Control", "no-store");
-                        response.set_content(page, "text/html");
-                    });
-        server_.Get(R"(/KXAuth/bench/r(\d+)\.js)",
-                    [](const httplib::Request& request, httplib::Response& response) {
-                        response.set_header("Cache-Control", "no-store");
-                        response.set_content("window.loaded = (window.loaded || 0) + 1; // " +
-                                                 request.matches[1].str() + std::string(2048, ' '),
-                                             "application/javascript");
-                    });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::yield();
-    }
-    ~BenchServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-class LoadWaiter : public WKNavigationDelegate {
-  public:
-    void didFinishNavigation(const WebViewPtr&, const NavigationPtr&) override { ended = true; }
-    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
-        failed = ended = true;
-    }
-    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
-        failed = ended = true;
-    }
-    bool ended = false;
-    bool failed = false;
-};
+// The page and its scripts, never cached, so that every load fetches all of them.
+void addPageRoutes(httplib::Server& server) {
+    server.Get("/KXAuth/bench/page.html", [](const httplib::Request&, httplib::Response& response) {
+        std::string page = "<!doctype html><html><head><title>Bench</title>";
+        for (int i = 0; i < resourceCount; ++i)
+            page += "<script src=\"r" + std::to_string(i) + ".js\"></script>";
+        page += "</head><body><p>bench</p></body></html>";
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(page, "text/html");
+    });
+    server.Get(R"(/KXAuth/bench/r(\d+)\.js)",
+               [](const httplib::Request& request, httplib::Response& response) {
+                   response.set_header("Cache-Control", "no-store");
+                   response.set_content("window.loaded = (window.loaded || 0) + 1; // " +
+                                            request.matches[1].str() + std::string(2048, ' '),
+                                        "application/javascript");
+               });
+}
 
 // Loads the page (a new URL each time, so nothing is reused) and runs the main queue until the
 // load ended; false when it failed or took more than a minute.
@@ -95,7 +57,7 @@ bool loadPage(WKWebView& webView, LoadWaiter& waiter, const std::string& baseURL
 }
 
 struct Fixture {
-    BenchServer server;
+    WebViewBenchServer server{addPageRoutes};
     std::shared_ptr<LoadWaiter> servedWaiter = std::make_shared<LoadWaiter>();
     std::shared_ptr<LoadWaiter> networkWaiter = std::make_shared<LoadWaiter>();
     std::shared_ptr<VKTWebView> served;
@@ -110,7 +72,7 @@ struct Fixture {
         network->setNavigationDelegate(networkWaiter);
         // The first loads start the browser, its pages and the browser session.
         loadPage(*served, *servedWaiter, server.baseURL());
-        loadPage(*network, *networkWaiter, server.baseURL());
+        loadPage(*network, *networkWaiter, server.plainBaseURL());
     }
 };
 
@@ -127,7 +89,7 @@ void BM_PageServedNatively(benchmark::State& state) {
 
 void BM_PageFetchedByChromium(benchmark::State& state) {
     for (auto _ : state) {
-        if (!loadPage(*fixture->network, *fixture->networkWaiter, fixture->server.baseURL())) {
+        if (!loadPage(*fixture->network, *fixture->networkWaiter, fixture->server.plainBaseURL())) {
             state.SkipWithError("the page did not load");
             return;
         }

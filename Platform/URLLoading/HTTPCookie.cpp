@@ -137,7 +137,8 @@ std::vector<int> parsePortList(std::string_view text) {
 
 std::optional<std::string> sameSiteValue(std::string_view text) {
     const std::string lower = asciiLowercase(http::trim(text));
-    if (lower == HTTPCookieSameSiteLax || lower == HTTPCookieSameSiteStrict)
+    if (lower == HTTPCookieSameSiteLax || lower == HTTPCookieSameSiteStrict ||
+        lower == HTTPCookieSameSiteNone)
         return lower;
     return std::nullopt;
 }

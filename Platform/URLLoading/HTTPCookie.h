@@ -38,6 +38,8 @@ struct HTTPCookiePropertyKey {
 
 inline constexpr const char* HTTPCookieSameSiteLax = "lax";
 inline constexpr const char* HTTPCookieSameSiteStrict = "strict";
+// Sent with cross-site requests too (a browser sends a cookie without SameSite as lax).
+inline constexpr const char* HTTPCookieSameSiteNone = "none";
 
 using HTTPCookieProperties = std::map<std::string, std::any>;
 
@@ -73,7 +75,7 @@ class HTTPCookie {
     int version() const { return version_; }
     const std::optional<std::string>& comment() const { return comment_; }
     const std::optional<URL>& commentURL() const { return commentURL_; }
-    // HTTPCookieSameSiteLax, HTTPCookieSameSiteStrict, or nothing.
+    // HTTPCookieSameSiteLax, HTTPCookieSameSiteStrict, HTTPCookieSameSiteNone, or nothing.
     const std::optional<std::string>& sameSitePolicy() const { return sameSitePolicy_; }
     // When the cookie was made; orders cookies of equal path length.
     Clock::Date creationDate() const { return creationDate_; }

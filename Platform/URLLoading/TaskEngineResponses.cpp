@@ -159,8 +159,11 @@ void startDelivery(const TaskPtr& task, const URLResponsePtr& response) {
     run.cacheBody.clear();
     run.storeCandidate = false;
     const auto http = std::dynamic_pointer_cast<const HTTPURLResponse>(response);
+    // A load that ignores local and remote caches leaves the local one as it was.
     if (task->kind == TaskKind::data && configurationOf(*task).urlCache() && http &&
-        !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http)) {
+        !run.synthetic && cachepolicy::isStorable(run.hopRequest, *http) &&
+        run.hopRequest.cachePolicy() !=
+            URLRequest::CachePolicy::reloadIgnoringLocalAndRemoteCacheData) {
         // A body announced too large for the cache is not collected for it.
         run.cacheBodyLimit = cacheBodyLimit(*task);
         run.storeCandidate = http->expectedContentLength() <= run.cacheBodyLimit;

@@ -14,6 +14,8 @@ const char* description(WKErrorCode code) {
             return "A JavaScript exception occurred";
         case WKErrorCode::javaScriptResultTypeIsUnsupported:
             return "JavaScript execution returned a result of an unsupported type";
+        case WKErrorCode::javaScriptInvalidFrameTarget:
+            return "JavaScript execution targeted a frame that could not be found";
     }
     return "An unknown error occurred";
 }

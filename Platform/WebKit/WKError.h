@@ -23,6 +23,7 @@ enum class WKErrorCode : std::int64_t {
     webViewInvalidated = 3,
     javaScriptExceptionOccurred = 4,
     javaScriptResultTypeIsUnsupported = 5,
+    javaScriptInvalidFrameTarget = 11,
 };
 
 enum class WebKitErrorCode : std::int64_t {

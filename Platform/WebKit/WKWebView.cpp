@@ -187,8 +187,20 @@ bool WKWebView::isLoading() const {
     return page_ && page_->isLoading();
 }
 
+void WKWebView::evaluateJavaScript(const std::string& script, const WKFrameInfo& frame,
+                                   EvaluationHandler completionHandler) {
+    if (!frame.isMainFrame() || frame.document().empty()) {
+        DispatchQueue::main()->async([completionHandler = std::move(completionHandler)]() mutable {
+            if (completionHandler)
+                completionHandler(makeWKError(WKErrorCode::javaScriptInvalidFrameTarget));
+        });
+        return;
+    }
+    page().evaluateJavaScript(script, frame.document(), std::move(completionHandler));
+}
+
 void WKWebView::evaluateJavaScript(const std::string& script, EvaluationHandler completionHandler) {
-    page().evaluateJavaScript(script, std::move(completionHandler));
+    page().evaluateJavaScript(script, {}, std::move(completionHandler));
 }
 
 void WKWebView::takeSnapshot(SnapshotHandler completionHandler) {

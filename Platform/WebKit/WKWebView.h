@@ -92,6 +92,10 @@ class WKWebView : public UIView, public UIKeyInput {
     // WKErrorCode::javaScriptExceptionOccurred, a function or symbol result with
     // javaScriptResultTypeIsUnsupported.
     void evaluateJavaScript(const std::string& script, EvaluationHandler completionHandler = {});
+    // The same in the document of the main frame that `frame` showed: once another document
+    // replaced it, the script does not run and fails with javaScriptInvalidFrameTarget.
+    void evaluateJavaScript(const std::string& script, const WKFrameInfo& frame,
+                            EvaluationHandler completionHandler = {});
 
     // A PNG image of the page's visible area, as the browser renders it now.
     using SnapshotHandler = CompletionHandler<void(Result<std::vector<std::uint8_t>>)>;

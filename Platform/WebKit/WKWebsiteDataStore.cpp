@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
@@ -55,9 +57,10 @@ HTTPCookiePtr cookieFromBrowser(const json::object& cookie) {
     const std::string sameSite = protocol::text(cookie, "sameSite");
     if (sameSite == "Lax")
         properties[HTTPCookiePropertyKey::sameSitePolicy] = std::string("lax");
-    if (sameSite == "Strict") {
+    if (sameSite == "Strict")
         properties[HTTPCookiePropertyKey::sameSitePolicy] = std::string("strict");
-    }
+    if (sameSite == "None")
+        properties[HTTPCookiePropertyKey::sameSitePolicy] = std::string("none");
     auto expires = cookie.if_contains("expires");
     if (!protocol::flag(cookie, "session") && expires && expires->is_number()) {
         const double seconds = expires->to_number<double>();
@@ -87,11 +90,69 @@ json::object cookieForBrowser(const HTTPCookie& cookie) {
         param["sameSite"] = "Lax";
     if (cookie.sameSitePolicy() == HTTPCookieSameSiteStrict)
         param["sameSite"] = "Strict";
+    if (cookie.sameSitePolicy() == HTTPCookieSameSiteNone)
+        param["sameSite"] = "None";
     if (cookie.expiresDate()) {
         param["expires"] =
             std::chrono::duration<double>(cookie.expiresDate()->time_since_epoch()).count();
     }
     return param;
+}
+
+// Cookies set before the browser runs, as the browser will have them once it does: they reach it
+// before any page of it can ask for them.
+struct WaitingCookies {
+    std::mutex mutex;
+    bool browserRuns = false;
+    std::map<std::string, json::object> cookies;  // the last of each identity
+
+    static WaitingCookies& shared() {
+        static NoDestructor<WaitingCookies> waiting;
+        return *waiting;
+    }
+};
+
+std::string identityOf(const json::object& cookie) {
+    return protocol::text(cookie, "name") + '\n' + protocol::text(cookie, "domain") + '\n' +
+           protocol::text(cookie, "url") + '\n' + protocol::text(cookie, "path");
+}
+
+// Sets (or, with an expiry in the past, removes) one cookie in the browser's store; the browser is
+// not started for it.
+void setInBrowser(json::object cookie, CompletionHandler<void()> completionHandler) {
+    static std::once_flag watching;
+    std::call_once(watching, [] {
+        DevToolsConnection::whenSharedStarts(
+            [](const std::shared_ptr<DevToolsConnection>& browser) {
+                auto& waiting = WaitingCookies::shared();
+                std::lock_guard lock(waiting.mutex);
+                waiting.browserRuns = true;
+                json::array cookies;
+                for (auto& [_, waitingCookie] : waiting.cookies)
+                    cookies.push_back(std::move(waitingCookie));
+                waiting.cookies.clear();
+                if (!cookies.empty())
+                    devtools::sendCommand(browser, "Storage.setCookies",
+                                          {{"cookies", std::move(cookies)}}, {});
+            });
+    });
+    auto& waiting = WaitingCookies::shared();
+    std::unique_lock lock(waiting.mutex);
+    if (!waiting.browserRuns) {
+        waiting.cookies.insert_or_assign(identityOf(cookie), std::move(cookie));
+        lock.unlock();
+        DispatchQueue::main()->async([completionHandler = std::move(completionHandler)]() mutable {
+            if (completionHandler)
+                completionHandler();
+        });
+        return;
+    }
+    // Under the lock, so that no cookie overtakes one that waited for the browser.
+    sendToBrowser("Storage.setCookies", {{"cookies", json::array{std::move(cookie)}}},
+                  [completionHandler = std::move(completionHandler)](const json::object*) mutable {
+                      if (completionHandler)
+                          completionHandler();
+                  });
 }
 
 }  // namespace
@@ -120,14 +181,14 @@ void WKHTTPCookieStore::getAllCookies(
 
 void WKHTTPCookieStore::setCookie(HTTPCookiePtr cookie,
                                   CompletionHandler<void()> completionHandler) {
-    json::array cookies;
-    if (cookie)
-        cookies.push_back(cookieForBrowser(*cookie));
-    sendToBrowser("Storage.setCookies", {{"cookies", std::move(cookies)}},
-                  [completionHandler = std::move(completionHandler)](const json::object*) mutable {
-                      if (completionHandler)
-                          completionHandler();
-                  });
+    if (!cookie) {
+        DispatchQueue::main()->async([completionHandler = std::move(completionHandler)]() mutable {
+            if (completionHandler)
+                completionHandler();
+        });
+        return;
+    }
+    setInBrowser(cookieForBrowser(*cookie), std::move(completionHandler));
 }
 
 void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
@@ -142,11 +203,7 @@ void WKHTTPCookieStore::deleteCookie(HTTPCookiePtr cookie,
     // The browser removes cookies only page by page; an expired copy replaces the cookie instead.
     json::object expired = cookieForBrowser(*cookie);
     expired["expires"] = 1;
-    sendToBrowser("Storage.setCookies", {{"cookies", json::array{std::move(expired)}}},
-                  [completionHandler = std::move(completionHandler)](const json::object*) mutable {
-                      if (completionHandler)
-                          completionHandler();
-                  });
+    setInBrowser(std::move(expired), std::move(completionHandler));
 }
 
 std::shared_ptr<WKWebsiteDataStore> WKWebsiteDataStore::defaultDataStore() {

@@ -38,16 +38,20 @@
       delete requests[id];
       handler.postMessage(['clearWatch', id, null]);
     },
-    __recvMessage: function (message) {
+  };
+  // The answers arrive through __recvMessage, which the page can neither replace nor reach past.
+  Object.defineProperty(geolocation, '__recvMessage', {
+    value: function (message) {
       var request = requests[message[0]];
       if (!request) return;
       if (request.once) delete requests[message[0]];
       if (message[1]) request.success(message[2]);
       else if (request.error) request.error(message[2]);
-    }
-  };
+    },
+    writable: false, configurable: false
+  });
   try {
-    Object.defineProperty(navigator, 'geolocation', {value: geolocation, configurable: true});
+    Object.defineProperty(navigator, 'geolocation', {value: geolocation, configurable: false});
   } catch (e) {
     // A browser whose navigator refuses the property keeps its own.
   }

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
 #include "Platform/URLLoading/URLError.h"
+#include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
@@ -57,7 +58,19 @@ void ChromiumPage::send(const std::string& sessionId, const std::string& method,
     devtools::sendCommand(connection_, method, std::move(params), sessionId, std::move(handler));
 }
 
-WKFrameInfo ChromiumPage::frameInfo(const std::string& frameId, const std::string& origin) const {
+std::string ChromiumPage::documentOf(const Session& session, const std::string& frameId) const {
+    // The newest of the frame's worlds: the ones of documents it left are destroyed.
+    for (auto it = session.contextFrames.rbegin(); it != session.contextFrames.rend(); ++it) {
+        if (it->second != frameId)
+            continue;
+        auto document = session.contextDocuments.find(it->first);
+        return document == session.contextDocuments.end() ? std::string() : document->second;
+    }
+    return {};
+}
+
+WKFrameInfo ChromiumPage::frameInfo(const std::string& frameId, const std::string& origin,
+                                    std::string document) const {
     std::string url;
     std::string frameOrigin = origin;
     if (auto found = frames_.find(frameId); found != frames_.end()) {
@@ -67,7 +80,7 @@ WKFrameInfo ChromiumPage::frameInfo(const std::string& frameId, const std::strin
     }
     URLRequest request(URL::make(url));
     return WKFrameInfo(frameId == targetId_, std::move(request), securityOrigin(frameOrigin),
-                       view());
+                       view(), std::move(document));
 }
 
 std::optional<URL> ChromiumPage::mainFrameURL() const {
@@ -148,6 +161,7 @@ void ChromiumPage::attachTarget() {
              session.isMain = true;
              session.isFrame = true;
              page.mainSessionId_ = sessionId;
+             page.watchMarkedHosts();
              page.documentWatch_ =
                  watchMainDocument(*page.connection_, sessionId, page.targetId_, page.turns_);
              SessionDirectory::shared().add(sessionId, page.weak_from_this());
@@ -214,15 +228,40 @@ json::array ChromiumPage::fetchPatterns() const {
         if (configuration_->urlSchemeHandler(scheme)) {
             patterns.push_back(json::object{{"urlPattern", pattern}, {"requestStage", "Request"}});
         } else {
-            // Loaded by the browser itself; documents still pass the navigation delegate.
+            // Loaded by the browser itself; documents still pass the navigation delegate, and
+            // requests to the hosts of served pages lose the web view's markers on their way.
             for (const char* stage : {"Request", "Response"}) {
                 patterns.push_back(json::object{{"urlPattern", pattern},
                                                 {"resourceType", "Document"},
                                                 {"requestStage", stage}});
             }
+            for (const auto& host : CredentialsMarker::shared().markedHosts()) {
+                const std::string named =
+                    host.find(':') != std::string::npos && !host.starts_with('[') ? "[" + host + "]"
+                                                                                  : host;
+                patterns.push_back(
+                    json::object{{"urlPattern", std::string(scheme) + "://" + named + "*"},
+                                 {"requestStage", "Request"}});
+            }
         }
     }
     return patterns;
+}
+
+bool ChromiumPage::loadsByItself() const {
+    return !configuration_->urlSchemeHandler("http") || !configuration_->urlSchemeHandler("https");
+}
+
+void ChromiumPage::watchMarkedHosts() {
+    if (!loadsByItself())
+        return;
+    markingWatch_ = CredentialsMarker::shared().observeMarking([weak = weak_from_this()] {
+        auto page = weak.lock();
+        if (!page || page->closed_)
+            return;
+        for (const auto& [id, session] : page->sessions_)
+            page->send(id, "Fetch.enable", {{"patterns", page->fetchPatterns()}});
+    });
 }
 
 void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
@@ -235,9 +274,9 @@ void ChromiumPage::setUpSession(Session& session, UniqueFunction<void()> done) {
     };
     step("Page.enable");
     step("Runtime.enable");
+    // The browser's cache stays on: it keeps what browsers keep beside their HTTP cache (the
+    // preflights' answers above all), and every request still reaches the handler first.
     step("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
-    // Every request reaches the handler, as scheme handlers' answers are never cached.
-    step("Network.setCacheDisabled", {{"cacheDisabled", true}});
     step("Network.setBypassServiceWorker", {{"bypass", true}});
     if (session.isMain) {
         step("Page.setLifecycleEventsEnabled", {{"enabled", true}});
@@ -414,15 +453,18 @@ void ChromiumPage::handleEvent(const std::string& method, const json::object& pa
                 const auto id = integer(*context, "id").value_or(0);
                 session.contextFrames[id] = text(*aux, "frameId");
                 session.contextOrigins[id] = text(*context, "origin");
+                session.contextDocuments[id] = text(*context, "uniqueId");
             }
         }
     } else if (method == "Runtime.executionContextDestroyed") {
         const auto id = integer(params, "executionContextId").value_or(0);
         session.contextFrames.erase(id);
         session.contextOrigins.erase(id);
+        session.contextDocuments.erase(id);
     } else if (method == "Runtime.executionContextsCleared") {
         session.contextFrames.clear();
         session.contextOrigins.clear();
+        session.contextDocuments.clear();
     } else if (method == "Runtime.bindingCalled") {
         onBindingCalled(session, params);
     } else if (method == "Inspector.targetCrashed") {
@@ -456,7 +498,6 @@ void ChromiumPage::onAttached(const json::object& params) {
     }
     // Workers load through the page's handlers too, but have no documents of their own.
     send(sessionId, "Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}});
-    send(sessionId, "Network.setCacheDisabled", {{"cacheDisabled", true}});
     send(sessionId, "Fetch.enable", {{"patterns", fetchPatterns()}});
     send(sessionId, "Runtime.runIfWaitingForDebugger");
 }
@@ -502,6 +543,7 @@ void ChromiumPage::close() {
     pendingPolicies_.clear();
     whenReady_.clear();
     documentWatch_.clear();
+    markingWatch_.invalidate();
     failEvaluations(WKErrorCode::webViewInvalidated, true);
     for (const auto& [id, _] : sessions_)
         SessionDirectory::shared().remove(id);

@@ -61,6 +61,17 @@ inline std::string eventStreamKey(const std::string& sessionId, const std::strin
 class ChromiumPage;
 class SnapshotBatch;
 
+// What a paused request's event says of its body: none; the bytes; too long to be in the event
+// (the browser sends it to the relay instead); a part the browser could not read (a stream,
+// which it never collects); or left out, for the browser to give on request.
+struct PausedBody {
+    enum class Kind { none, inlined, omitted, unreadable, elsewhere };
+    Kind kind = Kind::none;
+    Bytes bytes;
+    std::uint64_t size = 0;  // inlined or omitted
+};
+PausedBody pausedBody(const json::object& params);
+
 // Input and snapshots of a page take turns, one of their commands in the browser at a time: while
 // Chromium captures an emulated page it lays it out at device pixels, and input that arrives
 // meanwhile lands at the wrong place. A turn ends when the browser replies, when the reply can no
@@ -247,7 +258,7 @@ class ChromiumPage final : public WebPage,
     std::shared_ptr<WKNavigation> load(const URLRequest& request) override;
     std::shared_ptr<WKNavigation> reload() override;
     void stopLoading() override;
-    void evaluateJavaScript(const std::string& script,
+    void evaluateJavaScript(const std::string& script, const std::string& document,
                             WKWebView::EvaluationHandler completionHandler) override;
     void takeSnapshot(WKWebView::SnapshotHandler completionHandler) override;
     void setViewport(std::optional<CGSize> size, CGFloat scale) override;
@@ -278,6 +289,7 @@ class ChromiumPage final : public WebPage,
         bool isFrame = false;                               // a page or frame target, not a worker
         std::map<std::int64_t, std::string> contextFrames;  // default-world contexts
         std::map<std::int64_t, std::string> contextOrigins;
+        std::map<std::int64_t, std::string> contextDocuments;              // their unique ids
         std::vector<std::pair<std::uint64_t, std::string>> userScriptIds;  // generation, id
     };
     struct Frame {
@@ -296,7 +308,10 @@ class ChromiumPage final : public WebPage,
     std::shared_ptr<WKURLSchemeHandler> handlerFor(const std::optional<URL>& url) const;
     std::shared_ptr<WKNavigationDelegate> navigationDelegate() const;
     std::shared_ptr<WKUIDelegate> uiDelegate() const;
-    WKFrameInfo frameInfo(const std::string& frameId, const std::string& origin = {}) const;
+    WKFrameInfo frameInfo(const std::string& frameId, const std::string& origin = {},
+                          std::string document = {}) const;
+    // The unique id of the frame's current document's own world, or empty.
+    std::string documentOf(const Session& session, const std::string& frameId) const;
     std::optional<URL> mainFrameURL() const;
 
     template <class F>
@@ -323,6 +338,10 @@ class ChromiumPage final : public WebPage,
                        std::optional<std::uint64_t> generation,
                        DevToolsConnection::ReplyHandler replied = nullptr);
     json::array fetchPatterns() const;
+    // Whether the browser loads some of the page's requests itself (no handler for a scheme).
+    bool loadsByItself() const;
+    // Keeps the page's patterns up to date with the hosts whose marker the browser holds.
+    void watchMarkedHosts();
     std::string effectiveUserAgent() const;
     json::object viewportParameters() const;
 
@@ -346,16 +365,24 @@ class ChromiumPage final : public WebPage,
     // A script's request with a large body: the browser sends it through the relay, so that the
     // page sees its progress, and the handler reads it as it comes.
     bool startUpload(Session& session, const json::object& params);
+    // Gives `request` the reading end of a bounded stream for a body of `size` bytes that the
+    // browser sends to the relay; returns the writing end.
+    static std::shared_ptr<OutputStream> prepareUpload(URLRequest& request, std::uint64_t size);
     // Sets the request up as the browser would have sent it: its destination, whether it goes
     // with credentials, and the last event id of an EventSource that connects again.
     void completeRequest(const Session& session, const json::object& params, URLRequest& request);
     void endEventStream(const TaskRecord& record);
+    // Lets the browser load the paused request itself: `request`, when given, is it, with what the
+    // browser does not know of when `asLoaded` (the method and body given to load()).
     void continueRequest(const std::string& sessionId, const std::string& requestId,
-                         const URLRequest* override = nullptr);
+                         const URLRequest* request = nullptr, bool asLoaded = false);
     void failRequest(const std::string& sessionId, const std::string& requestId,
                      const std::string& reason);
     void sendRedirect(TaskRecord& record, TaskRecord::Answer& answer);
     void askResponsePolicy(const std::shared_ptr<TaskRecord>& record);
+    // The response goes on to the browser: an exchange's through the relay, any other whole or
+    // through the relay as its body arrives.
+    void deliverResponse(const std::shared_ptr<TaskRecord>& record);
     void fulfil(TaskRecord& record);
     // Whole when the task's answer is complete on the next turn, else through the relay.
     void chooseDelivery(const std::shared_ptr<TaskRecord>& record);
@@ -407,6 +434,7 @@ class ChromiumPage final : public WebPage,
     // asking faster than the browser draws builds no queue.
     std::shared_ptr<SnapshotBatch> nextCapture_;
     std::vector<ObservationToken> documentWatch_;
+    ObservationToken markingWatch_;
     void capture(const std::shared_ptr<SnapshotBatch>& batch);
     std::map<std::string, Session> sessions_;
     std::map<std::string, Frame> frames_;

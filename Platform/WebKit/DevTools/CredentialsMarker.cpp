@@ -78,6 +78,27 @@ bool CredentialsMarker::isMarker(std::string_view cookieName) {
     return cookieName == secureName || cookieName == plainName;
 }
 
+bool CredentialsMarker::removeFrom(URLRequest& request) {
+    return removeMarkers(request);
+}
+
+std::set<std::string> CredentialsMarker::markedHosts() const {
+    veltra::dcheckOnMainThread();
+    std::set<std::string> hosts;
+    for (const auto& keys : {marked_, marking_}) {
+        for (const auto& [host, _] : keys)
+            hosts.insert(host);
+    }
+    return hosts;
+}
+
+ObservationToken CredentialsMarker::observeMarking(std::function<void()> willMark) {
+    veltra::dcheckOnMainThread();
+    const auto id = nextObserver_++;
+    observers_.emplace(id, std::move(willMark));
+    return ObservationToken([this, id] { observers_.erase(id); });
+}
+
 bool CredentialsMarker::takeFrom(URLRequest& request, std::string_view resourceType,
                                  const std::shared_ptr<DevToolsConnection>& connection) {
     veltra::dcheckOnMainThread();
@@ -98,6 +119,10 @@ void CredentialsMarker::mark(const Key& key,
                              const std::shared_ptr<DevToolsConnection>& connection) {
     if (!connection || !marking_.insert(key).second)
         return;
+    // A copy: an observer may stop observing.
+    auto observers = observers_;
+    for (const auto& [_, willMark] : observers)
+        willMark();
     const auto& [host, secure] = key;
     const std::string bracketed =
         host.find(':') != std::string::npos && !host.starts_with('[') ? "[" + host + "]" : host;

@@ -6,12 +6,16 @@
 // then; it is taken out before anyone else sees the request. Until the browser holds a host's
 // marker, the kind of request decides. Main queue only.
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "Platform/Foundation/Observation.h"
 #include "Platform/URLLoading/URLRequest.h"
 
 class DevToolsConnection;
@@ -27,6 +31,9 @@ class CredentialsMarker {
 
     static CredentialsMarker& shared();
     static bool isMarker(std::string_view cookieName);
+    // Takes the markers out of a request's "Cookie" field; true when there was one. A request the
+    // browser loads itself loses them so, on its way to a host whose marker the browser holds.
+    static bool removeFrom(URLRequest& request);
 
     // Takes the marker out of the request's "Cookie" field and says whether the request goes
     // with credentials; `resourceType` is the browser's ("Document", "XHR", ...). The first
@@ -36,6 +43,12 @@ class CredentialsMarker {
     // The browser's cookies were cleared, markers with them.
     void forgetAll();
 
+    // The hosts whose marker the browser holds or is given.
+    std::set<std::string> markedHosts() const;
+    // `willMark` runs before the browser is given the marker of another host, so that the pages
+    // that load by themselves take it out of their requests to it from the start.
+    ObservationToken observeMarking(std::function<void()> willMark);
+
   private:
     // The host and whether its marker is the secure one.
     using Key = std::pair<std::string, bool>;
@@ -44,6 +57,8 @@ class CredentialsMarker {
 
     std::set<Key> marked_;  // the browser holds their marker
     std::set<Key> marking_;
+    std::map<std::uint64_t, std::function<void()>> observers_;
+    std::uint64_t nextObserver_ = 1;
     unsigned generation_ = 0;  // counts forgetAll(), so that a late confirmation is dropped
 };
 

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <atomic>
@@ -25,6 +24,7 @@
 
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/WebKit/DevTools/MessageReader.h"
 #include "Platform/WebKit/DevTools/ResponseRelay.h"
 
 namespace json = boost::json;
@@ -57,7 +57,7 @@ struct DevToolsConnection::State {
     std::mutex writeMutex;
 
     void readLoop();
-    void dispatch(std::string_view message);
+    void dispatch(const json::object& message);
     void failPending(const std::string& why);
     void terminate();
 };
@@ -148,14 +148,7 @@ pid_t spawnWatchdog(int lifeline, pid_t browserGroup, const fs::path& profile) {
 
 }  // namespace
 
-void DevToolsConnection::State::dispatch(std::string_view message) {
-    std::error_code ec;
-    json::value parsed = json::parse(message, ec);
-    if (ec || !parsed.is_object()) {
-        std::fprintf(stderr, "DevTools: dropped a message that is not a JSON object\n");
-        return;
-    }
-    const json::object& object = parsed.get_object();
+void DevToolsConnection::State::dispatch(const json::object& object) {
     if (auto id = object.if_contains("id"); id && id->is_int64()) {
         ReplyHandler handler;
         {
@@ -208,21 +201,20 @@ void DevToolsConnection::State::dispatch(std::string_view message) {
 }
 
 void DevToolsConnection::State::readLoop() {
-    std::string buffer;
-    char chunk[64 * 1024];
+    devtools::MessageReader messages([this](const json::object& message) { dispatch(message); },
+                                     [] {
+                                         std::fprintf(stderr,
+                                                      "DevTools: dropped a message that is not "
+                                                      "a JSON object\n");
+                                     });
+    std::vector<char> chunk(256 * 1024);
     for (;;) {
-        ssize_t n = ::read(readFd.get(), chunk, sizeof chunk);
+        ssize_t n = ::read(readFd.get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\0', start)) != std::string::npos;
-             start = end + 1) {
-            dispatch(std::string_view(buffer).substr(start, end - start));
-        }
-        buffer.erase(0, start);
+        messages.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
     }
     failPending("The browser closed the DevTools connection.");
 }
@@ -283,7 +275,43 @@ DevToolsConnection::~DevToolsConnection() {
 
 namespace {
 std::atomic<bool> showsWindow{false};
+
+struct StartHooks {
+    std::mutex mutex;
+    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> waiting;
+    std::shared_ptr<DevToolsConnection> started;
+};
+
+StartHooks& startHooks() {
+    static NoDestructor<StartHooks> hooks;
+    return *hooks;
+}
+
+void runStartHooks(const std::shared_ptr<DevToolsConnection>& connection) {
+    std::vector<std::function<void(const std::shared_ptr<DevToolsConnection>&)>> hooks;
+    {
+        std::lock_guard lock(startHooks().mutex);
+        startHooks().started = connection;
+        hooks = std::move(startHooks().waiting);
+    }
+    for (const auto& hook : hooks)
+        hook(connection);
+}
 }  // namespace
+
+void DevToolsConnection::whenSharedStarts(
+    std::function<void(const std::shared_ptr<DevToolsConnection>&)> hook) {
+    std::shared_ptr<DevToolsConnection> started;
+    {
+        std::lock_guard lock(startHooks().mutex);
+        started = startHooks().started;
+        if (!started) {
+            startHooks().waiting.push_back(std::move(hook));
+            return;
+        }
+    }
+    hook(started);
+}
 
 void DevToolsConnection::setShowsWindow(bool shows) {
     showsWindow = shows;
@@ -305,6 +333,7 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::shared() {
             options.extraArguments.push_back(fmt::format("--force-device-scale-factor={}", scale));
         auto launched = launch(options);
         std::atexit([] { (*connection)->close(); });
+        runStartHooks(launched);
         return launched;
     }());
     return *connection;

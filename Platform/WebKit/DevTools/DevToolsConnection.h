@@ -34,6 +34,10 @@ class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnectio
     // before.
     static std::shared_ptr<DevToolsConnection> shared();
     static void setShowsWindow(bool showsWindow);
+    // `hook` runs once the browser of this process started, before anyone else may use it (at
+    // once when it runs already), on the thread that started it.
+    static void whenSharedStarts(
+        std::function<void(const std::shared_ptr<DevToolsConnection>&)> hook);
     static std::shared_ptr<DevToolsConnection> launch(const Options& options);
 
     ~DevToolsConnection();

@@ -15,7 +15,7 @@ using namespace protocol;
 // ---------------------------------------------------------------------------------------------
 // Evaluation
 
-void ChromiumPage::evaluateJavaScript(const std::string& script,
+void ChromiumPage::evaluateJavaScript(const std::string& script, const std::string& document,
                                       WKWebView::EvaluationHandler completionHandler) {
     ensureStarted();
     const std::uint64_t id = nextEvaluation_++;
@@ -25,14 +25,24 @@ void ChromiumPage::evaluateJavaScript(const std::string& script,
                                                     : WKErrorCode::unknown));
         return;
     }
-    whenReady([weak = weak_from_this(), id, script] {
+    whenReady([weak = weak_from_this(), id, script, document] {
         auto page = weak.lock();
         if (!page)
             return;
+        json::object params{
+            {"expression", script}, {"returnByValue", false}, {"userGesture", true}};
+        // The browser refuses it once that document is gone, even for another process's.
+        if (!document.empty())
+            params["uniqueContextId"] = document;
         page->send(
-            page->mainSessionId_, "Runtime.evaluate",
-            {{"expression", script}, {"returnByValue", false}, {"userGesture", true}},
-            page->onMain([id](ChromiumPage& page, const json::object* result, ErrorPtr error) {
+            page->mainSessionId_, "Runtime.evaluate", std::move(params),
+            page->onMain([id, targeted = !document.empty()](
+                             ChromiumPage& page, const json::object* result, ErrorPtr error) {
+                if (targeted && !result) {
+                    page.completeEvaluation(id,
+                                            makeWKError(WKErrorCode::javaScriptInvalidFrameTarget));
+                    return;
+                }
                 page.onEvaluated(id, result, std::move(error));
             }));
     });

@@ -19,9 +19,51 @@ using namespace protocol;
 // ---------------------------------------------------------------------------------------------
 // Requests
 
+namespace {
+
+// The cache mode a script gave its fetch(), taken off the end of the request's fragment.
+std::optional<std::string> takeCacheMode(std::string& fragment) {
+    const auto at = fragment.rfind(pagescripts::cacheModeMarker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::string mode = fragment.substr(at + pagescripts::cacheModeMarker.size());
+    fragment.erase(at);
+    if (fragment == "#")
+        fragment.clear();
+    return mode;
+}
+
+// The request as a browser engine hands it to its loader for a fetch() cache mode: with the
+// cache policy of the mode and the header fields that tell caches on the way.
+void applyCacheMode(URLRequest& request, const std::string& mode) {
+    using Policy = URLRequest::CachePolicy;
+    auto add = [&](const char* name, const char* value) {
+        if (!request.value(name))
+            request.setValue(value, name);
+    };
+    if (mode == "no-store" || mode == "reload") {
+        // No stored answer is used; "no-store" leaves the store as it was, too.
+        request.setCachePolicy(mode == "no-store" ? Policy::reloadIgnoringLocalAndRemoteCacheData
+                                                  : Policy::reloadIgnoringLocalCacheData);
+        add("Pragma", "no-cache");
+        add("Cache-Control", "no-cache");
+    } else if (mode == "no-cache") {
+        request.setCachePolicy(Policy::reloadRevalidatingCacheData);
+        add("Cache-Control", "max-age=0");
+    } else if (mode == "force-cache") {
+        request.setCachePolicy(Policy::returnCacheDataElseLoad);
+    } else if (mode == "only-if-cached") {
+        request.setCachePolicy(Policy::returnCacheDataDontLoad);
+    }
+}
+
+}  // namespace
+
 URLRequest ChromiumPage::requestFromPause(const json::object& request,
                                           std::optional<Bytes> body) const {
-    URLRequest result(URL::make(text(request, "url") + text(request, "urlFragment")));
+    std::string fragment = text(request, "urlFragment");
+    const auto cacheMode = takeCacheMode(fragment);
+    URLRequest result(URL::make(text(request, "url") + fragment));
     result.setHTTPMethod(text(request, "method"));
     if (auto headers = child(request, "headers")) {
         for (const auto& [name, value] : *headers) {
@@ -29,50 +71,82 @@ URLRequest ChromiumPage::requestFromPause(const json::object& request,
                 result.setValue(std::string(value.get_string()), name);
         }
     }
+    if (cacheMode)
+        applyCacheMode(result, *cacheMode);
     if (body)
         result.setHTTPBody(std::move(body));
     result.setMainDocumentURL(mainFrameURL());
     return result;
 }
 
+PausedBody pausedBody(const json::object& params) {
+    PausedBody body;
+    auto request = child(params, "request");
+    if (!request || !flag(*request, "hasPostData"))
+        return body;
+    auto entries = request->if_contains("postDataEntries");
+    if (!entries || !entries->is_array()) {
+        body.kind = PausedBody::Kind::elsewhere;
+        return body;
+    }
+    body.kind = PausedBody::Kind::inlined;
+    for (const auto& entry : entries->get_array()) {
+        const auto* fields = entry.is_object() ? &entry.get_object() : nullptr;
+        if (auto omitted = fields ? integer(*fields, "omittedLength") : std::nullopt) {
+            body.kind = PausedBody::Kind::omitted;
+            body.size += static_cast<std::uint64_t>(*omitted);
+            continue;
+        }
+        // The browser could not read this part (a stream, which it never collects).
+        auto bytes = fields ? fields->if_contains("bytes") : nullptr;
+        if (!bytes || !bytes->is_string())
+            return {PausedBody::Kind::unreadable, {}, 0};
+        auto decoded = pagescripts::base64Decode(std::string(bytes->get_string()));
+        if (!decoded)
+            return {PausedBody::Kind::unreadable, {}, 0};
+        body.size += decoded->size();
+        body.bytes.insert(body.bytes.end(), decoded->begin(), decoded->end());
+    }
+    if (body.kind == PausedBody::Kind::omitted)
+        body.bytes.clear();
+    return body;
+}
+
 void ChromiumPage::withRequestBody(const std::string& sessionId, const json::object& params,
                                    UniqueFunction<void(std::optional<Bytes>)> continuation) {
-    auto request = child(params, "request");
-    if (!request || !flag(*request, "hasPostData")) {
-        continuation(std::nullopt);
-        return;
+    PausedBody body = pausedBody(params);
+    switch (body.kind) {
+        case PausedBody::Kind::none:
+        case PausedBody::Kind::omitted:  // the browser sends it to the relay instead
+            continuation(std::nullopt);
+            return;
+        case PausedBody::Kind::inlined:
+            continuation(std::move(body.bytes));
+            return;
+        case PausedBody::Kind::unreadable:
+            failRequest(sessionId, text(params, "requestId"), "Failed");
+            return;
+        case PausedBody::Kind::elsewhere:
+            break;
     }
-    if (auto entries = request->if_contains("postDataEntries"); entries && entries->is_array()) {
-        Bytes body;
-        for (const auto& entry : entries->get_array()) {
-            if (!entry.is_object())
-                continue;
-            if (auto bytes = pagescripts::base64Decode(text(entry.get_object(), "bytes"))) {
-                body.insert(body.end(), bytes->begin(), bytes->end());
-            }
-        }
-        continuation(std::move(body));
-        return;
-    }
-    if (auto postData = request->if_contains("postData"); postData && postData->is_string()) {
-        const auto& data = postData->get_string();
-        continuation(Bytes(data.begin(), data.end()));
-        return;
-    }
-    // Large bodies are left out of the event.
+    // A browser that leaves the body out of the event gives it on request; a request whose body
+    // it cannot give fails, as it would have in the browser.
     send(sessionId, "Network.getRequestPostData", {{"requestId", text(params, "networkId")}},
-         onMain([continuation = std::move(continuation)](ChromiumPage&, const json::object* result,
-                                                         ErrorPtr) mutable {
-             if (!result) {
-                 continuation(Bytes{});
+         onMain([continuation = std::move(continuation), sessionId,
+                 requestId = text(params, "requestId")](
+                    ChromiumPage& page, const json::object* result, ErrorPtr) mutable {
+             std::optional<Bytes> body;
+             if (result) {
+                 const std::string data = text(*result, "postData");
+                 body = flag(*result, "base64Encoded")
+                            ? pagescripts::base64Decode(data)
+                            : std::optional(Bytes(data.begin(), data.end()));
+             }
+             if (!body) {
+                 page.failRequest(sessionId, requestId, "Failed");
                  return;
              }
-             const std::string data = text(*result, "postData");
-             if (flag(*result, "base64Encoded")) {
-                 continuation(pagescripts::base64Decode(data).value_or(Bytes{}));
-             } else {
-                 continuation(Bytes(data.begin(), data.end()));
-             }
+             continuation(std::move(body));
          }));
 }
 
@@ -271,10 +345,15 @@ void ChromiumPage::onActionDecided(WKNavigationActionPolicy policy, const std::s
     if (served) {
         if (candidate && request.url())
             allowOwnAddressSpace(*request.url());
-        startTask(sessionId, params, std::move(request), candidate ? &current_ : nullptr);
+        // A form's large body: the browser sends it to the relay once the task starts.
+        std::shared_ptr<OutputStream> upload;
+        if (const PausedBody body = pausedBody(params); body.kind == PausedBody::Kind::omitted)
+            upload = prepareUpload(request, body.size);
+        startTask(sessionId, params, std::move(request), candidate ? &current_ : nullptr,
+                  std::move(upload));
     } else {
         const bool fromLoad = candidate && current_ && current_->fromLoad;
-        continueRequest(sessionId, requestId, fromLoad ? &request : nullptr);
+        continueRequest(sessionId, requestId, &request, fromLoad);
     }
 }
 
@@ -326,7 +405,7 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
     const bool isMainNetworkRedirect = !record && current_ && current_->sessionId == session.id &&
                                        current_->interceptionId == redirectedFrom;
     if (!record && !isMainNetworkRedirect) {
-        continueRequest(session.id, requestId);
+        continueRequest(session.id, requestId, &request);
         return;
     }
     const std::string frameId = text(params, "frameId");
@@ -361,7 +440,7 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
             return;
         }
         if (!record) {
-            page->continueRequest(sessionId, requestId);
+            page->continueRequest(sessionId, requestId, &followUp);
             return;
         }
         if (record->done) {
@@ -374,6 +453,13 @@ void ChromiumPage::onRedirectFollowUp(Session& session, const json::object& para
             decision(std::move(followUp));
         page->pumpTask(record);
     };
+    // A body too long for the event cannot follow a redirect: the browser's request fails, as
+    // one whose body cannot be read again does.
+    if (record && pausedBody(params).kind == PausedBody::Kind::omitted) {
+        failRequest(session.id, requestId, "Failed");
+        stopTask(record);
+        return;
+    }
     pendingPolicies_[taskKey(session.id, requestId)] = {session.id, text(params, "networkId")};
     if (!isDocument) {
         proceed(WKNavigationActionPolicy::allow);
@@ -640,6 +726,7 @@ void ChromiumPage::onCrash() {
         if (it->first == mainSessionId_) {
             it->second.contextFrames.clear();
             it->second.contextOrigins.clear();
+            it->second.contextDocuments.clear();
             ++it;
         } else {
             SessionDirectory::shared().remove(it->first);

@@ -136,6 +136,31 @@ std::string makeBridgeSource() {
         send({ op: 'open', url: anchor.href, name: target, features: '', link: true });
     });
 
+    // The cache mode of a script's fetch() goes with its request, at the end of its fragment,
+    // which neither the server nor the page's answer shows.
+    const pageFetch = window.fetch;
+    const cacheModes = ['no-store', 'reload', 'no-cache', 'force-cache', 'only-if-cached'];
+    if (typeof pageFetch === 'function') {
+        const marked = function (url, mode) {
+            const target = new URL(url, document.baseURI);
+            target.hash = target.hash + ')JS";
+    source += pagescripts::cacheModeMarker;
+    source += R"JS(' + mode;
+            return target.href;
+        };
+        window.fetch = function fetch(input, init) {
+            const mode = init && init.cache !== undefined ? String(init.cache)
+                : input instanceof Request ? input.cache : 'default';
+            if (!cacheModes.includes(mode)) return pageFetch.apply(this, arguments);
+            // A request with a body keeps its own URL: copying it would take the body.
+            if (input instanceof Request) {
+                if (input.body !== null) return pageFetch.apply(this, arguments);
+                return pageFetch.call(this, new Request(marked(input.url, mode), input), init);
+            }
+            return pageFetch.call(this, marked(String(input), mode), init);
+        };
+    }
+
     // Every request of the page is served natively, so a service worker would never see one:
     // registration fails, and the application falls back to the network.
     if (window.ServiceWorkerContainer) {

@@ -18,6 +18,9 @@ namespace pagescripts {
 inline constexpr std::string_view messageHandlerBindingPrefix = "__vktmh_";
 // Binding through which the page asks for new windows and closes its own.
 inline constexpr std::string_view controlBindingName = "__vktControl";
+// A script's fetch() with a cache mode other than "default" ends its URL's fragment with this
+// and the mode ("#top:~veltra-cache=reload"): the paused request shows no cache mode otherwise.
+inline constexpr std::string_view cacheModeMarker = ":~veltra-cache=";
 
 // The first document-start script of every frame: window.webkit.messageHandlers, window.open,
 // window.close and links to new windows.

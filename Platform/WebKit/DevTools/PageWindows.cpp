@@ -42,7 +42,9 @@ void ChromiumPage::onBindingCalled(Session& session, const json::object& params)
     auto webView = view();
     if (!handler || !webView)
         return;
-    WKScriptMessage message(std::move(*body), handlerName, frameInfo(frameId, origin), webView);
+    WKScriptMessage message(std::move(*body), handlerName,
+                            frameInfo(frameId, origin, session.contextDocuments[contextId]),
+                            webView);
     handler->userContentController(controller_, message);
 }
 
@@ -145,7 +147,9 @@ void ChromiumPage::onDialog(Session& session, const json::object& params) {
         return;
     }
     const std::string message = text(params, "message");
-    WKFrameInfo frame = frameInfo(text(params, "frameId"));
+    // A dialog holds its document until it is answered: the frame still shows the one that asked.
+    const std::string frameId = text(params, "frameId");
+    WKFrameInfo frame = frameInfo(frameId, {}, documentOf(session, frameId));
     if (type == "alert") {
         delegate->runJavaScriptAlertPanel(webView, message, frame,
                                           [answer] { answer(true, std::nullopt); });

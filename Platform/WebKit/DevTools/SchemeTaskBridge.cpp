@@ -7,6 +7,7 @@
 #include "Platform/URLLoading/Stream.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/WebKit/DevTools/ChromiumPage.h"
+#include "Platform/WebKit/DevTools/CredentialsMarker.h"
 #include "Platform/WebKit/DevTools/PageScripts.h"
 #include "Platform/WebKit/DevTools/ProtocolMapping.h"
 #include "Platform/WebKit/DevTools/ProtocolValues.h"
@@ -72,7 +73,7 @@ void ChromiumPage::startTask(const std::string& sessionId, const json::object& p
     auto handler = handlerFor(request.url());
     auto webView = view();
     if (!handler) {
-        continueRequest(sessionId, requestId);
+        continueRequest(sessionId, requestId, &request);
         return;
     }
     if (!webView) {
@@ -109,58 +110,53 @@ void ChromiumPage::startTask(const std::string& sessionId, const json::object& p
 
 namespace {
 
-// Bodies above this go to the handler through the relay: the page sees them go out, at the pace
-// the handler sends them on.
-constexpr std::uint64_t relayedUploadThreshold = 64 * 1024;
 constexpr std::size_t uploadBuffer = 256 * 1024;
 
-// The size of a paused request's body, from the event's base64 pieces; nothing when the event
-// left the body out.
-std::optional<std::uint64_t> bodySize(const json::object& request) {
-    auto entries = request.if_contains("postDataEntries");
-    if (!entries || !entries->is_array())
-        return std::nullopt;
-    std::uint64_t size = 0;
-    for (const auto& entry : entries->get_array()) {
-        if (!entry.is_object())
-            continue;
-        const std::string bytes = text(entry.get_object(), "bytes");
-        const std::size_t padding = bytes.ends_with("==") ? 2 : bytes.ends_with('=') ? 1 : 0;
-        size += bytes.size() / 4 * 3 - std::min<std::size_t>(padding, bytes.size() / 4 * 3);
-    }
-    return size;
-}
-
 }  // namespace
+
+std::shared_ptr<OutputStream> ChromiumPage::prepareUpload(URLRequest& request, std::uint64_t size) {
+    auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);
+    request.setHTTPBodyStream(reader);
+    request.setValue(std::to_string(size), "Content-Length");
+    return writer;
+}
 
 bool ChromiumPage::startUpload(Session& session, const json::object& params) {
     auto requestObject = child(params, "request");
     const std::string type = text(params, "resourceType");
-    if (!requestObject || !flag(*requestObject, "hasPostData") || type == "Document" ||
+    // A body too long for the event reaches the handler through the relay; documents and a
+    // redirect's follow-up take that road later.
+    const PausedBody body = pausedBody(params);
+    if (!requestObject || body.kind != PausedBody::Kind::omitted || type == "Document" ||
         !text(params, "redirectedRequestId").empty())
-        return false;
-    const auto size = bodySize(*requestObject);
-    if (size && *size <= relayedUploadThreshold)
         return false;
     URLRequest request = requestFromPause(*requestObject, std::nullopt);
     if (!request.url() || !handlerFor(request.url()))
         return false;
     completeRequest(session, params, request);
-    auto [reader, writer] = Stream::getBoundStreams(uploadBuffer);
-    request.setHTTPBodyStream(reader);
-    if (size)
-        request.setValue(std::to_string(*size), "Content-Length");
+    auto writer = prepareUpload(request, body.size);
     startTask(session.id, params, std::move(request), nullptr, writer);
     return true;
 }
 
 void ChromiumPage::continueRequest(const std::string& sessionId, const std::string& requestId,
-                                   const URLRequest* override) {
+                                   const URLRequest* request, bool asLoaded) {
     json::object params{{"requestId", requestId}};
-    if (override && override->httpMethod() != "GET") {
-        params["method"] = override->httpMethod();
-        if (override->httpBody())
-            params["postData"] = pagescripts::base64Encode(*override->httpBody());
+    if (request && asLoaded && request->httpMethod() != "GET") {
+        params["method"] = request->httpMethod();
+        if (request->httpBody())
+            params["postData"] = pagescripts::base64Encode(*request->httpBody());
+    }
+    // The web view's markers are for the requests it serves; its cookies otherwise go as the
+    // browser attaches them. An empty field keeps the browser from attaching the markers again.
+    if (URLRequest sent = request ? *request : URLRequest(std::nullopt);
+        request && CredentialsMarker::removeFrom(sent)) {
+        json::array headers;
+        for (const auto& [name, value] : sent.allHTTPHeaderFields())
+            headers.push_back(json::object{{"name", name}, {"value", value}});
+        if (!sent.value("Cookie"))
+            headers.push_back(json::object{{"name", "Cookie"}, {"value", ""}});
+        params["headers"] = std::move(headers);
     }
     send(sessionId, "Fetch.continueRequest", std::move(params));
 }
@@ -192,14 +188,10 @@ void ChromiumPage::pumpTask(const std::shared_ptr<TaskRecord>& record) {
                 record->response = std::move(answer.response);
                 if (record->eventStream && !isEventStream(record->response))
                     record->eventStream.reset();
-                if (record->exchanged) {
-                    auto [status, lines] = relayedHead(record->response);
-                    record->relayed->respond(status, std::move(lines),
-                                             announcedBodyLength(record->response));
-                } else if (record->isDocument) {
+                if (record->isDocument) {
                     askResponsePolicy(record);
                 } else {
-                    chooseDelivery(record);
+                    deliverResponse(record);
                 }
                 break;
             case TaskRecord::Answer::Kind::data:
@@ -273,9 +265,20 @@ void ChromiumPage::sendRedirect(TaskRecord& record, TaskRecord::Answer& answer) 
     }
 }
 
-void ChromiumPage::askResponsePolicy(const std::shared_ptr<TaskRecord>& record) {
-    if (!navigationDelegate())
+void ChromiumPage::deliverResponse(const std::shared_ptr<TaskRecord>& record) {
+    if (record->exchanged) {
+        auto [status, lines] = relayedHead(record->response);
+        record->relayed->respond(status, std::move(lines), announcedBodyLength(record->response));
         return;
+    }
+    chooseDelivery(record);
+}
+
+void ChromiumPage::askResponsePolicy(const std::shared_ptr<TaskRecord>& record) {
+    if (!navigationDelegate()) {
+        deliverResponse(record);
+        return;
+    }
     record->awaitingPolicy = true;
     // Asked on a later turn, as the platform does: the handler finishes its answers first.
     DispatchQueue::main()->async([weak = weak_from_this(), record] {
@@ -286,6 +289,7 @@ void ChromiumPage::askResponsePolicy(const std::shared_ptr<TaskRecord>& record) 
         auto webView = page->view();
         if (!delegate || !webView) {
             record->awaitingPolicy = false;
+            page->deliverResponse(record);
             page->pumpTask(record);
             return;
         }
@@ -298,6 +302,7 @@ void ChromiumPage::askResponsePolicy(const std::shared_ptr<TaskRecord>& record) 
                         return;
                     record->awaitingPolicy = false;
                     if (policy == WKNavigationResponsePolicy::allow) {
+                        page->deliverResponse(record);
                         page->pumpTask(record);
                         return;
                     }
@@ -320,6 +325,11 @@ void ChromiumPage::askResponsePolicy(const std::shared_ptr<TaskRecord>& record) 
 
 void ChromiumPage::fulfil(TaskRecord& record) {
     auto [status, headers] = describeResponse(record.response);
+    // The body goes whole and as its server sent it: its length is the announced one, which
+    // scripts read.
+    if (auto length = announcedBodyLength(record.response))
+        headers.push_back(
+            json::object{{"name", "Content-Length"}, {"value", std::to_string(*length)}});
     // Large bodies are encoded away from the main thread.
     DispatchQueue::global()->async(
         [connection = connection_, sessionId = record.sessionId, requestId = record.interceptionId,
@@ -356,8 +366,12 @@ void ChromiumPage::chooseDelivery(const std::shared_ptr<TaskRecord>& record) {
                                            return next.kind == TaskRecord::Answer::Kind::finish ||
                                                   next.kind == TaskRecord::Answer::Kind::fail;
                                        });
-        // The body is still coming: the page gets each piece as it arrives.
-        if (!ended)
+        // The body is still coming: the page gets each piece as it arrives. An answer only a
+        // cache may give ("only-if-cached") goes whole: the browser would look for the relay's
+        // in its own cache.
+        const bool fromCacheOnly = record->task->request().cachePolicy() ==
+                                   URLRequest::CachePolicy::returnCacheDataDontLoad;
+        if (!ended && !fromCacheOnly)
             page->relay(*record);
         page->pumpTask(record);
     });

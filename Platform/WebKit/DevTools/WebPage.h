@@ -25,7 +25,8 @@ class WebPage {
     virtual std::shared_ptr<WKNavigation> load(const URLRequest& request) = 0;
     virtual std::shared_ptr<WKNavigation> reload() = 0;
     virtual void stopLoading() = 0;
-    virtual void evaluateJavaScript(const std::string& script,
+    // In the main frame's current document, or only in `document` (a frame's document()).
+    virtual void evaluateJavaScript(const std::string& script, const std::string& document,
                                     WKWebView::EvaluationHandler completionHandler) = 0;
     virtual void takeSnapshot(WKWebView::SnapshotHandler completionHandler) = 0;
     virtual void setUserAgent(const std::optional<std::string>& userAgent) = 0;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/URLOrigin.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "VeltraMobileSDK/Sources/Core/ReleaseOnMainThread.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -14,13 +14,8 @@
 
 namespace {
 
-std::optional<std::string> lowercasedHost(const std::optional<URL>& url) {
-    if (!url)
-        return std::nullopt;
-    auto host = url->host();
-    if (!host)
-        return std::nullopt;
-    return asciiLowercase(*host);
+std::optional<URLOrigin> originOf(const std::optional<URL>& url) {
+    return url ? URLOrigin::of(*url) : std::nullopt;
 }
 
 // Whether the path leads into the application named by the alias: ".../app/<alias>[_]/...".
@@ -116,19 +111,21 @@ void VKTOpenExternalURLOperation::mailComposeControllerDidFinish(
 }
 
 bool VKTOpenExternalURLOperation::canOpen(const URL& url, const VKTVeltra& config) {
-    const auto host = lowercasedHost(url);
+    // The application is its server's origin: another scheme or port of the same host is
+    // another site's.
+    const auto origin = originOf(url);
     if (VKTVeltra::shared()->skyrampMode()) {
-        const auto runtimeHost = lowercasedHost(config.runtimeURL());
-        if (!host)
-            return runtimeHost.has_value();
-        if (!runtimeHost)
+        const auto runtime = originOf(config.runtimeURL());
+        if (!origin)
+            return runtime.has_value();
+        if (!runtime)
             return true;
-        return *host != *runtimeHost;
+        return *origin != *runtime;
     }
-    const auto serverHost = lowercasedHost(config.serverURL());
-    if (host.has_value() != serverHost.has_value())
+    const auto server = originOf(config.serverURL());
+    if (origin.has_value() != server.has_value())
         return true;
-    if (host && *host != *serverHost)
+    if (origin && *origin != *server)
         return true;
     const auto alias = config.applicationAlias();
     if (!alias)

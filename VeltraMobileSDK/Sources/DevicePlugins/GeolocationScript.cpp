@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/WebKit/WKError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTBundleScript.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTPrecondition.h"
@@ -74,10 +75,11 @@ void GeolocationScript::userContentController(const std::shared_ptr<WKUserConten
     if (body->size() < 3)
         return;
     const auto options = GeolocationOptions::from((*body)[2]);
+    auto caller = std::make_shared<const WKFrameInfo>(message.frameInfo());
     if (*command == "getCurrentPosition")
-        getCurrentPosition(*id, options);
+        getCurrentPosition(*id, options, std::move(caller));
     else if (*command == "watchPosition")
-        watchPosition(*id, options);
+        watchPosition(*id, options, std::move(caller));
 }
 
 std::optional<GeolocationPosition> GeolocationScript::acceptableCachedPosition(
@@ -87,13 +89,14 @@ std::optional<GeolocationPosition> GeolocationScript::acceptableCachedPosition(
     return cachedPosition_;
 }
 
-void GeolocationScript::getCurrentPosition(std::int64_t id, const GeolocationOptions& options) {
+void GeolocationScript::getCurrentPosition(std::int64_t id, const GeolocationOptions& options,
+                                           std::shared_ptr<const WKFrameInfo> caller) {
     if (auto cached = acceptableCachedPosition(options)) {
-        send(id, true, cached->json());
+        send(id, true, cached->json(), caller);
         return;
     }
     if (options.timeout == 0) {
-        send(id, false, GeolocationError::timeout().json());
+        send(id, false, GeolocationError::timeout().json(), caller);
         return;
     }
     auto watcher = makeWatcher(options);
@@ -106,21 +109,22 @@ void GeolocationScript::getCurrentPosition(std::int64_t id, const GeolocationOpt
             if (!self || positions.empty())
                 return;
             self->cachedPosition_ = positions.back();
-            self->send(id, true, positions.back().json());
+            self->send(id, true, positions.back().json(), self->callerOf(id));
             self->clearWatch(id);
         });
     watcher->setErrorHandler([weakSelf, id](GeolocationWatcher&, const GeolocationError& error) {
         if (auto self = weakSelf.lock()) {
-            self->send(id, false, error.json());
+            self->send(id, false, error.json(), self->callerOf(id));
             self->clearWatch(id);
         }
     });
-    store(id, watcher);
+    store(id, watcher, std::move(caller));
 }
 
-void GeolocationScript::watchPosition(std::int64_t id, const GeolocationOptions& options) {
+void GeolocationScript::watchPosition(std::int64_t id, const GeolocationOptions& options,
+                                      std::shared_ptr<const WKFrameInfo> caller) {
     if (auto cached = acceptableCachedPosition(options))
-        send(id, true, cached->json());
+        send(id, true, cached->json(), caller);
     auto watcher = makeWatcher(options);
     const std::weak_ptr<GeolocationScript> weakSelf = weak_from_this();
     watcher->setLocationHandler(
@@ -131,22 +135,27 @@ void GeolocationScript::watchPosition(std::int64_t id, const GeolocationOptions&
             if (!positions.empty())
                 self->cachedPosition_ = positions.back();
             for (const auto& position : positions)
-                self->send(id, true, position.json());
+                self->send(id, true, position.json(), self->callerOf(id));
         });
     watcher->setErrorHandler([weakSelf, id](GeolocationWatcher&, const GeolocationError& error) {
         if (auto self = weakSelf.lock())
-            self->send(id, false, error.json());
+            self->send(id, false, error.json(), self->callerOf(id));
     });
-    store(id, watcher);
+    store(id, watcher, std::move(caller));
 }
 
 void GeolocationScript::clearWatch(std::int64_t id) {
-    auto found = watchersByID_.find(id);
-    if (found == watchersByID_.end())
+    auto found = requestsByID_.find(id);
+    if (found == requestsByID_.end())
         return;
-    auto watcher = std::move(found->second);
-    watchersByID_.erase(found);
+    auto watcher = std::move(found->second.watcher);
+    requestsByID_.erase(found);
     watcher->stop();
+}
+
+std::shared_ptr<const WKFrameInfo> GeolocationScript::callerOf(std::int64_t id) const {
+    auto found = requestsByID_.find(id);
+    return found == requestsByID_.end() ? nullptr : found->second.caller;
 }
 
 std::shared_ptr<GeolocationWatcher> GeolocationScript::makeWatcher(
@@ -154,18 +163,36 @@ std::shared_ptr<GeolocationWatcher> GeolocationScript::makeWatcher(
     return std::make_shared<GeolocationWatcher>(options, CLLocationManager::make());
 }
 
-void GeolocationScript::store(std::int64_t id, const std::shared_ptr<GeolocationWatcher>& watcher) {
+void GeolocationScript::store(std::int64_t id, const std::shared_ptr<GeolocationWatcher>& watcher,
+                              std::shared_ptr<const WKFrameInfo> caller) {
     // Stored before it starts, so that an error inside start() can end it.
     clearWatch(id);
-    watchersByID_[id] = watcher;
+    requestsByID_[id] = Request{watcher, std::move(caller)};
     watcher->start();
 }
 
-void GeolocationScript::send(std::int64_t id, bool ok, json::object value) const {
+void GeolocationScript::send(std::int64_t id, bool ok, json::object value,
+                             const std::shared_ptr<const WKFrameInfo>& caller) {
     auto webView = webView_.lock();
     if (!webView)
         return;
     const json::array message{id, ok, std::move(value)};
-    webView->evaluateJavaScript("window.navigator.geolocation.__recvMessage(" +
-                                json::serialize(message) + ");");
+    const std::string script =
+        "window.navigator.geolocation.__recvMessage(" + json::serialize(message) + ");";
+    if (!caller || caller->document().empty()) {
+        webView->evaluateJavaScript(script);
+        return;
+    }
+    // A document that is gone hears nothing more: its request ends.
+    webView->evaluateJavaScript(
+        script, *caller,
+        [weakSelf = weak_from_this(), id, caller](Result<WKWebView::JavaScriptResult> result) {
+            auto self = weakSelf.lock();
+            if (!self || result.isSuccess() || result.error()->domain() != WKErrorDomain ||
+                result.error()->code() !=
+                    static_cast<std::int64_t>(WKErrorCode::javaScriptInvalidFrameTarget))
+                return;
+            if (self->callerOf(id) == caller)
+                self->clearWatch(id);
+        });
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The page's navigator.geolocation: the page script of the SDK's resources posts each call to
 // the message handler "geolocation", and the answers go back through
-// window.navigator.geolocation.__recvMessage([id, ok, value]) in the same web view. One watcher
-// serves each running request; the last valid position of any of them answers later requests
-// that accept its age. Every web view makes one for itself. Main thread.
+// window.navigator.geolocation.__recvMessage([id, ok, value]) in the document that asked, and
+// nowhere once another document replaced it (its watches end then). One watcher serves each
+// running request; the last valid position of any of them answers later requests that accept
+// its age. Every web view makes one for itself. Main thread.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include <boost/json/fwd.hpp>
 
+#include "Platform/WebKit/WKFrameInfo.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/GeolocationPosition.h"
 #include "VeltraMobileSDK/Sources/WebView/WebViewScript.h"
 
@@ -31,12 +33,15 @@ class GeolocationScript final : public WebViewScript,
     void userContentController(const std::shared_ptr<WKUserContentController>& controller,
                                const WKScriptMessage& message) override;
 
-    void getCurrentPosition(std::int64_t id, const GeolocationOptions& options);
-    void watchPosition(std::int64_t id, const GeolocationOptions& options);
+    // `caller`: the frame of the document that asked; none for a request made in code.
+    void getCurrentPosition(std::int64_t id, const GeolocationOptions& options,
+                            std::shared_ptr<const WKFrameInfo> caller = nullptr);
+    void watchPosition(std::int64_t id, const GeolocationOptions& options,
+                       std::shared_ptr<const WKFrameInfo> caller = nullptr);
     void clearWatch(std::int64_t id);
 
     const std::optional<GeolocationPosition>& cachedPosition() const { return cachedPosition_; }
-    std::size_t runningRequestCount() const { return watchersByID_.size(); }
+    std::size_t runningRequestCount() const { return requestsByID_.size(); }
 
     std::string description() const { return "GeolocationScript"; }
 
@@ -45,11 +50,19 @@ class GeolocationScript final : public WebViewScript,
     std::optional<GeolocationPosition> acceptableCachedPosition(
         const GeolocationOptions& options) const;
     std::shared_ptr<GeolocationWatcher> makeWatcher(const GeolocationOptions& options);
-    void store(std::int64_t id, const std::shared_ptr<GeolocationWatcher>& watcher);
-    void send(std::int64_t id, bool ok, boost::json::object value) const;
+    void store(std::int64_t id, const std::shared_ptr<GeolocationWatcher>& watcher,
+               std::shared_ptr<const WKFrameInfo> caller);
+    void send(std::int64_t id, bool ok, boost::json::object value,
+              const std::shared_ptr<const WKFrameInfo>& caller);
+    // The caller of a running request.
+    std::shared_ptr<const WKFrameInfo> callerOf(std::int64_t id) const;
 
     std::weak_ptr<VKTWebView> webView_;
-    std::map<std::int64_t, std::shared_ptr<GeolocationWatcher>> watchersByID_;
+    struct Request {
+        std::shared_ptr<GeolocationWatcher> watcher;
+        std::shared_ptr<const WKFrameInfo> caller;
+    };
+    std::map<std::int64_t, Request> requestsByID_;
     std::optional<GeolocationPosition> cachedPosition_;
     mutable std::shared_ptr<WKUserScript> userScript_;
 };

@@ -15,9 +15,26 @@ StreamStatus HTTPDataInputStream::streamStatus() const {
 
 std::ptrdiff_t HTTPDataInputStream::read(std::uint8_t* buffer, std::size_t maxLength) {
     const auto count = underlyingStream_->read(buffer, maxLength);
+    if (count > 0)
+        madeRoom();
     if (count == 0 && maxLength > 0 && streamError())
         return -1;
     return count;
+}
+
+void HTTPDataInputStream::close() {
+    underlyingStream_->close();
+    madeRoom();
+}
+
+void HTTPDataInputStream::madeRoom() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = std::exchange(roomHandler_, nullptr);
+    }
+    if (handler)
+        handler();
 }
 
 void HTTPDataInputStream::setError(ErrorPtr error) {
@@ -29,4 +46,14 @@ HTTPDataStream::HTTPDataStream(std::size_t bufferSize) {
     auto [input, output] = Stream::getBoundStreams(bufferSize);
     inputStream_ = std::make_shared<HTTPDataInputStream>(std::move(input));
     outputStream_ = std::make_shared<HTTPDataOutputStream>(std::move(output));
+}
+
+void HTTPDataStream::whenRoom(std::function<void()> handler) {
+    {
+        std::lock_guard lock(inputStream_->mutex_);
+        inputStream_->roomHandler_ = std::move(handler);
+    }
+    // The reader may have made room before it could see the handler.
+    if (hasRoom())
+        inputStream_->madeRoom();
 }

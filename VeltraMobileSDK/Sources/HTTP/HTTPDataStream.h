@@ -1,8 +1,11 @@
 #pragma once
 // The stream pair through which a stream task hands a response body to its reader while the
-// exchange runs: the task writes into the output end (a write waits while the buffer is full)
-// and the reader reads the input end on its own thread. A failure stored on the input end shows
-// as its error status at once and, after the buffered bytes, as a read result of -1.
+// exchange runs: the task writes into the output end and the reader reads the input end on its
+// own thread. A writer that must not wait while the buffer is full asks to hear when the reader
+// made room. A failure stored on the input end shows as its error status at once and, after the
+// buffered bytes, as a read result of -1.
+
+#include <functional>
 
 #include <cstddef>
 #include <memory>
@@ -16,7 +19,8 @@ class HTTPDataInputStream final : public InputStream {
         : underlyingStream_(std::move(underlyingStream)) {}
 
     void open() override { underlyingStream_->open(); }
-    void close() override { underlyingStream_->close(); }
+    // Whoever waits for room hears of it: nothing will be read any more.
+    void close() override;
     // The bound stream's error, else the stored one.
     ErrorPtr streamError() const override;
     // `error` while an error is present.
@@ -38,9 +42,14 @@ class HTTPDataInputStream final : public InputStream {
     void setError(ErrorPtr error);
 
   private:
+    friend class HTTPDataStream;
+    // Runs and forgets the room handler, if any.
+    void madeRoom();
+
     std::shared_ptr<InputStream> underlyingStream_;
     mutable std::mutex mutex_;
     ErrorPtr error_;
+    std::function<void()> roomHandler_;
 };
 
 class HTTPDataOutputStream final : public OutputStream {
@@ -77,6 +86,13 @@ class HTTPDataStream {
 
     const std::shared_ptr<HTTPDataInputStream>& inputStream() const { return inputStream_; }
     const std::shared_ptr<HTTPDataOutputStream>& outputStream() const { return outputStream_; }
+
+    // Whether a block written now goes in without waiting (or fails at once: the reader left).
+    bool hasRoom() const { return outputStream_->hasSpaceAvailable(); }
+    // Calls `handler` once, on the reader's thread after a read that made room or when the
+    // reader closed its end, or at once when there is room already. A later call replaces an
+    // earlier handler that has not run.
+    void whenRoom(std::function<void()> handler);
 
   private:
     std::shared_ptr<HTTPDataInputStream> inputStream_;

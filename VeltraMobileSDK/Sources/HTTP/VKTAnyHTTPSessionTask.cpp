@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/URLLoading/URLError.h"
@@ -189,21 +190,8 @@ void VKTAnyHTTPSessionTask::cancel() {
     // else a finished task says that it was cancelled too late.
     if (isFinishing_ && queueThread_.load() == std::this_thread::get_id())
         return;
-    if (kind_ == Kind::stream) {
+    if (kind_ == Kind::stream)
         cancelRequested_ = true;
-        // A body write that waits for the reader holds the queue: the reader's end goes first,
-        // which lets the write give up.
-        std::unique_lock busy(queueMutex_, std::try_to_lock);
-        if (!busy.owns_lock() && queueThread_.load() != std::this_thread::get_id()) {
-            std::shared_ptr<HTTPDataStream> stream;
-            {
-                std::lock_guard lock(mutex_);
-                stream = dataStream_;
-            }
-            if (stream)
-                stream->inputStream()->close();
-        }
-    }
     onQueue(
         [this] {
             const State current = state();
@@ -499,6 +487,14 @@ void VKTAnyHTTPSessionTask::writeToStream(Bytes data) {
     }
     if (streamBroken_ || cancelRequested_ || data.empty())
         return;
+    if (!heldBlocks_.empty() || !dataStream_->hasRoom()) {
+        holdForReader(std::move(data));
+        return;
+    }
+    passToReader(std::move(data));
+}
+
+void VKTAnyHTTPSessionTask::passToReader(Bytes data) {
     const auto& output = dataStream_->outputStream();
     // The block goes to the reader as it is, not copied.
     if (output->writeBlock(std::move(data)) > 0)
@@ -512,6 +508,61 @@ void VKTAnyHTTPSessionTask::writeToStream(Bytes data) {
     dataStream_->inputStream()->setError(wrapped(cause));
     VKTLogWarning(description(), "Could not write the response body to its stream.");
     underlyingTask()->cancel();
+}
+
+void VKTAnyHTTPSessionTask::holdForReader(Bytes data) {
+    heldBlocks_.push_back(std::move(data));
+    waitForReader();
+}
+
+void VKTAnyHTTPSessionTask::waitForReader() {
+    if (!pausedForReader_) {
+        pausedForReader_ = true;
+        underlyingTask()->suspend();
+    }
+    // Heard on the reader's thread, which must not wait for this task's queue either.
+    dataStream_->whenRoom([weakSelf = weak_from_this()] {
+        DispatchQueue::global()->async([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->onQueue([&] { self->passHeldBlocks(); });
+        });
+    });
+}
+
+void VKTAnyHTTPSessionTask::passHeldBlocks() {
+    if (!dataStream_)
+        return;
+    while (!heldBlocks_.empty() && !streamBroken_ && !cancelRequested_) {
+        if (!dataStream_->hasRoom()) {
+            waitForReader();
+            return;
+        }
+        Bytes next = std::move(heldBlocks_.front());
+        heldBlocks_.pop_front();
+        passToReader(std::move(next));
+    }
+    heldBlocks_.clear();
+    if (closeWhenPassed_) {
+        closeStream();
+        return;
+    }
+    if (pausedForReader_) {
+        pausedForReader_ = false;
+        // A caller's own suspend() stays in force.
+        if (state() == State::running)
+            underlyingTask()->resume();
+    }
+}
+
+void VKTAnyHTTPSessionTask::closeStream() {
+    closeWhenPassed_ = false;
+    dataStream_->outputStream()->close();
+    {
+        std::lock_guard lock(mutex_);
+        dataStream_.reset();
+    }
+    // Released last: it may hold the last reference to this task.
+    auto self = std::exchange(untilPassed_, nullptr);
 }
 
 void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {
@@ -529,11 +580,18 @@ void VKTAnyHTTPSessionTask::finishStream(const HTTPErrorPtr& given) {
     state_ = State::completed;
     if (anyResponse()) {
         if (dataStream_) {
-            if (error)
+            if (error) {
+                heldBlocks_.clear();
                 dataStream_->inputStream()->setError(error);
-            dataStream_->outputStream()->close();
-            std::lock_guard lock(mutex_);
-            dataStream_.reset();
+            }
+            // The end follows the blocks still waiting for the reader; the session lets the
+            // task go now, so it keeps itself until they went.
+            if (heldBlocks_.empty()) {
+                closeStream();
+            } else {
+                closeWhenPassed_ = true;
+                untilPassed_ = shared_from_this();
+            }
         }
     } else {
         completeWithFailure(error ? error

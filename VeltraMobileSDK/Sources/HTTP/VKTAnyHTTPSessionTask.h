@@ -11,6 +11,7 @@
 // and cancel(byProducingResumeData:) must not be called: the process stops instead of hanging.
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -138,6 +139,14 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     void finishInMemory(const HTTPErrorPtr& error);
     void handleStreamResponse(const PlatformResponse& response);
     void writeToStream(Bytes data);
+    // Hands a block to the reader, which has room for it.
+    void passToReader(Bytes data);
+    // The reader has no room: the block waits here and the transfer pauses until the reader
+    // made room, so that no write waits on the session's queue for a reader that may not read.
+    void holdForReader(Bytes data);
+    void waitForReader();
+    void passHeldBlocks();
+    void closeStream();
     void finishStream(const HTTPErrorPtr& error);
     void saveDownloadedFile(const URL& fileURL);
     void finishDownload(const HTTPErrorPtr& error);
@@ -154,8 +163,7 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     std::atomic<bool> shouldReauthenticate_{true};
     std::atomic<bool> isFinishing_{false};
     std::atomic<bool> completed_{false};
-    // Set by cancel() before it waits for the queue: later body writes are dropped instead of
-    // blocking the queue on a reader that may never read.
+    // Set by cancel() before it waits for the queue: later body blocks are dropped.
     std::atomic<bool> cancelRequested_{false};
 
     mutable std::mutex mutex_;  // the fields below, for readers on other threads
@@ -170,6 +178,12 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     // Stream tasks; dataStream_ is written under mutex_ too, for cancel().
     std::shared_ptr<HTTPDataStream> dataStream_;
     bool streamBroken_ = false;
+    // Blocks waiting for the reader's room, while the transfer is paused for them; the end of
+    // the body waits for them too.
+    std::deque<Bytes> heldBlocks_;
+    bool pausedForReader_ = false;
+    bool closeWhenPassed_ = false;
+    std::shared_ptr<VKTAnyHTTPSessionTask> untilPassed_;  // this task, while the end waits
     // Download tasks.
     std::optional<URL> savedFileURL_;
     std::shared_ptr<VKTTemporaryItem> temporaryFolder_;

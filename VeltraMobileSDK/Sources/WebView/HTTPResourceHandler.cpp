@@ -12,6 +12,7 @@
 #include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/URLLoading/HTTPCookie.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
@@ -23,6 +24,7 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPCookieStorageAdditions.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewCookieJar.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 
 namespace {
@@ -136,12 +138,14 @@ bool carriesBearerToken(const VKTHTTPRequest& request) {
     return false;
 }
 
-// A media player's request, or any request for a range: it reads the answer as it arrives.
+// A media player's request, any request for a range, and a document: each reads its answer as
+// it arrives (a document of any size, which the web view shows as it comes).
 bool isStreamedRequest(const URLRequest& request) {
-    static constexpr std::array<std::string_view, 3> media = {"audio", "video", "track"};
+    static constexpr std::array<std::string_view, 6> readers = {"audio",    "video",  "track",
+                                                                "document", "iframe", "frame"};
     const auto destination = request.value("Sec-Fetch-Dest");
-    return request.value("Range") ||
-           (destination && std::find(media.begin(), media.end(), *destination) != media.end());
+    return request.value("Range") || (destination && std::find(readers.begin(), readers.end(),
+                                                               *destination) != readers.end());
 }
 
 // Whether the page gets an error answer as it is, as a browser shows it: a script's request, a
@@ -269,7 +273,8 @@ std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
     auto request = VKTHTTPRequest::request(pageRequest);
     if (!request || !applyPageMethod(*request, pageRequest.httpMethod()))
         return nullptr;
-    request->setCachePolicy(URLRequest::CachePolicy::useProtocolCachePolicy);
+    // The page's cache mode, as its web view gave it.
+    request->setCachePolicy(pageRequest.cachePolicy());
     request->setShouldAuthenticate(false);
     // The web view follows redirects itself, with its own cookies for each address.
     request->setFollowsRedirects(false);
@@ -277,45 +282,53 @@ std::shared_ptr<VKTHTTPRequest> HTTPResourceHandler::makeRequest(
     removeHeaderField(*request, "User-Agent");
     request->setValue(pageAgent.value_or(VKTVeltra::shared()->userAgent()) + userAgentSuffix,
                       "User-Agent");
-    // A request without credentials (a preflight, a script's "omit", another origin's default)
-    // takes no cookie from either store, and keeps none the answer sets.
-    if (request->httpShouldHandleCookies()) {
-        mergeCookies(*request);
+    // The web view's jar chose the cookies of the request, by its credentials and the cookies'
+    // SameSite rules; the answer's cookies reach both stores through the jar. A request without
+    // credentials (a preflight, a script's "omit", another origin's default) carries none.
+    request->setHTTPShouldHandleCookies(false);
+    if (pageRequest.httpShouldHandleCookies()) {
+        takeSessionCookie(*request);
     } else {
         removeHeaderField(*request, "Cookie");
     }
     return request;
 }
 
-void HTTPResourceHandler::mergeCookies(VKTHTTPRequest& request) const {
-    // Both stores reach the server in one header, as one jar would send them: the stored cookies
-    // in their order (longer paths first, then older), then the page's, which are the newest. A
-    // script cannot overwrite an HttpOnly cookie, nor the browser session.
+void HTTPResourceHandler::takeSessionCookie(VKTHTTPRequest& request) const {
+    // The browser session is the handler's own: a script cannot stand in for it, and a request
+    // that waited for it goes with it.
     const auto pageHeader = headerValue(request, "Cookie");
     removeHeaderField(request, "Cookie");
-    const auto storage = session()->configuration()->httpCookieStorage();
-    std::vector<HTTPCookiePtr> stored;
-    if (storage)
-        stored = storage->cookies(request.url());
     std::string header;
     auto append = [&](const std::string& name, const std::string& value) {
         if (!header.empty())
             header += "; ";
         header += name.empty() ? value : name + "=" + value;
     };
-    for (const auto& cookie : stored)
-        append(cookie->name(), cookie->value());
+    if (const auto storage = session()->configuration()->httpCookieStorage()) {
+        for (const auto& cookie : storage->cookies(request.url())) {
+            if (cookie->name() == sessionCookieName)
+                append(cookie->name(), cookie->value());
+        }
+    }
     for (const auto& [name, value] : parseCookieHeader(pageHeader.value_or(""))) {
-        const bool protectedName =
-            name == sessionCookieName ||
-            std::any_of(stored.begin(), stored.end(), [&](const HTTPCookiePtr& cookie) {
-                return cookie->isHTTPOnly() && cookie->name() == name;
-            });
-        if (!protectedName)
+        if (name != sessionCookieName)
             append(name, value);
     }
     if (!header.empty())
         request.setValue(header, "Cookie");
+}
+
+void HTTPResourceHandler::takeCookies(const PageLoad& load, std::vector<HTTPCookiePtr> cookies,
+                                      const std::optional<URL>& url,
+                                      CompletionHandler<void()> then) const {
+    auto proxy = proxy_.lock();
+    if (cookies.empty() || !url || !proxy || !load.request.httpShouldHandleCookies()) {
+        DispatchQueue::main()->async([then = std::move(then)]() mutable { then(); });
+        return;
+    }
+    proxy->cookieJar()->takeCookies(std::move(cookies), *url, load.request.mainDocumentURL(),
+                                    std::move(then));
 }
 
 HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const PageLoad& load, bool resent) {
@@ -340,11 +353,18 @@ HTTPResourceHandler::HTTPTaskPtr HTTPResourceHandler::send(const PageLoad& load,
                 if (result && result.value())
                     response = result.value();
                 if (response && !redirectTarget(*response)) {
-                    // The reader starts here, never on the session queue: the body's writer
-                    // waits for it on that queue once the stream's buffer is full.
-                    std::thread([self, resource, response] {
-                        self->relayBody(resource, response);
-                    }).detach();
+                    // The page hears of the answer once its cookies are in the jar; the reader
+                    // of its body has a thread of its own, as the page may take it slowly.
+                    self->takeCookies(
+                        PageLoad{resource, pageRequest},
+                        HTTPCookie::cookies(HTTPHeaderFields(response->headerFields().begin(),
+                                                             response->headerFields().end()),
+                                            response->url()),
+                        response->url(), [self, resource, response] {
+                            std::thread([self, resource, response] {
+                                self->relayBody(resource, response);
+                            }).detach();
+                        });
                     return;
                 }
                 // A redirect's body is nobody's.
@@ -388,14 +408,24 @@ void HTTPResourceHandler::httpTaskDidComplete(const PageLoad& load, bool resent,
     HTTPTaskPtr httpTask;
     if (auto node = tasks_.extract(load.resourceTask))
         httpTask = std::move(node.mapped());
-    DispatchQueue::main()->async([self = shared_from_this(), load, httpTask, resent,
-                                  response = std::move(response),
-                                  body = std::move(body)]() mutable {
-        if (!self->answer(load, httpTask, resent, response, std::move(body)))
-            return;
-        self->reportCompletion(load.resourceTask,
-                               httpTask ? ErrorPtr(httpTask->error()) : unknownError());
-    });
+    // The page hears of the answer once its cookies are in the jar.
+    std::vector<HTTPCookiePtr> cookies;
+    std::optional<URL> url;
+    if (auto platform = httpTask ? std::dynamic_pointer_cast<const HTTPURLResponse>(
+                                       httpTask->underlyingTask()->response())
+                                 : nullptr;
+        platform && platform->url()) {
+        url = platform->url();
+        cookies = HTTPCookie::cookies(platform->values("Set-Cookie"), *url);
+    }
+    takeCookies(load, std::move(cookies), url,
+                [self = shared_from_this(), load, httpTask, resent, response = std::move(response),
+                 body = std::move(body)]() mutable {
+                    if (!self->answer(load, httpTask, resent, response, std::move(body)))
+                        return;
+                    self->reportCompletion(load.resourceTask,
+                                           httpTask ? ErrorPtr(httpTask->error()) : unknownError());
+                });
 }
 
 void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
@@ -455,7 +485,8 @@ void HTTPResourceHandler::relayBody(const ResourceTaskPtr& resourceTask,
 
 void HTTPResourceHandler::startOnQueue(const PageLoad& load) {
     auto request = makeRequest(load.request);
-    if (request && needsBrowserSession(*request) && (browserSessionTask_ || !hasSessionCookie())) {
+    if (request && load.request.httpShouldHandleCookies() && needsBrowserSession(*request) &&
+        (browserSessionTask_ || !hasSessionCookie())) {
         // Sent once the session is there, so that its cookie goes with the request.
         waitingForSession_.push_back(load);
         if (!browserSessionTask_)
@@ -485,9 +516,6 @@ bool HTTPResourceHandler::needsBrowserSession(const VKTHTTPRequest& request) con
         return false;
     requiredWebURL();
     if (VKTOpenExternalURLOperation::canOpen(request.url(), settings))
-        return false;
-    // Without credentials the session's cookie would not go with it anyway.
-    if (!request.httpShouldHandleCookies())
         return false;
     return !request.shouldAuthenticate() && !carriesBearerToken(request);
 }

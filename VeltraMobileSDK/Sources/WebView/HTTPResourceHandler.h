@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/CompletionHandler.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/URLLoading/HTTPCookie.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTBodyStreamResponse.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSessionTask.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceHandler.h"
@@ -69,8 +71,12 @@ class HTTPResourceHandler final : public VKTWebResourceHandler,
     // The request to send for a page request; nothing when none can be built (no URL, a method
     // that is not a token).
     std::shared_ptr<VKTHTTPRequest> makeRequest(const URLRequest& pageRequest) const;
-    // Replaces the page's "Cookie" field by the cookies of both stores.
-    void mergeCookies(VKTHTTPRequest& request) const;
+    // The page's "Cookie" field, with the browser session's cookie from the session's storage.
+    void takeSessionCookie(VKTHTTPRequest& request) const;
+    // Stores the cookies an answer from `url` set, in the session's storage and the web views'
+    // store, when the page request goes with credentials; `then` on the main queue afterwards.
+    void takeCookies(const PageLoad& load, std::vector<HTTPCookiePtr> cookies,
+                     const std::optional<URL>& url, CompletionHandler<void()> then) const;
     void failWaitingTasks(const ErrorPtr& error);
     void startOnQueue(const PageLoad& load);
     bool needsBrowserSession(const VKTHTTPRequest& request) const;

@@ -70,13 +70,31 @@ std::shared_ptr<WKUserScript> PluginsScript::userScript() const {
 
 void PluginsScript::userContentController(const std::shared_ptr<WKUserContentController>&,
                                           const WKScriptMessage& message) {
-    if (!VKTBridgeAccess::accepts(message))
+    auto caller = std::make_shared<const WKFrameInfo>(message.frameInfo());
+    if (!VKTBridgeAccess::accepts(message)) {
+        rejectRefused(message.body(), caller, "The bridge refused the call of this document.");
         return;
-    if (auto refusal = dispatch(message.body()))
+    }
+    if (caller->isMainFrame() && !caller->document().empty())
+        document_ = caller;
+    if (auto refusal = dispatch(message.body(), caller)) {
         VKTLogWarning(*this, [&] { return "Dropped plugin call: " + *refusal + "."; });
+        rejectRefused(message.body(), caller, "The bridge refused the call: " + *refusal + ".");
+    }
 }
 
-std::optional<std::string> PluginsScript::dispatch(const PropertyList& body) {
+void PluginsScript::rejectRefused(const PropertyList& body,
+                                  const std::shared_ptr<const WKFrameInfo>& caller,
+                                  const std::string& why) {
+    const auto* list = body.arrayValue();
+    const auto* callNumber = list && !list->empty() ? (*list)[0].integerValue() : nullptr;
+    if (!callNumber || *callNumber < 1)
+        return;
+    VKTJSPromise(*callNumber, weak_from_this(), caller).reject(VKTJSError("Error", why));
+}
+
+std::optional<std::string> PluginsScript::dispatch(
+    const PropertyList& body, const std::shared_ptr<const WKFrameInfo>& caller) {
     const auto* list = body.arrayValue();
     if (!list || list->size() < 4)
         return "the message is not a list of call number, plugin, selector and arguments";
@@ -87,10 +105,13 @@ std::optional<std::string> PluginsScript::dispatch(const PropertyList& body) {
     if (!callNumber || !pluginName || !selector || !arguments)
         return "the elements of the message have the wrong types";
 
-    // An unknown plug-in is ignored quietly, as a page may probe for optional plug-ins.
+    // An unknown plug-in is no fault of the page, which may probe for optional plug-ins: its
+    // promise is rejected without a warning.
     auto plugin = pluginsByName_.find(*pluginName);
-    if (plugin == pluginsByName_.end())
+    if (plugin == pluginsByName_.end()) {
+        rejectRefused(body, caller, "No plugin " + *pluginName + " in this web view.");
         return std::nullopt;
+    }
     const JavaScriptClass& described = *pluginASTsByName_.at(*pluginName);
     const JavaScriptMethod* method = described.methodWithSelector(*selector);
     const JavaScriptProperty* property = method ? nullptr : described.propertyWithSetter(*selector);
@@ -121,8 +142,9 @@ std::optional<std::string> PluginsScript::dispatch(const PropertyList& body) {
         return "Invoking plugin method " + target.className() + "#" + *selector + ".";
     });
     if (method) {
-        auto promise =
-            wantsPromise ? std::make_shared<VKTJSPromise>(*callNumber, weak_from_this()) : nullptr;
+        auto promise = wantsPromise
+                           ? std::make_shared<VKTJSPromise>(*callNumber, weak_from_this(), caller)
+                           : nullptr;
         method->native().invoke(target, std::move(values), std::move(promise));
     } else if (property) {
         if (!property->native().set)
@@ -137,11 +159,11 @@ std::optional<std::string> PluginsScript::dispatch(const PropertyList& body) {
 }
 
 void PluginsScript::resolve(const VKTJSPromise& promise, const std::optional<VKTJSValue>& value) {
-    send(resolvePrefix, {promise.id(), value.value_or(VKTJSValue::null())});
+    send(resolvePrefix, {promise.id(), value.value_or(VKTJSValue::null())}, promise.caller());
 }
 
 void PluginsScript::reject(const VKTJSPromise& promise, const VKTJSError& error) {
-    send(rejectPrefix, {promise.id(), error.serialized()});
+    send(rejectPrefix, {promise.id(), error.serialized()}, promise.caller());
 }
 
 void PluginsScript::dispatchEvent(const VKTJSEvent& event, const VKTWebViewPlugin& plugin) {
@@ -151,15 +173,17 @@ void PluginsScript::dispatchEvent(const VKTJSEvent& event, const VKTWebViewPlugi
     send(dispatchEventPrefix, {exports->name(), event.serialized()});
 }
 
-void PluginsScript::send(std::string prefix, VKTJSValue::Array arguments) {
+void PluginsScript::send(std::string prefix, VKTJSValue::Array arguments,
+                         std::shared_ptr<const WKFrameInfo> target) {
     backgroundQueue_->async([weakSelf = weak_from_this(), prefix = std::move(prefix),
-                             arguments = std::move(arguments)]() mutable {
+                             arguments = std::move(arguments),
+                             target = std::move(target)]() mutable {
         std::string script = std::move(prefix);
         VKTJSValue(std::move(arguments)).writeJSON(script);
         script += ");";
-        DispatchQueue::main()->async([weakSelf, script = std::move(script)] {
+        DispatchQueue::main()->async([weakSelf, script = std::move(script), target] {
             if (auto self = weakSelf.lock())
-                self->evaluate(script);
+                self->evaluate(script, target);
         });
     });
 }
@@ -185,7 +209,7 @@ void PluginsScript::propertyDidChange(const VKTWebViewPlugin& plugin, const std:
                 return;
             const bool ready = self->webViewReady_;
             if (ready)
-                self->evaluate(pageCall(updatePropertyPrefix, json));
+                self->evaluate(pageCall(updatePropertyPrefix, json), nullptr);
             self->propertyQueue_->async([updates = self->propertyUpdates_, id, json, ready] {
                 updates->latest.insert_or_assign(id, json);
                 if (!ready)
@@ -206,13 +230,32 @@ void PluginsScript::releasePendingPropertyChanges(CompletionHandler<void(std::st
     webViewReady_ = true;
 }
 
+void PluginsScript::releasePendingPropertyChanges(const WKFrameInfo& frame,
+                                                  CompletionHandler<void(std::string)> completion) {
+    if (frame.isMainFrame() && !frame.document().empty())
+        document_ = std::make_shared<const WKFrameInfo>(frame);
+    releasePendingPropertyChanges(std::move(completion));
+}
+
 void PluginsScript::resetPageReadiness() {
     VKTPreconditionIsMainThread();
     webViewReady_ = false;
+    document_ = nullptr;
+    navigated_ = true;
     propertyQueue_->async([updates = propertyUpdates_] { updates->pending = updates->latest; });
 }
 
-void PluginsScript::evaluate(const std::string& script) {
-    if (auto webView = webView_.lock())
+void PluginsScript::evaluate(const std::string& script,
+                             const std::shared_ptr<const WKFrameInfo>& target) {
+    auto webView = webView_.lock();
+    if (!webView)
+        return;
+    // An answer whose document is gone is dropped by the web view; one without a known document
+    // goes to the trusted document the main frame shows, and nowhere while it is not known.
+    const auto& document = target && !target->document().empty() ? target : document_;
+    if (document) {
+        webView->evaluateJavaScript(script, *document);
+    } else if (!navigated_) {
         webView->evaluateJavaScript(script);
+    }
 }

@@ -7,7 +7,10 @@
 //
 // A call reaches only what the plug-in exports (its methods, property setters and the two
 // listener hooks), only from the main frame of a trusted origin, and only in the call form
-// [call number, plug-in name, selector, arguments]; anything else is logged and dropped.
+// [call number, plug-in name, selector, arguments]; anything else is logged and dropped, and a
+// refused call that expects an answer is rejected. Answers go only to the document that made
+// the call; events and property changes only to the trusted document the main frame shows,
+// never to one that replaced it.
 
 #include <cstdint>
 #include <map>
@@ -54,6 +57,9 @@ class PluginsScript final : public WebViewScript,
     // The script that applies the waiting property changes, for the page's prompt(); from then
     // on changes go to the page at once. Main thread.
     void releasePendingPropertyChanges(CompletionHandler<void(std::string)> completion);
+    // The same for the trusted document of `frame`, which events and changes reach from now on.
+    void releasePendingPropertyChanges(const WKFrameInfo& frame,
+                                       CompletionHandler<void(std::string)> completion);
     // A new document is coming: it starts from the values described at creation, so every
     // property change made since waits again for the new page's prompt(). Main thread.
     void resetPageReadiness();
@@ -68,12 +74,18 @@ class PluginsScript final : public WebViewScript,
   private:
     void describePlugins(const std::vector<std::shared_ptr<VKTWebViewPlugin>>& plugins);
     // Checks the call and invokes it; nothing, or why the call was refused.
-    std::optional<std::string> dispatch(const PropertyList& body);
-    // Serialises on the background queue, then evaluates prefix + JSON + ");" on the main queue.
-    void send(std::string prefix, VKTJSValue::Array arguments);
+    std::optional<std::string> dispatch(const PropertyList& body,
+                                        const std::shared_ptr<const WKFrameInfo>& caller);
+    // Rejects a refused call that expects an answer, in the document that made it.
+    void rejectRefused(const PropertyList& body, const std::shared_ptr<const WKFrameInfo>& caller,
+                       const std::string& why);
+    // Serialises on the background queue, then evaluates prefix + JSON + ");" on the main queue
+    // in the document of `target` (none: the trusted document the main frame shows).
+    void send(std::string prefix, VKTJSValue::Array arguments,
+              std::shared_ptr<const WKFrameInfo> target = nullptr);
     void propertyDidChange(const VKTWebViewPlugin& plugin, const std::string& key,
                            const std::optional<VKTJSValue>& newValue);
-    void evaluate(const std::string& script);
+    void evaluate(const std::string& script, const std::shared_ptr<const WKFrameInfo>& target);
 
     std::weak_ptr<VKTWebView> webView_;
     JavaScriptParser parser_;
@@ -83,6 +95,10 @@ class PluginsScript final : public WebViewScript,
     // Fixed once made, so observers on any thread may read it.
     std::map<std::string, std::shared_ptr<JavaScriptClass>> pluginASTsByName_;
     bool webViewReady_ = false;
+    // The trusted document the main frame shows, once it spoke to the bridge; until then,
+    // after a navigation, events and property changes wait or go nowhere.
+    std::shared_ptr<const WKFrameInfo> document_;
+    bool navigated_ = false;
     // Property id to the JSON text of its latest update: those the page still has to get, and
     // all, for the next document. Touched only on propertyQueue_.
     struct PropertyUpdates {

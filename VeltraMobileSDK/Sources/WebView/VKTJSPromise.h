@@ -1,8 +1,8 @@
 #pragma once
 // The native end of a page promise: a plug-in method called with a promise keeps it while it
 // works and later resolves or rejects it; the bridge then settles the page's promise of the same
-// call number. A promise holds its bridge weakly, so settling after the web view is gone does
-// nothing. Main thread only.
+// call number, in the document that made the call only. A promise holds its bridge weakly, so
+// settling after the web view is gone does nothing. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "Platform/Foundation/Result.h"
+#include "Platform/WebKit/WKFrameInfo.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSError.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTJSValue.h"
 
@@ -24,11 +25,14 @@ class VKTJSPromiseHandling {
 
 class VKTJSPromise {
   public:
-    VKTJSPromise(std::int64_t id, std::weak_ptr<VKTJSPromiseHandling> handler)
-        : id_(id), handler_(std::move(handler)) {}
+    VKTJSPromise(std::int64_t id, std::weak_ptr<VKTJSPromiseHandling> handler,
+                 std::shared_ptr<const WKFrameInfo> caller = nullptr)
+        : id_(id), handler_(std::move(handler)), caller_(std::move(caller)) {}
 
     // The call number of the page call (1 or more).
     std::int64_t id() const { return id_; }
+    // The frame, and its document, that made the call; none for a promise made in code.
+    const std::shared_ptr<const WKFrameInfo>& caller() const { return caller_; }
 
     // The page receives null.
     void resolve() const { resolve(std::optional<VKTJSValue>()); }
@@ -58,4 +62,5 @@ class VKTJSPromise {
   private:
     std::int64_t id_;
     std::weak_ptr<VKTJSPromiseHandling> handler_;
+    std::shared_ptr<const WKFrameInfo> caller_;
 };

@@ -10,8 +10,12 @@ const __propValsById = new Map();
 const __pendingCalls = new Map();
 let __nextCallNo = 1;
 
-window.vkt = window.vkt || {};
-window.vkt.plugins = window.vkt.plugins || {};
+// The native side's answers arrive through the functions below: the page can neither replace
+// them nor the objects that lead to them.
+const __fix = (object, name, value) =>
+    Object.defineProperty(object, name, { value, writable: false, configurable: false });
+__fix(window, 'vkt', window.vkt || {});
+__fix(window.vkt, 'plugins', window.vkt.plugins || {});
 
 const __instanceOf = (name) => {
     const instanceName = name.charAt(0).toLowerCase() + name.slice(1);
@@ -41,14 +45,14 @@ const __takeCall = (callNo) => {
     return call;
 };
 
-window.vkt.plugins.__resolvePromise = function ([callNo, value]) {
+__fix(window.vkt.plugins, '__resolvePromise', function ([callNo, value]) {
     const call = __takeCall(callNo);
     if (call) {
         call.resolve(value);
     }
-};
+});
 
-window.vkt.plugins.__rejectPromise = function ([callNo, [constructorName, name, args]]) {
+__fix(window.vkt.plugins, '__rejectPromise', function ([callNo, [constructorName, name, args]]) {
     const call = __takeCall(callNo);
     if (!call) {
         return;
@@ -59,9 +63,9 @@ window.vkt.plugins.__rejectPromise = function ([callNo, [constructorName, name, 
     const error = new ErrorType(...(Array.isArray(args) ? args : []));
     error.name = name;
     call.reject(error);
-};
+});
 
-window.vkt.plugins.__dispatchEvent = function ([pluginName, [constructorName, [type, init]]]) {
+__fix(window.vkt.plugins, '__dispatchEvent', function ([pluginName, [constructorName, [type, init]]]) {
     const instance = __instanceOf(pluginName);
     if (!instance || typeof instance.dispatchEvent !== 'function') {
         return;
@@ -69,11 +73,11 @@ window.vkt.plugins.__dispatchEvent = function ([pluginName, [constructorName, [t
     const EventType = ['Event', 'CustomEvent', 'ProgressEvent'].includes(constructorName) &&
         typeof window[constructorName] === 'function' ? window[constructorName] : Event;
     instance.dispatchEvent(new EventType(type, init));
-};
+});
 
-window.vkt.plugins.__updateProperty = function ([id, value]) {
+__fix(window.vkt.plugins, '__updateProperty', function ([id, value]) {
     __propValsById.set(id, value);
-};
+});
 )JS";
 
 // Component windows: opened, focused and closed by name, and listened to. Several listeners of
@@ -111,7 +115,7 @@ constexpr const char* windowScript = R"JS((function () {
             }
         },
     };
-    window.vkt.__dispatchComponentEvent = function (windowName, eventName, payload) {
+    Object.defineProperty(window.vkt, '__dispatchComponentEvent', { writable: false, configurable: false, value: function (windowName, eventName, payload) {
         for (const entry of [...listeners.values()]) {
             if (entry.windowName === windowName && entry.eventName === eventName) {
                 try {
@@ -121,7 +125,7 @@ constexpr const char* windowScript = R"JS((function () {
                 }
             }
         }
-    };
+    } });
 })();
 )JS";
 

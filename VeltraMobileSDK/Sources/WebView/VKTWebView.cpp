@@ -205,6 +205,11 @@ void VKTWebView::evaluateJavaScript(const std::string& script, EvaluationHandler
     WKWebView::evaluateJavaScript(script, std::move(handler));
 }
 
+void VKTWebView::evaluateJavaScript(const std::string& script, const WKFrameInfo& frame,
+                                    EvaluationHandler handler) {
+    WKWebView::evaluateJavaScript(script, frame, std::move(handler));
+}
+
 std::string VKTWebView::description() const {
     return fmt::format("<VKTWebView: {}>", static_cast<const void*>(this));
 }

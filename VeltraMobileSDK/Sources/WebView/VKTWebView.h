@@ -110,6 +110,9 @@ class VKTWebView : public WKWebView {
 
     // Evaluates script in the page; the bridge scripts send everything through here.
     virtual void evaluateJavaScript(const std::string& script, EvaluationHandler handler = {});
+    // The same in the document of `frame` only.
+    virtual void evaluateJavaScript(const std::string& script, const WKFrameInfo& frame,
+                                    EvaluationHandler handler = {});
 
     std::string description() const;
 

@@ -188,7 +188,7 @@ void UIDelegateProxy::runJavaScriptTextInputPanel(
         // The property values go only to the documents the bridge serves.
         if (bridge && VKTBridgeAccess::accepts(frame, PluginsScript::handlerName)) {
             bridge->releasePendingPropertyChanges(
-                [handler = std::move(completionHandler)](std::string script) mutable {
+                frame, [handler = std::move(completionHandler)](std::string script) mutable {
                     handler(std::move(script));
                 });
         } else {

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/URLLoading/HTTPCookieStorage.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
+#include "Platform/WebKit/WKWebsiteDataStore.h"
 #include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
@@ -18,6 +19,7 @@
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSession.h"
 #include "VeltraMobileSDK/Sources/WebView/HTTPResourceHandler.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
+#include "VeltraMobileSDK/Sources/WebView/VKTWebViewCookieJar.h"
 
 namespace {
 
@@ -91,8 +93,17 @@ const std::shared_ptr<VKTHTTPSession>& VKTWebViewProxy::httpSession() {
         delegateQueue->setUnderlyingQueue(httpSessionQueue_);
         httpSession_ =
             std::make_shared<VKTHTTPSession>(configuration, shared_from_this(), delegateQueue);
+        // The SDK's web views keep the default website data store.
+        cookieJar_ =
+            VKTWebViewCookieJar::make(configuration->httpCookieStorage(),
+                                      WKWebsiteDataStore::defaultDataStore()->httpCookieStore());
     }
     return httpSession_;
+}
+
+const std::shared_ptr<VKTWebViewCookieJar>& VKTWebViewProxy::cookieJar() {
+    httpSession();
+    return cookieJar_;
 }
 
 void VKTWebViewProxy::addResourceHandler(std::shared_ptr<VKTWebResourceHandler> handler) {

@@ -16,6 +16,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceTask.h"
 
 class VKTHTTPSession;
+class VKTWebViewCookieJar;
 class VKTWebView;
 
 class VKTWebViewProxy final : public WKURLSchemeHandler,
@@ -49,6 +50,9 @@ class VKTWebViewProxy final : public WKURLSchemeHandler,
     // 16 connections per host, the settings' HTTP cache, callbacks on httpSessionQueue().
     const std::shared_ptr<VKTHTTPSession>& httpSession();
     const std::shared_ptr<DispatchQueue>& httpSessionQueue() const { return httpSessionQueue_; }
+    // The session's cookie storage and the web views' cookie store as one jar; made with the
+    // session.
+    const std::shared_ptr<VKTWebViewCookieJar>& cookieJar();
 
     const std::vector<std::shared_ptr<VKTWebResourceHandler>>& resourceHandlers() const {
         return resourceHandlers_;
@@ -91,6 +95,7 @@ class VKTWebViewProxy final : public WKURLSchemeHandler,
     // By the platform task: two requests for one URL are two tasks.
     std::map<const WKURLSchemeTask*, Entry> tasks_;
     std::shared_ptr<VKTHTTPSession> httpSession_;
+    std::shared_ptr<VKTWebViewCookieJar> cookieJar_;
     std::vector<std::weak_ptr<VKTWebView>> nonZuviWebViews_;
     std::vector<std::shared_ptr<VKTWebResourceHandler>> resourceHandlers_;
 };

@@ -139,6 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::nullopt, false},
                       CanOpenCase{"https://other.example.com/app/Claims", "https://srv.example.com",
                                   "Claims", true},
+                      // The same host under another scheme or port is another site.
+                      CanOpenCase{"http://srv.example.com/prweb/app/Claims/x",
+                                  "https://srv.example.com", "Claims", true},
+                      CanOpenCase{"https://srv.example.com:8443/prweb/app/Claims/x",
+                                  "https://srv.example.com", "Claims", true},
+                      CanOpenCase{"https://srv.example.com:443/prweb/app/Claims/x",
+                                  "https://srv.example.com", "Claims", false},
                       CanOpenCase{"relative/app/Claims", "https://srv.example.com", "Claims", true},
                       CanOpenCase{"https://srv.example.com/", std::nullopt, "Claims", true},
                       CanOpenCase{"relative/app/Claims", std::nullopt, "Claims", false}));
@@ -155,6 +162,8 @@ TEST_F(VeltraTest, InSkyrampModeOnlyTheRuntimeHostIsInside) {
         VKTOpenExternalURLOperation::canOpen(*URL::make("https://runtime.EXAMPLE.com/x"), config));
     EXPECT_TRUE(
         VKTOpenExternalURLOperation::canOpen(*URL::make("https://other.example.com/x"), config));
+    EXPECT_TRUE(VKTOpenExternalURLOperation::canOpen(
+        *URL::make("https://runtime.example.com:8443/x"), config));
     VKTVeltra::shared()->setSkyrampMode(false);
 }
 

@@ -54,13 +54,15 @@ class PagePluginBrowserTest : public WebViewTest {
         std::shared_ptr<VKTWebView> view;
         std::shared_ptr<NavigationLog> log = std::make_shared<NavigationLog>();
     };
-    // A web view with the registered plug-ins, showing `url`.
-    VKTWebView& open(const std::string& url = pageURL) {
+    // A web view (of class View) with the registered plug-ins, showing `url`.
+    template <class View = VKTWebView>
+    View& open(const std::string& url = pageURL) {
         auto& loaded = views.emplace_back();
-        loaded.view = VKTWebView::make(CGRectZero, VKTWebViewConfiguration::make());
+        auto view = VKTWebView::makeAs<View>(CGRectZero, VKTWebViewConfiguration::make());
+        loaded.view = view;
         loaded.view->setNavigationDelegate(loaded.log);
         EXPECT_TRUE(loadAndWait(*loaded.view, URLRequest(URL::make(url)), *loaded.log));
-        return *loaded.view;
+        return *view;
     }
     bool navigate(VKTWebView& view, const std::string& url) {
         for (auto& loaded : views) {

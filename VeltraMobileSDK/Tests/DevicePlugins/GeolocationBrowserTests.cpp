@@ -22,6 +22,23 @@ constexpr const char* deniedAnswer =
     R"({"PERMISSION_DENIED":1,"POSITION_UNAVAILABLE":2,"TIMEOUT":3,"code":1,)"
     R"("message":"Location Services are disabled for this application"})";
 
+// A web view that keeps the answers its geolocation script gives the page, in order.
+class AnsweredWebView : public VKTWebView {
+  public:
+    using VKTWebView::evaluateJavaScript;
+    using VKTWebView::VKTWebView;
+
+    void evaluateJavaScript(const std::string& script, const WKFrameInfo& frame,
+                            EvaluationHandler handler = {}) override {
+        static constexpr std::string_view call = "window.navigator.geolocation.__recvMessage(";
+        if (script.starts_with(call))
+            answers.push_back(script.substr(call.size(), script.size() - call.size() - 2));
+        VKTWebView::evaluateJavaScript(script, frame, std::move(handler));
+    }
+
+    std::vector<std::string> answers;
+};
+
 class GeolocationBrowserTest : public PagePluginBrowserTest {
   protected:
     GeolocationBrowserTest() {
@@ -34,25 +51,23 @@ class GeolocationBrowserTest : public PagePluginBrowserTest {
         PermissionCenter::shared().reset();
     }
 
-    // The page, recording every answer it receives as its JSON text.
-    VKTWebView& page() {
-        auto& view = open();
+    // The page, with callbacks that record what they hear.
+    AnsweredWebView& page() {
+        auto& view = open<AnsweredWebView>();
         runInPage(view,
-                  "window.answers = [];"
-                  "const received = navigator.geolocation.__recvMessage;"
-                  "navigator.geolocation.__recvMessage = m => {"
-                  "  window.answers.push(JSON.stringify(m)); received(m); };"
                   "window.heard = [];"
                   "window.ok = p => window.heard.push('ok:' + p.coords.latitude);"
                   "window.fail = e => window.heard.push('error:' + e.code);");
         return view;
     }
-    static std::vector<std::string> answers(VKTWebView& view, std::size_t count) {
-        EXPECT_TRUE(waitForScript(view, "window.answers.length === " + std::to_string(count)))
-            << text(view, "window.answers.join('\\n')");
+    // The first `count` answers, as the page's JSON writes them, once the page received them.
+    static std::vector<std::string> answers(AnsweredWebView& view, std::size_t count) {
+        EXPECT_TRUE(pumpMainQueueUntil([&] { return view.answers.size() >= count; }));
+        EXPECT_TRUE(drainMainQueue());
+        EXPECT_EQ(view.answers.size(), count);
         std::vector<std::string> result;
-        for (std::size_t i = 0; i < count; ++i)
-            result.push_back(text(view, "window.answers[" + std::to_string(i) + "]"));
+        for (std::size_t i = 0; i < count && i < view.answers.size(); ++i)
+            result.push_back(text(view, "JSON.stringify(" + view.answers[i] + ")"));
         return result;
     }
     static bool updating(std::size_t managers) {
@@ -97,7 +112,7 @@ TEST_F(GeolocationBrowserTest, AOneShotRequestAsksPermissionWaitsForAValidFixAnd
     CLLocationManager::deliverLocations({fix(52.5, -1), fix(52.6, 0)});
     clock().advance(4s);
     EXPECT_TRUE(drainMainQueue());
-    EXPECT_EQ(text(view, "window.answers.length"), "0");
+    EXPECT_EQ(view.answers.size(), 0u);
     EXPECT_EQ(CLLocationManager::updatingManagerCount(), 1u);
 
     CLLocationManager::deliverLocations({fix(52.5), fix(52.52)});
@@ -136,7 +151,7 @@ TEST_F(GeolocationBrowserTest, TheCacheAnswersWithinMaximumAgeAndTimeOutsRunOnTh
     ASSERT_TRUE(updating(1));
     clock().advance(1999ms);
     EXPECT_TRUE(drainMainQueue());
-    EXPECT_EQ(text(view, "window.answers.length"), "5");
+    EXPECT_EQ(view.answers.size(), 5u);
     clock().advance(1ms);
     EXPECT_EQ(answers(view, 6).back(), std::string("[6,false,") + timeoutAnswer + "]");
     EXPECT_TRUE(updating(0));
@@ -173,7 +188,7 @@ TEST_F(GeolocationBrowserTest, AWatchHearsEveryValidFixAndEveryErrorUntilCleared
     ASSERT_TRUE(updating(0));
     CLLocationManager::deliverLocations({fix(41)});
     EXPECT_TRUE(drainMainQueue());
-    EXPECT_EQ(text(view, "window.answers.length"), "4");
+    EXPECT_EQ(view.answers.size(), 4u);
 }
 
 TEST_F(GeolocationBrowserTest, ServicesOffOrPermissionRefusedAnswerPermissionDenied) {
@@ -189,6 +204,41 @@ TEST_F(GeolocationBrowserTest, ServicesOffOrPermissionRefusedAnswerPermissionDen
     EXPECT_EQ(answers(view, 2).back(), std::string("[2,false,") + deniedAnswer + "]");
     EXPECT_EQ(text(view, "window.heard.join()"), "error:1,error:1");
     EXPECT_EQ(CLLocationManager::updatingManagerCount(), 0u);
+}
+
+// Positions go only to the pages that may use the bridge; the check had no test of its own.
+TEST_F(GeolocationBrowserTest, APageOfAnotherOriginGetsNoPosition) {
+    pages->pagesUnder("https://other.example", "<html><body>other</body></html>");
+    auto& view = open<AnsweredWebView>("https://other.example/app/index.html");
+    runInPage(view,
+              "window.heard = [];"
+              "navigator.geolocation.getCurrentPosition(p => window.heard.push('ok'),"
+              " e => window.heard.push('error'));");
+    EXPECT_TRUE(logged(
+        "Refused \"geolocation\" message from the main frame of https://other.example:443."));
+    CLLocationManager::deliverLocations({fix(52.5)});
+    clock().advance(10s);
+    EXPECT_TRUE(drainMainQueue());
+    EXPECT_EQ(CLLocationManager::updatingManagerCount(), 0u);
+    EXPECT_TRUE(view.answers.empty());
+    EXPECT_EQ(text(view, "window.heard.length"), "0");
+}
+
+// A watch went on after its page had left: the next document, of another origin too, heard every
+// position, and could take them by replacing the receiving function.
+TEST_F(GeolocationBrowserTest, AWatchEndsWithTheDocumentThatAsked) {
+    pages->pagesUnder("https://other.example", R"(<html><body><script>
+        window.taken = [];
+        try { navigator.geolocation.__recvMessage = m => window.taken.push(m); } catch (e) {}
+        </script></body></html>)");
+    auto& view = page();
+    runInPage(view, "navigator.geolocation.watchPosition(ok, fail);");
+    ASSERT_TRUE(updating(1));
+    ASSERT_TRUE(navigate(view, "https://other.example/app/index.html"));
+    CLLocationManager::deliverLocations({fix(52.5)});
+    // It ends once its document is found gone.
+    ASSERT_TRUE(updating(0));
+    EXPECT_EQ(text(view, "JSON.stringify(window.taken)"), "[]");
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ class RecordingPageWebView : public VKTWebView {
         if (handler)
             handler(Result<JavaScriptResult>(std::optional<PropertyList>()));
     }
+    void evaluateJavaScript(const std::string& script, const WKFrameInfo&,
+                            EvaluationHandler handler = {}) override {
+        evaluateJavaScript(script, std::move(handler));
+    }
 
     std::vector<URLRequest> loads;
     std::vector<std::string> scripts;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTWebViewComponent.h"
@@ -124,6 +125,26 @@ TEST_F(WebViewComponentBrowserTest, ARestoredComponentLoadsTheArchivedPageAgain)
     EXPECT_EQ(restored->identifier(), "main");
     ASSERT_TRUE(waitForScript(*restored->webView(), "window.ready === true"));
     EXPECT_EQ(page->served, 2);
+}
+
+// The web screen kept in the application every link to its server's host, whatever the scheme or
+// port: another origin on that host showed as the application's own page.
+TEST_F(WebViewComponentBrowserTest, ALinkToAnotherOriginOfTheServersHostOpensOutside) {
+    ASSERT_TRUE(loadPage());
+    for (const std::string link :
+         {"http://server.example/app/other.html", "https://server.example:8443/app/other.html"}) {
+        runInPage(*component->webView(), "location.href = '" + link + "'; 'followed'");
+        ASSERT_TRUE(pumpMainQueueUntil(
+            [&] {
+                const auto opened = UIApplication::shared()->openedURLs();
+                return std::any_of(opened.begin(), opened.end(),
+                                   [&](const URL& url) { return url.absoluteString() == link; });
+            },
+            20s))
+            << link;
+    }
+    EXPECT_EQ(page->served, 1);
+    EXPECT_EQ(evaluateText(*component->webView(), "String(window.ready)"), "true");
 }
 
 }  // namespace

@@ -34,10 +34,14 @@ class PluginsScriptTest : public WebViewTest {
     std::string propertyId(const std::string& name) {
         return bridge->pluginASTsByName().at("fixture")->propertyNamed(name)->id();
     }
-    // An event goes through the same queues after everything sent before it.
+    // An answer goes through the same queues after everything sent before it, also while no
+    // document can take events.
     void flushOutgoingMessages() {
         const auto before = webView->scripts.size();
-        plugin->dispatchEvent(VKTJSEvent("flush"));
+        auto held = plugin->heldPromise;
+        call(99, "hold:promise:");
+        plugin->heldPromise->resolve();
+        plugin->heldPromise = held;
         ASSERT_TRUE(waitForScripts(before + 1));
         webView->scripts.pop_back();
     }

@@ -72,10 +72,14 @@ class ProxyBrowserRequestTest : public ProxyBrowserTest {
 TEST_F(ProxyBrowserRequestTest, StoredCookiesGoOnlyWithRequestsThatCarryCredentials) {
     const std::string other = fmt::format("http://localhost:{}", server.port());
     auto storage = proxy->httpSession()->configuration()->httpCookieStorage();
-    storage->setCookie(HTTPCookie::make({{HTTPCookiePropertyKey::name, std::string("qxOther")},
-                                         {HTTPCookiePropertyKey::value, std::string("1")},
-                                         {HTTPCookiePropertyKey::domain, std::string("localhost")},
-                                         {HTTPCookiePropertyKey::path, std::string("/")}}));
+    // Sent to other sites too, where the script asks for credentials.
+    storage->setCookie(HTTPCookie::make(
+        {{HTTPCookiePropertyKey::name, std::string("qxOther")},
+         {HTTPCookiePropertyKey::value, std::string("1")},
+         {HTTPCookiePropertyKey::domain, std::string("localhost")},
+         {HTTPCookiePropertyKey::path, std::string("/")},
+         {HTTPCookiePropertyKey::secure, std::string("TRUE")},
+         {HTTPCookiePropertyKey::sameSitePolicy, std::string(HTTPCookieSameSiteNone)}}));
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
     EXPECT_EQ(cookiesSent("/KXAuth/echo/cookies"), "Veltra-RULES=session-1");
     EXPECT_EQ(cookiesSent("/KXAuth/echo/cookies", "{credentials: 'omit'}"), "");

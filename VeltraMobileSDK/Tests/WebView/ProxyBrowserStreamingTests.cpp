@@ -18,22 +18,6 @@ namespace {
 using Request = LocalServer::Request;
 using Response = LocalServer::Response;
 
-// The page's reading of a body: its length and a checksum of its bytes.
-constexpr const char* readBody = R"(
-    window.digest = bytes => {
-        let sum = 0;
-        for (let i = 0; i < bytes.length; ++i) sum = (sum * 31 + bytes[i]) % 1000000007;
-        return bytes.length + ':' + sum;
-    };
-    'ready')";
-
-std::string digest(std::string_view bytes) {
-    std::uint64_t sum = 0;
-    for (const unsigned char byte : bytes)
-        sum = (sum * 31 + byte) % 1000000007;
-    return fmt::format("{}:{}", bytes.size(), sum);
-}
-
 // A WAV file of `dataSize` bytes of 8-bit mono silence at 8 kHz: one second per 8000 bytes.
 std::string waveHeader(std::uint32_t dataSize) {
     std::string header;
@@ -76,7 +60,7 @@ class ProxyBrowserStreamingTest : public ProxyBrowserTest {
 // queue that was to start the reader: every web view of the process stopped.
 TEST_F(ProxyBrowserStreamingTest, CodedAnswersOfEveryCodingReachScriptsWhole) {
     ASSERT_TRUE(loadAndWait("/KXAuth/portal/index.html"));
-    ASSERT_EQ(evaluateText(readBody), "ready");
+    ASSERT_EQ(evaluateText(pageDigestScript), "ready");
     for (const char* coding : {"gzip", "deflate", "br", "zstd"}) {
         for (const std::size_t size :
              {std::size_t{64} * 1024, std::size_t{1024} * 1024 + 1, std::size_t{8} * 1024 * 1024}) {
@@ -84,7 +68,7 @@ TEST_F(ProxyBrowserStreamingTest, CodedAnswersOfEveryCodingReachScriptsWhole) {
             EXPECT_EQ(awaitInPage(fmt::format("fetch('{}').then(r => r.arrayBuffer())"
                                               ".then(b => digest(new Uint8Array(b)))",
                                               path)),
-                      digest(HTTPTestRoutes::pattern(0, size)))
+                      bodyDigest(HTTPTestRoutes::pattern(0, size)))
                 << path;
         }
     }

@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "Platform/URLLoading/URLError.h"
 #include "Platform/URLLoading/URLSessionConfiguration.h"
 #include "TestSupport/HTTPTestRoutes.h"
+#include "TestSupport/PeakMemory.h"
 #include "TestSupport/Sanitizers.h"
 #include "TestSupport/WebViewDriver.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
@@ -33,13 +33,6 @@
 namespace {
 
 using Events = std::vector<std::string>;
-
-// The process's peak resident size so far.
-long peakResidentKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // A loopback server that takes any method, which the test server's library refuses, and
 // WebSockets, which it does not speak: each request is answered "<METHOD> <path>", the fixture

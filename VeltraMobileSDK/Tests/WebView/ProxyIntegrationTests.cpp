@@ -140,7 +140,9 @@ TEST_F(ProxyIntegrationTest, APageRequestWhoseMethodIsNotATokenFailsWithoutGoing
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(ProxyIntegrationTest, ThePagesCookiesJoinTheStoredOnesInsteadOfReplacingThem) {
+// The page's cookies are those of the web view's jar, which holds the stored ones too: one value
+// of each reaches the server, not one from each store. The browser session is the handler's.
+TEST_F(ProxyIntegrationTest, ThePagesCookiesComeFromTheJarAndTheSessionCookieFromTheHandler) {
     server.on("GET", "/KXAuth/portal/cookies",
               [](const LocalServer::Request& request, LocalServer::Response& response) {
                   response.set_content(request.get_header_value("Cookie"), "text/plain");
@@ -148,8 +150,8 @@ TEST_F(ProxyIntegrationTest, ThePagesCookiesJoinTheStoredOnesInsteadOfReplacingT
     load("/KXAuth/portal/data.json");  // stores "tracking=1" (path /) beside the session
     auto page =
         load("/KXAuth/portal/cookies", {{"Cookie", "theme=dark; Veltra-RULES=forged; tracking=2"}});
-    // Stored ones first, longer paths first; the page's may not stand in for the session.
-    EXPECT_EQ(page->body, "Veltra-RULES=session-1; tracking=1; theme=dark; tracking=2");
+    // The page's may not stand in for the session.
+    EXPECT_EQ(page->body, "Veltra-RULES=session-1; theme=dark; tracking=2");
 }
 
 TEST_F(ProxyIntegrationTest, AFailedRestorationAnnouncesTheLossOnce) {

@@ -40,6 +40,22 @@ void sessionExpired(Response& response) {
 
 }  // namespace
 
+void BodyDigest::add(std::string_view bytes) {
+    for (const unsigned char byte : bytes)
+        sum_ = (sum_ * 31 + byte) % 1000000007;
+    size_ += bytes.size();
+}
+
+std::string BodyDigest::text() const {
+    return fmt::format("{}:{}", size_, sum_);
+}
+
+std::string bodyDigest(std::string_view bytes) {
+    BodyDigest digest;
+    digest.add(bytes);
+    return digest.text();
+}
+
 // --- PortalModule
 
 std::string PortalModule::portalPage() {

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -26,6 +29,27 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
 #include "VeltraMobileSDK/Tests/HTTP/HTTPTestSupport.h"
 #include "VeltraMobileSDK/Tests/SessionTestSupport.h"
+
+// Defines the page's digest(bytes): the length and a checksum of a body, as bodyDigest() makes
+// them of the same bytes natively; evaluates to "ready".
+inline constexpr const char* pageDigestScript = R"(
+    window.digest = bytes => {
+        let sum = 0;
+        for (let i = 0; i < bytes.length; ++i) sum = (sum * 31 + bytes[i]) % 1000000007;
+        return bytes.length + ':' + sum;
+    };
+    'ready')";
+std::string bodyDigest(std::string_view bytes);
+// The same digest of a body read piece by piece.
+class BodyDigest {
+  public:
+    void add(std::string_view bytes);
+    std::string text() const;
+
+  private:
+    std::uint64_t sum_ = 0;
+    std::size_t size_ = 0;
+};
 
 // The server's web application below "/KXAuth" (the web URL of server version 8.5):
 //   GET  /KXAuth/mobile             the browser session: with "Authorization: Bearer valid-token"

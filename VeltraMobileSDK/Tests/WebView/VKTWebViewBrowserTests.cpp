@@ -171,6 +171,69 @@ TEST_F(VKTWebViewBrowserTest, OtherFramesAndUnexportedSelectorsAreRefused) {
     EXPECT_EQ(plugin->calls, std::vector<std::string>{"ping"});
 }
 
+// A call the bridge refused left its page's promise pending for ever: it is rejected.
+TEST_F(VKTWebViewBrowserTest, ARefusedCallRejectsItsPromise) {
+    pages->page(indexURL, "<html><body></body></html>");
+    pages->page(otherOrigin + "/app/index.html", "<html><body></body></html>");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(
+        settlePromise(*webView, "window.vkt.plugins.__callP('fixture', 'secret:promise:', [1])"),
+        "Error:The bridge refused the call: plugin fixture does not export "
+        "secret:promise:.");
+    EXPECT_EQ(settlePromise(*webView, "window.vkt.plugins.__callP('qxMissing', 'run:', [])"),
+              "Error:No plugin qxMissing in this web view.");
+    ASSERT_TRUE(load(otherOrigin + "/app/index.html"));
+    EXPECT_EQ(settlePromise(*webView, "window.vkt.plugins.fixture.echo(1, 2)"),
+              "Error:The bridge refused the call of this document.");
+    EXPECT_TRUE(plugin->calls.empty());
+}
+
+// Answers went to whatever document the web view showed when they came: a trusted page that called
+// a plug-in and left handed its answer to the next document, of another origin too, which could
+// also replace the functions that receive answers and events. Answers reach only the document
+// that asked, events and property changes only a trusted one, and the receivers stay as they are.
+TEST_F(VKTWebViewBrowserTest, AnswersReachOnlyTheDocumentThatAsked) {
+    const std::string next = std::string(trustedServer) + "/app/next.html";
+    pages->page(indexURL, "<html><body></body></html>");
+    pages->page(next, "<html><body></body></html>");
+    pages->page(otherOrigin + "/app/index.html", R"(<html><body><script>
+        window.taken = [];
+        try {
+            window.vkt.plugins.__resolvePromise = m => window.taken.push(JSON.stringify(m));
+        } catch (e) {}
+        try {
+            Object.defineProperty(window.vkt.plugins, '__dispatchEvent',
+                                  {value: m => window.taken.push(JSON.stringify(m))});
+        } catch (e) {}
+        window.vkt.plugins.fixture.addEventListener('show', () => window.taken.push('event'));
+        </script></body></html>)");
+    ASSERT_TRUE(load());
+    run("window.vkt.plugins.fixture.hold('first')");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->heldPromise != nullptr; }, 20s));
+    auto first = plugin->heldPromise;
+    // The next document of the same origin asks with the same call number.
+    ASSERT_TRUE(load(next));
+    run("window.vkt.plugins.fixture.hold('second').then(v => window.answered = v)");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->heldPromise != first; }, 20s));
+    first->resolve(VKTJSValue("meant for the first document"));
+    plugin->heldPromise->resolve(VKTJSValue("meant for the second document"));
+    ASSERT_TRUE(waitFor("window.answered !== undefined"));
+    EXPECT_EQ(text("window.answered"), "meant for the second document");
+
+    run("window.vkt.plugins.fixture.hold('third')");
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return plugin->heldValue == VKTJSValue("third"); }, 20s));
+    auto third = plugin->heldPromise;
+    ASSERT_TRUE(load(otherOrigin + "/app/index.html"));
+    third->resolve(VKTJSValue("card holder"));
+    plugin->dispatchEvent(VKTJSCustomEvent("show", 1));
+    plugin->setTitle("secret title");
+    // The refusal of this document's own call comes after anything sent to it before.
+    EXPECT_EQ(settlePromise(*webView, "window.vkt.plugins.fixture.echo(1)"),
+              "Error:The bridge refused the call of this document.");
+    EXPECT_EQ(text("JSON.stringify(window.taken)"), "[]");
+    EXPECT_EQ(text("window.vkt.plugins.fixture.title"), "undefined");
+}
+
 TEST_F(VKTWebViewBrowserTest, WindowsAndConfigurationReachTheDelegate) {
     pages->page(indexURL, "<html><body></body></html>");
     ASSERT_TRUE(load());

@@ -34,18 +34,23 @@ class RecordingWebView : public VKTWebView {
         if (handler)
             handler(Result<JavaScriptResult>(std::optional<PropertyList>()));
     }
+    void evaluateJavaScript(const std::string& script, const WKFrameInfo&,
+                            EvaluationHandler handler = {}) override {
+        evaluateJavaScript(script, std::move(handler));
+    }
 
     std::vector<std::string> scripts;
 };
 
 inline WKFrameInfo frameOf(std::string origin = trustedServer, bool isMainFrame = true,
-                           std::string page = "/app/index.html") {
+                           std::string page = "/app/index.html",
+                           std::string document = "qx-document-1") {
     auto url = URL::make(origin + page);
     auto parsed = URL::make(origin);
     return WKFrameInfo(isMainFrame, URLRequest(url),
                        WKSecurityOrigin{parsed->scheme().value_or(""), parsed->host().value_or(""),
                                         parsed->port().value_or(0)},
-                       {});
+                       {}, std::move(document));
 }
 
 // Posts `body` to the web view's handler `name` as the frame would.
