@@ -1,7 +1,7 @@
 // The engine's native list over widgets of a small engine: rows from items (default and legacy
 // templates, typed field texts), the model's updates for first data, paging, refresh and filter,
-// the screen's intents, indicators and empty views, swipe buttons from engine actions, and the
-// collapsing bars outside and inside a tab bar.
+// the screen's intents, indicators, error view and empty views, swipe buttons from engine actions,
+// and the collapsing bars outside and inside a tab bar.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Theme/ApplicationLocaleManager.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/DeviceLocale.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/ErrorViewPresenter.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 
@@ -121,13 +122,23 @@ class OrvaneListTest : public VeltraTest {
         widget = std::dynamic_pointer_cast<view::ListViewWidget>(harness.open(spied(tree)));
         return widget;
     }
-    // The engine publishing the list's next state.
+    // The engine publishing the list's next state; a load that ends has succeeded.
     void publish(std::size_t shown, bool loading, bool moreItems = false) {
         const auto current = widget->state();
         auto next = std::make_shared<view::ListViewState>(*current);
         next->items.assign(allItems.begin(), allItems.begin() + std::ptrdiff_t(shown));
         next->loading = loading;
         next->moreItemsAvailable = moreItems;
+        if (!loading)
+            next->error.reset();
+        widget->viewModel()->update(std::move(next));
+        drain();
+    }
+    // The engine publishing a failed load: the items shown stay.
+    void fail(orvane::OrvaneExceptionPtr error) {
+        auto next = std::make_shared<view::ListViewState>(*widget->state());
+        next->loading = false;
+        next->error = view::ListViewState::LoadError{std::move(error)};
         widget->viewModel()->update(std::move(next));
         drain();
     }
@@ -453,6 +464,13 @@ class OrvaneListScreenTest : public OrvaneListTest {
         return std::dynamic_pointer_cast<EmptyListControllerView>(
             screen->tableView()->backgroundView());
     }
+    // The error view over the screen, if one shows.
+    std::shared_ptr<VKTErrorView> errorView() const {
+        for (const auto& subview : screen->view()->subviews())
+            if (auto error = std::dynamic_pointer_cast<VKTErrorView>(subview))
+                return error;
+        return nullptr;
+    }
 
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     std::shared_ptr<UINavigationController> navigation;
@@ -530,6 +548,56 @@ TEST_F(OrvaneListScreenTest, PullToRefreshStopsOnlyWhenTheLoadEnds) {
     EXPECT_TRUE(screen->refreshControl()->isRefreshing());
     publish(2, false);
     EXPECT_FALSE(screen->refreshControl()->isRefreshing());
+}
+
+// A load that failed shows why, with a retry that loads again, and never "No items": that is for a
+// load that succeeded without rows. A later success takes the error view away, whether the retry
+// or the engine loaded again.
+TEST_F(OrvaneListScreenTest, AFailedLoadShowsTheErrorViewWhoseRetryLoadsAgain) {
+    struct Case {
+        const char* name;
+        std::size_t shownBefore;
+        bool firstLoad;
+        bool tapsRetry;
+        std::size_t shownAfter;
+    };
+    for (const auto& c : {Case{"first load, then rows", 0, true, true, 2},
+                          Case{"first load, then none", 0, true, true, 0},
+                          Case{"refresh, then rows", 1, false, true, 2},
+                          Case{"first load, reloaded by the engine", 0, true, false, 2}}) {
+        SCOPED_TRACE(c.name);
+        show(2, c.shownBefore, c.firstLoad);
+        if (!c.firstLoad) {
+            screen->refreshControl()->pullToRefresh();
+            publish(c.shownBefore, true);
+        }
+        fail(std::make_shared<orvane::OrvaneException::Communication::Network>(503, std::nullopt));
+        EXPECT_FALSE(screen->placeholder());
+        EXPECT_FALSE(screen->refreshControl()->isRefreshing());
+        EXPECT_FALSE(emptyView()) << "a failed load is no empty list";
+        EXPECT_FALSE(screen->isEmptyViewVisible());
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), c.shownBefore);
+        const auto error = errorView();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(), "Network error");
+        ASSERT_TRUE(error->action());
+        EXPECT_EQ(error->action()->name(), "Try again");
+
+        intents->clear();
+        if (c.tapsRetry)
+            error->invokeAction();
+        EXPECT_EQ(count("ParamChange"), c.tapsRetry ? 1u : 0u) << "the retry loads again";
+        publish(c.shownBefore, true);
+        publish(c.shownAfter, false);
+        clock().advance(ErrorViewPresenter::dismissDelay);
+        drain();
+        EXPECT_FALSE(errorView());
+        EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), c.shownAfter);
+        EXPECT_EQ(bool(emptyView()), c.shownAfter == 0);
+        if (emptyView()) {
+            EXPECT_EQ(emptyView()->listKind(), EmptyListControllerView::Kind::noItems);
+        }
+    }
 }
 
 TEST_F(OrvaneListScreenTest, AnEmptySearchShowsNoResultsAndCancellingShowsNoItems) {

@@ -9,6 +9,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/CollapsingBarController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/PlaceholderViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/MobileTheme.h"
+#include "VeltraMobileClient/VeltraMobileClient/UI/ErrorViewPresenter.h"
 
 namespace {
 
@@ -25,6 +26,19 @@ void orvaneListDetach(const std::shared_ptr<UIViewController>& child) {
         child->view()->removeFromSuperview();
     child->removeFromParent();
 }
+
+// The error view's "Try again": the list loads again, as a pull to refresh does.
+class RetryListLoad final : public orvane::Clickable {
+  public:
+    explicit RetryListLoad(std::weak_ptr<OrvaneListController> list) : list_(std::move(list)) {}
+    void click() override {
+        if (auto list = list_.lock())
+            list->refreshItems();
+    }
+
+  private:
+    std::weak_ptr<OrvaneListController> list_;
+};
 
 }  // namespace
 
@@ -210,7 +224,16 @@ void OrvaneListController::removePlaceholder() {
 }
 
 void OrvaneListController::stopLoading() {
-    isEmptyViewVisible_ = !model_ || model_->items().empty();
+    const auto failure = model_ ? model_->loadError() : nullptr;
+    if (failure) {
+        showLoadError(failure);
+    } else if (const auto shown = errorViewPresenter_ ? errorViewPresenter_->errorView() : nullptr;
+               shown && shown->superview() && !errorViewPresenter_->hasPendingDismissal()) {
+        // A load that succeeded without the error view's retry (the engine reloaded the list).
+        errorViewPresenter_->scheduleDismiss();
+    }
+    // "No items" only for a load that succeeded: a failed one has not seen the list.
+    isEmptyViewVisible_ = !failure && (!model_ || model_->items().empty());
     if (isEmptyViewVisible_)
         tableView_->setBackgroundView(EmptyListControllerView::withEmptyStateImage(
             model_ && model_->isFiltered() ? EmptyListControllerView::Kind::noResults
@@ -220,6 +243,13 @@ void OrvaneListController::stopLoading() {
         loadMoreIndicator_->stop();
     if (filterIndicator_)
         filterIndicator_->hide();
+}
+
+void OrvaneListController::showLoadError(const orvane::OrvaneExceptionPtr& error) {
+    auto self = std::static_pointer_cast<OrvaneListController>(shared_from_this());
+    if (!errorViewPresenter_)
+        errorViewPresenter_ = ErrorViewPresenter::make(self);
+    errorViewPresenter_->present(error, std::make_shared<RetryListLoad>(self));
 }
 
 std::size_t OrvaneListController::numberOfRowsInSection(UITableView&, std::size_t section) {

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's native list screen: the rows its model makes of the list view widget's items,
 // pull to refresh, a search field that filters through the widget, the next page when the last
-// row shows, swipe buttons, a placeholder until the first data and a view for no rows. Every
-// user action becomes an intent on the widget; every change comes back as a model update. Main
-// thread only.
+// row shows, swipe buttons, a placeholder until the first data, the error view with a retry for a
+// failed load and a view for no rows after one that succeeded. Every user action becomes an
+// intent on the widget; every change comes back as a model update. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -16,6 +16,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Search/SearchBar.h"
 
 class CollapsingBarController;
+class ErrorViewPresenter;
 class FormActivityIndicator;
 class PlaceholderViewController;
 class UIActivityIndicatorView;
@@ -73,6 +74,10 @@ class OrvaneListController : public OrvaneViewController,
         return collapsingBarController_.lock();
     }
     bool isEmptyViewVisible() const { return isEmptyViewVisible_; }
+    // Made at the first failed load.
+    const std::shared_ptr<ErrorViewPresenter>& errorViewPresenter() const {
+        return errorViewPresenter_;
+    }
 
     // The refresh control's action.
     void refreshItems();
@@ -102,6 +107,7 @@ class OrvaneListController : public OrvaneViewController,
 
   private:
     void stopLoading();
+    void showLoadError(const orvane::OrvaneExceptionPtr& error);
     void removePlaceholder();
     void installSearchController(UINavigationItem& item);
 
@@ -112,5 +118,6 @@ class OrvaneListController : public OrvaneViewController,
     std::unique_ptr<FormActivityIndicator> filterIndicator_;
     std::unique_ptr<LoadMoreIndicator> loadMoreIndicator_;
     std::shared_ptr<PlaceholderViewController> placeholder_;
+    std::shared_ptr<ErrorViewPresenter> errorViewPresenter_;
     bool isEmptyViewVisible_ = false;
 };

@@ -65,6 +65,7 @@ std::shared_ptr<ListItemWidget> OrvaneListModel::rowItem(std::size_t row) const 
 }
 
 void OrvaneListModel::handle(const ListViewState& state) {
+    loadError_ = state.error ? state.error->error : nullptr;
     std::vector<std::pair<std::shared_ptr<ListItemWidget>, orvane::view::WidgetPtr>> contents;
     std::vector<orvane::view::IdRef> ids;
     for (auto& item : listWidget_->items()) {

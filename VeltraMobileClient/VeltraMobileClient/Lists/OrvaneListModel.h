@@ -2,13 +2,14 @@
 // Between the engine's list view widget and its screen: the widget's items as display rows, the
 // row layout, what kind of change each widget state brought (the first data, new items, loading
 // over, or the echo of the screen's own filter, load-more or refresh request) and the swipe
-// buttons of a row from the item's engine actions. Main thread only.
+// buttons of a row from the item's engine actions, and why the last load failed. Main thread only.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "Orvane/Host/OrvaneException.h"
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/UIKit/UITableView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListComponentConfiguration.h"
@@ -37,6 +38,8 @@ class OrvaneListModel : public std::enable_shared_from_this<OrvaneListModel> {
     bool isFiltered() const { return isFiltered_; }
     void setFiltered(bool filtered) { isFiltered_ = filtered; }
     bool isWaitingForInitialData() const { return isWaitingForInitialData_; }
+    // Why the widget's last load or refresh failed, until one succeeds; null after a success.
+    const orvane::OrvaneExceptionPtr& loadError() const { return loadError_; }
     CellLayout cellLayout() const { return cellLayout_; }
     bool reserveSpaceForEmptyImage() const { return reserveSpaceForEmptyImage_; }
     void setModelDidChange(std::function<void(Update)> callback) {
@@ -65,6 +68,7 @@ class OrvaneListModel : public std::enable_shared_from_this<OrvaneListModel> {
     std::vector<ListItemContent> items_;
     bool isFiltered_ = false;
     bool isWaitingForInitialData_ = true;
+    orvane::OrvaneExceptionPtr loadError_;
     CellLayout cellLayout_ = CellLayout::titleAndSubtitleWithImage;
     bool reserveSpaceForEmptyImage_ = false;
     std::function<void(Update)> modelDidChange_;
