@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <set>
@@ -15,6 +16,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/FileDescriptor.h"
+#include "TestSupport/TestLabels.h"
 
 namespace {
 
@@ -101,6 +103,7 @@ int LocalServer::unusedPort() {
 LocalServer::LocalServer(Scheme scheme, std::size_t servingThreads,
                          std::chrono::seconds keepAliveTimeout, int port)
     : scheme_(scheme) {
+    test_labels::checkMayStart("a loopback server");
     if (scheme == Scheme::https) {
         directory_.emplace("local-server");
         certificates_.emplace(directory_->path());
@@ -254,6 +257,7 @@ std::size_t LocalServer::record(const Request& request) {
     }
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(record));
+    recorded_.notify_all();
     return requests_.size() - 1;
 }
 
@@ -359,6 +363,21 @@ std::vector<RecordedRequest> LocalServer::requests(std::string_view method,
             matching.push_back(request);
     }
     return matching;
+}
+
+bool LocalServer::waitForRequests(std::string_view method, std::string_view path, std::size_t count,
+                                  std::chrono::milliseconds limit,
+                                  std::source_location where) const {
+    std::unique_lock lock(mutex_);
+    const bool reached = recorded_.wait_for(lock, limit, [&] {
+        return static_cast<std::size_t>(
+                   std::count_if(requests_.begin(), requests_.end(), [&](const auto& request) {
+                       return request.method == method && request.path == path;
+                   })) >= count;
+    });
+    if (!reached)
+        testsupport_detail::reportTimeOut("the server's requests", limit, where);
+    return reached;
 }
 
 std::size_t LocalServer::requestCount() const {

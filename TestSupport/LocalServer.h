@@ -9,18 +9,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "TestSupport/BoundedWait.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TestCertificates.h"
 
@@ -96,6 +99,12 @@ class LocalServer {
     // Recorded requests, oldest first. Thread-safe.
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(std::string_view method, std::string_view path) const;
+    // Blocks until the server has recorded `count` requests of `method` for `path`; a wait
+    // that runs out fails the test at the caller's line.
+    [[nodiscard]] bool waitForRequests(
+        std::string_view method, std::string_view path, std::size_t count,
+        std::chrono::milliseconds limit = kTestWaitLimit,
+        std::source_location where = std::source_location::current()) const;
     std::size_t requestCount() const;
     std::optional<RecordedRequest> lastRequest() const;
     void clearRequests();
@@ -129,6 +138,7 @@ class LocalServer {
     std::atomic<bool> finished_{false};
 
     mutable std::mutex mutex_;
+    mutable std::condition_variable recorded_;
     std::vector<Route> routes_;
     std::vector<std::shared_ptr<LocalServerModule>> modules_;
     std::vector<RecordedRequest> requests_;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "TestSupport/TestLabels.h"
+
 namespace {
 
 // Enough for the header fields a URL session sends.
@@ -21,6 +23,7 @@ bool RawHTTPServer::Connection::send(std::string_view bytes) {
 
 RawHTTPServer::RawHTTPServer(Handler handler)
     : handler_(std::move(handler)), listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    test_labels::checkMayStart("a loopback server");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

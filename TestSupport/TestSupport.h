@@ -5,11 +5,14 @@
 // - VeltraTest: the base fixture (temporary home and a virtual clock per test);
 // - pumpMainQueueUntil: runs main-queue work until a condition holds; drainMainQueue: until
 //   the main queue is empty;
+// - fastForwardBy, runUntilIdle: move the virtual clock on and run every queue until idle, before
+//   a check that something did not happen;
 // - TestProcess: this test binary run again as a child process;
 // - waitForReady, TestGate, TestLatch: waits that fail the test instead of hanging it.
 // The loopback servers are in "TestSupport/LocalServer.h" (it pulls in httplib).
 
 #include "TestSupport/BoundedWait.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TemporaryDirectory.h"
 #include "TestSupport/TemporaryHome.h"

@@ -79,8 +79,9 @@ void BM_HostValueChange(benchmark::State& state, int widgets) {
             screen.source->focus();
             screen.source->setValue(shown ? "yes" : "no");
             screen.source->unfocus();
-            screen.harness.dispatchers->drainUntil(
-                [&] { return screen.lastReader->state()->visible == shown; });
+            if (!screen.harness.dispatchers->drainUntil(
+                    [&] { return screen.lastReader->state()->visible == shown; }))
+                break;
         }
         if (screen.lastReader->state()->visible != shown)
             state.SkipWithError("a change did not reach the last reader");

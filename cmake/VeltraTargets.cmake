@@ -79,11 +79,13 @@ function(veltra_library name)
 endfunction()
 
 # veltra_tests(NAME DIR dir LINK libs...)
-# One executable from every .cpp below DIR. Suites named *Integration* are labelled
-# "integration" (they talk to a local server), *Browser* "browser" (they start Chromium),
-# every other suite "unit". The label comes from the suite name alone ("Suite.Test" and
-# "Prefix/Suite.Test/0": a test name holds no dot), and each label has its own time limit so
-# that a hung test fails instead of waiting for ctest's default of 1,500 s.
+# One executable from every .cpp below DIR. Suites named *Browser* are labelled "browser" (they
+# start Chromium); suites whose fixture starts loopback servers, or named *Integration*,
+# "integration"; every other suite "unit", which starts no server. The executable's own main
+# knows the fixtures (TestSupport/TestLabels.h): a filter that names "VeltraLabel.<label>" lists
+# only that label's tests, and $VELTRA_TEST_LABEL=unit fails a test that starts a server. Each
+# label has its own time limit so that a hung test fails instead of waiting for ctest's default
+# of 1,500 s.
 set(VELTRA_TEST_TIMEOUT_unit 60)
 set(VELTRA_TEST_TIMEOUT_integration 120)
 set(VELTRA_TEST_TIMEOUT_browser 180)
@@ -99,15 +101,15 @@ function(veltra_tests name)
     endif()
   endforeach()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} TestSupport GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} TestSupport VeltraTestMain GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${VELTRA_PCH_HEADERS} <gtest/gtest.h>)
   set(env "VELTRA_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} TEST_FILTER "-*Integration*.*:*Browser*.*"
-    PROPERTIES LABELS unit TIMEOUT ${VELTRA_TEST_TIMEOUT_unit} ENVIRONMENT "${env}"
-    DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${name} TEST_FILTER "*Integration*.*"
-    PROPERTIES LABELS integration TIMEOUT ${VELTRA_TEST_TIMEOUT_integration} ENVIRONMENT "${env}"
-    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} TEST_FILTER "-*Integration*.*:*Browser*.*:VeltraLabel.unit"
+    PROPERTIES LABELS unit TIMEOUT ${VELTRA_TEST_TIMEOUT_unit}
+    ENVIRONMENT "${env};VELTRA_TEST_LABEL=unit" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} TEST_FILTER "-*Browser*.*:VeltraLabel.integration"
+    PROPERTIES LABELS integration TIMEOUT ${VELTRA_TEST_TIMEOUT_integration}
+    ENVIRONMENT "${env};VELTRA_TEST_LABEL=integration" DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${name} TEST_FILTER "*Browser*.*"
     PROPERTIES LABELS browser TIMEOUT ${VELTRA_TEST_TIMEOUT_browser} ENVIRONMENT "${env}"
     RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)

@@ -34,23 +34,13 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraMobileSDK/Tests/Core/LaunchedPluginManager.h"
 
 // The process's application plug-in, launched once (its launch registers the page plug-in).
 inline std::shared_ptr<HaldenCCProcessingAppPlugin> launchedHaldenPlugin() {
-    static const std::shared_ptr<HaldenCCProcessingAppPlugin> plugin = [] {
-        TemporaryDirectory bundle("halden-app");
-        std::ofstream(bundle.path() / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>CFBundleName</key><string>HaldenTest</string>
-<key>VKTApplicationPluginClasses</key><array><string>HaldenCCProcessingAppPlugin</string></array>
-</dict></plist>)";
-        setenv("VELTRA_BUNDLE", bundle.path().c_str(), 1);
-        auto manager = VKTApplicationPluginManager::shared();
-        unsetenv("VELTRA_BUNDLE");
-        auto& application = *UIApplication::shared();
-        manager->applicationWillFinishLaunching(application, std::nullopt);
-        manager->applicationDidFinishLaunching(application, std::nullopt);
-        return manager->plugin<HaldenCCProcessingAppPlugin>();
-    }();
+    static const std::shared_ptr<HaldenCCProcessingAppPlugin> plugin =
+        launchedPluginManager("HaldenTest", "HaldenCCProcessingAppPlugin")
+            ->plugin<HaldenCCProcessingAppPlugin>();
     return plugin;
 }
 

@@ -8,11 +8,32 @@ namespace {
 thread_local const ManualExecutor* runningExecutor = nullptr;
 }
 
-ManualExecutor::ManualExecutor(std::string name) : name_(std::move(name)) {}
+void WorkSignal::notify() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+}
+
+std::uint64_t WorkSignal::count() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+bool WorkSignal::waitPast(std::uint64_t seen, std::chrono::steady_clock::duration limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return count_ > seen; });
+}
+
+ManualExecutor::ManualExecutor(std::string name, std::shared_ptr<WorkSignal> signal)
+    : name_(std::move(name)), signal_(std::move(signal)) {}
 
 void ManualExecutor::post(UniqueFunction<void()> work) {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    if (signal_)
+        signal_->notify();
 }
 
 bool ManualExecutor::isCurrent() const {

@@ -2,8 +2,12 @@
 // An executor that runs nothing until its owner says so: tests drive task hops and stream
 // deliveries step by step on the calling thread.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -11,9 +15,26 @@
 
 namespace orvane {
 
+// Counts the work posted to the manual executors that share it, so that one waiter can block
+// until any of them has work instead of polling them.
+class WorkSignal {
+  public:
+    void notify();
+    std::uint64_t count() const;
+    // Blocks until the count passed `seen`, at most `limit`; true when it did.
+    bool waitPast(std::uint64_t seen, std::chrono::steady_clock::duration limit) const;
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::uint64_t count_ = 0;
+};
+
 class ManualExecutor final : public Executor {
   public:
-    explicit ManualExecutor(std::string name = "manual");
+    // Each post notifies `signal`, when given.
+    explicit ManualExecutor(std::string name = "manual",
+                            std::shared_ptr<WorkSignal> signal = nullptr);
 
     void post(UniqueFunction<void()> work) override;
     // True while runOne() or runAll() runs work on the calling thread.
@@ -28,6 +49,7 @@ class ManualExecutor final : public Executor {
 
   private:
     std::string name_;
+    std::shared_ptr<WorkSignal> signal_;
     mutable std::mutex mutex_;
     std::deque<UniqueFunction<void()>> queue_;
 };

@@ -50,6 +50,7 @@ class ThreadPool {
 
     void submit(UniqueFunction<void()> work) {
         std::shared_ptr<Worker> woken;  // kept alive until notified, outside the lock
+        inFlight_.fetch_add(1);
         {
             std::lock_guard lock(mutex_);
             tasks_.push_back(std::move(work));
@@ -71,6 +72,8 @@ class ThreadPool {
         if (woken)
             woken->wake.notify_one();
     }
+
+    std::size_t inFlight() const { return inFlight_.load(); }
 
   private:
     static constexpr std::size_t maxThreads = 512;
@@ -101,6 +104,7 @@ class ThreadPool {
             lock.unlock();
             work();
             work = nullptr;
+            inFlight_.fetch_sub(1);
             lock.lock();
         }
     }
@@ -109,6 +113,8 @@ class ThreadPool {
     std::deque<UniqueFunction<void()>> tasks_;
     std::vector<std::shared_ptr<Worker>> idle_;  // in the order they went idle
     std::size_t threads_ = 0;
+    // Submitted and not yet ended, captures released.
+    std::atomic<std::size_t> inFlight_{0};
 };
 
 }  // namespace
@@ -379,6 +385,10 @@ void DispatchQueue::runItem(Item& item) {
     QueueStackScope scope(std::move(stack));
     item.work();
     item.work = nullptr;  // release captures while still on this queue
+}
+
+std::size_t DispatchQueue::workInFlight() {
+    return ThreadPool::shared().inFlight();
 }
 
 bool DispatchQueue::drainMainQueue() {

@@ -90,6 +90,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
     // For the main run loop: runs every item queued on the main queue right now; true when any ran.
     bool drainMainQueue();
+    // How much work every queue but the main one holds, queued or running: the drain of a serial
+    // queue counts once. A test waits for none before checking that something did not happen.
+    static std::size_t workInFlight();
 
     DispatchQueue(std::string label, Attributes attributes, bool isMain);
     ~DispatchQueue();

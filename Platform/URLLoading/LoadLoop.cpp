@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "Platform/URLLoading/CurlTransfer.h"
+#include "Platform/URLLoading/URLSessionTesting.h"
 
 namespace {
 
@@ -16,7 +19,18 @@ struct LoopShutdown {
     }
 };
 
+// Commands posted and not yet run, transfers attached and pass work not yet run, of the loop.
+std::atomic<std::size_t> loopWorkInFlight{0};
+
 }  // namespace
+
+std::size_t LoadLoop::workInFlight() {
+    return loopWorkInFlight.load();
+}
+
+std::size_t urlLoadingWorkInFlight() {
+    return LoadLoop::workInFlight();
+}
 
 LoadLoop& LoadLoop::shared() {
     static LoadLoop* const loop = [] {
@@ -40,6 +54,7 @@ void LoadLoop::post(UniqueFunction<void()> command) {
         std::lock_guard lock(mutex_);
         // After the stop, commands are kept unrun: what they hold stays reachable at exit.
         commands_.push_back(std::move(command));
+        loopWorkInFlight.fetch_add(1);
         if (stopped_)
             return;
     }
@@ -70,16 +85,25 @@ void assertOnLoadLoop(std::source_location where) {
 void LoadLoop::addHandle(CURL* handle) {
     assertIsCurrent();
     curl_multi_add_handle(multi_, handle);
+    if (attached_.insert(handle).second)
+        loopWorkInFlight.fetch_add(1);
+}
+
+void LoadLoop::detached(CURL* handle) {
+    if (attached_.erase(handle) > 0)
+        loopWorkInFlight.fetch_sub(1);
 }
 
 void LoadLoop::afterPass(UniqueFunction<void()> work) {
     assertIsCurrent();
     afterPass_.push_back(std::move(work));
+    loopWorkInFlight.fetch_add(1);
 }
 
 void LoadLoop::atEndOfPass(UniqueFunction<void()> work) {
     assertIsCurrent();
     endOfPass_.push_back(std::move(work));
+    loopWorkInFlight.fetch_add(1);
 }
 
 void LoadLoop::runAfterPass() {
@@ -88,6 +112,7 @@ void LoadLoop::runAfterPass() {
         running_.swap(list);
         for (auto& item : running_)
             item();
+        loopWorkInFlight.fetch_sub(running_.size());
         running_.clear();
     };
     while (!endOfPass_.empty() || !afterPass_.empty()) {
@@ -100,6 +125,7 @@ void LoadLoop::runAfterPass() {
 void LoadLoop::removeHandle(CURL* handle) {
     assertIsCurrent();
     curl_multi_remove_handle(multi_, handle);
+    detached(handle);
 }
 
 namespace {
@@ -142,7 +168,9 @@ void LoadLoop::runCommands() {
     for (auto& command : running_)
         command();
     // Destroyed here, outside the lock.
+    const std::size_t ran = running_.size();
     running_.clear();
+    loopWorkInFlight.fetch_sub(ran);
 }
 
 void LoadLoop::dispatchFinishedTransfers() {
@@ -159,6 +187,8 @@ void LoadLoop::dispatchFinishedTransfers() {
         curl_multi_remove_handle(multi_, handle);
         if (owner)
             static_cast<CurlTransfer*>(owner)->handleDone(result);
+        // Counted as attached until its owner has handed the outcome on.
+        detached(handle);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <source_location>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Foundation/Precondition.h"
@@ -59,6 +60,11 @@ class LoadLoop {
     EasyHandle takeEasyHandle();
     void returnEasyHandle(CURL* handle, unsigned leftOver);
 
+    // How much the loop still has to do: commands posted and not yet run, transfers under way and
+    // work of its passes not yet run. A test waits for none before checking that no request went
+    // out.
+    static std::size_t workInFlight();
+
     // Stops the thread and waits for it; commands not run by then never run. Used at exit, before
     // the libraries curl uses tear down their state.
     void stop();
@@ -69,6 +75,8 @@ class LoadLoop {
     void runCommands();
     void dispatchFinishedTransfers();
     void runAfterPass();
+    // Loop thread only: `handle` left the multi handle.
+    void detached(CURL* handle);
 
     CURLM* multi_;
     std::thread thread_;
@@ -81,6 +89,7 @@ class LoadLoop {
     std::vector<UniqueFunction<void()>> endOfPass_;
     std::vector<UniqueFunction<void()>> afterPass_;
     std::vector<EasyHandle> idleEasyHandles_;  // loop thread only
+    std::unordered_set<CURL*> attached_;       // loop thread only
     std::atomic<bool> stopping_{false};
     bool stopped_ = false;
 };

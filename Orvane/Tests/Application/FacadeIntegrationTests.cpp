@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
@@ -60,18 +59,6 @@ class FacadeIntegration : public ::testing::Test {
         Logger::init(nullptr);
     }
 
-    // Runs the manual executors until `done`, within a bounded real time: the server answers on
-    // its own threads.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!done()) {
-            executors.drain();
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
     std::vector<std::string> stack(std::int32_t nav) const {
         std::vector<std::string> names;
         for (const auto& [id, binders] : facade->controller()->binderManager().state()->stacks())
@@ -102,7 +89,7 @@ TEST_F(FacadeIntegration, BootstrapsAndOpensACaseUrlOnTheVisibleStackOnce) {
         configuration = std::move(answer);
         delivered = true;
     });
-    ASSERT_TRUE(runUntil([&] { return delivered; }));
+    ASSERT_TRUE(executors.runUntil([&] { return delivered; }));
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(configuration->application.name, "OrderApp");
     EXPECT_EQ(configuration->user.identifier, "operator@example.com");

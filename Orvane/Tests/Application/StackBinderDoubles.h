@@ -3,12 +3,16 @@
 // lifecycle calls and the tasks it receives to one shared log, and the three executors of the
 // controller are manual ones the test drives.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "Orvane/Application/Controller/ApplicationController.h"
 #include "Orvane/Runtime/ManualExecutor.h"
+#include "Orvane/Tests/Runtime/ManualWait.h"
 #include "Orvane/Tests/Runtime/RuntimeTestSupport.h"
 #include "Platform/Foundation/Overloaded.h"
 
@@ -124,15 +128,28 @@ class BinderFactoryDouble final : public StackBinderFactory {
 
 // The main thread, the computation pool and the handler thread, run by the test.
 struct ManualExecutors {
-    std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>("main");
-    std::shared_ptr<ManualExecutor> computation = std::make_shared<ManualExecutor>("computation");
-    std::shared_ptr<ManualExecutor> handler = std::make_shared<ManualExecutor>("handler");
+    std::shared_ptr<WorkSignal> posted = std::make_shared<WorkSignal>();
+    std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>("main", posted);
+    std::shared_ptr<ManualExecutor> computation =
+        std::make_shared<ManualExecutor>("computation", posted);
+    std::shared_ptr<ManualExecutor> handler = std::make_shared<ManualExecutor>("handler", posted);
 
     core::ControllerExecutors controller() const { return {main, computation, handler}; }
-    // Runs everything queued, and what that queues, until all three are idle.
-    void drain() const {
-        while (computation->runAll() + handler->runAll() + main->runAll() > 0) {
-        }
+    // Runs everything queued, and what that queues, until all three are idle; returns how many
+    // items ran.
+    std::size_t drain() const {
+        std::size_t ran = 0;
+        while (const std::size_t step = computation->runAll() + handler->runAll() + main->runAll())
+            ran += step;
+        return ran;
+    }
+    // Runs the three until `done` (drainManualUntil).
+    [[nodiscard]] bool runUntil(
+        const std::function<bool()>& done,
+        std::source_location where = std::source_location::current()) const {
+        return drainManualUntil(
+            *posted, [this] { return drain(); }, done, kTestWaitLimit, "runUntil's condition",
+            where);
     }
 };
 

@@ -10,7 +10,6 @@
 #include "Orvane/Host/OrvaneException.h"
 #include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/Tests/ViewModels/HostHarness.h"
-#include "Platform/Foundation/Timers.h"
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/TestSupport.h"
 
@@ -38,14 +37,10 @@ class WidgetHostTest : public VeltraTest {
         });
     }
     // Runs the main queue, as the main thread does, until the caller is done.
-    bool runMainUntilDone() {
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!done) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (harness.dispatchers->drain() == 0)
-                std::this_thread::yield();
-        }
+    [[nodiscard]] bool runMainUntilDone(
+        std::source_location where = std::source_location::current()) {
+        if (!harness.dispatchers->drainUntil([&] { return done.load(); }, kTestWaitLimit, where))
+            return false;
         caller.join();
         return true;
     }
@@ -77,12 +72,12 @@ TEST_F(WidgetHostTest, TheCallerGetsTheOpenedRootOrTheBuildsFailureAtOnce) {
 }
 
 TEST_F(WidgetHostTest, AHostThatNeverBuildsEndsTheWaitWithAnEngineErrorAtTheLimit) {
-    const std::size_t timersBefore = TimerScheduler::shared().pendingCount();
     waitElsewhere(testing::formResponse("[]"));
-    const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-    while (TimerScheduler::shared().pendingCount() == timersBefore &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    // The caller arms its timer before it asks the host, which queues the build.
+    ASSERT_TRUE(harness.dispatchers->waitUntil([&] {
+        return harness.dispatchers->queue->pending() + harness.dispatchers->background->pending() >
+               0;
+    }));
 
     // The main queue never runs.
     clock().advance(std::chrono::seconds(5));

@@ -8,13 +8,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
-#include <thread>
 
 #include "Orvane/Engine/Lifecycle.h"
 #include "Orvane/Runtime/ManualExecutor.h"
 #include "Orvane/Runtime/Task.h"
+#include "Orvane/Tests/Runtime/ManualWait.h"
 #include "TestSupport/BoundedWait.h"
+#include "TestSupport/FastForward.h"
 
 namespace orvane::testing {
 
@@ -33,8 +35,10 @@ class ImmediateExecutor final : public Executor {
 };
 
 struct ManualDispatchers final : DispatcherProvider {
-    std::shared_ptr<ManualExecutor> queue = std::make_shared<ManualExecutor>("main");
-    std::shared_ptr<ManualExecutor> background = std::make_shared<ManualExecutor>("default");
+    std::shared_ptr<WorkSignal> posted = std::make_shared<WorkSignal>();
+    std::shared_ptr<ManualExecutor> queue = std::make_shared<ManualExecutor>("main", posted);
+    std::shared_ptr<ManualExecutor> background =
+        std::make_shared<ManualExecutor>("default", posted);
     ExecutorPtr immediate = std::make_shared<ImmediateExecutor>(queue);
 
     ExecutorPtr main() const override { return queue; }
@@ -52,22 +56,31 @@ struct ManualDispatchers final : DispatcherProvider {
             ran += step;
         }
     }
-    // Runs both queues until `done`, bounded in real time since a server answers on its own
-    // threads; false when the bound passed first.
-    bool drainUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (drain() == 0)
-                std::this_thread::yield();
-        }
-        return true;
+    // Runs both queues until `done` (drainManualUntil: a server answers on its own threads).
+    [[nodiscard]] bool drainUntil(const std::function<bool()>& done,
+                                  std::chrono::milliseconds limit = kTestWaitLimit,
+                                  std::source_location where = std::source_location::current()) {
+        return drainManualUntil(
+            *posted, [this] { return drain(); }, done, limit, "drainUntil's condition", where);
+    }
+    // Blocks until `done` without running anything: work that another thread posts stays queued.
+    [[nodiscard]] bool waitUntil(const std::function<bool()>& done,
+                                 std::chrono::milliseconds limit = kTestWaitLimit,
+                                 std::source_location where = std::source_location::current()) {
+        return drainManualUntil(*posted, {}, done, limit, "waitUntil's condition", where);
+    }
+    // Moves the installed virtual clock on by `delta` while running both queues, the main queue
+    // and the worker pool until idle (TestSupport's fastForwardBy). A check that something did
+    // not happen follows it.
+    [[nodiscard]] bool fastForwardBy(Clock::Duration delta,
+                                     std::source_location where = std::source_location::current()) {
+        return ::fastForwardBy(
+            delta, [this] { return drain(); }, kTestWaitLimit, where);
     }
     // Runs `task` as the main thread would start it, draining both queues until it ends (bounded
     // in real time: a request is answered on the server's threads).
     template <class T>
-    T run(Task<T> task) {
+    T run(Task<T> task, std::source_location where = std::source_location::current()) {
         auto outcome = std::make_shared<std::optional<detail::Outcome<T>>>();
         auto ended = std::make_shared<std::atomic<bool>>(false);
         detail::startDetached(std::move(task), TaskContext{main(), {}},
@@ -75,14 +88,9 @@ struct ManualDispatchers final : DispatcherProvider {
                                   outcome->emplace(std::move(result));
                                   ended->store(true);
                               });
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!ended->load() && std::chrono::steady_clock::now() < deadline) {
-            if (drain() == 0)
-                std::this_thread::yield();
-        }
-        drain();
-        if (!ended->load())
+        if (!drainUntil([&] { return ended->load(); }, kTestWaitLimit, where))
             throw std::runtime_error("The task did not end");
+        drain();
         return (*outcome)->take();
     }
     // Runs `work` on the main queue now, as the main thread would: after what a server's thread

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/Tests/UseCases/RegistryFixture.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane {
 namespace {
@@ -58,6 +59,7 @@ class DataPageQueries : public UseCaseRegistry {
 
     std::shared_ptr<UseCases> useCases;
 };
+VELTRA_FIXTURE_STARTS_SERVERS(DataPageQueries);
 
 TEST_F(DataPageQueries, EachFilterSendsItsExactBody) {
     struct Case {

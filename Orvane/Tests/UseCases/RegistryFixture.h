@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
+#include <source_location>
 
 #include "Orvane/Application/Facade/OrvaneApplicationBuilder.h"
 #include "Orvane/Application/Facade/OrvaneApplicationImpl.h"
@@ -22,6 +22,7 @@
 #include "TestSupport/BoundedWait.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane::testing {
 
@@ -94,15 +95,10 @@ class UseCaseRegistry : public ::testing::Test {
         return facade->injector()->inject<UseCases>().get();
     }
 
-    void bootstrap() {
+    void bootstrap(std::source_location where = std::source_location::current()) {
         bool delivered = false;
         facade->bootstrap([&](std::shared_ptr<const BootstrapConfiguration>) { delivered = true; });
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (!delivered && std::chrono::steady_clock::now() < deadline) {
-            executors.drain();
-            std::this_thread::yield();
-        }
-        ASSERT_TRUE(delivered);
+        ASSERT_TRUE(executors.runUntil([&] { return delivered; }, where));
     }
 
     std::vector<RecordedRequest> caseApiRequests() const {
@@ -117,14 +113,11 @@ class UseCaseRegistry : public ::testing::Test {
 
     // Waits (bounded, in real time: the server answers on its own threads) until the server has
     // `count` requests of `method` for `path` below the case API.
-    bool requestsReach(const std::string& method, const std::string& path, std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + kTestWaitLimit;
-        while (server.requests(method, caseApi->apiPath() + path).size() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
+    [[nodiscard]] bool requestsReach(const std::string& method, const std::string& path,
+                                     std::size_t count,
+                                     std::source_location where = std::source_location::current()) {
+        return server.waitForRequests(method, caseApi->apiPath() + path, count, kTestWaitLimit,
+                                      where);
     }
     std::size_t requestCount(const std::string& method, const std::string& path) const {
         return server.requests(method, caseApi->apiPath() + path).size();
@@ -138,5 +131,6 @@ class UseCaseRegistry : public ::testing::Test {
         std::make_shared<FakeAuthorizationHelper>();
     std::shared_ptr<OrvaneApplicationImpl> facade;
 };
+VELTRA_FIXTURE_STARTS_SERVERS(UseCaseRegistry);
 
 }  // namespace orvane::testing

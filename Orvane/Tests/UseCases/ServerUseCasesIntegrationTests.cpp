@@ -11,6 +11,7 @@
 #include "Orvane/CaseClient/CaseApiErrors.h"
 #include "Orvane/Tests/UseCases/RegistryFixture.h"
 #include "TestSupport/TemporaryHome.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane {
 namespace {
@@ -23,6 +24,7 @@ class ServerUseCases : public UseCaseRegistry {
         return server.requests(method, caseApi->apiPath() + path);
     }
 };
+VELTRA_FIXTURE_STARTS_SERVERS(ServerUseCases);
 
 // Progress reports, from whichever thread they come.
 struct ProgressLog {

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <source_location>
 #include <string>
-#include <thread>
 
 #include "Orvane/Application/Injection/UseCases.h"
 #include "Orvane/Model/Response/RoutingInfo.h"
@@ -30,12 +30,16 @@ struct TreeHarness : WidgetHarness {
     std::shared_ptr<UseCases> useCases() { return injector->inject<UseCases>().get(); }
 
     template <class T>
-    T run(Task<T> task) {
-        return dispatchers->run(std::move(task));
+    T run(Task<T> task, std::source_location where = std::source_location::current()) {
+        return dispatchers->run(std::move(task), where);
     }
 
-    // Drains both queues until `done` (bounded in real time).
-    bool drainUntil(const std::function<bool()>& done) { return dispatchers->drainUntil(done); }
+    // Drains both queues until `done` (bounded in real time; a wait that runs out fails the test
+    // at the caller's line).
+    [[nodiscard]] bool drainUntil(const std::function<bool()>& done,
+                                  std::source_location where = std::source_location::current()) {
+        return dispatchers->drainUntil(done, kTestWaitLimit, where);
+    }
 
     // The root built from `response` for the harness's screen, made the screen's tree.
     BuildWidget::Result build(const ZTCaseResponse& response) {

@@ -17,8 +17,10 @@
 #include "Orvane/Runtime/UncaughtErrors.h"
 #include "Orvane/Tests/Application/StackBinderDoubles.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
+#include "Orvane/Tests/Model/Fixtures.h"
 #include "Orvane/Tests/Runtime/AwaitTask.h"
 #include "Orvane/Tests/UseCases/RegistryFixture.h"
+#include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/UseCases/CaseFetching.h"
 #include "Orvane/UseCases/EngineUseCases.h"
 #include "Orvane/UseCases/FetchMetadataImpl.h"
@@ -109,6 +111,55 @@ TEST_F(UseCaseRegistry, EnvironmentPropertiesComeFromTheCurrentBootstrap) {
             EXPECT_EQ(std::string(e.what()), "Invalid enum value name: " + c.lookedUp);
         }
     }
+}
+
+// The registry's tree builder: an "@ENV" data-source parameter goes as the signed-in operator's
+// value, and a case's tabs link to the case's own URL.
+TEST_F(UseCaseRegistry, TreesTakeEnvironmentValuesAndCaseLinksFromTheRegistry) {
+    std::shared_ptr<UseCases> useCases = build(false);
+    bootstrap();
+    const auto built = [&](const ZTCaseResponse& response) {
+        return test::awaitTask(useCases->widgetHost().buildRootWidget()->invoke(
+                                   ViewId::root(0, NavigationItemId{1}), response))
+            .rootWidget;
+    };
+
+    WidgetPtr form = built(testing::formResponse(
+        R"([{"type": "reference", "config": {"name": "qxOrders", "type": "view"}}])", "{}",
+        R"("qxOrders": {"type": "View", "name": "qxOrders", "classID": "Qx-Work",
+             "config": {"template": "ListView", "label": "@L Orders", "referenceList": "D_qxOrders",
+               "parameters": {"qxOwner": "@ENV USER_ID", "qxLimit": "50"},
+               "presets": [{"name": "qxDefault", "template": "Gallery", "children": [
+                 {"type": "Region", "name": "Columns", "children": [
+                   {"type": "TextInput", "config": {"value": "@P .qxOrderID",
+                                                    "label": "@L Order"}}]}]}]}})"));
+    std::vector<WidgetPtr> lists = view::findAll(form, [](const view::Widget& widget) {
+        return std::as_const(*widget.viewModel()).internalState().dataSourceDefinition.has_value();
+    });
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(
+        std::as_const(*lists[0]->viewModel()).internalState().dataSourceDefinition->parameters,
+        (std::vector<widgets::DataSourceParameter>{
+            widgets::StaticParameter{"qxOwner", "operator@example.com"},
+            widgets::StaticParameter{"qxLimit", "50"}}));
+
+    // The route "case/{workID}" opens "ORG-APP-WORK {workID}".
+    auto claim = decodeJson<ZTCaseResponse>(
+        test::readFile(test::sourceDirectory("Orvane/Tests/Widgets/fixtures") / "case_view.json"));
+    claim.data.caseInfo.id = "ORG-APP-WORK O-7";
+    WidgetPtr screen = built(claim);
+    std::vector<WidgetPtr> cases = view::findAll(screen, [](const view::Widget& widget) {
+        return view::stateAs<view::CaseViewState>(widget.state().get()) != nullptr;
+    });
+    ASSERT_EQ(cases.size(), 1u);
+    std::vector<std::optional<std::string>> urls;
+    for (const auto& tab : view::stateAs<view::CaseViewState>(cases[0]->state().get())->tabs)
+        urls.push_back(tab.url);
+    const std::string link = server.url("/kxweb/KXAuth/app/OrderApp/case/O-7");
+    EXPECT_EQ(urls,
+              (std::vector<std::optional<std::string>>{link + "?view=qyDetailsTab&noPortal=true",
+                                                       link + "?view=qyHistoryTab&noPortal=true",
+                                                       link + "?view=qyUtilities&noPortal=true"}));
 }
 
 TEST_F(UseCaseRegistry, EveryMemberIsOneInstancePerRegistryAndTheModeChoosesThree) {

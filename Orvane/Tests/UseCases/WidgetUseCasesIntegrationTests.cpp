@@ -13,6 +13,7 @@
 #include "Orvane/WidgetModel/WidgetQueries.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane {
 namespace {
@@ -37,6 +38,7 @@ class WidgetUseCases : public ::testing::Test {
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     TreeHarness harness{server.url("/kxweb"), "OrderApp"};
 };
+VELTRA_FIXTURE_STARTS_SERVERS(WidgetUseCases);
 
 ZTCaseResponse caseWithActions(bool withId, bool follows) {
     std::string text = R"({"data": {"caseInfo": {)";

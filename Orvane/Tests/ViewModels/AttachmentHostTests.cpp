@@ -14,6 +14,7 @@
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {
 namespace {
@@ -64,6 +65,7 @@ class AttachmentHostTest : public ::testing::Test {
     std::vector<Status> statuses;
     Subscription subscription;
 };
+VELTRA_FIXTURE_STARTS_SERVERS(AttachmentHostTest);
 
 TEST_F(AttachmentHostTest, AnUploadShowsItsProgressAndADeleteReportsTheEmptyValue) {
     auto scan = open("{}");
@@ -118,7 +120,7 @@ TEST_F(AttachmentHostTest, AFailedDownloadKeepsTheValueAndACancelledOneSaysSo) {
     EXPECT_TRUE(failedWith("Cancelled")) << scan->state()->toString();
     // What the cancelled transfer still delivers shows nothing.
     caseApi->releaseAttachments();
-    harness.dispatchers->drain();
+    ASSERT_TRUE(harness.fastForwardBy());
     EXPECT_TRUE(failedWith("Cancelled")) << scan->state()->toString();
     EXPECT_EQ(scan->state()->value, "qxScan.pdf");
     EXPECT_EQ(valueChanges(), 0u);

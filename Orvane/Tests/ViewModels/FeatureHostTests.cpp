@@ -11,6 +11,7 @@
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {
 namespace {
@@ -23,15 +24,17 @@ class FeatureHostTest : public ::testing::Test {
         return server.requests(method, caseApi->apiPath() + path).size();
     }
     // Runs the queues until `widget`'s tasks have ended.
-    bool settled(const view::WidgetPtr& widget) {
+    bool settled(const view::WidgetPtr& widget,
+                 std::source_location where = std::source_location::current()) {
         return harness.drainUntil(
-            [&] { return widget->viewModel()->scope().activeTaskCount() == 0; });
+            [&] { return widget->viewModel()->scope().activeTaskCount() == 0; }, where);
     }
 
     LocalServer server;
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     testing::HostHarness harness{server.url("/kxweb"), "OrderApp"};
 };
+VELTRA_FIXTURE_STARTS_SERVERS(FeatureHostTest);
 
 TEST_F(FeatureHostTest, ASearchShowsItIsLoadingThenItsResultsAndAFailureStopsLoading) {
     caseApi->dataViews().setMetadata(

@@ -11,6 +11,7 @@
 #include "Orvane/ViewModels/WidgetViewModelImpl.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {
 namespace {
@@ -43,6 +44,7 @@ class FollowHostTest : public ::testing::Test {
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     testing::HostHarness harness{server.url("/kxweb"), "OrderApp"};
 };
+VELTRA_FIXTURE_STARTS_SERVERS(FollowHostTest);
 
 TEST_F(FollowHostTest, AConflictKeepsTheToggleAndAFailureTurnsItBack) {
     struct Case {

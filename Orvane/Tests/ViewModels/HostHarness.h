@@ -9,8 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Orvane/Application/Facade/ApplicationWrapper.h"
@@ -117,25 +117,37 @@ struct HostHarness {
 
     std::shared_ptr<UseCases> useCases() { return injector->inject<UseCases>().get(); }
 
-    // Runs both queues until `done` (bounded in real time: a server answers on its own threads).
-    bool drainUntil(const std::function<bool()>& done) {
-        const bool reached = dispatchers->drainUntil(done);
+    // Runs both queues until `done` (bounded in real time: a server answers on its own threads);
+    // a wait that runs out fails the test at the caller's line.
+    [[nodiscard]] bool drainUntil(const std::function<bool()>& done,
+                                  std::source_location where = std::source_location::current()) {
+        const bool reached = dispatchers->drainUntil(done, kTestWaitLimit, where);
         dispatchers->drain();
         return reached;
     }
+    // Lives through `delta` of the virtual clock (none: only until idle) with every queue
+    // drained: the check that something did not happen follows it.
+    [[nodiscard]] bool fastForwardBy(Clock::Duration delta = {},
+                                     std::source_location where = std::source_location::current()) {
+        return dispatchers->fastForwardBy(delta, where);
+    }
 
     void send(view::IntentPtr intent) { application->wrapper->onIntent(std::move(intent)); }
-    // Sends BuildView and runs the queues until the host has opened the new tree.
-    view::WidgetPtr build(const ZTCaseResponse& response) {
+    // Sends BuildView and runs the queues until the host has opened the new tree; none when it
+    // did not in time (the test then failed at the caller's line).
+    view::WidgetPtr build(const ZTCaseResponse& response,
+                          std::source_location where = std::source_location::current()) {
         const view::WidgetPtr before = host->rootWidget();
         send(std::make_shared<view::widgethost::BuildView>(
             view::IdRef::make<view::AdapterViewId>(screen), response));
-        drainUntil([&] {
-            auto opened = std::dynamic_pointer_cast<const view::WidgetHostState::Opened>(
-                host->currentState());
-            return opened && !opened->loading && opened->rootWidget != before;
-        });
-        return host->rootWidget();
+        const bool opened = drainUntil(
+            [&] {
+                auto state = std::dynamic_pointer_cast<const view::WidgetHostState::Opened>(
+                    host->currentState());
+                return state && !state->loading && state->rootWidget != before;
+            },
+            where);
+        return opened ? host->rootWidget() : nullptr;
     }
     // The first widget whose state is named `name`.
     view::WidgetPtr named(const std::string& name, std::size_t occurrence = 0) const {

@@ -10,6 +10,7 @@
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 
 namespace orvane::host_tests {
@@ -91,6 +92,7 @@ class ListItemHostTest : public VeltraTest {
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     HostHarness harness{server.url("/kxweb"), "OrderApp"};
 };
+VELTRA_FIXTURE_STARTS_SERVERS(ListItemHostTest);
 
 TEST_F(ListItemHostTest, ARowOpensItsAssignmentOrItsCaseAndEachSwipeActionRunsByItsName) {
     const auto shown = rows();

@@ -11,6 +11,7 @@
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 
 namespace orvane::host_tests {
@@ -90,8 +91,8 @@ class ListViewHostTest : public VeltraTest {
         return bodies;
     }
     // Runs the queues until no list load is pending.
-    void settle() {
-        harness.drainUntil([&] { return !state().loading; });
+    void settle(std::source_location where = std::source_location::current()) {
+        EXPECT_TRUE(harness.drainUntil([&] { return !state().loading; }, where));
     }
     void wait(int milliseconds) {
         clock().advance(std::chrono::milliseconds(milliseconds));
@@ -105,7 +106,7 @@ class ListViewHostTest : public VeltraTest {
         open(true, 60);
         if (loadMoreFirst) {
             list()->loadMore();
-            harness.drainUntil([&] { return shown().size() == 60u; });
+            ASSERT_TRUE(harness.drainUntil([&] { return shown().size() == 60u; }));
             ASSERT_EQ(shown().size(), 60u);
             EXPECT_FALSE(state().moreItemsAvailable);
         }
@@ -117,7 +118,8 @@ class ListViewHostTest : public VeltraTest {
             list()->viewModel()->onIntent(std::make_shared<view::widget::refreshable::Show>(false));
         else
             list()->refresh();
-        harness.drainUntil([&] { return queries().size() == requests + 1 && !state().loading; });
+        ASSERT_TRUE(harness.drainUntil(
+            [&] { return queries().size() == requests + 1 && !state().loading; }));
         settle();
         EXPECT_EQ(shown().size(), 50u);
         ASSERT_FALSE(shown().empty());
@@ -131,7 +133,7 @@ class ListViewHostTest : public VeltraTest {
             EXPECT_FALSE(item->viewModel()->scope().isDisposed()) << item->id().toString();
         // Paging goes on from the first page.
         list()->loadMore();
-        harness.drainUntil([&] { return shown().size() == 60u; });
+        ASSERT_TRUE(harness.drainUntil([&] { return shown().size() == 60u; }));
         EXPECT_EQ(shown().size(), 60u);
         ASSERT_TRUE(harness.drainUntil(
             [&] { return list()->viewModel()->scope().activeTaskCount() == 0; }));
@@ -142,6 +144,7 @@ class ListViewHostTest : public VeltraTest {
     HostHarness harness{server.url("/kxweb"), "OrderApp"};
     mutable view::WidgetStatePtr held_;
 };
+VELTRA_FIXTURE_STARTS_SERVERS(ListViewHostTest);
 
 TEST_F(ListViewHostTest, TypingFiltersOnTheServerOnceThePauseIsOver) {
     open(true, 3);
@@ -185,7 +188,7 @@ TEST_F(ListViewHostTest, WithoutRemoteFilteringTheListFiltersTheItemsItHolds) {
     };
     for (const Case& c : cases) {
         list()->filter(c.text);
-        harness.drainUntil([&] { return shown() == c.shown; });
+        ASSERT_TRUE(harness.drainUntil([&] { return shown() == c.shown; }));
         EXPECT_EQ(shown(), c.shown) << c.text;
         EXPECT_EQ(list()->viewModel()->children()->size(), children) << c.text;
         EXPECT_FALSE(state().moreItemsAvailable);
@@ -207,7 +210,7 @@ TEST_F(ListViewHostTest, AFailedLoadKeepsTheItemsShown) {
         else
             list()->loadMore();
         harness.dispatchers->drain();
-        harness.drainUntil([&] { return !state().loading && queries().size() > 1; });
+        ASSERT_TRUE(harness.drainUntil([&] { return !state().loading && queries().size() > 1; }));
         settle();
         EXPECT_FALSE(state().loading) << step;
         EXPECT_EQ(shown().size(), 50u) << step;
@@ -216,7 +219,7 @@ TEST_F(ListViewHostTest, AFailedLoadKeepsTheItemsShown) {
     }
     // Paging goes on where it was.
     list()->loadMore();
-    harness.drainUntil([&] { return shown().size() == 60u; });
+    ASSERT_TRUE(harness.drainUntil([&] { return shown().size() == 60u; }));
     EXPECT_EQ(shown().size(), 60u);
     EXPECT_EQ(state().error, std::nullopt);
 }
@@ -259,7 +262,7 @@ TEST_F(ListViewHostTest, AScreenGoneWhileAPageLoadsTakesNothingIn) {
     const view::WidgetStatePtr before = shownList->state();
     const std::size_t sent = harness.engine->sent.size();
     shownList->refresh();
-    harness.drainUntil([&] { return queries().size() == 2u; });
+    ASSERT_TRUE(harness.drainUntil([&] { return queries().size() == 2u; }));
     harness.host->onDestroy();
     harness.dispatchers->drain();
     EXPECT_TRUE(shownList->viewModel()->scope().isDisposed());

@@ -12,6 +12,7 @@
 #include "Orvane/WidgetModel/RecordListStates.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {
 namespace {
@@ -136,7 +137,11 @@ std::shared_ptr<view::SimpleTableSelectWidget> tableSelectHostTable(const HostHa
         }));
 }
 
-TEST(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
+// A table selection over the local case API server.
+using TableSelectHostTest = ::testing::Test;
+VELTRA_FIXTURE_STARTS_SERVERS(TableSelectHostTest);
+
+TEST_F(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
     LocalServer server;
     auto caseApi = std::make_shared<CaseApiServerModule>();
     server.install(caseApi);
@@ -172,7 +177,7 @@ TEST(TableSelectHostTest, ToggledRowsAreSelectedOneOrManyAtATime) {
 
 // A table behind a promoted filter loads nothing until a search; that first search shows the
 // case's own selection among its rows, one or many, and a later search starts empty.
-TEST(TableSelectHostTest, TheFirstFilteredSearchShowsTheCasesSelection) {
+TEST_F(TableSelectHostTest, TheFirstFilteredSearchShowsTheCasesSelection) {
     LocalServer server;
     auto caseApi = std::make_shared<CaseApiServerModule>();
     server.install(caseApi);

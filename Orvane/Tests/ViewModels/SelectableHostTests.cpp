@@ -9,6 +9,7 @@
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 
 namespace orvane::host_tests {
@@ -47,8 +48,10 @@ std::string cities(int count) {
 class SelectableHostTest : public VeltraTest {
   protected:
     ~SelectableHostTest() override {
-        if (city())
-            harness.drainUntil([&] { return city()->viewModel()->scope().activeTaskCount() == 0; });
+        if (city()) {
+            EXPECT_TRUE(harness.drainUntil(
+                [&] { return city()->viewModel()->scope().activeTaskCount() == 0; }));
+        }
     }
     void open(bool queryable, int rows, const std::string& value) {
         server.install(caseApi);
@@ -79,10 +82,13 @@ class SelectableHostTest : public VeltraTest {
             bodies.push_back(request.body);
         return bodies;
     }
-    void settle() {
-        harness.drainUntil([&] {
-            return !city()->state()->loading && city()->viewModel()->scope().activeTaskCount() == 0;
-        });
+    void settle(std::source_location where = std::source_location::current()) {
+        EXPECT_TRUE(harness.drainUntil(
+            [&] {
+                return !city()->state()->loading &&
+                       city()->viewModel()->scope().activeTaskCount() == 0;
+            },
+            where));
     }
     void wait(int milliseconds) {
         clock().advance(std::chrono::milliseconds(milliseconds));
@@ -93,6 +99,7 @@ class SelectableHostTest : public VeltraTest {
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     HostHarness harness{server.url("/kxweb"), "OrderApp"};
 };
+VELTRA_FIXTURE_STARTS_SERVERS(SelectableHostTest);
 
 TEST_F(SelectableHostTest, OptionsArrivePageByPageAndTypedTextFiltersOnTheServer) {
     open(true, 60, "C2");
@@ -101,7 +108,7 @@ TEST_F(SelectableHostTest, OptionsArrivePageByPageAndTypedTextFiltersOnTheServer
     EXPECT_EQ(selected(), "City 2");
 
     city()->loadMore();
-    harness.drainUntil([&] { return offered().size() == 60u; });
+    ASSERT_TRUE(harness.drainUntil([&] { return offered().size() == 60u; }));
     settle();
     ASSERT_EQ(offered().size(), 60u);
     EXPECT_EQ(offered().back(), "City 60");
@@ -116,7 +123,7 @@ TEST_F(SelectableHostTest, OptionsArrivePageByPageAndTypedTextFiltersOnTheServer
     // Only the last text, once the pause is over, and from the first page.
     EXPECT_EQ(queries().size(), before);
     wait(200);
-    harness.drainUntil([&] { return queries().size() == before + 1; });
+    ASSERT_TRUE(harness.drainUntil([&] { return queries().size() == before + 1; }));
     settle();
     ASSERT_EQ(queries().size(), before + 1);
     EXPECT_NE(queries().back().find("City 12"), std::string::npos) << queries().back();
@@ -137,7 +144,7 @@ TEST_F(SelectableHostTest, WithoutRemoteFilteringTheOptionsHeldAreFiltered) {
     for (const Case& c : {Case{"city 2", {"City 2"}}, Case{"CITY", {"City 1", "City 2", "City 3"}},
                           Case{"zz", {}}, Case{"", {"City 1", "City 2", "City 3"}}}) {
         city()->filter(c.text);
-        harness.drainUntil([&] { return offered() == c.offered; });
+        ASSERT_TRUE(harness.drainUntil([&] { return offered() == c.offered; })) << c.text;
         EXPECT_EQ(offered(), c.offered) << c.text;
         EXPECT_FALSE(city()->state()->loading) << c.text;
     }

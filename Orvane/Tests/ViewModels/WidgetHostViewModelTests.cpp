@@ -9,6 +9,7 @@
 #include "Orvane/Tests/ViewModels/HostHarness.h"
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 
 namespace orvane::host_tests {
 namespace {
@@ -66,6 +67,7 @@ class WidgetHostViewModelTest : public ::testing::Test {
     std::shared_ptr<CaseApiServerModule> caseApi = std::make_shared<CaseApiServerModule>();
     HostHarness harness{server.url("/kxweb"), "OrderApp"};
 };
+VELTRA_FIXTURE_STARTS_SERVERS(WidgetHostViewModelTest);
 
 TEST_F(WidgetHostViewModelTest, ABuildOpensItsTreeAndARebuildDestroysTheOldOne) {
     // A refresh before any tree only ends the form's refresh.
@@ -120,6 +122,7 @@ TEST_F(WidgetHostViewModelTest, AScriptedFormLoadsShowsReloadsAndCopiesValues) {
     auto city = std::dynamic_pointer_cast<view::SelectableWidget>(harness.named("qxCity"));
     ASSERT_TRUE(city);
     EXPECT_FALSE(city->state()->visible);
+    ASSERT_TRUE(harness.fastForwardBy());
     EXPECT_TRUE(cityQueries().empty()) << "hidden, it loads nothing";
 
     // The expression shows it: it loads once.
@@ -156,7 +159,26 @@ TEST_F(WidgetHostViewModelTest, AScriptedFormLoadsShowsReloadsAndCopiesValues) {
                   "ValueChanged(widgetId=" + harness.named("qxNote")->id().toString() +
                   ", requireRefresh=false)"});
     // Nothing here needs the server to refresh the form.
+    ASSERT_TRUE(harness.fastForwardBy());
     EXPECT_EQ(count(harness.engine->calls, "refresh"), 0u);
+}
+
+// A location's duplicate takes its value and its coordinates, as if set there.
+TEST_F(WidgetHostViewModelTest, ALocationsDuplicateTakesItsValueAndItsCoordinates) {
+    const std::string site =
+        R"({"type": "Location", "config": {"value": "@P .qxSite", "label": "@L Site",
+             "coordinates": "@P .qxSitePoint"}})";
+    harness.build(form("[" + site + "," + site + "]"));
+    auto first = std::dynamic_pointer_cast<view::LocationWidget>(harness.named("qxSite"));
+    auto second = std::dynamic_pointer_cast<view::LocationWidget>(harness.named("qxSite", 1));
+    ASSERT_TRUE(first && second);
+    first->focus();
+    first->setValue("Dam 1, Amsterdam");
+    first->setCoordinates("52.373,4.893");
+    first->unfocus();
+    ASSERT_TRUE(harness.fastForwardBy());
+    EXPECT_EQ(second->state()->value, "Dam 1, Amsterdam");
+    EXPECT_EQ(second->state()->coordinates, "52.373,4.893");
 }
 
 TEST_F(WidgetHostViewModelTest, WithAWhenConditionAChangeRefreshesTheFormAndTheRefreshFinishes) {

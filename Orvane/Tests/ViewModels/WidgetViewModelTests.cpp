@@ -155,6 +155,29 @@ TEST_F(SmallForm, PropertiesFromExpressionsApplyToTheirKinds) {
     EXPECT_TRUE(regionState->allowRowDelete);
 }
 
+// A field that becomes read-only, optional or disabled loses its shown error; any other change
+// keeps it.
+TEST_F(SmallForm, BecomingReadOnlyOptionalOrDisabledClearsAFieldsError) {
+    const std::pair<OrderedMap<PropertyName, bool>, bool> cases[] = {
+        {{{PropertyName::READ_ONLY, true}}, true}, {{{PropertyName::REQUIRED, false}}, true},
+        {{{PropertyName::DISABLED, true}}, true},  {{{PropertyName::READ_ONLY, false}}, false},
+        {{{PropertyName::REQUIRED, true}}, false}, {{{PropertyName::DISABLED, false}}, false},
+        {{{PropertyName::VISIBLE, true}}, false},
+    };
+    for (const auto& [values, cleared] : cases) {
+        SCOPED_TRACE(std::string(toString(values.begin()->first)) +
+                     (values.begin()->second ? " true" : " false"));
+        setProperties(a, {{PropertyName::READ_ONLY, false},
+                          {PropertyName::REQUIRED, true},
+                          {PropertyName::DISABLED, false}});
+        send(a, std::make_shared<widget::field::SetError>(FieldStateError::required()));
+        setProperties(a, values);
+        EXPECT_EQ(a->state()->error,
+                  cleared ? FieldStateError::none() : FieldStateError::required());
+        EXPECT_EQ(errorsOf(*root).empty(), cleared);
+    }
+}
+
 TEST_F(SmallForm, PropertiesApplyAtOnceOnMainNotInADestroyedWidgetAndAFailureReachesTheScreen) {
     auto hide = std::make_shared<widget::SetProperties>(
         OrderedMap<PropertyName, bool>{{PropertyName::VISIBLE, false}});
@@ -176,6 +199,7 @@ TEST_F(SmallForm, PropertiesApplyAtOnceOnMainNotInADestroyedWidgetAndAFailureRea
         buildWidgetTree(*harness.injector, *harness.field<TextState>("g")));
     gone->viewModel()->onDestroy();
     harness.dispatchers->onMain([&] { gone->viewModel()->onIntent(hide); });
+    ASSERT_TRUE(harness.dispatchers->fastForwardBy({}));
     EXPECT_TRUE(gone->state()->visible);
 
     // A field's delegate over a state of another kind fails; the screen is told, nothing thrown.
@@ -204,6 +228,70 @@ TEST_F(SmallForm, AHiddenDataPageFieldLoadsWhenItBecomesVisibleOnALoadedScreen) 
     // Already visible: nothing more.
     setProperties(b, {{PropertyName::VISIBLE, true}});
     EXPECT_EQ(loads->size(), 1u);
+}
+
+// Without a data page, typed text keeps the options whose primary or secondary text holds it,
+// whatever its letter case.
+TEST(LocalOptions, TypedTextKeepsTheOptionsWhosePrimaryOrSecondaryTextHoldsIt) {
+    WidgetHarness harness;
+    auto tree = harness.field<AutoCompleteState>("qxCity");
+    tree->delegates.push_back(delegates::selectable());
+    SelectableSubState options;
+    options.allOptions = {{"AMS", "Amsterdam", "Noord-Holland"},
+                          {"RTM", "Rotterdam", "Zuid-Holland"},
+                          {"UTR", "Utrecht", std::nullopt}};
+    options.datasourceType = SelectableSubState::DatasourceType::LOCAL;
+    tree->internalState.selectable = std::move(options);
+    auto city = std::dynamic_pointer_cast<SelectableWidget>(harness.open(tree));
+    ASSERT_TRUE(city);
+    harness.dispatchers->drain();
+    struct Case {
+        const char* text;
+        std::vector<std::string> kept;
+    };
+    for (const Case& c :
+         {Case{"dam", {"AMS", "RTM"}}, Case{"holland", {"AMS", "RTM"}}, Case{"ZUID", {"RTM"}},
+          Case{"t", {"AMS", "RTM", "UTR"}}, Case{"zz", {}}}) {
+        SCOPED_TRACE(c.text);
+        city->filter(c.text);
+        harness.dispatchers->drain();
+        std::vector<std::string> kept;
+        for (const SelectableOption& option : city->state()->options)
+            kept.push_back(option.key);
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+// The one-line address: the parts of its fields joined by ", ", a selectable field by its option's
+// text, an empty field leaving no part; a Japanese address marks its postal code with "〒".
+TEST(OneLineAddress, JoinsItsFieldsAndMarksAJapanesePostalCode) {
+    struct Case {
+        const char* country;
+        const char* line;
+    };
+    for (const Case& c : {Case{"JPN", "Main St 1, United States, \u3012100-0001"},
+                          Case{"NLD", "Main St 1, United States, 100-0001"},
+                          Case{"jpn", "Main St 1, United States, 100-0001"}}) {
+        SCOPED_TRACE(c.country);
+        WidgetHarness harness;
+        auto country = harness.field<DropDownState>("qxHome.qyCountry", "US");
+        country->state = stateAs<DropDownState>(country->state)->with([](DropDownState& state) {
+            state.options = {{"US", "United States"}};
+        });
+        auto tree = harness.container<AddressState>(
+            {harness.field<TextState>("qxHome.qyStreet", "Main St 1"),
+             harness.field<TextState>("qxHome.qyCity"), country,
+             harness.field<TextState>("qxHome.qyPostalCode", "100-0001")},
+            {delegates::address(), delegates::container()}, "qxHome");
+        tree->state = stateAs<AddressState>(tree->state)->with([&](AddressState& state) {
+            state.value = c.country;
+            state.lineConfig = "single";
+        });
+        auto address = std::dynamic_pointer_cast<AddressWidget>(harness.open(tree));
+        ASSERT_TRUE(address);
+        harness.dispatchers->drain();
+        EXPECT_EQ(address->state()->commaSeparatedValue, c.line);
+    }
 }
 
 TEST_F(SmallForm, UpdateChildrenReordersKeepingViewModelsAndDestroysADroppedSubtree) {

@@ -172,5 +172,21 @@ TEST_F(DeferredSections, ALoadedSectionLeavesTheLoadDuringItsOwnSubscription) {
     EXPECT_EQ(completed, 1);
 }
 
+// Sections that already hold their content complete the load while the last one subscribes: its
+// subscription, returned after the load ended, is cancelled at once, so none outlives the load.
+TEST_F(DeferredSections, NoSubscriptionOutlivesALoadThatCompletedWhileSubscribing) {
+    a->fetch();
+    b->fetch();
+    harness.dispatchers->drain();
+    ASSERT_TRUE(a->state()->contentLoaded && b->state()->contentLoaded);
+    const std::size_t tasksOfA = a->viewModel()->scope().activeTaskCount();
+    const std::size_t tasksOfB = b->viewModel()->scope().activeTaskCount();
+
+    loadOnMain({a, b});
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(a->viewModel()->scope().activeTaskCount(), tasksOfA);
+    EXPECT_EQ(b->viewModel()->scope().activeTaskCount(), tasksOfB);
+}
+
 }  // namespace
 }  // namespace orvane::view

@@ -71,6 +71,24 @@ class RecordingApplication final : public view::ViewModelImpl<view::ApplicationS
     std::shared_ptr<RecordingHost> host_;
 };
 
+// Records every intent that reaches a widget, in its text form ("SetValue(value=...)"), as it
+// is offered; it handles none, leaving them to the widget's own delegates.
+class IntentSpy final : public view::WidgetViewModelDelegate {
+  public:
+    explicit IntentSpy(std::shared_ptr<std::vector<std::string>> seen) : seen_(std::move(seen)) {}
+    bool canHandle(const view::Intent& intent) const override {
+        seen_->push_back(intent.toString());
+        return false;
+    }
+    Task<void> handle(std::shared_ptr<view::WidgetViewModel>, view::IntentPtr,
+                      view::StateUpdate) override {
+        co_return;
+    }
+
+  private:
+    std::shared_ptr<std::vector<std::string>> seen_;
+};
+
 struct WidgetHarness {
     // `serverUrl` and `appName` name the case API the use cases reach.
     explicit WidgetHarness(std::string serverUrl = "https://s.example/",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "Orvane/Model/Response/CaseResponse.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Orvane/Tests/Model/Fixtures.h"
+#include "Orvane/Tests/UseCases/TreeHarness.h"
 #include "Orvane/WidgetModel/ScreenStates.h"
 #include "Orvane/Widgets/AnnotatedStringResolver.h"
 #include "Orvane/Widgets/VisitorData.h"
@@ -251,6 +254,35 @@ TEST(WidgetTreeBindings, FieldRules) {
     const WidgetTree* status = findByName(*built.tree, "qyStatusWork");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(kind(*status), "StatusState");
+}
+
+// "Heading 1" to "Heading 4" give the four headings, compared exactly; any other text a paragraph.
+TEST(WidgetTreeBindings, TextContentHeadingsByTheirExactText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Heading 1", "PRIMARY_HEADING"},
+        {"Heading 2", "SECONDARY_HEADING"},
+        {"Heading 3", "TERTIARY_HEADING"},
+        {"Heading 4", "QUATERNARY_HEADING"},
+        {"heading 1", "PARAGRAPH"},
+        {"Heading 5", "PARAGRAPH"},
+        {"Heading1", "PARAGRAPH"},
+        {" Heading 1", "PARAGRAPH"},
+        {"", "PARAGRAPH"},
+    };
+    for (const auto& [displayAs, style] : cases) {
+        SCOPED_TRACE(displayAs);
+        const std::string element = R"([{"type": "TextContent", "config": {"content": "@L Read",
+            "displayAs": )" + boost::json::serialize(boost::json::value(displayAs)) +
+                                    "}}]";
+        Built built = buildTreeOf(
+            std::make_shared<const ZTCaseResponse>(orvane::testing::formResponse(element)));
+        const WidgetTree* text = nullptr;
+        for (const WidgetTree* tree : flatten(*built.tree))
+            if (kind(*tree) == "TextContentState")
+                text = tree;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(field(*text, "displayAs"), style);
+    }
 }
 
 TEST(WidgetIds, CounterStartsAtOneAndIsSharedByChildVisitors) {

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +99,90 @@ TEST(PumpMainQueueTest, TimeOutFailsTheTestAtTheCallersLine) {
     EXPECT_EQ(failures.GetTestPartResult(0).line_number(), line);
     EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("did not hold"),
               std::string::npos);
+}
+
+// The move of the virtual clock that runs every queue, and a wait that fails where it was called.
+using FastForwardTest = VeltraTest;
+
+TEST_F(FastForwardTest, TimersFireAtTheirOwnTimesAndWhatTheyStartRunsBeforeTheClockMovesOn) {
+    std::vector<std::string> seen;
+    // A timer whose work, on another queue, arms the next one within the window.
+    auto queue = DispatchQueue::make("qx.fast-forward");
+    DispatchQueue::main()->asyncAfter(10s, [&] {
+        queue->async([&] {
+            DispatchQueue::main()->async([&] { seen.push_back("worker done"); });
+            DispatchQueue::main()->asyncAfter(5s, [&] { seen.push_back("15 s"); });
+        });
+    });
+    ASSERT_TRUE(fastForwardBy(20s));
+    EXPECT_EQ(seen, (std::vector<std::string>{"worker done", "15 s"}));
+    // Nothing past the window.
+    const auto late = DispatchQueue::main()->asyncAfter(10s, [&] { seen.push_back("late"); });
+    ASSERT_TRUE(fastForwardBy(9s));
+    EXPECT_EQ(seen.size(), 2u);
+    late->cancel();
+}
+
+TEST_F(FastForwardTest, WorkThatNeverSettlesFailsTheTestAtTheCallersLine) {
+    std::atomic<bool> release = false;
+    DispatchQueue::global()->async([&] {
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+    });
+    ::testing::TestPartResultArray failures;
+    int line = 0;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        line = __LINE__ + 1;
+        EXPECT_FALSE(runUntilIdle({}, 20ms));
+    }
+    release = true;
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.GetTestPartResult(0).line_number(), line);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("still busy"),
+              std::string::npos);
+    EXPECT_TRUE(runUntilIdle());
+}
+
+// The fixture of a suite that starts servers, marked as such.
+class QxServerFixture : public ::testing::Test {};
+VELTRA_FIXTURE_STARTS_SERVERS(QxServerFixture);
+
+TEST(TestLabelsTest, ASuiteIsLabelledByWhatItNeeds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"QxServerFixture", "integration"},
+        {"Prefix/QxServerFixture", "integration"},
+        {"QxServerFixture/0", "integration"},
+        {"QxServerFixtureTwo", "unit"},
+        {"QxPlainTest", "unit"},
+        {"QxIntegrationTest", "integration"},
+        {"QxBrowserTest", "browser"},
+        {"QxPeerTest", "peer"},
+        {"QxServerBrowserTest", "browser"},
+    };
+    for (const auto& [suite, label] : cases)
+        EXPECT_EQ(test_labels::labelOfSuite(suite), label) << suite;
+}
+
+TEST(TestLabelsIntegrationTest, AUnitTestThatStartsAServerFails) {
+    const std::string saved = test_labels::runningLabel();
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        test_labels::setRunningLabel("unit");
+        { LocalServer refused; }
+        test_labels::setRunningLabel("integration");
+        { LocalServer allowed; }
+    }
+    test_labels::setRunningLabel(saved);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(
+        std::string(failures.GetTestPartResult(0).message())
+            .find("TestLabelsIntegrationTest runs as a unit test, yet starts a loopback server"),
+        std::string::npos)
+        << failures.GetTestPartResult(0).message();
 }
 
 // Exits with the status that its parent names.

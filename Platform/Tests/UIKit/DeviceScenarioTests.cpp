@@ -160,9 +160,9 @@ TEST_F(DeviceScenarioMotionTest, AScenarioGivesTheDeviceItsActivitiesOfTheLastMi
     EXPECT_EQ(activities[0].confidence, CMMotionActivityConfidence::medium);
     EXPECT_TRUE(activities[1].walking);
     EXPECT_EQ(activities[1].confidence, CMMotionActivityConfidence::high);
-    EXPECT_LE(activities[1].startDate, before - std::chrono::minutes(10) + std::chrono::seconds(5));
-    EXPECT_GE(activities[1].startDate, before - std::chrono::minutes(10) - std::chrono::seconds(5));
-    EXPECT_LT(activities[0].startDate, activities[1].startDate);
+    // The virtual clock stands still: each starts exactly its minutes before now.
+    EXPECT_EQ(activities[0].startDate, before - std::chrono::minutes(30));
+    EXPECT_EQ(activities[1].startDate, before - std::chrono::minutes(10));
 
     // A wrong activity is named and the history stays as it was.
     struct Case {

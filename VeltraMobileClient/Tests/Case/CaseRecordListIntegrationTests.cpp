@@ -21,6 +21,7 @@
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/WindowTouches.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/UserDetailsController.h"
@@ -91,6 +92,7 @@ class CaseRecordListIntegrationTest : public FormScreenFixture {
 };
 
 TEST_F(CaseRecordListIntegrationTest, TheDetailsTabShowsTheRecordsOfItsReadOnlyList) {
+    ProgramIcons icons;
     const auto value = openCasesList();
     ASSERT_NE(value, nullptr);
     TestPictures::PictureOnFailure guard(*window, "case-record-list");
@@ -130,11 +132,11 @@ TEST_F(CaseRecordListIntegrationTest, TheDetailsTabShowsTheRecordsOfItsReadOnlyL
 // The demo case's assignments name who holds them: the review's person by initials, the fix's
 // work queue by its icon.
 TEST_F(CaseRecordListIntegrationTest, EachAssignmentsAvatarShowsWhoHoldsIt) {
-    // The work queue's icon, in the font the demo bundle maps it to.
-    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
-        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-inbox-data-solid": {"code": "\uf01c"}}}}})"));
-    const auto opened = openCasesList();
-    IconFontResolver::shared()->configure(IconFontsMapping{});
+    // The work queue's icon, in the font the program's bundle maps it to.
+    const auto opened = [&] {
+        ProgramIcons icons;
+        return openCasesList();
+    }();
     ASSERT_NE(opened, nullptr);
     std::vector<std::shared_ptr<CaseAssignmentView>> rows;
     const auto collect = [&rows](const std::shared_ptr<UIView>& view, const auto& self) -> void {

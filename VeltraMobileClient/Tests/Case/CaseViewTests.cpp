@@ -14,11 +14,13 @@
 #include "Platform/UIKit/UITabBar.h"
 #include "Platform/UIKit/UITouch.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseDetails.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseScreen.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/CaseTabs.h"
@@ -74,12 +76,9 @@ class CaseViewTest : public VeltraTest {
         orvane::UseCaseFactories factories;
         factories.fetchDeferLoad = [fetch = fetch] { return fetch; };
         harness.injector->useCaseFactories = std::make_shared<orvane::UseCaseFactories>(factories);
-        layout = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
-        layout->loadViewIfNeeded();
-        layout->layoutPresenter()->applicationShellView();
-        layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
-        composed = std::dynamic_pointer_cast<ComposedPresenter>(
-            layout->layoutPresenter()->composedView(OrvaneViewId::root(4, {0})));
+        auto home = makeHomeTab();
+        layout = home.layout;
+        composed = home.composed;
     }
     ~CaseViewTest() override {
         VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
@@ -290,12 +289,9 @@ TEST_F(CaseViewTest, TheCasesToDoFillsTheAssignmentsWhoseRowsOpenTheAssignmentAn
 
 TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
     registerSDKBundle();
-    // The icons in the font the demo bundle maps them to: the group's caret, the work queue's
-    // avatar, the tab and the floating button.
-    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
-        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-caret-down": {"code": "\uf0d7"},
-            "pi pi-inbox-data-solid": {"code": "\uf01c"}, "pi pi-home": {"code": "\uf015"},
-            "pi pi-pencil-solid": {"code": "\uf040"}, "pi pi-arrow-left": {"code": "\uf060"}}}}})"));
+    // The icons in the font the program's bundle maps them to: the group's caret, the work
+    // queue's avatar, the tab and the floating button.
+    ProgramIcons icons;
     UIAppearance::resetAll();
     MobileTheme::apply(std::nullopt);
     UserDefaults::standard()->removeObject(VKAApplication::assignmentsCollapsedKey);
@@ -327,7 +323,6 @@ TEST_F(CaseViewTest, TheCaseDrawsItsAssignmentsOverItsTabsInTheTheme) {
         {16, 0.003}));
     window->setRootViewController(nullptr);
     UIAppearance::resetAll();
-    IconFontResolver::shared()->configure(IconFontsMapping{});
 }
 
 // In a tab bar of two tabs a status-bar tap brings the collapsed tab bar and header back and
@@ -454,6 +449,26 @@ TEST_F(CaseViewTest, WithoutTabsThePageAreaIsEmpty) {
     screen->tabSwitcher()->tapTab(0);  // nothing to select
 }
 
+// One tab, no separate summary: it is shown, and the strip's selection is left unset.
+TEST_F(CaseViewTest, WithASingleTabTheStripSelectsNothing) {
+    auto details = view({harness.field<view::TextState>("qxAmount", "12")});
+    auto state = std::make_shared<view::CaseViewState>();
+    state->header = "Claim";
+    state->tabs = {{"Details", caseUrl + "qyDetails", details->id}};
+    auto tree = std::make_shared<orvane::widgets::WidgetTree>();
+    tree->id = harness.nextId();
+    tree->state = state;
+    tree->children = std::vector<WidgetTreeRef>{details};
+    auto widget = std::dynamic_pointer_cast<view::CaseViewWidget>(harness.open(tree));
+    render(ready(widget, caseUrl));
+    auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->tabs().size(), 1u);
+    EXPECT_EQ(screen->selectedIndex(), 0u);
+    EXPECT_EQ(screen->selectedViewController(), screen->tabs()[0]);
+    EXPECT_EQ(screen->tabSwitcher()->selectedItem(), nullptr);
+}
+
 TEST_F(CaseViewTest, TheSelectionBarLiesUnderTheSelectedTabAndThePagesTakeItsHeight) {
     render(ready(caseWidget(), caseUrl));
     auto screen = std::dynamic_pointer_cast<CaseViewController>(composed->rootController());
@@ -470,13 +485,18 @@ TEST_F(CaseViewTest, TheSelectionBarLiesUnderTheSelectedTabAndThePagesTakeItsHei
     EXPECT_EQ(bar.origin.x, tabs[1]->frame().origin.x);
     EXPECT_EQ(bar.size.width, tabs[1]->frame().size.width);
     EXPECT_EQ(bar.origin.y + bar.size.height, screen->tabSwitcher()->frame().size.height);
-    // The selected tab is short: the pages fill the area under the strip.
-    const auto pages = screen->tabsContainer()->view()->frame();
-    EXPECT_GT(pages.size.height, 0);
-    EXPECT_EQ(pages.size.height,
-              std::max(screen->emptyHeight(), std::dynamic_pointer_cast<CaseChildController>(
-                                                  screen->selectedViewController())
-                                                  ->contentHeight()));
+    // The selected tab is short: the pages fill the area under the strip, once the heights
+    // the layout measured have been applied.
+    const auto expected = [&] {
+        return std::max(screen->emptyHeight(), std::dynamic_pointer_cast<CaseChildController>(
+                                                   screen->selectedViewController())
+                                                   ->contentHeight());
+    };
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        screen->layoutViewIfNeeded();
+        return screen->tabsContainer()->view()->frame().size.height == expected();
+    }));
+    EXPECT_GT(screen->tabsContainer()->view()->frame().size.height, 0);
 }
 
 TEST_F(CaseViewTest, TheSelectionBarFollowsAFingerDraggingThePagesAndSettlesOnTheNextTab) {
@@ -488,6 +508,11 @@ TEST_F(CaseViewTest, TheSelectionBarFollowsAFingerDraggingThePagesAndSettlesOnTh
     window->makeKeyAndVisible();
     screen->layoutViewIfNeeded();
     screen->layoutViewIfNeeded();
+    // The pages take their height on the turns after the layouts that measured them.
+    ASSERT_TRUE(pumpMainQueueUntil([&] {
+        screen->layoutViewIfNeeded();
+        return screen->tabsContainer()->view()->frame().size.height > 0;
+    }));
     const auto& switcher = screen->tabSwitcher();
     const auto tabs = switcher->tabs();
     ASSERT_EQ(tabs.size(), 4u);
@@ -550,7 +575,9 @@ TEST_F(CaseViewTest, DestroyTakesTheScreenOutAndDropsLaterEngineCalls) {
     EXPECT_NE(topOfTab(), screen);
     composed->render(ready(widget, caseUrl));
     composed->destroy();
+    ASSERT_TRUE(fastForwardBy(std::chrono::seconds(1)));
     EXPECT_EQ(composed->rootController(), nullptr);
+    EXPECT_NE(topOfTab(), screen);
 }
 
 TEST_F(CaseViewTest, RootsWithoutANativeScreenFallBackToTheWeb) {
@@ -631,6 +658,154 @@ TEST(ActionsBarButtonItemTest, TheSheetOffersTheActionsInOrderThenCancel) {
     item->operationQueue()->cancelAllOperations();
     item->operationQueue()->setSuspended(false);
     drainMainQueue();
+}
+
+// A tab page that reports its content height.
+class MeasuredTab final : public UIViewController, public CaseChildController {
+  public:
+    std::shared_ptr<CaseChildControllerDelegate> caseChildDelegate() const override {
+        return delegate_.lock();
+    }
+    void setCaseChildDelegate(std::weak_ptr<CaseChildControllerDelegate> delegate) override {
+        delegate_ = std::move(delegate);
+    }
+    CGFloat contentHeight() const override { return height_; }
+    void setContentHeight(CGFloat height) {
+        height_ = height;
+        if (auto delegate = caseChildDelegate())
+            delegate->caseChildControllerDidChangeContentHeight(*this);
+    }
+
+  private:
+    std::weak_ptr<CaseChildControllerDelegate> delegate_;
+    CGFloat height_ = 0;
+};
+
+// The case screen alone in a window, with two measured tabs.
+class CaseScreenHeightsTest : public VeltraTest {
+  protected:
+    CaseScreenHeightsTest() {
+        registerClientBundle();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        screen->setTabs({"Qx", "Qy"}, 0);
+        screen->setTabControllers({tabs[0], tabs[1]});
+        screen->layoutViewIfNeeded();
+    }
+    ~CaseScreenHeightsTest() override {
+        UIView::clearRecordedAnimations();
+        window->setRootViewController(nullptr);
+        drainMainQueue();
+    }
+    CGFloat pagesHeight() { return screen->tabsHeight()->constant(); }
+    // Drains the turns the trackers apply their heights on.
+    void settle() {
+        for (int turn = 0; turn < 4; ++turn) {
+            drainMainQueue();
+            screen->layoutViewIfNeeded();
+        }
+    }
+    bool animatedHeight() {
+        for (const auto& animation : UIView::recordedAnimations())
+            if (animation.duration == CaseChildHeightTracker::animationDuration)
+                return true;
+        return false;
+    }
+    void swipeTo(std::size_t index) {
+        auto& pager = *screen->tabsContainer();
+        screen->pageViewControllerWillTransitionTo(pager, {tabs[index]});
+        screen->pageViewControllerDidFinishAnimating(pager, true, true);
+    }
+
+    std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    std::shared_ptr<CaseViewController> screen = CaseViewController::make();
+    std::vector<std::shared_ptr<MeasuredTab>> tabs{std::make_shared<MeasuredTab>(),
+                                                   std::make_shared<MeasuredTab>()};
+};
+
+// The pages take the selected tab's content height (at least the room under the strip) on the
+// turn after the layout that measured it, not in it.
+TEST_F(CaseScreenHeightsTest, TheSelectedTabsHeightArrivesOnTheNextTurn) {
+    settle();
+    const CGFloat room = screen->emptyHeight();
+    ASSERT_GT(room, 100);
+    EXPECT_EQ(pagesHeight(), room);
+    EXPECT_EQ(screen->blankHeight(), room);
+
+    tabs[0]->setContentHeight(room + 500);
+    EXPECT_EQ(pagesHeight(), room) << "not in the reporting turn";
+    settle();
+    EXPECT_EQ(pagesHeight(), room + 500);
+    EXPECT_EQ(screen->blankHeight(), 0);
+    // The room is the view's height below the header, less what lies above the pages.
+    const auto header = screen->headerView()->frame();
+    EXPECT_EQ(room, 844 - (header.origin.y + header.size.height) -
+                        screen->tabsContainer()->view()->frame().origin.y);
+}
+
+// A page that grows is not animated until the user has swiped once; after a swipe it is.
+TEST_F(CaseScreenHeightsTest, APageGrowsInSightOnlyAfterASwipe) {
+    settle();
+    const CGFloat room = screen->emptyHeight();
+    UIView::clearRecordedAnimations();
+    tabs[0]->setContentHeight(room + 100);
+    settle();
+    EXPECT_FALSE(animatedHeight());
+    EXPECT_FALSE(screen->tabsHeightTracker()->animatesLayout());
+
+    screen->tabSwitcherDidSelectTabAt(*screen->tabSwitcher(), 1);
+    settle();
+    UIView::clearRecordedAnimations();
+    tabs[1]->setContentHeight(room + 200);
+    settle();
+    EXPECT_FALSE(animatedHeight()) << "a tapped tab is not animated either";
+
+    swipeTo(0);
+    EXPECT_EQ(screen->selectedIndex(), 0u);
+    settle();
+    EXPECT_TRUE(screen->tabsHeightTracker()->animatesLayout());
+    UIView::clearRecordedAnimations();
+    tabs[0]->setContentHeight(room + 300);
+    settle();
+    EXPECT_TRUE(animatedHeight());
+    EXPECT_EQ(pagesHeight(), room + 300);
+}
+
+// The bottom inset shrinks by the blank part of a short page (the other edges kept), down to no
+// insets at all, at any edge, when the blank part is at least the bars' height.
+TEST_F(CaseScreenHeightsTest, TheBlankPartOfAShortPageTakesTheBottomInsetsPlace) {
+    settle();
+    const CGFloat room = screen->emptyHeight();
+    struct Case {
+        CGFloat content;
+        CGFloat bottomInset;
+        UIEdgeInsets insets;
+    };
+    const Case cases[] = {
+        {room + 200, 49, {20, 4, 49, 4}},
+        {room - 20, 49, {20, 4, 29, 4}},
+        {room - 60, 49, {}},
+        {room - 49, 49, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        screen->setBottomInset(c.bottomInset);
+        screen->scrollView()->setContentInset({20, 4, 7, 4});
+        // The new height's refresh sets the insets.
+        tabs[0]->setContentHeight(c.content);
+        settle();
+        EXPECT_EQ(screen->scrollView()->contentInset(), c.insets);
+    }
+}
+
+// The assignments area grows in sight once the screen has appeared, not before.
+TEST_F(CaseScreenHeightsTest, TheAssignmentsAnimateOnceTheScreenHasAppeared) {
+    auto fresh = CaseViewController::make();
+    fresh->loadViewIfNeeded();
+    ASSERT_NE(fresh->assignmentsHeightTracker(), nullptr);
+    EXPECT_FALSE(fresh->assignmentsHeightTracker()->animatesLayout());
+    EXPECT_EQ(fresh->assignmentsHeightTracker()->targetHeight(), fresh->assignmentsHeight());
+    EXPECT_TRUE(screen->assignmentsHeightTracker()->animatesLayout());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "TestSupport/DataPageServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Lists/ListTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageOperations.h"
@@ -295,6 +296,7 @@ class DatapagePreparationTest : public ListCacheTest {
         std::make_shared<VKTHTTPSession>(URLSessionConfiguration::ephemeralConfiguration());
     std::shared_ptr<VKTOperationQueue> queue = VKTOperationQueue::make();
 };
+VELTRA_FIXTURE_STARTS_SERVERS(DatapagePreparationTest);
 
 TEST_F(DatapagePreparationTest, APageLandsInTheCacheAndBadAnswersKeepWhatWasThere) {
     pages->setRows("qxCustomers", 10000);

@@ -15,12 +15,14 @@
 #include "Orvane/WidgetModel/Widget.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIDocumentPickerViewController.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/TouchDriver.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormAttachmentCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/AttachmentValueView.h"
@@ -402,8 +404,12 @@ TEST_F(FormAttachmentIntegrationTest, ADownloadShowsTheRingAndACancelLeavesNoFil
         return !std::holds_alternative<view::AttachmentState::Downloading>(
             cell->attachmentState()->status);
     }));
-    drainMainQueue();
+    // What the cancelled transfer still delivers changes nothing.
+    ASSERT_TRUE(fastForwardBy(std::chrono::seconds(1)));
     EXPECT_EQ(cell->attachment()->nameLabel()->text(), "qx-report.pdf") << "not deleted";
+    // The row says the download was cancelled, not that it failed.
+    EXPECT_TRUE(cell->attachment()->isError());
+    EXPECT_EQ(cell->attachment()->infoLabel()->text(), "Operation cancelled");
     EXPECT_TRUE(reportFiles().empty());
 }
 
@@ -429,10 +435,8 @@ TEST_F(FormAttachmentIntegrationTest, ACutDownloadShowsAFailureAndLeavesNoFile) 
 }
 
 TEST_F(FormAttachmentIntegrationTest, TheAttachmentRowsLookAsDrawn) {
-    // The paper clip and the trash in the font the demo bundle maps them to.
-    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
-        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-paper-clip": {"code": "\uf0c6"},
-            "pi pi-trash": {"code": "\uf1f8"}}}}})"));
+    // The paper clip and the trash in the font the program's bundle maps them to.
+    ProgramIcons icons;
     auto cell = openRow("Scan");
     ASSERT_NE(cell, nullptr);
     auto report = cellLabelled<FormAttachmentCell>(form->rootCell(), "Report");
@@ -452,7 +456,6 @@ TEST_F(FormAttachmentIntegrationTest, TheAttachmentRowsLookAsDrawn) {
     ASSERT_TRUE(select->currentImage() && select->currentImage()->bitmap());
     EXPECT_GT(select->titleLabel()->frame().origin.x,
               (select->bounds().size.width - select->titleLabel()->frame().size.width) / 2);
-    IconFontResolver::shared()->configure(IconFontsMapping{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormRecordListCells.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
@@ -94,6 +95,7 @@ TEST_F(FormRecordListIntegrationTest, EmbeddedRowsRenumberWhenTheEngineAddsAndDe
 // "All", and ticks there reach the engine and come back to both counters. The case's own part
 // ("Hinge") shows selected on that first, filtered load.
 TEST_F(FormRecordListIntegrationTest, TheRecordListScreenKeepsItsCountersAndLooksAsDrawn) {
+    ProgramIcons icons;
     auto form = openForm();
     ASSERT_NE(form, nullptr);
     auto cell = cellLabelled<FormRecordListCell>(form->rootCell(), "Parts");

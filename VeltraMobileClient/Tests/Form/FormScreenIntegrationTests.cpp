@@ -18,6 +18,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/GroupHeaderView.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormCellFactory.h"
@@ -136,6 +137,7 @@ TEST_F(FormScreenIntegrationTest, TheFixtureFormOpensInTheDrawerWithACellPerKind
 }
 
 TEST_F(FormScreenIntegrationTest, TheFormOfEveryKindAndItsValidationBannerLookAsDrawn) {
+    ProgramIcons icons;
     caseApi->setAnswer(
         "PATCH", review,
         {422,
@@ -304,6 +306,19 @@ TEST_F(FormScreenIntegrationTest, UnsavedChangesAskBeforeTheDrawerCloses) {
     ASSERT_NE(second, nullptr);
     answer(second, "Discard");
     ASSERT_TRUE(pumpMainQueueUntil([&] { return shownForm() == nullptr; }));
+}
+
+// A server that answers a submit with an HTTP failure without its error details is reachable:
+// the toast says so rather than that there is no connection.
+TEST_F(FormScreenIntegrationTest, AnHTTPFailureOfASubmitToastsANetworkError) {
+    caseApi->setAnswer("PATCH", review,
+                       {500, "Internal Server Error", {{"Content-Type", "text/plain"}}});
+    auto form = openForm();
+    ASSERT_NE(form, nullptr);
+    submit(*form);
+    ASSERT_TRUE(pumpMainQueueUntil([&] { return !toasts().empty(); }, std::chrono::seconds{20}));
+    EXPECT_EQ(toasts(), "Network error");
+    EXPECT_EQ(shownForm(), form);
 }
 
 TEST_F(FormScreenIntegrationTest, ACommunicationFailureToastsOverTheFormWhichStays) {

@@ -15,6 +15,8 @@
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTabbedContainerCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormTextFieldCell.h"
+#include "VeltraMobileClient/VeltraMobileClient/Form/FormViewPresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/DrawerHeader.h"
 
 namespace {
 
@@ -57,6 +59,26 @@ TEST_F(FormScreenTest, ATabIsMarkedWhileAFieldInsideItHasAnError) {
     fixed->fieldErrors.clear();
     engine.publish(second, fixed);
     EXPECT_FALSE(cell->tabs()[1]->hasErrorMark());
+}
+
+// The tabs are the visible children of the view's first region, in order.
+TEST_F(FormScreenTest, OnlyTheVisibleChildrenOfTheRegionBecomeTabs) {
+    auto hidden = std::make_shared<view::ViewWidgetState>(
+        static_cast<const view::ViewWidgetState&>(*engine.viewState({}, "qxHidden", true)));
+    hidden->visible = false;
+    auto region =
+        engine.nestedTree(2, engine.regionState({3, 4, 5}, "qxRegion"),
+                          {engine.containerTree(3, engine.viewState({}, "qxOne", true), {}),
+                           engine.containerTree(4, hidden, {}),
+                           engine.containerTree(5, engine.viewState({}, "qxThree", true), {})});
+    auto root =
+        engine.makeWidget<view::ViewWidget>(engine.nestedTree(1, engine.viewState({2}), {region}));
+    auto cell = FormTabbedContainerCell::make(root, form.screen->cellFactory());
+    engine.drain();
+    std::vector<std::string> titles;
+    for (const auto& item : cell->tabSwitcher()->items())
+        titles.push_back(item->title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"qxOne", "qxThree"}));
 }
 
 // Which row of the factory's tables takes a widget, by its kind and the parts of its state that
@@ -133,6 +155,9 @@ TEST_F(FormScreenTest, TheFactoryChoosesACellByKindAndState) {
         {"a read-only view", [&] { return view(false, std::nullopt); }, "FormValueListCell"},
         {"a tabbed view", [&] { return view(true, "HierarchicalForm"); },
          "FormTabbedContainerCell"},
+        // Editability is asked first.
+        {"a read-only tabbed view", [&] { return view(false, "HierarchicalForm"); },
+         "FormValueListCell"},
         {"a group", [&] { return engine.containerTree(1, engine.groupState({}, true, "qx"), {}); },
          "FormGroupCell"},
     };
@@ -175,6 +200,69 @@ TEST_F(FormScreenTest, AKeystrokeRedrawsOneCell) {
     const auto animations = UIView::recordedAnimations();
     ASSERT_EQ(animations.size(), 1u);
     EXPECT_EQ(animations.front().duration, 0.35);
+}
+
+// The drawer's secondary button stands for the header's actions after the first, when all of them
+// are icon actions: one runs at once, several are offered in an action sheet.
+TEST_F(FormScreenTest, ASingleSecondaryActionRunsAtOnceAndSeveralAreOffered) {
+    using view::ActionFollow;
+    using view::ActionIcon;
+    struct Case {
+        const char* name;
+        std::vector<view::Action> actions;
+        std::vector<std::string> ran;
+        std::size_t sheets;
+    };
+    const Case cases[] = {
+        {"one after the first",
+         {ActionIcon{1, "", "Save"}, ActionIcon{2, "", "Hold"}},
+         {"RunAction(id=2)"},
+         0},
+        {"two after the first",
+         {ActionIcon{1, "", "Save"}, ActionIcon{2, "", "Hold"}, ActionIcon{3, "", "Drop"}},
+         {},
+         1},
+        {"only the first", {ActionIcon{1, "", "Save"}}, {}, 0},
+        {"a follow among them",
+         {ActionIcon{1, "", "Save"}, ActionFollow{2, false}, ActionIcon{3, "", "Drop"}},
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = std::make_shared<view::HeaderState>();
+        state->title = "qxTitle";
+        state->actions = c.actions;
+        auto tree = std::make_shared<WidgetTree>();
+        tree->id = engine.harness.nextId();
+        tree->state = std::move(state);
+        tree->delegates = {
+            {"IntentSpy", [seen = engine.intents] { return std::make_shared<IntentSpy>(seen); }}};
+        auto header = std::dynamic_pointer_cast<view::HeaderWidget>(
+            view::buildWidgetTree(*engine.harness.injector, *tree));
+        ASSERT_TRUE(header);
+        orvane::FormModelReady::Content content;
+        content.caseId = "Q-1";
+        content.header = header;
+        auto presenter = FormViewPresenter::make();
+        presenter->formViewController()->setDrawerViewController(DrawerViewController::shared());
+        presenter->operationQueue()->setSuspended(true);
+        presenter->internalRender(std::make_shared<orvane::FormModelReady>(nullptr, content));
+        engine.intents->clear();
+
+        DrawerActionButton button;
+        presenter->formViewControllerDidTapSecondaryAction(*presenter->formViewController(),
+                                                           button);
+        ASSERT_TRUE(engine.harness.dispatchers->fastForwardBy({}));
+        std::vector<std::string> ran;
+        for (const auto& intent : *engine.intents)
+            if (intent.starts_with("RunAction"))
+                ran.push_back(intent);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(presenter->operationQueue()->operationCount(), c.sheets);
+        presenter->operationQueue()->cancelAllOperations();
+        header->viewModel()->onDestroy();
+    }
 }
 
 using FormScreenDeathTest = FormScreenTest;

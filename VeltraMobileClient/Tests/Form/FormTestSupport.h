@@ -26,23 +26,7 @@ using orvane::view::WidgetStatePtr;
 using orvane::widgets::WidgetTree;
 using orvane::widgets::WidgetTreeRef;
 
-// Records every intent that reaches a widget, in its text form ("SetValue(value=...)"), as it
-// is offered; it handles none, leaving them to the widget's own delegates.
-class IntentSpy final : public orvane::view::WidgetViewModelDelegate {
-  public:
-    explicit IntentSpy(std::shared_ptr<std::vector<std::string>> seen) : seen_(std::move(seen)) {}
-    bool canHandle(const orvane::view::Intent& intent) const override {
-        seen_->push_back(intent.toString());
-        return false;
-    }
-    orvane::Task<void> handle(std::shared_ptr<orvane::view::WidgetViewModel>,
-                              orvane::view::IntentPtr, orvane::view::StateUpdate) override {
-        co_return;
-    }
-
-  private:
-    std::shared_ptr<std::vector<std::string>> seen_;
-};
+using orvane::testing::IntentSpy;
 
 // The engine the cells' widgets live in; widget ids are numbered on its one screen.
 struct FormEngine {

@@ -16,11 +16,13 @@
 #include "TestSupport/DataPageServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Lists/ListTestSupport.h"
 #include "VeltraMobileClient/Tests/Shell/ClientPluginLaunchReset.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Case/DatapageStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
@@ -162,6 +164,7 @@ class ListComponentTest : public VeltraTest {
     // 568 points high: a first page of 17 rows.
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 320, 568));
 };
+VELTRA_FIXTURE_STARTS_SERVERS(ListComponentTest);
 
 TEST_F(ListComponentTest, APageOpensTheListAndTypingNarrowsItsRows) {
     ASSERT_TRUE(launched);
@@ -382,9 +385,8 @@ TEST_F(ListComponentTest, AFailedDownloadShowsItsErrorAndTryAgainRecovers) {
 TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {
     UIAppearance::resetAll();
     MobileTheme::apply(std::nullopt);
-    // Each row's person icon, in the font the demo bundle maps it to.
-    IconFontResolver::shared()->configure(IconFontsMapping::mapping(
-        R"({"iconFonts": {"FontAwesome": {"icons": {"pi pi-user": {"code": "\uf007"}}}}})"));
+    // Each row's person icon, in the font the program's bundle maps it to.
+    ProgramIcons icons;
     std::string withIcons = customers;
     withIcons.replace(withIcons.find(R"("title": {"source": "qxName"},)"), 0,
                       R"("icon": {"source": "qxIcon"}, )");
@@ -408,7 +410,6 @@ TEST_F(ListComponentTest, AListWithRowsDrawsBelowItsBarInTheTheme) {
     EXPECT_FALSE(first->iconView()->isHidden());
     EXPECT_GE(title->bounds().size.width + 0.5, title->intrinsicContentSize().width);
     UIAppearance::resetAll();
-    IconFontResolver::shared()->configure(IconFontsMapping{});
 }
 
 // A swipe button's picture: the icon over the title, either alone centred, neither an empty view.

@@ -15,6 +15,7 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FieldValues.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListQueries.h"
@@ -416,6 +417,38 @@ class OrvaneListScreenTest : public OrvaneListTest {
         window->layoutIfNeeded();
         return screen;
     }
+    // The list as the program shows it: the composed screen of a page whose root widget is the
+    // list, in the first tab of the native layout, titled by the page's header; the layout in the
+    // window.
+    std::shared_ptr<OrvaneListController> presentInTab(const std::string& title) {
+        auto home = makeHomeTab();
+        layout = home.layout;
+        composed = home.composed;
+        if (!composed)
+            return nullptr;
+        auto headerState = std::make_shared<view::HeaderState>();
+        headerState->title = title;
+        auto headerTree = std::make_shared<WidgetTree>();
+        headerTree->id = harness.nextId();
+        headerTree->state = std::move(headerState);
+        header = std::dynamic_pointer_cast<view::HeaderWidget>(
+            view::buildWidgetTree(*harness.injector, *headerTree));
+        composed->internalRender(pageOfTheList());
+        drain();
+        window->setRootViewController(layout);
+        window->makeKeyAndVisible();
+        drain();
+        window->layoutIfNeeded();
+        screen = std::dynamic_pointer_cast<OrvaneListController>(
+            layout->layoutController()->tabs()[0]->viewControllers().back());
+        return screen;
+    }
+    // A new state of the page whose root widget is the list.
+    orvane::ComposedState pageOfTheList() {
+        return orvane::makeComposedModel(
+            std::nullopt, orvane::ComposedTaskInitialize{composed->id(), "T"}, header,
+            [root = widget](orvane::ViewModel&) { return root; });
+    }
     std::shared_ptr<EmptyListControllerView> emptyView() const {
         return std::dynamic_pointer_cast<EmptyListControllerView>(
             screen->tableView()->backgroundView());
@@ -424,6 +457,9 @@ class OrvaneListScreenTest : public OrvaneListTest {
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<OrvaneListController> screen;
+    std::shared_ptr<TabBarOrvaneLayout> layout;
+    std::shared_ptr<ComposedPresenter> composed;
+    std::shared_ptr<view::HeaderWidget> header;
 };
 
 TEST_F(OrvaneListScreenTest, ThePlaceholderShowsUntilTheFirstDataAndATapClicksItsItem) {
@@ -660,35 +696,12 @@ TEST_F(OrvaneListScreenTest, TheBottomInsetKeepsTheOtherInsets) {
 
 // The composed screen of a page whose root widget is a list shows this screen in its tab, once.
 TEST_F(OrvaneListScreenTest, AComposedScreenWhoseRootIsAListShowsTheNativeList) {
-    auto layout = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
-    layout->loadViewIfNeeded();
-    layout->layoutPresenter()->applicationShellView();
-    layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
-    auto composed = std::dynamic_pointer_cast<ComposedPresenter>(
-        layout->layoutPresenter()->composedView(OrvaneViewId::root(4, {0})));
-    ASSERT_TRUE(composed);
     list(names(2), 2, false);
-    auto headerState = std::make_shared<view::HeaderState>();
-    headerState->title = "My cases";
-    auto headerTree = std::make_shared<WidgetTree>();
-    headerTree->id = harness.nextId();
-    headerTree->state = std::move(headerState);
-    auto header = std::dynamic_pointer_cast<view::HeaderWidget>(
-        view::buildWidgetTree(*harness.injector, *headerTree));
-    const auto ready = [&] {
-        return orvane::makeComposedModel(
-            std::nullopt, orvane::ComposedTaskInitialize{composed->id(), "T"}, header,
-            [root = widget](orvane::ViewModel&) { return root; });
-    };
-    composed->internalRender(ready());
-    drain();
-    const auto top = layout->layoutController()->tabs()[0]->viewControllers().back();
-    const auto shown = std::dynamic_pointer_cast<OrvaneListController>(top);
+    const auto shown = presentInTab("My cases");
     ASSERT_TRUE(shown);
     EXPECT_EQ(composed->rootController(), shown);
-    shown->loadViewIfNeeded();
     EXPECT_EQ(shown->tableView()->numberOfRowsInSection(0), 2u);
-    composed->internalRender(ready());
+    composed->internalRender(pageOfTheList());
     drain();
     EXPECT_EQ(composed->rootController(), shown) << "installed once";
 }
@@ -710,7 +723,8 @@ TEST_F(OrvaneListScreenTest, AListOfCasesDrawsTitlesLabelledValuesAndStatusTags)
             {field<view::TextState>("Case", title), field<view::TextState>("ID", id),
              field<view::DateState>("Due", due), field<view::TextState>("Status", status)})));
     list(std::move(items), 3, false, legacy);
-    present("My cases");
+    ProgramIcons icons;
+    ASSERT_TRUE(presentInTab("My cases"));
     TestPictures::PictureOnFailure guard(*window, "engine-list");
     ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 3u);
     const auto first =

@@ -17,6 +17,7 @@
 #include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TouchDriver.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Form/FormTestSupport.h"
@@ -112,6 +113,7 @@ class FormLocationCellTest : public VeltraTest {
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     std::shared_ptr<view::LocationWidget> widget;
 };
+VELTRA_FIXTURE_STARTS_SERVERS(FormLocationCellTest);
 
 TEST_F(FormLocationCellTest, TheMarkerFollowsTheCoordinatesAndLeavesWithThem) {
     auto cell = show("Damrak 1", "52.1,4.3");

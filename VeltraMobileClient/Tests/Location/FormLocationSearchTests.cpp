@@ -15,6 +15,7 @@
 #include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
@@ -93,6 +94,7 @@ class FormLocationSearchTest : public VeltraTest, private form_test::WithClientR
     std::shared_ptr<UIWindow> window = UIWindow::make(CGRect::make(0, 0, 390, 844));
     std::size_t sent = 0;
 };
+VELTRA_FIXTURE_STARTS_SERVERS(FormLocationSearchTest);
 
 TEST_F(FormLocationSearchTest, BeginningToEditAnEmptyBarFadesTheListInWithNoResults) {
     EXPECT_EQ(search()->tableView()->alpha(), 0);
@@ -267,6 +269,7 @@ TEST_F(FormLocationSearchTest, TheSuggestionsListDraws) {
 }
 
 using FormLocationSearchDeathTest = FormLocationSearchTest;
+VELTRA_FIXTURE_STARTS_SERVERS(FormLocationSearchDeathTest);
 
 TEST_F(FormLocationSearchDeathTest, ACellOfAnotherClassStopsTheProcess) {
     const auto& table = search()->tableView();

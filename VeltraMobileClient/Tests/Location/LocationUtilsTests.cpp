@@ -11,6 +11,7 @@
 #include "TestSupport/GeocodingServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/LocationUtils.h"
 
@@ -113,6 +114,7 @@ class LocationUtilsTest : public VeltraTest {
     LocalServer server;
     std::shared_ptr<LocationUtils> utils = LocationUtils::make();
 };
+VELTRA_FIXTURE_STARTS_SERVERS(LocationUtilsTest);
 
 std::int64_t errorCode(const std::optional<LocationUtils::GeocodeResult>& result) {
     const auto* failure = result ? std::get_if<LocationUtils::GeocodeFailure>(&*result) : nullptr;

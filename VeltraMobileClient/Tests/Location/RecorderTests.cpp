@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Permissions/PermissionCenter.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Location/RecorderDatabase.h"
@@ -339,6 +340,8 @@ TEST_F(RecorderTest, SigningOutRemovesEveryRecorderWithoutSending) {
     ASSERT_TRUE(
         pumpMainQueueUntil([&] { return call([&](auto p) { plugin->getAll(p); }) == "ok:{}"; }));
     EXPECT_EQ(filesInFolder(), 0u);
+    // Past the 30 s send interval, the fixes of the removed recorders were still sent nowhere.
+    ASSERT_TRUE(fastForwardBy(std::chrono::seconds(31)));
     EXPECT_TRUE(queuedActions().empty());
 }
 

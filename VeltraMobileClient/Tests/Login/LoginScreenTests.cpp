@@ -7,6 +7,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIWindow.h"
+#include "VeltraMobileClient/Tests/UI/AppearanceTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/URLInputViewModel.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Configuration/VKAConfiguration.h"
@@ -14,6 +15,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTBarcodeScannerController.h"
+#include "VeltraMobileSDK/Sources/ViewComponents/VKTSkinManager.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
 
 namespace {
@@ -223,6 +225,32 @@ TEST_F(LoginScreenIntegrationTest, AnErrorFromTheOwnerIsShownAndStopsTheAutomati
     EXPECT_TRUE(screen->errorLabel()->isHidden());
     EXPECT_EQ(screen->loginButton()->title(), "Try again");
     EXPECT_EQ(oauth_->count("token:password"), 0);
+}
+
+// In the native UI the login button is outlined in the colour that stands out on the skin's login
+// background: black when its relative luminance is above 0.179, white otherwise.
+TEST_F(LoginScreenIntegrationTest, TheNativeUIOutlinesTheButtonAgainstTheLoginBackground) {
+    const auto previous = VKTSkinManager::shared()->skin();
+    struct Case {
+        const char* background;
+        UIColor outline;
+    };
+    // #767676 lies just above the threshold, #757575 just below it.
+    for (const Case& c :
+         {Case{"#FFFFFF", UIColor::blackColor()}, Case{"#767676", UIColor::blackColor()},
+          Case{"#757575", UIColor::whiteColor()}, Case{"#1B2654", UIColor::whiteColor()},
+          Case{"#000000", UIColor::whiteColor()}}) {
+        SCOPED_TRACE(c.background);
+        VKTSkinManager::shared()->apply(appearance_test::skin(
+            std::string(R"({"containers": {"mobile login": {"content": {"background-color": ")") +
+            c.background + "\"}}}}"));
+        auto configuration = LoginScreenIntegrationTest::configuration();
+        configuration.orvane = true;
+        const auto screen = show(configuration);
+        EXPECT_EQ(screen->loginButton()->borderColor(), c.outline);
+        EXPECT_EQ(screen->loginButton()->borderWidth(), 2);
+    }
+    VKTSkinManager::shared()->apply(previous);
 }
 
 TEST_F(LoginScreenIntegrationTest, CloudModeRefusesAQRCodeThatIsNotAnHTTPSURL) {

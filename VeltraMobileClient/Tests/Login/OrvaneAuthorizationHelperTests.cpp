@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Platform/URLLoading/HTTPCookieStorage.h"
+#include "TestSupport/BoundedWait.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/OrvaneAuthorizationHelper.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
@@ -15,18 +16,17 @@ class OrvaneAuthorizationHelperIntegrationTest : public AuthenticationIntegratio
     // `count` engine threads refresh at once; the results once all have returned.
     std::vector<orvane::AuthorizationResult> refreshFromEngineThreads(int count) {
         std::vector<orvane::AuthorizationResult> results(static_cast<std::size_t>(count));
-        std::atomic<int> entered = 0;
+        TestLatch entered(count);
         std::atomic<int> returned = 0;
         std::vector<std::thread> threads;
         for (int i = 0; i < count; ++i)
             threads.emplace_back([&, i] {
-                ++entered;
+                entered.countDown();
                 results[static_cast<std::size_t>(i)] = helper.refresh();
                 ++returned;
             });
         // The refresh can only complete on the main queue, which nothing runs before this.
-        while (entered < count)
-            std::this_thread::yield();
+        EXPECT_TRUE(entered.wait());
         EXPECT_TRUE(settle([&] { return returned == count; }));
         for (auto& thread : threads)
             thread.join();
@@ -66,6 +66,26 @@ TEST_F(OrvaneAuthorizationHelperIntegrationTest, ARefusedRefreshExpiresAndEndsTh
     EXPECT_TRUE(settle([&] {
         return session()->authenticationStatus() == VKTAuthenticationStatus::unauthenticated;
     }));
+}
+
+// A refresh that the server cannot serve is the engine's network error; any other failure but an
+// expired session is internal, and the session goes on.
+TEST_F(OrvaneAuthorizationHelperIntegrationTest, AFailedRefreshIsANetworkOrAnInternalError) {
+    ASSERT_TRUE(login());
+    struct Case {
+        int status;
+        orvane::AuthorizationError error;
+    };
+    for (const Case& c : {Case{503, orvane::AuthorizationError::NETWORK_ERROR},
+                          Case{500, orvane::AuthorizationError::NETWORK_ERROR},
+                          Case{403, orvane::AuthorizationError::INTERNAL}}) {
+        SCOPED_TRACE(c.status);
+        server_.on("POST", configuration_->tokenEndpointURL().path(),
+                   LocalServer::reply(c.status, "{}", "application/json"));
+        EXPECT_EQ(refreshFromEngineThreads(1).front(),
+                  orvane::AuthorizationResult(orvane::AuthorizationResultFailure{c.error}));
+        EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+    }
 }
 
 TEST(OrvaneAuthorizationHelperDeathTest, RefreshOnTheMainThreadIsAProgrammingError) {

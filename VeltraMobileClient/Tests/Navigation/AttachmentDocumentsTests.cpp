@@ -13,6 +13,7 @@
 #include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/DocumentsServerModule.h"
 #include "TestSupport/LocalServer.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/TouchDriver.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
@@ -93,6 +94,7 @@ class AttachmentDocumentsTest : public VeltraTest {
     LocalServer server;
     std::shared_ptr<DocumentsServerModule> documents = std::make_shared<DocumentsServerModule>();
 };
+VELTRA_FIXTURE_STARTS_SERVERS(AttachmentDocumentsTest);
 
 }  // namespace
 

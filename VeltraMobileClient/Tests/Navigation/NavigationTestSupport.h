@@ -10,6 +10,8 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayout.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/OrvaneLayoutPresenter.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/ScreenPresenters.h"
+#include "VeltraMobileClient/VeltraMobileClient/Navigation/TabBarOrvaneLayout.h"
 
 inline std::vector<std::shared_ptr<UIViewController>> makeScreens(std::size_t count) {
     std::vector<std::shared_ptr<UIViewController>> screens;
@@ -71,4 +73,21 @@ std::shared_ptr<Layout> makeNativeLayout(const std::shared_ptr<RecordingEngine>&
     layout->setLayoutPresenter(presenter);
     presenter->initialize(layout);
     return layout;
+}
+
+// The native layout as the program starts it with one tab, "Home" (its screens already made),
+// and the presenter of the composed screen at the root of that tab.
+struct HomeTab {
+    std::shared_ptr<TabBarOrvaneLayout> layout;
+    std::shared_ptr<ComposedPresenter> composed;
+};
+inline HomeTab makeHomeTab() {
+    HomeTab tab;
+    tab.layout = makeNativeLayout<TabBarOrvaneLayout>(std::make_shared<RecordingEngine>());
+    tab.layout->loadViewIfNeeded();
+    tab.layout->layoutPresenter()->applicationShellView();
+    tab.layout->initialize({OrvaneNavigationItemView{{0}, "Home", ""}});
+    tab.composed = std::dynamic_pointer_cast<ComposedPresenter>(
+        tab.layout->layoutPresenter()->composedView(OrvaneViewId::root(4, {0})));
+    return tab;
 }

@@ -8,6 +8,7 @@
 #include "TestSupport/CaseApiServerModule.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
@@ -86,6 +87,7 @@ class OrvaneLayoutPresenterBuildTest : public VeltraTest {
         VKTWebViewProxy::shared()->removeResourceHandler(WebAttachmentsHandler::shared());
     }
 };
+VELTRA_FIXTURE_STARTS_SERVERS(OrvaneLayoutPresenterBuildTest);
 
 TEST_F(OrvaneLayoutPresenterBuildTest, EachModeSendsItsSettingsInOrder) {
     RecordingBuilder platform;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 #include "NotificationsTestSupport.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -11,6 +10,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/JavaScriptHandler.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NotificationsApplicationPlugin.h"
 #include "VeltraMobileClient/VeltraMobileClient/Notifications/NotificationsWebViewPlugin.h"
+#include "VeltraMobileSDK/Sources/Core/ProcessStateForTesting.h"
 #include "VeltraMobileSDK/Sources/Core/VKTApplicationPluginManager.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebResourceHandler.h"
@@ -18,6 +18,7 @@
 #include "VeltraMobileSDK/Sources/WebView/VKTWebView.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewConfiguration.h"
 #include "VeltraMobileSDK/Sources/WebView/VKTWebViewProxy.h"
+#include "VeltraMobileSDK/Tests/Core/LaunchedPluginManager.h"
 #include "VeltraMobileSDK/Tests/WebView/InMemoryPages.h"
 
 namespace {
@@ -28,23 +29,12 @@ constexpr const char* server = "https://server.example";
 const std::string pageURL = std::string(server) + "/app/index.html";
 
 // The application's plug-ins as the program loads them, from a bundle that lists the
-// notifications plug-in.
+// notifications plug-in: a shared manager made anew, whatever an earlier test of the process made.
 std::shared_ptr<NotificationsApplicationPlugin> launchedPlugin() {
-    static const std::shared_ptr<NotificationsApplicationPlugin> plugin = [] {
-        TemporaryDirectory bundle("notifications-app");
-        std::ofstream(bundle.path() / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>CFBundleName</key><string>NotificationsBrowserTest</string>
-<key>VKTApplicationPluginClasses</key><array><string>NotificationsApplicationPlugin</string></array>
-</dict></plist>)";
-        setenv("VELTRA_BUNDLE", bundle.path().c_str(), 1);
-        auto manager = VKTApplicationPluginManager::shared();
-        unsetenv("VELTRA_BUNDLE");
-        auto& application = *UIApplication::shared();
-        manager->applicationWillFinishLaunching(application, std::nullopt);
-        manager->applicationDidFinishLaunching(application, std::nullopt);
-        return manager->plugin<NotificationsApplicationPlugin>();
-    }();
-    // Each test starts with a fresh centre.
+    resetSharedApplicationPluginManagerForTesting();
+    auto plugin =
+        launchedPluginManager("NotificationsBrowserTest", "NotificationsApplicationPlugin")
+            ->plugin<NotificationsApplicationPlugin>();
     UNUserNotificationCenter::current()->setDelegate(plugin);
     return plugin;
 }
@@ -154,11 +144,7 @@ TEST_F(NotificationsWebViewPluginBrowserTest, RejectionsCarryTheDocumentedMessag
 TEST_F(NotificationsWebViewPluginBrowserTest,
        ACachedResponseIsReplayedOncePerPageThenResponsesFollow) {
     auto plugin = launchedPlugin();
-    if (!plugin) {
-        // The process-wide manager is made once; CTest gives each browser test its own process.
-        GTEST_SKIP() << "an earlier test of this process made the plug-in manager without the "
-                        "notifications plug-in";
-    }
+    ASSERT_TRUE(plugin);
     respondToPush(R"({"aps": {"alert": {"title": "Assigned"}}, "qxCase": "Q-7"})",
                   UNNotificationDefaultActionIdentifier);
 

@@ -14,6 +14,7 @@
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ProgramIcons.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/FormSwitchCell.h"
 #include "VeltraMobileClient/VeltraMobileClient/Form/StatusViews.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/WebAttachmentsHandler.h"
@@ -437,23 +438,24 @@ TEST_F(CaseSearchTest, TheCaseSearchWithResultsAndItsSheetDraw) {
     ASSERT_NE(screen, nullptr);
     UIAppearance::resetAll();
     MobileTheme::apply(std::nullopt);
+    ProgramIcons icons;
     TestPictures::PictureOnFailure guard(*window, "case-search");
     auto header = showResults();
     ASSERT_NE(header, nullptr);
     window->layoutIfNeeded();
-    // The screen and the sheet alone: the bars around them follow the skin of the process.
+    // As the program shows them: the results in their tab under the search bar, then the sheet
+    // that "Filter" opens in the drawer over them.
     EXPECT_TRUE(TestPictures::matchesGolden(
-        TestPictures::picture(*screen->view()),
+        TestPictures::picture(*window),
         "VeltraMobileClient/Tests/Search/Pictures/case-search-results.png", {16, 0.003}));
-    // The sheet drawn at a fixed size of its own, whatever the drawer's state.
-    auto filters = OrvaneSearchFiltersController::make({{3}, std::nullopt, 0, {}},
-                                                       screen->model()->caseTypeList(), nullptr);
-    auto sheetWindow = UIWindow::make(CGRect{{0, 0}, {390, 1000}});
-    sheetWindow->setRootViewController(filters);
+    ASSERT_NE(tapFilter(*header), nullptr);
+    ASSERT_TRUE(pumpMainQueueUntil([] {
+        return DrawerViewController::shared()->state() == DrawerViewController::State::expanded;
+    }));
     drain();
-    sheetWindow->layoutIfNeeded();
+    window->layoutIfNeeded();
     EXPECT_TRUE(TestPictures::matchesGolden(
-        TestPictures::picture(*sheetWindow),
+        TestPictures::picture(*window),
         "VeltraMobileClient/Tests/Search/Pictures/case-search-filters.png", {16, 0.003}));
     UIAppearance::resetAll();
 }

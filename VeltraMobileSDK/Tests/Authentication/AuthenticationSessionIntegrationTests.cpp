@@ -418,12 +418,13 @@ TEST_F(AuthenticationSessionIntegrationTest, InvalidationLogsOffRevokesAndKeepsO
     EXPECT_FALSE(session()->tokens());
     EXPECT_FALSE(session()->claims());
 
-    ASSERT_TRUE(settle([this] { return oauth_->revokedTokens().size() == 4; }));
+    // The revocations and the log-off go out together; they arrive in any order.
+    ASSERT_TRUE(settle(
+        [this] { return oauth_->revokedTokens().size() == 4 && oauth_->count("logoff") == 1; }));
     const auto& original = tokens->original();
     const auto& exchanged = *tokens->exchanged();
     std::vector<std::string> expected{*original.idToken, original.accessToken,
                                       *original.refreshToken, exchanged.accessToken};
-    // The revocations go out together; they arrive in any order.
     auto revoked = oauth_->revokedTokens();
     std::sort(revoked.begin(), revoked.end());
     std::sort(expected.begin(), expected.end());

@@ -45,6 +45,16 @@ class VKDActionQueueTest : public ClientStoreTest {
             registry.update({file, 0, 0, 0, status, std::nullopt});
     }
 
+    // The ids of the actions locked for forwarding, oldest first.
+    std::vector<std::int64_t> forwarded() const {
+        std::vector<std::int64_t> ids;
+        auto statement = daoProvider->connection(false)->prepare(
+            "SELECT id FROM queue WHERE forwarded = 1 ORDER BY id");
+        while (statement->step())
+            ids.push_back(statement->column<std::int64_t>(0));
+        return ids;
+    }
+
     Forwarding forwarding{daoProvider};
     VKDActionQueue queue{daoProvider};
     VKDForwardData forwardData{daoProvider};
@@ -85,6 +95,12 @@ TEST_F(VKDActionQueueTest, WhenTheQueueCountsAsEmpty) {
         {"no action, forwarding on", [] {}, true, true},
         {"only lax actions, forwarding on", [&] { action(true); }, true, true},
         {"an action, forwarding on", [&] { action(false, {"qx.bin"}); }, true, false},
+        {"an action whose file uploads, forwarding on",
+         [&] {
+             action(false, {"qx.bin"});
+             upload("qx.bin");
+         },
+         true, false},
         {"an action without a file, forwarding off", [&] { action(false); }, false, false},
         {"an action whose file uploads, forwarding off",
          [&] {
@@ -138,17 +154,36 @@ TEST_F(VKDActionQueueTest, LockingForwardsUploadedFilesOldestFirstUpToTheLimit) 
     EXPECT_FALSE(forwardData.lockActions(true, std::nullopt));
     EXPECT_TRUE(forwardData.lockedActions().empty());
 
+    // The two oldest that may go: the one without a file and the one whose file has uploaded.
     EXPECT_TRUE(forwardData.lockActions(false, 2));
+    EXPECT_EQ(forwarded(), (std::vector<std::int64_t>{first, third}));
     auto locked = forwardData.lockedActions();
     ASSERT_EQ(locked.size(), 2u);
     EXPECT_FALSE(locked[0].fileReferenceId);
     EXPECT_EQ(locked[1].fileReferenceId, "done.bin");
+    // Without a limit the rest that may go follows; the one whose file uploads stays.
     EXPECT_TRUE(forwardData.lockActions(false, std::nullopt));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM queue WHERE forwarded = 1"), 3);
+    EXPECT_EQ(forwarded(), (std::vector<std::int64_t>{first, third, fourth}));
     EXPECT_EQ(count("SELECT forwarded FROM queue WHERE id = " + std::to_string(waiting)), 0);
-    (void)first;
-    (void)third;
-    (void)fourth;
+}
+
+TEST_F(VKDActionQueueTest, OnlyPausedStagedAndStartedUploadsArePending) {
+    // The status as stored; a text the registry does not know reads as undefined.
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"queued", 0}, {"completed", 0}, {"failed", 0},  {"later", 0},
+        {"paused", 1}, {"staged", 1},    {"started", 1},
+    };
+    VKDUploadsRegistry registry(daoProvider);
+    for (const auto& [status, pending] : cases) {
+        SCOPED_TRACE(status);
+        daoProvider->connection(false)->exec("DELETE FROM uploads;");
+        upload("qx.bin");
+        daoProvider->connection(false)->exec(std::string("UPDATE uploads SET status = '") + status +
+                                             "'");
+        EXPECT_EQ(registry.pendingCount(), pending);
+        // With file forwarding on, a pending upload holds every action back.
+        EXPECT_EQ(forwardData.lockActions(true, std::nullopt), pending == 0);
+    }
 }
 
 TEST_F(VKDActionQueueTest, TheRegistryPostsOnlyForItsOwner) {

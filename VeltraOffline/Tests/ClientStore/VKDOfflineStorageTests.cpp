@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <set>
 #include <thread>
 
 #include "VeltraMobileSDK/Sources/Core/VKTSQLiteStatement.h"
@@ -128,6 +129,29 @@ TEST_F(VKDOfflineStorageTest, HandlePatternsAndIncompleteRequests) {
     ASSERT_EQ(items.value().size(), 3u);
     EXPECT_EQ(items.value()[0].at("content"), "one");
     EXPECT_EQ(items.value()[2].at("handle"), "abd");
+
+    // A "*" stands for any run of characters, none or several; a handle without one is read
+    // exactly.
+    write("qxType", "abc", "none after");
+    write("qxType", "abc12", "two after");
+    write("qxType", "ab_1", "underscore");
+    struct Case {
+        const char* handle;
+        std::set<std::string> found;
+    };
+    for (const Case& c :
+         {Case{"abc*", {"abc", "abc1", "abc2", "abc12"}}, Case{"*1", {"abc1", "ab_1"}},
+          Case{"a*2", {"abc2", "abc12"}}, Case{"abc", {"abc"}}, Case{"ab_1", {"ab_1"}}}) {
+        SCOPED_TRACE(c.handle);
+        auto read = await<VKDStringDictionaries>([&](auto done) {
+            storage().getItems({{{"type", "qxType"}, {"handle", c.handle}}}, std::move(done));
+        });
+        ASSERT_TRUE(read.isSuccess()) << messageOf(read.error());
+        std::set<std::string> found;
+        for (const auto& item : read.value())
+            found.insert(item.at("handle"));
+        EXPECT_EQ(found, c.found);
+    }
 
     // A request without a type reads nothing, rather than the type of the one before it.
     auto refused = await<VKDStringDictionaries>([&](auto done) {

@@ -8,6 +8,7 @@
 #include "TestSupport/SynchronizationGenerator.h"
 #include "TestSupport/SynchronizationStream.h"
 #include "TestSupport/TemporaryDirectory.h"
+#include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 #include "VeltraOffline/Sources/ClientStore/VKDInitialization.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
@@ -67,6 +68,7 @@ class VKDBundlingTest : public SynchronizationServiceTest {
     std::string previousBundle_;
     std::optional<std::string> previousAccessGroup_;
 };
+VELTRA_FIXTURE_STARTS_SERVERS(VKDBundlingTest);
 
 }  // namespace
 

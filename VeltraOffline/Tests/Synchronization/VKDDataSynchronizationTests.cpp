@@ -8,6 +8,7 @@
 #include "Platform/Network/NetworkPathSource.h"
 #include "TestSupport/SynchronizationStream.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSession.h"
+#include "TestSupport/TestLabels.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 #include "VeltraOffline/Sources/ClientStore/VKDClientStoreService.h"
 #include "VeltraOffline/Sources/ClientStore/VKDNotification.h"
@@ -21,6 +22,7 @@ namespace {
 
 using S = SynchronizationStream;
 using VKDDataSynchronizationTest = SynchronizationServiceTest;
+VELTRA_FIXTURE_STARTS_SERVERS(VKDDataSynchronizationTest);
 
 // A full synchronisation of "one" (C-1) and a large C-2 that the server stops sending halfway.
 void enqueueHeldFullSync(SynchronizationServerModule& module) {

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/URLLoading/URLSession.h"
 #include "TestSupport/SynchronizationStream.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestProcess.h"
 #include "VeltraOffline/Sources/ClientStore/ApplicationPlugin.h"
 #include "VeltraOffline/Sources/Database/VKDClientStoreFileSystem.h"
@@ -49,6 +50,7 @@ class SynchronizationBackgroundTest : public SynchronizationServiceTest {
         return answer;
     }
 };
+VELTRA_FIXTURE_STARTS_SERVERS(SynchronizationBackgroundTest);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "TestSupport/SynchronizationStream.h"
+#include "TestSupport/TestLabels.h"
 #include "TestSupport/TestPictures.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationRequest.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
@@ -64,6 +65,7 @@ std::string headerLines(const SynchronizationServerModule::RecordedRequest& requ
 }
 
 using VKDSynchronizationRequestGoldenTest = SynchronizationServiceTest;
+VELTRA_FIXTURE_STARTS_SERVERS(VKDSynchronizationRequestGoldenTest);
 
 }  // namespace
 

@@ -4,17 +4,50 @@
 #include <boost/json/parse.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
+#include "TestSupport/TestLabels.h"
 #include "VeltraOffline/Sources/Synchronization/VKDSynchronizationStorageManager.h"
-#include "VeltraOffline/Tests/Synchronization/StoreDump.h"
+#include "VeltraOffline/StoreDump/StoreDump.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationPlans.h"
 #include "VeltraOffline/Tests/Synchronization/SynchronizationServiceTestSupport.h"
 
 namespace {
 
 using SynchronizationResumeTest = SynchronizationServiceTest;
+VELTRA_FIXTURE_STARTS_SERVERS(SynchronizationResumeTest);
+
+// What veltra-store-dump, beside this executable, prints for the test's home.
+std::string dumpOfHome() {
+    const auto tool =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "veltra-store-dump";
+    std::string output;
+    if (FILE* pipe = ::popen(("'" + tool.string() + "'").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, read);
+        EXPECT_EQ(::pclose(pipe), 0) << tool;
+    } else {
+        ADD_FAILURE() << "cannot run " << tool;
+    }
+    return output;
+}
 
 }  // namespace
+
+// Another process reads the store of the same home into the same dump: a program's store can be
+// compared with another's.
+TEST_F(SynchronizationResumeTest, TheDumpToolReadsTheStoreOfItsHomeAsItsWriterDoes) {
+    const auto plan = SynchronizationPlans::full(3);
+    module->setGeneratedPlans(plan, plan);
+    const auto status = run();
+    ASSERT_EQ(status->event(), VKDClientStoreEvent::succeeded) << messageOf(status->lastError());
+    const auto expected = canonicalStoreDump(*daoProvider);
+    ASSERT_NE(expected.find("== files\n"), std::string::npos);
+    EXPECT_EQ(dumpOfHome(), expected);
+}
 
 TEST_F(SynchronizationResumeTest, AStreamCutAnywhereIsContinuedToTheStoreOfAnUninterruptedRun) {
     // Every forwarding gets the full plan: each run replaces the whole store.

@@ -13,6 +13,7 @@
 #include "TestSupport/OfflineCaseFixture.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/SynchronizationServerModule.h"
+#include "TestSupport/TestLabels.h"
 #include "VeltraMobileClient/Tests/Form/FormIntegrationSupport.h"
 #include "VeltraMobileClient/Tests/Shell/Offline/OfflineTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Theme/VKTToastCoordinator.h"
@@ -86,6 +87,7 @@ class OfflineCaseCreationTest : public form_test::FormScreenFixture {
     std::shared_ptr<SynchronizationServerModule> synchronization =
         std::make_shared<SynchronizationServerModule>(offlineCreationServicePath);
 };
+VELTRA_FIXTURE_STARTS_SERVERS(OfflineCaseCreationTest);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "TestSupport/BoundedWait.h"
+#include "TestSupport/FastForward.h"
 #include "TestSupport/LocalServer.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
@@ -181,9 +182,10 @@ TEST_F(OfflineSyncSessionTest, TheNativeUIBringsItsOwnSearch) {
     Outcome opened, started;
     session->open(record(opened));
     session->start(nullptr, record(started));
+    EXPECT_TRUE(started.called);
+    ASSERT_TRUE(fastForwardBy(std::chrono::seconds(1)));
     EXPECT_TRUE(searchIndexes.empty());
     EXPECT_EQ(searchRefreshes, 0);
-    EXPECT_TRUE(started.called);
 }
 
 TEST_F(OfflineSyncSessionTest, TheClientStoreAloneOpensWithoutOfflineModeOrConsent) {

@@ -1,4 +1,4 @@
-#include "VeltraOffline/Tests/Synchronization/StoreDump.h"
+#include "VeltraOffline/StoreDump/StoreDump.h"
 
 #include <algorithm>
 #include <cstdio>

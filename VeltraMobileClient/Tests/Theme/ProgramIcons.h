@@ -1,0 +1,25 @@
+#pragma once
+// The program's icons in a test's pictures: the mapping of the program's bundle
+// (FENROCCaptureAppModule/DemoBundle/icons-mapping.json), which the running program's icon-font
+// resolver loads from its bundle; no mapping again afterwards.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "VeltraMobileSDK/Sources/ViewComponents/IconFontResolver.h"
+
+class ProgramIcons {
+  public:
+    ProgramIcons() {
+        std::ifstream file(std::filesystem::path(VELTRA_PROGRAM_BUNDLE_SOURCE) /
+                           "icons-mapping.json");
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        IconFontResolver::shared()->configure(IconFontsMapping::mapping(text));
+    }
+    ~ProgramIcons() { IconFontResolver::shared()->configure(IconFontsMapping{}); }
+    ProgramIcons(const ProgramIcons&) = delete;
+    ProgramIcons& operator=(const ProgramIcons&) = delete;
+};
