@@ -8,7 +8,8 @@ std::string inScript(std::string json) {
     return json;
 }
 
-std::string page(const std::string& webPath, const std::string& configurationJSON) {
+std::string page(const std::string& webPath, const std::string& configurationJSON,
+                 const std::string& backLink) {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>Card payment</title>\n<style>\n"
@@ -48,7 +49,9 @@ std::string page(const std::string& webPath, const std::string& configurationJSO
            "</style>\n<script>window.qxPayment = " +
            inScript(configurationJSON) + ";</script>\n<script src=\"" + webPath +
            "/payment.js\"></script>\n</head><body>\n"
-           "<header><h1 id=\"qx-heading\">Card payment</h1></header>\n"
+           "<header><h1 id=\"qx-heading\">Card payment</h1>" +
+           backLink +
+           "</header>\n"
            "<button id=\"qx-pay\">Pay</button>\n"
            "<button id=\"qx-approve\" class=\"qx-left\">Approve</button>\n"
            "<button id=\"qx-decline\" class=\"qx-right\">Decline</button>\n"

@@ -3,6 +3,7 @@
 // plug-in "Halden" one at a time and decides what the next ones meet. Its controls sit at fixed
 // places (CSS pixels from the page's top left) in colours of their own, so that a script finds
 // them in a picture of the screen and taps them:
+//   "Portal"       top 16, right 16, 96 by 48, #3d4a7a: back to the portal
 //   "Pay"          top 100, left 24 to right 24, 64 high: grey until the reader is ready, then
 //                  blue #1a56db
 //   "Approve" #3949ab / "Decline" #8e24aa         top 184, the left and the right half, 56 high
@@ -20,8 +21,9 @@
 namespace DemoPaymentPage {
 
 // `configurationJSON` is the setupConfigItems text; `scenarioPath` the demo's switch
-// (DemoPaymentModule::scenarioPath).
-std::string page(const std::string& webPath, const std::string& configurationJSON);
+// (DemoPaymentModule::scenarioPath); `backLink` the header's link back to the portal.
+std::string page(const std::string& webPath, const std::string& configurationJSON,
+                 const std::string& backLink);
 std::string script(const std::string& scenarioPath);
 
 // `json` inside a script element: "</" would end the element early.

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "Platform/Foundation/XMLText.h"
 #include "Platform/UIKit/ImageCodecs.h"
 
 namespace {
@@ -54,8 +55,12 @@ DemoPortalModule::DemoPortalModule(std::string serverPath,
     : serverPath_(std::move(serverPath)), isLiveToken_(std::move(isLiveToken)) {}
 
 void DemoPortalModule::install(LocalServer& server) {
-    server.on("GET", webPath() + "/mobile",
-              [this](const auto& request, auto& response) { serveSession(request, response); });
+    // The browser session of the portal, and of each application's pages (the native layout's
+    // web tabs), whose paths lie below the cookie's.
+    for (const auto& path : sessionPaths()) {
+        server.on("GET", path,
+                  [this](const auto& request, auto& response) { serveSession(request, response); });
+    }
     const auto portal = [this](const auto& request, auto& response) {
         servePortal(request, response);
     };
@@ -116,6 +121,22 @@ void DemoPortalModule::serveSession(const LocalServer::Request& request,
     response.set_header("Set-Cookie", std::string(sessionCookie) + "=" + session +
                                           "; Path=" + webPath() + "; HttpOnly");
     response.set_content("{}", "application/json");
+}
+
+std::vector<std::string> DemoPortalModule::sessionPaths() const {
+    std::vector<std::string> paths{webPath() + "/mobile"};
+    for (const auto& alias : applications_)
+        paths.push_back(webPath() + "/app/" + alias + "/mobile");
+    return paths;
+}
+
+std::string DemoPortalModule::backLink() const {
+    // Where the portal's "Pay" button is, in a colour of its own; styled in place, as the payment
+    // page has no style sheet of the portal's.
+    return "<a id=\"qx-back-link\" href=\"" + webPath() +
+           "\" style=\"position: absolute; top: 16px; right: 16px; width: 96px; height: 48px; "
+           "line-height: 48px; border-radius: 8px; color: #fff; background: #3d4a7a; "
+           "text-decoration: none; text-align: center\">Portal</a>";
 }
 
 bool DemoPortalModule::hasSession(const LocalServer::Request& request) const {
@@ -253,10 +274,13 @@ void DemoPortalModule::servePortal(const LocalServer::Request& request,
     } else if (path == webPath() + "/home.html") {
         response.set_content(homePage(), "text/html; charset=utf-8");
     } else if (path == webPath() + "/payment" && !paymentConfiguration_.empty()) {
-        response.set_content(DemoPaymentPage::page(webPath(), paymentConfiguration_),
+        response.set_content(DemoPaymentPage::page(webPath(), paymentConfiguration_, backLink()),
                              "text/html; charset=utf-8");
     } else if (path == webPath() + "/payment.js" && !paymentConfiguration_.empty()) {
         response.set_content(DemoPaymentPage::script(scenarioPath_), "application/javascript");
+    } else if (const auto caseId = casePageOf(path)) {
+        response.set_content(casePage(*caseId, request.get_param_value("view")),
+                             "text/html; charset=utf-8");
     } else if (path == webPath() + "/device") {
         response.set_content(devicePage(), "text/html; charset=utf-8");
     } else if (path.starts_with(webPath() + "/device/report/")) {
@@ -555,7 +579,9 @@ std::string DemoPortalModule::devicePage() const {
            "<style>main { padding-top: 12px; font-size: 16px; } main p, #qx-recorder { margin: 6px "
            "0; }\n"
            "#qx-recorder { font-size: 16px; }</style>\n"
-           "</head><body>\n<header><h1 id=\"qx-heading\">Device</h1></header>\n"
+           "</head><body>\n<header><h1 id=\"qx-heading\">Device</h1>" +
+           backLink() +
+           "</header>\n"
            "<main><p id=\"qx-battery\">Battery: ...</p>\n<p id=\"qx-position\">Position: "
            "...</p>\n<p id=\"qx-scanned\">No code scanned.</p>\n"
            "<p id=\"qx-added\"></p>\n<p id=\"qx-reminder\"></p>\n"
@@ -687,6 +713,39 @@ std::string DemoPortalModule::devicePage() const {
            "});\n"
            "</script>\n" +
            locationRecorderPart() + "</body></html>\n";
+}
+
+std::optional<std::string> DemoPortalModule::casePageOf(const std::string& path) const {
+    for (const auto& alias : applications_) {
+        const std::string prefix = webPath() + "/app/" + alias + "/case/";
+        if (path.starts_with(prefix) && path.size() > prefix.size() &&
+            path.find('/', prefix.size()) == std::string::npos)
+            return path.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
+// A case's view that the native layout shows as a page (its History tab among them): the case's
+// history, the same for every case of the demo.
+std::string DemoPortalModule::casePage(const std::string& caseId, const std::string& view) const {
+    const std::string title = view == "qyHistoryTab" || view.empty() ? "History" : view;
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>" +
+           xmlEscaped(title) + " of " + xmlEscaped(caseId) +
+           "</title>\n<style>\n"
+           "body { font-family: sans-serif; margin: 0; background: #f4f6fa; color: #1b2654; }\n"
+           "h1 { margin: 0; padding: 16px; font-size: 22px; color: #fff; background: #1b2654; }\n"
+           "ol { margin: 0; padding: 0 16px; list-style: none; font-size: 16px; }\n"
+           "li { padding: 12px 0; border-bottom: 1px solid #d5dae3; }\n"
+           "time { display: block; color: #5b6475; font-size: 14px; }\n</style>\n</head><body>\n"
+           "<h1 id=\"qx-heading\">" +
+           xmlEscaped(title) + " of " + xmlEscaped(caseId) +
+           "</h1>\n<ol>\n"
+           "<li><time>1 Dec 2026, 09:30</time>Created by Grace Hopper</li>\n"
+           "<li><time>1 Dec 2026, 09:31</time>Review assigned to Operator</li>\n"
+           "<li><time>2 Dec 2026, 14:05</time>Fix assigned to Qx Fixers</li>\n"
+           "</ol>\n</body></html>\n";
 }
 
 std::string DemoPortalModule::helpPage() const {

@@ -1,22 +1,26 @@
 #pragma once
 // The server's web application as the demo server plays it, below "<serverPath>/KXAuth":
 //   GET <web>/mobile          the browser session: a live access token of the OAuth module as
-//                             "Authorization: Bearer <token>" sets the "Veltra-RULES" cookie
+//   GET <web>/app/<alias>/mobile  "Authorization: Bearer <token>" sets the "Veltra-RULES" cookie
 //                             (path <web>), else 401
 //   GET <web>, <web>/...      the portal page and its assets; without a live session cookie 403
 //                             with the session-expired error body
 //   GET <web>/help            a help page, also without a session
+//   GET <web>/app/<alias>/case/<id>  the history of a case, as the native layout's History tab
+//                             shows it
 //   POST <web>/decisions      a notification's action: its form said on the console, 204
 // The portal page is our own small page with a visible heading ("Demo Portal"). With a payment
 // configuration it also takes a demo card payment through the page plug-in "Halden" and shows
 // its outcome ("Payment QX-DEMO-1: Approved"), and its header's "Pay" button (top 16, right 16,
 // 96 by 48 CSS pixels, teal #0f7c6c) leads to the payment page <web>/payment (DemoPaymentPage.h).
+// The pages it leads to (device, payment) have a "Portal" link at the same place back to it.
 // For a client with a native tab bar it names the bar's items ("Home", "Cases") and turns the
 // offline indicator on. While unavailable, the pages answer 503.
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +47,9 @@ class DemoPortalModule : public LocalServerModule {
     // The web application answers its pages 503, as a server down for maintenance does. Any
     // thread, while the server runs.
     void setUnavailable(bool unavailable) { unavailable_ = unavailable; }
+    // The application of that alias also gets its browser session, at <web>/app/<alias>/mobile.
+    // Before install().
+    void addApplication(std::string alias) { applications_.push_back(std::move(alias)); }
 
     std::string webPath() const { return serverPath_ + "/KXAuth"; }
     std::string decisionsPath() const { return webPath() + "/decisions"; }
@@ -62,6 +69,9 @@ class DemoPortalModule : public LocalServerModule {
     std::string devicePage() const;
     // The page the device page opens in the in-app browser; served without a session.
     std::string helpPage() const;
+    // <web>/app/<alias>/case/<id>?view=<view>: a case's view as a page (the native layout's web
+    // tabs, the History tab among them).
+    std::string casePage(const std::string& caseId, const std::string& view) const;
 
   private:
     void serveSession(const LocalServer::Request& request, LocalServer::Response& response);
@@ -69,10 +79,16 @@ class DemoPortalModule : public LocalServerModule {
     void serveUpload(const LocalServer::Request& request, LocalServer::Response& response);
     void servePortal(const LocalServer::Request& request, LocalServer::Response& response);
     bool hasSession(const LocalServer::Request& request) const;
+    std::vector<std::string> sessionPaths() const;
+    // The case of a case page's path, for the applications added; nothing for other paths.
+    std::optional<std::string> casePageOf(const std::string& path) const;
+    // The header's link back to the portal, on the pages the portal leads to.
+    std::string backLink() const;
 
     std::string serverPath_;
     std::string paymentConfiguration_;
     std::string scenarioPath_;
+    std::vector<std::string> applications_;
     std::atomic<bool> tabBar_ = false;
     std::atomic<bool> unavailable_ = false;
     std::function<bool(const std::string&)> isLiveToken_;

@@ -12,6 +12,7 @@
 #include "FENROCCaptureAppModule/DemoServer/DemoPaymentModule.h"
 #include "FENROCCaptureAppModule/DemoServer/DemoPortalModule.h"
 #include "Platform/CoreLocation/CLGeocoder.h"
+#include "Platform/Foundation/ASCII.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/JSONString.h"
 #include "TestSupport/CaseApiServerModule.h"
@@ -28,6 +29,8 @@
 namespace {
 
 constexpr const char* serverPath = "/kxweb";
+// The application the native layout's configuration names.
+constexpr const char* applicationAlias = "DemoApp";
 constexpr const char* serverURLPlaceholder = "@SERVER_URL@";
 
 std::string readFile(const std::filesystem::path& path) {
@@ -233,6 +236,121 @@ std::string demoSynchronizationStream(const std::vector<DemoPortalModule::Offlin
         .text();
 }
 
+// The further cases of Home's list: the claim's case view with their own ID, name and status,
+// and no assignments or child cases.
+std::string claimLike(const std::string& businessId, const std::string& name,
+                      const std::string& status) {
+    auto document = boost::json::parse(CaseApiServerModule::fixture("case_view.json"));
+    auto& info = document.at("data").at("caseInfo").as_object();
+    info["ID"] = "ORG-APP-WORK " + businessId;
+    info["businessID"] = businessId;
+    info["assignments"] = boost::json::array{};
+    info["childCases"] = boost::json::array{};
+    auto& content = info.at("content").as_object();
+    content["qyName"] = name;
+    content["qyStatusWork"] = status;
+    return boost::json::serialize(document);
+}
+
+struct ListColumn {
+    const char* field;
+    const char* label;
+};
+
+// A landing page that lists the rows of its data view natively, as Home does, without a row
+// action: its rows are no cases. The first column is the row's title, the last its status.
+std::string listPage(const std::string& name, const std::string& title, const std::string& dataView,
+                     const std::vector<ListColumn>& columns) {
+    auto document = boost::json::parse(CaseApiServerModule::fixture("page_list.json"));
+    auto& views = document.at("uiResources").at("resources").at("views").as_object();
+    auto view = views.at("qyHome").as_object();
+    views.clear();
+    view["name"] = name;
+    auto& config = view.at("config").as_object();
+    config["title"] = title;
+    config["referenceList"] = dataView;
+    config["urlPath"] = "/" + asciiLowercase(name);
+    // Required, and empty: a tapped row opens nothing.
+    config["rowClickAction"] = "";
+    config.erase("rightSwipeActions");
+    boost::json::array fields;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        boost::json::object field{{"type", "TextInput"},
+                                  {"config",
+                                   {{"value", std::string("@P .") + columns[i].field},
+                                    {"label", std::string("@L ") + columns[i].label}}}};
+        if (i == 0)
+            field["name"] = "Primary";
+        else if (i + 1 == columns.size())
+            field["name"] = "Status";
+        fields.push_back(std::move(field));
+    }
+    view["children"] = boost::json::array{
+        boost::json::object{{"type", "Region"}, {"name", "Columns"}, {"children", fields}}};
+    views[name] = std::move(view);
+    document.at("uiResources").at("root").at("config").as_object()["name"] = name;
+    return boost::json::serialize(document);
+}
+
+// The data view's metadata of the list's columns.
+std::string listMetadata(const std::string& dataView, const std::vector<ListColumn>& columns) {
+    boost::json::array fields;
+    for (const auto& column : columns)
+        fields.push_back({{"fieldID", column.field},
+                          {"name", column.label},
+                          {"dataType", "Text"},
+                          {"category", ""},
+                          {"isReadOnly", true}});
+    return boost::json::serialize(boost::json::object{{"classID", "Qx-App-Data-Demo"},
+                                                      {"className", "Demo"},
+                                                      {"structure", "list"},
+                                                      {"isQueryable", true},
+                                                      {"isSearchable", false},
+                                                      {"name", dataView},
+                                                      {"fields", std::move(fields)},
+                                                      {"parameters", boost::json::array{}}});
+}
+
+// The More menu's pages online: the team, the reports and the settings, each a native list.
+void serveMorePages(CaseApiServerModule& caseApi) {
+    struct Page {
+        const char* name;
+        const char* title;
+        const char* dataView;
+        std::vector<ListColumn> columns;
+        const char* rows;
+    };
+    const Page pages[] = {
+        {"Team",
+         "My team",
+         "D_qxTeam",
+         {{"qxName", "Name"}, {"qxUnit", "Unit"}, {"qxPosition", "Position"}},
+         R"([{"qxName": "Grace Hopper", "qxUnit": "Qx Org", "qxPosition": "Planner"},
+             {"qxName": "Alan Turing", "qxUnit": "Qx Fixers", "qxPosition": "Fixer"},
+             {"qxName": "Ada Lovelace", "qxUnit": "Qx Org", "qxPosition": "Reviewer"}])"},
+        {"Reports",
+         "Reports",
+         "D_qxReports",
+         {{"qxReport", "Report"}, {"qxPeriod", "Period"}, {"qxState", "State"}},
+         R"([{"qxReport": "Claims opened", "qxPeriod": "March 2024", "qxState": "Ready"},
+             {"qxReport": "Payments taken", "qxPeriod": "March 2024", "qxState": "Ready"},
+             {"qxReport": "Orders resolved", "qxPeriod": "Q1 2024", "qxState": "Pending"}])"},
+        {"Settings",
+         "Settings",
+         "D_qxSettings",
+         {{"qxSetting", "Setting"}, {"qxValue", "Value"}},
+         R"([{"qxSetting": "Language", "qxValue": "English"},
+             {"qxSetting": "Notifications", "qxValue": "On"},
+             {"qxSetting": "Offline work", "qxValue": "Off"}])"},
+    };
+    for (const auto& page : pages) {
+        caseApi.dataViews().setMetadata(page.dataView, listMetadata(page.dataView, page.columns));
+        caseApi.dataViews().setRows(page.dataView, page.rows);
+        caseApi.setAnswer("GET", std::string("/pages/") + page.name,
+                          {200, listPage(page.name, page.title, page.dataView, page.columns), {}});
+    }
+}
+
 constexpr std::size_t largeItemSize = 512;
 
 // The sample's channel and portal pages and a few thousand records of about 512 bytes.
@@ -322,6 +440,8 @@ DemoServer::DemoServer(int port, Features features)
                });
     auto portal = std::make_shared<DemoPortalModule>(serverPath, isLiveToken);
     portal->setTabBar(features_.tabBar);
+    // The native layout's web tabs open the demo application's pages with a session of their own.
+    portal->addApplication(applicationAlias);
     if (features_.payments) {
         payment_ = std::make_shared<DemoPaymentModule>(serverPath);
         server_.install(payment_);
@@ -349,8 +469,8 @@ DemoServer::DemoServer(int port, Features features)
                    response.set_content("The portal page is " + request.body + ".\n", "text/plain");
                });
     // A created case goes on with a form of every field kind the native layout draws.
-    auto caseApi =
-        std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/DemoApp");
+    auto caseApi = std::make_shared<CaseApiServerModule>(std::string(serverPath) + "/KXAuth/app/" +
+                                                         applicationAlias);
     caseApi->useForm("form_all_kinds.json");
     // The claim Q-9's review shows that form in the claim with the engine's further kinds after
     // it, and its child case's fix a form of its own; their submits reach their own cases.
@@ -394,6 +514,19 @@ DemoServer::DemoServer(int port, Features features)
     // The native Home and Work tabs list cases; the first opens the case view.
     caseApi->useListPage("Home");
     caseApi->useListPage("Worklist");
+    // Every case of Home's list opens: the claim (case_view.json) and two more like it.
+    for (const auto& [id, name, status] : {std::tuple{"Q-10", "Roof repair", "Pending"},
+                                           std::tuple{"Q-11", "Water damage", "Resolved"}}) {
+        const std::string path = std::string("/cases/ORG-APP-WORK ") + id;
+        const CaseApiServerModule::Answer answer{
+            200, claimLike(id, name, status), {{"ETag", "\"1\""}}};
+        for (const char* view : {"", "/views/qyDetails"})
+            caseApi->setAnswer("GET", path + view, answer);
+        caseApi->setAnswer(
+            "GET", path + "/views/qyNotesSection",
+            {200, CaseApiServerModule::fixture("case_notes.json"), {{"ETag", "\"1\""}}});
+    }
+    serveMorePages(*caseApi);
     server_.install(caseApi);
     // The rows of the portal's "Customers" list.
     auto dataPages = std::make_shared<DataPageServerModule>(oauth_->servicePath());

@@ -1,5 +1,6 @@
 #include "FENROCCaptureAppModule/Program/ProgramCapture.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr const char* captureLogTag = "veltra";
 constexpr auto pagePictureLimit = std::chrono::seconds(5);
+// How often a picture that waits for pages looks whether they are still shown.
+constexpr auto pageGoneInterval = std::chrono::milliseconds(50);
 
 // The web views a person would see, in drawing order.
 void visibleWebViews(const std::shared_ptr<UIView>& view,
@@ -98,12 +101,43 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
     window->layoutIfNeeded();
     std::vector<std::shared_ptr<WKWebView>> webViews;
     visibleWebViews(window, webViews);
-    // The window is drawn once every visible page has given its current picture.
+    // The window is drawn once every visible page has given its current picture, or has left
+    // the window (a closed sheet's page owes none).
     struct Pending {
         std::shared_ptr<UIWindow> window;
         std::vector<std::shared_ptr<UIWindow>> above;
         UniqueFunction<void(std::vector<std::uint8_t>)> done;
-        std::size_t remaining;
+        std::vector<std::weak_ptr<WKWebView>> owing;
+
+        void answered(const std::weak_ptr<WKWebView>& page) {
+            std::erase_if(owing, [&](const auto& other) {
+                return !other.owner_before(page) && !page.owner_before(other);
+            });
+            if (owing.empty())
+                draw();
+        }
+
+        // Drops the pages that are no longer shown; true when none is owed any more.
+        bool dropGone() {
+            std::vector<std::shared_ptr<WKWebView>> shown;
+            visibleWebViews(window, shown);
+            std::erase_if(owing, [&](const auto& page) {
+                const auto locked = page.lock();
+                return !locked || std::find(shown.begin(), shown.end(), locked) == shown.end();
+            });
+            return owing.empty();
+        }
+
+        // Looks again now and then while pages are owed.
+        static void watch(const std::shared_ptr<Pending>& pending) {
+            DispatchQueue::main()->asyncAfter(pageGoneInterval, [pending] {
+                if (!pending->done)
+                    return;
+                if (pending->dropGone())
+                    return pending->draw();
+                watch(pending);
+            });
+        }
 
         void draw() {
             if (!done)
@@ -128,12 +162,10 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
                 *UIImage::make(std::move(bitmap), picture->scale())));
         }
     };
+    if (webViews.empty())
+        return Pending{window, std::move(above), std::move(done), {}}.draw();
     auto pending = std::make_shared<Pending>(
-        Pending{window, std::move(above), std::move(done), webViews.size() + 1});
-    const auto finish = [pending] {
-        if (--pending->remaining == 0)
-            pending->draw();
-    };
+        Pending{window, std::move(above), std::move(done), {webViews.begin(), webViews.end()}});
     // A page that gives no picture in time is drawn as it last did, rather than holding the
     // window's picture back.
     DispatchQueue::main()->asyncAfter(pagePictureLimit, [pending] {
@@ -142,15 +174,16 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
         VKTLogWarning(captureLogTag, "A page gave no picture in time: drawn as it last did.");
         pending->draw();
     });
+    Pending::watch(pending);
     for (const auto& webView : webViews) {
-        webView->updateDisplayedSnapshot([finish](ErrorPtr error) {
-            if (error) {
-                VKTLogError(captureLogTag, [&] {
-                    return "Cannot take a picture of a page: " + error->localizedDescription();
-                });
-            }
-            finish();
-        });
+        webView->updateDisplayedSnapshot(
+            [pending, page = std::weak_ptr<WKWebView>(webView)](ErrorPtr error) {
+                if (error) {
+                    VKTLogError(captureLogTag, [&] {
+                        return "Cannot take a picture of a page: " + error->localizedDescription();
+                    });
+                }
+                pending->answered(page);
+            });
     }
-    finish();
 }

@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIScrollView.h"
@@ -427,6 +428,136 @@ UITouchPhase phaseNamed(const std::string& name) {
     refuse(400, "\"phase\" is one of \"began\", \"moved\", \"ended\" and \"cancelled\".");
 }
 
+// The keys a person presses, by the names the commands give them: what a page calls them, and
+// how the others move the insertion point.
+struct NamedKey {
+    const char* name;
+    const char* pageKey;
+    UITextMovement movement;
+};
+constexpr NamedKey namedKeys[] = {
+    {"return", "Enter", UITextMovement::end},
+    {"backspace", "Backspace", UITextMovement::end},
+    {"delete", "Delete", UITextMovement::end},
+    {"tab", "Tab", UITextMovement::end},
+    {"escape", "Escape", UITextMovement::end},
+    {"left", "ArrowLeft", UITextMovement::left},
+    {"right", "ArrowRight", UITextMovement::right},
+    {"up", "ArrowUp", UITextMovement::up},
+    {"down", "ArrowDown", UITextMovement::down},
+    {"home", "Home", UITextMovement::start},
+    {"end", "End", UITextMovement::end},
+};
+
+// The middle of the one shown, enabled and uncovered button that `matches`, as a keypad's key;
+// nothing when there is none or more than one.
+std::optional<CGPoint> keypadKey(const std::shared_ptr<UIWindow>& window,
+                                 const std::function<bool(const UIButton&)>& matches) {
+    std::vector<std::shared_ptr<UIView>> found;
+    collect(
+        window,
+        [&](UIView& view) {
+            const auto* button = dynamic_cast<UIButton*>(&view);
+            return button && button->isEnabled() && isVisible(view) && matches(*button);
+        },
+        found);
+    if (found.size() != 1)
+        return std::nullopt;
+    const CGRect frame = intersection(frameInWindow(*found.front()), window->bounds());
+    const CGPoint middle{frame.origin.x + frame.size.width / 2,
+                         frame.origin.y + frame.size.height / 2};
+    const auto hit = window->hitTest(middle);
+    if (!hit || (hit != found.front() && !hit->isDescendant(*found.front())))
+        return std::nullopt;
+    return middle;
+}
+
+// The page goes back in its history when it has a page before the current one.
+constexpr const char* pageBackScript =
+    "(function () { var n = window.navigation;"
+    " var can = n && 'canGoBack' in n ? n.canGoBack : history.length > 1;"
+    " if (can) history.back(); return can; })()";
+
+// Whether one of the page's fields has the focus (Escape then belongs to it).
+constexpr const char* pageEditingScript =
+    "(function () { var e = document.activeElement;"
+    " return !!e && (e.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(e.tagName)); })()";
+
+// The titles of the buttons that close the screen they are on.
+bool closesScreen(const std::optional<std::string>& title) {
+    return title && (*title == "Close" || *title == "Done" || *title == "Cancel");
+}
+
+// One way back from the screen in front; the last of a list is the frontmost.
+struct BackStep {
+    enum class Kind { page, stack, control, sheet };
+    Kind kind;
+    std::shared_ptr<UIView> view;
+    std::shared_ptr<UIViewController> controller;  // a sheet's
+    CGPoint point{};                               // a close control's middle
+    std::string title;
+};
+
+// The ways back that the screen in front offers, in drawing order: a presented screen hides what
+// it covers.
+std::vector<BackStep> backSteps(const std::shared_ptr<UIWindow>& window) {
+    std::shared_ptr<UIView> front = window;
+    std::shared_ptr<UIViewController> presented;
+    for (const auto& subview : window->subviews()) {
+        auto controller = subview->owningViewController();
+        if (controller && controller->view() == subview && isVisible(*subview) &&
+            controller->presentingViewController() && !controller->isBeingDismissed()) {
+            front = subview;
+            presented = std::move(controller);
+        }
+    }
+    std::vector<BackStep> steps;
+    if (presented && presented->modalPresentationStyle() != UIModalPresentationStyle::fullScreen &&
+        presented->modalPresentationStyle() != UIModalPresentationStyle::overFullScreen)
+        steps.push_back({BackStep::Kind::sheet, front, presented});
+    const auto reachable = [&](CGPoint point, const UIView& view) {
+        const auto hit = window->hitTest(point);
+        return hit && (hit.get() == &view || hit->isDescendant(view) || view.isDescendant(*hit));
+    };
+    std::vector<std::shared_ptr<UIView>> views;
+    collect(
+        front, [](UIView& view) { return isVisible(view); }, views);
+    for (const auto& view : views) {
+        if (std::dynamic_pointer_cast<WKWebView>(view)) {
+            steps.push_back({BackStep::Kind::page, view});
+            continue;
+        }
+        if (auto stack =
+                std::dynamic_pointer_cast<UINavigationController>(view->owningViewController());
+            stack && stack->view() == view && stack->viewControllers().size() > 1) {
+            steps.push_back({BackStep::Kind::stack, view});
+            continue;
+        }
+        if (auto* bar = dynamic_cast<UINavigationBar*>(view.get())) {
+            for (const auto& button : bar->buttons()) {
+                const CGRect frame = bar->convertRect(button.frame, nullptr);
+                const CGPoint middle{frame.origin.x + frame.size.width / 2,
+                                     frame.origin.y + frame.size.height / 2};
+                if (!button.isBack() && button.isEnabled() &&
+                    closesScreen(navigationBarButtonText(button)) && reachable(middle, *bar))
+                    steps.push_back({BackStep::Kind::control, view, nullptr, middle,
+                                     *navigationBarButtonText(button)});
+            }
+            continue;
+        }
+        if (auto* button = dynamic_cast<UIButton*>(view.get());
+            button && button->isEnabled() && closesScreen(button->currentTitle())) {
+            const CGRect frame = frameInWindow(*button);
+            const CGPoint middle{frame.origin.x + frame.size.width / 2,
+                                 frame.origin.y + frame.size.height / 2};
+            if (reachable(middle, *button))
+                steps.push_back(
+                    {BackStep::Kind::control, view, nullptr, middle, *button->currentTitle()});
+        }
+    }
+    return steps;
+}
+
 }  // namespace
 
 struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
@@ -552,37 +683,53 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             refuse(400, "Give the \"text\" to type.");
         if (!isValidUTF8(*typed))
             refuse(400, "The text is not UTF-8.");
-        auto* input = dynamic_cast<UIKeyInput*>(keyWindow()->firstResponder().get());
-        if (!input)
-            refuse(409, "Nothing takes typed text: tap a text field first.");
-        input->insertText(*typed);
-        return ok();
+        const auto window = keyWindow();
+        auto* input = dynamic_cast<UIKeyInput*>(window->firstResponder().get());
+        if (input) {
+            input->insertText(*typed);
+            return ok();
+        }
+        // Without a field, a keypad on the screen (the PIN pad) takes the keys it shows.
+        std::vector<CGPoint> keys;
+        for (const char character : *typed) {
+            const auto key = keypadKey(window, [&](const UIButton& button) {
+                return button.currentTitle() == std::string(1, character);
+            });
+            if (!key)
+                refuse(409, "Nothing takes typed text: tap a text field first.");
+            keys.push_back(*key);
+        }
+        for (const auto& key : keys)
+            gesture(window, key, key, 0, 0);
+        return answer({{"ok", true}, {"keypad", true}});
     }
 
     ScreenAnswer key(const json::object& command) {
         const auto window = keyWindow();
         const auto name = text(command, "key").value_or("");
+        const auto* named = std::find_if(std::begin(namedKeys), std::end(namedKeys),
+                                         [&](const NamedKey& key) { return name == key.name; });
+        if (named == std::end(namedKeys))
+            refuse(400,
+                   "\"key\" is one of \"return\", \"backspace\", \"delete\", \"tab\", "
+                   "\"escape\", \"left\", \"right\", \"up\", \"down\", \"home\" and \"end\".");
         auto responder = window->firstResponder();
         auto* input = dynamic_cast<UIKeyInput*>(responder.get());
         // A page takes its keys itself.
-        if (auto* page = dynamic_cast<WKWebView*>(responder.get());
-            page && (name == "return" || name == "tab")) {
-            page->pressKey(name == "return" ? "Enter" : "Tab");
+        if (auto* page = dynamic_cast<WKWebView*>(responder.get())) {
+            page->pressKey(named->pageKey);
             return ok();
         }
-        if (name == "backspace") {
-            if (!input)
-                refuse(409, "Nothing takes typed text: tap a text field first.");
-            input->deleteBackward();
-        } else if (name == "return") {
-            if (!responder)
-                refuse(409, "Nothing takes typed text: tap a text field first.");
-            // A text field hears its return key first; it may end editing itself.
-            if (auto* field = dynamic_cast<UITextField*>(responder.get()))
-                field->pressReturn();
-            if (responder->isFirstResponder())
-                responder->resignFirstResponder();
-        } else if (name == "tab") {
+        if (name == "backspace" && !input) {
+            // The keypad's key that deletes (the PIN pad's), when one shows.
+            if (const auto key = keypadKey(window, [](const UIButton& button) {
+                    return button.accessibilityLabel() == "Delete";
+                })) {
+                gesture(window, *key, *key, 0, 0);
+                return answer({{"ok", true}, {"keypad", true}});
+            }
+        }
+        if (name == "tab") {
             // The next visible field that takes the keyboard, after the current one.
             std::vector<std::shared_ptr<UIView>> fields;
             collect(
@@ -595,29 +742,125 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
             auto next = at == fields.end() || std::next(at) == fields.end() ? fields.begin()
                                                                             : std::next(at);
             (*next)->becomeFirstResponder();
+            return ok();
+        }
+        if (!input || !responder)
+            refuse(409, "Nothing takes typed text: tap a text field first.");
+        if (name == "backspace") {
+            input->deleteBackward();
+        } else if (name == "delete") {
+            input->deleteForward();
+        } else if (name == "return") {
+            // A text view takes a new line; a text field hears its return key first and may end
+            // editing itself.
+            if (auto* view = dynamic_cast<UITextView*>(responder.get()); view && view->isEditable())
+                return input->insertText("\n"), ok();
+            if (auto* field = dynamic_cast<UITextField*>(responder.get()))
+                field->pressReturn();
+            if (responder->isFirstResponder())
+                responder->resignFirstResponder();
+        } else if (name == "escape") {
+            // Editing ends; the keyboard goes down.
+            responder->resignFirstResponder();
         } else {
-            refuse(400, "\"key\" is one of \"return\", \"backspace\" and \"tab\".");
+            input->moveInsertionPoint(named->movement);
         }
         return ok();
     }
 
-    ScreenAnswer back() {
-        const auto window = keyWindow();
-        std::vector<std::shared_ptr<UIView>> roots;
-        collect(
-            window,
-            [](UIView& view) {
-                auto controller =
-                    std::dynamic_pointer_cast<UINavigationController>(view.owningViewController());
-                return controller && controller->viewControllers().size() > 1 && isVisible(view);
-            },
-            roots);
-        if (roots.empty())
-            refuse(409, "No page to go back from.");
-        // The innermost stack is the one in front.
-        std::dynamic_pointer_cast<UINavigationController>(roots.back()->owningViewController())
-            ->popViewController(true);
-        return ok();
+    // Escape with nothing being edited (no native field, no field of a page) leaves the screen,
+    // as Back does; a page is asked whether one of its fields has the focus.
+    bool escapesToBack(const json::object& command) {
+        if (text(command, "key").value_or("") != "escape")
+            return false;
+        const auto responder = keyWindow()->firstResponder();
+        return !dynamic_cast<UIKeyInput*>(responder.get()) ||
+               std::dynamic_pointer_cast<WKWebView>(responder);
+    }
+
+    void escape(UniqueFunction<void(ScreenAnswer)> reply) {
+        std::shared_ptr<UIView> responder;
+        try {
+            responder = keyWindow()->firstResponder();
+        } catch (const Error& error) {
+            return reply(failure(static_cast<int>(error.code()), error.localizedDescription()));
+        }
+        auto page = std::dynamic_pointer_cast<WKWebView>(responder);
+        if (!page)
+            return back(std::move(reply));
+        page->evaluateJavaScript(
+            pageEditingScript,
+            [self = shared_from_this(), page, reply = std::move(reply)](auto result) mutable {
+                if (result && result.value() && result.value()->boolValue() &&
+                    *result.value()->boolValue()) {
+                    page->pressKey("Escape");
+                    return reply(ok());
+                }
+                self->back(std::move(reply));
+            });
+    }
+
+    // The system's way back from the screen in front, as a person finds it: the frontmost of a
+    // page's history, a navigation stack and a close button of that screen, else a sheet swiped
+    // down. An alert takes its cancel action.
+    void back(UniqueFunction<void(ScreenAnswer)> reply) {
+        std::shared_ptr<UIWindow> window;
+        try {
+            window = keyWindow();
+        } catch (const Error& error) {
+            return reply(failure(static_cast<int>(error.code()), error.localizedDescription()));
+        }
+        if (auto alert = shownAlert(window);
+            alert && alert->presentingViewController() && !alert->isBeingDismissed()) {
+            for (const auto& action : alert->actions()) {
+                if (action->style() == UIAlertAction::Style::cancel && action->isEnabled() &&
+                    alert->tapAction(action->title().value_or("")))
+                    return reply(answer({{"ok", true}, {"back", "alert"}}));
+            }
+            return reply(failure(
+                409, "The alert in front has no cancel button: choose one of its buttons."));
+        }
+        goBack(window, backSteps(window), std::move(reply));
+    }
+
+    void goBack(std::shared_ptr<UIWindow> window, std::vector<BackStep> steps,
+                UniqueFunction<void(ScreenAnswer)> reply) {
+        while (!steps.empty()) {
+            auto step = std::move(steps.back());
+            steps.pop_back();
+            switch (step.kind) {
+                case BackStep::Kind::page: {
+                    // Answers after the page said whether its history had a page to go back to.
+                    auto page = std::static_pointer_cast<WKWebView>(step.view);
+                    return page->evaluateJavaScript(
+                        pageBackScript,
+                        [self = shared_from_this(), window, steps = std::move(steps),
+                         reply = std::move(reply)](auto result) mutable {
+                            const bool wentBack = result && result.value() &&
+                                                  result.value()->boolValue() &&
+                                                  *result.value()->boolValue();
+                            if (wentBack)
+                                return reply(answer({{"ok", true}, {"back", "page"}}));
+                            self->goBack(std::move(window), std::move(steps), std::move(reply));
+                        });
+                }
+                case BackStep::Kind::stack:
+                    std::dynamic_pointer_cast<UINavigationController>(
+                        step.view->owningViewController())
+                        ->popViewController(true);
+                    return reply(answer({{"ok", true}, {"back", "stack"}}));
+                case BackStep::Kind::control:
+                    gesture(window, step.point, step.point, 0, 0);
+                    return reply(answer({{"ok", true}, {"back", step.title}}));
+                case BackStep::Kind::sheet:
+                    if (step.controller->presentationController()->dismissBySwipe())
+                        return reply(answer({{"ok", true}, {"back", "sheet"}}));
+                    break;
+            }
+        }
+        reply(failure(409,
+                      "No way back from this screen: it shows no earlier page, no close button "
+                      "and is no sheet."));
     }
 
     ScreenAnswer control(const json::object& command) {
@@ -699,9 +942,11 @@ struct ScreenCommands::Context : std::enable_shared_from_this<Context> {
                 missing = describeView(*target.view) +
                           (selected->as_bool() ? " is not selected" : " is selected");
             } else if (!gone) {
+                // The point a tap on it would touch: a bar button's, whose frame is its bar's.
                 return reply(answer({{"ok", true},
                                      {"view", describeView(*target.view)},
-                                     {"frame", frameArray(frameInWindow(*target.view))}}));
+                                     {"frame", frameArray(frameInWindow(*target.view))},
+                                     {"point", json::array{target.point.x, target.point.y}}}));
             } else {
                 missing = "still shows " + describeView(*target.view);
             }
@@ -753,11 +998,18 @@ void ScreenCommands::run(const std::string& body, UniqueFunction<void(ScreenAnsw
             result = context_->scroll(command);
         else if (*action == "type")
             result = context_->type(command);
-        else if (*action == "key")
+        else if (*action == "key" && !context_->escapesToBack(command))
             result = context_->key(command);
-        else if (*action == "back")
-            result = context_->back();
-        else if (*action == "control")
+        else if (*action == "key" || *action == "back") {
+            auto acted = [reply = std::move(reply),
+                          didAct = context_->device.didAct](ScreenAnswer result) mutable {
+                if (didAct)
+                    didAct();
+                reply(std::move(result));
+            };
+            return *action == "key" ? context_->escape(std::move(acted))
+                                    : context_->back(std::move(acted));
+        } else if (*action == "control")
             result = context_->control(command);
         else if (*action == "tree")
             result = context_->tree();

@@ -61,7 +61,22 @@ function load(n) {
   next.src = "/frame.png" + query + "&n=" + n;
 }
 load(0);
-new EventSource("/events" + query).onmessage = e => load(e.data);
+// The stream of new pictures. A refused one (too many pages show the screen) says why here and
+// tries again a little later, when another page may have gone.
+function listen() {
+  const events = new EventSource("/events" + query);
+  events.onopen = () => { if (refused) status.textContent = ""; refused = false; };
+  events.onmessage = e => load(e.data);
+  events.onerror = () => {
+    if (events.readyState !== EventSource.CLOSED) return;
+    refused = true;
+    fetch("/events" + query).then(r => r.ok ? r.body.cancel() : r.json().then(body => {
+      status.textContent = body.error || "The screen refused this page.";
+    })).catch(() => {}).finally(() => setTimeout(listen, 3000));
+  };
+}
+let refused = false;
+listen();
 function point(e) {
   const box = screen.getBoundingClientRect();
   return { x: (e.clientX - box.left - screen.clientLeft) * size.width / screen.clientWidth,
@@ -91,7 +106,9 @@ screen.addEventListener("wheel", e => {
   e.preventDefault();
 }, { passive: false });
 screen.addEventListener("keydown", e => {
-  const keys = { Enter: "return", Backspace: "backspace", Tab: "tab" };
+  const keys = { Enter: "return", Backspace: "backspace", Delete: "delete", Tab: "tab",
+                 Escape: "escape", ArrowLeft: "left", ArrowRight: "right", ArrowUp: "up",
+                 ArrowDown: "down", Home: "home", End: "end" };
   if (keys[e.key]) send({ action: "key", key: keys[e.key] });
   else if (e.key.length === 1 && !e.ctrlKey && !e.metaKey) send({ action: "type", text: e.key });
   else return;

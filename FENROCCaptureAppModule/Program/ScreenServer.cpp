@@ -22,8 +22,11 @@ namespace {
 constexpr auto answerLimit = std::chrono::seconds(60);
 constexpr auto answerSlice = std::chrono::milliseconds(100);
 // An event stream with no new picture still says something now and then, so that a closed page
-// frees its thread.
-constexpr auto keepAliveInterval = std::chrono::seconds(10);
+// frees its thread (and its place among the viewers) soon.
+constexpr auto keepAliveInterval = std::chrono::seconds(2);
+// Each page that shows the screen holds one thread for its event stream; the other threads answer
+// pictures and commands, also while every viewer's place is taken.
+constexpr std::size_t answeringThreads = 24;
 
 std::string randomToken() {
     unsigned char bytes[16];
@@ -55,6 +58,7 @@ struct ScreenServer::State {
     std::condition_variable frameChanged;
     std::shared_ptr<const std::string> frame;  // the latest PNG
     std::uint64_t frameNumber = 0;
+    std::size_t viewers = 0;  // open event streams
     std::atomic<bool> stopping{false};
 
     // Refuses a request without the token, for another host (a name that resolves here) or from
@@ -77,6 +81,31 @@ struct ScreenServer::State {
         response.status = 403;
         response.set_content(errorBody(reason), "application/json");
         return true;
+    }
+
+    // A place among the viewers, given back when the last copy of the stream's provider goes
+    // (the page went, or the server stops); none while every place is taken.
+    std::shared_ptr<const void> takeViewerPlace() {
+        class Place {
+          public:
+            explicit Place(State& state) : state_(state) {}
+            Place(const Place&) = delete;
+            Place& operator=(const Place&) = delete;
+            ~Place() {
+                std::lock_guard lock(state_.mutex);
+                --state_.viewers;
+            }
+
+          private:
+            State& state_;
+        };
+        {
+            std::lock_guard lock(mutex);
+            if (viewers >= viewerLimit)
+                return nullptr;
+            ++viewers;
+        }
+        return std::make_shared<const Place>(*this);
     }
 
     ScreenAnswer runOnMain(std::string body) {
@@ -111,6 +140,7 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
         return nullptr;
     auto& http = state->http;
     http.set_payload_max_length(bodyLimit);
+    http.new_task_queue = [] { return new httplib::ThreadPool(viewerLimit + answeringThreads); };
     if (port == 0) {
         state->port = http.bind_to_any_port("127.0.0.1");
         if (state->port <= 0)
@@ -147,9 +177,18 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
         if (s->refused(request, response))
             return;
         response.set_header("Cache-Control", "no-store");
+        auto place = s->takeViewerPlace();
+        if (!place) {
+            response.status = 503;
+            response.set_content(errorBody("The screen shows on " + std::to_string(viewerLimit) +
+                                           " pages at most: close one of them, then reload "
+                                           "this page."),
+                                 "application/json");
+            return;
+        }
         auto sent = std::make_shared<std::uint64_t>(0);
         response.set_chunked_content_provider(
-            "text/event-stream", [s, sent](std::size_t, httplib::DataSink& sink) {
+            "text/event-stream", [s, sent, place](std::size_t, httplib::DataSink& sink) {
                 std::unique_lock lock(s->mutex);
                 s->frameChanged.wait_for(lock, keepAliveInterval,
                                          [&] { return s->stopping || s->frameNumber != *sent; });

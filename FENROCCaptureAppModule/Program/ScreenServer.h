@@ -28,6 +28,9 @@ class ScreenServer {
         std::function<void(std::string body, UniqueFunction<void(ScreenAnswer)> reply)>;
 
     static constexpr std::size_t bodyLimit = 64 * 1024;
+    // How many pages show the screen at once; the next one is refused (503) with the reason
+    // until one of them goes.
+    static constexpr std::size_t viewerLimit = 16;
 
     // Listens on 127.0.0.1:`port` (0: a free port); null when it cannot. The page shows pictures
     // drawn at `scale` pixels per point at their size in points.

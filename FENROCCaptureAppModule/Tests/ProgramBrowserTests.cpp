@@ -1,7 +1,10 @@
 // The real `veltra` program against the real demo server, as two processes.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <httplib.h>
 #include <boost/json.hpp>
@@ -15,9 +18,12 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
+#include "FENROCCaptureAppModule/Program/ScreenServer.h"
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
 #include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
+#include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
@@ -1139,6 +1145,78 @@ std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver
     return webViewInTree(screen);
 }
 
+// The point a command's "x" and "y" name.
+CGPoint pointOf(const boost::json::object& command) {
+    return {command.at("x").to_number<double>(), command.at("y").to_number<double>()};
+}
+
+// A person in a browser on the screen's page leaves each screen the portal leads to by what that
+// screen shows: the Customers list by its "Close", the device page by its "Portal" link (#3d4a7a)
+// back to the portal; Escape with nothing being edited goes back too.
+TEST_F(ProgramBrowserTest, EveryScreenThePortalLeadsToHasAWayBackThatAPersonClicks) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto url = readFile(home() / "screen-url");
+    ScreenPage browser(url.substr(0, url.find('\n')));
+    ASSERT_TRUE(browser.loaded());
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+
+    // The Customers list, presented over the portal.
+    browser.clickWindow(pointOf(tapOnPageButton(*page, 88)));
+    ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200) << browser.status();
+    const auto close = screen->wait({{"id", "vka_list_close"}}, 10);
+    ASSERT_EQ(close.status, 200) << screen->command({{"action", "tree"}}).body;
+    const boost::json::value closeAnswer = close.json();
+    const auto& closePoint = closeAnswer.at("point").as_array();
+    browser.clickWindow({closePoint[0].to_number<double>(), closePoint[1].to_number<double>()});
+    EXPECT_EQ(gone(*screen, {{"text", "qx item 0"}}), 200) << browser.status();
+
+    // The device page, and its link back: each page's load is logged.
+    const auto loads = [&] { return program->occurrences("Portal loaded: "); };
+    const auto lastLoad = [&] {
+        const auto log = program->output();
+        const auto at = log.rfind("Portal loaded: ");
+        return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    };
+    const auto before = loads();
+    browser.clickWindow(pointOf(tapOnPageButton(*page, 16)));
+    ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, before + 1)) << browser.status();
+    EXPECT_NE(lastLoad().find("/kxweb/KXAuth/device"), std::string::npos) << lastLoad();
+    const auto portal = browser.waitForSettled(0x3d, 0x4a, 0x7a);
+    ASSERT_TRUE(portal) << "no link back in the picture";
+    browser.click(*portal);
+    ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, before + 2)) << browser.status();
+    EXPECT_EQ(lastLoad().find("/device"), std::string::npos) << lastLoad();
+    EXPECT_TRUE(browser.waitUntilGone(0x3d, 0x4a, 0x7a));
+
+    // Once more to the device page; Escape on the picture takes the page back in its history.
+    browser.clickWindow(pointOf(tapOnPageButton(*page, 16)));
+    ASSERT_TRUE(program->waitForOutput("Portal loaded: ", 30s, before + 3)) << browser.status();
+    ASSERT_TRUE(browser.waitForSettled(0x3d, 0x4a, 0x7a));
+    browser.pressNamed("Escape");
+    EXPECT_TRUE(browser.waitUntilGone(0x3d, 0x4a, 0x7a)) << browser.status();
+    EXPECT_TRUE(browser.waitFor(0x1b, 0x26, 0x54)) << "no portal header";
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The web view's frame once the portal's bottom button opened the device page in it.
+std::optional<CGRect> devicePageOnScreen(ProgramProcess& program, const ScreenDriver& screen) {
+    const auto page = portalOnScreen(program, screen);
+    if (!page)
+        return std::nullopt;
+    const auto tapped = screen.command(tapOnPageButton(*page, 16));
+    if (tapped.status != 200 || !program.waitForOutput("/kxweb/KXAuth/device", 30s)) {
+        ADD_FAILURE() << tapped.body;
+        return std::nullopt;
+    }
+    return page;
+}
+
 // A person opens the portal's device page: it shows the simulated device's battery and position
 // (from the demo bundle's device scenario); its button opens the camera scanner, which shows the
 // scenario's QR code outlined; the shutter takes it back to the page. The pictures go into the
@@ -1205,6 +1283,41 @@ TEST_F(ProgramBrowserTest, TheDevicePageShowsTheBatteryAPositionAndScansTheCamer
     EXPECT_EQ(count(requests, "/kxweb/KXAuth/device/report/scanned/qr:QX-DEVICE-42"), 1);
 }
 
+// The in-app browser over the device page, closed by its "Done": the next pictures show the
+// device page at once; none waits for the closed browser's page.
+TEST_F(ProgramBrowserTest, ThePictureAfterTheBrowserClosedWaitsForNoPage) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto page = devicePageOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    constexpr std::uint32_t helpButton = 0xc2185b, helpHeader = 0x00695c;
+    const auto help = waitForPatch(*screen, helpButton);
+    ASSERT_TRUE(help) << "no help button on the device page";
+    ASSERT_EQ(screen->tap({{"x", help->x}, {"y", help->y}}).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Done"}}).status, 200) << program->output();
+    ASSERT_TRUE(waitForPatch(*screen, helpHeader)) << "no help page in the browser";
+
+    ASSERT_EQ(screen->tapText("Done").status, 200);
+    // The pictures the screen's page shows: the help page leaves them, and none was held back
+    // for the closed browser's page.
+    bool left = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         !left && std::chrono::steady_clock::now() < deadline;) {
+        const auto frame = screen->get("/frame.png", screen->token());
+        ASSERT_EQ(frame.status, 200);
+        left = !patchOf(frame.body, helpHeader);
+        if (!left)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(left) << "the help page stays in the picture";
+    EXPECT_EQ(program->occurrences("A page gave no picture in time"), 0u) << program->output();
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
 // The device page's search: a phrase typed into the native search over the page lists the
 // server's orders; the tapped order reaches the page, which reports it.
 TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHearsTheChoice) {
@@ -1212,10 +1325,8 @@ TEST_F(ProgramBrowserTest, TheDevicePagesSearchListsTheServersOrdersAndThePageHe
     auto program = startProgram();
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
-    const auto page = portalOnScreen(*program, *screen);
+    const auto page = devicePageOnScreen(*program, *screen);
     ASSERT_TRUE(page);
-    ASSERT_EQ(screen->command(tapOnPageButton(*page, 16)).status, 200);
-    ASSERT_TRUE(program->waitForOutput("/kxweb/KXAuth/device", 30s)) << program->output();
     // The search button sits above the page's three bottom buttons.
     ASSERT_EQ(screen->command(tapOnPageButton(*page, 232)).status, 200);
     const auto field = screen->wait({{"text", "Search..."}}, 30);
@@ -1462,7 +1573,8 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
         {{{"action", "tap"}, {"id", "qx-no-such-view"}}, 404, "No view has the identifier"},
         {{{"action", "tap"}, {"id", "vka_pin_unlock"}}, 409, "is hidden"},
         {{{"action", "tap"}, {"id", "vka_pin_key_right"}}, 409, "is disabled"},
-        {{{"action", "type"}, {"text", "1234"}}, 409, "Nothing takes typed text"},
+        // A letter has no key on the PIN pad: none of the digits before it is typed either.
+        {{{"action", "type"}, {"text", "12x4"}}, 409, "Nothing takes typed text"},
         {{{"action", "control"}, {"name", "foreground"}}, 409, "not in the background"},
     };
     for (const auto& bad : refused) {
@@ -1507,6 +1619,115 @@ TEST_F(ProgramBrowserTest, TheScreenTakesTapsAndDeviceControlsAndRefusesBadReque
     ASSERT_TRUE(tree.is_object()) << tree;
     EXPECT_FALSE(tree.at("views").as_array().empty());
 
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// An open stream of the screen's pictures, as a page that shows the screen holds one: the
+// status its answer began with (0: none in 10 s).
+class PictureStream {
+  public:
+    PictureStream(int port, const std::string& token) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return;
+        const std::string request = "GET /events?token=" + token +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\n\r\n";
+        if (::send(fd_.get(), request.data(), request.size(), MSG_NOSIGNAL) < 0)
+            return;
+        std::string head;
+        char buffer[512];
+        for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+             head.find("\r\n") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline;) {
+            pollfd ready{fd_.get(), POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            const auto got = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            head.append(buffer, std::size_t(got));
+        }
+        if (head.starts_with("HTTP/1.1 "))
+            status_ = std::atoi(head.c_str() + 9);
+        head_ = head;
+    }
+    int status() const { return status_; }
+    const std::string& head() const { return head_; }
+
+  private:
+    FileDescriptor fd_;
+    int status_ = 0;
+    std::string head_;
+};
+
+// Many pages showing the screen at once: each takes a place up to the limit, the next is refused
+// with the reason, and commands are answered all the while; a page that goes frees its place.
+TEST_F(ProgramBrowserTest, TheScreenServesItsViewersUpToItsLimitAndRefusesTheNextWithTheReason) {
+    auto server = startServer();
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", startLimit))
+        << program->output();
+    constexpr int limit = static_cast<int>(ScreenServer::viewerLimit);
+    std::vector<std::unique_ptr<PictureStream>> viewers;
+    for (int i = 0; i < limit; ++i) {
+        viewers.push_back(std::make_unique<PictureStream>(screen->port(), screen->token()));
+        ASSERT_EQ(viewers.back()->status(), 200) << i << "\n" << viewers.back()->head();
+    }
+    PictureStream refused(screen->port(), screen->token());
+    EXPECT_EQ(refused.status(), 503) << refused.head();
+    EXPECT_NE(refused.head().find("pages at most"), std::string::npos) << refused.head();
+    EXPECT_EQ(screen->command({{"action", "tree"}}).status, 200);
+    EXPECT_EQ(screen->get("/frame.png", screen->token()).status, 200);
+
+    viewers.pop_back();
+    // The stream learns that its page went when it next writes to it.
+    int status = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+         status != 200 && std::chrono::steady_clock::now() < deadline;) {
+        status = PictureStream(screen->port(), screen->token()).status();
+        if (status != 200)
+            std::this_thread::sleep_for(500ms);
+    }
+    EXPECT_EQ(status, 200);
+    viewers.clear();
+
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// The PIN pad from a computer's keyboard on the screen's page: typed digits press the pad's
+// keys, Backspace its delete key; the PIN is defined and confirmed without a click on the pad.
+TEST_F(ProgramBrowserTest, ThePINIsTypedOnTheKeyboardOfTheScreensPage) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(
+        editConfiguration({{R"("pinMode": "none")", R"("pinMode": "app", "pinLength": 4)"}}));
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto url = readFile(home() / "screen-url");
+    ScreenPage browser(url.substr(0, url.find('\n')));
+    ASSERT_TRUE(browser.loaded());
+    const auto prompt = screen->wait({{"text", "Create a 4 digit PIN"}});
+    ASSERT_EQ(prompt.status, 200) << program->output();
+    // A click on the prompt gives the picture the keyboard.
+    browser.clickWindow(middleOf(prompt));
+    browser.press("12");
+    ASSERT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", "\u25CF\u25CF"}}).status, 200)
+        << browser.status();
+    browser.pressNamed("Backspace");
+    ASSERT_EQ(screen->wait({{"id", "vka_pin_circles"}, {"text", "\u25CF"}}).status, 200)
+        << browser.status();
+    browser.press("234");
+    ASSERT_EQ(screen->wait({{"text", "Confirm your PIN"}}).status, 200) << browser.status();
+    browser.press("1234");
+    EXPECT_TRUE(program->waitForOutput("Root state locked -> app", startLimit)) << browser.status();
     stop(*program, "Application will terminate.");
     stop(*server);
 }

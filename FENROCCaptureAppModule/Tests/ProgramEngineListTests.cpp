@@ -5,9 +5,12 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
 #include "Platform/UIKit/UIImage.h"
@@ -61,6 +64,63 @@ TEST_F(ProgramEngineListTest, HomeListsTheCasesAndATappedRowOpensItsCase) {
     };
     EXPECT_GE(count("data_views/D_qyHomeCases"), 1);
     EXPECT_EQ(count("cases/ORG-APP-WORK Q-9/views/qyDetails"), 1);
+}
+
+// Every screen the native layout offers opens as itself: each case of Home to its own name, the
+// claim's History tab to the case's history page (its own browser session) within the tab, the
+// More menu's Team to its list. None shows an error or the app's restart screen.
+TEST_F(ProgramEngineListTest, EveryCaseOfHomeItsHistoryTabAndTheTeamPageOpen) {
+    auto server = startServer();
+    ASSERT_NO_FATAL_FAILURE(editConfiguration({nativeLayout}));
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto noError = [&](const char* where) {
+        for (const char* text : {"Internal error", "Insufficient permissions", "Try again"})
+            EXPECT_EQ(screen->wait({{"text", text}, {"gone", true}}, 1).status, 200)
+                << where << ": " << text << "\n"
+                << screen->command({{"action", "tree"}}).body;
+    };
+    for (const char* name : {"Roof repair", "Water damage", "Claim nine"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(screen->wait({{"text", name}}).status, 200) << program->output();
+        ASSERT_EQ(screen->tapText(name).status, 200);
+        ASSERT_EQ(screen->wait({{"text", "Summary"}}).status, 200) << program->output();
+        ASSERT_EQ(screen->wait({{"text", "History"}}).status, 200);
+        noError(name);
+        if (std::string(name) != "Claim nine") {
+            ASSERT_EQ(screen->command({{"action", "back"}}).status, 200);
+            ASSERT_EQ(screen->wait({{"text", "Summary"}, {"gone", true}}).status, 200);
+        }
+    }
+    ASSERT_EQ(screen->tapText("History").status, 200);
+    // The history's heading (#1b2654) in the tab.
+    EXPECT_TRUE(waitForPatch(*screen, 0x1b2654, std::chrono::seconds(30)))
+        << screen->command({{"action", "tree"}}).body;
+    noError("History");
+    ASSERT_EQ(screen->command({{"action", "back"}}).status, 200);
+    ASSERT_EQ(screen->tapText("More").status, 200);
+    ASSERT_EQ(screen->tapText("Team").status, 200);
+    EXPECT_EQ(screen->wait({{"text", "Grace Hopper"}}).status, 200)
+        << screen->command({{"action", "tree"}}).body;
+    noError("Team");
+    stop(*program, "Application will terminate.");
+    stop(*server);
+    const auto log = program->output();
+    EXPECT_EQ(log.find("appNeedsRestart"), std::string::npos) << log;
+    // The page's session first, then the page.
+    const auto paths = requestedPaths();
+    const auto session = std::find(paths.begin(), paths.end(), "/kxweb/KXAuth/app/DemoApp/mobile");
+    const auto history = std::find_if(paths.begin(), paths.end(), [](const std::string& path) {
+        return path.starts_with("/kxweb/KXAuth/app/DemoApp/case/");
+    });
+    EXPECT_LT(session, history);
+    EXPECT_NE(history, paths.end()) << [&] {
+        std::string pages;
+        for (const auto& path : paths)
+            pages += path.find("/api/") == std::string::npos ? path + "\n" : "";
+        return pages;
+    }();
 }
 
 // The case's navigation bar as a person uses it: the tree lists its buttons with their frames, a

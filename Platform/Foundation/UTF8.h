@@ -61,6 +61,25 @@ inline std::optional<char32_t> decodeUTF8(std::string_view& text) {
     return code;
 }
 
+// The offset of the character that ends at `at` (or begins there): the whole sequence, over its
+// continuation bytes; 0 (the text's size) at the start (end).
+inline std::size_t utf8PreviousCharacter(std::string_view text, std::size_t at) {
+    if (at == 0)
+        return 0;
+    std::size_t start = std::min(at, text.size()) - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+inline std::size_t utf8NextCharacter(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return text.size();
+    std::size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
 // The text's length in UTF-16 code units (a malformed byte counts as one unit).
 inline std::size_t utf16Length(std::string_view text) {
     std::size_t units = 0;

@@ -491,6 +491,22 @@ std::optional<std::size_t> characterIndex(const NSAttributedString& text, const 
     return utf16IndexOfUTF8Offset(text.string(), static_cast<std::size_t>(index));
 }
 
+CGRect insertionRect(const NSAttributedString& text, const TextStyle& given, CGRect rect,
+                     std::size_t offset, Placement placement) {
+    const TextStyle style = effectiveStyle(text, given);
+    std::lock_guard lock(faces().mutex());
+    // An empty text still has a line where the insertion point stands.
+    const NSAttributedString laid = text.string().empty() ? NSAttributedString(" ") : text;
+    const PlacedLayout placed = placeLayout(laid, style, rect, placement);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(placed.layout.get(),
+                                static_cast<int>(std::min(offset, text.string().size())), &strong,
+                                nullptr);
+    return CGRect::make(placed.origin.x + CGFloat(strong.x) / PANGO_SCALE,
+                        placed.origin.y + CGFloat(strong.y) / PANGO_SCALE, 2,
+                        CGFloat(strong.height) / PANGO_SCALE);
+}
+
 CGFloat lineHeight(const UIFont& font) {
     TextStyle style;
     style.font = std::make_shared<UIFont>(font);

@@ -47,6 +47,11 @@ std::optional<std::size_t> characterIndex(const NSAttributedString& text, const 
                                           CGRect rect, CGPoint point,
                                           Placement placement = Placement::center);
 
+// Where the insertion point before the byte `offset` of the text stands when draw() draws it
+// with the same arguments: a line's height, two points wide.
+CGRect insertionRect(const NSAttributedString& text, const TextStyle& style, CGRect rect,
+                     std::size_t offset, Placement placement = Placement::center);
+
 // The height of one line of the font.
 CGFloat lineHeight(const UIFont& font);
 

@@ -1,8 +1,11 @@
 #pragma once
 // What takes typed text: the window's first responder, when it implements this, receives what
-// the keyboard types. Main thread only.
+// the keyboard types at its insertion point. A hardware keyboard's arrows, Home, End and Delete
+// move that point and delete after it; a responder without one ignores them. Main thread only.
 
 #include <string>
+
+enum class UITextMovement { left, right, up, down, start, end };
 
 class UIKeyInput {
   public:
@@ -10,4 +13,6 @@ class UIKeyInput {
     virtual bool hasText() const = 0;
     virtual void insertText(const std::string& text) = 0;
     virtual void deleteBackward() = 0;
+    virtual void deleteForward() {}
+    virtual void moveInsertionPoint(UITextMovement movement) { (void)movement; }
 };

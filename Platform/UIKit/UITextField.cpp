@@ -11,6 +11,7 @@
 
 void UITextField::setText(std::string text) {
     text_ = std::move(text);
+    insertionPoint_ = text_.size();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -27,15 +28,27 @@ void UITextField::setAttributedPlaceholder(std::optional<NSAttributedString> pla
     invalidateIntrinsicContentSize();
 }
 
+namespace {
+
+// A secure field's dots, one for each UTF-16 unit.
+std::string dotsFor(std::string_view text) {
+    std::string dots;
+    for (std::size_t i = 0, count = utf16Length(text); i < count; ++i)
+        dots += "\u2022";
+    return dots;
+}
+
+}  // namespace
+
 std::string UITextField::displayedText() const {
     if (text_.empty())
         return placeholder_;
-    if (!secureTextEntry_)
-        return text_;
-    std::string dots;
-    for (std::size_t i = 0, count = utf16Length(text_); i < count; ++i)
-        dots += "\u2022";
-    return dots;
+    return secureTextEntry_ ? dotsFor(text_) : text_;
+}
+
+std::string UITextField::displayedTextBeforeInsertionPoint() const {
+    const std::string_view before = std::string_view(text_).substr(0, insertionPoint_);
+    return secureTextEntry_ ? dotsFor(before) : std::string(before);
 }
 
 CGSize UITextField::intrinsicContentSize() {
@@ -211,6 +224,7 @@ void UITextField::replace(NSRange range, const std::string& replacement) {
     const std::size_t end = utf8OffsetOfUTF16Index(text_, range.location + range.length);
     std::string changed = text_.substr(0, start) + replacement + text_.substr(end);
     setText(std::move(changed));
+    insertionPoint_ = std::min(start + replacement.size(), text_.size());
     sendActions(UIControlEvent::editingChanged);
 }
 
@@ -224,19 +238,46 @@ void UITextField::insertText(const std::string& text) {
     }
     if (kept.empty())
         return;
-    const std::size_t length = utf16Length(text_);
-    replace({length, 0}, kept);
+    const std::size_t location = utf16Length(std::string_view(text_).substr(0, insertionPoint_));
+    replace({location, 0}, kept);
 }
 
 void UITextField::deleteBackward() {
-    if (text_.empty())
+    if (insertionPoint_ == 0)
         return;
-    std::size_t start = text_.size() - 1;
-    // Back over continuation bytes to the sequence's first byte.
-    while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
-        --start;
-    const std::size_t location = utf16Length(std::string_view(text_).substr(0, start));
-    replace({location, utf16Length(text_) - location}, "");
+    const std::string_view text = text_;
+    const std::size_t start = utf8PreviousCharacter(text, insertionPoint_);
+    const std::size_t location = utf16Length(text.substr(0, start));
+    replace({location, utf16Length(text.substr(start, insertionPoint_ - start))}, "");
+}
+
+void UITextField::deleteForward() {
+    if (insertionPoint_ >= text_.size())
+        return;
+    const std::string_view text = text_;
+    const std::size_t end = utf8NextCharacter(text, insertionPoint_);
+    const std::size_t location = utf16Length(text.substr(0, insertionPoint_));
+    replace({location, utf16Length(text.substr(insertionPoint_, end - insertionPoint_))}, "");
+}
+
+void UITextField::moveInsertionPoint(UITextMovement movement) {
+    switch (movement) {
+        case UITextMovement::left:
+            insertionPoint_ = utf8PreviousCharacter(text_, insertionPoint_);
+            break;
+        case UITextMovement::right:
+            insertionPoint_ = utf8NextCharacter(text_, insertionPoint_);
+            break;
+        case UITextMovement::up:
+        case UITextMovement::start:
+            insertionPoint_ = 0;
+            break;
+        case UITextMovement::down:
+        case UITextMovement::end:
+            insertionPoint_ = text_.size();
+            break;
+    }
+    setNeedsDisplay();
 }
 
 void UITextField::pressReturn() {

@@ -2,9 +2,10 @@
 // A single-line text field: its text, placeholder, font, colours and secure-entry flag, the
 // keyboard it asks for, a view that rides on the keyboard, views at its two ends and a clear
 // button; it takes the size of its text (or placeholder) on one line. A tap makes it the first
-// responder, which brings the software keyboard up; typed text goes to its end, each change first
-// offered to the delegate (a range in UTF-16 units and the replacement) and then announced as
-// editing-changed. The return key sends editing-did-end-on-exit. Main thread only.
+// responder, which brings the software keyboard up; typed text goes to its insertion point (the
+// end of the text, until the keys move it), each change first offered to the delegate (a range in
+// UTF-16 units and the replacement) and then announced as editing-changed. The return key sends
+// editing-did-end-on-exit. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -157,10 +158,19 @@ class UITextField : public UIControl, public UIKeyInput {
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
 
     bool hasText() const override { return !text_.empty(); }
-    // Appends; control characters other than tabs are left out, as a single line holds none.
+    // At the insertion point; control characters other than tabs are left out, as a single line
+    // holds none.
     void insertText(const std::string& text) override;
-    // Removes the last character (a whole UTF-8 sequence).
+    // Removes the character before the insertion point (a whole UTF-8 sequence).
     void deleteBackward() override;
+    // Removes the character after it.
+    void deleteForward() override;
+    // One character left or right, or to the start or end (up and down: a single line's).
+    void moveInsertionPoint(UITextMovement movement) override;
+    // The insertion point, a byte offset into the text; the end after every setText.
+    std::size_t insertionPoint() const { return insertionPoint_; }
+    // What the field shows before the insertion point (dots when secure).
+    std::string displayedTextBeforeInsertionPoint() const;
     // The keyboard's return key: editing-did-end-on-exit, when the delegate lets it.
     void pressReturn();
 
@@ -171,6 +181,7 @@ class UITextField : public UIControl, public UIKeyInput {
     void placeSideViews();
 
     std::string text_;
+    std::size_t insertionPoint_ = 0;
     std::string placeholder_;
     std::optional<NSAttributedString> attributedPlaceholder_;
     bool secureTextEntry_ = false;

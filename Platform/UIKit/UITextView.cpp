@@ -29,6 +29,7 @@ void UITextView::contentChanged() {
 
 void UITextView::setText(std::string text) {
     attributedText_ = NSAttributedString(std::move(text));
+    insertionPoint_.reset();
     if (selectedRange_ &&
         selectedRange_->location + selectedRange_->length > attributedText_.length())
         selectedRange_.reset();
@@ -37,6 +38,7 @@ void UITextView::setText(std::string text) {
 
 void UITextView::setAttributedText(NSAttributedString text) {
     attributedText_ = std::move(text);
+    insertionPoint_.reset();
     if (selectedRange_ &&
         selectedRange_->location + selectedRange_->length > attributedText_.length())
         selectedRange_.reset();
@@ -242,23 +244,86 @@ void UITextView::replace(NSRange range, const std::string& replacement) {
     NSAttributedString changed(current.substr(0, start) + replacement + current.substr(end),
                                attributes);
     setAttributedText(std::move(changed));
+    insertionPoint_ = std::min(start + replacement.size(), text().size());
     if (auto delegate = this->delegate())
         delegate->textViewDidChange(*this);
+}
+
+std::size_t UITextView::insertionPoint() const {
+    return std::min(insertionPoint_.value_or(text().size()), text().size());
 }
 
 void UITextView::insertText(const std::string& text) {
     if (!editable_ || !isValidUTF8(text) || text.empty())
         return;
-    replace({attributedText_.length(), 0}, text);
+    replace({utf16Length(std::string_view(this->text()).substr(0, insertionPoint())), 0}, text);
 }
 
 void UITextView::deleteBackward() {
-    const std::string& current = text();
-    if (!editable_ || current.empty())
+    const std::string_view current = text();
+    const std::size_t at = insertionPoint();
+    if (!editable_ || at == 0)
         return;
-    std::size_t start = current.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(current[start]) & 0xC0) == 0x80)
-        --start;
-    const std::size_t location = utf16Length(std::string_view(current).substr(0, start));
-    replace({location, attributedText_.length() - location}, "");
+    const std::size_t start = utf8PreviousCharacter(current, at);
+    replace({utf16Length(current.substr(0, start)), utf16Length(current.substr(start, at - start))},
+            "");
+}
+
+void UITextView::deleteForward() {
+    const std::string_view current = text();
+    const std::size_t at = insertionPoint();
+    if (!editable_ || at >= current.size())
+        return;
+    const std::size_t end = utf8NextCharacter(current, at);
+    replace({utf16Length(current.substr(0, at)), utf16Length(current.substr(at, end - at))}, "");
+}
+
+void UITextView::moveInsertionPoint(UITextMovement movement) {
+    const std::string& current = text();
+    const std::size_t at = insertionPoint();
+    // Up and down go to the same place on the line before or after, counted in characters.
+    const std::size_t lineStart = at == 0 ? 0 : current.rfind('\n', at - 1) + 1;
+    switch (movement) {
+        case UITextMovement::left:
+            insertionPoint_ = utf8PreviousCharacter(current, at);
+            break;
+        case UITextMovement::right:
+            insertionPoint_ = utf8NextCharacter(current, at);
+            break;
+        case UITextMovement::up: {
+            if (lineStart == 0) {
+                insertionPoint_ = 0;
+                break;
+            }
+            const std::size_t column =
+                utf16Length(std::string_view(current).substr(lineStart, at - lineStart));
+            const std::size_t previousStart =
+                lineStart < 2 ? 0 : current.rfind('\n', lineStart - 2) + 1;
+            const std::string_view previous =
+                std::string_view(current).substr(previousStart, lineStart - 1 - previousStart);
+            insertionPoint_ = previousStart + utf8OffsetOfUTF16Index(previous, column);
+            break;
+        }
+        case UITextMovement::down: {
+            const std::size_t lineEnd = current.find('\n', at);
+            if (lineEnd == std::string::npos) {
+                insertionPoint_ = current.size();
+                break;
+            }
+            const std::size_t column =
+                utf16Length(std::string_view(current).substr(lineStart, at - lineStart));
+            const std::size_t nextEnd = std::min(current.find('\n', lineEnd + 1), current.size());
+            const std::string_view next =
+                std::string_view(current).substr(lineEnd + 1, nextEnd - lineEnd - 1);
+            insertionPoint_ = lineEnd + 1 + utf8OffsetOfUTF16Index(next, column);
+            break;
+        }
+        case UITextMovement::start:
+            insertionPoint_ = lineStart;
+            break;
+        case UITextMovement::end:
+            insertionPoint_ = std::min(current.find('\n', at), current.size());
+            break;
+    }
+    setNeedsDisplay();
 }

@@ -117,10 +117,16 @@ class UITextView : public UIScrollView, public UIKeyInput {
     void touchesEnded(const UITouches& touches, const UIEvent& event) override;
 
     bool hasText() const override { return !text().empty(); }
-    // At the end of the text, for an editable view; line breaks are kept.
+    // At the insertion point (the end of the text until the keys move it), for an editable
+    // view; line breaks are kept.
     void insertText(const std::string& text) override;
-    // Removes the last character (a whole UTF-8 sequence).
+    // Removes the character before the insertion point (a whole UTF-8 sequence), or after it.
     void deleteBackward() override;
+    void deleteForward() override;
+    // A character left or right, the same column a line up or down, the line's start or end.
+    void moveInsertionPoint(UITextMovement movement) override;
+    // A byte offset into the text; its end after the text was set.
+    std::size_t insertionPoint() const;
 
   private:
     void replace(NSRange range, const std::string& replacement);
@@ -139,6 +145,7 @@ class UITextView : public UIScrollView, public UIKeyInput {
     bool editable_ = true;
     bool selectable_ = true;
     std::optional<NSRange> selectedRange_;
+    std::optional<std::size_t> insertionPoint_;  // nothing: the end
     std::weak_ptr<UITextViewDelegate> delegate_;
     struct Measured {
         CGFloat width = -1;

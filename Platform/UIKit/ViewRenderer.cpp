@@ -415,10 +415,58 @@ void drawClearButton(cairo_t* cr, CGRect rect) {
     cairo_restore(cr);
 }
 
+// The insertion point of a field or text view being edited, in the tint colour.
+void drawInsertionPoint(cairo_t* cr, const UIView& view, CGRect at) {
+    setSource(cr, colorOr(view.effectiveTintColor(), view, "tint colour", systemBlue));
+    cairo_rectangle(cr, at.origin.x, at.origin.y, at.size.width, at.size.height);
+    cairo_fill(cr);
+}
+
+// A field being edited shows the insertion point, and its text moved left as far as the point
+// needs to stay in sight (never cut short with an ellipsis), as a phone scrolls the field.
+void drawEditedTextField(cairo_t* cr, UITextField& field, CGRect rect) {
+    TextStyle style;
+    style.font = field.font();
+    style.alignment = field.textAlignment();
+    style.lineBreakMode = NSLineBreakMode::byClipping;
+    const bool empty = field.text().empty();
+    const NSAttributedString shown(empty ? std::string() : field.displayedText());
+    const CGFloat width = TextLayout::measure(shown, style).width;
+    const CGFloat before =
+        empty ? 0
+              : TextLayout::measure(NSAttributedString(field.displayedTextBeforeInsertionPoint()),
+                                    style)
+                    .width;
+    CGRect laid = rect;
+    if (width + 2 > rect.size.width) {
+        const CGFloat shift =
+            std::clamp<CGFloat>(before + 2 - rect.size.width, 0, width + 2 - rect.size.width);
+        laid = CGRect::make(rect.origin.x - shift, rect.origin.y, width + 2, rect.size.height);
+        style.alignment = NSTextAlignment::left;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    if (empty && field.attributedPlaceholder()) {
+        TextStyle placeholder = style;
+        placeholder.color = toUIColor(placeholderGrey);
+        TextLayout::draw(cr, *field.attributedPlaceholder(), placeholder, laid);
+    } else if (const auto text = field.displayedText(); !text.empty()) {
+        style.color = toUIColor(empty ? placeholderGrey
+                                      : colorOr(field.textColor(), field, "text colour", black));
+        TextLayout::draw(cr, NSAttributedString(text), style, laid);
+    }
+    const std::size_t offset = empty ? 0 : field.displayedTextBeforeInsertionPoint().size();
+    drawInsertionPoint(cr, field, TextLayout::insertionRect(shown, style, laid, offset));
+    cairo_restore(cr);
+}
+
 void drawTextField(cairo_t* cr, UITextField& field, CGRect bounds) {
     if (field.showsClearButton())
         drawClearButton(cr, field.clearButtonRect(bounds));
     const CGRect rect = field.isEditing() ? field.editingRect(bounds) : field.textRect(bounds);
+    if (field.isEditing())
+        return drawEditedTextField(cr, field, rect);
     if (field.text().empty() && field.attributedPlaceholder()) {
         TextStyle style;
         style.font = field.font();
@@ -439,7 +487,7 @@ void drawTextField(cairo_t* cr, UITextField& field, CGRect bounds) {
     drawText(cr, shown, style, rect);
 }
 
-void drawTextView(cairo_t* cr, const UITextView& view) {
+void drawTextView(cairo_t* cr, UITextView& view) {
     TextStyle style = view.textStyle();
     if (style.color && !rgba(*style.color, view, "text colour"))
         style.color.reset();
@@ -451,7 +499,12 @@ void drawTextView(cairo_t* cr, const UITextView& view) {
         cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
         cairo_fill(cr);
     }
-    TextLayout::draw(cr, view.displayedText(), style, rect, TextLayout::Placement::top);
+    const auto shown = view.displayedText();
+    TextLayout::draw(cr, shown, style, rect, TextLayout::Placement::top);
+    if (view.isEditable() && view.isFirstResponder())
+        drawInsertionPoint(cr, view,
+                           TextLayout::insertionRect(shown, style, rect, view.insertionPoint(),
+                                                     TextLayout::Placement::top));
 }
 
 void drawSwitch(cairo_t* cr, const UISwitch& control, CGRect bounds) {
@@ -719,7 +772,7 @@ void drawContent(cairo_t* cr, UIView& view, CGRect bounds) {
                       templateTint(*image, view), view);
     } else if (auto* field = dynamic_cast<UITextField*>(&view)) {
         drawTextField(cr, *field, bounds);
-    } else if (const auto* textView = dynamic_cast<const UITextView*>(&view)) {
+    } else if (auto* textView = dynamic_cast<UITextView*>(&view)) {
         drawTextView(cr, *textView);
     } else if (const auto* control = dynamic_cast<const UISwitch*>(&view)) {
         drawSwitch(cr, *control, bounds);

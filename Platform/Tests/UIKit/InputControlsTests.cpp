@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/UIKit/UIDatePicker.h"
+#include "Platform/UIKit/UIKeyInput.h"
 #include "Platform/UIKit/UIPickerView.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UISwitch.h"
@@ -156,6 +159,72 @@ TEST_F(InputControls, ATextViewTakesTypingWhenEditableAndReportsATappedLinkWhenN
     const CGRect text = view->textRect();
     tap(*window, {text.origin.x + 4, text.origin.y + 4});
     EXPECT_EQ(delegate->links, std::vector<std::string>{"mailto://qx@example.test@0+8"});
+}
+
+// A hardware keyboard's keys in a field and a text view: the arrows, Home and End move the
+// insertion point by whole characters (a text view's up and down keep the column), typing and
+// both deletions happen there.
+TEST_F(InputControls, TheKeysMoveTheInsertionPointWhereTypingAndDeletingHappen) {
+    using M = UITextMovement;
+    struct Step {
+        std::optional<M> move;
+        const char* typed;  // else a deletion: "<" backward, ">" forward
+    };
+    const struct {
+        const char* name;
+        bool multiline;
+        const char* start;
+        std::vector<Step> steps;
+        const char* result;
+    } cases[] = {
+        {"typed in the middle", false, "ac", {{M::left, "b"}}, "abc"},
+        {"over an emoji", false, "a\U0001F600c", {{M::left, "<"}}, "ac"},
+        {"forward at the start", false, "xab", {{M::start, ">"}, {M::end, "!"}}, "ab!"},
+        {"the end stops", false, "ab", {{M::right, "c"}, {M::right, "d"}}, "abcd"},
+        {"home of the second line", true, "one\ntwo", {{M::start, "<"}}, "onetwo"},
+        {"up keeps the column", true, "abc\nxy", {{M::up, "!"}}, "ab!c\nxy"},
+        {"down to a shorter line",
+         true,
+         "abcd\nx",
+         {{M::start, nullptr}, {M::up, nullptr}, {M::end, nullptr}, {M::down, "!"}},
+         "abcd\nx!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<UIView> shown;
+        UIKeyInput* input = nullptr;
+        std::function<std::string()> text;
+        if (c.multiline) {
+            auto view = UITextView::make();
+            view->setText(c.start);
+            input = view.get();
+            text = [view] { return view->text(); };
+            shown = view;
+        } else {
+            auto field = UITextField::make();
+            field->setText(c.start);
+            input = field.get();
+            text = [field] { return field->text(); };
+            shown = field;
+        }
+        shown->setFrame(CGRect::make(0, 0, 300, 100));
+        window->addSubview(shown);
+        ASSERT_TRUE(shown->becomeFirstResponder());
+        for (const auto& step : c.steps) {
+            if (step.move)
+                input->moveInsertionPoint(*step.move);
+            if (!step.typed)
+                continue;
+            if (std::string(step.typed) == "<")
+                input->deleteBackward();
+            else if (std::string(step.typed) == ">")
+                input->deleteForward();
+            else
+                input->insertText(step.typed);
+        }
+        EXPECT_EQ(text(), c.result);
+        shown->removeFromSuperview();
+    }
 }
 
 TEST_F(InputControls, ASwitchFlipsOnATapOnlyWhileEnabled) {

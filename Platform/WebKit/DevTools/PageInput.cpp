@@ -23,6 +23,14 @@ constexpr Key keys[] = {
     {"Enter", "Enter", 13, "\r"},
     {"Backspace", "Backspace", 8, ""},
     {"Tab", "Tab", 9, ""},
+    {"Escape", "Escape", 27, ""},
+    {"Delete", "Delete", 46, ""},
+    {"Home", "Home", 36, ""},
+    {"End", "End", 35, ""},
+    {"ArrowLeft", "ArrowLeft", 37, ""},
+    {"ArrowUp", "ArrowUp", 38, ""},
+    {"ArrowRight", "ArrowRight", 39, ""},
+    {"ArrowDown", "ArrowDown", 40, ""},
 };
 
 // The page that last took input. Chromium handles input (and paints) only for the page in

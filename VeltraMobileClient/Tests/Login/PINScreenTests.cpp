@@ -5,6 +5,7 @@
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Login/LoginTestSupport.h"
+#include "VeltraMobileClient/Tests/Theme/ClientTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginViewController.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINStore.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/PINViewController.h"
@@ -215,6 +216,49 @@ TEST_F(PINScreenTest, LogOffKeyAsksTheOwnerAndKeepsThePIN) {
     EXPECT_TRUE(owner->pinStillStoredAtLogout);
     EXPECT_FALSE(owner->logoutReason);
     EXPECT_TRUE(isLockEnabled(VKAPINMode::system));
+}
+
+// Every image a key of the pad names is in the client's bundle and drawn in the key, with a
+// label for those who do not see it: the log-off key from the start, the clear key once a digit
+// is typed.
+TEST_F(PINScreenTest, EveryFunctionKeyShowsTheImageItNames) {
+    const struct {
+        PINNumPadFunctionButtonStyle style;
+        const char* image;
+        const char* label;
+    } styles[] = {
+        {PINNumPadFunctionButtonStyle::logOff, "Logout_large", "Log off"},
+        {PINNumPadFunctionButtonStyle::clear, "Backspace_large", "Delete"},
+        {PINNumPadFunctionButtonStyle::biometricFaceID, "FaceID_small", "Face ID"},
+        {PINNumPadFunctionButtonStyle::biometricTouchID, "TouchID_small", "Touch ID"},
+    };
+    registerClientBundle();
+    for (const auto& [style, image, label] : styles) {
+        SCOPED_TRACE(image);
+        EXPECT_EQ(PINNumPadFunctionButton::imageName(style), image);
+        auto key = std::make_shared<PINNumPadFunctionButton>();
+        key->setStyle(style);
+        const auto shown = key->iconView()->image();
+        ASSERT_TRUE(shown) << "the bundle has no " << image;
+        EXPECT_EQ(shown->name(), image);
+        EXPECT_GT(shown->size().width, 0);
+        EXPECT_EQ(key->accessibilityLabel(), label);
+    }
+
+    const auto screen = show(VKAPINMode::app);
+    const auto& pad = *screen->pinView()->numPadView();
+    const auto drawn = [](PINNumPadFunctionButton& key) {
+        const auto& icon = key.iconView();
+        const CGRect frame = icon->frame(), bounds = key.bounds();
+        return icon->image() && frame.size.width > 0 && frame.origin.x >= bounds.origin.x &&
+               frame.origin.x + frame.size.width <= bounds.origin.x + bounds.size.width;
+    };
+    pad.bottomLeftButton()->layoutIfNeeded();
+    EXPECT_TRUE(drawn(*pad.bottomLeftButton()));
+    type(screen, "4");
+    pad.bottomRightButton()->layoutIfNeeded();
+    EXPECT_EQ(pad.bottomRightButton()->style(), PINNumPadFunctionButtonStyle::clear);
+    EXPECT_TRUE(drawn(*pad.bottomRightButton()));
 }
 
 TEST_F(PINScreenTest, NumberPadFollowsTheTypedDigits) {

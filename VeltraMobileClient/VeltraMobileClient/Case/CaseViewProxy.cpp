@@ -306,9 +306,14 @@ std::shared_ptr<WebViewController> CaseViewProxy::webTab(const std::optional<std
         controller->load(*target);
         return controller;
     }
+    const char* message =
+        VKTVeltra::shared()->skyrampMode() ? "View contains unsupported widget" : "Internal error";
+    VKTLogError("CaseViewProxy", [&] {
+        return std::string("A tab has no native view and no address to show instead: it shows \"") +
+               message + "\".";
+    });
     auto presenter = ErrorViewPresenter::make(controller);
-    presenter->showErrorView(VKTVeltra::shared()->skyrampMode() ? "View contains unsupported widget"
-                                                                : "Internal error");
+    presenter->showErrorView(message);
     return controller;
 }
 

@@ -374,9 +374,29 @@ void ListComponent::viewWillAppear(bool animated) {
     // bar is then applied once it is.
     if (auto navigation = navigationController(); navigation && configuration_)
         navigation->setNavigationBarHidden(configuration_->header.isHidden.value_or(false), false);
+    offerClose();
     if (!configuration_)
         VKTLogWarning(
             [&] { return "Presenting " + description() + " but it was not configured properly."; });
+}
+
+void ListComponent::offerClose() {
+    // A list the page presented over everything as the first screen of its own stack has no way
+    // back of the platform's: it gets a button that closes it.
+    const auto navigation = navigationController();
+    auto item = navigationItem();
+    if (!navigation || !navigation->presentingViewController() ||
+        navigation->viewControllers().empty() ||
+        navigation->viewControllers().front().get() != this || !item->leftBarButtonItems().empty())
+        return;
+    auto close = UIBarButtonItem::make(VKTLocalizedString("Close"));
+    close->setAccessibilityIdentifier("vka_list_close");
+    const std::weak_ptr<UINavigationController> weakNavigation = navigation;
+    close->setTarget(weak_from_this(), "close:", [weakNavigation](UIBarButtonItem&) {
+        if (auto stack = weakNavigation.lock())
+            stack->dismiss(true);
+    });
+    item->setLeftBarButtonItems({std::move(close)});
 }
 
 void ListComponent::configure(const VKTJSValue::Dictionary& configuration) {

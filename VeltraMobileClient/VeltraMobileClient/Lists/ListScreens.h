@@ -207,6 +207,8 @@ class ListComponent : public VKTViewComponent,
     std::optional<PropertyList> details(const ListItemContent& item) const;
     // Over the list's table, in a navigation controller of a tab bar with two tabs or more.
     void installCollapsingBarsWhenNeeded();
+    // A "Close" button on the left of the bar of a list presented as the root of its own stack.
+    void offerClose();
 
     std::shared_ptr<ListViewController> listController_;
     std::weak_ptr<CollapsingBarController> collapsingBarController_;

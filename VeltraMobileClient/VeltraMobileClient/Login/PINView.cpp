@@ -2,6 +2,9 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginSkin.h"
+#include "VeltraMobileClient/VeltraMobileClient/Theme/ClientBundle.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLog.h"
 #include "VeltraMobileSDK/Sources/Core/VKTVeltra.h"
 
 void PINNumPadButton::stateDidChange() {
@@ -32,28 +35,87 @@ std::shared_ptr<T> sharedFrom(T& object) {
 
 }  // namespace
 
+namespace {
+
+// A template image of the client's bundle, which takes the colour of the view that shows it.
+std::shared_ptr<UIImage> templateImage(const std::optional<std::string>& name) {
+    if (!name)
+        return nullptr;
+    const auto image = UIImage::named(*name, clientBundle());
+    if (!image) {
+        VKTLogError("PINView",
+                    [&] { return "The client's bundle has no image \"" + *name + "\"."; });
+        return nullptr;
+    }
+    return image->withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+}
+
+}  // namespace
+
 // --- PINNumPadFunctionButton
+
+std::optional<std::string> PINNumPadFunctionButton::imageName(PINNumPadFunctionButtonStyle style) {
+    switch (style) {
+        case PINNumPadFunctionButtonStyle::biometricFaceID:
+            return "FaceID_small";
+        case PINNumPadFunctionButtonStyle::biometricTouchID:
+            return "TouchID_small";
+        case PINNumPadFunctionButtonStyle::logOff:
+            return "Logout_large";
+        case PINNumPadFunctionButtonStyle::clear:
+            return "Backspace_large";
+        case PINNumPadFunctionButtonStyle::empty:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 void PINNumPadFunctionButton::setStyle(PINNumPadFunctionButtonStyle style) {
     style_ = style;
-    switch (style) {
-        case PINNumPadFunctionButtonStyle::biometricFaceID:
-            imageName_ = "FaceID_small";
-            break;
-        case PINNumPadFunctionButtonStyle::biometricTouchID:
-            imageName_ = "TouchID_small";
-            break;
-        case PINNumPadFunctionButtonStyle::logOff:
-            imageName_ = "Logout_large";
-            break;
-        case PINNumPadFunctionButtonStyle::clear:
-            imageName_ = "Backspace_large";
-            break;
-        case PINNumPadFunctionButtonStyle::empty:
-            imageName_.reset();
-            break;
+    imageName_ = imageName(style);
+    // What the image means, for those who do not see it (and the keyboard's Backspace).
+    static constexpr std::pair<PINNumPadFunctionButtonStyle, const char*> labels[] = {
+        {PINNumPadFunctionButtonStyle::logOff, "Log off"},
+        {PINNumPadFunctionButtonStyle::clear, "Delete"},
+        {PINNumPadFunctionButtonStyle::biometricFaceID, "Face ID"},
+        {PINNumPadFunctionButtonStyle::biometricTouchID, "Touch ID"},
+    };
+    std::optional<std::string> label;
+    for (const auto& [labelled, text] : labels) {
+        if (labelled == style)
+            label = VKTLocalizedString(text);
     }
+    setAccessibilityLabel(std::move(label));
+    iconView()->setImage(templateImage(imageName_));
+    setNeedsLayout();
     setEnabled(style != PINNumPadFunctionButtonStyle::empty);
+}
+
+const std::shared_ptr<UIImageView>& PINNumPadFunctionButton::iconView() {
+    if (!iconView_) {
+        // An image view inside the key, as the skin's appearance for images in keys expects.
+        iconView_ = std::make_shared<UIImageView>();
+        iconView_->setUserInteractionEnabled(false);
+        addSubview(iconView_);
+    }
+    return iconView_;
+}
+
+void PINNumPadFunctionButton::layoutSubviews() {
+    PINNumPadButton::layoutSubviews();
+    const auto& icon = iconView();
+    const CGSize size = icon->image() ? icon->image()->size() : CGSize{};
+    const CGRect area = bounds();
+    icon->setFrame(CGRect::make(area.origin.x + (area.size.width - size.width) / 2,
+                                area.origin.y + (area.size.height - size.height) / 2, size.width,
+                                size.height));
+}
+
+// --- PINUnlockButton
+
+void PINUnlockButton::setImageName(std::optional<std::string> name) {
+    imageName_ = std::move(name);
+    setImage(templateImage(imageName_), UIControlState::normal);
 }
 
 // --- PINNumPadView

@@ -75,14 +75,21 @@ class PINNumPadFunctionButton final : public PINNumPadButton {
   public:
     std::string kind() const override { return "PINNumPadFunctionButton"; }
     PINNumPadFunctionButtonStyle style() const { return style_; }
-    // Sets the image ("FaceID_small", "TouchID_small", "Logout_large", "Backspace_large" or none)
-    // and whether the key takes taps.
+    // The image of the style, from the client's bundle: "FaceID_small", "TouchID_small",
+    // "Logout_large", "Backspace_large", none for the empty key.
+    static std::optional<std::string> imageName(PINNumPadFunctionButtonStyle style);
+    // Sets the image, drawn in the middle of the key in the keys' title colour, and whether the
+    // key takes taps.
     void setStyle(PINNumPadFunctionButtonStyle style);
     const std::optional<std::string>& imageName() const { return imageName_; }
+    // The image view that shows the style's image; made on first use.
+    const std::shared_ptr<UIImageView>& iconView();
+    void layoutSubviews() override;
 
   private:
     PINNumPadFunctionButtonStyle style_ = PINNumPadFunctionButtonStyle::empty;
     std::optional<std::string> imageName_;
+    std::shared_ptr<UIImageView> iconView_;
 };
 
 class PINNumPadView final : public UIView {
@@ -152,7 +159,8 @@ class PINUnlockButton final : public VKTRoundedButton, public LayerBorder {
   public:
     std::string kind() const override { return "PINUnlockButton"; }
     const std::optional<std::string>& imageName() const { return imageName_; }
-    void setImageName(std::optional<std::string> name) { imageName_ = std::move(name); }
+    // Also shows the image of that name from the client's bundle, in the button's tint colour.
+    void setImageName(std::optional<std::string> name);
 
   private:
     std::optional<std::string> imageName_;

@@ -136,6 +136,11 @@ void ComposedPresenter::fallBackToWeb(const orvane::ComposedModelReady& model) {
     const auto& text = model.url();
     std::optional<URL> url = text && *text != "about:blank" ? URL::make(*text) : std::nullopt;
     if (!url) {
+        VKTLogError(presenterTag, [&] {
+            return "The screen " + id().toString() +
+                   " has neither a native view nor an address to show instead: it shows \"" +
+                   unsupportedMessage() + "\".";
+        });
         errorViewPresenter()->showErrorView(unsupportedMessage());
         return;
     }

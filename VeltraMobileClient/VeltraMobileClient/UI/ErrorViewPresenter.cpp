@@ -23,6 +23,19 @@ std::string followFailureText(const OrvaneException::Follow& follow) {
     return "Operation failed.";
 }
 
+// The exception and the chain of its causes, for the log.
+std::string describeCause(const orvane::Throwable& exception) {
+    std::string text = exception.toString();
+    ErrorPtr cause = exception.cause();
+    for (int depth = 0; cause && depth < 8; ++depth) {
+        const auto* throwable = dynamic_cast<const orvane::Throwable*>(cause.get());
+        text +=
+            ", caused by " + (throwable ? throwable->toString() : cause->localizedDescription());
+        cause = cause->underlyingError();
+    }
+    return text;
+}
+
 }  // namespace
 
 std::shared_ptr<VKTErrorViewConfig::OpenBrowserByClick>
@@ -96,6 +109,10 @@ void ErrorViewPresenter::present(const orvane::OrvaneExceptionPtr& cause,
         return;
     }
     const VKTErrorViewConfig config(*cause, retry);
+    // The screen shows only the kind of the failure: its cause goes to the log.
+    VKTLogError("ErrorViewPresenter", [&] {
+        return "The screen shows \"" + config.message + "\": " + describeCause(*cause);
+    });
     presentErrorView([this, &config](VKTErrorView& view) {
         view.setIcon(config.icon);
         view.setMessage(config.message);
