@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/CGGeometry.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
 

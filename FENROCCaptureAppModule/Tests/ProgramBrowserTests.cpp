@@ -17,10 +17,10 @@
 #include <sstream>
 
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
-#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"

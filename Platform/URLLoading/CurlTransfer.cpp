@@ -335,6 +335,12 @@ void CurlHeaderLines::add(std::string_view name, std::string_view value, bool em
     text.push_back('\0');
 }
 
+void CurlHeaderLines::suppress(std::string_view name) {
+    offsets.push_back(text.size());
+    text.append(name).append(":");
+    text.push_back('\0');
+}
+
 CurlHeaderLines CurlHeaderLines::of(const URLRequest& request, bool hasBody, bool decodeContent) {
     CurlHeaderLines lines;
     lines.text.reserve(512);
@@ -352,10 +358,10 @@ CurlHeaderLines CurlHeaderLines::of(const URLRequest& request, bool hasBody, boo
     if (hasBody) {
         // A 100-continue round trip only delays bodies.
         if (!request.valueIfPresent("Expect"))
-            lines.add("Expect", "", true);
+            lines.suppress("Expect");
         // A body is what the caller says it is; curl would call it a form.
         if (!request.valueIfPresent("Content-Type"))
-            lines.add("Content-Type", "", true);
+            lines.suppress("Content-Type");
     }
     // Decoded here rather than by curl, which would hold a paused body's decoded bytes whole.
     if (decodeContent) {

@@ -90,10 +90,14 @@ struct CurlHeaderLines {
     std::string text;                  // each line ends with a NUL
     std::vector<std::size_t> offsets;  // where each line starts
 
-    // The lines of `request` (its own fields, sanitised; an empty "Expect" and "Content-Type"
-    // for a body; the Accept-Encoding of what is decoded, when decoding).
+    // The lines of `request` (its own fields, sanitised; for a body, none of the "Expect" and
+    // "Content-Type" that curl would add unasked; the Accept-Encoding of what is decoded, when
+    // decoding).
     static CurlHeaderLines of(const URLRequest& request, bool hasBody, bool decodeContent);
+    // A field to send; an empty value goes as an empty field ("Name;" in curl's terms).
     void add(std::string_view name, std::string_view value, bool empty);
+    // Keeps curl from sending a field of its own ("Name:"); nothing of that name goes out.
+    void suppress(std::string_view name);
 };
 
 struct TransferCredential {

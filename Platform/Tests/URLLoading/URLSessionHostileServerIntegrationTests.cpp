@@ -269,12 +269,17 @@ TEST_F(URLSessionHostileServerIntegrationTest, AServerCannotOverfillTheCookieJar
     }
     EXPECT_EQ(storage->cookies().size(), HTTPCookieStorage::maximumCookiesPerDomain);
 
-    // 180 cookies of 4 KB are more than this server reads: it says so, and the client reports it
-    // as the server's answer, not as a broken transport.
+    // 180 cookies of 4 KB would be 721 KB in every request, more than servers read: the Cookie
+    // field stays within curl's bound, the most specific cookies first, and the server answers.
     auto outcome = load(*session, URLRequest(url("/echo")));
     ASSERT_FALSE(outcome.error) << describe(outcome.error);
     EXPECT_EQ(std::dynamic_pointer_cast<const HTTPURLResponse>(outcome.response)->statusCode(),
-              400);
+              200);
+    const auto sent = server_.requests("GET", "/echo");
+    ASSERT_FALSE(sent.empty());
+    const auto cookie = sent.back().header("Cookie");
+    EXPECT_LE(cookie.size(), HTTPCookie::maximumRequestHeaderSize);
+    EXPECT_TRUE(cookie.starts_with("qxBig")) << cookie.substr(0, 40);
 
     // A request too large to be sent at all fails as that, before reaching the server.
     URLRequest oversized(url("/echo"));
