@@ -17,7 +17,8 @@ constexpr const char* listeningLine = "Listening on ";
 std::string answerBody(const httplib::Result& result, const std::string& path) {
     if (!result || result->status != 200) {
         ADD_FAILURE() << "the peer's " << path << " answered "
-                      << (result ? std::to_string(result->status) : httplib::to_string(result.error()));
+                      << (result ? std::to_string(result->status)
+                                 : httplib::to_string(result.error()));
         return {};
     }
     return result->body;
