@@ -26,12 +26,14 @@ class URLSessionPeerTest : public URLSessionIntegrationTest {
     };
     Echo send(const std::function<std::shared_ptr<URLSessionTask>(URLSession&)>& make) {
         auto delegate = std::make_shared<RecordingDelegate>();
-        auto session = URLSession::make(URLSessionConfiguration::ephemeralConfiguration(), delegate);
+        auto session =
+            URLSession::make(URLSessionConfiguration::ephemeralConfiguration(), delegate);
         sessions_.push_back(session);
         make(*session)->resume();
         EXPECT_TRUE(waitForCompletion(*delegate));
         Echo echo;
-        const auto response = std::dynamic_pointer_cast<const HTTPURLResponse>(delegate->response());
+        const auto response =
+            std::dynamic_pointer_cast<const HTTPURLResponse>(delegate->response());
         if (!response)
             return echo;
         echo.status = response->statusCode();
@@ -76,9 +78,7 @@ TEST_F(URLSessionPeerTest, ABodyGoesWithTheFieldsItMeansAndNoEmptyOne) {
         {"upload from memory", std::nullopt,
          [&](URLSession& s, URLRequest r) { return s.uploadTask(r, bytes(body)); }},
         {"upload from a file", "text/plain",
-         [&](URLSession& s, URLRequest r) {
-             return s.uploadTask(r, URL::fileURL(file));
-         }},
+         [&](URLSession& s, URLRequest r) { return s.uploadTask(r, URL::fileURL(file)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
