@@ -6,7 +6,8 @@
 //
 // Prints "Listening on http://127.0.0.1:PORT" once it serves. Around the provider, a few test
 // switches under /qx-control/ (never part of the provider's own routes):
-//   GET  /qx-control/events           what happened, one event a line, in order
+//   GET  /qx-control/events           what happened, one event a line, in order (requests,
+//                                     grants, errors, revocations by the kind of token)
 //   POST /qx-control/token-fault      body "GRANT KIND": token requests of grant type GRANT
 //                                     ("authorization_code", "refresh_token") answer KIND
 //                                     ("500", "malformed", "tampered-id-token"); "none" clears
@@ -119,6 +120,16 @@ function start() {
   provider.use(async (ctx, next) => {
     if (ctx.path.startsWith('/qx-control/')) return control(ctx);
     record(`${ctx.method} ${ctx.path}`);
+    if (ctx.method === 'POST' && ctx.path === '/token/revocation') {
+      // The provider announces no revocation: which kind of token went, from its storage.
+      const body = await readBody(ctx.req);
+      ctx.req.body = body;
+      const token = new URLSearchParams(body).get('token');
+      const kind = ['AccessToken', 'RefreshToken'].find((model) => stores.get(model)?.has(token));
+      await next();
+      if (kind && ctx.status === 200 && !stores.get(kind).has(token)) record(`revoked:${kind}`);
+      return undefined;
+    }
     if (ctx.method !== 'POST' || ctx.path !== '/token' || !tokenFault) return next();
     // The body is read here to learn the grant; the provider reads it from req.body then.
     const body = await readBody(ctx.req);
@@ -146,7 +157,6 @@ function start() {
   provider.on('grant.error', (ctx, error) =>
     record(`token-error:${ctx.oidc.params?.grant_type}:${error.error}:${error.error_description}`));
   provider.on('grant.revoked', (ctx, grantId) => record(`grant-revoked:${grantId ? 'yes' : 'no'}`));
-  provider.on('revocation.success', (ctx, token) => record(`revoked:${token.kind}`));
   provider.on('authorization.success', () => record('authorized'));
   provider.on('authorization.error', (ctx, error) => record(`authorization-error:${error.error}`));
   provider.on('interaction.ended', (ctx) => record(`interaction-ended:${ctx.oidc.entities.Interaction?.prompt?.name ?? ''}`));
