@@ -125,8 +125,9 @@ struct TransferSpec {
 
 class CurlTransfer {
   public:
-    // A header block (status line and fields) larger than this is refused, as browsers do.
-    static constexpr std::size_t maximumHeaderBlockSize = 256 * 1024;
+    // Header blocks (status lines and fields, of the interim answers and the final one) larger
+    // than this in all are refused, as browsers refuse them.
+    static constexpr std::size_t maximumHeaderBytes = 256 * 1024;
 
     CurlTransfer(TransferSpec spec, TransferClient& client);
     ~CurlTransfer();
@@ -195,7 +196,7 @@ class CurlTransfer {
     std::string httpVersion_;
     HTTPURLResponse::HeaderLines lines_;
     std::int64_t bodyBytesSent_ = 0;
-    std::size_t headerBlockSize_ = 0;
+    std::size_t headerBytes_ = 0;  // of every header block so far
     bool receivedFinalHeaders_ = false;
     std::int64_t lastProgress_ = -1;
     // Why the transfer was ended from here (a refused header block, a body that does not

@@ -1,6 +1,7 @@
 // URL sessions against servers that answer badly: malformed or conflicting framing, interim
-// answers trickled to keep a request alive, and bodies whose content codings expand beyond any
-// bound.
+// answers trickled to keep a request alive or flooded to fill memory, and bodies whose content
+// codings expand beyond any bound; and a server that keeps every connection open for as long as
+// the client does.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,11 @@ TEST_F(URLSessionHostileServerIntegrationTest, MalformedAnswersAreBadServerRespo
     std::string manyFields;
     for (int i = 0; i < 40; ++i)
         manyFields += "X-Filler-" + std::to_string(i) + ": " + std::string(8 * 1024, 'f') + "\r\n";
+    // Forty interim answers of 8 KiB each: none too large alone, 320 KiB in all.
+    std::string interimAnswers;
+    for (int i = 0; i < 40; ++i)
+        interimAnswers += "HTTP/1.1 103 Early Hints\r\nLink: </qx" + std::to_string(i) +
+                          ">; rel=preload; qy=" + std::string(8 * 1024, 'p') + "\r\n\r\n";
     struct Case {
         std::string name;
         std::string answer;
@@ -86,6 +92,8 @@ TEST_F(URLSessionHostileServerIntegrationTest, MalformedAnswersAreBadServerRespo
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", false},
         {"header fields over 256 KiB in small lines",
          "HTTP/1.1 200 OK\r\n" + manyFields + "Content-Length: 5\r\n\r\nhello", false},
+        {"interim answers whose header fields pass 300 KiB in all",
+         interimAnswers + "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false},
         {"two Content-Length fields that agree",
          "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello", true},
         {"a Content-Length list that agrees",
@@ -290,4 +298,27 @@ TEST_F(URLSessionHostileServerIntegrationTest, AServerCannotOverfillTheCookieJar
         << describe(outcome.error);
     EXPECT_NE(describe(outcome.error).find("too large to be sent"), std::string::npos);
     EXPECT_EQ(server_.requests().size(), requestsBefore);
+}
+
+TEST_F(URLSessionHostileServerIntegrationTest, AnInvalidatedSessionClosesItsIdleConnections) {
+    // The server answers and keeps the connection, as keep-alive allows, until the client closes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<bool> closed;
+    RawHTTPServer raw([&](RawHTTPServer::Connection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        const bool seen = connection.waitUntilClosed(kTestWaitLimit);
+        std::lock_guard lock(mutex);
+        closed = seen;
+        changed.notify_all();
+    });
+    auto session = makeSession();
+    const auto outcome = load(*session, URLRequest(*URL::make(raw.url("/kept"))));
+    ASSERT_FALSE(outcome.error) << describe(outcome.error);
+    session->invalidateAndCancel();
+    // The test still holds the session: its idle connection goes with the invalidation.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kTestWaitLimit + std::chrono::seconds(5),
+                                 [&] { return closed.has_value(); }));
+    EXPECT_TRUE(*closed);
 }
