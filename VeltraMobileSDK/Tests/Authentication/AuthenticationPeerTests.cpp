@@ -48,7 +48,8 @@ class AuthenticationPeerTest : public AuthenticationIntegrationTest {
         configuration_->setRedirectEndpointURL(*URL::make(redirectURI));
         configuration_->setAuthorizationEndpointURL(*URL::make(provider_->url("/auth")));
         configuration_->setTokenEndpointURL(*URL::make(provider_->url("/token")));
-        configuration_->setTokenRevocationEndpointURL(URL::make(provider_->url("/token/revocation")));
+        configuration_->setTokenRevocationEndpointURL(
+            URL::make(provider_->url("/token/revocation")));
         configuration_->setUserInfoEndpointURL(URL::make(provider_->url("/me")));
         session()->setConfiguration(configuration_);
     }
@@ -75,7 +76,8 @@ class AuthenticationPeerTest : public AuthenticationIntegrationTest {
 TEST_F(AuthenticationPeerTest, SignsInOnTheProvidersPagesRefreshesAndRevokesAtLogOff) {
     ASSERT_TRUE(provider_->listening());
     const auto signedIn = login();
-    ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription() << "\n" << provider_->output();
+    ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription() << "\n"
+                          << provider_->output();
     ASSERT_TRUE(signedIn.value());
     EXPECT_EQ(signedIn.value()->value<std::string>(VKTAuthenticationClaims::Key::sub), "qx-alice");
     EXPECT_EQ(count("token:authorization_code"), 1);
@@ -108,11 +110,10 @@ TEST_F(AuthenticationPeerTest, AReusedRefreshTokenEndsTheSessionAtItsNextRefresh
     const auto first = refreshToken();
     ASSERT_EQ(refresh(), nullptr);
     httplib::Client attacker(provider_->origin());
-    const auto replay =
-        attacker.Post("/token",
-                      "grant_type=refresh_token&client_id=" + std::string(clientID) +
-                          "&refresh_token=" + first,
-                      "application/x-www-form-urlencoded");
+    const auto replay = attacker.Post(
+        "/token",
+        "grant_type=refresh_token&client_id=" + std::string(clientID) + "&refresh_token=" + first,
+        "application/x-www-form-urlencoded");
     ASSERT_TRUE(replay);
     EXPECT_EQ(replay->status, 400);
     EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;

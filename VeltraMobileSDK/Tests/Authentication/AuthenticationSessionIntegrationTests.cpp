@@ -267,6 +267,26 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
     EXPECT_EQ(server_.requests("GET", oauth_->keySetPath()).size(), keySetRequests + 1);
 }
 
+// A user whom the client refuses (its delegate answers no to the claims) is not signed in, and the
+// tokens that the provider issued for the refused login are revoked rather than left live.
+TEST_F(AuthenticationSessionIntegrationTest, AUserTheClientRefusesLeavesNoTokenLive) {
+    struct Refusing : VKTAuthenticationSessionDelegate {
+        void shouldAllowAuthenticationWithClaims(Session&, const VKTAuthenticationClaimsPtr&,
+                                                 Answer answer) override {
+            answer(false);
+        }
+    };
+    const auto refusing = std::make_shared<Refusing>();
+    session()->setDelegate(refusing);
+    const auto result = login();
+    session()->setDelegate({});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(codeOf(result.error()), Code::cancelled);
+    EXPECT_FALSE(session()->tokens());
+    EXPECT_TRUE(storedAccounts().empty());
+    EXPECT_TRUE(settle([&] { return oauth_->revokedTokens().size() >= 2; }));
+}
+
 // Every redirect proves that it answers this login before its error or code is believed.
 TEST_F(AuthenticationSessionIntegrationTest, AnErrorRedirectOfAnotherLoginIsRefusedByItsState) {
     oauth_->setAuthorizationError("access_denied", "no+way");

@@ -38,6 +38,10 @@ class HTTPSessionPeerTest : public HTTPSessionIntegrationTest {
     URL at(const std::string& path) const { return *URL::make(origin_->url(path)); }
     // The origin's /echo answer of a completed request.
     static boost::json::object echoed(const Completion<VKTHTTPResponse>& completion) {
+        if (!completion.result()) {
+            ADD_FAILURE() << completion.result().error()->localizedDescription();
+            return {};
+        }
         const auto response = completion.response();
         return boost::json::parse(text(response->body().value_or(Bytes{}))).as_object();
     }
@@ -62,7 +66,8 @@ TEST_F(HTTPSessionPeerTest, EveryKindOfTaskAndBodyReachesTheServerWhole) {
     ASSERT_TRUE(origin_->listening());
     auto session = makeSession();
 
-    auto data = fetch(session, std::make_shared<VKTHTTPRequest>(Method::get, at("/bytes/100000"), 30));
+    auto data =
+        fetch(session, std::make_shared<VKTHTTPRequest>(Method::get, at("/bytes/100000"), 30));
     ASSERT_TRUE(data->response()) << data->result().error()->localizedDescription();
     EXPECT_EQ(data->response()->body()->size(), 100000u);
 
@@ -108,18 +113,20 @@ TEST_F(HTTPSessionPeerTest, EveryKindOfTaskAndBodyReachesTheServerWhole) {
     EXPECT_EQ(echoed(putDone).at("bodyLength").to_number<std::int64_t>(), 50000);
 
     Completion<VKTFileResponse> downloaded;
-    session->download<VKTFileResponse>(
-               std::make_shared<VKTHTTPRequest>(Method::get, at("/bytes/300000"), 30),
-               downloaded.handler())
+    session
+        ->download<VKTFileResponse>(
+            std::make_shared<VKTHTTPRequest>(Method::get, at("/bytes/300000"), 30),
+            downloaded.handler())
         ->resume();
     ASSERT_TRUE(downloaded.wait());
     ASSERT_TRUE(downloaded.response()) << downloaded.result().error()->localizedDescription();
     EXPECT_EQ(std::filesystem::file_size(downloaded.response()->fileURL().path()), 300000u);
 
     Completion<VKTBodyStreamResponse> stream;
-    session->stream<VKTBodyStreamResponse>(
-               std::make_shared<VKTHTTPRequest>(Method::get, at("/stream/200000"), 30),
-               stream.handler())
+    session
+        ->stream<VKTBodyStreamResponse>(
+            std::make_shared<VKTHTTPRequest>(Method::get, at("/stream/200000"), 30),
+            stream.handler())
         ->resume();
     ASSERT_TRUE(stream.wait());
     ASSERT_TRUE(stream.response()) << stream.result().error()->localizedDescription();
@@ -140,8 +147,8 @@ TEST_F(HTTPSessionPeerTest, EveryKindOfTaskAndBodyReachesTheServerWhole) {
 TEST_F(HTTPSessionPeerTest, RedirectsCookiesAndTheCacheWorkWithAStandardServer) {
     ASSERT_TRUE(origin_->listening());
     auto session = makeSession();
-    const auto redirected = echoed(*fetch(session, std::make_shared<VKTHTTPRequest>(
-                                                       Method::get, at("/redirect/3"), 30)));
+    const auto redirected = echoed(
+        *fetch(session, std::make_shared<VKTHTTPRequest>(Method::get, at("/redirect/3"), 30)));
     EXPECT_EQ(redirected.at("url").as_string(), "/echo/redirected");
     EXPECT_EQ(hits("/redirect/0"), 1);
 
