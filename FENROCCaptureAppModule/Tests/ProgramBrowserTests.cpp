@@ -1130,15 +1130,6 @@ class ScreenPage {
     bool loaded_ = false;
 };
 
-// The web view's frame once the portal's heading has loaded; nothing before the start limit.
-std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen) {
-    if (!program.waitForOutput("Portal heading: Demo Portal", startLimit)) {
-        ADD_FAILURE() << program.output();
-        return std::nullopt;
-    }
-    return webViewInTree(screen);
-}
-
 // A person opens the portal's device page: it shows the simulated device's battery and position
 // (from the demo bundle's device scenario); its button opens the camera scanner, which shows the
 // scenario's QR code outlined; the shutter takes it back to the page. The pictures go into the
