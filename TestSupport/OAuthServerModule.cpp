@@ -6,6 +6,8 @@
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
 
+#include <boost/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -187,6 +189,16 @@ void OAuthServerModule::install(LocalServer& server) {
               bind(&OAuthServerModule::anonymousOperator));
     server.on("GET", service + "/api/v1/items/*", bind(&OAuthServerModule::resource));
     server.on("GET", keySetPath(), bind(&OAuthServerModule::keySet));
+    // The discovery document, where a client that names no key set finds it.
+    server.on("GET", serverPath_ + "/.well-known/openid-configuration",
+              [this](const Request&, Response& response) {
+                  boost::json::object document{
+                      {"issuer", issuer()},
+                      {"authorization_endpoint", baseURL_ + servicePath() + "/oauth2/v1/authorize"},
+                      {"token_endpoint", baseURL_ + servicePath() + "/oauth2/v1/token"},
+                      {"jwks_uri", baseURL_ + keySetPath()}};
+                  response.set_content(boost::json::serialize(document), "application/json");
+              });
     server.on("GET", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", serverPath_ + "/changePassword", bind(&OAuthServerModule::passwordChange));
     server.on("POST", webPath() + "/*", bind(&OAuthServerModule::logoff));

@@ -4,6 +4,7 @@
 // broken chunks, interim (1xx) answers at the pace the test sets. Each connection reads one
 // request head, then runs the handler on a thread of its own. Plain http on 127.0.0.1.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ class RawHTTPServer {
         const std::string& requestHead() const { return requestHead_; }
         // False once the client went away.
         bool send(std::string_view bytes);
+        // Reads (and drops) what the client sends until it closes the connection; false when
+        // `limit` ran out first.
+        bool waitUntilClosed(std::chrono::milliseconds limit);
 
       private:
         int fd_;

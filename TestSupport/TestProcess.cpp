@@ -44,7 +44,9 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::strin
     return entries;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+}  // namespace
+
+std::vector<char*> argumentPointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
     for (auto& text : texts)
         result.push_back(text.data());
@@ -52,16 +54,14 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return result;
 }
 
-}  // namespace
-
 TestProcess::TestProcess(const std::string& testName,
                          const std::map<std::string, std::string>& environment) {
     std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> arguments = {executable, "--gtest_filter=" + testName,
                                           "--gtest_also_run_disabled_tests"};
     std::vector<std::string> variables = childEnvironment(environment);
-    auto argv = pointers(arguments);
-    auto envp = pointers(variables);
+    auto argv = argumentPointers(arguments);
+    auto envp = argumentPointers(variables);
     if (int error =
             ::posix_spawn(&pid_, executable.c_str(), nullptr, nullptr, argv.data(), envp.data());
         error != 0) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <source_location>
 #include <string>
+#include <vector>
 
 class TestProcess {
   public:
@@ -37,3 +38,6 @@ class TestProcess {
     bool reaped_ = false;
     int status_ = -1;
 };
+
+// The NUL-ended array of pointers into `texts` that exec and posix_spawn take.
+std::vector<char*> argumentPointers(std::vector<std::string>& texts);

@@ -28,6 +28,7 @@
 #include "Platform/OSLog/OSLog.h"
 #include "TestSupport/TemporaryHome.h"
 #include "VeltraMobileSDK/Sources/Core/VKTDiagnostics.h"
+#include "bench/ResidentMemory.h"
 
 namespace {
 
@@ -77,20 +78,6 @@ std::string readerLine(std::int64_t i) {
            ": connected, battery 87 %, card 4111111111111111";
 }
 
-// A field of the process's status in KiB: "VmRSS" (resident now) or "VmHWM" (its peak).
-long statusKiB(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-            return std::stol(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-// The peak starts afresh from what is resident now.
-void resetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Writes `lines` reader lines to a new log file that the relay follows into `handleLine`, and
 // waits for the last one: the run's peak memory above its start becomes a counter.
 void relay(benchmark::State& state, TavrixLogRelay::LineHandler handleLine) {
@@ -106,7 +93,7 @@ void relay(benchmark::State& state, TavrixLogRelay::LineHandler handleLine) {
         auto handle =
             TavrixLogRelay::follow(path.string(), std::make_shared<TavrixLogRelay>(handleLine));
         resetPeakResident();
-        const long start = statusKiB("VmRSS");
+        const auto start = static_cast<long>(residentBytes() / 1024);
         state.ResumeTiming();
         std::string piece;
         for (std::int64_t i = 0; i < lines; ++i) {
@@ -122,7 +109,7 @@ void relay(benchmark::State& state, TavrixLogRelay::LineHandler handleLine) {
         (void)out.writeAll(piece);
         arrived = sink()->waitForLastLine();
         state.PauseTiming();
-        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM") - start);
+        peakGrowth = std::max(peakGrowth, static_cast<long>(peakResidentBytes() / 1024) - start);
         handle->setReadabilityHandler(nullptr);
         state.ResumeTiming();
     }
@@ -156,7 +143,7 @@ void BM_DirectDiagnosticsWrites(benchmark::State& state) {
         state.PauseTiming();
         sink()->reset();
         resetPeakResident();
-        const long start = statusKiB("VmRSS");
+        const auto start = static_cast<long>(residentBytes() / 1024);
         state.ResumeTiming();
         // From a thread of its own, as the relay writes from its file's queue.
         std::thread writer([&] {
@@ -171,7 +158,7 @@ void BM_DirectDiagnosticsWrites(benchmark::State& state) {
         });
         writer.join();
         arrived = sink()->waitForLastLine();
-        peakGrowth = std::max(peakGrowth, statusKiB("VmHWM") - start);
+        peakGrowth = std::max(peakGrowth, static_cast<long>(peakResidentBytes() / 1024) - start);
     }
     state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakGrowth);
     state.counters["lines_arrived"] = static_cast<double>(arrived);

@@ -32,6 +32,7 @@ extern "C" {
 #include "VeltraMobileSDK/Sources/Core/VKTOperationQueue.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/PhotoPickOperations.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/ProcessMediaOperation.h"
+#include "bench/ResidentMemory.h"
 
 namespace {
 
@@ -57,32 +58,6 @@ const std::vector<std::uint8_t>& photo() {
         return *ImageCodecs::encodeJPEG(bitmap, 0.9, UIImageOrientation::up);
     }();
     return jpeg;
-}
-
-std::size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// The process's peak resident memory since the last resetPeak(), from /proc (VmHWM).
-std::size_t peakResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:"))
-            return static_cast<std::size_t>(std::stoull(line.substr(6))) * 1024;
-    }
-    return 0;
-}
-
-// Starts the peak afresh at the present resident memory; false where the kernel cannot.
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
 }
 
 void runOperation(const std::shared_ptr<Operation>& operation) {
@@ -158,7 +133,7 @@ double pickTenPhotos() {
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     const std::size_t before = residentBytes();
-    if (!resetPeak())
+    if (!resetPeakResident())
         return -1;
     auto pick = std::make_shared<PhotosPickerOperation>(root, VKTPickPresentationMode::defaultMode);
     pick->setImageSize(limit);

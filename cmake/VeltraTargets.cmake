@@ -79,16 +79,18 @@ function(veltra_library name)
 endfunction()
 
 # veltra_tests(NAME DIR dir LINK libs...)
-# One executable from every .cpp below DIR. Suites named *Browser* are labelled "browser" (they
-# start Chromium); suites whose fixture starts loopback servers, or named *Integration*,
-# "integration"; every other suite "unit", which starts no server. The executable's own main
-# knows the fixtures (TestSupport/TestLabels.h): a filter that names "VeltraLabel.<label>" lists
-# only that label's tests, and $VELTRA_TEST_LABEL=unit fails a test that starts a server. Each
-# label has its own time limit so that a hung test fails instead of waiting for ctest's default
-# of 1,500 s.
+# One executable from every .cpp below DIR. Suites named *Peer* are labelled "peer" (they talk to
+# a server we did not write: the OpenID Connect provider from npm, Node's http module), else
+# *Browser* "browser" (they start Chromium); suites whose fixture starts loopback servers, or named
+# *Integration*, "integration"; every other suite "unit", which starts no server. The executable's
+# own main knows the fixtures (TestSupport/TestLabels.h): a filter that names
+# "VeltraLabel.<label>" lists only that label's tests, and $VELTRA_TEST_LABEL=unit fails a test
+# that starts a server. Each label has its own time limit so that a hung test fails instead of
+# waiting for ctest's default of 1,500 s.
 set(VELTRA_TEST_TIMEOUT_unit 60)
 set(VELTRA_TEST_TIMEOUT_integration 120)
 set(VELTRA_TEST_TIMEOUT_browser 180)
+set(VELTRA_TEST_TIMEOUT_peer 180)
 function(veltra_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
@@ -104,13 +106,20 @@ function(veltra_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} TestSupport VeltraTestMain GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${VELTRA_PCH_HEADERS} <gtest/gtest.h>)
   set(env "VELTRA_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR}")
-  gtest_discover_tests(${name} TEST_FILTER "-*Integration*.*:*Browser*.*:VeltraLabel.unit"
+  gtest_discover_tests(${name} TEST_FILTER "-*Integration*.*:*Browser*.*:*Peer*.*:VeltraLabel.unit"
     PROPERTIES LABELS unit TIMEOUT ${VELTRA_TEST_TIMEOUT_unit}
     ENVIRONMENT "${env};VELTRA_TEST_LABEL=unit" DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${name} TEST_FILTER "-*Browser*.*:VeltraLabel.integration"
+  gtest_discover_tests(${name} TEST_FILTER "-*Browser*.*:*Peer*.*:VeltraLabel.integration"
     PROPERTIES LABELS integration TIMEOUT ${VELTRA_TEST_TIMEOUT_integration}
     ENVIRONMENT "${env};VELTRA_TEST_LABEL=integration" DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${name} TEST_FILTER "*Browser*.*"
+  gtest_discover_tests(${name} TEST_FILTER "*Browser*.*-*Peer*.*"
     PROPERTIES LABELS browser TIMEOUT ${VELTRA_TEST_TIMEOUT_browser} ENVIRONMENT "${env}"
+    RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+  # A peer that also starts Chromium runs alone, as the browser tests do.
+  gtest_discover_tests(${name} TEST_FILTER "*Peer*.*-*Browser*.*"
+    PROPERTIES LABELS peer TIMEOUT ${VELTRA_TEST_TIMEOUT_peer} ENVIRONMENT "${env}"
+    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} TEST_FILTER "*Peer*Browser*.*:*Browser*Peer*.*"
+    PROPERTIES LABELS peer TIMEOUT ${VELTRA_TEST_TIMEOUT_peer} ENVIRONMENT "${env}"
     RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -164,6 +164,7 @@ constexpr const char* portalStyle =
     "#qx-recorder { padding: 0 24px; font-size: 18px; }\n"
     "#qx-new-case { bottom: 160px; background: #2e7d32; }\n"
     "#qx-send-invoice { bottom: 232px; background: #ad1457; }\n"
+    "#qx-log-off { bottom: 304px; background: #455a64; }\n"
     ".qx-pay-link { position: absolute; top: 16px; right: 16px; width: 96px;\n"
     "               height: 48px; line-height: 48px; border-radius: 8px; color: #fff;\n"
     "               background: #0f7c6c; text-decoration: none; text-align: center; }\n"
@@ -410,6 +411,16 @@ document.getElementById('qx-customers').onclick = function () {
 </script>
 )JS";
 
+// "Log off" ends the session through the authentication plug-in, as a portal's own menu does: the
+// client revokes its tokens and shows its login screen.
+constexpr const char* logOffScript = R"JS(<script>
+document.getElementById('qx-log-off').onclick = function () {
+  var authentication = window.vkt && window.vkt.authentication;
+  if (authentication) authentication.invalidate();
+};
+</script>
+)JS";
+
 // Under a tab bar the cases page offers a floating button for a new order; its tap comes back
 // as "fabItemClick" and is said on the console. Each page that loads configures its own button:
 // the window's loading a page forgets the one before.
@@ -485,8 +496,9 @@ std::string DemoPortalModule::portalPage() const {
            "/device\">Device</a>\n"
            "<button id=\"qx-new-case\" class=\"qx-button qx-bottom\">New case</button>\n"
            "<button id=\"qx-send-invoice\" class=\"qx-button qx-bottom\">Send the invoice of "
-           "O-1</button></main>\n" +
-           customersScript + queueScript + invoiceScript + "</body></html>\n";
+           "O-1</button>\n"
+           "<button id=\"qx-log-off\" class=\"qx-button qx-bottom\">Log off</button></main>\n" +
+           customersScript + queueScript + invoiceScript + logOffScript + "</body></html>\n";
 }
 
 namespace {

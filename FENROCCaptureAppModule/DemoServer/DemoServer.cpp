@@ -415,7 +415,12 @@ DemoServer::DemoServer(int port, Features features)
     });
     server_.install(oauth_);
     std::weak_ptr<OAuthServerModule> oauth = oauth_;
-    const auto isLiveToken = [oauth](const std::string& token) {
+    const auto isLiveToken = [oauth, provider = features_.provider](const std::string& token) {
+        if (provider) {
+            httplib::Client client(*provider);
+            const auto answer = client.Get("/me", {{"Authorization", "Bearer " + token}});
+            return answer && answer->status == 200;
+        }
         auto module = oauth.lock();
         return module && module->isLiveAccessToken(token);
     };
@@ -672,6 +677,15 @@ void DemoServer::writeBundle(const std::filesystem::path& source,
                            R"("layout": { "type": "tabBar" })");
                 replaceAll(text, R"("offline": { "clientStore")",
                            R"("offline": { "enabled": true, "clientStore")");
+            }
+            if (const auto& provider = features_.provider) {
+                replaceAll(text, R"("anonymousAccess": true)", R"("anonymousAccess": false)");
+                replaceAll(text, R"("clientId": "veltra-mobile",)",
+                           R"("clientId": "veltra-mobile", "authorizationEndpoint": ")" +
+                               *provider + R"(/auth", "tokenEndpoint": ")" + *provider +
+                               R"(/token", "tokenRevocationEndpoint": ")" + *provider +
+                               R"(/token/revocation", "userInfoEndpoint": ")" + *provider +
+                               R"(/me",)");
             }
         }
         writeFile(target / entry.path().filename(), text);

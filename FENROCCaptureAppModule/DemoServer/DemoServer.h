@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,9 @@ class DemoServer {
         // The bundle asks for the portal layout with a native tab bar and offline mode, and the
         // portal names the bar's items and turns the offline indicator on.
         bool tabBar = false;
+        // An OpenID Connect provider of its own ("http://127.0.0.1:PORT"): the bundle signs in
+        // there, and a token is live while the provider's user info answers for it.
+        std::optional<std::string> provider;
     };
     // The records of the large data set that the synchronisation switch's "large" turns to.
     static constexpr std::size_t largeSynchronizationRecords = 3000;

@@ -2,6 +2,7 @@
 //
 //   veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] [--record FILE]
 //                      [--payment-env FILE] [--device-log-level LEVEL] [--tab-bar]
+//                      [--provider URL]
 //
 // Without --port it takes any free port. A client run keeps its session for the server it signed
 // in to, so a fixed port lets it sign in again after a restart of the demo.
@@ -12,7 +13,9 @@
 // one NAME='value' a line for a shell to read. --device-log-level names the level of the log that
 // the device-log check asks every device for (by default "ERROR"). With --tab-bar the bundle asks
 // for the portal with a native tab bar and offline mode, whose offline indicator the portal turns
-// on.
+// on. With --provider the client signs in at that OpenID Connect provider instead (its endpoints
+// "/auth", "/token", "/token/revocation" and "/me", as a certified provider from npm names them),
+// and the server takes the access tokens that the provider's user info answers for.
 
 #include <signal.h>
 
@@ -37,6 +40,7 @@ struct Options {
     std::optional<std::filesystem::path> paymentEnvironment;
     std::optional<std::string> deviceLogLevel;
     bool tabBar = false;
+    std::optional<std::string> provider;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -67,6 +71,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.paymentEnvironment = value;
         } else if (argument == "--device-log-level") {
             options.deviceLogLevel = value.string();
+        } else if (argument == "--provider") {
+            options.provider = value.string();
         } else {
             return std::nullopt;
         }
@@ -95,7 +101,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << "usage: veltra-demo-server [--port N] [--bundle DIR] [--url-file FILE] "
                      "[--record FILE] [--payment-env FILE] [--device-log-level LEVEL] "
-                     "[--tab-bar]\n";
+                     "[--tab-bar] [--provider URL]\n";
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait() below receives them.
@@ -109,7 +115,8 @@ int main(int argc, char** argv) {
     try {
         made.emplace(options->port,
                      DemoServer::Features{.payments = options->paymentEnvironment.has_value(),
-                                          .tabBar = options->tabBar});
+                                          .tabBar = options->tabBar,
+                                          .provider = options->provider});
     } catch (const std::exception&) {
         std::cerr << "veltra-demo-server: cannot listen on 127.0.0.1:" << options->port
                   << " (another program uses the port)\n";

@@ -96,6 +96,14 @@ std::optional<CGRect> webViewInTree(const ScreenDriver& screen) {
     return found;
 }
 
+std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen) {
+    if (!program.waitForOutput("Portal heading: Demo Portal", demoStartLimit)) {
+        ADD_FAILURE() << "no portal\n" << program.output();
+        return std::nullopt;
+    }
+    return webViewInTree(screen);
+}
+
 boost::json::object tapOnPageButton(const CGRect& page, CGFloat bottom) {
     return {{"action", "tap"},
             {"x", page.origin.x + page.size.width / 2},

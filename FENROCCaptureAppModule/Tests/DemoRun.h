@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/UIKit/CGGeometry.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
 
@@ -43,6 +43,9 @@ std::optional<CGPoint> waitForPatch(const ScreenDriver& screen, std::uint32_t rg
 std::string originOf(const ProgramProcess& server);
 // The frame of the last web view in the screen's tree of views.
 std::optional<CGRect> webViewInTree(const ScreenDriver& screen);
+// The web view's frame once the portal's heading has loaded; nothing, with a failure, before the
+// start limit.
+std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen);
 // A tap on the middle of a page's 56-pixel button whose bottom is `bottom` CSS pixels above the
 // web view's bottom.
 boost::json::object tapOnPageButton(const CGRect& page, CGFloat bottom);

@@ -22,12 +22,12 @@
 
 #include "FENROCCaptureAppModule/Program/ScreenServer.h"
 #include "FENROCCaptureAppModule/Tests/DemoRun.h"
-#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "TestSupport/FileModes.h"
+#include "TestSupport/ProgramProcess.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
@@ -1135,15 +1135,6 @@ class ScreenPage {
     std::shared_ptr<NavigationLog> log_ = std::make_shared<NavigationLog>();
     bool loaded_ = false;
 };
-
-// The web view's frame once the portal's heading has loaded; nothing before the start limit.
-std::optional<CGRect> portalOnScreen(ProgramProcess& program, const ScreenDriver& screen) {
-    if (!program.waitForOutput("Portal heading: Demo Portal", startLimit)) {
-        ADD_FAILURE() << program.output();
-        return std::nullopt;
-    }
-    return webViewInTree(screen);
-}
 
 // The point a command's "x" and "y" name.
 CGPoint pointOf(const boost::json::object& command) {

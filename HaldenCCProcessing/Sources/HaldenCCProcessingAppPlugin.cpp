@@ -54,7 +54,7 @@ void HaldenCCProcessingAppPlugin::handleSessionInvalidation(const Notification&)
         objcObject_->CloseSession();
         objcObject_->deinitializeSDK();
     }
-    VKTLogInfo("Received notification: Session became invalid.");
+    VKTLogInfo("HaldenCCProcessingAppPlugin", "Received notification: Session became invalid.");
 }
 
 void HaldenCCProcessingAppPlugin::readTavrixLog() {

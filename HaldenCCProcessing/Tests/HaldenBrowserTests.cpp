@@ -317,7 +317,9 @@ TEST_F(HaldenBrowserTest, TheSessionsEndClosesAndDeinitialisesAConnectedReaderOn
     NotificationCenter::defaultCenter()->post(
         VKTAuthenticationSession::didBecomeInvalidNotification);
     EXPECT_EQ(PaymentDeviceSimulator::deinitializeCount(), 0);
-    EXPECT_TRUE(logged("", "Received notification: Session became invalid."));
+    // Tagged with the plug-in, as its other lines are.
+    EXPECT_TRUE(
+        logged("HaldenCCProcessingAppPlugin", "Received notification: Session became invalid."));
 
     auto& view = open();
     connectThroughPage(view);

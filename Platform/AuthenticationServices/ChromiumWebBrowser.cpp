@@ -57,10 +57,28 @@ class ChromiumWebBrowser::Visit : public ASWebAuthenticationVisit,
         end(*url, nullptr);
     }
 
+    // While a page loads, the bar names its host and its spinner turns, as a browser's does.
+    void didStartProvisionalNavigation(const WebViewPtr& webView, const NavigationPtr&) override {
+        if (!sheet_ || !webView)
+            return;
+        sheet_->setLoading(true);
+        if (const auto& url = webView->url())
+            sheet_->setTitleText(url->host().value_or(""));
+    }
+    void didFailProvisionalNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
+        if (sheet_)
+            sheet_->setLoading(false);
+    }
+    void didFailNavigation(const WebViewPtr&, const NavigationPtr&, ErrorPtr) override {
+        if (sheet_)
+            sheet_->setLoading(false);
+    }
+
     // The sheet's bar names the page a person is on, as a browser's does.
     void didFinishNavigation(const WebViewPtr& webView, const NavigationPtr&) override {
         if (!sheet_ || !webView)
             return;
+        sheet_->setLoading(false);
         const auto host = webView->url() ? webView->url()->host().value_or("") : std::string();
         webView->evaluateJavaScript(
             "document.title", [weak = std::weak_ptr(sheet_), host](auto result) {

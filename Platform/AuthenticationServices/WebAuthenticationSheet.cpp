@@ -3,6 +3,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr CGFloat sideMargin = 16;
 constexpr CGFloat cancelWidth = 72;
+constexpr CGFloat spinnerSide = 20;
 
 }  // namespace
 
@@ -29,6 +31,10 @@ class WebAuthenticationSheet::SheetView final : public UIView {
         for (const auto& part : bar_->subviews()) {
             if (part->accessibilityIdentifier() == cancelIdentifier)
                 part->setFrame(CGRect::make(sideMargin / 2, 0, cancelWidth, barHeight));
+            else if (part->accessibilityIdentifier() == loadingIdentifier)
+                part->setFrame(CGRect::make(size.width - sideMargin - spinnerSide,
+                                            (barHeight - spinnerSide) / 2, spinnerSide,
+                                            spinnerSide));
             else
                 part->setFrame(CGRect::make(sideMargin + cancelWidth, 0,
                                             std::max<CGFloat>(0, width - 2 * cancelWidth),
@@ -67,6 +73,9 @@ void WebAuthenticationSheet::loadView() {
     title_->setFont(UIFont::systemFont(15, UIFontWeight::semibold));
     title_->setTextAlignment(NSTextAlignment::center);
     bar->addSubview(title_);
+    spinner_ = UIActivityIndicatorView::make();
+    spinner_->setAccessibilityIdentifier(loadingIdentifier);
+    bar->addSubview(spinner_);
 
     auto view = std::make_shared<SheetView>(bar, webView_);
     view->setAccessibilityIdentifier(sheetIdentifier);
@@ -80,6 +89,14 @@ void WebAuthenticationSheet::loadView() {
 void WebAuthenticationSheet::setTitleText(const std::string& text) {
     loadViewIfNeeded();
     title_->setText(text);
+}
+
+void WebAuthenticationSheet::setLoading(bool loading) {
+    loadViewIfNeeded();
+    if (loading)
+        spinner_->startAnimating();
+    else
+        spinner_->stopAnimating();
 }
 
 bool WebAuthenticationSheet::presentInKeyWindow() {

@@ -1,13 +1,14 @@
 #pragma once
 // The sheet a sign-in page is shown in over the application's window, as the platform shows it:
-// a bar with "Cancel" and the page's title above the page itself. The person types into the page;
-// "Cancel" ends the sign-in as closed.
+// a bar with "Cancel", the page's title and, while a page loads, a spinner, above the page itself.
+// The person types into the page; "Cancel" ends the sign-in as closed.
 
 #include <functional>
 #include <memory>
 
 #include "Platform/UIKit/UIViewController.h"
 
+class UIActivityIndicatorView;
 class UIButton;
 class UILabel;
 class WKWebView;
@@ -17,6 +18,7 @@ class WebAuthenticationSheet : public UIViewController {
     static constexpr const char* sheetIdentifier = "veltra_web_authentication_sheet";
     static constexpr const char* cancelIdentifier = "veltra_web_authentication_cancel";
     static constexpr const char* pageIdentifier = "veltra_web_authentication_page";
+    static constexpr const char* loadingIdentifier = "veltra_web_authentication_loading";
     static constexpr CGFloat barHeight = 44;
 
     WebAuthenticationSheet(std::shared_ptr<WKWebView> webView, std::function<void()> cancel);
@@ -27,6 +29,8 @@ class WebAuthenticationSheet : public UIViewController {
 
     // What the bar says: the page's title, or its host while it loads.
     void setTitleText(const std::string& text);
+    // Whether a page is loading: the bar's spinner turns while it does.
+    void setLoading(bool loading);
 
     void loadView() override;
 
@@ -34,5 +38,6 @@ class WebAuthenticationSheet : public UIViewController {
     class SheetView;
     std::shared_ptr<WKWebView> webView_;
     std::shared_ptr<UILabel> title_;
+    std::shared_ptr<UIActivityIndicatorView> spinner_;
     std::function<void()> cancel_;
 };

@@ -1,6 +1,7 @@
 #include "Platform/URLLoading/BodyBlocks.h"
 
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "Platform/Foundation/NoDestructor.h"
@@ -48,6 +49,18 @@ void giveBack(Bytes block) {
     if (shared.kept.size() < maximumKept)
         shared.kept.push_back(std::move(block));
     // Otherwise released when this returns, outside the lock.
+}
+
+void makeRoom(Bytes& body, std::size_t more, std::int64_t bound) {
+    const std::size_t needed = body.size() + more;
+    if (needed <= body.capacity() || needed <= smallBodyRoom || bound <= 0 ||
+        needed > static_cast<std::uint64_t>(bound))
+        return;
+    try {
+        body.reserve(static_cast<std::size_t>(bound));
+    } catch (const std::bad_alloc&) {
+        // No address space for it: the insertion grows the body by steps instead.
+    }
 }
 
 }  // namespace bodyblocks

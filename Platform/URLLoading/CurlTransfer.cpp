@@ -335,6 +335,12 @@ void CurlHeaderLines::add(std::string_view name, std::string_view value, bool em
     text.push_back('\0');
 }
 
+void CurlHeaderLines::suppress(std::string_view name) {
+    offsets.push_back(text.size());
+    text.append(name).append(":");
+    text.push_back('\0');
+}
+
 CurlHeaderLines CurlHeaderLines::of(const URLRequest& request, bool hasBody, bool decodeContent) {
     CurlHeaderLines lines;
     lines.text.reserve(512);
@@ -352,10 +358,10 @@ CurlHeaderLines CurlHeaderLines::of(const URLRequest& request, bool hasBody, boo
     if (hasBody) {
         // A 100-continue round trip only delays bodies.
         if (!request.valueIfPresent("Expect"))
-            lines.add("Expect", "", true);
+            lines.suppress("Expect");
         // A body is what the caller says it is; curl would call it a form.
         if (!request.valueIfPresent("Content-Type"))
-            lines.add("Content-Type", "", true);
+            lines.suppress("Content-Type");
     }
     // Decoded here rather than by curl, which would hold a paused body's decoded bytes whole.
     if (decodeContent) {
@@ -647,7 +653,6 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         // Room for the fields of most answers at once, rather than in steps.
         self.lines_.reserve(16);
         self.statusCode_ = 0;
-        self.headerBlockSize_ = 0;
         const auto space = line.find(' ');
         self.httpVersion_ = std::string(line.substr(0, space));
         if (space != std::string_view::npos) {
@@ -659,12 +664,14 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
             self.statusCode_ = status;
         }
     }
-    self.headerBlockSize_ += length;
-    if (self.headerBlockSize_ > maximumHeaderBlockSize) {
+    // Interim answers count: a flood of them would otherwise reach curl's own bound, which
+    // fails as a lost connection.
+    self.headerBytes_ += length;
+    if (self.headerBytes_ > maximumHeaderBytes) {
         self.failure_ = URLError::make(
             URLError::badServerResponse, std::nullopt,
-            {{"NSDebugDescription", std::string("The response's header fields are larger "
-                                                "than 256 KiB.")}});
+            {{"NSDebugDescription", std::string("The response's header fields (with those of "
+                                                "its interim answers) are larger than 256 KiB.")}});
         return 0;
     }
     if (line.starts_with("HTTP/")) {

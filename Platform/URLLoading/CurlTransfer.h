@@ -90,10 +90,14 @@ struct CurlHeaderLines {
     std::string text;                  // each line ends with a NUL
     std::vector<std::size_t> offsets;  // where each line starts
 
-    // The lines of `request` (its own fields, sanitised; an empty "Expect" and "Content-Type"
-    // for a body; the Accept-Encoding of what is decoded, when decoding).
+    // The lines of `request` (its own fields, sanitised; for a body, none of the "Expect" and
+    // "Content-Type" that curl would add unasked; the Accept-Encoding of what is decoded, when
+    // decoding).
     static CurlHeaderLines of(const URLRequest& request, bool hasBody, bool decodeContent);
+    // A field to send; an empty value goes as an empty field ("Name;" in curl's terms).
     void add(std::string_view name, std::string_view value, bool empty);
+    // Keeps curl from sending a field of its own ("Name:"); nothing of that name goes out.
+    void suppress(std::string_view name);
 };
 
 struct TransferCredential {
@@ -121,8 +125,9 @@ struct TransferSpec {
 
 class CurlTransfer {
   public:
-    // A header block (status line and fields) larger than this is refused, as browsers do.
-    static constexpr std::size_t maximumHeaderBlockSize = 256 * 1024;
+    // Header blocks (status lines and fields, of the interim answers and the final one) larger
+    // than this in all are refused, as browsers refuse them.
+    static constexpr std::size_t maximumHeaderBytes = 256 * 1024;
 
     CurlTransfer(TransferSpec spec, TransferClient& client);
     ~CurlTransfer();
@@ -191,7 +196,7 @@ class CurlTransfer {
     std::string httpVersion_;
     HTTPURLResponse::HeaderLines lines_;
     std::int64_t bodyBytesSent_ = 0;
-    std::size_t headerBlockSize_ = 0;
+    std::size_t headerBytes_ = 0;  // of every header block so far
     bool receivedFinalHeaders_ = false;
     std::int64_t lastProgress_ = -1;
     // Why the transfer was ended from here (a refused header block, a body that does not

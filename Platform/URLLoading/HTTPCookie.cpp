@@ -408,7 +408,12 @@ std::vector<HTTPCookiePtr> HTTPCookie::cookies(const HTTPHeaderFields& headerFie
 HTTPHeaderFields HTTPCookie::requestHeaderFields(const std::vector<HTTPCookiePtr>& cookies) {
     std::string header;
     for (const auto& cookie : cookies) {
-        if (!header.empty())
+        const std::size_t separator = header.empty() ? 0 : 2;
+        // A server that set many large cookies must not make every request as large.
+        if (header.size() + separator + cookie->name().size() + 1 + cookie->value().size() >
+            maximumRequestHeaderSize)
+            continue;
+        if (separator)
             header.append("; ");
         header.append(cookie->name()).append("=").append(cookie->value());
     }

@@ -60,7 +60,10 @@ class HTTPCookie {
                                               const URL& url);
     // The same from header fields whose Set-Cookie values were joined with ", ".
     static std::vector<HTTPCookiePtr> cookies(const HTTPHeaderFields& headerFields, const URL& url);
-    // {"Cookie": "a=1; b=2"}; empty for no cookies.
+    // {"Cookie": "a=1; b=2"}; empty for no cookies. The field is bounded as curl bounds it
+    // (maximumRequestHeaderSize): cookies that would pass the bound stay out, in the given
+    // order (the most specific path first, as the storage gives them).
+    static constexpr std::size_t maximumRequestHeaderSize = 8190;
     static HTTPHeaderFields requestHeaderFields(const std::vector<HTTPCookiePtr>& cookies);
 
     const std::string& name() const { return name_; }

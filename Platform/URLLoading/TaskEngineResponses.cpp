@@ -411,9 +411,11 @@ bool onData(const TaskPtr& task, const std::uint8_t* data, std::size_t length) {
     }
     if (run.storeCandidate) {
         if (static_cast<std::int64_t>(run.cacheBody.size() + length) > run.cacheBodyLimit) {
+            // Its memory goes too, not only its bytes: the rest of the body may be long.
             run.storeCandidate = false;
-            run.cacheBody.clear();
+            run.cacheBody = Bytes{};
         } else {
+            bodyblocks::makeRoom(run.cacheBody, length, run.cacheBodyLimit);
             run.cacheBody.insert(run.cacheBody.end(), data, data + length);
         }
     }

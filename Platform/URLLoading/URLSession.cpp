@@ -60,6 +60,14 @@ void deliverInvalidationIfDue(URLSession& session) {
         impl.invalidationDelivered = true;
     }
     auto self = session.shared_from_this();
+    // Its idle connections close now rather than with the last reference to the session, which
+    // a caller may keep for long. A later command: the last transfer's handle has left the share
+    // by then (else the share stays for the destructor).
+    LoadLoop::shared().post([self] {
+        auto& share = self->impl().share;
+        if (share && curl_share_cleanup(share) == CURLSHE_OK)
+            share = nullptr;
+    });
     postToDelegate(session, [self](URLSessionDelegate* delegate) {
         delegate->didBecomeInvalid(self, nullptr);
         std::shared_ptr<URLSessionDelegate> released;

@@ -1,6 +1,7 @@
 // URL sessions against servers that answer badly: malformed or conflicting framing, interim
-// answers trickled to keep a request alive, and bodies whose content codings expand beyond any
-// bound.
+// answers trickled to keep a request alive or flooded to fill memory, and bodies whose content
+// codings expand beyond any bound; and a server that keeps every connection open for as long as
+// the client does.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,11 @@ TEST_F(URLSessionHostileServerIntegrationTest, MalformedAnswersAreBadServerRespo
     std::string manyFields;
     for (int i = 0; i < 40; ++i)
         manyFields += "X-Filler-" + std::to_string(i) + ": " + std::string(8 * 1024, 'f') + "\r\n";
+    // Forty interim answers of 8 KiB each: none too large alone, 320 KiB in all.
+    std::string interimAnswers;
+    for (int i = 0; i < 40; ++i)
+        interimAnswers += "HTTP/1.1 103 Early Hints\r\nLink: </qx" + std::to_string(i) +
+                          ">; rel=preload; qy=" + std::string(8 * 1024, 'p') + "\r\n\r\n";
     struct Case {
         std::string name;
         std::string answer;
@@ -86,6 +92,8 @@ TEST_F(URLSessionHostileServerIntegrationTest, MalformedAnswersAreBadServerRespo
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", false},
         {"header fields over 256 KiB in small lines",
          "HTTP/1.1 200 OK\r\n" + manyFields + "Content-Length: 5\r\n\r\nhello", false},
+        {"interim answers whose header fields pass 300 KiB in all",
+         interimAnswers + "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false},
         {"two Content-Length fields that agree",
          "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhello", true},
         {"a Content-Length list that agrees",
@@ -269,12 +277,17 @@ TEST_F(URLSessionHostileServerIntegrationTest, AServerCannotOverfillTheCookieJar
     }
     EXPECT_EQ(storage->cookies().size(), HTTPCookieStorage::maximumCookiesPerDomain);
 
-    // 180 cookies of 4 KB are more than this server reads: it says so, and the client reports it
-    // as the server's answer, not as a broken transport.
+    // 180 cookies of 4 KB would be 721 KB in every request, more than servers read: the Cookie
+    // field stays within curl's bound, the most specific cookies first, and the server answers.
     auto outcome = load(*session, URLRequest(url("/echo")));
     ASSERT_FALSE(outcome.error) << describe(outcome.error);
     EXPECT_EQ(std::dynamic_pointer_cast<const HTTPURLResponse>(outcome.response)->statusCode(),
-              400);
+              200);
+    const auto sent = server_.requests("GET", "/echo");
+    ASSERT_FALSE(sent.empty());
+    const auto cookie = sent.back().header("Cookie");
+    EXPECT_LE(cookie.size(), HTTPCookie::maximumRequestHeaderSize);
+    EXPECT_TRUE(cookie.starts_with("qxBig")) << cookie.substr(0, 40);
 
     // A request too large to be sent at all fails as that, before reaching the server.
     URLRequest oversized(url("/echo"));
@@ -285,4 +298,27 @@ TEST_F(URLSessionHostileServerIntegrationTest, AServerCannotOverfillTheCookieJar
         << describe(outcome.error);
     EXPECT_NE(describe(outcome.error).find("too large to be sent"), std::string::npos);
     EXPECT_EQ(server_.requests().size(), requestsBefore);
+}
+
+TEST_F(URLSessionHostileServerIntegrationTest, AnInvalidatedSessionClosesItsIdleConnections) {
+    // The server answers and keeps the connection, as keep-alive allows, until the client closes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<bool> closed;
+    RawHTTPServer raw([&](RawHTTPServer::Connection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        const bool seen = connection.waitUntilClosed(kTestWaitLimit);
+        std::lock_guard lock(mutex);
+        closed = seen;
+        changed.notify_all();
+    });
+    auto session = makeSession();
+    const auto outcome = load(*session, URLRequest(*URL::make(raw.url("/kept"))));
+    ASSERT_FALSE(outcome.error) << describe(outcome.error);
+    session->invalidateAndCancel();
+    // The test still holds the session: its idle connection goes with the invalidation.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kTestWaitLimit + std::chrono::seconds(5),
+                                 [&] { return closed.has_value(); }));
+    EXPECT_TRUE(*closed);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/OSLog/CapturingOSLogSink.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/VeltraMobileClient/Lists/ListItemSource.h"
@@ -94,7 +95,9 @@ TEST_F(ListItemSourceTest, ANewPhraseReloadsAndTheSamePhraseDoesNot) {
     EXPECT_EQ(source->items().size(), 26u);
 }
 
+// The failure is logged under the source's tag, with the error's text in the message.
 TEST_F(ListItemSourceTest, AFailedPreparationKeepsTheRowsAndTheCount) {
+    auto sink = CapturingOSLogSink::install();
     source->setFilterPhrase("qx 1");
     const auto asked = rows->ranges.size();
     rows->prepareError = makeError("qx", 1, "qxFailed");
@@ -104,6 +107,16 @@ TEST_F(ListItemSourceTest, AFailedPreparationKeepsTheRowsAndTheCount) {
     EXPECT_EQ(*outcome, rows->prepareError);
     EXPECT_EQ(rows->ranges.size(), asked);
     EXPECT_EQ(rows->counted.size(), 1u);
+    EXPECT_TRUE(sink->waitForEntry([](const OSLogEntry& entry) {
+        return entry.message == "E:(ListItemSource) Prepare failed with error: qxFailed";
+    })) <<
+        [&] {
+            std::string lines;
+            for (const auto& entry : sink->entries())
+                lines += entry.message + "\n";
+            return lines;
+        }();
+    sink->uninstall();
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ ErrorPtr networkError(URLError::Code code) {
     return authError(Code::network, http);
 }
 
+// A token endpoint's answer of `status`, as the sign-in converts it (network for a 5xx).
+ErrorPtr answered(std::int64_t status) {
+    return VKTAuthenticationError::converting(
+        std::make_shared<const VKTHTTPError>(VKTHTTPError::StatusCode{status}, UserInfo{}));
+}
+
 }  // namespace
 
 TEST(LoginErrorTest, EveryErrorMapsToOneTextOfTheTable) {
@@ -42,6 +48,10 @@ TEST(LoginErrorTest, EveryErrorMapsToOneTextOfTheTable) {
         {networkError(URLError::clientCertificateRequired), "Couldn't establish secure connection"},
         {networkError(URLError::timedOut), "No available connection"},
         {authError(Code::network), "No available connection"},
+        // A server that answered is reachable: its own failure is named.
+        {answered(500),
+         "The server could not sign you in. It answered 500 (internal server error)."},
+        {answered(503), "The server could not sign you in. It answered 503 (service unavailable)."},
         {authError(Code::internal,
                    makeError<OfflineSyncError>(OfflineSyncError::Code::userCancelled)),
          "Operation cancelled by user"},

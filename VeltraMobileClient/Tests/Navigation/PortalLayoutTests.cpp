@@ -158,8 +158,34 @@ TEST_F(PortalLayoutTest, TransientNetworkFailuresShowTheRetryScreenInsteadOfEndi
 
     EXPECT_TRUE(
         PortalLayout::isAuthenticationError(*loadError(URLError::userAuthenticationRequired)));
-    EXPECT_TRUE(PortalLayout::isAuthenticationError(
-        *makeError(VKTAuthenticationError::errorDomain, 1, "refused")));
+}
+
+// A page whose request met a failed refresh: only a provider that says the grant is gone ends the
+// session; a token answer that did not parse (internal), a provider's 500 (network) or an answer
+// the client refused (authorizationFailed) keep it, and the retry screen offers "Try again".
+TEST_F(PortalLayoutTest, OnlyAGoneGrantAtTheRefreshEndsTheSession) {
+    using Code = VKTAuthenticationError::Code;
+    const std::pair<Code, bool> cases[] = {{Code::sessionExpired, true},
+                                           {Code::internal, false},
+                                           {Code::network, false},
+                                           {Code::authorizationFailed, false}};
+    for (const auto& [code, ends] : cases) {
+        SCOPED_TRACE(static_cast<int>(code));
+        // The page's request as the HTTP session fails it: status unknown, the refresh's error
+        // underneath, inside the web view's own error.
+        const auto refresh = makeAuthenticationError(code);
+        const ErrorPtr request =
+            std::make_shared<VKTHTTPError>(VKTHTTPError::StatusCode::unknown, refresh);
+        const auto failure = std::make_shared<Error>("WebKitErrorDomain", 0,
+                                                     UserInfo{{NSUnderlyingErrorKey, request}});
+        EXPECT_EQ(PortalLayout::isAuthenticationError(*failure), ends);
+        if (ends)
+            continue;
+        layout->portalWebViewComponentDidFinishLoading(*layout->portalComponent(), failure);
+        ASSERT_NE(layout->errorView(), nullptr);
+        ASSERT_TRUE(layout->errorView()->action());
+        EXPECT_EQ(layout->errorView()->action()->name(), "Try again");
+    }
 }
 
 TEST_F(PortalLayoutTest, TheResourceAlertComparesServerVersionsAsVersions) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Shell/FakeRootServices.h"
@@ -285,6 +287,34 @@ TEST_F(RootViewController, ApplicationErrorsShowTheRestartScreen) {
     // A second error while the restart screen shows keeps it.
     center->post(Root::webKitProcessDidTerminateNotification);
     EXPECT_EQ(root->errorScreen(), first);
+}
+
+// A screen that a controller deep inside the layout presented (the portal's web-view component
+// presents native screens over the window) goes with the layout: the login screen that the end
+// of the session brings is on top, not under the presented screen.
+TEST_F(RootViewController, TheEndOfTheSessionTakesDownWhatTheLayoutPresented) {
+    auto root = makeRoot(portal);
+    const auto window = UIWindow::make(CGRect::make(0, 0, 390, 844));
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->setState(Root::App{});
+    const auto component = UIViewController::make();
+    const auto navigation = UINavigationController::make(component);
+    services->layouts.front()->screen->addChild(navigation);
+    services->layouts.front()->screen->view()->addSubview(navigation->view());
+    const auto list = UINavigationController::make(UIViewController::make());
+    list->setModalPresentationStyle(UIModalPresentationStyle::fullScreen);
+    component->present(list, true);
+    drainMainQueue();
+    ASSERT_EQ(list->view()->superview(), window);
+
+    root->didBecomeInvalid(*VKTAuthenticationSession::restored(), nullptr);
+    drainMainQueue();
+    ASSERT_EQ(children(*root).size(), 1u);
+    EXPECT_TRUE(children(*root).front().starts_with("login")) << children(*root).front();
+    EXPECT_EQ(component->presentedViewController(), nullptr);
+    EXPECT_EQ(list->view()->superview(), nullptr);
+    EXPECT_EQ(window->subviews().back(), root->view());
 }
 
 TEST_F(RootViewController, ARefusedSessionAsksToTryAgain) {

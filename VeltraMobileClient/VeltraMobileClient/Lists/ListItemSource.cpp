@@ -57,8 +57,9 @@ void ListItemSource::prepare(std::function<void(ErrorPtr)> completion) {
         DispatchQueue::main()->async([weak, completion = std::move(completion), error] {
             auto self = weak.lock();
             if (error) {
-                VKTLogError("Prepare failed with error: ",
-                            [&] { return error->localizedDescription(); });
+                VKTLogError("ListItemSource", [&] {
+                    return "Prepare failed with error: " + error->localizedDescription();
+                });
             } else if (self) {
                 VKTLogDebug("Prepare completed successfully.");
                 VKTLogDebug("Clearing ListItemSource records count.");

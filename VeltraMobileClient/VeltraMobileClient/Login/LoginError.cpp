@@ -1,6 +1,7 @@
 #include "VeltraMobileClient/VeltraMobileClient/Login/LoginError.h"
 
 #include "Platform/URLLoading/URLError.h"
+#include "Platform/URLLoading/URLResponse.h"
 #include "VeltraMobileClient/VeltraMobileClient/Shell/Offline/OfflineSyncError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
@@ -40,16 +41,24 @@ bool isSecureConnectionFailure(std::int64_t code) {
 }
 
 // A network failure is a secure-connection failure when the HTTP error under it wraps a TLS or
-// certificate failure of URL loading.
-Case fromNetworkError(const Error& error) {
+// certificate failure of URL loading, and the server's own failure when it is the status of an
+// answer (5xx): a server that answered is not a missing connection.
+LoginError fromNetworkError(const Error& error) {
     const auto http = error.underlyingError();
     if (!http || http->domain() != VKTHTTPError::errorDomain)
-        return Case::networkFailure;
+        return LoginError(Case::networkFailure);
     const auto loading = http->underlyingError();
-    if (loading && loading->domain() == NSURLErrorDomain &&
-        isSecureConnectionFailure(loading->code()))
-        return Case::secureConnectionFailed;
-    return Case::networkFailure;
+    if (loading && loading->domain() == NSURLErrorDomain) {
+        return LoginError(isSecureConnectionFailure(loading->code()) ? Case::secureConnectionFailed
+                                                                     : Case::networkFailure);
+    }
+    const auto status = http->code();
+    if (status >= 500 && status < 600) {
+        return LoginError(Case::serverFailure,
+                          "It answered " + std::to_string(status) + " (" +
+                              HTTPURLResponse::localizedString(static_cast<int>(status)) + ").");
+    }
+    return LoginError(Case::networkFailure);
 }
 
 }  // namespace
@@ -73,7 +82,7 @@ LoginError LoginError::from(const Error& error) {
             case AuthCode::mobileAccessDisabled:
                 return LoginError(Case::mobileAccessDisabled);
             case AuthCode::network:
-                return LoginError(fromNetworkError(error));
+                return fromNetworkError(error);
             case AuthCode::authorizationFailed:
                 return LoginError(Case::internal);
             case AuthCode::sessionExpired:
@@ -121,6 +130,9 @@ std::string LoginError::message() const {
             return VKTLocalizedString("Data synchronization failed");
         case Case::urlError:
             return VKTLocalizedString("The requested link couldn't be opened.");
+        case Case::serverFailure:
+            return VKTLocalizedString("The server could not sign you in.") +
+                   (detail_.empty() ? "" : " " + detail_);
     }
     return VKTLocalizedString("Authentication failed");
 }

@@ -23,6 +23,9 @@ class LoginError final : public Error {
         sessionExpired,
         synchronizationError,
         urlError,
+        // The server was reached and answered the sign-in with an error of its own (a 5xx):
+        // not a missing connection. Its detail names the answer.
+        serverFailure,
     };
 
     explicit LoginError(Case value, std::string detail = {});
@@ -31,9 +34,9 @@ class LoginError final : public Error {
     static LoginError from(const Error& error);
 
     Case value() const { return case_; }
-    // The detail of applicationMisconfigured.
+    // The detail of applicationMisconfigured and serverFailure.
     const std::string& detail() const { return detail_; }
-    // Localised; applicationMisconfigured appends its detail as it is.
+    // Localised; applicationMisconfigured and serverFailure append their detail as it is.
     std::string message() const;
     std::string localizedDescription() const override { return message(); }
 

@@ -143,10 +143,11 @@ bool PortalLayout::isConnectionError(const Error& error) {
 
 bool PortalLayout::isAuthenticationError(const Error& error) {
     return errorOrUnderlying(error, [](const Error& candidate) {
-        // A refresh that could not reach the provider keeps the session.
+        // Only a provider that says the grant is gone ends the session; a refresh that failed
+        // otherwise (unreachable, a 500, an answer that does not parse) keeps it for a retry.
         if (candidate.domain() == VKTAuthenticationError::errorDomain)
-            return !VKTAuthenticationError::isCode(candidate,
-                                                   VKTAuthenticationError::Code::network);
+            return VKTAuthenticationError::isCode(candidate,
+                                                  VKTAuthenticationError::Code::sessionExpired);
         if (candidate.domain() == NSURLErrorDomain)
             return candidate.code() == URLError::userCancelledAuthentication ||
                    candidate.code() == URLError::userAuthenticationRequired;

@@ -6,6 +6,7 @@
 #include "VeltraMobileSDK/Sources/Authentication/TokenEndpointRequests.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationError.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTAuthenticationSessionStore.h"
+#include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPError.h"
 
 namespace {
@@ -13,6 +14,8 @@ namespace {
 using Code = VKTAuthenticationError::Code;
 
 constexpr const char* noIDToken = "The 'id_token' is not available.";
+constexpr const char* noProviderKeys =
+    "The provider's keys to verify its ID token cannot be had: the sign-in is refused.";
 
 template <class T>
 std::shared_ptr<T> as(const std::shared_ptr<Operation>& operation) {
@@ -71,44 +74,70 @@ void AuthenticationGroupOperation::failCancelled() {
     fail(makeAuthenticationError(Code::cancelled));
 }
 
-bool AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfiguration& configuration,
+void AuthenticationGroupOperation::checkIDToken(const VKTAuthenticationConfiguration& configuration,
                                                 const std::string& token,
                                                 const std::optional<std::string>& subject) {
     auto decoded = VKTIDToken::decode(token);
     if (!decoded) {
         fail(decoded.error());
-        return false;
+        return;
     }
     if (auto error = decoded.value().validateClaims(configuration, Clock::current()->date())) {
         fail(std::move(error));
-        return false;
+        return;
     }
     if (subject && decoded.value().subject() != *subject) {
         fail(makeLocalizedAuthenticationError(Code::authorizationFailed,
                                               "The ID token names another user."));
-        return false;
+        return;
     }
+    const auto issuer = decoded.value().issuer();
     {
         std::lock_guard lock(mutex_);
         idToken_ = std::move(decoded.value());
     }
-    if (!configuration.jwksURL())
-        return true;
-    addOperation(KeySetOperation::make(*configuration.jwksURL(), VKTHTTPSession::shared()));
-    return false;
+    // An ID token is believed only once its signature verified: with the configured key set,
+    // else with the one the provider publishes.
+    if (const auto& keys = configuration.jwksURL()) {
+        addOperation(KeySetOperation::make(*keys, VKTHTTPSession::shared()));
+        return;
+    }
+    const auto discovery = DiscoveryAnswer::documentURL(configuration.issuer().value_or(issuer));
+    if (!discovery) {
+        fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noProviderKeys));
+        return;
+    }
+    addOperation(DiscoveryOperation::make(*discovery, VKTHTTPSession::shared()));
 }
 
-bool AuthenticationGroupOperation::verifyPendingIDToken(
-    const std::shared_ptr<Operation>& keySetOperation) {
-    const auto keySet = as<KeySetOperation>(keySetOperation)->response();
+bool AuthenticationGroupOperation::handleKeyStep(const std::shared_ptr<Operation>& operation,
+                                                 const std::vector<ErrorPtr>& errors,
+                                                 const std::function<void()>& verified) {
+    const auto discovery = as<DiscoveryOperation>(operation);
+    const auto keySet = as<KeySetOperation>(operation);
+    if (!discovery && !keySet)
+        return false;
     const auto token = idToken();
-    if (!keySet || !token) {
+    if (!errors.empty()) {
+        fail(makeAuthenticationError(
+            Code::authorizationFailed,
+            {{NSLocalizedDescriptionKey, VKTLocalizedString(noProviderKeys)},
+             {NSUnderlyingErrorKey, errors.front()}}));
+    } else if (discovery) {
+        // The document must be the issuer's own, and name its keys.
+        const auto document = discovery->response();
+        if (!document || !token)
+            failCancelled();
+        else if (document->issuer != token->issuer() || !document->jwksURI)
+            fail(makeLocalizedAuthenticationError(Code::authorizationFailed, noProviderKeys));
+        else
+            addOperation(KeySetOperation::make(*document->jwksURI, VKTHTTPSession::shared()));
+    } else if (const auto keys = keySet->response(); !keys || !token) {
         failCancelled();
-        return false;
-    }
-    if (auto error = token->verifySignature(keySet->keys)) {
+    } else if (auto error = token->verifySignature(keys->keys)) {
         fail(std::move(error));
-        return false;
+    } else {
+        verified();
     }
     return true;
 }
@@ -136,6 +165,8 @@ OIDCAuthenticateOperation::OIDCAuthenticateOperation(
 
 void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                    const std::vector<ErrorPtr>& errors) {
+    if (handleKeyStep(operation, errors, [this] { requestUserInfo(); }))
+        return;
     if (!errors.empty())
         return;
     const auto& session = VKTHTTPSession::shared();
@@ -153,14 +184,11 @@ void OIDCAuthenticateOperation::operationDidFinish(const std::shared_ptr<Operati
         if (!response)
             return failCancelled();
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
-        if (response->idToken && !checkIDToken(*configuration_, *response->idToken, std::nullopt))
+        if (response->idToken) {
+            checkIDToken(*configuration_, *response->idToken, std::nullopt);
             return;
+        }
         return requestUserInfo();
-    }
-    if (as<KeySetOperation>(operation)) {
-        if (verifyPendingIDToken(operation))
-            requestUserInfo();
-        return;
     }
     if (auto userInfo = as<UserInfoOperation>(operation)) {
         const auto response = userInfo->response();
@@ -317,6 +345,8 @@ RefreshOperationAurivo::RefreshOperationAurivo(VKTAuthenticationConfigurationPtr
 
 void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>& operation,
                                                 const std::vector<ErrorPtr>& errors) {
+    if (handleKeyStep(operation, errors, [this] { exchangeIfConfigured(); }))
+        return;
     if (!errors.empty()) {
         // Only an anonymous session may continue as the anonymous operator.
         if (as<RefreshTokenOperation>(operation) && anonymousSession_ &&
@@ -335,14 +365,11 @@ void RefreshOperationAurivo::operationDidFinish(const std::shared_ptr<Operation>
         if (!response->refreshToken)
             response->refreshToken = previousRefreshToken_;
         setTokens(std::make_shared<const VKTAuthenticationTokens>(*response));
-        if (response->idToken && !checkIDToken(*configuration_, *response->idToken, subject_))
+        if (response->idToken) {
+            checkIDToken(*configuration_, *response->idToken, subject_);
             return;
+        }
         return exchangeIfConfigured();
-    }
-    if (as<KeySetOperation>(operation)) {
-        if (verifyPendingIDToken(operation))
-            exchangeIfConfigured();
-        return;
     }
     if (auto exchange = as<ExchangeTokenOperation>(operation)) {
         const auto response = exchange->response();

@@ -6,6 +6,7 @@
 // refresh (refresh token, optional exchange, or a new anonymous login for an anonymous session).
 // A step cancelled before it ran ends the flow as cancelled, never as a success without tokens.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,12 +47,16 @@ class AuthenticationGroupOperation : public VKTGroupResultOperation<void> {
     // A step that finished without errors and without its answer was cancelled before it ran.
     void failCancelled();
     // Checks the ID token of a token answer against the configuration (and, when `subject` is
-    // given, that it names that user). True when the flow goes on at once; false when it failed
-    // or waits for the provider's keys (a KeySetOperation child, then verifyPendingIDToken()).
-    bool checkIDToken(const VKTAuthenticationConfiguration& configuration, const std::string& token,
+    // given, that it names that user), and then waits for the provider's keys to verify its
+    // signature: the configured key set, or the one that the provider's discovery document names
+    // (a DiscoveryOperation, then a KeySetOperation child). Fails the group when it does not hold.
+    void checkIDToken(const VKTAuthenticationConfiguration& configuration, const std::string& token,
                       const std::optional<std::string>& subject);
-    // After the key set arrived: false (and failed) when the pending ID token does not verify.
-    bool verifyPendingIDToken(const std::shared_ptr<Operation>& keySetOperation);
+    // The steps that fetch the provider's keys: true when `operation` was one, which this then
+    // handled; `verified` runs once the pending ID token's signature verified. A provider whose
+    // keys cannot be had ends the flow with a message that says so.
+    bool handleKeyStep(const std::shared_ptr<Operation>& operation,
+                       const std::vector<ErrorPtr>& errors, const std::function<void()>& verified);
     std::optional<VKTIDToken> idToken() const;
 
   private:

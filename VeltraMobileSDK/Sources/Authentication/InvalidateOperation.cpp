@@ -26,12 +26,12 @@ std::shared_ptr<LogoutRequest> LogoutRequest::make(
 }
 
 InvalidateOperation::InvalidateOperation(VKTAuthenticationConfigurationPtr configuration,
-                                         const VKTAuthenticationTokensPtr& tokens)
+                                         const VKTAuthenticationTokensPtr& tokens, bool logOff)
     : configuration_(std::move(configuration)),
       httpSession_(
           std::make_shared<VKTHTTPSession>(URLSessionConfiguration::ephemeralConfiguration(),
                                            nullptr, std::make_shared<OperationQueue>())) {
-    if (const auto webURL = VKTVeltra::shared()->webURL()) {
+    if (const auto webURL = VKTVeltra::shared()->webURL(); webURL && logOff) {
         const auto& proxySession = VKTWebViewProxy::shared()->httpSession();
         tasks_.push_back(httpSession_->send(
             LogoutRequest::make(*webURL, proxySession->configuration()->httpCookieStorage())));

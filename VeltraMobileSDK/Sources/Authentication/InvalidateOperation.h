@@ -25,8 +25,9 @@ struct LogoutRequest : VKTHTMLFormRequest {
 class InvalidateOperation : public VKTOperation {
   public:
     // Main thread: the requests are prepared now, before the session deletes the cookies.
+    // Without `logOff`, only the revocations: for tokens of an answer the client refused.
     InvalidateOperation(VKTAuthenticationConfigurationPtr configuration,
-                        const VKTAuthenticationTokensPtr& tokens);
+                        const VKTAuthenticationTokensPtr& tokens, bool logOff = true);
 
     const std::vector<std::shared_ptr<VKTAnyHTTPSessionTask>>& tasks() const { return tasks_; }
 

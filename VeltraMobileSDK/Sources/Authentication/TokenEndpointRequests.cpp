@@ -154,6 +154,36 @@ std::shared_ptr<KeySetOperation> KeySetOperation::make(
     return operation;
 }
 
+std::shared_ptr<DiscoveryOperation> DiscoveryOperation::make(
+    const URL& url, const std::shared_ptr<VKTHTTPSession>& session) {
+    auto operation = std::make_shared<DiscoveryOperation>();
+    operation->makeTask(KeySetRequest::make(url), session, false);
+    return operation;
+}
+
+DiscoveryAnswer DiscoveryAnswer::decode(const boost::json::value& json) {
+    DiscoveryAnswer answer;
+    const auto* object = json.if_object();
+    if (!object)
+        return answer;
+    if (const auto* issuer = object->if_contains("issuer"); issuer && issuer->is_string())
+        answer.issuer = std::string(issuer->get_string());
+    if (const auto* keys = object->if_contains("jwks_uri"); keys && keys->is_string())
+        answer.jwksURI = URL::make(std::string(keys->get_string()));
+    return answer;
+}
+
+std::optional<URL> DiscoveryAnswer::documentURL(const std::string& issuer) {
+    const auto url = URL::make(issuer);
+    if (!url || (url->scheme() != "https" && url->scheme() != "http"))
+        return std::nullopt;
+    // The issuer's own path stays: the well-known path follows it.
+    std::string text = issuer;
+    while (text.ends_with('/'))
+        text.pop_back();
+    return URL::make(text + "/.well-known/openid-configuration");
+}
+
 std::shared_ptr<AnonymousUserOperation> AnonymousUserOperation::make(
     const std::string& accessToken, const std::shared_ptr<VKTHTTPSession>& session) {
     const auto veltra = VKTVeltra::shared();

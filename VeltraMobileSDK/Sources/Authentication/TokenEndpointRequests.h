@@ -75,7 +75,8 @@ struct AnonymousUserRequest : OAuthFormRequest {
     static std::shared_ptr<AnonymousUserRequest> make(const URL& url, const std::string& channelId);
 };
 
-// The provider's JSON Web Key Set, fetched to verify ID tokens.
+// A document the provider publishes, fetched to verify ID tokens: its JSON Web Key Set, or its
+// discovery document, which names the key set.
 struct KeySetRequest : OAuthFormRequest {
     using OAuthFormRequest::OAuthFormRequest;
     static std::shared_ptr<KeySetRequest> make(const URL& url);
@@ -84,6 +85,16 @@ struct KeySetRequest : OAuthFormRequest {
 struct KeySetAnswer {
     boost::json::value keys;
     static KeySetAnswer decode(const boost::json::value& json) { return {json}; }
+};
+
+// What an OpenID Connect discovery document says of the provider's keys.
+struct DiscoveryAnswer {
+    std::optional<std::string> issuer;
+    std::optional<URL> jwksURI;
+    static DiscoveryAnswer decode(const boost::json::value& json);
+    // Where the provider `issuer` publishes its discovery document (issuer +
+    // "/.well-known/openid-configuration"); nothing for an issuer that is no URL.
+    static std::optional<URL> documentURL(const std::string& issuer);
 };
 
 // The user-info answer as a decodable value.
@@ -176,6 +187,12 @@ class KeySetOperation : public OAuthRequestOperation<KeySetRequest, KeySetAnswer
   public:
     static std::shared_ptr<KeySetOperation> make(const URL& url,
                                                  const std::shared_ptr<VKTHTTPSession>& session);
+};
+
+class DiscoveryOperation : public OAuthRequestOperation<KeySetRequest, DiscoveryAnswer> {
+  public:
+    static std::shared_ptr<DiscoveryOperation> make(const URL& url,
+                                                    const std::shared_ptr<VKTHTTPSession>& session);
 };
 
 // Fetches a new anonymous operator with the client-credentials access token; no

@@ -249,11 +249,13 @@ void VKTAuthenticationSession::authenticate(Mode mode, AuthenticateCompletion co
 void VKTAuthenticationSession::finishAuthenticating(
     const std::shared_ptr<VKTOperation>& operation, const std::vector<ErrorPtr>& errors,
     std::shared_ptr<AuthenticateCompletion> completion) {
-    if (!errors.empty())
-        return failAuthenticating(VKTAuthenticationError::converting(errors.front()), completion);
     const auto* login = dynamic_cast<const AuthenticateOperation*>(operation.get());
     const auto tokens = login ? login->tokens() : nullptr;
     const auto claims = login ? login->claims() : nullptr;
+    if (!errors.empty()) {
+        revokeRefused(tokens);
+        return failAuthenticating(VKTAuthenticationError::converting(errors.front()), completion);
+    }
     // A login cancelled before its steps ran has no tokens (in the cloud mode, no session
     // cookie): it never counts as signed in.
     const auto* cloud = dynamic_cast<const AuthenticateSkyrampOperation*>(operation.get());
@@ -270,9 +272,9 @@ void VKTAuthenticationSession::finishAuthenticating(
             if (!self)
                 return;
             if (allowed)
-                self->succeedAuthenticating(tokens, claims, completion);
-            else
-                self->failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
+                return self->succeedAuthenticating(tokens, claims, completion);
+            self->revokeRefused(tokens);
+            self->failAuthenticating(makeAuthenticationError(Code::cancelled), completion);
         });
 }
 
@@ -293,6 +295,14 @@ void VKTAuthenticationSession::succeedAuthenticating(
         observer->didFinishAuthenticating(*this, claims, nullptr);
     if (*completion)
         (*completion)(claims);
+}
+
+void VKTAuthenticationSession::revokeRefused(const VKTAuthenticationTokensPtr& refused) {
+    const auto configuration = this->configuration();
+    if (!refused || !configuration || VKTVeltra::shared()->skyrampMode())
+        return;
+    operationQueue_->addOperation(
+        std::make_shared<InvalidateOperation>(configuration, refused, false));
 }
 
 void VKTAuthenticationSession::failAuthenticating(
@@ -361,6 +371,9 @@ void VKTAuthenticationSession::refresh(ErrorCompletion completion) {
                 VKTRequireNotNull(dynamic_cast<const RefreshOperation*>(finished.get()),
                                   "Unexpected VKTOperation type received in finish handler.");
             if (!errors.empty()) {
+                // Tokens of an answer that was refused after it came (its ID token) go too.
+                if (const auto refused = refresh->tokens(); refused && refused != self->tokens())
+                    self->revokeRefused(refused);
                 const auto error = VKTAuthenticationError::converting(errors.front());
                 if (refreshed && error->code() == Code::sessionExpired) {
                     std::lock_guard lock(self->mutex_);

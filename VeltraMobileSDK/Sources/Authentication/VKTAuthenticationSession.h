@@ -133,6 +133,9 @@ class VKTAuthenticationSession : public VKTHTTPSessionAuthenticating,
     void succeedAuthenticating(const VKTAuthenticationTokensPtr& tokens,
                                const VKTAuthenticationClaimsPtr& claims,
                                std::shared_ptr<AuthenticateCompletion> completion);
+    // Revokes tokens that a provider issued in an answer the client then refused, so that none
+    // stays live at the provider (main thread).
+    void revokeRefused(const VKTAuthenticationTokensPtr& refused);
     void failAuthenticating(const VKTAuthenticationErrorPtr& error,
                             std::shared_ptr<AuthenticateCompletion> completion);
     void reportRefresh(const VKTAuthenticationErrorPtr& error, bool joined,

@@ -1,10 +1,10 @@
 #pragma once
 // The OpenID Connect ID token of a token answer: a compact JWS whose claims say who signed the
 // user in, for which client and until when. A login believes it only once its claims match the
-// client's configuration (issuer, audience, authorised party, expiry, issue time) and, where the
-// configuration names the provider's key set, once its signature verifies with one of those keys
-// (RS256/384/512, ES256/384). Every refusal is a VKTAuthenticationError (authorizationFailed)
-// whose message says what did not match, never the token itself.
+// client's configuration (issuer, audience, authorised party, expiry, issue time) and its
+// signature verifies with one of the provider's keys (RS256/384/512, ES256/384). Every refusal is a
+// VKTAuthenticationError (authorizationFailed) whose message says what did not match, never the
+// token itself.
 
 #include <boost/json/fwd.hpp>
 

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Precondition.h"
 #include "Platform/Foundation/PrivateFiles.h"
+#include "Platform/URLLoading/BodyBlocks.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -277,10 +278,8 @@ void VKTAnyHTTPSessionTask::handleResponseStep(const PlatformResponse& response)
         // The body comes in blocks: room for an announced length within the request's bound
         // spares regrowing, which would hold the body twice for a moment.
         const auto expected = response->expectedContentLength();
-        const auto bound =
-            request_ ? request_->maximumBodySize().value_or(VKTHTTPSession::defaultMaximumBodySize)
-                     : VKTHTTPSession::defaultMaximumBodySize;
-        if ((kind_ == Kind::data || kind_ == Kind::upload) && expected > 0 && expected <= bound)
+        if ((kind_ == Kind::data || kind_ == Kind::upload) && expected > 0 &&
+            expected <= maximumBodySize())
             accumulatedData_.reserve(static_cast<std::size_t>(expected));
     }
     if (kind_ == Kind::stream)
@@ -307,7 +306,14 @@ void VKTAnyHTTPSessionTask::handleDataStep(const Bytes& data) {
         }
     }
     std::lock_guard lock(mutex_);
+    // Grown in place up to its bound: a body of no announced length is never copied to grow.
+    bodyblocks::makeRoom(accumulatedData_, data.size(), maximumBodySize());
     accumulatedData_.insert(accumulatedData_.end(), data.begin(), data.end());
+}
+
+std::int64_t VKTAnyHTTPSessionTask::maximumBodySize() const {
+    return request_ ? request_->maximumBodySize().value_or(VKTHTTPSession::defaultMaximumBodySize)
+                    : VKTHTTPSession::defaultMaximumBodySize;
 }
 
 void VKTAnyHTTPSessionTask::handleFileURLStep(const URL& fileURL) {

@@ -137,6 +137,8 @@ class VKTAnyHTTPSessionTask : public std::enable_shared_from_this<VKTAnyHTTPSess
     void deliverOutcome(const HTTPErrorPtr& error, bool hasResponse,
                         const std::function<std::shared_ptr<VKTHTTPResponse>()>& makeTypedResponse);
     void finishInMemory(const HTTPErrorPtr& error);
+    // The request's bound on a body held in memory.
+    std::int64_t maximumBodySize() const;
     void handleStreamResponse(const PlatformResponse& response);
     void writeToStream(Bytes data);
     // Hands a block to the reader, which has room for it.

@@ -161,6 +161,8 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
         std::chrono::duration_cast<std::chrono::seconds>(clock().date().time_since_epoch())
             .count() +
         3600);
+    // Of the loopback server's origin, as the ID token's issuer must be, but with no document.
+    const std::string issuerWithoutDocument = server_.url("/qx-nowhere");
     struct Case {
         const char* name;
         std::map<std::string, std::string> claims;
@@ -203,6 +205,17 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
          OAuthServerModule::Signing::foreign,
          true,
          "The ID token's signature is not valid."},
+        // Without a configured key set, the keys the provider's discovery document names.
+        {"signed with a foreign key, its provider's keys discovered",
+         {},
+         OAuthServerModule::Signing::foreign,
+         false,
+         "The ID token's signature is not valid."},
+        {"of an issuer that publishes no discovery document",
+         {{"iss", '"' + issuerWithoutDocument + '"'}},
+         OAuthServerModule::Signing::own,
+         false,
+         "The provider's keys to verify its ID token cannot be had: the sign-in is refused."},
         {"another user than the user info",
          {{"sub", R"("mallory")"}},
          OAuthServerModule::Signing::own,
@@ -227,12 +240,15 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
         oauth_->setIDTokenSigning(c.signing);
         oauth_->setNextIDTokenClaims(c.claims);
         const int userInfos = oauth_->count("userinfo");
+        const auto revoked = oauth_->revokedTokens().size();
         const auto result = login();
         ASSERT_FALSE(result);
         EXPECT_EQ(codeOf(result.error()), Code::authorizationFailed);
         EXPECT_EQ(result.error()->localizedDescription(), c.message);
         EXPECT_FALSE(session()->tokens());
         EXPECT_TRUE(storedAccounts().empty());
+        // What the refused answer issued does not stay live: its tokens are revoked.
+        EXPECT_TRUE(settle([&] { return oauth_->revokedTokens().size() >= revoked + 2; }));
         // Only the user-info check reaches the user info.
         EXPECT_EQ(oauth_->count("userinfo") - userInfos, c.claims.count("sub") ? 1 : 0);
     }
@@ -249,6 +265,26 @@ TEST_F(AuthenticationSessionIntegrationTest, AForgedOrExpiredIDTokenFailsTheLogi
     const auto signedIn = login();
     ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription();
     EXPECT_EQ(server_.requests("GET", oauth_->keySetPath()).size(), keySetRequests + 1);
+}
+
+// A user whom the client refuses (its delegate answers no to the claims) is not signed in, and the
+// tokens that the provider issued for the refused login are revoked rather than left live.
+TEST_F(AuthenticationSessionIntegrationTest, AUserTheClientRefusesLeavesNoTokenLive) {
+    struct Refusing : VKTAuthenticationSessionDelegate {
+        void shouldAllowAuthenticationWithClaims(Session&, const VKTAuthenticationClaimsPtr&,
+                                                 Answer answer) override {
+            answer(false);
+        }
+    };
+    const auto refusing = std::make_shared<Refusing>();
+    session()->setDelegate(refusing);
+    const auto result = login();
+    session()->setDelegate({});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(codeOf(result.error()), Code::cancelled);
+    EXPECT_FALSE(session()->tokens());
+    EXPECT_TRUE(storedAccounts().empty());
+    EXPECT_TRUE(settle([&] { return oauth_->revokedTokens().size() >= 2; }));
 }
 
 // Every redirect proves that it answers this login before its error or code is believed.

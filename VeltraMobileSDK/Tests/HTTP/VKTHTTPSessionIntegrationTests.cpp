@@ -254,6 +254,50 @@ TEST_F(HTTPSessionIntegrationTest, ABodyPastTheMaximumFailsWithDataLengthExceeds
     EXPECT_EQ(completion->response()->body()->size(), 4096u);
 }
 
+// A body whose length is not announced (chunked) grows within its bound: never room past it, as
+// growth by doubling would take (a 4.5 MiB body under a 5 MiB bound: 8 MiB), and a body that
+// passes it fails.
+TEST_F(HTTPSessionIntegrationTest, ABodyOfNoAnnouncedLengthGrowsNoFurtherThanItsBound) {
+    static constexpr std::size_t bound = 5 << 20;
+    static constexpr std::size_t block = 64 * 1024;
+    server_.on("GET", "/unannounced",
+               [](const LocalServer::Request& request, LocalServer::Response& response) {
+                   const std::size_t size = std::stoul(request.get_param_value("size"));
+                   response.set_chunked_content_provider(
+                       "application/octet-stream",
+                       [size](std::size_t offset, httplib::DataSink& sink) {
+                           if (offset >= size) {
+                               sink.done();
+                               return true;
+                           }
+                           const std::string bytes(std::min(block, size - offset), 'q');
+                           return sink.write(bytes.data(), bytes.size());
+                       });
+               });
+    auto session = makeSession();
+    const struct {
+        std::size_t size;
+        bool fits;
+    } cases[] = {{bound - bound / 10, true}, {bound + block, false}, {3000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto request = get("/unannounced?size=" + std::to_string(c.size));
+        request->setMaximumBodySize(bound);
+        auto completion = fetch(session, request);
+        if (!c.fits) {
+            ASSERT_TRUE(completion->error());
+            ASSERT_TRUE(completion->error()->underlying());
+            EXPECT_EQ(completion->error()->underlying()->code(),
+                      URLError::dataLengthExceedsMaximum);
+            continue;
+        }
+        ASSERT_TRUE(completion->result());
+        const auto& body = *completion->response()->body();
+        EXPECT_EQ(body.size(), c.size);
+        EXPECT_LE(body.capacity(), bound);
+    }
+}
+
 TEST_F(HTTPSessionIntegrationTest, CancelInsideTheCompletionHandlerIsHarmless) {
     auto session = makeSession();
     std::shared_ptr<VKTHTTPSessionTask<VKTHTTPRequest, VKTHTTPResponse>> task;

@@ -176,6 +176,33 @@ class RecordingErrorDelegate : public VKTErrorViewDelegate {
     std::vector<std::string> invoked;
 };
 
+// Each icon is a picture at the screen's scale for the view's 64 points: a shape with clear
+// space around it, not a filled square.
+TEST_F(ViewComponentTest, EveryErrorIconIsAPictureAtTheViewsSize) {
+    useSDKResources();
+    auto view = VKTErrorView::make({});
+    for (const auto icon : {VKTErrorIcon::accessDisabled, VKTErrorIcon::missingResource,
+                            VKTErrorIcon::connectionNotAvailable, VKTErrorIcon::warning}) {
+        SCOPED_TRACE(std::string(rawValue(icon)));
+        view->setIcon(icon);
+        const auto image = view->imageView()->image();
+        ASSERT_TRUE(image && image->bitmap());
+        const auto& bitmap = *image->bitmap();
+        EXPECT_GE(bitmap.width, 64 * 2u);
+        EXPECT_EQ(bitmap.width, bitmap.height);
+        EXPECT_EQ(image->size().width, 64);
+        std::size_t clear = 0;
+        std::size_t drawn = 0;
+        for (const auto& pixel : bitmap.pixels) {
+            clear += pixel.alpha == 0;
+            drawn += pixel.alpha == 255;
+        }
+        EXPECT_EQ(bitmap.at(0, 0).alpha, 0);
+        EXPECT_GT(clear, bitmap.pixels.size() / 5);
+        EXPECT_GT(drawn, bitmap.pixels.size() / 10);
+    }
+}
+
 TEST_F(ViewComponentTest, TheErrorViewShowsIconMessageAndOneAction) {
     useSDKResources();
     auto delegate = std::make_shared<RecordingErrorDelegate>();

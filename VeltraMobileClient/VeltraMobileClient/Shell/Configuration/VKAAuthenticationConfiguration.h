@@ -47,8 +47,8 @@ struct VKAOAuth2Configuration {
     std::optional<URL> authorizationEndpoint;
     std::optional<std::string> clientId;
     std::optional<std::string> clientSecret;
-    // The "iss" the provider's ID tokens name, and its JSON Web Key Set: with the key set, every
-    // ID token's signature is verified.
+    // The "iss" the provider's ID tokens name, and its JSON Web Key Set, which verifies every ID
+    // token's signature; without it, the key set that the provider's discovery document names.
     std::optional<std::string> issuer;
     std::optional<URL> jwksUri;
     VKAJWTBearerConfiguration jwtBearer;

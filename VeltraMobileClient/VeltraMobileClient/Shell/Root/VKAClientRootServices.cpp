@@ -29,7 +29,7 @@ namespace {
 
 using Case = LoginError::Case;
 
-constexpr std::array<std::pair<Case, std::string_view>, 11> loginErrorNames{{
+constexpr std::array<std::pair<Case, std::string_view>, 12> loginErrorNames{{
     {Case::applicationMisconfigured, "applicationMisconfigured"},
     {Case::internal, "internal"},
     {Case::cancelled, "cancelled"},
@@ -41,6 +41,7 @@ constexpr std::array<std::pair<Case, std::string_view>, 11> loginErrorNames{{
     {Case::sessionExpired, "sessionExpired"},
     {Case::synchronizationError, "synchronizationError"},
     {Case::urlError, "urlError"},
+    {Case::serverFailure, "serverFailure"},
 }};
 
 // A layout of the Navigation library as the root drives it.

@@ -359,9 +359,28 @@ void VKARootViewController::embed(const std::shared_ptr<UIViewController>& child
     setNeedsStatusBarAppearanceUpdate();
 }
 
+namespace {
+
+// Takes down every screen that `controller` or any controller below it presented (a web-view
+// component inside a layout presents its own): their views lie over the window, and would cover
+// whatever the root shows next.
+void dismissPresentedBelow(const std::shared_ptr<UIViewController>& controller) {
+    for (const auto& child : controller->children())
+        dismissPresentedBelow(child);
+    // The chain it presented goes with one dismissal; what their children presented, first.
+    for (auto presented = controller->presentedViewController(); presented;
+         presented = presented->presentedViewController()) {
+        for (const auto& child : presented->children())
+            dismissPresentedBelow(child);
+    }
+    if (controller->presentedViewController())
+        controller->dismiss(true);
+}
+
+}  // namespace
+
 void VKARootViewController::removeChild(const std::shared_ptr<UIViewController>& child) {
-    if (child->presentedViewController())
-        child->dismiss(true);
+    dismissPresentedBelow(child);
     child->willMove(nullptr);
     child->view()->removeFromSuperview();
     child->removeFromParent();

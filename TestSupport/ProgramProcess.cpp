@@ -1,4 +1,6 @@
-#include "FENROCCaptureAppModule/Tests/ProgramProcess.h"
+#include "TestSupport/ProgramProcess.h"
+
+#include "TestSupport/TestProcess.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,14 +15,6 @@
 extern char** environ;
 
 namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (auto& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
 
 void fail(const std::string& message, std::source_location where) {
     ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
@@ -62,8 +56,8 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& executable,
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    auto args = pointers(argv);
-    auto env = pointers(envp);
+    auto args = argumentPointers(argv);
+    auto env = argumentPointers(envp);
     const int error =
         ::posix_spawn(&pid_, argv.front().c_str(), &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);

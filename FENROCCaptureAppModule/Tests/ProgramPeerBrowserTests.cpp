@@ -1,0 +1,264 @@
+// The real `veltra` signing in at a certified OpenID Connect provider that we did not write (the
+// npm package oidc-provider, on loopback), through the screen as a person does: the provider's own
+// login and consent pages in the sign-in sheet. The demo server serves the portal and takes the
+// tokens that the provider's user info answers for.
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FENROCCaptureAppModule/Tests/DemoRun.h"
+#include "TestSupport/NodePeer.h"
+
+namespace {
+
+class ProgramPeerBrowserTest : public ::testing::Test, protected DemoRun {
+  protected:
+    int count(const std::string& event) const { return provider_->count(event); }
+    void fault(const std::string& grantAndKind) const {
+        provider_->post("/qx-control/token-fault", grantAndKind);
+    }
+    std::unique_ptr<ProgramProcess> startServerAtProvider() const {
+        return startServer({"--provider", provider_->origin()});
+    }
+
+    // A run that signs in on the screen, shows the portal and ends.
+    void signInAndStop() const {
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+        ASSERT_TRUE(program->waitForOutput("Portal heading: Demo Portal", demoStartLimit))
+            << program->output();
+        stop(*program, "Application will terminate.");
+    }
+
+    // Until the provider's record holds `event` more than `before` times (its pages and
+    // redirects run in the program's browser, not in the test); false, with a failure, when it
+    // did not come in time.
+    bool providerSaw(const std::string& event, int before) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (count(event) <= before) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the provider never saw " << event << "\n" << provider_->output();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    // "Get started", then the provider's login page in the sheet: a tap on the page, the user name
+    // and password typed into its fields, and on its consent page "Continue" (or, with `deny`,
+    // its "[ Cancel ]" link), each by the keys a person uses.
+    void signInOnTheScreen(const ScreenDriver& screen, ProgramProcess& program,
+                           bool deny = false) const {
+        ASSERT_EQ(screen.wait({{"text", "Get started"}}, 30).status, 200) << program.output();
+        ASSERT_EQ(screen.tapText("Get started").status, 200);
+        ASSERT_EQ(screen.wait({{"id", "veltra_web_authentication_sheet"}}, 30).status, 200)
+            << program.output();
+        // The bar names the page once it has loaded.
+        ASSERT_EQ(screen.wait({{"text", "Sign-in"}}, 30).status, 200) << program.output();
+        ASSERT_EQ(screen.tap({{"id", "veltra_web_authentication_page"}}).status, 200);
+        ASSERT_EQ(screen.key("tab").status, 200);
+        ASSERT_EQ(screen.type("qx-alice").status, 200);
+        ASSERT_EQ(screen.key("tab").status, 200);
+        ASSERT_EQ(screen.type("qx-alice-password").status, 200);
+        const int logins = count("interaction-ended:login");
+        ASSERT_EQ(screen.key("return").status, 200);
+        // The consent page has the login page's title: it is there once the provider has taken
+        // the login and the sheet's spinner has stopped. Its "Continue" has the focus.
+        ASSERT_TRUE(providerSaw("interaction-ended:login", logins));
+        ASSERT_EQ(screen
+                      .command({{"action", "wait"},
+                                {"id", "veltra_web_authentication_loading"},
+                                {"gone", true},
+                                {"seconds", 30}})
+                      .status,
+                  200)
+            << program.output();
+        ASSERT_EQ(screen.wait({{"text", "Sign-in"}}, 30).status, 200) << program.output();
+        if (deny) {
+            // Past "Continue", the page's first link.
+            ASSERT_EQ(screen.key("tab").status, 200);
+        }
+        ASSERT_EQ(screen.key("return").status, 200);
+        ASSERT_EQ(screen
+                      .command({{"action", "wait"},
+                                {"id", "veltra_web_authentication_sheet"},
+                                {"gone", true},
+                                {"seconds", 30}})
+                      .status,
+                  200)
+            << program.output();
+    }
+
+    void expire() const { provider_->post("/qx-control/expire", ""); }
+
+    // A run that finds the session in the keychain and shows the portal; then the access tokens
+    // run out, and the Customers list's request is refused, refreshed and sent again.
+    void refreshAtTheCustomersList() const {
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        const auto page = portalOnScreen(*program, *screen);
+        ASSERT_TRUE(page);
+        expire();
+        ASSERT_EQ(screen->command(tapOnPageButton(*page, 88)).status, 200);
+        ASSERT_EQ(screen->wait({{"text", "qx item 0"}}, 30).status, 200)
+            << screen->command({{"action", "tree"}}).body << program->output();
+        stop(*program, "Application will terminate.");
+    }
+    // The refresh tokens the provider issued, oldest first.
+    std::vector<std::string> refreshTokens() const {
+        std::vector<std::string> tokens;
+        std::istringstream lines(provider_->get("/qx-control/refresh-tokens"));
+        for (std::string line; std::getline(lines, line);)
+            tokens.push_back(line);
+        return tokens;
+    }
+
+    std::unique_ptr<NodePeer> provider_ =
+        NodePeer::openIDProvider("veltra-mobile", "com.veltra.demo://redirect");
+};
+
+// Authorization with PKCE on the provider's pages, the code exchanged, the user info, the ID
+// token verified with the keys the provider's discovery document names, the portal with the
+// provider's token; a restart that finds the session in the keychain; tokens that ran out renewed
+// with the refresh grant, which rotates the refresh token; a third run with the rotated tokens
+// from the keychain, whose "Log off" revokes them at the provider.
+TEST_F(ProgramPeerBrowserTest, SignsInRestartsRefreshesAndRevokesAtLogOff) {
+    ASSERT_TRUE(provider_->listening());
+    auto server = startServerAtProvider();
+    ASSERT_NO_FATAL_FAILURE(signInAndStop());
+    EXPECT_EQ(count("token:authorization_code"), 1);
+    EXPECT_EQ(count("GET /.well-known/openid-configuration"), 1);
+    EXPECT_EQ(count("GET /jwks"), 1);
+    EXPECT_GE(count("GET /me"), 1);
+    ASSERT_EQ(refreshTokens().size(), 1u);
+
+    // The keychain's session, no sign-in; the refresh rotates the refresh token.
+    ASSERT_NO_FATAL_FAILURE(refreshAtTheCustomersList());
+    EXPECT_EQ(count("token:authorization_code"), 1);
+    EXPECT_EQ(count("token:refresh_token"), 1);
+    const auto issued = refreshTokens();
+    ASSERT_EQ(issued.size(), 2u);
+    EXPECT_NE(issued[0], issued[1]) << "the provider rotates refresh tokens";
+
+    // The rotated tokens came back from the keychain: no refresh; "Log off" revokes both.
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    const auto page = portalOnScreen(*program, *screen);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(count("token:refresh_token"), 1);
+    ASSERT_EQ(screen->command(tapOnPageButton(*page, 304)).status, 200);
+    ASSERT_EQ(screen->wait({{"text", "Are you sure you want to log off?"}}, 30).status, 200)
+        << program->output();
+    ASSERT_EQ(screen->tapText("Log off").status, 200);
+    EXPECT_EQ(screen->wait({{"id", "vka_login_button"}}, 30).status, 200) << program->output();
+    EXPECT_TRUE(providerSaw("revoked:AccessToken", 0));
+    EXPECT_TRUE(providerSaw("revoked:RefreshToken", 0));
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A refresh token used twice is a stolen one: once an attacker replays the one the client has
+// rotated away, the provider revokes the whole grant, and the client's next refresh hears that
+// the grant is gone and ends the session on the screen.
+TEST_F(ProgramPeerBrowserTest, AReplayedRefreshTokenEndsTheSession) {
+    ASSERT_TRUE(provider_->listening());
+    auto server = startServerAtProvider();
+    ASSERT_NO_FATAL_FAILURE(signInAndStop());
+    ASSERT_NO_FATAL_FAILURE(refreshAtTheCustomersList());
+    const auto issued = refreshTokens();
+    ASSERT_EQ(issued.size(), 2u);
+    httplib::Client attacker(provider_->origin());
+    const auto replay = attacker.Post(
+        "/token", "grant_type=refresh_token&client_id=veltra-mobile&refresh_token=" + issued[0],
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->status, 400);
+    EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
+
+    // The portal's request is refused; the refresh with the current token is too.
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->wait({{"text", "Session expired"}}, 30).status, 200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    EXPECT_EQ(count("token:refresh_token"), 1);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+// A refresh that the token endpoint fails (a 500, then a 200 whose JSON breaks off) keeps the
+// user signed in: a restart with tokens that ran out offers "Try again", never the login screen,
+// and no token is revoked. Consent refused on the provider's page leaves the login screen, and no
+// token is asked for; a 500 at the code exchange says so on the login screen.
+TEST_F(ProgramPeerBrowserTest, FailuresAtTheProviderSayWhatHappened) {
+    ASSERT_TRUE(provider_->listening());
+    auto server = startServerAtProvider();
+    ASSERT_NO_FATAL_FAILURE(signInAndStop());
+    for (const char* kind : {"500", "malformed"}) {
+        SCOPED_TRACE(kind);
+        fault(std::string("refresh_token ") + kind);
+        expire();
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->wait({{"text", "Try again"}}, 30).status, 200)
+            << screen->command({{"action", "tree"}}).body << program->output();
+        EXPECT_GE(count(std::string("fault:refresh_token:") + kind), 1);
+        EXPECT_EQ(count("revoked:RefreshToken"), 0);
+        // Signed in still: no login screen under the offer.
+        const auto tree = screen->command({{"action", "tree"}}).body;
+        EXPECT_EQ(tree.find("Get started"), std::string::npos) << tree;
+        stop(*program, "Application will terminate.");
+    }
+    fault("none");
+
+    // A fresh start (the provider's session cookie gone with the home), and the consent refused.
+    std::filesystem::remove_all(home());
+    {
+        auto program = startProgram();
+        const auto screen = screenOf(*program);
+        ASSERT_TRUE(screen);
+        const int exchanges = count("token:authorization_code");
+        ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program, true));
+        // The login screen again, with the refusal in its error line.
+        EXPECT_EQ(screen->wait({{"id", "vka_login_error"}}, 30).status, 200) << program->output();
+        EXPECT_EQ(count("authorization-error:access_denied"), 1);
+        EXPECT_EQ(count("token:authorization_code"), exchanges);
+        stop(*program, "Application will terminate.");
+    }
+
+    // The token endpoint fails the code exchange: the server answered, which the screen says.
+    std::filesystem::remove_all(home());
+    fault("authorization_code 500");
+    auto program = startProgram();
+    const auto screen = screenOf(*program);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(signInOnTheScreen(*screen, *program));
+    EXPECT_EQ(screen
+                  ->wait({{"text",
+                           "The server could not sign you in. It answered 500 (internal server "
+                           "error)."}},
+                         30)
+                  .status,
+              200)
+        << screen->command({{"action", "tree"}}).body << program->output();
+    EXPECT_EQ(count("fault:authorization_code:500"), 1);
+    stop(*program, "Application will terminate.");
+    stop(*server);
+}
+
+}  // namespace

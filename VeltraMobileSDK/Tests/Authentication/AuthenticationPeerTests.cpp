@@ -1,0 +1,181 @@
+// The authentication session against a certified OpenID Connect provider that we did not write
+// (the npm package oidc-provider, on loopback): its own login and consent pages, PKCE, ID tokens
+// signed with the keys its discovery document names, refresh tokens rotated with reuse detection,
+// revocation; and a token endpoint that fails in the ways real ones do.
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include "TestSupport/NodePeer.h"
+#include "VeltraMobileSDK/Tests/Authentication/AuthenticationTestSupport.h"
+
+namespace {
+
+using Code = VKTAuthenticationError::Code;
+
+constexpr const char* clientID = "veltra-mobile";
+constexpr const char* redirectURI = "com.veltra.qxtest://redirect";
+
+// A person on the provider's pages: the login form filled in, the consent given, or (`deny`)
+// the consent page's "[ Cancel ]" link followed.
+ScriptedWebBrowser::Script person(bool deny) {
+    auto signIn = ScriptedWebBrowser::signingIn("qx-alice", "qx-alice-password");
+    return [signIn, deny](const ScriptedWebPage& page) {
+        const auto cancel = page.body.find("[ Cancel ]");
+        if (deny && page.body.find("name=\"password\"") == std::string::npos &&
+            cancel != std::string::npos) {
+            const auto href = page.body.rfind("href=\"", cancel);
+            const auto start = href + 6;
+            const auto link = page.body.substr(start, page.body.find('"', start) - start);
+            return ScriptedWebAction::navigate(*URL::make(link, page.url));
+        }
+        return signIn(page);
+    };
+}
+
+class AuthenticationPeerTest : public AuthenticationIntegrationTest {
+  protected:
+    AuthenticationPeerTest() {
+        // The provider's tokens carry its real time.
+        clock().advance(std::chrono::duration_cast<Clock::Duration>(
+            std::chrono::system_clock::now() - clock().date()));
+        if (!provider_->listening())
+            return;
+        browser_->setScript(person(false));
+        configuration_ = VKTAuthenticationConfiguration::make();
+        configuration_->setClientID(clientID);
+        configuration_->setRedirectEndpointURL(*URL::make(redirectURI));
+        configuration_->setAuthorizationEndpointURL(*URL::make(provider_->url("/auth")));
+        configuration_->setTokenEndpointURL(*URL::make(provider_->url("/token")));
+        configuration_->setTokenRevocationEndpointURL(
+            URL::make(provider_->url("/token/revocation")));
+        configuration_->setUserInfoEndpointURL(URL::make(provider_->url("/me")));
+        session()->setConfiguration(configuration_);
+    }
+
+    int count(const std::string& event) const { return provider_->count(event); }
+    bool eventually(const std::string& event, int times = 1) {
+        return settle([&] { return count(event) >= times; });
+    }
+    void fault(const std::string& grantAndKind) const {
+        provider_->post("/qx-control/token-fault", grantAndKind);
+    }
+    std::string refreshToken() const {
+        const auto tokens = session()->tokens();
+        return tokens && tokens->refreshToken() ? *tokens->refreshToken() : std::string();
+    }
+
+    std::unique_ptr<NodePeer> provider_ = NodePeer::openIDProvider(clientID, redirectURI);
+};
+
+// The whole road with the provider's own pages: the authorization with PKCE, the code exchanged
+// (a request with a body, which a standard server refuses with 417 when it carries an empty
+// Expect), the user info, the ID token verified with the keys the discovery document names, a
+// refresh that rotates the refresh token, and the log-off's revocations.
+TEST_F(AuthenticationPeerTest, SignsInOnTheProvidersPagesRefreshesAndRevokesAtLogOff) {
+    ASSERT_TRUE(provider_->listening());
+    const auto signedIn = login();
+    ASSERT_TRUE(signedIn) << signedIn.error()->localizedDescription() << "\n"
+                          << provider_->output();
+    ASSERT_TRUE(signedIn.value());
+    EXPECT_EQ(signedIn.value()->value<std::string>(VKTAuthenticationClaims::Key::sub), "qx-alice");
+    EXPECT_EQ(count("token:authorization_code"), 1);
+    EXPECT_EQ(count("GET /me"), 1);
+    EXPECT_EQ(count("GET /.well-known/openid-configuration"), 1);
+    EXPECT_EQ(count("GET /jwks"), 1);
+    ASSERT_TRUE(session()->tokens());
+    const auto firstRefresh = refreshToken();
+    const auto firstAccess = session()->tokens()->accessToken();
+    ASSERT_FALSE(firstRefresh.empty());
+
+    ASSERT_EQ(refresh(), nullptr);
+    EXPECT_EQ(count("token:refresh_token"), 1);
+    EXPECT_NE(refreshToken(), firstRefresh) << "the provider rotates refresh tokens";
+    EXPECT_NE(session()->tokens()->accessToken(), firstAccess);
+    // The refreshed ID token is verified as the first was.
+    EXPECT_EQ(count("GET /jwks"), 2);
+
+    EXPECT_EQ(invalidate(), nullptr);
+    EXPECT_TRUE(eventually("revoked:AccessToken"));
+    EXPECT_TRUE(eventually("revoked:RefreshToken"));
+    EXPECT_FALSE(session()->tokens());
+}
+
+// A refresh token used twice is a stolen one: the provider revokes the whole grant, and the
+// session's next refresh hears that the grant is gone and ends the session.
+TEST_F(AuthenticationPeerTest, AReusedRefreshTokenEndsTheSessionAtItsNextRefresh) {
+    ASSERT_TRUE(provider_->listening());
+    ASSERT_TRUE(login());
+    const auto first = refreshToken();
+    ASSERT_EQ(refresh(), nullptr);
+    httplib::Client attacker(provider_->origin());
+    const auto replay = attacker.Post(
+        "/token",
+        "grant_type=refresh_token&client_id=" + std::string(clientID) + "&refresh_token=" + first,
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->status, 400);
+    EXPECT_NE(replay->body.find("invalid_grant"), std::string::npos) << replay->body;
+
+    const auto error = refresh();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(codeOf(error), Code::sessionExpired) << error->localizedDescription();
+}
+
+// A token endpoint that fails at a refresh without saying the grant is gone (a 500, a 200 whose
+// JSON breaks off) leaves the session and its tokens as they were; the next refresh succeeds.
+TEST_F(AuthenticationPeerTest, ATokenEndpointThatFailsAtARefreshKeepsTheSession) {
+    ASSERT_TRUE(provider_->listening());
+    ASSERT_TRUE(login());
+    const auto tokens = session()->tokens();
+    for (const char* kind : {"500", "malformed"}) {
+        SCOPED_TRACE(kind);
+        fault(std::string("refresh_token ") + kind);
+        const auto error = refresh();
+        ASSERT_TRUE(error);
+        EXPECT_NE(codeOf(error), Code::sessionExpired) << error->localizedDescription();
+        EXPECT_EQ(session()->tokens(), tokens);
+        EXPECT_EQ(session()->authenticationStatus(), VKTAuthenticationStatus::authenticated);
+        EXPECT_EQ(count(std::string("fault:refresh_token:") + kind), 1);
+    }
+    EXPECT_EQ(count("revoked:RefreshToken"), 0);
+    fault("none");
+    EXPECT_EQ(refresh(), nullptr);
+    EXPECT_NE(session()->tokens(), tokens);
+}
+
+// Sign-ins that must not succeed: a 500 at the code exchange (it says so), an ID token whose
+// payload was altered after the provider signed it (refused, and what that answer issued is
+// revoked), and the person refusing consent on the provider's page (no token is asked for).
+TEST_F(AuthenticationPeerTest, RefusedSignInsStoreNothingAndLeaveNoTokenLive) {
+    ASSERT_TRUE(provider_->listening());
+    fault("authorization_code 500");
+    auto result = login();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(codeOf(result.error()), Code::network);
+    EXPECT_NE(result.error()->localizedDescription().find("nternal"), std::string::npos)
+        << result.error()->localizedDescription();
+    EXPECT_TRUE(storedAccounts().empty());
+
+    fault("authorization_code tampered-id-token");
+    result = login();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(codeOf(result.error()), Code::authorizationFailed);
+    EXPECT_EQ(result.error()->localizedDescription(), "The ID token's signature is not valid.");
+    EXPECT_FALSE(session()->tokens());
+    EXPECT_TRUE(storedAccounts().empty());
+    EXPECT_TRUE(eventually("revoked:AccessToken"));
+    EXPECT_TRUE(eventually("revoked:RefreshToken"));
+
+    fault("none");
+    browser_->setScript(person(true));
+    const int exchanges = count("token:authorization_code");
+    result = login();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(count("authorization-error:access_denied"), 1);
+    EXPECT_EQ(count("token:authorization_code"), exchanges);
+    EXPECT_FALSE(session()->tokens());
+}
+
+}  // namespace
