@@ -76,8 +76,8 @@ TEST_F(Tour, ASynchronisationKilledAndResumed) {
                  // A part stored, so that the next start has something to continue from.
                  waitForLog("Increasing number of processed items to: ");
              },
-         // The launch screen stays until the first synchronisation has ended.
-         .shows = {viewId("LaunchLogo")}},
+         // The portal's page, whose client store synchronises in the background.
+         .shows = {viewKind("WKWebView")}},
         {.name = "client-killed-and-started-again",
          .run =
              [&] {
