@@ -147,6 +147,8 @@ void Tour::walk(const std::vector<Step>& steps) {
             if (!HasFailure())
                 seen = arrive(step, picture);
         } catch (const StepFailed&) {
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "step \"" << step.name << "\" threw: " << error.what();
         }
         if (!seen)
             picture = screen_ ? screen().picture() : std::string();
