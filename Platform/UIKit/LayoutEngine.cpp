@@ -113,8 +113,10 @@ CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
 namespace {
 
 // The generated constraints of one stack view, as the platform's stack view makes them.
+// A stack that `sums` has its views' leading edges worked out by the engine as sums of the lengths
+// before them, so that neither the first view's pin nor the chain between views is a constraint.
 void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Constraint>>& out,
-             const auto& make) {
+             const auto& make, bool sums) {
     std::vector<std::shared_ptr<UIView>> views;
     for (auto& view : stack.arrangedSubviews()) {
         if (!view->isHidden())
@@ -158,15 +160,17 @@ void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Cons
     const double axisEnd = horizontal ? margins.right : margins.bottom;
     const double crossStart = horizontal ? margins.top : margins.left;
     const double crossEnd = horizontal ? margins.bottom : margins.right;
-    out.push_back(
-        make(views.front().get(), leading, R::equal, &stack, leading, 1, axisStart, required));
+    if (!sums)
+        out.push_back(
+            make(views.front().get(), leading, R::equal, &stack, leading, 1, axisStart, required));
     out.push_back(
         make(views.back().get(), trailing, R::equal, &stack, trailing, 1, -axisEnd, required));
     for (std::size_t i = 1; i < views.size(); ++i) {
         const UIView* previous = views[i - 1].get();
         const UIView* view = views[i].get();
-        out.push_back(make(view, leading, spreads ? R::greaterThanOrEqual : R::equal, previous,
-                           trailing, 1, spacing, required));
+        if (!sums)
+            out.push_back(make(view, leading, spreads ? R::greaterThanOrEqual : R::equal, previous,
+                               trailing, 1, spacing, required));
         if (distribution == UIStackViewDistribution::fillEqually)
             out.push_back(
                 make(view, length, R::equal, views.front().get(), length, 1, 0, required));
@@ -231,6 +235,7 @@ struct LayoutEngine::Entry {
     cassowary::Constraint constraint;
     std::optional<cassowary::ConstraintId> id;  // nothing while it conflicts
     const NSLayoutConstraint* source = nullptr;
+    std::uint64_t serial = 0;  // the order entries were made in
 };
 
 // Turns anchors into expressions over the engine's variables, noting what each reads.
@@ -293,6 +298,14 @@ class LayoutEngine::Builder {
 
     Expression frameValue(const Node& node, int component) {
         state_.reads.push_back(node.view);
+        if (node.placed && component == 1 && node.parent && node.parent->stack) {
+            if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
+                arrangement.sums) {
+                if (const auto found = arrangement.index.find(node.view);
+                    found != arrangement.index.end())
+                    return top(arrangement, *node.parent, found->second);
+            }
+        }
         if (node.placed) {
             const auto& variables = engine_.variablesFor(*node.view);
             const cassowary::Variable list[] = {variables.x, variables.y, variables.width,
@@ -309,6 +322,16 @@ class LayoutEngine::Builder {
         const CGFloat values[] = {frame.origin.x, frame.origin.y, frame.size.width,
                                   frame.size.height};
         return values[component];
+    }
+
+    // The top of the stack's arranged view `index`: the start, the heights above and the spaces
+    // between them.
+    Expression top(const Arrangement& arrangement, const Node& stack, std::size_t index) {
+        state_.reads.push_back(stack.view);
+        Expression sum(arrangement.start + double(index) * arrangement.spacing);
+        for (std::size_t i = 0; i < index; ++i)
+            sum += frameValue(*arrangement.views[i], 3);
+        return sum;
     }
 
     // Where the node's frame origin lies in the coordinates of `space`, one of its ancestors.
@@ -331,16 +354,18 @@ class LayoutEngine::Builder {
         Expression left, top, width, height;
     };
 
-    Rect rectOf(const void* item, const Node& space) {
+    // The item's rectangle in the coordinates of `space`; its left and top only when asked for.
+    Rect rectOf(const void* item, const Node& space, bool left, bool top) {
         if (const Node* view = engine_.node(static_cast<const UIView*>(item))) {
             if (view == &space)
                 return {0.0, 0.0, frameValue(*view, 2), frameValue(*view, 3)};
-            return {position(view, space, true), position(view, space, false), frameValue(*view, 2),
+            return {left ? position(view, space, true) : Expression(),
+                    top ? position(view, space, false) : Expression(), frameValue(*view, 2),
                     frameValue(*view, 3)};
         }
         const auto* guide = static_cast<const UILayoutGuide*>(item);
         const UIView* owner = guide->owningView();
-        Rect rect = rectOf(owner, space);
+        Rect rect = rectOf(owner, space, left, top);
         if (guide->kind() == UILayoutGuide::Kind::keyboard) {
             const CGFloat covered = keyboardCoverage(*owner);
             state_.guides.push_back({owner, static_cast<int>(guide->kind()), {}, covered});
@@ -364,7 +389,12 @@ class LayoutEngine::Builder {
 
     Expression value(const void* item, NSLayoutAttribute attribute, const Node& space,
                      bool contentEdge, bool flip) {
-        const Rect rect = rectOf(item, space);
+        using A = NSLayoutAttribute;
+        const bool horizontal =
+            attribute == A::leading || attribute == A::trailing || attribute == A::centerX;
+        const bool vertical =
+            attribute == A::top || attribute == A::bottom || attribute == A::centerY;
+        const Rect rect = rectOf(item, space, horizontal, vertical);
         const auto farX = [&] {
             return contentEdge ? Expression(engine_.contentVariable(*space.view, true))
                                : rect.left + rect.width;
@@ -431,8 +461,9 @@ LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
     if (found == variables_.end()) {
         const ViewVariables variables{solver_.makeVariable(), solver_.makeVariable(),
                                       solver_.makeVariable(), solver_.makeVariable()};
+        int component = 0;
         for (const auto variable : {variables.x, variables.y, variables.width, variables.height})
-            variableViews_.emplace(variable.id, &view);
+            variableViews_.emplace(variable.id, std::pair{&view, component++});
         found = variables_.emplace(&view, variables).first;
     }
     return found->second;
@@ -465,14 +496,17 @@ void LayoutEngine::join(UIView& view, Node* parent) {
         pending.pop_back();
         Node& added = nodes_[current];
         added = Node{current, above, above ? above->depth + 1 : 0,
-                     above && !current->translatesAutoresizingMaskIntoConstraints()};
+                     above && !current->translatesAutoresizingMaskIntoConstraints(),
+                     dynamic_cast<const UIStackView*>(current) != nullptr};
         if (persistent())
             current->treeEngine_ = this;
         if (added.placed)
             recheck_.push_back(current);
         markDirty({current, SourceKind::intrinsic});
-        if (dynamic_cast<const UIStackView*>(current))
+        if (added.stack)
             markDirty({current, SourceKind::stack});
+        if (above && above->stack)
+            arrangementMoved(*above);
         for (const void* item : current->layoutItems()) {
             if (!item)
                 continue;
@@ -487,6 +521,8 @@ void LayoutEngine::join(UIView& view, Node* parent) {
 }
 
 void LayoutEngine::leave(UIView& view) {
+    if (const Node* left = node(&view); left && left->parent && left->parent->stack)
+        arrangementMoved(*left->parent);
     std::vector<UIView*> pending{&view};
     std::vector<UIView*> gone;
     while (!pending.empty()) {
@@ -524,6 +560,7 @@ void LayoutEngine::leave(UIView& view) {
         }
         contentWidths_.erase(current);
         contentHeights_.erase(current);
+        arrangements_.erase(current);
     }
 }
 
@@ -595,6 +632,11 @@ void LayoutEngine::viewPlacementChanged(const UIView& view) {
     Node* found = node(&view);
     if (!found)
         return;
+    // A stack's margins, or whether an arranged view is placed, move its arrangement.
+    if (found->stack)
+        arrangementMoved(*found);
+    if (found->parent && found->parent->stack)
+        arrangementMoved(*found->parent);
     const bool placed = found->parent && !view.translatesAutoresizingMaskIntoConstraints();
     if (placed != found->placed) {
         found->placed = placed;
@@ -609,13 +651,59 @@ void LayoutEngine::viewPlacementChanged(const UIView& view) {
 
 void LayoutEngine::viewHiddenChanged(const UIView& view) {
     const Node* found = node(&view);
-    if (found && found->parent && dynamic_cast<const UIStackView*>(found->parent->view))
-        markDirty({found->parent->view, SourceKind::stack});
+    if (found && found->parent && found->parent->stack)
+        arrangementMoved(*found->parent);
 }
 
 void LayoutEngine::arrangementChanged(const UIView& stack) {
-    if (node(&stack))
-        markDirty({&stack, SourceKind::stack});
+    if (const Node* found = node(&stack); found && found->stack)
+        arrangementMoved(*found);
+}
+
+void LayoutEngine::arrangementMoved(const Node& stack) {
+    if (const auto found = arrangements_.find(stack.view); found != arrangements_.end())
+        found->second.stale = true;
+    if (std::find(restack_.begin(), restack_.end(), stack.view) == restack_.end())
+        restack_.push_back(stack.view);
+    markDirty({stack.view, SourceKind::stack});
+    // What summed the tops of its views is worked out again.
+    markDependentsDirty(*stack.view);
+}
+
+LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
+    Arrangement& arrangement = arrangements_[stackNode.view];
+    if (!arrangement.stale)
+        return arrangement;
+    arrangement = Arrangement{};
+    arrangement.stale = false;
+    const auto& stack = static_cast<const UIStackView&>(*stackNode.view);
+    const auto distribution = stack.distribution();
+    arrangement.sums = stack.axis() == UILayoutConstraintAxis::vertical &&
+                       (distribution == UIStackViewDistribution::fill ||
+                        distribution == UIStackViewDistribution::fillEqually ||
+                        distribution == UIStackViewDistribution::fillProportionally);
+    if (!arrangement.sums)
+        return arrangement;
+    for (const auto& view : stack.arrangedSubviews()) {
+        if (view->isHidden())
+            continue;
+        const Node* arranged = node(view.get());
+        // A view that keeps its own frame is chained by constraints, as the platform does.
+        if (!arranged || !arranged->placed) {
+            arrangement.sums = false;
+            break;
+        }
+        arrangement.index.emplace(view.get(), arrangement.views.size());
+        arrangement.views.push_back(arranged);
+    }
+    if (!arrangement.sums) {
+        arrangement.views.clear();
+        arrangement.index.clear();
+        return arrangement;
+    }
+    arrangement.start = stack.isLayoutMarginsRelativeArrangement() ? stack.layoutMargins().top : 0;
+    arrangement.spacing = stack.spacing();
+    return arrangement;
 }
 
 void LayoutEngine::constraintChanged(const NSLayoutConstraint& constraint) {
@@ -683,7 +771,7 @@ void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceSta
                 break;
             const auto& stack = static_cast<const UIStackView&>(*found->view);
             std::vector<std::optional<cassowary::Constraint>> arranged;
-            arrange(stack, arranged, make);
+            arrange(stack, arranged, make, arrangementOf(*found).sums);
             std::uint32_t tag = stackFirst;
             for (auto& constraint : arranged) {
                 if (constraint)
@@ -720,6 +808,35 @@ void LayoutEngine::removeEntry(const void* owner, std::uint32_t tag) {
         solver_.remove(*found->second.id);
     leftOut_.erase(found->first);
     entries_.erase(found);
+}
+
+void LayoutEngine::rebuildSolver() {
+    solver_.clear();
+    std::vector<std::pair<std::uint64_t, Entry*>> order;
+    order.reserve(entries_.size());
+    for (auto& [key, entry] : entries_) {
+        entry.id.reset();
+        // What conflicted stays left out, and is tried again as before.
+        if (!leftOut_.contains(key))
+            order.emplace_back(entry.serial, &entry);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [serial, entry] : order) {
+        try {
+            entry->id = solver_.add(entry->constraint);
+        } catch (const cassowary::RequiredConflict&) {
+        }
+    }
+    for (auto& [key, entry] : entries_) {
+        if (!entry.id)
+            leftOut_.insert(key);
+    }
+    // Every placed view is looked at again: a variable no constraint holds now is 0.
+    for (const auto& [view, node] : nodes_) {
+        if (node.placed)
+            recheck_.push_back(view);
+    }
 }
 
 void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>& sources,
@@ -787,7 +904,7 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>&
             continue;
         }
         changed = true;
-        Entry entry{want.constraint, std::nullopt, want.source};
+        Entry entry{want.constraint, std::nullopt, want.source, ++entrySerial_};
         std::vector<cassowary::ConstraintId> blocking;
         const bool added = change(entry, constant, blocking);
         entries_.insert_or_assign(key, std::move(entry));
@@ -914,16 +1031,32 @@ bool LayoutEngine::update() {
             markDirty(source);
         return false;
     });
-    // The constraints of what left go first.
+    // The constraints of what left go first. When most of the tree left (a screen closed), the
+    // solver is made anew with what stays rather than taken apart one constraint at a time.
+    std::size_t leavingEntries = 0;
+    for (const Source& source : leaving_) {
+        const auto state = sources_.find(source);
+        if (state != sources_.end() && state->second.leaving)
+            leavingEntries += state->second.tags.size();
+    }
+    const bool rebuild = leavingEntries > rebuildThreshold && 2 * leavingEntries > entries_.size();
     for (const Source& source : std::exchange(leaving_, {})) {
         const auto state = sources_.find(source);
         if (state == sources_.end() || !state->second.leaving)
             continue;
-        for (const auto tag : state->second.tags)
-            removeEntry(source.owner, tag);
+        for (const auto tag : state->second.tags) {
+            if (rebuild) {
+                leftOut_.erase(Key{source.owner, tag});
+                entries_.erase(Key{source.owner, tag});
+            } else {
+                removeEntry(source.owner, tag);
+            }
+        }
         updateReads(source, state->second, {});
         sources_.erase(state);
     }
+    if (rebuild)
+        rebuildSolver();
     // Layout constraints in the order they were activated, then the rest in the order they
     // changed, as a collection of the whole tree would meet them.
     std::vector<Source> sources;
@@ -937,6 +1070,9 @@ bool LayoutEngine::update() {
     std::stable_sort(sources.begin(), constraintsEnd, [](const Source& a, const Source& b) {
         return static_cast<const NSLayoutConstraint*>(a.owner)->activationSerial() <
                static_cast<const NSLayoutConstraint*>(b.owner)->activationSerial();
+    });
+    std::stable_partition(constraintsEnd, sources.end(), [](const Source& source) {
+        return source.kind == SourceKind::intrinsic;
     });
     std::vector<SourceState> before, after(sources.size());
     before.reserve(sources.size());
@@ -989,34 +1125,95 @@ bool LayoutEngine::update() {
 }
 
 void LayoutEngine::placeFrames(bool& moved) {
-    // The views whose variables the solution moved, and those whose frames were set since.
-    std::vector<const UIView*> views;
-    boost::unordered_flat_set<const UIView*> seen;
-    for (const auto variable : solver_.takeChangedVariables()) {
-        if (const auto found = variableViews_.find(variable.id); found != variableViews_.end()) {
-            if (seen.insert(found->second).second)
-                views.push_back(found->second);
-        }
-    }
-    for (const UIView* view : std::exchange(recheck_, {})) {
-        if (seen.insert(view).second)
-            views.push_back(view);
-    }
-    for (const UIView* view : views) {
+    // The views whose variables the solution moved, and those whose frames were set since. In a
+    // stack that sums, a height that moved moves the tops of the views below it too.
+    std::vector<const Node*> views;
+    boost::unordered_flat_set<const Node*> seen;
+    struct Stacked {
+        std::size_t from;                 // the first view whose top moved
+        std::vector<std::size_t> others;  // views whose own edges moved
+    };
+    std::vector<const Node*> stacks;
+    boost::unordered_flat_map<const Node*, Stacked> stacked;
+    const auto noteStack = [&](const Node& stack, std::size_t from) -> Stacked& {
+        const auto [entry, added] = stacked.try_emplace(&stack, Stacked{from, {}});
+        if (added)
+            stacks.push_back(&stack);
+        entry->second.from = std::min(entry->second.from, from);
+        return entry->second;
+    };
+    const auto note = [&](const UIView* view, int component) {
         const Node* found = node(view);
         if (!found || !found->placed)
-            continue;
-        const auto& variables = variablesFor(*view);
-        const CGRect frame =
-            pixelAligned(solver_.value(variables.x), solver_.value(variables.y),
-                         solver_.value(variables.width), solver_.value(variables.height));
-        frames_.insert_or_assign(view, frame);
-        if (frame != view->frame()) {
-            moved = true;
-            // A fitting engine only measures: the tree is left as it is.
-            if (!fitting_)
-                found->parent->view->setNeedsLayout();
+            return;
+        if (found->parent && found->parent->stack) {
+            const Arrangement& arrangement = arrangementOf(*found->parent);
+            if (const auto at = arrangement.index.find(view); at != arrangement.index.end()) {
+                const std::size_t index = at->second;
+                noteStack(*found->parent, component == 3 ? index + 1 : SIZE_MAX)
+                    .others.push_back(index);
+                return;
+            }
         }
+        if (seen.insert(found).second)
+            views.push_back(found);
+    };
+    for (const auto variable : solver_.takeChangedVariables()) {
+        if (const auto found = variableViews_.find(variable.id); found != variableViews_.end())
+            note(found->second.first, found->second.second);
+    }
+    for (const UIView* view : std::exchange(recheck_, {}))
+        note(view, -1);
+    // A stack whose arrangement changed places all its views again, hidden ones by their
+    // variables.
+    for (const UIView* view : std::exchange(restack_, {})) {
+        const Node* stack = node(view);
+        if (!stack || !stack->stack)
+            continue;
+        if (arrangementOf(*stack).sums)
+            noteStack(*stack, 0);
+        for (const auto& arranged : static_cast<const UIStackView*>(view)->arrangedSubviews()) {
+            if (arranged->isHidden())
+                note(arranged.get(), -1);
+        }
+    }
+    for (const Node* found : views)
+        place(*found, solver_.value(variablesFor(*found->view).y), moved);
+    for (const Node* stack : stacks) {
+        Arrangement& arrangement = arrangements_.at(stack->view);
+        const Stacked& changed = stacked.at(stack);
+        const std::size_t count = arrangement.views.size();
+        std::size_t from = changed.from;
+        if (arrangement.tops.size() != count) {
+            arrangement.tops.assign(count, 0);
+            from = 0;
+        }
+        for (std::size_t i = from; i < count; ++i) {
+            arrangement.tops[i] =
+                i == 0 ? arrangement.start
+                       : arrangement.tops[i - 1] +
+                             solver_.value(variablesFor(*arrangement.views[i - 1]->view).height) +
+                             arrangement.spacing;
+            place(*arrangement.views[i], arrangement.tops[i], moved);
+        }
+        for (const std::size_t i : changed.others) {
+            if (i < from)
+                place(*arrangement.views[i], arrangement.tops[i], moved);
+        }
+    }
+}
+
+void LayoutEngine::place(const Node& node, CGFloat top, bool& moved) {
+    const auto& variables = variablesFor(*node.view);
+    const CGRect frame =
+        pixelAligned(solver_.value(variables.x), top, solver_.value(variables.width),
+                     solver_.value(variables.height));
+    frames_.insert_or_assign(node.view, frame);
+    if (frame != node.view->frame()) {
+        moved = true;
+        // A fitting engine only measures: the tree is left as it is.
+        if (!fitting_)
+            node.parent->view->setNeedsLayout();
     }
 }
 

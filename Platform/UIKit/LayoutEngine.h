@@ -81,6 +81,20 @@ class LayoutEngine {
         Node* parent = nullptr;
         int depth = 0;
         bool placed = false;
+        bool stack = false;  // a UIStackView
+    };
+    // A stack view's visible arranged views. A vertical stack that fills its length (the fill
+    // distributions) `sums`: the top of each view is the stack's start, the heights above and
+    // the spaces between, worked out by the engine rather than chained by constraints, so that
+    // no row of the solver holds the heights of every view above one (a long form would make
+    // the solver's work grow with the square of its length).
+    struct Arrangement {
+        bool stale = true;
+        bool sums = false;
+        std::vector<const Node*> views;
+        boost::unordered_flat_map<const UIView*, std::size_t> index;
+        double start = 0, spacing = 0;
+        std::vector<double> tops;  // as last placed; empty until then
     };
     // What makes constraints: a layout constraint, a view's intrinsic size, a stack view's
     // arrangement, the fitting target.
@@ -135,10 +149,16 @@ class LayoutEngine {
     void apply(std::vector<Wanted>& wanted, const std::vector<Source>& sources,
                const std::vector<SourceState>& states);
     void removeEntry(const void* owner, std::uint32_t tag);
+    // Adds what stays to a fresh solver, in the order it was first added.
+    void rebuildSolver();
     void report(const Wanted& wanted, const std::vector<cassowary::ConstraintId>& blocking) const;
     void updateReads(Source source, const SourceState& before, const SourceState& after);
     bool guidesMoved(const SourceState& state) const;
     void placeFrames(bool& moved);
+    void place(const Node& node, CGFloat top, bool& moved);
+    Arrangement& arrangementOf(const Node& stack);
+    // The stack's arranged views, their order, visibility or placement changed.
+    void arrangementMoved(const Node& stack);
     ViewVariables& variablesFor(const UIView& view);
     cassowary::Variable contentVariable(const UIView& scrollView, bool horizontal);
 
@@ -151,8 +171,10 @@ class LayoutEngine {
     cassowary::Solver solver_;
     std::unordered_map<const UIView*, Node> nodes_;  // node addresses stay put
     std::unordered_map<const UIView*, ViewVariables> variables_;
-    // Which view and edge each variable is, to find the frames a solution moved.
-    boost::unordered_flat_map<std::uint32_t, const UIView*> variableViews_;
+    // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
+    // moved.
+    boost::unordered_flat_map<std::uint32_t, std::pair<const UIView*, int>> variableViews_;
+    std::unordered_map<const UIView*, Arrangement> arrangements_;  // by stack; addresses stay
     std::unordered_map<const UIView*, cassowary::Variable> contentWidths_;
     std::unordered_map<const UIView*, cassowary::Variable> contentHeights_;
     // What the solver holds, by owner and tag.
@@ -176,8 +198,13 @@ class LayoutEngine {
     std::vector<Source> dirty_;
     boost::unordered_flat_set<Source, SourceHash> dirtySet_;
     std::vector<Source> leaving_;
-    // Views whose solved frame is to be compared with their frame again.
+    // Views whose solved frame is to be compared with their frame again, and stacks whose
+    // views are all placed again.
     std::vector<const UIView*> recheck_;
+    std::vector<const UIView*> restack_;
     boost::unordered_flat_map<const UIView*, CGRect> frames_;
     std::size_t collected_ = 0;
+    std::uint64_t entrySerial_ = 0;
+    // Below this many constraints leaving, they leave one by one.
+    static constexpr std::size_t rebuildThreshold = 256;
 };

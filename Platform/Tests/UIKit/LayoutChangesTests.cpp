@@ -108,10 +108,10 @@ std::vector<Change> changes() {
              wide->setPriority(changed ? 800 : 500);
              t.activate("narrow", narrow);
              t.activate("wide", wide);
-             NSLayoutConstraint::activate({box.topAnchor().constraintEqualTo(t.root().topAnchor()),
-                                           box.leadingAnchor().constraintEqualTo(
-                                               t.root().leadingAnchor()),
-                                           box.heightAnchor().constraintEqualToConstant(10)});
+             NSLayoutConstraint::activate(
+                 {box.topAnchor().constraintEqualTo(t.root().topAnchor()),
+                  box.leadingAnchor().constraintEqualTo(t.root().leadingAnchor()),
+                  box.heightAnchor().constraintEqualToConstant(10)});
          },
          [](Tree& t) { t.constraints.at("wide")->setPriority(800); }},
         {"constraints activated and deactivated",
@@ -121,8 +121,8 @@ std::vector<Change> changes() {
                                            box.heightAnchor().constraintEqualToConstant(10)});
              t.activate("width", box.widthAnchor().constraintEqualToConstant(changed ? 30 : 90));
              if (changed)
-                 t.activate("left", box.leadingAnchor().constraintEqualTo(
-                                        t.root().leadingAnchor(), 44));
+                 t.activate("left",
+                            box.leadingAnchor().constraintEqualTo(t.root().leadingAnchor(), 44));
          },
          [](Tree& t) {
              auto& box = t.view("box");
@@ -158,7 +158,8 @@ std::vector<Change> changes() {
                  label.leadingAnchor().constraintEqualTo(t.root().leadingAnchor(), 16),
                  label.topAnchor().constraintEqualTo(t.root().topAnchor(), 100),
              });
-             t.activate("width", label.widthAnchor().constraintEqualToConstant(changed ? 120 : 300));
+             t.activate("width",
+                        label.widthAnchor().constraintEqualToConstant(changed ? 120 : 300));
          },
          [](Tree& t) { t.constraints.at("width")->setConstant(120); }},
         {"a subtree moved to another container",
@@ -227,7 +228,9 @@ std::vector<Change> changes() {
              if (changed)
                  scroll->setContentOffset({0, 240});
          },
-         [](Tree& t) { t.view<UIScrollView>("scroll").setContentOffset({0, 240}); }},
+         [](Tree& t) {
+             t.view<UIScrollView>("scroll").setContentOffset({0, 240});
+         }},
         {"a view that kept its frame is placed by its constraints",
          [](Tree& t, bool changed) {
              auto& box = *t.add("box", t.root());
@@ -296,7 +299,8 @@ std::vector<Change> changes() {
              panel.setLayoutMargins(changed ? UIEdgeInsets{30, 40, 30, 40} : UIEdgeInsets{});
              auto& inside = *t.add("inside", panel);
              NSLayoutConstraint::activate({
-                 inside.leadingAnchor().constraintEqualTo(panel.layoutMarginsGuide().leadingAnchor()),
+                 inside.leadingAnchor().constraintEqualTo(
+                     panel.layoutMarginsGuide().leadingAnchor()),
                  inside.trailingAnchor().constraintEqualTo(
                      panel.layoutMarginsGuide().trailingAnchor()),
                  inside.topAnchor().constraintEqualTo(panel.layoutMarginsGuide().topAnchor()),
@@ -356,10 +360,11 @@ TEST_F(LayoutChanges, LayingOutAfterAChangeAgreesWithLayingOutFromNothing) {
 TEST_F(LayoutChanges, TheLayoutDirectionTurnsTheWholeTree) {
     Tree tree;
     auto& box = *tree.add("box", tree.root());
-    NSLayoutConstraint::activate({box.leadingAnchor().constraintEqualTo(tree.root().leadingAnchor(), 10),
-                                  box.topAnchor().constraintEqualTo(tree.root().topAnchor()),
-                                  box.widthAnchor().constraintEqualToConstant(50),
-                                  box.heightAnchor().constraintEqualToConstant(50)});
+    NSLayoutConstraint::activate(
+        {box.leadingAnchor().constraintEqualTo(tree.root().leadingAnchor(), 10),
+         box.topAnchor().constraintEqualTo(tree.root().topAnchor()),
+         box.widthAnchor().constraintEqualToConstant(50),
+         box.heightAnchor().constraintEqualToConstant(50)});
     tree.window->layoutIfNeeded();
     EXPECT_EQ(box.frame().origin.x, 10);
     UIApplication::shared()->setUserInterfaceLayoutDirection(

@@ -420,6 +420,19 @@ bool Solver::remove(ConstraintId constraint) {
     return true;
 }
 
+void Solver::clear() {
+    for (const auto& [basic, row] : rows_)
+        noteChanged(basic);
+    rows_.clear();
+    columns_.clear();
+    records_.clear();
+    owners_.clear();
+    edits_.clear();
+    infeasible_.clear();
+    objective_ = Objective();
+    artificial_.reset();
+}
+
 bool Solver::contains(ConstraintId constraint) const {
     return records_.contains(constraint);
 }

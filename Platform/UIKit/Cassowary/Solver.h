@@ -56,6 +56,9 @@ class Solver {
     ConstraintId add(const Constraint& constraint);
     // Removes the constraint and re-solves; false when it is not in the solver.
     bool remove(ConstraintId constraint);
+    // Forgets every constraint and edit variable at once, far cheaper than removing them one by
+    // one; variables keep their names and are all 0 again.
+    void clear();
     bool contains(ConstraintId constraint) const;
     // Gives the constraint's expression a new constant and re-solves from the current solution.
     // Throws RequiredConflict, keeping the old constant, when a required constraint can then no
