@@ -2,14 +2,15 @@
 //
 //   veltra [--bundle DIR] [--screen-port PORT] [--clear-app-data] [--disable-animations] [...]
 //
-// The application home is $VELTRA_HOME. Every argument reaches the application unchanged. The
-// screen's URL (a free port unless --screen-port names one) is logged and written to
-// "screen-url" in the home. SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a
-// screenshot of the window and the native view tree into the home. Alerts that appear are logged.
-// A home the client cannot write, a screen port it cannot listen on, or a configuration it cannot
-// read, ends it at once with exit status 1. The card reader is simulated; its gateways and script
-// come from the environment (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run
-// fills from the demo).
+// The application home is $VELTRA_HOME, its folders and files the user's alone (0700, 0600): a
+// home that others could read is closed to them, with a line on the output. Every argument reaches
+// the application unchanged. The screen's URL (a free port unless --screen-port names one) is
+// written to "screen-url" in the home and shown on the terminal; the log has it without its token.
+// SIGINT or SIGTERM ends the run (exit status 0); SIGUSR1 writes a screenshot of the window and the
+// native view tree into the home. Alerts that appear are logged. A home the client cannot write, a
+// screen port it cannot listen on, or a configuration it cannot read, ends it at once with exit
+// status 1. The card reader is simulated; its gateways and script come from the environment
+// (PaymentDeviceSimulator::configureFromEnvironment, which scripts/run fills from the demo).
 
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,14 @@ void registerFrameworkBundles() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client's files are for its user alone, as on a phone: a home that others could open
+    // is closed first.
+    if (const auto mode = ApplicationHome::makePrivate()) {
+        std::fprintf(stderr,
+                     "veltra: the application home %s was open to other users (mode %03o); it is "
+                     "now its owner's alone (mode 700)\n",
+                     ApplicationHome::root().c_str(), static_cast<unsigned>(*mode));
+    }
     // Everything the client keeps lives there: without it nothing can start.
     if (const auto problem = ApplicationHome::check()) {
         std::fprintf(stderr, "veltra: the application home cannot be used: %s: %s\n",

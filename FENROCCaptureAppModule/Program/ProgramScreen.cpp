@@ -1,9 +1,11 @@
 #include "FENROCCaptureAppModule/Program/ProgramScreen.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -176,11 +178,21 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(
     screen->server_ = std::move(server);
     screen->frames_ = std::move(frames);
     screen->url_ = screen->server_->url();
-    // Said once the application has launched, as what the person does next.
+    // Said once the application has launched, as what the person does next. The token commands
+    // the application: it never goes into the log (which the device sends to its server), only
+    // to the person at this terminal and into the private file.
+    const auto file = ApplicationHome::root() / urlFileName;
     screen->launched_ = NotificationCenter::defaultCenter()->addObserver(
         UIApplicationDidFinishLaunchingNotification, nullptr,
-        [weakFrames, url = screen->url_](const Notification&) {
-            VKTLogInfo(screenLogTag, [&] { return "The screen: open " + url + " in a browser."; });
+        [weakFrames, port = screen->server_->port(), url = screen->url_,
+         file](const Notification&) {
+            VKTLogInfo(screenLogTag, [&] {
+                return "The screen: open http://127.0.0.1:" + std::to_string(port) +
+                       "/ in a browser, with the token in " + file.string() + ".";
+            });
+            if (::isatty(STDERR_FILENO))
+                std::fprintf(stderr, "The screen's address, for this terminal only: %s\n",
+                             url.c_str());
             if (auto frames = weakFrames.lock())
                 frames->watch();
         });
@@ -189,7 +201,6 @@ std::unique_ptr<ProgramScreen> ProgramScreen::start(
     screen->terminating_ = NotificationCenter::defaultCenter()->addObserver(
         UIApplicationWillTerminateNotification, nullptr,
         [self = screen.get()](const Notification&) { self->server_.reset(); });
-    const auto file = ApplicationHome::root() / urlFileName;
     if (writeFileAtomically(file, screen->url_ + "\n") != 0 || ::chmod(file.c_str(), 0600) != 0)
         VKTLogError(screenLogTag, [&] { return "Cannot write " + file.string() + "."; });
     return screen;

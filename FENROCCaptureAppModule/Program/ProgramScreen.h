@@ -27,8 +27,9 @@ class ProgramScreen {
     // "--screen-port PORT" among the arguments picks the port (default: a free one); nothing
     // when the value is not a port. Main thread.
     static std::optional<int> portArgument(int argc, char** argv);
-    // Null when the port cannot be listened on. The URL is logged and written (mode 0600: it
-    // carries the token) to "screen-url" in the application home. `windowsAbove` names the
+    // Null when the port cannot be listened on. The URL is written (mode 0600: it carries the
+    // token) to "screen-url" in the application home, and shown whole on the terminal when the
+    // output is one; the log says the address without the token. `windowsAbove` names the
     // windows above the key window whose views the screen's tree lists too.
     static std::unique_ptr<ProgramScreen> start(
         int port, std::function<std::vector<std::shared_ptr<UIWindow>>()> windowsAbove = {});

@@ -21,6 +21,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/PumpMainQueue.h"
 #include "TestSupport/ScreenDriver.h"
 #include "TestSupport/TemporaryDirectory.h"
@@ -111,6 +112,16 @@ int gone(const ScreenDriver& screen, boost::json::object target) {
     return screen.command(target).status;
 }
 
+// Every file of the program's home and its bytes, by path.
+std::map<std::string, std::string> storesOf(const std::filesystem::path& home) {
+    std::map<std::string, std::string> stores;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (entry.is_regular_file())
+            stores[entry.path().string()] = readFile(entry.path());
+    }
+    return stores;
+}
+
 std::vector<RecordedRequest> readRecord(const std::filesystem::path& path) {
     std::vector<RecordedRequest> requests;
     std::istringstream lines(readFile(path));
@@ -149,7 +160,7 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
 
     // The demo program and server: the device page's document button pressed, `choose` picking
     // from the documents menu by taps, and `received` the demo server's log once it tells of the
-    // upload.
+    // upload; then every file of the home is private.
     void sendFromTheDevicePage(
         const std::function<void(const ScreenDriver&, const ProgramProcess&)>& choose,
         std::string& received) {
@@ -166,6 +177,8 @@ class ProgramBrowserTest : public ::testing::Test, protected DemoRun {
         received = server->output();
         stop(*program, "Application will terminate.");
         stop(*server);
+        // The media it made and kept are its user's alone, as is everything else it keeps.
+        EXPECT_EQ(notPrivate(home()), std::vector<std::string>{});
     }
 
     // The screenshot is the whole window at the screen's scale, with the portal's page drawn in
@@ -317,9 +330,12 @@ TEST_F(ProgramBrowserTest, ARecordingMadeFromTheDemoPageReachesTheServer) {
 // A person at the demo on the screen, through its command channel: the portal's Pay button opens
 // the payment page, where the reader takes the scenario's card ("Approved" on the picture), then
 // after the page's Decline switch the next card ("Declined"), and after Disconnect it loses the
-// reader. At level verbose, the client's output, the device's log that it sends when it returns
-// to the foreground, and every file it kept hold neither the card's number and track data nor
-// the account token.
+// reader. At level verbose, no store of the program holds what only the page may see of the
+// card, the merchant's account token or the screen's token: not its output, not the device's
+// log that it sends when it returns to the foreground, not a file of its home (the log
+// database and its WAL while it runs, the reader's log, the user defaults, caches) while it
+// runs or after. Its home, which another user could read before, is then its user's alone, as
+// is everything in it.
 TEST_F(ProgramBrowserTest,
        ThePaymentPageTakesTheScenariosCardOnTheScreenAndDeclinesAfterTheSwitch) {
     constexpr std::uint32_t portalPay = 0x0f7c6c, readyPay = 0x1a56db, decline = 0x8e24aa;
@@ -334,10 +350,15 @@ TEST_F(ProgramBrowserTest,
         editConfiguration({{R"("logLevel": "info")", R"("logLevel": "verbose")"}}));
     auto environment = readEnvironment(environmentFile);
     environment["VELTRA_SIGN_IN"] = "qx-demo:qx-demo-password";
+    // As a client that made its folders with the user's usual mask left it.
+    std::filesystem::create_directories(home());
+    std::filesystem::permissions(home(), std::filesystem::perms(0755));
 
     auto program = startProgram({}, environment);
     const auto screen = screenOf(*program);
     ASSERT_TRUE(screen);
+    EXPECT_TRUE(program->waitForOutput(
+        "was open to other users (mode 755); it is now its owner's alone (mode 700)", startLimit));
     ASSERT_TRUE(program->waitForOutput("Portal payment: Payment QX-DEMO-1: Approved", startLimit));
     const auto tapAt = [&](CGPoint point) {
         return screen->tap({{"x", point.x}, {"y", point.y}}).status;
@@ -373,8 +394,20 @@ TEST_F(ProgramBrowserTest,
     EXPECT_EQ(screen->control({{"name", "background"}}).status, 200);
     EXPECT_EQ(screen->control({{"name", "foreground"}}).status, 200);
     EXPECT_TRUE(program->waitForOutput(transferred, startLimit, before + 1));
+    // The files as they are while the program holds them: the log database's WAL among them.
+    auto stores = storesOf(home());
+    EXPECT_TRUE(stores.contains(
+        (home() / "Library/Caches/com.veltra.VeltraMobileSDK/Diagnostics/DataStore.db-wal")
+            .string()));
+    // The reader's log and the user defaults among them.
+    for (const char* folder : {"/Library/Caches/TavrixSDK/Logs/", "/Library/Preferences/"})
+        EXPECT_TRUE(std::any_of(stores.begin(), stores.end(), [&](const auto& store) {
+            return store.first.find(folder) != std::string::npos;
+        })) << folder;
     stop(*program, "Application will terminate.");
     stop(*server);
+    for (auto& [path, bytes] : storesOf(home()))
+        stores[path + " (after the run)"] = std::move(bytes);
 
     std::string uploads;
     std::istringstream lines(readFile(record()));
@@ -386,14 +419,33 @@ TEST_F(ProgramBrowserTest,
     }
     EXPECT_NE(uploads.find("[WARN ] Reader disconnected."), std::string::npos) << uploads;
     EXPECT_NE(uploads.find("Error: The reader was disconnected."), std::string::npos);
-    std::string kept = program->output() + uploads;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
-        if (entry.is_regular_file())
-            kept += readFile(entry.path());
+    stores["the output"] = program->output();
+    stores["the uploaded device log"] = uploads;
+    // The screen's address with its token lives in a private file of its own, and nowhere else.
+    const auto screenURL = readFile(home() / "screen-url");
+    const auto tokenAt = screenURL.find("?token=");
+    ASSERT_NE(tokenAt, std::string::npos) << screenURL;
+    const std::string screenToken =
+        screenURL.substr(tokenAt + 7, screenURL.find('\n') - tokenAt - 7);
+    ASSERT_GE(screenToken.size(), 16u);
+    std::erase_if(stores, [](const auto& store) {
+        return store.first.find("screen-url") != std::string::npos;
+    });
+    const std::pair<const char*, std::string> secrets[] = {
+        {"the card's number", "4111111111111111"},
+        {"its track data", "B4111111111111111^QXDEMO/CARD"},
+        {"its holder's name", "QX Demo Card"},
+        {"its masked number", "************1111"},
+        {"its expiry", "cardExpiryMonth"},
+        {"its expiry", "cardExpiryYear"},
+        {"the merchant's account token", "qx-demo-account-token"},
+        {"the screen's token", screenToken},
+    };
+    for (const auto& [where, bytes] : stores) {
+        for (const auto& [what, secret] : secrets)
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << where << " holds " << what;
     }
-    for (const char* secret :
-         {"4111111111111111", "B4111111111111111^QXDEMO/CARD", "qx-demo-account-token"})
-        EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(notPrivate(home()), std::vector<std::string>{});
 }
 
 TEST_F(ProgramBrowserTest, SignsInWithOAuthAndSignsInAgainAfterADataReset) {

@@ -1,5 +1,7 @@
 #include "HaldenCCProcessing/Sources/TavrixLogRelay.h"
 
+#include <algorithm>
+
 #include "Platform/Foundation/FileHandle.h"
 #include "Platform/Foundation/UTF8.h"
 
@@ -40,6 +42,91 @@ bool passesLuhn(std::string_view digits) {
     return sum % 10 == 0;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '-';
+}
+
+// The end of the run of digits at `begin`.
+std::size_t groupEnd(std::string_view text, std::size_t begin) {
+    while (begin < text.size() && isDigit(text[begin]))
+        ++begin;
+    return begin;
+}
+
+constexpr std::size_t longestSeparator = 3;
+
+// The start of the group after the one that ends at `end`, or npos when no separator of spaces
+// and hyphens (at most longestSeparator of them) joins another group to it.
+std::size_t nextGroup(std::string_view text, std::size_t end) {
+    std::size_t next = end;
+    while (next < text.size() && next - end < longestSeparator && isSeparator(text[next]))
+        ++next;
+    return next > end && next < text.size() && isDigit(text[next]) ? next : std::string_view::npos;
+}
+
+// The end of the sequence of joined digit groups at `begin`.
+std::size_t digitSequenceEnd(std::string_view text, std::size_t begin) {
+    std::size_t end = groupEnd(text, begin);
+    for (std::size_t next = nextGroup(text, end); next != std::string_view::npos;
+         next = nextGroup(text, end))
+        end = groupEnd(text, next);
+    return end;
+}
+
+constexpr std::size_t shortestCardNumber = 13;
+constexpr std::size_t longestCardNumber = 19;
+
+// Masks the card numbers among the digit groups of text[begin, end): a number is made of whole
+// groups, 13 to 19 digits that pass the Luhn check, the longest one from each group first; all
+// its digits but the last four become "*".
+void maskCardNumbersInSequence(std::string& text, std::size_t begin, std::size_t end) {
+    // Most sequences (times, dates, counts) are too short to hold a number.
+    if (static_cast<std::size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                                               text.begin() + static_cast<std::ptrdiff_t>(end),
+                                               isDigit)) < shortestCardNumber)
+        return;
+    std::size_t first = begin;
+    while (first < end) {
+        char digits[longestCardNumber];
+        std::size_t count = 0;
+        // The end of the span's last group for each digit count that may be a number.
+        std::size_t spanEnds[longestCardNumber + 1] = {};
+        for (std::size_t group = first; group != std::string_view::npos && group < end;) {
+            const std::size_t last = groupEnd(text, group);
+            if (count + (last - group) > longestCardNumber)
+                break;
+            text.copy(digits + count, last - group, group);
+            count += last - group;
+            spanEnds[count] = last;
+            group = nextGroup(text, last);
+        }
+        std::size_t length = count;
+        while (length >= shortestCardNumber &&
+               (spanEnds[length] == 0 || !passesLuhn(std::string_view(digits, length))))
+            --length;
+        if (length >= shortestCardNumber) {
+            std::size_t toMask = length - 4;
+            for (std::size_t k = first; toMask > 0; ++k) {
+                if (isDigit(text[k])) {
+                    text[k] = '*';
+                    --toMask;
+                }
+            }
+            first = spanEnds[length];
+        } else {
+            first = groupEnd(text, first);
+        }
+        const std::size_t next = nextGroup(text, first);
+        if (next == std::string_view::npos || next >= end)
+            return;
+        first = next;
+    }
+}
+
 }  // namespace
 
 void TavrixLogRelay::consume(std::string_view chunk) {
@@ -60,12 +147,23 @@ void TavrixLogRelay::consume(std::string_view chunk) {
             continue;
         }
         line_.append(text, start, i - start);
+        cutLongLine(/*ended:*/ true);
         emit();
         i += length;
         start = i;
     }
     line_.append(text, start, std::string::npos);
-    while (line_.size() > maximumLineLength) {
+    cutLongLine(/*ended:*/ false);
+}
+
+void TavrixLogRelay::cutLongLine(bool ended) {
+    const std::size_t waitFor = ended ? maximumLineLength : maximumLineLength + cardNumberReach;
+    if (line_.size() <= waitFor)
+        return;
+    // Masked before the cut, with every card number that the cut crosses here whole: pieces
+    // masked one by one would each hold too few digits to be one.
+    line_ = maskingCardNumbers(line_);
+    while (line_.size() > waitFor) {
         // Cut where no UTF-8 sequence is split.
         std::size_t cut = maximumLineLength;
         while (cut > 0 && (static_cast<unsigned char>(line_[cut]) & 0xC0) == 0x80)
@@ -98,18 +196,12 @@ std::string TavrixLogRelay::maskingCardNumbers(std::string_view line) {
     std::string out(line);
     std::size_t i = 0;
     while (i < out.size()) {
-        if (out[i] < '0' || out[i] > '9') {
+        if (!isDigit(out[i])) {
             ++i;
             continue;
         }
-        std::size_t end = i;
-        while (end < out.size() && out[end] >= '0' && out[end] <= '9')
-            ++end;
-        const std::size_t length = end - i;
-        if (length >= 13 && length <= 19 && passesLuhn(std::string_view(out).substr(i, length))) {
-            for (std::size_t k = i; k < end - 4; ++k)
-                out[k] = '*';
-        }
+        const std::size_t end = digitSequenceEnd(out, i);
+        maskCardNumbersInSequence(out, i, end);
         i = end;
     }
     return out;

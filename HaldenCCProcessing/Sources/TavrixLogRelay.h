@@ -2,8 +2,10 @@
 // Turns the reader SDK's log, read chunk by chunk as it grows, into whole lines: a line or a
 // UTF-8 sequence cut at a chunk's end waits for the next chunk, bytes that are no UTF-8 become
 // U+FFFD (never dropped), and every line-break character (line feed, carriage return, vertical
-// tab, form feed, U+0085, U+2028, U+2029) ends a line; empty lines are skipped. A line that
-// grows past maximumLineLength without a break goes out in pieces of that length.
+// tab, form feed, U+0085, U+2028, U+2029) ends a line; empty lines are skipped. A line longer
+// than maximumLineLength goes out in pieces of at most that length, its card numbers masked
+// before it is cut: a piece waits until what follows its cut is here (cardNumberReach more
+// bytes) or the line ends.
 
 #include <cstddef>
 #include <functional>
@@ -17,6 +19,9 @@ class TavrixLogRelay {
   public:
     using LineHandler = std::function<void(std::string_view line)>;
     static constexpr std::size_t maximumLineLength = 64 * 1024;
+    // More than the longest card number takes, written with separators (19 digits and 18
+    // separators of up to 3 characters), plus a cut moved back to the start of a UTF-8 sequence.
+    static constexpr std::size_t cardNumberReach = 128;
 
     explicit TavrixLogRelay(LineHandler handler) : handler_(std::move(handler)) {}
 
@@ -30,11 +35,15 @@ class TavrixLogRelay {
     static std::shared_ptr<FileHandle> follow(const std::string& path,
                                               std::shared_ptr<TavrixLogRelay> relay);
 
-    // The line with each run of 13 to 19 digits that passes the Luhn check (a card number)
-    // cut to its last four digits, the others written as "*".
+    // The line with each card number cut to its last four digits, the others written as "*". A
+    // card number is 13 to 19 digits that pass the Luhn check, unbroken or in groups joined by
+    // up to three spaces or hyphens ("4111 1111 1111 1111", "4111-1111-1111-1111", "4111 - 1111
+    // ..."), made of whole groups: a run of 20 digits is no card number.
     static std::string maskingCardNumbers(std::string_view line);
 
   private:
+    // Sends the pieces of a line over maximumLineLength that can go: all of them when it `ended`.
+    void cutLongLine(bool ended);
     void emit();
 
     LineHandler handler_;

@@ -1,7 +1,8 @@
 // Card data and the account token stay where they belong: after every kind of page call, at level
 // verbose, with the reader's own log relayed, none of them is in the log database, the console,
 // a file of the application home, the user defaults, a request (the token only in the bodies
-// sent to the https gateways) or a page's answer.
+// sent to the https gateways) or a page's answer; what the page alone receives of the card (its
+// holder, masked number and expiry) is in none of the stores either.
 
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,15 @@ class HaldenCanaryBrowserTest : public HaldenBrowserTest {
     std::vector<std::string> cardSecrets() const {
         const auto card = TestCard::visa();
         return {card.number, card.trackData, pin};
+    }
+    // What the page alone receives in the authorisation's answer: the card's holder, its masked
+    // number, its expiry (named by its members: its digits would be found anywhere).
+    std::vector<std::string> cardDetails() const {
+        const auto card = TestCard::visa();
+        return {
+            card.holderName,
+            std::string(card.number.size() - 4, '*') + card.number.substr(card.number.size() - 4),
+            "cardExpiryMonth", "cardExpiryYear"};
     }
     // Each text that holds one of `secrets`, named by `where`.
     static std::vector<std::string> leaks(const std::string& where,
@@ -127,6 +137,10 @@ TEST_F(HaldenCanaryBrowserTest, CardDataAndTheTokenAreNowhereAfterEveryKindOfCal
     const auto secrets = cardSecrets();
     auto withToken = secrets;
     withToken.push_back(accountToken);
+    // What no store may hold.
+    auto neverStored = withToken;
+    for (auto& detail : cardDetails())
+        neverStored.push_back(std::move(detail));
     std::vector<std::string> found;
     auto add = [&](std::vector<std::string> more) {
         found.insert(found.end(), more.begin(), more.end());
@@ -134,22 +148,22 @@ TEST_F(HaldenCanaryBrowserTest, CardDataAndTheTokenAreNowhereAfterEveryKindOfCal
 
     const auto database = logDatabaseLines();
     EXPECT_GT(database.size(), 100u);
-    add(leaks("the log database", database, withToken));
+    add(leaks("the log database", database, neverStored));
     std::vector<std::string> console;
     for (const auto& entry : sink->entries())
         console.push_back(entry.message);
     EXPECT_TRUE(everLogged("(SDK-TAVRIX)"));
-    add(leaks("the console", console, withToken));
+    add(leaks("the console", console, neverStored));
 
     const auto files = homeFiles();
     EXPECT_FALSE(files.empty());
-    add(leaks("a file of the home", files, withToken));
+    add(leaks("a file of the home", files, neverStored));
 
     const auto defaults = PropertyList(UserDefaults::standard()->dictionaryRepresentation())
                               .toBytes(PropertyList::Format::xml);
     ASSERT_TRUE(defaults);
     EXPECT_NE(defaults.value().find("authorizationTransactionIdKey"), std::string::npos);
-    add(leaks("the user defaults", {defaults.value()}, withToken));
+    add(leaks("the user defaults", {defaults.value()}, neverStored));
 
     // Requests: the card never; the token only in bodies to the https gateways.
     std::vector<std::string> bodies, heads;
@@ -166,6 +180,8 @@ TEST_F(HaldenCanaryBrowserTest, CardDataAndTheTokenAreNowhereAfterEveryKindOfCal
 
     EXPECT_GE(answers.size(), 13u);
     add(leaks("a page answer", answers, withToken));
+    // The page did receive them.
+    EXPECT_EQ(leaks("a page answer", {answers[0]}, cardDetails()).size(), cardDetails().size());
     for (const auto& leak : found)
         ADD_FAILURE() << leak;
 }

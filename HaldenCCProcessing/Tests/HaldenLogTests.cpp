@@ -40,6 +40,17 @@ class HaldenLogTest : public VeltraTest {
         return messages;
     }
     void setLevel(VKTDiagnosticLevel level) { VKTDiagnostics::shared()->setLevel(level); }
+    // What a relay into the plug-in's log writes for the reader's `chunks`, without level and tag.
+    std::vector<std::string> relayedIntoTheLog(const std::vector<std::string>& chunks) {
+        TavrixLogRelay relay(
+            [](std::string_view line) { HaldenCCProcessingAppPlugin::logTavrixEntry(line); });
+        for (const auto& chunk : chunks)
+            relay.consume(chunk);
+        auto lines = written();
+        for (auto& line : lines)
+            line.erase(0, line.find(") ") + 2);
+        return lines;
+    }
 
     std::shared_ptr<CapturingOSLogSink> sink;
 };
@@ -180,7 +191,8 @@ TEST_F(HaldenLogTest, TheRelayCarriesLinesAndCharactersOverChunks) {
     }
     // A line that never breaks goes out in pieces, none splitting a character.
     std::string longLine;
-    while (longLine.size() < TavrixLogRelay::maximumLineLength + 10)
+    while (longLine.size() <
+           TavrixLogRelay::maximumLineLength + TavrixLogRelay::cardNumberReach + 10)
         longLine += "\xC3\xA9";
     const auto pieces = relayed({longLine});
     ASSERT_EQ(pieces.size(), 1u);
@@ -211,6 +223,70 @@ TEST_F(HaldenLogTest, CardNumbersInRelayedLinesKeepTheirLastFourDigits) {
     HaldenCCProcessingAppPlugin::logTavrixEntry("[ERROR] card 4111111111111111 refused");
     EXPECT_EQ(written(),
               std::vector<std::string>{"E:(SDK-TAVRIX) [ERROR] card ************1111 refused"});
+}
+
+// Every way of writing a card number, wherever the reader's chunks cut the line and wherever the
+// relay cuts a line too long for one entry.
+TEST_F(HaldenLogTest, CardNumbersAreMaskedInEverySpellingWhereverTheLineIsCut) {
+    struct Spelling {
+        const char* written;
+        const char* masked;  // the same: no card number
+    };
+    const Spelling spellings[] = {
+        {"4111111111111111", "************1111"},
+        {"4111 1111 1111 1111", "**** **** **** 1111"},
+        {"4111-1111-1111-1111", "****-****-****-1111"},
+        {"4111  1111  1111  1111", "****  ****  ****  1111"},
+        {"4111 - 1111 - 1111 - 1111", "**** - **** - **** - 1111"},
+        {"4111 1111-1111 1111", "**** ****-**** 1111"},
+        {"3782 822463 10005", "**** ****** *0005"},
+        {"4222-2222-22222", "****-****-*2222"},
+        {"6304 0000 0000 0000 018", "**** **** **** ***0 018"},
+        {"ref 100 5555 5555 5555 4444", "ref 100 **** **** **** 4444"},
+        {"4111 1111 1111 1112", "4111 1111 1111 1112"},      // not Luhn
+        {"4111111111 1111111114", "4111111111 1111111114"},  // 20 digits in two groups
+        {"4111 1111 1113", "4111 1111 1113"},                // 12 digits
+        {"2026-01-01 12:00:00.123", "2026-01-01 12:00:00.123"},
+    };
+    // The piece after a cut has no marker of its own: it is written at level debug.
+    setLevel(VKTDiagnosticLevel::debug);
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(spelling.written);
+        const std::string line = std::string("[INFO ] card ") + spelling.written + " read";
+        const std::string masked = std::string("[INFO ] card ") + spelling.masked + " read";
+        for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+            SCOPED_TRACE("the reader's chunks cut at " + std::to_string(cut));
+            EXPECT_EQ(relayedIntoTheLog({line.substr(0, cut), line.substr(cut) + "\n"}),
+                      std::vector<std::string>{masked});
+        }
+        // The relay's cut after each character of the number, in one chunk and where a chunk
+        // ends there too. (A piece of what is no card number may look like one.)
+        const std::string number = spelling.written;
+        if (number == spelling.masked)
+            continue;
+        for (std::size_t inside = 1; inside < number.size(); ++inside) {
+            SCOPED_TRACE("the relay's cut after " + std::to_string(inside) + " characters");
+            const std::string padding(TavrixLogRelay::maximumLineLength - inside, 'x');
+            const std::string longLine = "[INFO ] " + padding + number + " read\n";
+            const std::string expected = "[INFO ] " + padding + spelling.masked + " read";
+            const std::size_t at = TavrixLogRelay::maximumLineLength + 8;
+            for (const auto& chunks : {std::vector<std::string>{longLine},
+                                       {longLine.substr(0, at), longLine.substr(at)}}) {
+                const auto pieces = relayedIntoTheLog(chunks);
+                std::string joined;
+                for (const auto& piece : pieces) {
+                    EXPECT_LE(piece.size(), TavrixLogRelay::maximumLineLength);
+                    joined += piece;
+                }
+                EXPECT_EQ(pieces.size(), 2u);
+                // Around the number: the padding before it is all "x" in both.
+                const std::size_t around = padding.size();
+                EXPECT_EQ(joined.size(), expected.size());
+                EXPECT_EQ(joined.find_first_not_of('x', 8), around + 8);
+                EXPECT_EQ(joined.substr(around), expected.substr(around));
+            }
+        }
+    }
 }
 
 // The launched plug-in follows the reader's newest log file from its end, through the file's

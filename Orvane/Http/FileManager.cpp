@@ -10,14 +10,25 @@
 #include <system_error>
 
 #include "Orvane/Host/Logger.h"
+#include "Orvane/Http/AttachmentsFolder.h"
 #include "Orvane/Runtime/Exceptions.h"
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/FileDescriptor.h"
 #include "Platform/Foundation/FormData.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/URLLoading/Stream.h"
 
 namespace orvane {
+
+std::filesystem::path attachmentsFolder() {
+    const auto folder = ApplicationHome::cachesDirectory() / "Attachments";
+    std::error_code error;
+    // A folder that cannot be made fails the download where its file is made.
+    createPrivateDirectories(folder, error);
+    return folder;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,7 +161,7 @@ Task<std::string> FileManagerImpl::downloadFile(std::string fileName, std::int64
     const fs::path name = fs::path(fileName).filename();
     if (name.empty() || name == "." || name == "..")
         throw IllegalArgumentException("Invalid file name: " + fileName);
-    const fs::path target = ApplicationHome::cachesDirectory() / name;
+    const fs::path target = attachmentsFolder() / name;
     PartialFile file(target);
     Logger::companion().debug(kTag, "Beginning download");
     Progress progress{length, std::move(onProgress)};

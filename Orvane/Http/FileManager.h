@@ -1,7 +1,7 @@
 #pragma once
 // Attachment transfer: a local file as a streamed multipart/form-data upload body, and a streamed
-// response body written to the caches folder. Progress comes in whole percent, in steps of at
-// least 2.
+// response body written to the attachments folder (AttachmentsFolder.h). Progress comes in whole
+// percent, in steps of at least 2.
 
 #include <cstdint>
 #include <functional>

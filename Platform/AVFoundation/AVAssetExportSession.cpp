@@ -9,6 +9,7 @@
 #include "Platform/AVFoundation/AVError.h"
 #include "Platform/AVFoundation/MediaCoding.h"
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/PrivateFiles.h"
 
 namespace {
 
@@ -179,8 +180,7 @@ void AVAssetExportSession::run() {
     else if (presetName_ == AVAssetExportPresetPassthrough) {
         started = true;
         std::error_code error;
-        std::filesystem::copy_file(asset_->url(), *output, error);
-        if (error)
+        if (!copyFilePrivately(asset_->url(), *output, error))
             failed = makeAVError(AVErrorCode::exportFailed, error.message());
     } else {
         const auto picture = pictureSize(*asset_);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Platform/Foundation/NoDestructor.h"
+#include "Platform/Foundation/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -34,12 +35,12 @@ fs::path rootFromEnvironment() {
 }
 
 fs::path ensure(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::create_directories(dir, ec)) {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-    }
+    std::error_code ignored;
+    createPrivateDirectories(dir, ignored);
     return dir;
 }
+
+constexpr fs::perms othersPermissions = fs::perms::group_all | fs::perms::others_all;
 
 }  // namespace
 
@@ -80,11 +81,23 @@ std::optional<ApplicationHome::Problem> ApplicationHome::check() {
          {home, home / "Documents", home / "Library" / "Application Support",
           home / "Library" / "Caches", home / "Library" / "Preferences", home / "tmp"}) {
         std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
+        if (!createPrivateDirectories(folder, error))
             return Problem{folder, error};
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
             return Problem{folder, std::error_code(errno, std::generic_category())};
     }
     return std::nullopt;
+}
+
+std::optional<fs::perms> ApplicationHome::makePrivate() {
+    createEverythingPrivately();
+    const fs::path home = root();
+    std::error_code error;
+    const fs::perms mode = fs::status(home, error).permissions();
+    if (error || (mode & othersPermissions) == fs::perms::none)
+        return std::nullopt;
+    fs::permissions(home, othersPermissions, fs::perm_options::remove, error);
+    if (error)
+        return std::nullopt;
+    return mode;
 }

@@ -12,7 +12,7 @@ class ApplicationHome {
     // Tests point the process at a fresh folder; an empty path goes back to the environment.
     static void setRoot(std::filesystem::path root);
 
-    // Each folder is created (mode 0700) on first use.
+    // Each folder is created (mode 0700, as every folder above it that is missing) on first use.
     static std::filesystem::path documentsDirectory();
     static std::filesystem::path libraryDirectory();
     static std::filesystem::path applicationSupportDirectory();
@@ -28,4 +28,10 @@ class ApplicationHome {
     };
     // Makes every folder; nothing when all of them can be written.
     static std::optional<Problem> check();
+
+    // What the program does first: from now on every file and folder the process makes is its
+    // owner's alone (PrivateFiles.h), and a home that others could read or enter is closed to
+    // them. The mode the home had when it was closed; nothing when it was private already (or
+    // its mode cannot be changed).
+    static std::optional<std::filesystem::perms> makePrivate();
 };

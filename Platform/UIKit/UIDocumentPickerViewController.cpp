@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/ApplicationHome.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/UIKit/PickerSheetView.h"
 #include "Platform/UniformTypeIdentifiers/UTType.h"
@@ -58,10 +59,9 @@ bool UIDocumentPickerViewController::pick(const std::vector<fs::path>& files) {
         }
         // One folder per file: two picked files may share a name.
         const auto folder = ApplicationHome::temporaryDirectory() / "Inbox" / UUIDString();
-        fs::create_directories(folder, error);
-        if (!error)
-            fs::copy_file(file, folder / file.filename(), error);
-        if (error)
+        // The device's file is the user's; the copy is the application's.
+        if (!createPrivateDirectories(folder, error) ||
+            !copyFilePrivately(file, folder / file.filename(), error))
             return false;
         urls.push_back(folder / file.filename());
     }

@@ -9,8 +9,8 @@
 
 #include "Orvane/CaseClient/HttpApiTransport.h"
 #include "Orvane/CaseClient/OnlineZTAttachments.h"
+#include "Orvane/Http/AttachmentsFolder.h"
 #include "Orvane/Tests/CaseClient/CaseClientFixture.h"
-#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Base64.h"
 
 namespace orvane::testing {
@@ -25,10 +25,10 @@ std::string read(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Files in the caches folder that a download may have written.
+// Files in the attachments folder that a download may have written.
 std::vector<std::string> downloads() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(ApplicationHome::cachesDirectory())) {
+    for (const auto& entry : fs::directory_iterator(orvane::attachmentsFolder())) {
         const std::string name = entry.path().filename().string();
         if (name.find("qx") != std::string::npos || name.find("temporaryFileName") == 0 ||
             name.find(".temporaryFileName") == 0)
@@ -100,7 +100,7 @@ TEST_F(AttachmentsIntegrationTest, EachVariantGivesTheRightBytes) {
     const Download scan = test::awaitTask(download("B-1", std::nullopt, &progress));
     ASSERT_TRUE(scan.isSuccess());
     const fs::path scanPath = *scan.success()->value.id;
-    EXPECT_EQ(scanPath.parent_path(), ApplicationHome::cachesDirectory());
+    EXPECT_EQ(scanPath.parent_path(), orvane::attachmentsFolder());
     EXPECT_EQ(scanPath.extension(), ".bin");
     EXPECT_EQ(read(scanPath), binary);
     EXPECT_EQ(progress.front(), 0.01);
@@ -137,8 +137,9 @@ TEST_F(AttachmentsIntegrationTest, FailuresAndNotImplementedMembers) {
     ASSERT_TRUE(missing.httpFailure());
     EXPECT_EQ(missing.httpFailure()->code, 404);
     EXPECT_FALSE(missing.httpFailure()->failureResponse);
-    EXPECT_THROW(client->getZTImplementation()->attachments()->id("X")->delete_(),
-                 UnsupportedOperationException);
+    EXPECT_THROW(
+        static_cast<void>(client->getZTImplementation()->attachments()->id("X")->delete_()),
+        UnsupportedOperationException);
 }
 
 TEST_F(AttachmentsIntegrationTest, CancellingMidBodyLeavesNoFile) {

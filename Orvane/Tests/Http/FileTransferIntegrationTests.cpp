@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "Orvane/Http/AttachmentsFolder.h"
 #include "Orvane/Http/FileManager.h"
 #include "Orvane/Http/HttpClientBuilder.h"
 #include "Orvane/Tests/Host/HostDoubles.h"
@@ -36,10 +37,9 @@ class FileTransferIntegrationTest : public VeltraTest {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::vector<std::string> cachesFolder() const {
+    std::vector<std::string> attachmentsFolder() const {
         std::vector<std::string> names;
-        // The URL cache keeps its own files there too.
-        for (const auto& entry : fs::directory_iterator(ApplicationHome::cachesDirectory())) {
+        for (const auto& entry : fs::directory_iterator(orvane::attachmentsFolder())) {
             const std::string name = entry.path().filename().string();
             if (name.find(".bin") != std::string::npos)
                 names.push_back(name);
@@ -200,19 +200,22 @@ TEST_F(FileTransferIntegrationTest, AnUploadReadFailureFailsTheUpload) {
     EXPECT_FALSE(handled);
 }
 
-TEST_F(FileTransferIntegrationTest, ADownloadLandsInTheCachesFolderOnlyOnceComplete) {
+TEST_F(FileTransferIntegrationTest, ADownloadLandsInTheAttachmentsFolderOnlyOnceComplete) {
     const std::string content(10000, 'd');
     server.on("GET", "/file", LocalServer::reply(200, content, "application/octet-stream"));
     server.on("GET", "/encoded",
               LocalServer::reply(200, base64Encode(Bytes(content.begin(), content.end()))));
-    std::ofstream(ApplicationHome::cachesDirectory() / "same.bin") << "older attachment";
+    std::ofstream(orvane::attachmentsFolder() / "same.bin") << "older attachment";
+    // Of the caches folder, only the attachments folder is the engine's.
+    std::ofstream(ApplicationHome::cachesDirectory() / "same.bin") << "not an attachment";
 
     std::vector<double> reports;
     const std::string path =
         test::awaitTask(files.downloadFile("nested/same.bin", 10000, bodyOf("/file"), false,
                                            nullptr, [&](double p) { reports.push_back(p); }));
 
-    EXPECT_EQ(path, (ApplicationHome::cachesDirectory() / "same.bin").string());
+    EXPECT_EQ(path, (orvane::attachmentsFolder() / "same.bin").string());
+    EXPECT_EQ(read(ApplicationHome::cachesDirectory() / "same.bin"), "not an attachment");
     EXPECT_EQ(read(path), content);
     EXPECT_EQ(reports.size(), 3u);  // 40, 81, 100 for chunks of 4096
     EXPECT_EQ(reports.back(), 100.0);
@@ -223,11 +226,11 @@ TEST_F(FileTransferIntegrationTest, ADownloadLandsInTheCachesFolderOnlyOnceCompl
                                            [&](double p) { reports.push_back(p); }));
     EXPECT_EQ(read(decoded), content);
     EXPECT_TRUE(reports.empty());
-    EXPECT_EQ(cachesFolder(), (std::vector<std::string>{"decoded.bin", "same.bin"}));
+    EXPECT_EQ(attachmentsFolder(), (std::vector<std::string>{"decoded.bin", "same.bin"}));
 }
 
 TEST_F(FileTransferIntegrationTest, ACancelledOrFailedDownloadLeavesNoFileBehind) {
-    std::ofstream(ApplicationHome::cachesDirectory() / "kept.bin") << "complete";
+    std::ofstream(orvane::attachmentsFolder() / "kept.bin") << "complete";
     server.on("GET", "/file", LocalServer::reply(200, std::string(10000, 'd')));
 
     int chunks = 0;
@@ -245,8 +248,8 @@ TEST_F(FileTransferIntegrationTest, ACancelledOrFailedDownloadLeavesNoFileBehind
     EXPECT_THROW(test::awaitTask(files.downloadFile("..", 1, ByteChannel::closedWith({}), false,
                                                     nullptr, nullptr)),
                  IllegalArgumentException);
-    EXPECT_EQ(cachesFolder(), std::vector<std::string>{"kept.bin"});
-    EXPECT_EQ(read(ApplicationHome::cachesDirectory() / "kept.bin"), "complete");
+    EXPECT_EQ(attachmentsFolder(), std::vector<std::string>{"kept.bin"});
+    EXPECT_EQ(read(orvane::attachmentsFolder() / "kept.bin"), "complete");
 }
 
 TEST(FileTransferProgress, ReportsInStepsOfTwoAndNothingWithoutAKnownLength) {

@@ -16,6 +16,7 @@
 #include "Platform/UIKit/UIImagePickerController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/TestMedia.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/TouchDriver.h"
@@ -151,6 +152,8 @@ TEST_F(SystemPickersTest, TheCameraTakesItsPictureAndThePhotoPickerAnAsset) {
 TEST_F(SystemPickersTest, TheFileBrowserImportsCopiesOfTheChosenFiles) {
     const auto files = UIDocumentPickerViewController::deviceFilesFolder();
     std::ofstream(files / "qx-report.pdf") << "%PDF-1";
+    // The user's file, readable by anybody; its copy is the application's alone.
+    fs::permissions(files / "qx-report.pdf", fs::perms(0644));
     std::ofstream(files / "qx-notes.txt") << "notes";
     auto delegate = std::make_shared<DocumentPicking>();
     auto browser =
@@ -165,6 +168,7 @@ TEST_F(SystemPickersTest, TheFileBrowserImportsCopiesOfTheChosenFiles) {
     ASSERT_EQ(delegate->urls.size(), 2u);
     EXPECT_EQ(delegate->urls[0].filename(), "qx-report.pdf");
     EXPECT_NE(delegate->urls[0].parent_path(), files);
+    EXPECT_EQ(notPrivate(delegate->urls[0].parent_path()), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(files / "qx-report.pdf"));
 
     // Two files of one name keep apart.

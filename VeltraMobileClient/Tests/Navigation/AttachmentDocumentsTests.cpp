@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UIKit/UIAlertController.h"
 #include "Platform/UIKit/UIDocumentInteractionController.h"
@@ -107,8 +108,12 @@ TEST_F(AttachmentDocumentsTest, APageSendsAnAttachmentByItsPathButNothingElseOfT
     fs::create_directories(secret.parent_path());
     std::ofstream(secret) << "keys";
     fs::create_symlink(secret, DocumentStore::attachmentsFolder() / "innocent.pdf");
+    // What else the caches folder holds (the log database, the URL cache's files) is no
+    // attachment.
+    const auto cached = ApplicationHome::cachesDirectory() / "qx-cached.db";
+    std::ofstream(cached) << "log lines";
     for (const auto& id :
-         {secret.string(),
+         {secret.string(), cached.string(),
           (DocumentStore::attachmentsFolder() / ".." / "Library" / "secret.db").string(),
           (DocumentStore::attachmentsFolder() / "innocent.pdf").string()}) {
         SCOPED_TRACE(id);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 
+#include "Platform/Foundation/ApplicationHome.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileClient/Tests/Navigation/NavigationTestSupport.h"
 #include "VeltraMobileClient/VeltraMobileClient/Navigation/Attachments/DocumentStore.h"
@@ -44,6 +45,8 @@ TEST_F(DocumentStoreTest, OpensOnlyFilesOfTheAttachmentsFolderWhereverAPathLeads
     std::ofstream(file) << "pdf";
     const auto outside = home().root() / "secret.txt";
     std::ofstream(outside) << "secret";
+    const auto cached = ApplicationHome::cachesDirectory() / "qx-cached.db";
+    std::ofstream(cached) << "db";
     fs::create_directories(folder / "com.veltra.VeltraMobileClient");
     std::ofstream(folder / "com.veltra.VeltraMobileClient" / "cache.db") << "db";
     fs::create_symlink(outside, folder / "link.txt");
@@ -61,7 +64,8 @@ TEST_F(DocumentStoreTest, OpensOnlyFilesOfTheAttachmentsFolderWhereverAPathLeads
     EXPECT_TRUE(open((folder / "com.veltra.VeltraMobileClient" / ".." / "report.pdf").string()));
     for (const std::string& id :
          {std::string("report.pdf"), deleted.string(), std::string(), outside.string(),
-          (folder / ".." / ".." / "secret.txt").string(), (folder / "link.txt").string(),
+          cached.string(), (folder / ".." / ".." / "secret.txt").string(),
+          (folder / "link.txt").string(),
           (folder / "com.veltra.VeltraMobileClient" / "cache.db").string(), folder.string(),
           std::string("/")}) {
         auto missing = open(id);

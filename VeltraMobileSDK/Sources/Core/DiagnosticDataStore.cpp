@@ -73,7 +73,6 @@ void DiagnosticDataStore::reopen() {
     // Release the old file's statement and connection before the new file is opened.
     writeStatement_.reset();
     connection_.reset();
-    fs::create_directories(filePath_.parent_path());
     using Flag = VKTSQLiteConnection::OpenFlag;
     auto connection = std::make_shared<VKTSQLiteConnection>(
         filePath_, VKTSQLiteConnection::OpenFlags{Flag::readwrite, Flag::create, Flag::noMutex});

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "VeltraMobileSDK/Sources/Authentication/VKTKeychain.h"
 #include "VeltraMobileSDK/Sources/Core/CocoaError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -83,11 +84,16 @@ std::optional<Bytes> storedKey(const std::string& name) {
 VKTSQLiteConnection::VKTSQLiteConnection(const fs::path& path, OpenFlags flags) {
     if (flags.contains(OpenFlag::create) && path.has_parent_path()) {
         std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        if (error) {
+        if (!createPrivateDirectories(path.parent_path(), error)) {
             throw CocoaError(
                 CocoaError::fileWriteUnknown,
                 "Cannot create the folder " + path.parent_path().string() + ": " + error.message());
+        }
+        // The library gives its journal and WAL files the mode of the database file: made here
+        // first, all of them are the owner's alone.
+        if (!createPrivateFile(path, error)) {
+            throw CocoaError(CocoaError::fileWriteUnknown,
+                             "Cannot create " + path.string() + ": " + error.message());
         }
     }
     int code = sqlite3_open_v2(path.c_str(), &handle_, static_cast<int>(flags.rawValue()), nullptr);

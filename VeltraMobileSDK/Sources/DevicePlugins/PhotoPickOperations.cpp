@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
 #include "Platform/Photos/PHAsset.h"
@@ -108,10 +109,9 @@ void PhotoPickOperation::pickerDidFinishPicking(PHPickerViewController& picker,
                                                 "com.veltra.VeltraMobileSDK" / "Picked" /
                                                 UUIDString();
                             std::error_code error;
-                            fs::create_directories(folder, error);
                             const auto destination = folder / url->filename();
-                            if (!error)
-                                fs::copy_file(*url, destination, error);
+                            if (createPrivateDirectories(folder, error))
+                                copyFilePrivately(*url, destination, error);
                             std::lock_guard lock(loading->mutex);
                             if (error)
                                 loading->error = fileSystemError(error);

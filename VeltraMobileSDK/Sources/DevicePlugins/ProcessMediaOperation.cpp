@@ -15,6 +15,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Permissions/PHPhotoLibrary.h"
 #include "Platform/Photos/PHAsset.h"
@@ -308,10 +309,8 @@ void ProcessVideoOperation::execute() {
     }
     if (!preset) {
         std::error_code error;
-        fs::create_directories(output.parent_path(), error);
-        if (!error)
-            fs::copy_file(*movie, output, error);
-        if (error) {
+        if (!createPrivateDirectories(output.parent_path(), error) ||
+            !copyFilePrivately(*movie, output, error)) {
             fail(fileSystemError(error));
             return;
         }

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ApplicationHome.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/Foundation/UUID.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/HTTP/VKTHTTPSupport.h"
@@ -55,16 +56,16 @@ void TemporaryDocumentStore::addDocument(fs::path fileURL,
         // A folder of its own keeps the file's name, whatever else of that name is kept.
         const auto folder = temporaryFolderURL() / std::to_string(seconds) / UUIDString();
         std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
+        if (!createPrivateDirectories(folder, error))
             return completion(Result<std::string>(wrappedFileSystemError(error)));
         const auto target = folder / fileURL.filename();
         fs::rename(fileURL, target, error);
         if (error == std::errc::cross_device_link) {
-            error.clear();
-            fs::copy_file(fileURL, target, error);
-            if (!error)
+            if (copyFilePrivately(fileURL, target, error))
                 fs::remove(fileURL, error);
+        } else if (!error) {
+            // Taken in from wherever it was, with the mode it had there.
+            makeFilePrivate(target, error);
         }
         if (error) {
             std::error_code ignored;

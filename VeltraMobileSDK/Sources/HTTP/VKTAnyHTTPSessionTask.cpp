@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Precondition.h"
+#include "Platform/Foundation/PrivateFiles.h"
 #include "Platform/URLLoading/URLError.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLocalization.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -48,8 +49,7 @@ void moveFile(const std::filesystem::path& from, const std::filesystem::path& to
     std::filesystem::rename(from, to, ec);
     if (!ec)
         return;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
+    if (!copyFilePrivately(from, to, ec, /*replace:*/ true))
         throw fileSystemError(ec);
     std::filesystem::remove(from, ec);
 }

@@ -2,6 +2,7 @@
 
 #include "DiagnosticsTestSupport.h"
 #include "Platform/OSLog/CapturingOSLogSink.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/TestSupport.h"
 
 #include <atomic>
@@ -210,6 +211,18 @@ TEST_F(DiagnosticDataStoreTest, AFileInAFolderThatDoesNotExistYetReportsNoDeleti
     store->queue()->sync([] {});
     EXPECT_EQ(texts(readAll(*store)), (std::vector<std::string>{"first", "second"}));
     EXPECT_FALSE(loggedDeletion());
+}
+
+// The log store holds what the application did: its folders, its file and the file's WAL and
+// shared memory are the owner's alone, whatever mode the process makes files with.
+TEST_F(DiagnosticDataStoreTest, TheStoreItsFoldersAndItsWALAreTheOwnersAlone) {
+    ScopedUmask usual(022);
+    const auto top = home().root() / "qx-caches";
+    const auto path = top / "com.veltra.VeltraMobileSDK" / "Diagnostics" / "DataStore.db";
+    auto store = DiagnosticDataStore::make(path, DiagnosticDataStore::defaultDiskQuota);
+    record(*store, 1, "first");
+    EXPECT_TRUE(fs::exists(path.string() + "-wal"));
+    EXPECT_EQ(notPrivate(top), std::vector<std::string>{});
 }
 
 // Another process of the same home (a second instance, a test run beside this one) may hold the

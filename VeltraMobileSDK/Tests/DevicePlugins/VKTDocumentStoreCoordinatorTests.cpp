@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport/BoundedWait.h"
+#include "TestSupport/FileModes.h"
 #include "TestSupport/VeltraTest.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/TemporaryDocumentStore.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
@@ -114,6 +115,8 @@ TEST(DocumentStore, TheBaseStoreImplementsOnlyIdentifiersAndRemovingNothing) {
 
 TEST_F(DocumentStoreCoordinatorTest, TheTemporaryStoreKeepsFilesUntilTheyAreClosed) {
     const auto source = file("scan.pdf", "%PDF");
+    // Anybody's file, as a user's may be; what the store keeps is the application's alone.
+    fs::permissions(source, fs::perms(0644));
     const auto id = add(coordinator, source);
     ASSERT_TRUE(id.isSuccess());
     EXPECT_EQ(id.value().rfind("veltra-doc://", 0), 0u);
@@ -127,6 +130,7 @@ TEST_F(DocumentStoreCoordinatorTest, TheTemporaryStoreKeepsFilesUntilTheyAreClos
     std::ostringstream text;
     text << std::ifstream(opened.value()).rdbuf();
     EXPECT_EQ(text.str(), "%PDF");
+    EXPECT_EQ(notPrivate(opened.value().parent_path()), std::vector<std::string>{});
 
     // The same name again within the same second is kept apart, under its own name.
     const auto again = add(coordinator, file("scan.pdf", "second"));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Foundation/ApplicationHome.h"
+#include "Orvane/Http/AttachmentsFolder.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NoDestructor.h"
 #include "VeltraMobileSDK/Sources/DevicePlugins/VKTDocumentStoreCoordinator.h"
@@ -45,7 +45,7 @@ void DocumentStore::openDocument(std::string id,
 }
 
 fs::path DocumentStore::attachmentsFolder() {
-    return ApplicationHome::cachesDirectory();
+    return orvane::attachmentsFolder();
 }
 
 void DocumentStore::registerShared(VKTDocumentStoreCoordinator& coordinator) {

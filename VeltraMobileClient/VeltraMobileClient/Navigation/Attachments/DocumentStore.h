@@ -30,7 +30,8 @@ class DocumentStore final : public VKTDocumentStore {
     void openDocument(std::string id,
                       CompletionHandler<void(Result<std::filesystem::path>)> completion) override;
 
-    // Where the engine saves downloaded attachments: the caches folder itself.
+    // Where the engine saves downloaded attachments: a folder of their own in the caches folder,
+    // so that no other file kept there can be opened (and sent) by its path.
     static std::filesystem::path attachmentsFolder();
 
     // Adds the shared store to `coordinator` unless that very store is registered already.

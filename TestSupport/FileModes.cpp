@@ -1,0 +1,37 @@
+#include "TestSupport/FileModes.h"
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void reportIfNotPrivate(const fs::path& path, const fs::file_status& status,
+                        std::vector<std::string>& found) {
+    const auto mode = static_cast<unsigned>(status.permissions());
+    if ((fs::is_directory(status) && mode != 0700) || (fs::is_regular_file(status) && mode != 0600))
+        found.push_back(fmt::format("{}: {:03o}", path.string(), mode));
+}
+
+}  // namespace
+
+std::vector<std::string> notPrivate(const fs::path& root) {
+    std::vector<std::string> found;
+    std::error_code error;
+    reportIfNotPrivate(root, fs::symlink_status(root, error), found);
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::end(it);
+         it.increment(error)) {
+        // A file that went meanwhile has no mode to report.
+        std::error_code gone;
+        reportIfNotPrivate(it->path(), it->symlink_status(gone), found);
+    }
+    return found;
+}
+
+ScopedUmask::ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask() {
+    ::umask(previous_);
+}
