@@ -1150,8 +1150,15 @@ void LayoutEngine::placeFrames(bool& moved) {
             const Arrangement& arrangement = arrangementOf(*found->parent);
             if (const auto at = arrangement.index.find(view); at != arrangement.index.end()) {
                 const std::size_t index = at->second;
-                noteStack(*found->parent, component == 3 ? index + 1 : SIZE_MAX)
-                    .others.push_back(index);
+                // A height the solver went over without moving it moves no top below it.
+                const auto& tops = arrangement.tops;
+                const bool moves =
+                    component == 3 &&
+                    (tops.size() != arrangement.views.size() || index + 1 >= tops.size() ||
+                     tops[index] + solver_.value(variablesFor(*view).height) +
+                             arrangement.spacing !=
+                         tops[index + 1]);
+                noteStack(*found->parent, moves ? index + 1 : SIZE_MAX).others.push_back(index);
                 return;
             }
         }
