@@ -70,7 +70,8 @@ struct Page {
 std::shared_ptr<UIImage> decoded(const httplib::Result& result) {
     if (!result || result->status != 200)
         return nullptr;
-    return UIImage::imageWithData(std::vector<std::uint8_t>(result->body.begin(), result->body.end()));
+    return UIImage::imageWithData(
+        std::vector<std::uint8_t>(result->body.begin(), result->body.end()));
 }
 
 TEST(ScreenServer, APictureThatChangesAPartOffersThePartAtItsPlace) {
