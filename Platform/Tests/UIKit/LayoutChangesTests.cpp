@@ -281,6 +281,29 @@ std::vector<Change> changes() {
              t.view<UIStackView>("stack").setSpacing(12);
              t.view("row3").removeFromSuperview();
          }},
+        {"most of the tree removed, as a screen closes",
+         [](Tree& t, bool changed) {
+             auto stack = t.add<UIStackView>("kept", t.root(), UIStackView::make());
+             stack->setAxis(UILayoutConstraintAxis::vertical);
+             stack->setSpacing(6);
+             pinEdges(t, *stack, t.root(), 10);
+             for (int i = 0; i < 3; ++i)
+                 stack->addArrangedSubview(makeLabel("Kept " + std::to_string(i)));
+             if (changed)
+                 return;
+             auto& closing = *t.add("closing", t.root());
+             pinEdges(t, closing, t.root(), 200);
+             auto rows = UIStackView::make();
+             rows->setAxis(UILayoutConstraintAxis::vertical);
+             t.add<UIStackView>("rows", closing, rows);
+             pinEdges(t, *rows, closing);
+             for (int i = 0; i < 150; ++i) {
+                 auto row = UIView::make();
+                 row->heightAnchor().constraintEqualToConstant(20 + i % 3)->setActive(true);
+                 rows->addArrangedSubview(row);
+             }
+         },
+         [](Tree& t) { t.view("closing").removeFromSuperview(); }},
         {"a proportional stack's view grows",
          [](Tree& t, bool changed) {
              auto stack = t.add<UIStackView>("stack", t.root(), UIStackView::make());
