@@ -1,7 +1,10 @@
-// A form of 500 text fields on the native form screen, built from the engine's widgets by the
-// client's cell factory: the first rendering (every cell made, subscribed and laid out), and one
-// keystroke (the typed value to the widget, its new state back to the field's cell, the cell laid
-// out again), beside the same widget states delivered to subscribers that do nothing.
+// A form of text fields on the native form screen, built from the engine's widgets by the
+// client's cell factory: the first rendering (every cell made, subscribed and laid out) of 100 and
+// 500 fields, and one keystroke (the typed value to the widget, its new state back to the field's
+// cell, the window laid out again) in forms of 50 and 500 fields, beside the same widget states
+// delivered to subscribers that do nothing. Prints the ratios the goals name: a first rendering
+// within 10x the bare delivery and growing at most 6x from 100 to 500 fields, a keystroke within
+// 2 ms and the same within 20 % for 50 and 500 fields.
 
 #include <benchmark/benchmark.h>
 
@@ -28,19 +31,17 @@ namespace {
 namespace view = orvane::view;
 using form_test::FormEngine;
 
-constexpr std::int64_t kFields = 500;
-
-std::vector<std::int64_t> fieldNumbers() {
+std::vector<std::int64_t> fieldNumbers(std::int64_t fields) {
     std::vector<std::int64_t> numbers;
-    for (std::int64_t number = 2; number < 2 + kFields; ++number)
+    for (std::int64_t number = 2; number < 2 + fields; ++number)
         numbers.push_back(number);
     return numbers;
 }
 
-// The engine's form: a view of 500 text fields.
+// The engine's form: a view of `fields` text fields.
 struct Form {
-    Form() {
-        const auto numbers = fieldNumbers();
+    explicit Form(std::int64_t fields) {
+        const auto numbers = fieldNumbers(fields);
         root = engine.makeWidget<view::ViewWidget>(
             engine.containerTree(1, engine.viewState(numbers), numbers));
         engine.drain();
@@ -82,8 +83,8 @@ struct Screen {
     std::shared_ptr<FormCell> cell;
 };
 
-void BM_FirstRender(benchmark::State& state) {
-    Form form;
+void BM_FirstRender(benchmark::State& state, std::int64_t fields) {
+    Form form(fields);
     Screen screen;
     for (auto _ : state) {
         screen.render(form.root, form.engine);
@@ -91,13 +92,14 @@ void BM_FirstRender(benchmark::State& state) {
         screen.clear();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kFields);
+    state.SetItemsProcessed(state.iterations() * fields);
 }
-BENCHMARK(BM_FirstRender)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_FirstRender, 100, 100)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_FirstRender, 500, 500)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Every field's current state to a subscriber that does nothing, as many subscribers as cells.
-void BM_StatesToNoOpSubscribers(benchmark::State& state) {
-    Form form;
+void BM_StatesToNoOpSubscribers(benchmark::State& state, std::int64_t fields) {
+    Form form(fields);
     std::size_t delivered = 0;
     for (auto _ : state) {
         std::vector<std::shared_ptr<view::Subscriber>> subscribers;
@@ -112,33 +114,40 @@ void BM_StatesToNoOpSubscribers(benchmark::State& state) {
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(delivered);
-    state.SetItemsProcessed(state.iterations() * kFields);
+    state.SetItemsProcessed(state.iterations() * fields);
 }
-BENCHMARK(BM_StatesToNoOpSubscribers)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_StatesToNoOpSubscribers, 500, 500)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
-void BM_Keystroke(benchmark::State& state) {
-    Form form;
+void BM_Keystroke(benchmark::State& state, std::int64_t fields) {
+    Form form(fields);
     Screen screen;
     screen.render(form.root, form.engine);
     auto stack = std::static_pointer_cast<FormContainerCell>(screen.cell)->stackView();
-    auto field = std::static_pointer_cast<FormTextFieldCell>(stack->arrangedSubviews()[kFields / 2])
+    auto field = std::static_pointer_cast<FormTextFieldCell>(
+                     stack->arrangedSubviews()[static_cast<std::size_t>(fields / 2)])
                      ->textField();
     field->becomeFirstResponder();
     drainMainQueue();
+    // Each form types its own letter: no text measured for another run is measured again.
+    const std::string letter(1, fields < 100 ? 'x' : 'y');
     for (auto _ : state) {
-        field->insertText("x");
+        field->insertText(letter);
         drainMainQueue();
         form.engine.drain();
         drainMainQueue();
         screen.window->layoutIfNeeded();
     }
 }
-BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK_CAPTURE(BM_Keystroke, 50, 50)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK_CAPTURE(BM_Keystroke, 500, 500)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // The same new value straight to the widget, its state to one subscriber that does nothing.
-void BM_KeystrokeToNoOpSubscriber(benchmark::State& state) {
-    Form form;
-    auto field = std::static_pointer_cast<view::FieldWidget>(form.root->children()[kFields / 2]);
+void BM_KeystrokeToNoOpSubscriber(benchmark::State& state, std::int64_t fields) {
+    Form form(fields);
+    auto field = std::static_pointer_cast<view::FieldWidget>(
+        form.root->children()[static_cast<std::size_t>(fields / 2)]);
     std::size_t delivered = 0;
     auto subscriber = field->onWidgetChanged([&delivered](const auto&) { ++delivered; });
     form.engine.drain();
@@ -153,7 +162,9 @@ void BM_KeystrokeToNoOpSubscriber(benchmark::State& state) {
     subscriber->cancel();
     benchmark::DoNotOptimize(delivered);
 }
-BENCHMARK(BM_KeystrokeToNoOpSubscriber)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK_CAPTURE(BM_KeystrokeToNoOpSubscriber, 500, 500)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 }  // namespace
 
@@ -167,17 +178,29 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double render = reporter.seconds["BM_FirstRender"];
-    const double states = reporter.seconds["BM_StatesToNoOpSubscribers"];
-    const double keystroke = reporter.seconds["BM_Keystroke"];
-    const double bare = reporter.seconds["BM_KeystrokeToNoOpSubscriber"];
+    const auto seconds = [&](const char* name) { return reporter.seconds[name]; };
+    const double render = seconds("BM_FirstRender/500");
+    const double render100 = seconds("BM_FirstRender/100");
+    const double states = seconds("BM_StatesToNoOpSubscribers/500");
+    const double keystroke = seconds("BM_Keystroke/500");
+    const double keystroke50 = seconds("BM_Keystroke/50");
+    const double bare = seconds("BM_KeystrokeToNoOpSubscriber/500");
     if (render > 0 && states > 0)
         std::printf(
-            "%lld fields: first render %.1f ms, the states to no-op subscribers %.2f ms: %.0fx\n",
-            static_cast<long long>(kFields), render * 1e3, states * 1e3, render / states);
+            "500 fields: first render %.1f ms, the states to no-op subscribers %.2f ms: %.1fx "
+            "(goal: at most 300 ms and 10x)\n",
+            render * 1e3, states * 1e3, render / states);
+    if (render > 0 && render100 > 0)
+        std::printf("first render of 500 fields against 100 (%.1f ms): %.2fx (goal: at most 6x)\n",
+                    render100 * 1e3, render / render100);
     if (keystroke > 0 && bare > 0)
         std::printf(
-            "one keystroke: %.0f us to the redrawn cell, %.1f us to a no-op subscriber: %.1fx\n",
+            "one keystroke in 500 fields: %.0f us to the laid-out window, %.1f us to a no-op "
+            "subscriber: %.1fx (goal: at most 2 ms)\n",
             keystroke * 1e6, bare * 1e6, keystroke / bare);
+    if (keystroke > 0 && keystroke50 > 0)
+        std::printf(
+            "one keystroke in 500 fields against 50 (%.0f us): %.2fx (goal: within 20 %%)\n",
+            keystroke50 * 1e6, keystroke / keystroke50);
     return 0;
 }

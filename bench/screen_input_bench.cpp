@@ -1,7 +1,8 @@
 // Input to picture through the program's screen: a tap on a native button and a keystroke in a
 // text field, each sent as the screen's page sends it (POST /command) until the changed window's
-// picture has reached the page (the event stream's message, then /frame.png), beside the renderer
-// drawing the same window into the same PNG alone. Inputs, and the drawing alone, are spaced so
+// picture has reached the page (the event stream's message, then the changed part from
+// /patch.png, or /frame.png whole), beside the renderer drawing the same window into the same
+// whole PNG alone, as every picture was sent before. Inputs, and the drawing alone, are spaced so
 // that neither the limit of 30 pictures a second nor the picture taken a little after input holds
 // a measured one back, and both start from the same idle machine.
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -144,21 +146,37 @@ class Page {
         while (!stopping_) {
             events.Get("/events?token=" + token_, [&](const char* data, std::size_t size) {
                 const std::string message(data, size);
-                if (message.starts_with("data:")) {
-                    auto picture = frames.Get("/frame.png?token=" + token_);
-                    if (picture && picture->status == 200) {
-                        std::lock_guard lock(mutex_);
-                        ++pictures_;
-                        arrival_ = Clock::now();
-                    }
+                if (message.starts_with("data:") && fetch(frames, message.substr(5))) {
+                    std::lock_guard lock(mutex_);
+                    ++pictures_;
+                    arrival_ = Clock::now();
                 }
                 return !stopping_;
             });
         }
     }
 
+    // As the page does: the changed part over the shown picture, else the whole picture.
+    bool fetch(httplib::Client& frames, const std::string& message) {
+        unsigned long long number = 0, before = 0, x = 0, y = 0;
+        if (std::sscanf(message.c_str(), "%llu %llu %llu %llu", &number, &before, &x, &y) == 4 &&
+            before == shown_) {
+            auto part = frames.Get("/patch.png?token=" + token_ + "&n=" + std::to_string(number));
+            if (part && part->status == 200) {
+                shown_ = number;
+                return true;
+            }
+        }
+        auto picture = frames.Get("/frame.png?token=" + token_);
+        if (!picture || picture->status != 200)
+            return false;
+        shown_ = std::strtoull(picture->get_header_value("X-Frame-Number").c_str(), nullptr, 10);
+        return true;
+    }
+
     int port_;
     std::string token_;
+    unsigned long long shown_ = 0;  // the listening thread's
     std::atomic<bool> stopping_{false};
     std::thread thread_;
     std::mutex mutex_;
@@ -294,8 +312,8 @@ int main(int argc, char** argv) {
         const double through = reporter.seconds[screened], drawn = reporter.seconds[alone];
         if (through > 0 && drawn > 0) {
             std::printf(
-                "%s to its picture at the page: %.2f ms, the window drawn alone %.2f ms: "
-                "%.2fx (goal: at most 1.5x)\n",
+                "%s to its picture at the page: %.2f ms, the whole window drawn alone %.2f ms: "
+                "%.2fx (goal: at most 0.5x)\n",
                 what, through * 1e3, drawn * 1e3, through / drawn);
         }
     };

@@ -1,9 +1,9 @@
 // Layout and drawing of a 500-view screen: a list of 100 rows, each a row view holding an icon,
 // a title, a detail line and a button, stacked in a vertical stack view. Measured: the first full
-// layout (the solver built from nothing), a re-layout after one row's title changed (the goal:
-// under a tenth of the full layout), the views drawn by the renderer, beside the same drawing
-// issued to Cairo and Pango by hand with frames computed by hand (the goal: within 1.5x), and the
-// whole PNG picture.
+// layout (the solver built from nothing, every text measured afresh: each screen's texts are
+// new), a re-layout after one row's title changed (the goal: under a tenth of the full layout),
+// the views drawn by the renderer, beside the same drawing issued to Cairo and Pango by hand with
+// frames computed by hand (the goal: within 1.5x), and the whole PNG picture.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -38,8 +38,10 @@ std::shared_ptr<UIImage> icon() {
     return image;
 }
 
-std::string titleOf(int row) {
-    return "Case " + std::to_string(1000 + row) + " needs a review";
+// Another screen's texts for each `screen`, so that no measurement of an earlier one is reused.
+std::string titleOf(int row, int screen = 0) {
+    return "Case " + std::to_string(1000 + row) + " needs a review" +
+           (screen ? " (" + std::to_string(screen) + ")" : "");
 }
 
 struct Screen {
@@ -49,7 +51,7 @@ struct Screen {
 };
 
 // 1 root, 1 stack and 100 rows of 5 views: 502 views.
-Screen makeScreen() {
+Screen makeScreen(int number = 0) {
     Screen screen;
     screen.root = UIView::make(CGRect::make(0, 0, kWidth, kRows * kRowHeight));
     screen.root->setBackgroundColor(UIColor::whiteColor());
@@ -70,9 +72,10 @@ Screen makeScreen() {
         auto detail = UILabel::make();
         auto button = UIButton::make();
         image->setImage(icon());
-        title->setText(titleOf(row));
+        title->setText(titleOf(row, number));
         title->setFont(UIFont::systemFont(15, UIFontWeight::semibold));
-        detail->setText("Opened by Dana, due in " + std::to_string(row % 9 + 1) + " days");
+        detail->setText("Opened by Dana, due in " + std::to_string(row % 9 + 1) + " days" +
+                        (number ? " (" + std::to_string(number) + ")" : ""));
         detail->setFont(UIFont::systemFont(12));
         detail->setTextColor(UIColor::grayColor());
         button->setTitle("Open");
@@ -113,9 +116,10 @@ void dropScreen(Screen& screen) {
 }
 
 void BM_FullLayout(benchmark::State& state) {
+    static int screens = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Screen screen = makeScreen();
+        Screen screen = makeScreen(++screens);
         state.ResumeTiming();
         screen.root->layoutIfNeeded();
         state.PauseTiming();

@@ -11,6 +11,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIApplicationMain.h"
 #include "Platform/UIKit/UIGraphicsImageRenderer.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/WebKit/WKWebView.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -95,6 +96,21 @@ void ProgramCapture::capture(UniqueFunction<void()> done) {
 
 void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done,
                                    std::vector<std::shared_ptr<UIWindow>> above) {
+    draw(
+        Drawing::png, [done = std::move(done)](Drawn drawn) mutable { done(std::move(drawn.png)); },
+        std::move(above));
+}
+
+void ProgramCapture::drawKeyWindowPicture(UniqueFunction<void(std::shared_ptr<UIImage>)> done,
+                                          std::vector<std::shared_ptr<UIWindow>> above) {
+    draw(
+        Drawing::picture,
+        [done = std::move(done)](Drawn drawn) mutable { done(std::move(drawn.picture)); },
+        std::move(above));
+}
+
+void ProgramCapture::draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
+                          std::vector<std::shared_ptr<UIWindow>> above) {
     auto window = UIApplication::shared()->keyWindow();
     if (!window)
         return done({});
@@ -106,7 +122,8 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
     struct Pending {
         std::shared_ptr<UIWindow> window;
         std::vector<std::shared_ptr<UIWindow>> above;
-        UniqueFunction<void(std::vector<std::uint8_t>)> done;
+        Drawing drawing;
+        UniqueFunction<void(Drawn)> done;
         std::vector<std::weak_ptr<WKWebView>> owing;
 
         void answered(const std::weak_ptr<WKWebView>& page) {
@@ -145,27 +162,32 @@ void ProgramCapture::drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>
             // As a screen shows it: what no view covers is white.
             window->layoutIfNeeded();
             const UIGraphicsImageRenderer renderer(window->bounds().size, {0, true});
-            if (above.empty())
-                return std::exchange(done, nullptr)(renderer.pngData(*window));
-            const auto picture = renderer.image(*window);
+            if (above.empty() && drawing == Drawing::png)
+                return std::exchange(done, nullptr)({renderer.pngData(*window), nullptr});
+            auto picture = renderer.image(*window);
             if (!picture || !picture->bitmap())
                 return std::exchange(done, nullptr)({});
-            UIImageBitmap bitmap = *picture->bitmap();
-            for (const auto& overlay : above) {
-                overlay->layoutIfNeeded();
-                const auto drawn =
-                    UIGraphicsImageRenderer(window->bounds().size, {0, false}).image(*overlay);
-                if (drawn && drawn->bitmap())
-                    blendOver(bitmap, *drawn->bitmap());
+            if (!above.empty()) {
+                UIImageBitmap bitmap = *picture->bitmap();
+                for (const auto& overlay : above) {
+                    overlay->layoutIfNeeded();
+                    const auto drawn =
+                        UIGraphicsImageRenderer(window->bounds().size, {0, false}).image(*overlay);
+                    if (drawn && drawn->bitmap())
+                        blendOver(bitmap, *drawn->bitmap());
+                }
+                picture = UIImage::make(std::move(bitmap), picture->scale());
             }
-            std::exchange(done, nullptr)(UIGraphicsImageRenderer::pngData(
-                *UIImage::make(std::move(bitmap), picture->scale())));
+            if (drawing == Drawing::picture)
+                return std::exchange(done, nullptr)({{}, std::move(picture)});
+            std::exchange(done, nullptr)({UIGraphicsImageRenderer::pngData(*picture), nullptr});
         }
     };
     if (webViews.empty())
-        return Pending{window, std::move(above), std::move(done), {}}.draw();
+        return Pending{window, std::move(above), drawing, std::move(done), {}}.draw();
     auto pending = std::make_shared<Pending>(
-        Pending{window, std::move(above), std::move(done), {webViews.begin(), webViews.end()}});
+        Pending{window, std::move(above), drawing, std::move(done),
+                {webViews.begin(), webViews.end()}});
     // A page that gives no picture in time is drawn as it last did, rather than holding the
     // window's picture back.
     DispatchQueue::main()->asyncAfter(pagePictureLimit, [pending] {

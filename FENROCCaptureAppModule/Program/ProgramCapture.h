@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UniqueFunction.h"
 
+class UIImage;
 class UIWindow;
 
 class ProgramCapture {
@@ -30,7 +31,19 @@ class ProgramCapture {
     // PNG, empty when there is no window or it has no area.
     static void drawKeyWindow(UniqueFunction<void(std::vector<std::uint8_t>)> done,
                               std::vector<std::shared_ptr<UIWindow>> above = {});
+    // The same, the picture as drawn rather than its PNG: null when there is no window or it has
+    // no area.
+    static void drawKeyWindowPicture(UniqueFunction<void(std::shared_ptr<UIImage>)> done,
+                                     std::vector<std::shared_ptr<UIWindow>> above = {});
 
   private:
+    enum class Drawing { png, picture };
+    struct Drawn {
+        std::vector<std::uint8_t> png;
+        std::shared_ptr<UIImage> picture;
+    };
+    static void draw(Drawing drawing, UniqueFunction<void(Drawn)> done,
+                     std::vector<std::shared_ptr<UIWindow>> above);
+
     ObservationToken observer_;
 };

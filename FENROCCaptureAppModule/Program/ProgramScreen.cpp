@@ -21,6 +21,7 @@
 #include "Platform/Foundation/Timers.h"
 #include "Platform/Network/NetworkPathSource.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "VeltraMobileSDK/Sources/Core/VKTLog.h"
@@ -97,14 +98,14 @@ struct ProgramScreen::Frames : std::enable_shared_from_this<Frames> {
         }
         drawing = true;
         last = Clock::current()->now();
-        ProgramCapture::drawKeyWindow(
-            [weak = weak_from_this()](std::vector<std::uint8_t> png) {
+        ProgramCapture::drawKeyWindowPicture(
+            [weak = weak_from_this()](std::shared_ptr<UIImage> picture) {
                 auto self = weak.lock();
                 if (!self)
                     return;
                 self->drawing = false;
-                if (auto server = self->server.lock(); server && !png.empty())
-                    server->publishFrame(std::move(png));
+                if (auto server = self->server.lock(); server && picture)
+                    server->publishFrame(std::move(picture));
                 if (std::exchange(self->again, false))
                     self->schedule();
             },

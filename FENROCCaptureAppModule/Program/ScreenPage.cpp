@@ -10,7 +10,7 @@ constexpr const char* page = R"html(<!DOCTYPE html>
 body { font: 14px sans-serif; margin: 16px; display: flex; gap: 24px; background: #eee; }
 #screen { border: 1px solid #888; background: #fff; touch-action: none; user-select: none;
           cursor: pointer; display: block; box-sizing: content-box; }
-#screen img { display: block; width: 100%; height: 100%; pointer-events: none; }
+#screen canvas { display: block; width: 100%; height: 100%; pointer-events: none; }
 #controls { display: flex; flex-direction: column; gap: 8px; min-width: 220px; }
 #status { color: #a00; white-space: pre-wrap; }
 </style></head>
@@ -42,31 +42,51 @@ function send(command) {
       .catch(e => { status.textContent = String(e); }));
   return pending;
 }
-// Each picture loads apart and replaces the shown one once it is whole (a newer one is never
-// replaced by an older), so that the window's size in points, which a click is measured against,
-// is always the shown picture's.
-let size = null, shown = -1;
-function load(n) {
-  const next = new Image();
-  next.alt = "The application's window";
-  next.draggable = false;
-  next.onload = () => {
-    if (Number(n) < shown) return;
-    shown = Number(n);
-    size = { width: next.naturalWidth / scale, height: next.naturalHeight / scale };
+// Each whole picture loads apart and replaces the shown one once it is whole (a newer one is
+// never replaced by an older), so that the window's size in points, which a click is measured
+// against, is always the shown picture's. A picture that changed only a part of the shown one
+// comes as that part, drawn over it in place.
+const canvas = document.createElement("canvas"), context = canvas.getContext("2d");
+canvas.setAttribute("role", "img");
+canvas.setAttribute("aria-label", "The application's window");
+let size = null, shown = -1, pictures = Promise.resolve();
+function picture(path) {
+  return fetch(path).then(r => {
+    if (!r.ok) throw new Error(r.statusText);
+    return r.blob().then(createImageBitmap).then(bitmap => ({ bitmap, headers: r.headers }));
+  });
+}
+function whole() {
+  return picture("/frame.png" + query).then(({ bitmap, headers }) => {
+    const n = Number(headers.get("X-Frame-Number"));
+    if (n < shown) return;
+    shown = n;
+    size = { width: bitmap.width / scale, height: bitmap.height / scale };
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
     screen.style.width = size.width + "px";
     screen.style.height = size.height + "px";
-    screen.replaceChildren(next);
-  };
-  next.src = "/frame.png" + query + "&n=" + n;
+    context.drawImage(bitmap, 0, 0);
+    if (canvas.parentNode !== screen) screen.replaceChildren(canvas);
+  }).catch(() => {});
 }
-load(0);
+// "n", or "n before x y" for a picture whose part at x, y (pixels) changed picture `before`.
+function show(message) {
+  const [n, before, x, y] = message.split(" ").map(Number);
+  if (n <= shown) return;
+  if (before !== shown || Number.isNaN(y)) return whole();
+  return picture("/patch.png" + query + "&n=" + n).then(({ bitmap }) => {
+    context.drawImage(bitmap, x, y);
+    shown = n;
+  }, whole);
+}
+pictures = whole();
 // The stream of new pictures. A refused one (too many pages show the screen) says why here and
 // tries again a little later, when another page may have gone.
 function listen() {
   const events = new EventSource("/events" + query);
   events.onopen = () => { if (refused) status.textContent = ""; refused = false; };
-  events.onmessage = e => load(e.data);
+  events.onmessage = e => { pictures = pictures.then(() => show(e.data)); };
   events.onerror = () => {
     if (events.readyState !== EventSource.CLOSED) return;
     refused = true;

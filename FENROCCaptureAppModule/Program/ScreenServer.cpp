@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,8 @@
 #include "FENROCCaptureAppModule/Program/ScreenPage.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/JSONString.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
+#include "Platform/UIKit/UIImage.h"
 
 namespace {
 
@@ -45,6 +48,23 @@ std::string errorBody(std::string_view reason) {
     return "{\"error\":" + jsonString(reason) + "}";
 }
 
+std::shared_ptr<const std::string> pngOf(const UIImage& picture) {
+    const auto png = UIGraphicsImageRenderer::pngData(picture);
+    return std::make_shared<const std::string>(png.begin(), png.end());
+}
+
+// The region of `picture`, as a picture of its own.
+std::shared_ptr<const std::string> pngOf(const UIImage& picture, const PictureRegion& region) {
+    const UIImageBitmap& whole = *picture.bitmap();
+    UIImageBitmap part{region.width, region.height, {}};
+    part.pixels.reserve(region.width * region.height);
+    for (std::size_t y = region.y; y < region.y + region.height; ++y) {
+        const auto row = whole.pixels.begin() + std::ptrdiff_t(y * whole.width + region.x);
+        part.pixels.insert(part.pixels.end(), row, row + std::ptrdiff_t(region.width));
+    }
+    return pngOf(*UIImage::make(std::move(part), picture.scale()));
+}
+
 }  // namespace
 
 struct ScreenServer::State {
@@ -56,7 +76,12 @@ struct ScreenServer::State {
 
     std::mutex mutex;
     std::condition_variable frameChanged;
-    std::shared_ptr<const std::string> frame;  // the latest PNG
+    std::mutex publishing;                     // held by the one publishing
+    std::shared_ptr<const UIImage> picture;    // the latest
+    std::shared_ptr<const std::string> frame;  // its PNG, once asked for
+    // The part of the latest picture that changed since the one before, where it lies.
+    std::shared_ptr<const std::string> patch;
+    PictureRegion patchRegion;
     std::uint64_t frameNumber = 0;
     std::size_t viewers = 0;  // open event streams
     std::atomic<bool> stopping{false};
@@ -160,18 +185,49 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
     http.Get("/frame.png", [s](const httplib::Request& request, httplib::Response& response) {
         if (s->refused(request, response))
             return;
+        std::shared_ptr<const UIImage> picture;
         std::shared_ptr<const std::string> frame;
+        std::uint64_t number = 0;
         {
             std::lock_guard lock(s->mutex);
+            picture = s->picture;
             frame = s->frame;
+            number = s->frameNumber;
         }
-        if (!frame) {
+        if (!picture) {
             response.status = 404;
             response.set_content(errorBody("Nothing is on the screen yet."), "application/json");
             return;
         }
+        if (!frame) {
+            frame = pngOf(*picture);
+            std::lock_guard lock(s->mutex);
+            if (s->picture == picture)
+                s->frame = frame;
+        }
         response.set_header("Cache-Control", "no-store");
+        // Which picture this is, so that a page draws the next one's changed part only over it.
+        response.set_header("X-Frame-Number", std::to_string(number));
         response.set_content(*frame, "image/png");
+    });
+    http.Get("/patch.png", [s](const httplib::Request& request, httplib::Response& response) {
+        if (s->refused(request, response))
+            return;
+        std::shared_ptr<const std::string> patch;
+        {
+            std::lock_guard lock(s->mutex);
+            if (request.get_param_value("n") == std::to_string(s->frameNumber))
+                patch = s->patch;
+        }
+        if (!patch) {
+            response.status = 404;
+            response.set_content(
+                errorBody("That picture has no part of its own any more: fetch /frame.png."),
+                "application/json");
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(*patch, "image/png");
     });
     http.Get("/events", [s](const httplib::Request& request, httplib::Response& response) {
         if (s->refused(request, response))
@@ -197,7 +253,15 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
                 std::string message = ": still here\n\n";
                 if (s->frameNumber != *sent) {
                     *sent = s->frameNumber;
-                    message = "data: " + std::to_string(*sent) + "\n\n";
+                    // The picture's number; with a part of its own, the number of the picture
+                    // it changes and where the part lies.
+                    message = "data: " + std::to_string(*sent);
+                    if (s->patch) {
+                        const auto& region = s->patchRegion;
+                        message += " " + std::to_string(*sent - 1) + " " +
+                                   std::to_string(region.x) + " " + std::to_string(region.y);
+                    }
+                    message += "\n\n";
                 }
                 lock.unlock();
                 return sink.write(message.data(), message.size());
@@ -216,8 +280,8 @@ std::unique_ptr<ScreenServer> ScreenServer::start(int port, double scale, Comman
             return;
         const char* reason = response.status == 413 ? "The request's body is too large."
                              : response.status == 404
-                                 ? "No such page: the screen serves /, /frame.png, /events and "
-                                   "/command."
+                                 ? "No such page: the screen serves /, /frame.png, /patch.png, "
+                                   "/events and /command."
                                  : "The request cannot be answered.";
         response.set_content(errorBody(reason), "application/json");
     });
@@ -244,15 +308,73 @@ std::string ScreenServer::url() const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + "/?token=" + state_->token;
 }
 
-void ScreenServer::publishFrame(std::vector<std::uint8_t> png) {
-    auto frame = std::make_shared<const std::string>(png.begin(), png.end());
+void ScreenServer::publishFrame(std::shared_ptr<const UIImage> picture) {
+    if (!picture || !picture->bitmap())
+        return;
+    std::lock_guard publishing(state_->publishing);
+    std::shared_ptr<const UIImage> before;
     {
         std::lock_guard lock(state_->mutex);
+        before = state_->picture;
+    }
+    std::optional<PictureRegion> region;
+    std::shared_ptr<const std::string> patch;
+    if (before) {
+        region = changedRegion(*before->bitmap(), *picture->bitmap());
         // The same picture again is no new frame: the page would only fetch it anew.
-        if (state_->frame && *state_->frame == *frame)
+        if (!region)
             return;
-        state_->frame = std::move(frame);
+        const auto& bitmap = *picture->bitmap();
+        // A part of most of the picture is sent whole.
+        if (2 * region->width * region->height < bitmap.width * bitmap.height)
+            patch = pngOf(*picture, *region);
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->picture = std::move(picture);
+        state_->frame = nullptr;
+        state_->patch = std::move(patch);
+        state_->patchRegion = region.value_or(PictureRegion{});
         ++state_->frameNumber;
     }
     state_->frameChanged.notify_all();
+}
+
+std::optional<PictureRegion> changedRegion(const UIImageBitmap& before,
+                                           const UIImageBitmap& after) {
+    if (before.width != after.width || before.height != after.height)
+        return PictureRegion{0, 0, after.width, after.height};
+    const std::size_t width = after.width;
+    const auto row = [width](const UIImageBitmap& bitmap, std::size_t y) {
+        return bitmap.pixels.data() + y * width;
+    };
+    const auto rowDiffers = [&](std::size_t y) {
+        return std::memcmp(row(before, y), row(after, y), width * sizeof(UIImagePixel)) != 0;
+    };
+    std::size_t top = 0;
+    while (top < after.height && !rowDiffers(top))
+        ++top;
+    if (top == after.height)
+        return std::nullopt;
+    std::size_t bottom = after.height;
+    while (!rowDiffers(bottom - 1))
+        --bottom;
+    std::size_t left = width, right = 0;
+    for (std::size_t y = top; y < bottom; ++y) {
+        const UIImagePixel* a = row(before, y);
+        const UIImagePixel* b = row(after, y);
+        for (std::size_t x = 0; x < left; ++x) {
+            if (!(a[x] == b[x])) {
+                left = x;
+                break;
+            }
+        }
+        for (std::size_t x = width; x > right; --x) {
+            if (!(a[x - 1] == b[x - 1])) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return PictureRegion{left, top, right - left, bottom - top};
 }

@@ -3,16 +3,23 @@
 // latest picture of the key window, pushes a message to the page whenever a new picture is
 // published (server-sent events), and takes commands as JSON (the page's touches and keys, and
 // scripts' taps, typing and device controls). Every request needs the random token that the URL
-// carries; requests from other origins or for other hosts are refused, bodies are bounded.
+// carries; requests from other origins or for other hosts are refused, bodies are bounded. A new
+// picture that differs from the last in part is also offered as that part alone ("/patch.png"),
+// which the page draws over the picture it shows; the whole picture's PNG is made only when asked
+// for.
 // Commands run on the main queue; the server's own threads only wait for their answers.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Foundation/UniqueFunction.h"
+
+class UIImage;
+struct UIImageBitmap;
 
 struct ScreenAnswer {
     int status = 200;
@@ -42,12 +49,22 @@ class ScreenServer {
     int port() const;
     // The page's address, token included.
     std::string url() const;
-    // Any thread: the picture the page shows from now on; the page hears of it unless it is the
-    // picture it shows already.
-    void publishFrame(std::vector<std::uint8_t> png);
+    // One thread at a time: the picture the page shows from now on; the page hears of it unless
+    // it is the picture it shows already.
+    void publishFrame(std::shared_ptr<const UIImage> picture);
 
   private:
     struct State;
     explicit ScreenServer(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;
 };
+
+// A rectangle of a picture, in pixels.
+struct PictureRegion {
+    std::size_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PictureRegion&) const = default;
+};
+
+// The smallest rectangle that holds every pixel in which `after` differs from `before`: nothing
+// when none does, the whole of `after` when their sizes differ.
+std::optional<PictureRegion> changedRegion(const UIImageBitmap& before, const UIImageBitmap& after);

@@ -1030,14 +1030,14 @@ class ScreenPage {
         window_->layoutIfNeeded();
         webView_->setNavigationDelegate(log_);
         loaded_ = loadAndWait(*webView_, URLRequest(*URL::make(url)), *log_) &&
-                  waitForScript(*webView_, "!!document.querySelector('#screen img')", 60s);
+                  waitForScript(*webView_, "!!document.querySelector('#screen canvas')", 60s);
     }
     bool loaded() const { return loaded_; }
 
     // Where the window's point (in points) is on the page.
     CGPoint onPage(CGPoint window) {
         const auto box = evaluateText(*webView_,
-                                      "(() => { const b = document.querySelector('#screen img')"
+                                      "(() => { const b = document.querySelector('#screen canvas')"
                                       ".getBoundingClientRect(); return b.left + ',' + b.top + "
                                       "',' + b.width; })()")
                              .value_or("0,0,0");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Platform/OSLog/OSLog.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -88,6 +89,16 @@ bool sameShape(const cassowary::Constraint& a, const cassowary::Constraint& b) {
     return true;
 }
 
+// How much of the view's bottom the keyboard covers; the bottom safe area while it is down.
+CGFloat keyboardCoverage(const UIView& view) {
+    const auto keyboard = UIKeyboard::frameInScreen();
+    if (!keyboard || keyboard->size.height <= 0)
+        return view.safeAreaInsets().bottom;
+    const CGRect inWindow = view.convertRect(view.bounds(), nullptr);
+    const CGFloat bottom = inWindow.origin.y + inWindow.size.height;
+    return std::clamp<CGFloat>(bottom - keyboard->origin.y, 0, view.frame().size.height);
+}
+
 // Edges land on device pixels, as the platform rounds solved frames.
 CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
     const CGFloat scale = UIScreen::mainScreenScale() > 0 ? UIScreen::mainScreenScale() : 1;
@@ -99,266 +110,13 @@ CGRect pixelAligned(CGFloat left, CGFloat top, CGFloat width, CGFloat height) {
 
 }  // namespace
 
-struct LayoutEngine::Entry {
-    cassowary::Constraint constraint;
-    std::optional<cassowary::ConstraintId> id;  // nothing while it conflicts
-    const NSLayoutConstraint* source = nullptr;
-    std::uint64_t generation = 0;
-};
-
-struct LayoutEngine::Node {
-    const UIView* view = nullptr;
-    const UIView* parent = nullptr;
-    int depth = 0;
-    bool placed = false;
-};
-
-// Turns anchors into expressions over the engine's variables for one update.
-class LayoutEngine::Builder {
-  public:
-    explicit Builder(LayoutEngine& engine)
-        : engine_(engine),
-          rightToLeft_(UIApplication::shared()->userInterfaceLayoutDirection() ==
-                       UIUserInterfaceLayoutDirection::rightToLeft) {
-        add(engine.root_, nullptr, 0);
-    }
-
-    const std::vector<Node>& order() const { return order_; }
-    const Node* node(const void* view) const {
-        const auto found = index_.find(view);
-        return found == index_.end() ? nullptr : &order_[found->second];
-    }
-
-    // `first relation multiplier × second + constant`; nothing when an item is not in the tree
-    // or a number is not finite.
-    std::optional<cassowary::Constraint> make(const void* first, NSLayoutAttribute firstAttribute,
-                                              NSLayoutRelation relation, const void* second,
-                                              NSLayoutAttribute secondAttribute, double multiplier,
-                                              double constant, double priority) const {
-        const Node* firstNode = nodeOfItem(first);
-        const Node* secondNode = second ? nodeOfItem(second) : nullptr;
-        if (!firstNode || (second && !secondNode))
-            return std::nullopt;
-        const Node* space = secondNode ? commonAncestor(firstNode, secondNode)
-                                       : (firstNode->parent ? node(firstNode->parent) : firstNode);
-        // Between a scroll view and its content, the scroll view's far edges are its content's.
-        const bool scrolls = dynamic_cast<const UIScrollView*>(space->view) != nullptr;
-        const bool firstIsContentEdge =
-            scrolls && first == space->view && secondNode && secondNode != space;
-        const bool secondIsContentEdge = scrolls && second == space->view && firstNode != space;
-        const bool flip = rightToLeft_ && (isLeadingOrTrailing(firstAttribute) ||
-                                           (second && isLeadingOrTrailing(secondAttribute)));
-        Expression expression = value(first, firstAttribute, *space, firstIsContentEdge, flip);
-        if (second) {
-            expression -=
-                value(second, secondAttribute, *space, secondIsContentEdge, flip) * multiplier;
-        }
-        expression -= constant;
-        if (!isFinite(expression) || std::isnan(priority))
-            return std::nullopt;
-        canonicalize(expression);
-        return cassowary::Constraint{std::move(expression), relationOf(relation), priority};
-    }
-
-  private:
-    void add(const UIView& view, const UIView* parent, int depth) {
-        const bool placed = parent && !view.translatesAutoresizingMaskIntoConstraints();
-        index_.emplace(&view, order_.size());
-        order_.push_back(Node{&view, parent, depth, placed});
-        for (const auto* guide :
-             {view.safeArea_.get(), view.marginsGuide_.get(), view.keyboardGuide_.get()}) {
-            if (guide)
-                guides_.emplace(guide, &view);
-        }
-        for (const auto& subview : view.subviews())
-            add(*subview, &view, depth + 1);
-    }
-
-    const Node* nodeOfItem(const void* item) const {
-        if (const Node* found = node(item))
-            return found;
-        const auto guide = guides_.find(item);
-        return guide == guides_.end() ? nullptr : node(guide->second);
-    }
-
-    const Node* commonAncestor(const Node* a, const Node* b) const {
-        while (a->depth > b->depth)
-            a = node(a->parent);
-        while (b->depth > a->depth)
-            b = node(b->parent);
-        while (a != b) {
-            a = node(a->parent);
-            b = node(b->parent);
-        }
-        return a;
-    }
-
-    Expression frameValue(const Node& node, int component) const {
-        if (node.placed) {
-            const auto& variables = engine_.variablesFor(*node.view);
-            const cassowary::Variable list[] = {variables.x, variables.y, variables.width,
-                                                variables.height};
-            return list[component];
-        }
-        if (node.view == &engine_.root_ && engine_.fitting_) {
-            if (component < 2)
-                return 0.0;
-            const auto& variables = engine_.variablesFor(*node.view);
-            return component == 2 ? variables.width : variables.height;
-        }
-        const CGRect frame = node.view->frame();
-        const CGFloat values[] = {frame.origin.x, frame.origin.y, frame.size.width,
-                                  frame.size.height};
-        return values[component];
-    }
-
-    // Where the node's frame origin lies in the coordinates of `space`, one of its ancestors.
-    // A frame lies in its superview's bounds, so a scrolled view between them moves what it
-    // holds.
-    Expression position(const Node* node, const Node& space, bool horizontal) const {
-        Expression sum;
-        while (node && node != &space) {
-            sum += frameValue(*node, horizontal ? 0 : 1);
-            node = this->node(node->parent);
-            if (node && node != &space) {
-                const CGPoint origin = node->view->boundsOrigin();
-                sum -= Expression(horizontal ? origin.x : origin.y);
-            }
-        }
-        return sum;
-    }
-
-    struct Rect {
-        Expression left, top, width, height;
-    };
-
-    Rect rectOf(const void* item, const Node& space) const {
-        if (const Node* view = node(item)) {
-            if (view == &space)
-                return {0.0, 0.0, frameValue(*view, 2), frameValue(*view, 3)};
-            return {position(view, space, true), position(view, space, false), frameValue(*view, 2),
-                    frameValue(*view, 3)};
-        }
-        const UIView* owner = guides_.at(item);
-        const auto* guide = static_cast<const UILayoutGuide*>(item);
-        Rect rect = rectOf(owner, space);
-        if (guide->kind() == UILayoutGuide::Kind::keyboard) {
-            const CGFloat covered = keyboardHeight(*owner);
-            rect.top += rect.height - covered;
-            rect.height = covered;
-            return rect;
-        }
-        const UIEdgeInsets insets = guide->kind() == UILayoutGuide::Kind::safeArea
-                                        ? owner->safeAreaInsets()
-                                        : owner->layoutMargins();
-        rect.left += insets.left;
-        rect.top += insets.top;
-        rect.width -= insets.left + insets.right;
-        rect.height -= insets.top + insets.bottom;
-        return rect;
-    }
-
-    // How much of the view's bottom the keyboard covers; the bottom safe area while it is down.
-    static CGFloat keyboardHeight(const UIView& view) {
-        const auto keyboard = UIKeyboard::frameInScreen();
-        if (!keyboard || keyboard->size.height <= 0)
-            return view.safeAreaInsets().bottom;
-        const CGRect inWindow = view.convertRect(view.bounds(), nullptr);
-        const CGFloat bottom = inWindow.origin.y + inWindow.size.height;
-        return std::clamp<CGFloat>(bottom - keyboard->origin.y, 0, view.frame().size.height);
-    }
-
-    Expression value(const void* item, NSLayoutAttribute attribute, const Node& space,
-                     bool contentEdge, bool flip) const {
-        const Rect rect = rectOf(item, space);
-        const auto farX = [&] {
-            return contentEdge ? Expression(engine_.contentVariable(*space.view, true))
-                               : rect.left + rect.width;
-        };
-        const auto farY = [&] {
-            return contentEdge ? Expression(engine_.contentVariable(*space.view, false))
-                               : rect.top + rect.height;
-        };
-        const double sign = flip ? -1 : 1;
-        switch (attribute) {
-            case NSLayoutAttribute::top:
-                return rect.top;
-            case NSLayoutAttribute::bottom:
-                return farY();
-            case NSLayoutAttribute::height:
-                return rect.height;
-            case NSLayoutAttribute::centerY:
-                return (rect.top + farY()) * 0.5;
-            case NSLayoutAttribute::width:
-                return rect.width;
-            case NSLayoutAttribute::leading:
-                return (flip ? farX() : rect.left) * sign;
-            case NSLayoutAttribute::trailing:
-                return (flip ? rect.left : farX()) * sign;
-            case NSLayoutAttribute::centerX:
-                return (rect.left + farX()) * (0.5 * sign);
-        }
-        return 0.0;
-    }
-
-    LayoutEngine& engine_;
-    bool rightToLeft_;
-    std::vector<Node> order_;
-    std::unordered_map<const void*, std::size_t> index_;
-    std::unordered_map<const void*, const UIView*> guides_;
-};
-
-LayoutEngine::LayoutEngine(UIView& root) : root_(root) {}
-
-std::unordered_set<const void*> LayoutEngine::layoutItems(const UIView& root) {
-    std::unordered_set<const void*> items;
-    const auto collect = [&items](const UIView& view, const auto& self) -> void {
-        items.insert(&view);
-        for (const UILayoutGuide* guide :
-             {view.safeArea_.get(), view.marginsGuide_.get(), view.keyboardGuide_.get()}) {
-            if (guide)
-                items.insert(guide);
-        }
-        for (const auto& subview : view.subviews())
-            self(*subview, self);
-    };
-    collect(root, collect);
-    return items;
-}
-
-LayoutEngine::LayoutEngine(UIView& root, CGSize fittingTarget, UILayoutPriority horizontalPriority,
-                           UILayoutPriority verticalPriority)
-    : root_(root),
-      fitting_(true),
-      fittingTarget_(fittingTarget),
-      fittingPriorities_{horizontalPriority, verticalPriority} {}
-
-LayoutEngine::~LayoutEngine() = default;
-
-LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
-    auto found = variables_.find(&view);
-    if (found == variables_.end()) {
-        found = variables_
-                    .emplace(&view, ViewVariables{solver_.makeVariable(), solver_.makeVariable(),
-                                                  solver_.makeVariable(), solver_.makeVariable()})
-                    .first;
-    }
-    return found->second;
-}
-
-cassowary::Variable LayoutEngine::contentVariable(const UIView& scrollView, bool horizontal) {
-    auto& map = horizontal ? contentWidths_ : contentHeights_;
-    auto found = map.find(&scrollView);
-    if (found == map.end())
-        found = map.emplace(&scrollView, solver_.makeVariable()).first;
-    return found->second;
-}
-
 namespace {
 
 // The generated constraints of one stack view, as the platform's stack view makes them.
+// A stack that `sums` has its views' leading edges worked out by the engine as sums of the lengths
+// before them, so that neither the first view's pin nor the chain between views is a constraint.
 void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Constraint>>& out,
-             const auto& make) {
+             const auto& make, bool sums) {
     std::vector<std::shared_ptr<UIView>> views;
     for (auto& view : stack.arrangedSubviews()) {
         if (!view->isHidden())
@@ -402,15 +160,17 @@ void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Cons
     const double axisEnd = horizontal ? margins.right : margins.bottom;
     const double crossStart = horizontal ? margins.top : margins.left;
     const double crossEnd = horizontal ? margins.bottom : margins.right;
-    out.push_back(
-        make(views.front().get(), leading, R::equal, &stack, leading, 1, axisStart, required));
+    if (!sums)
+        out.push_back(
+            make(views.front().get(), leading, R::equal, &stack, leading, 1, axisStart, required));
     out.push_back(
         make(views.back().get(), trailing, R::equal, &stack, trailing, 1, -axisEnd, required));
     for (std::size_t i = 1; i < views.size(); ++i) {
         const UIView* previous = views[i - 1].get();
         const UIView* view = views[i].get();
-        out.push_back(make(view, leading, spreads ? R::greaterThanOrEqual : R::equal, previous,
-                           trailing, 1, spacing, required));
+        if (!sums)
+            out.push_back(make(view, leading, spreads ? R::greaterThanOrEqual : R::equal, previous,
+                               trailing, 1, spacing, required));
         if (distribution == UIStackViewDistribution::fillEqually)
             out.push_back(
                 make(view, length, R::equal, views.front().get(), length, 1, 0, required));
@@ -471,16 +231,494 @@ void arrange(const UIStackView& stack, std::vector<std::optional<cassowary::Cons
 
 }  // namespace
 
-void LayoutEngine::collect(const Builder& builder, std::vector<Wanted>& wanted) {
-    for (const auto& constraint : NSLayoutConstraint::activeConstraintList()) {
-        auto made = builder.make(constraint->firstItem(), constraint->firstAttribute(),
-                                 constraint->relation(), constraint->secondItem(),
-                                 constraint->secondAttribute(), constraint->multiplier(),
-                                 constraint->constant(), constraint->priority());
-        if (made)
-            wanted.push_back(
-                {constraint.get(), layoutConstraintTag, std::move(*made), constraint.get()});
+struct LayoutEngine::Entry {
+    cassowary::Constraint constraint;
+    std::optional<cassowary::ConstraintId> id;  // nothing while it conflicts
+    const NSLayoutConstraint* source = nullptr;
+    std::uint64_t serial = 0;  // the order entries were made in
+};
+
+// Turns anchors into expressions over the engine's variables, noting what each reads.
+class LayoutEngine::Builder {
+  public:
+    Builder(LayoutEngine& engine, SourceState& state)
+        : engine_(engine), state_(state), rightToLeft_(engine.rightToLeft_) {}
+
+    // `first relation multiplier × second + constant`; nothing when an item is not in the tree
+    // or a number is not finite.
+    std::optional<cassowary::Constraint> make(const void* first, NSLayoutAttribute firstAttribute,
+                                              NSLayoutRelation relation, const void* second,
+                                              NSLayoutAttribute secondAttribute, double multiplier,
+                                              double constant, double priority) {
+        const Node* firstNode = nodeOfItem(first);
+        const Node* secondNode = second ? nodeOfItem(second) : nullptr;
+        if (!firstNode || (second && !secondNode))
+            return std::nullopt;
+        const Node* space = secondNode ? commonAncestor(firstNode, secondNode)
+                                       : (firstNode->parent ? firstNode->parent : firstNode);
+        // Between a scroll view and its content, the scroll view's far edges are its content's.
+        const bool scrolls = dynamic_cast<const UIScrollView*>(space->view) != nullptr;
+        const bool firstIsContentEdge =
+            scrolls && first == space->view && secondNode && secondNode != space;
+        const bool secondIsContentEdge = scrolls && second == space->view && firstNode != space;
+        const bool flip = rightToLeft_ && (isLeadingOrTrailing(firstAttribute) ||
+                                           (second && isLeadingOrTrailing(secondAttribute)));
+        Expression expression = value(first, firstAttribute, *space, firstIsContentEdge, flip);
+        if (second) {
+            expression -=
+                value(second, secondAttribute, *space, secondIsContentEdge, flip) * multiplier;
+        }
+        expression -= constant;
+        if (!isFinite(expression) || std::isnan(priority))
+            return std::nullopt;
+        canonicalize(expression);
+        return cassowary::Constraint{std::move(expression), relationOf(relation), priority};
     }
+
+  private:
+    // A view of the tree, else a guide of one.
+    const Node* nodeOfItem(const void* item) const {
+        if (const Node* found = engine_.node(static_cast<const UIView*>(item)))
+            return found;
+        const UIView* owner = UILayoutGuide::owningViewOf(item);
+        return owner ? engine_.node(owner) : nullptr;
+    }
+
+    static const Node* commonAncestor(const Node* a, const Node* b) {
+        while (a->depth > b->depth)
+            a = a->parent;
+        while (b->depth > a->depth)
+            b = b->parent;
+        while (a != b) {
+            a = a->parent;
+            b = b->parent;
+        }
+        return a;
+    }
+
+    Expression frameValue(const Node& node, int component) {
+        state_.reads.push_back(node.view);
+        if (node.placed && component == 1 && node.parent && node.parent->stack) {
+            if (const Arrangement& arrangement = engine_.arrangementOf(*node.parent);
+                arrangement.sums) {
+                if (const auto found = arrangement.index.find(node.view);
+                    found != arrangement.index.end())
+                    return top(arrangement, *node.parent, found->second);
+            }
+        }
+        if (node.placed) {
+            const auto& variables = engine_.variablesFor(*node.view);
+            const cassowary::Variable list[] = {variables.x, variables.y, variables.width,
+                                                variables.height};
+            return list[component];
+        }
+        if (node.view == &engine_.root_ && engine_.fitting_) {
+            if (component < 2)
+                return 0.0;
+            const auto& variables = engine_.variablesFor(*node.view);
+            return component == 2 ? variables.width : variables.height;
+        }
+        const CGRect frame = node.view->frame();
+        const CGFloat values[] = {frame.origin.x, frame.origin.y, frame.size.width,
+                                  frame.size.height};
+        return values[component];
+    }
+
+    // The top of the stack's arranged view `index`: the start, the heights above and the spaces
+    // between them.
+    Expression top(const Arrangement& arrangement, const Node& stack, std::size_t index) {
+        state_.reads.push_back(stack.view);
+        Expression sum(arrangement.start + double(index) * arrangement.spacing);
+        for (std::size_t i = 0; i < index; ++i)
+            sum += frameValue(*arrangement.views[i], 3);
+        return sum;
+    }
+
+    // Where the node's frame origin lies in the coordinates of `space`, one of its ancestors.
+    // A frame lies in its superview's bounds, so a scrolled view between them moves what it
+    // holds.
+    Expression position(const Node* node, const Node& space, bool horizontal) {
+        Expression sum;
+        while (node && node != &space) {
+            sum += frameValue(*node, horizontal ? 0 : 1);
+            node = node->parent;
+            if (node && node != &space) {
+                const CGPoint origin = node->view->boundsOrigin();
+                sum -= Expression(horizontal ? origin.x : origin.y);
+            }
+        }
+        return sum;
+    }
+
+    struct Rect {
+        Expression left, top, width, height;
+    };
+
+    // The item's rectangle in the coordinates of `space`; its left and top only when asked for.
+    Rect rectOf(const void* item, const Node& space, bool left, bool top) {
+        if (const Node* view = engine_.node(static_cast<const UIView*>(item))) {
+            if (view == &space)
+                return {0.0, 0.0, frameValue(*view, 2), frameValue(*view, 3)};
+            return {left ? position(view, space, true) : Expression(),
+                    top ? position(view, space, false) : Expression(), frameValue(*view, 2),
+                    frameValue(*view, 3)};
+        }
+        const auto* guide = static_cast<const UILayoutGuide*>(item);
+        const UIView* owner = guide->owningView();
+        Rect rect = rectOf(owner, space, left, top);
+        if (guide->kind() == UILayoutGuide::Kind::keyboard) {
+            const CGFloat covered = keyboardCoverage(*owner);
+            state_.guides.push_back({owner, static_cast<int>(guide->kind()), {}, covered});
+            rect.top += rect.height - covered;
+            rect.height = covered;
+            return rect;
+        }
+        UIEdgeInsets insets;
+        if (guide->kind() == UILayoutGuide::Kind::safeArea) {
+            insets = owner->safeAreaInsets();
+            state_.guides.push_back({owner, static_cast<int>(guide->kind()), insets, 0});
+        } else {
+            insets = owner->layoutMargins();
+        }
+        rect.left += insets.left;
+        rect.top += insets.top;
+        rect.width -= insets.left + insets.right;
+        rect.height -= insets.top + insets.bottom;
+        return rect;
+    }
+
+    Expression value(const void* item, NSLayoutAttribute attribute, const Node& space,
+                     bool contentEdge, bool flip) {
+        using A = NSLayoutAttribute;
+        const bool horizontal =
+            attribute == A::leading || attribute == A::trailing || attribute == A::centerX;
+        const bool vertical =
+            attribute == A::top || attribute == A::bottom || attribute == A::centerY;
+        const Rect rect = rectOf(item, space, horizontal, vertical);
+        const auto farX = [&] {
+            return contentEdge ? Expression(engine_.contentVariable(*space.view, true))
+                               : rect.left + rect.width;
+        };
+        const auto farY = [&] {
+            return contentEdge ? Expression(engine_.contentVariable(*space.view, false))
+                               : rect.top + rect.height;
+        };
+        const double sign = flip ? -1 : 1;
+        switch (attribute) {
+            case NSLayoutAttribute::top:
+                return rect.top;
+            case NSLayoutAttribute::bottom:
+                return farY();
+            case NSLayoutAttribute::height:
+                return rect.height;
+            case NSLayoutAttribute::centerY:
+                return (rect.top + farY()) * 0.5;
+            case NSLayoutAttribute::width:
+                return rect.width;
+            case NSLayoutAttribute::leading:
+                return (flip ? farX() : rect.left) * sign;
+            case NSLayoutAttribute::trailing:
+                return (flip ? rect.left : farX()) * sign;
+            case NSLayoutAttribute::centerX:
+                return (rect.left + farX()) * (0.5 * sign);
+        }
+        return 0.0;
+    }
+
+    LayoutEngine& engine_;
+    SourceState& state_;
+    bool rightToLeft_;
+};
+
+LayoutEngine::LayoutEngine(UIView& root) : root_(root) {}
+
+LayoutEngine::LayoutEngine(UIView& root, CGSize fittingTarget, UILayoutPriority horizontalPriority,
+                           UILayoutPriority verticalPriority)
+    : root_(root),
+      fitting_(true),
+      fittingTarget_(fittingTarget),
+      fittingPriorities_{horizontalPriority, verticalPriority} {}
+
+LayoutEngine::~LayoutEngine() {
+    if (!persistent())
+        return;
+    for (auto& [view, node] : nodes_)
+        node.view->treeEngine_ = nullptr;
+}
+
+LayoutEngine::Node* LayoutEngine::node(const UIView* view) {
+    const auto found = nodes_.find(view);
+    return found == nodes_.end() ? nullptr : &found->second;
+}
+
+const LayoutEngine::Node* LayoutEngine::node(const UIView* view) const {
+    const auto found = nodes_.find(view);
+    return found == nodes_.end() ? nullptr : &found->second;
+}
+
+LayoutEngine::ViewVariables& LayoutEngine::variablesFor(const UIView& view) {
+    auto found = variables_.find(&view);
+    if (found == variables_.end()) {
+        const ViewVariables variables{solver_.makeVariable(), solver_.makeVariable(),
+                                      solver_.makeVariable(), solver_.makeVariable()};
+        int component = 0;
+        for (const auto variable : {variables.x, variables.y, variables.width, variables.height})
+            variableViews_.emplace(variable.id, std::pair{&view, component++});
+        found = variables_.emplace(&view, variables).first;
+    }
+    return found->second;
+}
+
+cassowary::Variable LayoutEngine::contentVariable(const UIView& scrollView, bool horizontal) {
+    auto& map = horizontal ? contentWidths_ : contentHeights_;
+    auto found = map.find(&scrollView);
+    if (found == map.end())
+        found = map.emplace(&scrollView, solver_.makeVariable()).first;
+    return found->second;
+}
+
+// The tree.
+
+void LayoutEngine::build() {
+    built_ = true;
+    rightToLeft_ = UIApplication::shared()->userInterfaceLayoutDirection() ==
+                   UIUserInterfaceLayoutDirection::rightToLeft;
+    join(root_, nullptr);
+    if (fitting_)
+        markDirty({&root_, SourceKind::fitting});
+}
+
+void LayoutEngine::join(UIView& view, Node* parent) {
+    // Depth first, each view before its subviews, as the constraints were once collected.
+    std::vector<std::pair<UIView*, Node*>> pending{{&view, parent}};
+    while (!pending.empty()) {
+        auto [current, above] = pending.back();
+        pending.pop_back();
+        Node& added = nodes_[current];
+        added = Node{current, above, above ? above->depth + 1 : 0,
+                     above && !current->translatesAutoresizingMaskIntoConstraints(),
+                     dynamic_cast<const UIStackView*>(current) != nullptr};
+        if (persistent())
+            current->treeEngine_ = this;
+        if (added.placed)
+            recheck_.push_back(current);
+        markDirty({current, SourceKind::intrinsic});
+        if (added.stack)
+            markDirty({current, SourceKind::stack});
+        if (above && above->stack)
+            arrangementMoved(*above);
+        for (const void* item : current->layoutItems()) {
+            if (!item)
+                continue;
+            NSLayoutConstraint::forEachConstraintOf(item, [this](const NSLayoutConstraint& c) {
+                markDirty({&c, SourceKind::constraint});
+            });
+        }
+        const auto& subviews = current->subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+            pending.emplace_back(it->get(), &added);
+    }
+}
+
+void LayoutEngine::leave(UIView& view) {
+    if (const Node* left = node(&view); left && left->parent && left->parent->stack)
+        arrangementMoved(*left->parent);
+    std::vector<UIView*> pending{&view};
+    std::vector<UIView*> gone;
+    while (!pending.empty()) {
+        UIView* current = pending.back();
+        pending.pop_back();
+        if (!node(current))
+            continue;
+        gone.push_back(current);
+        for (const void* item : current->layoutItems()) {
+            if (!item)
+                continue;
+            NSLayoutConstraint::forEachConstraintOf(item, [this](const NSLayoutConstraint& c) {
+                markLeaving({&c, SourceKind::constraint});
+            });
+        }
+        markLeaving({current, SourceKind::intrinsic});
+        markLeaving({current, SourceKind::stack});
+        for (const auto& subview : current->subviews())
+            pending.push_back(subview.get());
+    }
+    // What stays and read the views that go (a stack they were arranged in) is made again.
+    for (const UIView* current : gone)
+        markDependentsDirty(*current);
+    for (UIView* current : gone) {
+        nodes_.erase(current);
+        if (persistent())
+            current->treeEngine_ = nullptr;
+        dependents_.erase(current);
+        frames_.erase(current);
+        if (const auto variables = variables_.find(current); variables != variables_.end()) {
+            for (const auto variable : {variables->second.x, variables->second.y,
+                                        variables->second.width, variables->second.height})
+                variableViews_.erase(variable.id);
+            variables_.erase(variables);
+        }
+        contentWidths_.erase(current);
+        contentHeights_.erase(current);
+        arrangements_.erase(current);
+    }
+}
+
+void LayoutEngine::subtreeDidJoin(UIView& view) {
+    const auto parent = view.superview();
+    if (Node* above = node(parent.get()); above && !node(&view))
+        join(view, above);
+}
+
+void LayoutEngine::subtreeWillLeave(UIView& view) {
+    leave(view);
+}
+
+void LayoutEngine::markDirty(Source source) {
+    if (const auto state = sources_.find(source); state != sources_.end())
+        state->second.leaving = false;
+    if (dirtySet_.insert(source).second)
+        dirty_.push_back(source);
+}
+
+void LayoutEngine::markDependentsDirty(const UIView& view) {
+    const auto found = dependents_.find(&view);
+    if (found == dependents_.end())
+        return;
+    for (const Source& source : found->second) {
+        // A source whose owner left may be gone already: it is only removed.
+        const auto state = sources_.find(source);
+        if (state != sources_.end() && !state->second.leaving && dirtySet_.insert(source).second)
+            dirty_.push_back(source);
+    }
+}
+
+void LayoutEngine::markLeaving(Source source) {
+    dirtySet_.erase(source);
+    const auto state = sources_.find(source);
+    if (state == sources_.end() || state->second.leaving)
+        return;
+    state->second.leaving = true;
+    leaving_.push_back(source);
+}
+
+void LayoutEngine::viewNeedsLayout(const UIView& view) {
+    const Node* found = node(&view);
+    if (!found)
+        return;
+    markDirty({&view, SourceKind::intrinsic});
+    // A proportional stack shares its length by its views' intrinsic sizes.
+    if (found->parent) {
+        if (const auto* stack = dynamic_cast<const UIStackView*>(found->parent->view);
+            stack && stack->distribution() == UIStackViewDistribution::fillProportionally)
+            markDirty({stack, SourceKind::stack});
+    }
+}
+
+void LayoutEngine::viewFrameChanged(const UIView& view, CGRect old) {
+    const Node* found = node(&view);
+    if (!found)
+        return;
+    if (found->placed)
+        recheck_.push_back(&view);
+    else
+        markDependentsDirty(view);
+    // A label that wraps asks for the height of its new width.
+    if (old.size != view.frame().size)
+        markDirty({&view, SourceKind::intrinsic});
+}
+
+void LayoutEngine::viewPlacementChanged(const UIView& view) {
+    Node* found = node(&view);
+    if (!found)
+        return;
+    // A stack's margins, or whether an arranged view is placed, move its arrangement.
+    if (found->stack)
+        arrangementMoved(*found);
+    if (found->parent && found->parent->stack)
+        arrangementMoved(*found->parent);
+    const bool placed = found->parent && !view.translatesAutoresizingMaskIntoConstraints();
+    if (placed != found->placed) {
+        found->placed = placed;
+        if (placed)
+            recheck_.push_back(&view);
+        else
+            frames_.erase(&view);
+        markDirty({&view, SourceKind::intrinsic});
+    }
+    markDependentsDirty(view);
+}
+
+void LayoutEngine::viewHiddenChanged(const UIView& view) {
+    const Node* found = node(&view);
+    if (found && found->parent && found->parent->stack)
+        arrangementMoved(*found->parent);
+}
+
+void LayoutEngine::arrangementChanged(const UIView& stack) {
+    if (const Node* found = node(&stack); found && found->stack)
+        arrangementMoved(*found);
+}
+
+void LayoutEngine::arrangementMoved(const Node& stack) {
+    if (const auto found = arrangements_.find(stack.view); found != arrangements_.end())
+        found->second.stale = true;
+    if (std::find(restack_.begin(), restack_.end(), stack.view) == restack_.end())
+        restack_.push_back(stack.view);
+    markDirty({stack.view, SourceKind::stack});
+    // What summed the tops of its views is worked out again.
+    markDependentsDirty(*stack.view);
+}
+
+LayoutEngine::Arrangement& LayoutEngine::arrangementOf(const Node& stackNode) {
+    Arrangement& arrangement = arrangements_[stackNode.view];
+    if (!arrangement.stale)
+        return arrangement;
+    arrangement = Arrangement{};
+    arrangement.stale = false;
+    const auto& stack = static_cast<const UIStackView&>(*stackNode.view);
+    const auto distribution = stack.distribution();
+    arrangement.sums = stack.axis() == UILayoutConstraintAxis::vertical &&
+                       (distribution == UIStackViewDistribution::fill ||
+                        distribution == UIStackViewDistribution::fillEqually ||
+                        distribution == UIStackViewDistribution::fillProportionally);
+    if (!arrangement.sums)
+        return arrangement;
+    for (const auto& view : stack.arrangedSubviews()) {
+        if (view->isHidden())
+            continue;
+        const Node* arranged = node(view.get());
+        // A view that keeps its own frame is chained by constraints, as the platform does.
+        if (!arranged || !arranged->placed) {
+            arrangement.sums = false;
+            break;
+        }
+        arrangement.index.emplace(view.get(), arrangement.views.size());
+        arrangement.views.push_back(arranged);
+    }
+    if (!arrangement.sums) {
+        arrangement.views.clear();
+        arrangement.index.clear();
+        return arrangement;
+    }
+    arrangement.start = stack.isLayoutMarginsRelativeArrangement() ? stack.layoutMargins().top : 0;
+    arrangement.spacing = stack.spacing();
+    return arrangement;
+}
+
+void LayoutEngine::constraintChanged(const NSLayoutConstraint& constraint) {
+    if (built_)
+        markDirty({&constraint, SourceKind::constraint});
+}
+
+void LayoutEngine::constraintDeactivated(const NSLayoutConstraint& constraint) {
+    markLeaving({&constraint, SourceKind::constraint});
+}
+
+// What the sources ask for.
+
+void LayoutEngine::collect(Source source, std::vector<Wanted>& wanted, SourceState& state) {
+    Builder builder(*this, state);
     const auto make = [&builder](const void* first, NSLayoutAttribute firstAttribute,
                                  NSLayoutRelation relation, const void* second,
                                  NSLayoutAttribute secondAttribute, double multiplier,
@@ -488,9 +726,26 @@ void LayoutEngine::collect(const Builder& builder, std::vector<Wanted>& wanted) 
         return builder.make(first, firstAttribute, relation, second, secondAttribute, multiplier,
                             constant, priority);
     };
-    for (const auto& node : builder.order()) {
-        auto& view = const_cast<UIView&>(*node.view);
-        if (node.placed) {
+    const auto add = [&](const void* owner, std::uint32_t tag, cassowary::Constraint constraint,
+                         const NSLayoutConstraint* layoutConstraint = nullptr) {
+        wanted.push_back({owner, tag, std::move(constraint), layoutConstraint});
+        state.tags.push_back(tag);
+    };
+    switch (source.kind) {
+        case SourceKind::constraint: {
+            const auto* constraint = static_cast<const NSLayoutConstraint*>(source.owner);
+            if (auto made = make(constraint->firstItem(), constraint->firstAttribute(),
+                                 constraint->relation(), constraint->secondItem(),
+                                 constraint->secondAttribute(), constraint->multiplier(),
+                                 constraint->constant(), constraint->priority()))
+                add(constraint, layoutConstraintTag, std::move(*made), constraint);
+            break;
+        }
+        case SourceKind::intrinsic: {
+            const Node* found = node(static_cast<const UIView*>(source.owner));
+            if (!found || !found->placed)
+                break;
+            UIView& view = *found->view;
             const CGSize intrinsic = view.intrinsicContentSize();
             const auto sized = [&](NSLayoutAttribute attribute, CGFloat size,
                                    UILayoutConstraintAxis axis, Tag atLeast, Tag atMost) {
@@ -499,74 +754,114 @@ void LayoutEngine::collect(const Builder& builder, std::vector<Wanted>& wanted) 
                 if (auto made =
                         make(&view, attribute, NSLayoutRelation::greaterThanOrEqual, nullptr,
                              attribute, 1, size, view.contentCompressionResistancePriority(axis)))
-                    wanted.push_back({&view, atLeast, std::move(*made)});
+                    add(&view, atLeast, std::move(*made));
                 if (auto made = make(&view, attribute, NSLayoutRelation::lessThanOrEqual, nullptr,
                                      attribute, 1, size, view.contentHuggingPriority(axis)))
-                    wanted.push_back({&view, atMost, std::move(*made)});
+                    add(&view, atMost, std::move(*made));
             };
             sized(NSLayoutAttribute::width, intrinsic.width, UILayoutConstraintAxis::horizontal,
                   widthAtLeastIntrinsic, widthAtMostIntrinsic);
             sized(NSLayoutAttribute::height, intrinsic.height, UILayoutConstraintAxis::vertical,
                   heightAtLeastIntrinsic, heightAtMostIntrinsic);
+            break;
         }
-        if (const auto* stack = dynamic_cast<const UIStackView*>(node.view)) {
+        case SourceKind::stack: {
+            const Node* found = node(static_cast<const UIView*>(source.owner));
+            if (!found)
+                break;
+            const auto& stack = static_cast<const UIStackView&>(*found->view);
             std::vector<std::optional<cassowary::Constraint>> arranged;
-            arrange(*stack, arranged, make);
+            arrange(stack, arranged, make, arrangementOf(*found).sums);
             std::uint32_t tag = stackFirst;
             for (auto& constraint : arranged) {
                 if (constraint)
-                    wanted.push_back({stack, tag, std::move(*constraint)});
+                    add(&stack, tag, std::move(*constraint));
                 ++tag;
             }
+            break;
+        }
+        case SourceKind::fitting: {
+            const auto& variables = variablesFor(root_);
+            add(&root_, fittingWidth,
+                {Expression(variables.width) - fittingTarget_.width, Relation::equal,
+                 fittingPriorities_[0]});
+            add(&root_, fittingHeight,
+                {Expression(variables.height) - fittingTarget_.height, Relation::equal,
+                 fittingPriorities_[1]});
+            // A size below zero means nothing.
+            add(&root_, fittingWidth + 100,
+                {Expression(variables.width), Relation::greaterOrEqual, cassowary::required});
+            add(&root_, fittingHeight + 100,
+                {Expression(variables.height), Relation::greaterOrEqual, cassowary::required});
+            break;
         }
     }
-    if (fitting_) {
-        const auto& variables = variablesFor(root_);
-        wanted.push_back({&root_, fittingWidth,
-                          cassowary::Constraint{Expression(variables.width) - fittingTarget_.width,
-                                                Relation::equal, fittingPriorities_[0]}});
-        wanted.push_back(
-            {&root_, fittingHeight,
-             cassowary::Constraint{Expression(variables.height) - fittingTarget_.height,
-                                   Relation::equal, fittingPriorities_[1]}});
-        // A size below zero means nothing.
-        wanted.push_back({&root_, fittingWidth + 100,
-                          cassowary::Constraint{Expression(variables.width),
-                                                Relation::greaterOrEqual, cassowary::required}});
-        wanted.push_back({&root_, fittingHeight + 100,
-                          cassowary::Constraint{Expression(variables.height),
-                                                Relation::greaterOrEqual, cassowary::required}});
+    std::sort(state.reads.begin(), state.reads.end());
+    state.reads.erase(std::unique(state.reads.begin(), state.reads.end()), state.reads.end());
+}
+
+void LayoutEngine::removeEntry(const void* owner, std::uint32_t tag) {
+    const auto found = entries_.find(Key{owner, tag});
+    if (found == entries_.end())
+        return;
+    if (found->second.id)
+        solver_.remove(*found->second.id);
+    leftOut_.erase(found->first);
+    entries_.erase(found);
+}
+
+void LayoutEngine::rebuildSolver() {
+    solver_.clear();
+    std::vector<std::pair<std::uint64_t, Entry*>> order;
+    order.reserve(entries_.size());
+    for (auto& [key, entry] : entries_) {
+        entry.id.reset();
+        // What conflicted stays left out, and is tried again as before.
+        if (!leftOut_.contains(key))
+            order.emplace_back(entry.serial, &entry);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [serial, entry] : order) {
+        try {
+            entry->id = solver_.add(entry->constraint);
+        } catch (const cassowary::RequiredConflict&) {
+        }
+    }
+    for (auto& [key, entry] : entries_) {
+        if (!entry.id)
+            leftOut_.insert(key);
+    }
+    // Every placed view is looked at again: a variable no constraint holds now is 0.
+    for (const auto& [view, node] : nodes_) {
+        if (node.placed)
+            recheck_.push_back(view);
     }
 }
 
-void LayoutEngine::apply(std::vector<Wanted>& wanted) {
-    const std::uint64_t generation = ++generation_;
-    std::vector<bool> kept(wanted.size(), false);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const auto found = entries_.find(Key{wanted[i].owner, wanted[i].tag});
-        if (found == entries_.end())
-            continue;
-        if (sameShape(found->second.constraint, wanted[i].constraint)) {
-            found->second.generation = generation;
-            kept[i] = true;
-        }
+void LayoutEngine::apply(std::vector<Wanted>& wanted, const std::vector<Source>& sources,
+                         const std::vector<SourceState>& before) {
+    boost::unordered_flat_set<Key, KeyHash> kept;
+    for (const auto& want : wanted) {
+        const auto found = entries_.find(Key{want.owner, want.tag});
+        if (found != entries_.end() && sameShape(found->second.constraint, want.constraint))
+            kept.insert(found->first);
     }
     // What is no longer asked for (or changed shape) leaves first, so that a replacement does
     // not meet the constraint it replaces.
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.generation == generation) {
-            ++it;
-            continue;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        for (const auto tag : before[i].tags) {
+            if (!kept.contains(Key{sources[i].owner, tag}))
+                removeEntry(sources[i].owner, tag);
         }
-        if (it->second.id)
-            solver_.remove(*it->second.id);
-        it = entries_.erase(it);
     }
     // A change that conflicts may only conflict with constants still waiting for their own
     // change in this update (a row that widens before the view holding it does): it is tried
     // again once the others are in, for as long as that helps.
     struct Failure {
-        std::size_t index;
+        Key key;
+        double constant;
+        const Wanted* want;  // null for an entry left out before and asked for as it was
         std::vector<cassowary::ConstraintId> blocking;
         bool reported;  // left out before, with this constant
     };
@@ -589,52 +884,59 @@ void LayoutEngine::apply(std::vector<Wanted>& wanted) {
         entry.constraint.expression.constant = constant;
         return true;
     };
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        auto& want = wanted[i];
+    boost::unordered_flat_set<Key, KeyHash> asked;
+    for (auto& want : wanted) {
+        const Key key{want.owner, want.tag};
+        asked.insert(key);
         const double constant = want.constraint.expression.constant;
-        if (kept[i]) {
-            Entry& entry = entries_.at(Key{want.owner, want.tag});
+        if (kept.contains(key)) {
+            Entry& entry = entries_.at(key);
             entry.source = want.source;
             if (constant == entry.constraint.expression.constant) {
                 if (!entry.id)
-                    failures.push_back({i, {}, true});
+                    failures.push_back({key, constant, &want, {}, true});
                 continue;
             }
             changed = true;
             std::vector<cassowary::ConstraintId> blocking;
             if (!change(entry, constant, blocking))
-                failures.push_back({i, std::move(blocking), false});
+                failures.push_back({key, constant, &want, std::move(blocking), false});
             continue;
         }
         changed = true;
-        Entry entry{want.constraint, std::nullopt, want.source, generation};
+        Entry entry{want.constraint, std::nullopt, want.source, ++entrySerial_};
         std::vector<cassowary::ConstraintId> blocking;
         const bool added = change(entry, constant, blocking);
-        entries_.insert_or_assign(Key{want.owner, want.tag}, std::move(entry));
+        entries_.insert_or_assign(key, std::move(entry));
         if (!added)
-            failures.push_back({i, std::move(blocking), false});
+            failures.push_back({key, constant, &want, std::move(blocking), false});
+    }
+    // Entries left out before, whose sources did not change, are tried again too.
+    for (const Key& key : leftOut_) {
+        if (!asked.contains(key))
+            failures.push_back(
+                {key, entries_.at(key).constraint.expression.constant, nullptr, {}, true});
     }
     for (bool progress = changed; progress && !failures.empty();) {
         progress = false;
         std::erase_if(failures, [&](Failure& failure) {
-            const auto& want = wanted[failure.index];
-            Entry& entry = entries_.at(Key{want.owner, want.tag});
-            const bool held = change(entry, want.constraint.expression.constant, failure.blocking);
+            const bool held = change(entries_.at(failure.key), failure.constant, failure.blocking);
             progress = progress || held;
             return held;
         });
     }
+    leftOut_.clear();
     // What still conflicts is left out, and told once, until its constant changes.
     for (const auto& failure : failures) {
-        const auto& want = wanted[failure.index];
-        Entry& entry = entries_.at(Key{want.owner, want.tag});
+        Entry& entry = entries_.at(failure.key);
         if (entry.id) {
             solver_.remove(*entry.id);
             entry.id.reset();
         }
-        entry.constraint.expression.constant = want.constraint.expression.constant;
+        entry.constraint.expression.constant = failure.constant;
+        leftOut_.insert(failure.key);
         if (!failure.reported)
-            report(want, failure.blocking);
+            report(*failure.want, failure.blocking);
     }
 }
 
@@ -676,35 +978,131 @@ void LayoutEngine::report(const Wanted& wanted,
                     others.empty() ? "the required constraints of its views" : others));
 }
 
-bool LayoutEngine::update() {
-    const Builder builder(*this);
-    std::vector<Wanted> wanted;
-    collect(builder, wanted);
-    apply(wanted);
-
-    bool moved = false;
-    frames_.clear();
-    for (const auto& node : builder.order()) {
-        if (!node.placed)
-            continue;
-        const auto& variables = variablesFor(*node.view);
-        const CGRect frame =
-            pixelAligned(solver_.value(variables.x), solver_.value(variables.y),
-                         solver_.value(variables.width), solver_.value(variables.height));
-        frames_.emplace(node.view, frame);
-        if (frame != node.view->frame()) {
-            moved = true;
-            // A fitting engine only measures: the tree is left as it is.
-            if (!fitting_)
-                const_cast<UIView*>(node.parent)->setNeedsLayout();
+void LayoutEngine::updateReads(Source source, const SourceState& before, const SourceState& after) {
+    std::vector<const UIView*> gone, added;
+    std::set_difference(before.reads.begin(), before.reads.end(), after.reads.begin(),
+                        after.reads.end(), std::back_inserter(gone));
+    std::set_difference(after.reads.begin(), after.reads.end(), before.reads.begin(),
+                        before.reads.end(), std::back_inserter(added));
+    for (const UIView* view : gone) {
+        if (const auto found = dependents_.find(view); found != dependents_.end()) {
+            std::erase(found->second, source);
+            if (found->second.empty())
+                dependents_.erase(found);
         }
     }
+    for (const UIView* view : added)
+        dependents_[view].push_back(source);
+}
+
+bool LayoutEngine::guidesMoved(const SourceState& state) const {
+    for (const auto& read : state.guides) {
+        if (!node(read.owner))
+            return true;
+        GuideRead now = read;
+        if (read.kind == static_cast<int>(UILayoutGuide::Kind::keyboard))
+            now.height = keyboardCoverage(*read.owner);
+        else
+            now.insets = read.owner->safeAreaInsets();
+        if (!(now == read))
+            return true;
+    }
+    return false;
+}
+
+bool LayoutEngine::update() {
+    if (!built_)
+        build();
+    const bool rightToLeft = UIApplication::shared()->userInterfaceLayoutDirection() ==
+                             UIUserInterfaceLayoutDirection::rightToLeft;
+    if (rightToLeft != rightToLeft_) {
+        rightToLeft_ = rightToLeft;
+        for (const auto& [source, state] : sources_) {
+            if (!state.leaving)
+                markDirty(source);
+        }
+    }
+    // Safe areas and the keyboard come from the frames around them, not from one view.
+    std::erase_if(polled_, [this](const Source& source) {
+        const auto state = sources_.find(source);
+        if (state == sources_.end() || state->second.guides.empty())
+            return true;
+        if (!state->second.leaving && guidesMoved(state->second))
+            markDirty(source);
+        return false;
+    });
+    // The constraints of what left go first. When most of the tree left (a screen closed), the
+    // solver is made anew with what stays rather than taken apart one constraint at a time.
+    std::size_t leavingEntries = 0;
+    for (const Source& source : leaving_) {
+        const auto state = sources_.find(source);
+        if (state != sources_.end() && state->second.leaving)
+            leavingEntries += state->second.tags.size();
+    }
+    const bool rebuild = leavingEntries > rebuildThreshold && 2 * leavingEntries > entries_.size();
+    for (const Source& source : std::exchange(leaving_, {})) {
+        const auto state = sources_.find(source);
+        if (state == sources_.end() || !state->second.leaving)
+            continue;
+        for (const auto tag : state->second.tags) {
+            if (rebuild) {
+                leftOut_.erase(Key{source.owner, tag});
+                entries_.erase(Key{source.owner, tag});
+            } else {
+                removeEntry(source.owner, tag);
+            }
+        }
+        updateReads(source, state->second, {});
+        sources_.erase(state);
+    }
+    if (rebuild)
+        rebuildSolver();
+    // Layout constraints in the order they were activated, then the rest in the order they
+    // changed, as a collection of the whole tree would meet them.
+    std::vector<Source> sources;
+    for (const Source& source : std::exchange(dirty_, {})) {
+        if (dirtySet_.erase(source))
+            sources.push_back(source);
+    }
+    const auto constraintsEnd = std::stable_partition(
+        sources.begin(), sources.end(),
+        [](const Source& source) { return source.kind == SourceKind::constraint; });
+    std::stable_sort(sources.begin(), constraintsEnd, [](const Source& a, const Source& b) {
+        return static_cast<const NSLayoutConstraint*>(a.owner)->activationSerial() <
+               static_cast<const NSLayoutConstraint*>(b.owner)->activationSerial();
+    });
+    std::stable_partition(constraintsEnd, sources.end(), [](const Source& source) {
+        return source.kind == SourceKind::intrinsic;
+    });
+    std::vector<SourceState> before, after(sources.size());
+    before.reserve(sources.size());
+    std::vector<Wanted> wanted;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto state = sources_.find(sources[i]);
+        before.push_back(state == sources_.end() ? SourceState{} : std::move(state->second));
+        collect(sources[i], wanted, after[i]);
+    }
+    collected_ += sources.size();
+    apply(wanted, sources, before);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        updateReads(sources[i], before[i], after[i]);
+        if (after[i].tags.empty() && after[i].reads.empty()) {
+            sources_.erase(sources[i]);
+            continue;
+        }
+        if (!after[i].guides.empty() &&
+            std::find(polled_.begin(), polled_.end(), sources[i]) == polled_.end())
+            polled_.push_back(sources[i]);
+        sources_.insert_or_assign(sources[i], std::move(after[i]));
+    }
+
+    bool moved = false;
+    placeFrames(moved);
     if (fitting_)
         return moved;
-    // A scroll view that left the tree may be gone: only views still in it are looked at.
+    // A scroll view that left the tree went with its variables: only views still in it are here.
     for (auto& [view, width] : contentWidths_) {
-        auto* scrollView =
-            builder.node(view) ? dynamic_cast<UIScrollView*>(const_cast<UIView*>(view)) : nullptr;
+        auto* scrollView = dynamic_cast<UIScrollView*>(const_cast<UIView*>(view));
         if (!scrollView)
             continue;
         CGSize size = scrollView->contentSize();
@@ -715,8 +1113,7 @@ bool LayoutEngine::update() {
             scrollView->setContentSize(size);
     }
     for (auto& [view, height] : contentHeights_) {
-        auto* scrollView =
-            builder.node(view) ? dynamic_cast<UIScrollView*>(const_cast<UIView*>(view)) : nullptr;
+        auto* scrollView = dynamic_cast<UIScrollView*>(const_cast<UIView*>(view));
         if (!scrollView || contentWidths_.contains(view))
             continue;
         CGSize size = scrollView->contentSize();
@@ -724,13 +1121,107 @@ bool LayoutEngine::update() {
         if (size != scrollView->contentSize())
             scrollView->setContentSize(size);
     }
-    // Variables of views that left the tree go with them; their constraints left in apply().
-    std::erase_if(variables_, [&](const auto& entry) {
-        return !builder.node(entry.first) && entry.first != &root_;
-    });
-    std::erase_if(contentWidths_, [&](const auto& entry) { return !builder.node(entry.first); });
-    std::erase_if(contentHeights_, [&](const auto& entry) { return !builder.node(entry.first); });
     return moved;
+}
+
+void LayoutEngine::placeFrames(bool& moved) {
+    // The views whose variables the solution moved, and those whose frames were set since. In a
+    // stack that sums, a height that moved moves the tops of the views below it too.
+    std::vector<const Node*> views;
+    boost::unordered_flat_set<const Node*> seen;
+    struct Stacked {
+        std::size_t from;                 // the first view whose top moved
+        std::vector<std::size_t> others;  // views whose own edges moved
+    };
+    std::vector<const Node*> stacks;
+    boost::unordered_flat_map<const Node*, Stacked> stacked;
+    const auto noteStack = [&](const Node& stack, std::size_t from) -> Stacked& {
+        const auto [entry, added] = stacked.try_emplace(&stack, Stacked{from, {}});
+        if (added)
+            stacks.push_back(&stack);
+        entry->second.from = std::min(entry->second.from, from);
+        return entry->second;
+    };
+    const auto note = [&](const UIView* view, int component) {
+        const Node* found = node(view);
+        if (!found || !found->placed)
+            return;
+        if (found->parent && found->parent->stack) {
+            const Arrangement& arrangement = arrangementOf(*found->parent);
+            if (const auto at = arrangement.index.find(view); at != arrangement.index.end()) {
+                const std::size_t index = at->second;
+                // A height the solver went over without moving it moves no top below it.
+                const auto& tops = arrangement.tops;
+                const bool moves =
+                    component == 3 &&
+                    (tops.size() != arrangement.views.size() || index + 1 >= tops.size() ||
+                     tops[index] + solver_.value(variablesFor(*view).height) +
+                             arrangement.spacing !=
+                         tops[index + 1]);
+                noteStack(*found->parent, moves ? index + 1 : SIZE_MAX).others.push_back(index);
+                return;
+            }
+        }
+        if (seen.insert(found).second)
+            views.push_back(found);
+    };
+    for (const auto variable : solver_.takeChangedVariables()) {
+        if (const auto found = variableViews_.find(variable.id); found != variableViews_.end())
+            note(found->second.first, found->second.second);
+    }
+    for (const UIView* view : std::exchange(recheck_, {}))
+        note(view, -1);
+    // A stack whose arrangement changed places all its views again, hidden ones by their
+    // variables.
+    for (const UIView* view : std::exchange(restack_, {})) {
+        const Node* stack = node(view);
+        if (!stack || !stack->stack)
+            continue;
+        if (arrangementOf(*stack).sums)
+            noteStack(*stack, 0);
+        for (const auto& arranged : static_cast<const UIStackView*>(view)->arrangedSubviews()) {
+            if (arranged->isHidden())
+                note(arranged.get(), -1);
+        }
+    }
+    for (const Node* found : views)
+        place(*found, solver_.value(variablesFor(*found->view).y), moved);
+    for (const Node* stack : stacks) {
+        Arrangement& arrangement = arrangements_.at(stack->view);
+        const Stacked& changed = stacked.at(stack);
+        const std::size_t count = arrangement.views.size();
+        std::size_t from = changed.from;
+        if (arrangement.tops.size() != count) {
+            arrangement.tops.assign(count, 0);
+            from = 0;
+        }
+        for (std::size_t i = from; i < count; ++i) {
+            arrangement.tops[i] =
+                i == 0 ? arrangement.start
+                       : arrangement.tops[i - 1] +
+                             solver_.value(variablesFor(*arrangement.views[i - 1]->view).height) +
+                             arrangement.spacing;
+            place(*arrangement.views[i], arrangement.tops[i], moved);
+        }
+        for (const std::size_t i : changed.others) {
+            if (i < from)
+                place(*arrangement.views[i], arrangement.tops[i], moved);
+        }
+    }
+}
+
+void LayoutEngine::place(const Node& node, CGFloat top, bool& moved) {
+    const auto& variables = variablesFor(*node.view);
+    const CGRect frame =
+        pixelAligned(solver_.value(variables.x), top, solver_.value(variables.width),
+                     solver_.value(variables.height));
+    frames_.insert_or_assign(node.view, frame);
+    if (frame != node.view->frame()) {
+        moved = true;
+        // A fitting engine only measures: the tree is left as it is.
+        if (!fitting_)
+            node.parent->view->setNeedsLayout();
+    }
 }
 
 std::optional<CGRect> LayoutEngine::frame(const UIView& view) const {

@@ -4,16 +4,21 @@
 // the frames of the views whose layout it owns (those that do not translate their autoresizing
 // mask). Each view has four variables, its frame in its superview's coordinates; a view that keeps
 // its own frame contributes numbers instead, and a layout guide is its view's rectangle inset.
-// Each update compares what the tree asks for with what the solver holds and changes only the
-// difference, so a changed constant or text costs a few pivots. A required constraint that cannot
-// hold is reported once, with the constraints it conflicts with, and left out. Main thread only.
+// The tree tells the engine what changed (views joining and leaving, frames, intrinsic sizes,
+// arrangements, constraints activated, deactivated or changed), and an update works out again
+// only what those changes touch, changing the solver by the difference: a changed constant or text
+// costs a few pivots, whatever the size of the tree, and only the views whose variables moved are
+// looked at again. A required constraint that cannot hold is reported once, with the constraints
+// it conflicts with, and left out. Main thread only.
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "Platform/UIKit/CGGeometry.h"
@@ -24,9 +29,10 @@ class UIView;
 
 class LayoutEngine {
   public:
-    // Lays out the tree under `root`, whose own frame stays as it is. In fitting mode the root's
-    // size is solved too, pulled towards `fittingTarget` at the given priorities.
+    // Lays out the tree under `root`, whose own frame stays as it is, and follows its changes.
     explicit LayoutEngine(UIView& root);
+    // Measures the tree under `root` once: its size is solved too, pulled towards
+    // `fittingTarget` at the given priorities. The tree is left as it is.
     LayoutEngine(UIView& root, CGSize fittingTarget, UILayoutPriority horizontalPriority,
                  UILayoutPriority verticalPriority);
     ~LayoutEngine();
@@ -42,18 +48,84 @@ class LayoutEngine {
     // In fitting mode, the root's solved size.
     CGSize fittingSize() const;
 
-    // The views of the subtree and their layout guides: what constraints name.
-    static std::unordered_set<const void*> layoutItems(const UIView& root);
-
-    // What the solver holds, for tests of incrementality.
+    // What the solver holds and how much was worked out again, for tests of incrementality.
     std::size_t constraintCount() const { return entries_.size(); }
     std::size_t pivotCount() const { return solver_.pivotCount(); }
+    // Sources of constraints (a layout constraint, a view's intrinsic size, a stack's
+    // arrangement) worked out since the engine was made.
+    std::size_t collectedCount() const { return collected_; }
+
+    // What the tree tells its engine (views and constraints of the tree, main thread).
+    // The view and its subtree joined a view of the tree / are about to leave it.
+    void subtreeDidJoin(UIView& view);
+    void subtreeWillLeave(UIView& view);
+    // The view's content may ask for another size, or its layout was asked for.
+    void viewNeedsLayout(const UIView& view);
+    void viewFrameChanged(const UIView& view, CGRect old);
+    // Something the constraints around the view read changed: whether it keeps its own frame,
+    // its layout margins, its bounds' origin.
+    void viewPlacementChanged(const UIView& view);
+    void viewHiddenChanged(const UIView& view);
+    // A stack view's arrangement (axis, distribution, alignment, spacing, arranged views).
+    void arrangementChanged(const UIView& stack);
+    // Activated, or its constant or priority changed / deactivated.
+    void constraintChanged(const NSLayoutConstraint& constraint);
+    void constraintDeactivated(const NSLayoutConstraint& constraint);
 
   private:
     struct ViewVariables {
         cassowary::Variable x, y, width, height;
     };
-    // What one constraint of the tree asks for; `source` names the layout constraint, if any.
+    struct Node {
+        UIView* view = nullptr;
+        Node* parent = nullptr;
+        int depth = 0;
+        bool placed = false;
+        bool stack = false;  // a UIStackView
+    };
+    // A stack view's visible arranged views. A vertical stack that fills its length (the fill
+    // distributions) `sums`: the top of each view is the stack's start, the heights above and
+    // the spaces between, worked out by the engine rather than chained by constraints, so that
+    // no row of the solver holds the heights of every view above one (a long form would make
+    // the solver's work grow with the square of its length).
+    struct Arrangement {
+        bool stale = true;
+        bool sums = false;
+        std::vector<const Node*> views;
+        boost::unordered_flat_map<const UIView*, std::size_t> index;
+        double start = 0, spacing = 0;
+        std::vector<double> tops;  // as last placed; empty until then
+    };
+    // What makes constraints: a layout constraint, a view's intrinsic size, a stack view's
+    // arrangement, the fitting target.
+    enum class SourceKind : std::uint8_t { constraint, intrinsic, stack, fitting };
+    struct Source {
+        const void* owner = nullptr;
+        SourceKind kind = SourceKind::constraint;
+        bool operator==(const Source&) const = default;
+    };
+    struct SourceHash {
+        std::size_t operator()(const Source& source) const {
+            return std::hash<const void*>()(source.owner) * 7 +
+                   static_cast<std::size_t>(source.kind);
+        }
+    };
+    // A guide whose rectangle comes from the tree around it rather than from constraints: read
+    // again on each update.
+    struct GuideRead {
+        const UIView* owner;
+        int kind;  // UILayoutGuide::Kind
+        UIEdgeInsets insets;
+        CGFloat height;
+        bool operator==(const GuideRead&) const = default;
+    };
+    struct SourceState {
+        std::vector<std::uint32_t> tags;   // of the constraints it made last
+        std::vector<const UIView*> reads;  // views whose placement they read
+        std::vector<GuideRead> guides;
+        bool leaving = false;  // its owner left: its constraints go at the update
+    };
+    // What one source asks for; `source` names the layout constraint, if any.
     struct Wanted {
         const void* owner;
         std::uint32_t tag;
@@ -61,12 +133,32 @@ class LayoutEngine {
         const NSLayoutConstraint* source = nullptr;
     };
     struct Entry;
-    struct Node;
     class Builder;
 
-    void collect(const Builder& builder, std::vector<Wanted>& wanted);
-    void apply(std::vector<Wanted>& wanted);
+    bool persistent() const { return !fitting_; }
+    void build();
+    void join(UIView& view, Node* parent);
+    void leave(UIView& view);
+    void markDirty(Source source);
+    void markDependentsDirty(const UIView& view);
+    void markLeaving(Source source);
+    Node* node(const UIView* view);
+    const Node* node(const UIView* view) const;
+    // The source's constraints as the tree asks for them now, and what they read.
+    void collect(Source source, std::vector<Wanted>& wanted, SourceState& state);
+    void apply(std::vector<Wanted>& wanted, const std::vector<Source>& sources,
+               const std::vector<SourceState>& states);
+    void removeEntry(const void* owner, std::uint32_t tag);
+    // Adds what stays to a fresh solver, in the order it was first added.
+    void rebuildSolver();
     void report(const Wanted& wanted, const std::vector<cassowary::ConstraintId>& blocking) const;
+    void updateReads(Source source, const SourceState& before, const SourceState& after);
+    bool guidesMoved(const SourceState& state) const;
+    void placeFrames(bool& moved);
+    void place(const Node& node, CGFloat top, bool& moved);
+    Arrangement& arrangementOf(const Node& stack);
+    // The stack's arranged views, their order, visibility or placement changed.
+    void arrangementMoved(const Node& stack);
     ViewVariables& variablesFor(const UIView& view);
     cassowary::Variable contentVariable(const UIView& scrollView, bool horizontal);
 
@@ -74,8 +166,15 @@ class LayoutEngine {
     bool fitting_ = false;
     CGSize fittingTarget_;
     UILayoutPriority fittingPriorities_[2] = {};
+    bool built_ = false;
+    bool rightToLeft_ = false;
     cassowary::Solver solver_;
+    std::unordered_map<const UIView*, Node> nodes_;  // node addresses stay put
     std::unordered_map<const UIView*, ViewVariables> variables_;
+    // Which view and edge (x, y, width, height) each variable is, to find the frames a solution
+    // moved.
+    boost::unordered_flat_map<std::uint32_t, std::pair<const UIView*, int>> variableViews_;
+    std::unordered_map<const UIView*, Arrangement> arrangements_;  // by stack; addresses stay
     std::unordered_map<const UIView*, cassowary::Variable> contentWidths_;
     std::unordered_map<const UIView*, cassowary::Variable> contentHeights_;
     // What the solver holds, by owner and tag.
@@ -90,7 +189,22 @@ class LayoutEngine {
         }
     };
     std::unordered_map<Key, Entry, KeyHash> entries_;
-    std::unordered_map<const UIView*, CGRect> frames_;
-    std::vector<const UIView*> placed_;  // the views whose frames the last update solved
-    std::uint64_t generation_ = 0;
+    boost::unordered_flat_set<Key, KeyHash> leftOut_;  // entries that conflict, tried again
+    std::unordered_map<Source, SourceState, SourceHash> sources_;
+    // For each view, the sources whose constraints read its placement.
+    std::unordered_map<const UIView*, std::vector<Source>> dependents_;
+    std::vector<Source> polled_;  // sources that read guides of the second kind
+    // What changed since the last update, in the order it changed.
+    std::vector<Source> dirty_;
+    boost::unordered_flat_set<Source, SourceHash> dirtySet_;
+    std::vector<Source> leaving_;
+    // Views whose solved frame is to be compared with their frame again, and stacks whose
+    // views are all placed again.
+    std::vector<const UIView*> recheck_;
+    std::vector<const UIView*> restack_;
+    boost::unordered_flat_map<const UIView*, CGRect> frames_;
+    std::size_t collected_ = 0;
+    std::uint64_t entrySerial_ = 0;
+    // Below this many constraints leaving, they leave one by one.
+    static constexpr std::size_t rebuildThreshold = 256;
 };

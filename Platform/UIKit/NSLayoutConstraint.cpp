@@ -2,18 +2,50 @@
 
 #include <fmt/format.h>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/SequenceChecker.h"
+#include "Platform/UIKit/LayoutEngine.h"
+#include "Platform/UIKit/UIView.h"
+
+// The active constraints in activation order, with holes where constraints were deactivated
+// (closed up when the list is read), and by item, so that deactivating one or finding those of a
+// view does not read them all. Main thread only, as every layout call.
+struct ActiveConstraints {
+    std::vector<std::shared_ptr<NSLayoutConstraint>> list;
+    std::size_t holes = 0;
+    boost::unordered_flat_map<const void*, std::vector<NSLayoutConstraint*>> byItem;
+    std::uint64_t nextSerial = 1;
+    boost::unordered_flat_map<const void*, const UIView*> guides;  // layout guide -> owner
+
+    void closeHoles() {
+        if (holes == 0)
+            return;
+        std::erase(list, nullptr);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i]->slot_ = i;
+        holes = 0;
+    }
+};
 
 namespace {
 
-// Main thread only, as every layout call.
-std::vector<std::shared_ptr<NSLayoutConstraint>>& active() {
+ActiveConstraints& registry() {
     veltra::dcheckOnMainThread();
-    static NoDestructor<std::vector<std::shared_ptr<NSLayoutConstraint>>> constraints;
+    static NoDestructor<ActiveConstraints> constraints;
     return *constraints;
+}
+
+// The view of an item: the item itself or the view owning the guide.
+const UIView* viewOfItem(const void* item) {
+    if (!item)
+        return nullptr;
+    if (const UIView* owner = UILayoutGuide::owningViewOf(item))
+        return owner;
+    return static_cast<const UIView*>(item);
 }
 
 const char* attributeName(NSLayoutAttribute attribute) {
@@ -99,38 +131,122 @@ void NSLayoutConstraint::deactivate(
 }
 
 std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::activeConstraints() {
-    return active();
+    return activeConstraintList();
 }
 
 const std::vector<std::shared_ptr<NSLayoutConstraint>>& NSLayoutConstraint::activeConstraintList() {
-    return active();
+    auto& active = registry();
+    active.closeHoles();
+    return active.list;
 }
 
 void NSLayoutConstraint::deactivateConstraints(const void* item) {
-    auto& list = active();
-    std::vector<std::shared_ptr<NSLayoutConstraint>> leaving;
-    std::erase_if(list, [&](const auto& constraint) {
-        if (constraint->firstItem() != item && constraint->secondItem() != item)
-            return false;
-        constraint->active_ = false;
-        leaving.push_back(constraint);
-        return true;
+    // Released here, after the registry is consistent again.
+    for (const auto& constraint : constraintsOf(item))
+        constraint->setActive(false);
+}
+
+std::vector<std::shared_ptr<NSLayoutConstraint>> NSLayoutConstraint::constraintsOf(
+    const void* item) {
+    std::vector<std::shared_ptr<NSLayoutConstraint>> found;
+    forEachConstraintOf(item, [&found](const NSLayoutConstraint& constraint) {
+        found.push_back(const_cast<NSLayoutConstraint&>(constraint).shared_from_this());
     });
-    // Released here, after the list is consistent again.
-    leaving.clear();
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a->serial_ < b->serial_; });
+    return found;
+}
+
+void NSLayoutConstraint::forEachConstraintOf(
+    const void* item, const std::function<void(const NSLayoutConstraint&)>& visit) {
+    auto& active = registry();
+    const auto found = active.byItem.find(item);
+    if (found == active.byItem.end())
+        return;
+    for (const NSLayoutConstraint* constraint : found->second)
+        visit(*constraint);
 }
 
 void NSLayoutConstraint::setActive(bool isActive) {
     if (active_ == isActive)
         return;
+    auto& active = registry();
+    auto keep = shared_from_this();
     active_ = isActive;
-    auto& list = active();
+    const void* items[] = {first_.item, second_.item == first_.item ? nullptr : second_.item};
     if (isActive) {
-        list.push_back(shared_from_this());
+        serial_ = active.nextSerial++;
+        slot_ = active.list.size();
+        active.list.push_back(keep);
+        for (const void* item : items) {
+            if (item)
+                active.byItem[item].push_back(this);
+        }
+        noteChanged(false);
         return;
     }
-    auto keep = shared_from_this();
-    std::erase_if(list, [this](const auto& constraint) { return constraint.get() == this; });
+    active.list[slot_] = nullptr;
+    ++active.holes;
+    for (const void* item : items) {
+        const auto found = item ? active.byItem.find(item) : active.byItem.end();
+        if (found == active.byItem.end())
+            continue;
+        std::erase(found->second, this);
+        if (found->second.empty())
+            active.byItem.erase(found);
+    }
+    // Closed up now and then, so that holes never outnumber constraints.
+    if (active.holes > 64 && active.holes > active.list.size() / 2)
+        active.closeHoles();
+    noteChanged(true);
+}
+
+void NSLayoutConstraint::setConstant(CGFloat constant) {
+    if (constant == constant_)
+        return;
+    constant_ = constant;
+    if (active_)
+        noteChanged(false);
+}
+
+void NSLayoutConstraint::setPriority(UILayoutPriority priority) {
+    if (priority == priority_)
+        return;
+    priority_ = priority;
+    if (active_)
+        noteChanged(false);
+}
+
+void NSLayoutConstraint::noteChanged(bool deactivated) const {
+    LayoutEngine* told = nullptr;
+    for (const void* item : {first_.item, second_.item}) {
+        const UIView* view = viewOfItem(item);
+        LayoutEngine* engine = view ? view->treeEngine_ : nullptr;
+        if (!engine || engine == told)
+            continue;
+        told = engine;
+        if (deactivated)
+            engine->constraintDeactivated(*this);
+        else
+            engine->constraintChanged(*this);
+    }
+}
+
+UILayoutGuide::UILayoutGuide(std::string name, const UIView* owningView, Kind kind)
+    : name_(std::move(name)), owningView_(owningView), kind_(kind) {
+    if (owningView_)
+        registry().guides.emplace(this, owningView_);
+}
+
+UILayoutGuide::~UILayoutGuide() {
+    if (owningView_)
+        registry().guides.erase(this);
+}
+
+const UIView* UILayoutGuide::owningViewOf(const void* item) {
+    auto& guides = registry().guides;
+    const auto found = guides.find(item);
+    return found == guides.end() ? nullptr : found->second;
 }
 
 std::string NSLayoutConstraint::description() const {

@@ -1,9 +1,11 @@
 #pragma once
 // Layout constraints: items, attributes, relation, multiplier, constant and priority, and whether
 // the constraint is active. The active ones are solved by the layout engine of the view tree that
-// holds their items (LayoutEngine) when the tree lays out. Main thread only.
+// holds their items (LayoutEngine) when the tree lays out; activating, deactivating or changing a
+// constraint tells that engine. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,11 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
     static const std::vector<std::shared_ptr<NSLayoutConstraint>>& activeConstraintList();
     // Deactivates every active constraint with `item` as its first or second item.
     static void deactivateConstraints(const void* item);
+    // The active constraints with `item` as their first or second item, in activation order.
+    static std::vector<std::shared_ptr<NSLayoutConstraint>> constraintsOf(const void* item);
+    // The same without copies, for the layout engine; `visit` must not activate or deactivate.
+    static void forEachConstraintOf(const void* item,
+                                    const std::function<void(const NSLayoutConstraint&)>& visit);
 
     const NSLayoutAnchor& firstAnchor() const { return first_; }
     const NSLayoutAnchor& secondAnchor() const { return second_; }
@@ -78,11 +85,13 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
     NSLayoutRelation relation() const { return relation_; }
     CGFloat multiplier() const { return multiplier_; }
     CGFloat constant() const { return constant_; }
-    void setConstant(CGFloat constant) { constant_ = constant; }
+    void setConstant(CGFloat constant);
     UILayoutPriority priority() const { return priority_; }
-    void setPriority(UILayoutPriority priority) { priority_ = priority; }
+    void setPriority(UILayoutPriority priority);
     bool isActive() const { return active_; }
     void setActive(bool active);
+    // Grows with each activation of any constraint: orders the active ones by activation.
+    std::uint64_t activationSerial() const { return serial_; }
 
     // Names the constraint in descriptions, as the platform's identifier does.
     const std::string& identifier() const { return identifier_; }
@@ -93,14 +102,21 @@ class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstrain
     std::string description() const;
 
   private:
+    friend struct ActiveConstraints;
+
     NSLayoutAnchor first_;
     NSLayoutAnchor second_;
     NSLayoutRelation relation_;
     CGFloat constant_;
     CGFloat multiplier_;
     std::string identifier_;
+    // Tells the layout engines of the items' trees that the constraint changed.
+    void noteChanged(bool deactivated) const;
+
     UILayoutPriority priority_ = UILayoutPriorityRequired;
     bool active_ = false;
+    std::uint64_t serial_ = 0;
+    std::size_t slot_ = 0;  // in the list of active constraints
 };
 
 // A rectangle that takes part in layout without being a view, owned by a view: its safe area,
@@ -109,10 +125,14 @@ class UILayoutGuide {
   public:
     enum class Kind { safeArea, layoutMargins, keyboard };
 
-    UILayoutGuide(std::string name, const UIView* owningView = nullptr, Kind kind = Kind::safeArea)
-        : name_(std::move(name)), owningView_(owningView), kind_(kind) {}
+    UILayoutGuide(std::string name, const UIView* owningView = nullptr, Kind kind = Kind::safeArea);
+    ~UILayoutGuide();
+    UILayoutGuide(const UILayoutGuide&) = delete;
+    UILayoutGuide& operator=(const UILayoutGuide&) = delete;
 
     const UIView* owningView() const { return owningView_; }
+    // The view owning `item` when it is a layout guide; null for anything else (a view).
+    static const UIView* owningViewOf(const void* item);
     Kind kind() const { return kind_; }
     const std::string& name() const { return name_; }
 

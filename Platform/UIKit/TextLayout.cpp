@@ -6,12 +6,16 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <boost/container_hash/hash.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "Platform/Foundation/NoDestructor.h"
 #include "Platform/Foundation/UTF8.h"
@@ -339,13 +343,72 @@ CGFloat roundedUp(CGFloat value) {
     return std::ceil(value * scale - 1e-6) / scale;
 }
 
-}  // namespace
+// Sizes of plain texts measured lately, by everything a measurement depends on: a screen measures
+// the same titles and labels again and again (the rows of a list, the fields of a form), and
+// shaping is nearly all of a measurement. Emptied when full.
+class MeasuredTexts {
+  public:
+    struct Key {
+        std::string text, fontName, filePath;
+        CGFloat pointSize, weight, width, scale;
+        bool systemFont, rightToLeft;
+        NSTextAlignment alignment;
+        NSLineBreakMode lineBreakMode;
+        int numberOfLines;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            std::size_t seed = std::hash<std::string>()(key.text);
+            boost::hash_combine(seed, key.fontName);
+            boost::hash_combine(seed, key.pointSize);
+            boost::hash_combine(seed, key.width);
+            boost::hash_combine(seed, key.numberOfLines);
+            return seed;
+        }
+    };
 
-namespace TextLayout {
+    // Nothing for a text with attributes of its own: those are measured every time.
+    static std::optional<Key> keyOf(const NSAttributedString& text, const TextStyle& style,
+                                    CGFloat width) {
+        if (text.runs().size() != 1 || !text.attributes().empty())
+            return std::nullopt;
+        const UIFont* font = style.font.get();
+        return Key{text.string(),
+                   font ? font->fontName() : std::string(),
+                   font ? font->filePath().value_or("") : std::string(),
+                   font ? font->pointSize() : -1,
+                   font ? font->weight().rawValue : 0,
+                   width,
+                   UIScreen::mainScreenScale(),
+                   font && font->isSystemFont(),
+                   UIApplication::shared()->userInterfaceLayoutDirection() ==
+                       UIUserInterfaceLayoutDirection::rightToLeft,
+                   style.alignment,
+                   style.lineBreakMode,
+                   style.numberOfLines};
+    }
+    const CGSize* find(const Key& key) const {
+        const auto found = sizes_.find(key);
+        return found == sizes_.end() ? nullptr : &found->second;
+    }
+    void insert(Key key, CGSize size) {
+        if (sizes_.size() >= limit)
+            sizes_.clear();
+        sizes_.emplace(std::move(key), size);
+    }
 
-CGSize measure(const NSAttributedString& text, const TextStyle& given, CGFloat width) {
-    const TextStyle style = effectiveStyle(text, given);
-    std::lock_guard lock(faces().mutex());
+  private:
+    static constexpr std::size_t limit = 4096;
+    boost::unordered_flat_map<Key, CGSize, KeyHash> sizes_;
+};
+
+MeasuredTexts& measuredTexts() {
+    static NoDestructor<MeasuredTexts> texts;
+    return *texts;
+}
+
+CGSize measureUncached(const NSAttributedString& text, const TextStyle& style, CGFloat width) {
     if (text.string().empty()) {
         const auto layout = makeLayout(NSAttributedString(" "), style, 0);
         return {0, roundedUp(linesSize(layout.get(), 1).height)};
@@ -354,6 +417,24 @@ CGSize measure(const NSAttributedString& text, const TextStyle& given, CGFloat w
     const CGSize size = linesSize(layout.get(), style.numberOfLines);
     const CGFloat measuredWidth = width > 0 ? std::min(size.width, width) : size.width;
     return {roundedUp(measuredWidth), roundedUp(size.height)};
+}
+
+}  // namespace
+
+namespace TextLayout {
+
+CGSize measure(const NSAttributedString& text, const TextStyle& given, CGFloat width) {
+    const TextStyle style = effectiveStyle(text, given);
+    std::lock_guard lock(faces().mutex());
+    auto key = MeasuredTexts::keyOf(text, style, width);
+    if (key) {
+        if (const CGSize* size = measuredTexts().find(*key))
+            return *size;
+    }
+    const CGSize size = measureUncached(text, style, width);
+    if (key)
+        measuredTexts().insert(std::move(*key), size);
+    return size;
 }
 
 namespace {

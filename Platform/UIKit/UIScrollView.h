@@ -82,6 +82,7 @@ class UIScrollView : public UIView {
         if (offset.x == contentOffset_.x && offset.y == contentOffset_.y)
             return;
         contentOffset_ = offset;
+        boundsOriginDidChange();
         setNeedsLayout();
         setNeedsDisplay();
         contentOffsetObservers_.notify(0);

@@ -32,6 +32,7 @@ void UIStackView::insertArrangedSubview(const std::shared_ptr<UIView>& view, std
         addSubview(view);
     index = std::min(index, arranged_.size());
     arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), view);
+    arrangementDidChange();
     setNeedsLayout();
 }
 
@@ -41,30 +42,36 @@ void UIStackView::removeArrangedSubview(const std::shared_ptr<UIView>& view) {
         auto arranged = weak.lock();
         return !arranged || arranged == view;
     });
+    arrangementDidChange();
     setNeedsLayout();
 }
 
 void UIStackView::setAxis(UILayoutConstraintAxis axis) {
     axis_ = axis;
+    arrangementDidChange();
     setNeedsLayout();
 }
 
 void UIStackView::setDistribution(UIStackViewDistribution distribution) {
     distribution_ = distribution;
+    arrangementDidChange();
     setNeedsLayout();
 }
 
 void UIStackView::setAlignment(UIStackViewAlignment alignment) {
     alignment_ = alignment;
+    arrangementDidChange();
     setNeedsLayout();
 }
 
 void UIStackView::setLayoutMarginsRelativeArrangement(bool relative) {
     marginsRelative_ = relative;
+    arrangementDidChange();
     setNeedsLayout();
 }
 
 void UIStackView::setSpacing(CGFloat spacing) {
     spacing_ = spacing;
+    arrangementDidChange();
     setNeedsLayout();
 }

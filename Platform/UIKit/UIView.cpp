@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UIView.h"
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -42,6 +44,8 @@ Animations& animations() {
 UIView::UIView(CGRect frame) : frame_(frame) {}
 
 UIView::~UIView() {
+    // The tree's engine goes first, while the views below are still whole.
+    layoutEngine_.reset();
     NSLayoutConstraint::deactivateConstraints(this);
     if (safeArea_)
         NSLayoutConstraint::deactivateConstraints(safeArea_.get());
@@ -58,6 +62,8 @@ void UIView::setHidden(bool hidden) {
     if (changed) {
         if (auto parent = superview())
             parent->setNeedsLayout();
+        if (treeEngine_)
+            treeEngine_->viewHiddenChanged(*this);
         setNeedsDisplay();
     }
     if (hiddenObservers_)
@@ -71,11 +77,14 @@ void UIView::setAlpha(CGFloat alpha) {
 
 void UIView::setFrame(CGRect frame) {
     veltra::dcheckOnMainThread();
+    const CGRect old = frame_;
     const CGSize oldSize = frame_.size;
     const bool moved = frame != frame_;
     frame_ = frame;
+    if (moved && treeEngine_)
+        treeEngine_->viewFrameChanged(*this, old);
     if (oldSize.width != frame.size.width || oldSize.height != frame.size.height) {
-        needsLayout_ = true;
+        markNeedsLayout();
         resizeSubviews(oldSize);
     }
     if (moved)
@@ -98,13 +107,27 @@ void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
     if (translatesMask_ == translates)
         return;
     translatesMask_ = translates;
+    if (treeEngine_)
+        treeEngine_->viewPlacementChanged(*this);
     if (auto parent = superview())
         parent->setNeedsLayout();
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets margins) {
     layoutMargins_ = margins;
+    if (treeEngine_)
+        treeEngine_->viewPlacementChanged(*this);
     setNeedsLayout();
+}
+
+void UIView::boundsOriginDidChange() {
+    if (treeEngine_)
+        treeEngine_->viewPlacementChanged(*this);
+}
+
+void UIView::arrangementDidChange() {
+    if (treeEngine_)
+        treeEngine_->arrangementChanged(*this);
 }
 
 void UIView::setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
@@ -279,10 +302,20 @@ LayoutEngine& UIView::layoutEngine() {
 }
 
 void UIView::setNeedsLayout() {
+    // The engine asks the view for its intrinsic size again, whatever the flag says.
+    if (treeEngine_)
+        treeEngine_->viewNeedsLayout(*this);
     if (!needsLayout_) {
-        needsLayout_ = true;
+        markNeedsLayout();
         setNeedsDisplay();
     }
+}
+
+void UIView::markNeedsLayout() {
+    needsLayout_ = true;
+    for (auto parent = superview(); parent && !parent->descendantNeedsLayout_;
+         parent = parent->superview())
+        parent->descendantNeedsLayout_ = true;
 }
 
 void UIView::invalidateIntrinsicContentSize() {
@@ -301,15 +334,10 @@ void UIView::setNeedsDisplay() {
 }
 
 void UIView::layoutSubviews() {
-    const UIView* root = this;
-    std::shared_ptr<UIView> parent;
-    while ((parent = root->superview_.lock()))
-        root = parent.get();
-    if (!root->layoutEngine_)
+    if (!treeEngine_)
         return;
     for (const auto& subview : std::vector(subviews_)) {
-        if (auto solved = root->layoutEngine_->frame(*subview);
-            solved && *solved != subview->frame_)
+        if (auto solved = treeEngine_->frame(*subview); solved && *solved != subview->frame_)
             subview->setFrame(*solved);
     }
 }
@@ -361,8 +389,14 @@ bool UIView::layoutTree() {
         else
             layoutSubviews();
     }
-    for (const auto& subview : std::vector(subviews_))
-        laidOut = subview->layoutTree() || laidOut;
+    // Only branches holding a view that needs layout are walked; one marked while they are is
+    // marked again here, for the next pass.
+    if (!std::exchange(descendantNeedsLayout_, false))
+        return laidOut;
+    for (const auto& subview : std::vector(subviews_)) {
+        if (subview->needsLayout_ || subview->descendantNeedsLayout_)
+            laidOut = subview->layoutTree() || laidOut;
+    }
     return laidOut;
 }
 
@@ -546,10 +580,12 @@ void UIView::insertSubview(std::shared_ptr<UIView> view, std::size_t index) {
     view->superview_ = self;
     // No longer a root: the tree it joins lays it out.
     view->layoutEngine_.reset();
-    view->needsLayout_ = true;
+    view->markNeedsLayout();
     setNeedsLayout();
     subviews_.insert(
         subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+    if (treeEngine_)
+        treeEngine_->subtreeDidJoin(*view);
     didAddSubview(view);
     const bool inWindow = window() != nullptr;
     if (inWindow || wasInWindow)
@@ -572,18 +608,35 @@ void UIView::removeFromSuperview() {
     if (!parent)
         return;
     const bool wasInWindow = window() != nullptr;
+    if (treeEngine_)
+        treeEngine_->subtreeWillLeave(*this);
     superview_.reset();
     auto self = shared_from_this();  // the superview may hold the last reference
     std::erase_if(parent->subviews_, [this](const auto& view) { return view.get() == this; });
     parent->setNeedsLayout();
     // Constraints within the subtree go along with it; those that reach outside end.
-    const auto inside = LayoutEngine::layoutItems(*this);
+    boost::unordered_flat_set<const void*> inside;
+    const auto collect = [&inside](const UIView& view, const auto& self) -> void {
+        for (const void* item : view.layoutItems()) {
+            if (item)
+                inside.insert(item);
+        }
+        for (const auto& subview : view.subviews())
+            self(*subview, self);
+    };
+    collect(*this, collect);
     std::vector<std::shared_ptr<NSLayoutConstraint>> leaving;
-    for (const auto& constraint : NSLayoutConstraint::activeConstraintList()) {
-        if (constraint->secondItem() &&
-            inside.contains(constraint->firstItem()) != inside.contains(constraint->secondItem()))
-            leaving.push_back(constraint);
+    for (const void* item : inside) {
+        for (auto& constraint : NSLayoutConstraint::constraintsOf(item)) {
+            if (constraint->secondItem() && inside.contains(constraint->firstItem()) !=
+                                                inside.contains(constraint->secondItem()))
+                leaving.push_back(std::move(constraint));
+        }
     }
+    // In the order they were activated, as the platform ends them.
+    std::sort(leaving.begin(), leaving.end(), [](const auto& a, const auto& b) {
+        return a->activationSerial() < b->activationSerial();
+    });
     NSLayoutConstraint::deactivate(leaving);
     if (wasInWindow)
         movedToWindow(false);
@@ -653,14 +706,15 @@ namespace {
 
 // Whether an active constraint sets the view's width or height to 0.
 bool isCollapsedByAConstraint(const UIView& view) {
-    for (const auto& constraint : NSLayoutConstraint::activeConstraintList()) {
-        if (constraint->firstItem() == &view && !constraint->secondItem() &&
-            constraint->relation() == NSLayoutRelation::equal && constraint->constant() == 0 &&
-            (constraint->firstAttribute() == NSLayoutAttribute::width ||
-             constraint->firstAttribute() == NSLayoutAttribute::height))
-            return true;
-    }
-    return false;
+    bool collapsed = false;
+    NSLayoutConstraint::forEachConstraintOf(&view, [&](const NSLayoutConstraint& constraint) {
+        if (constraint.firstItem() == &view && !constraint.secondItem() &&
+            constraint.relation() == NSLayoutRelation::equal && constraint.constant() == 0 &&
+            (constraint.firstAttribute() == NSLayoutAttribute::width ||
+             constraint.firstAttribute() == NSLayoutAttribute::height))
+            collapsed = true;
+    });
+    return collapsed;
 }
 
 }  // namespace

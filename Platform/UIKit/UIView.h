@@ -7,6 +7,7 @@
 // Animations are recorded and complete at once, or when a test completes them. Views live on the
 // main thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -310,14 +311,25 @@ class UIView : public UIResponder {
     // Called by the setter of a property that appearance proxies also set; a proxy applying its
     // value to this view does not count.
     void noteAppearancePropertySet(std::string_view property);
+    // Tell the tree's layout engine what moved: the origin of the bounds (a scroll view's offset),
+    // a stack view's arrangement.
+    void boundsOriginDidChange();
+    void arrangementDidChange();
 
   private:
-    friend class LayoutEngine;  // reads which layout guides exist
+    friend class LayoutEngine;        // reads which layout guides exist, follows the tree
+    friend class NSLayoutConstraint;  // tells the tree's engine of its changes
 
     NSLayoutAnchor anchor(NSLayoutAttribute attribute) const { return {this, attribute, kind()}; }
+    // What constraints can name: the view and the guides it made (null for those it did not).
+    std::array<const void*, 4> layoutItems() const {
+        return {this, safeArea_.get(), marginsGuide_.get(), keyboardGuide_.get()};
+    }
     void movedToWindow(bool inWindow);
     // Lays out the subtree from this view down; true when any view laid out.
     bool layoutTree();
+    // Sets needsLayout and marks the ancestors as holding a view that needs layout.
+    void markNeedsLayout();
     // Applies the autoresizing masks of the subviews after this view's size changed.
     void resizeSubviews(CGSize oldSize);
 
@@ -341,7 +353,9 @@ class UIView : public UIResponder {
     CGAffineTransform transform_;
     UIViewContentMode contentMode_ = UIViewContentMode::scaleToFill;
     bool needsLayout_ = true;
+    bool descendantNeedsLayout_ = false;  // a view below needs layout: the pass goes down here
     std::unique_ptr<LayoutEngine> layoutEngine_;  // on the root of a tree that laid out
+    LayoutEngine* treeEngine_ = nullptr;  // the engine of the tree it lies in, once that laid out
     bool hidden_ = false;
     std::unique_ptr<ObserverList<int>> hiddenObservers_;  // made for the first observer
     std::unique_ptr<ObserverList<int>> frameObservers_;   // made for the first observer

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -203,6 +204,32 @@ TEST(CassowarySolver, EditVariablesFollowSuggestionsWithinRequiredBounds) {
     EXPECT_LE(solver.pivotCount() - before, 12u);
     solver.removeEditVariable(left);
     EXPECT_FALSE(solver.hasEditVariable(left));
+}
+
+// A moved constant reports the variables whose values it may move, and not those of a problem
+// it does not touch: the layout engine looks again only at those views.
+TEST(CassowarySolver, ReportsTheVariablesAChangeMoves) {
+    Solver solver;
+    const Variable left = solver.makeVariable(), right = solver.makeVariable();
+    const Variable top = solver.makeVariable(), bottom = solver.makeVariable();
+    const auto leftEdge = solver.add(eq(left - 10));
+    solver.add(eq(Expression(right) - left - 100));
+    solver.add(eq(top - 20));
+    solver.add(eq(Expression(bottom) - top - 50, 750));
+    const auto ids = [](std::vector<Variable> variables) {
+        std::vector<std::uint32_t> result;
+        for (const auto variable : variables)
+            result.push_back(variable.id);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    EXPECT_EQ(ids(solver.takeChangedVariables()),
+              (std::vector{left.id, right.id, top.id, bottom.id}));
+    EXPECT_TRUE(solver.takeChangedVariables().empty());
+
+    solver.setConstant(leftEdge, -30);
+    EXPECT_DOUBLE_EQ(solver.value(right), 130);
+    EXPECT_EQ(ids(solver.takeChangedVariables()), (std::vector{left.id, right.id}));
 }
 
 // Random systems changed step by step give what the same constraints give when solved from

@@ -19,51 +19,19 @@ double Row::coefficientFor(Symbol symbol) const {
     return found != cells_.end() && found->first == symbol ? found->second : 0.0;
 }
 
-void Row::add(Symbol symbol, double coefficient) {
-    const auto found = find(symbol);
-    if (found != cells_.end() && found->first == symbol) {
-        found->second += coefficient;
-        if (nearZero(found->second))
-            cells_.erase(found);
-        return;
-    }
-    if (!nearZero(coefficient))
-        cells_.insert(found, {symbol, coefficient});
-}
-
-void Row::add(const Row& other, double factor) {
-    constant_ += other.constant_ * factor;
-    if (other.cells_.empty())
-        return;
-    if (other.cells_.size() == 1) {
-        add(other.cells_.front().first, other.cells_.front().second * factor);
-        return;
-    }
-    std::vector<Cell> merged;
-    merged.reserve(cells_.size() + other.cells_.size());
-    auto mine = cells_.begin();
-    auto theirs = other.cells_.begin();
-    while (mine != cells_.end() || theirs != other.cells_.end()) {
-        if (theirs == other.cells_.end() || (mine != cells_.end() && mine->first < theirs->first)) {
-            merged.push_back(*mine++);
-        } else if (mine == cells_.end() || theirs->first < mine->first) {
-            merged.emplace_back(theirs->first, theirs->second * factor);
-            ++theirs;
-        } else {
-            const double sum = mine->second + theirs->second * factor;
-            if (!nearZero(sum))
-                merged.emplace_back(mine->first, sum);
-            ++mine;
-            ++theirs;
-        }
-    }
-    cells_ = std::move(merged);
-}
-
 void Row::remove(Symbol symbol) {
     const auto found = find(symbol);
     if (found != cells_.end() && found->first == symbol)
         cells_.erase(found);
+}
+
+double Row::take(Symbol symbol) {
+    const auto found = find(symbol);
+    if (found == cells_.end() || found->first != symbol)
+        return 0;
+    const double coefficient = found->second;
+    cells_.erase(found);
+    return coefficient;
 }
 
 void Row::reverseSign() {

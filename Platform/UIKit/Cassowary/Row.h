@@ -27,6 +27,8 @@ class Symbol {
     constexpr bool isDummy() const { return kind() == Kind::dummy; }
     // Slack and error symbols: the only ones that may enter the basis while optimising.
     constexpr bool isPivotable() const { return kind() == Kind::slack || kind() == Kind::error; }
+    // Rows of restricted symbols must keep a constant of 0 or more.
+    constexpr bool isRestricted() const { return !isExternal() && !isDummy(); }
     constexpr std::uint32_t bits() const { return bits_; }
 
     friend constexpr bool operator==(Symbol, Symbol) = default;
@@ -39,7 +41,10 @@ class Symbol {
 };
 
 struct SymbolHash {
-    std::size_t operator()(Symbol symbol) const { return symbol.bits(); }
+    // Serials are dense: spread them over the table's buckets.
+    std::size_t operator()(Symbol symbol) const {
+        return static_cast<std::size_t>(symbol.bits()) * 0x9E3779B97F4A7C15ull;
+    }
 };
 
 // Coefficients closer to zero than this are zero: they come from cancelling arithmetic.
@@ -61,10 +66,18 @@ class Row {
     double coefficientFor(Symbol symbol) const;
 
     // Adds `coefficient` to the symbol's coefficient; a sum near zero removes the cell.
-    void add(Symbol symbol, double coefficient);
+    void add(Symbol symbol, double coefficient) { add(symbol, coefficient, ignore); }
     // Adds `factor` times the other row, constant included.
-    void add(const Row& other, double factor);
+    void add(const Row& other, double factor) { add(other, factor, ignore); }
+    // The same, telling `changed(symbol, true)` of each cell that appears and
+    // `changed(symbol, false)` of each that disappears, so that an index of the cells follows.
+    template <class Changed>
+    void add(Symbol symbol, double coefficient, Changed&& changed);
+    template <class Changed>
+    void add(const Row& other, double factor, Changed&& changed);
     void remove(Symbol symbol);
+    // Removes the symbol's cell; its coefficient, 0 when it had none.
+    double take(Symbol symbol);
     void reverseSign();
     // Read as `0 = constant + Σ cells`, turns into `symbol = …`; the symbol must be in the row.
     void solveFor(Symbol symbol);
@@ -75,11 +88,62 @@ class Row {
     bool substitute(Symbol symbol, const Row& row);
 
   private:
+    static constexpr auto ignore = [](Symbol, bool) {};
     std::vector<Cell>::iterator find(Symbol symbol);
     std::vector<Cell>::const_iterator find(Symbol symbol) const;
 
     double constant_;
     std::vector<Cell> cells_;  // sorted by symbol, no zero coefficients
 };
+
+template <class Changed>
+void Row::add(Symbol symbol, double coefficient, Changed&& changed) {
+    const auto found = find(symbol);
+    if (found != cells_.end() && found->first == symbol) {
+        found->second += coefficient;
+        if (nearZero(found->second)) {
+            cells_.erase(found);
+            changed(symbol, false);
+        }
+        return;
+    }
+    if (!nearZero(coefficient)) {
+        cells_.insert(found, {symbol, coefficient});
+        changed(symbol, true);
+    }
+}
+
+template <class Changed>
+void Row::add(const Row& other, double factor, Changed&& changed) {
+    constant_ += other.constant_ * factor;
+    if (other.cells_.empty())
+        return;
+    if (other.cells_.size() == 1) {
+        add(other.cells_.front().first, other.cells_.front().second * factor, changed);
+        return;
+    }
+    std::vector<Cell> merged;
+    merged.reserve(cells_.size() + other.cells_.size());
+    auto mine = cells_.begin();
+    auto theirs = other.cells_.begin();
+    while (mine != cells_.end() || theirs != other.cells_.end()) {
+        if (theirs == other.cells_.end() || (mine != cells_.end() && mine->first < theirs->first)) {
+            merged.push_back(*mine++);
+        } else if (mine == cells_.end() || theirs->first < mine->first) {
+            merged.emplace_back(theirs->first, theirs->second * factor);
+            changed(theirs->first, true);
+            ++theirs;
+        } else {
+            const double sum = mine->second + theirs->second * factor;
+            if (!nearZero(sum))
+                merged.emplace_back(mine->first, sum);
+            else
+                changed(mine->first, false);
+            ++mine;
+            ++theirs;
+        }
+    }
+    cells_ = std::move(merged);
+}
 
 }  // namespace cassowary

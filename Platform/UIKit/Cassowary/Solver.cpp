@@ -150,30 +150,99 @@ void Solver::addRecord(ConstraintId id, Record record) {
 }
 
 void Solver::insertRow(Symbol basic, Row row) {
-    for (auto& [symbol, existing] : rows_) {
-        if (existing.substitute(basic, row) && !symbol.isExternal() && !symbol.isDummy() &&
-            existing.constant() < 0) {
-            infeasible_.push_back(symbol);
-        }
+    for (const Symbol holder : takeColumn(basic)) {
+        Row& existing = rows_.find(holder)->second;
+        const double coefficient = existing.take(basic);
+        addToRow(holder, existing, row, coefficient);
+        if (holder.isRestricted() && existing.constant() < 0)
+            infeasible_.push_back(holder);
     }
     objective_.substitute(basic, row);
     if (artificial_)
         artificial_->substitute(basic, row);
-    rows_.insert_or_assign(basic, std::move(row));
+    placeRow(basic, std::move(row));
+}
+
+void Solver::placeRow(Symbol basic, Row row) {
+    for (const auto& cell : row.cells())
+        columns_[cell.first].push_back(basic);
+    noteChanged(basic);
+    rows_.emplace(basic, std::move(row));
+}
+
+Row Solver::extractRow(Symbol basic) {
+    const auto found = rows_.find(basic);
+    Row row = std::move(found->second);
+    rows_.erase(found);
+    for (const auto& cell : row.cells())
+        dropFromColumn(cell.first, basic);
+    noteChanged(basic);
+    return row;
+}
+
+void Solver::addToRow(Symbol basic, Row& row, const Row& other, double factor) {
+    row.add(other, factor, [this, basic](Symbol symbol, bool added) {
+        if (added)
+            columns_[symbol].push_back(basic);
+        else
+            dropFromColumn(symbol, basic);
+    });
+    noteChanged(basic);
+}
+
+std::vector<Symbol> Solver::takeColumn(Symbol symbol) {
+    const auto found = columns_.find(symbol);
+    if (found == columns_.end())
+        return {};
+    std::vector<Symbol> holders = std::move(found->second);
+    columns_.erase(found);
+    return holders;
+}
+
+void Solver::dropFromColumn(Symbol symbol, Symbol basic) {
+    const auto found = columns_.find(symbol);
+    if (found == columns_.end())
+        return;
+    auto& holders = found->second;
+    const auto at = std::find(holders.begin(), holders.end(), basic);
+    if (at == holders.end())
+        return;
+    *at = holders.back();
+    holders.pop_back();
+    if (holders.empty())
+        columns_.erase(found);
+}
+
+const std::vector<Symbol>* Solver::column(Symbol symbol) const {
+    const auto found = columns_.find(symbol);
+    return found == columns_.end() ? nullptr : &found->second;
+}
+
+void Solver::noteChanged(Symbol basic) {
+    if (basic.isExternal())
+        changed_.insert(basic.serial());
+}
+
+std::vector<Variable> Solver::takeChangedVariables() {
+    std::vector<Variable> variables;
+    variables.reserve(changed_.size());
+    for (const auto id : changed_)
+        variables.push_back(Variable{id});
+    changed_.clear();
+    return variables;
 }
 
 bool Solver::addWithArtificialVariable(const Row& row, std::vector<ConstraintId>& blocking) {
     const Symbol artificial = newSymbol(Symbol::Kind::slack);
-    rows_.emplace(artificial, row);
+    placeRow(artificial, row);
     artificial_ = std::make_unique<Objective>();
     artificial_->add(row, 1, artificialPriority);
     optimize(*artificial_);
     const bool feasible = nearZero(artificial_->topConstant());
     artificial_.reset();
 
-    if (const auto found = rows_.find(artificial); found != rows_.end()) {
-        Row artificialRow = std::move(found->second);
-        rows_.erase(found);
+    if (rows_.contains(artificial)) {
+        Row artificialRow = extractRow(artificial);
         if (!feasible) {
             // The row is at its minimum above zero: the required markers in it hold it there.
             blocking = requiredOwners({}, artificialRow);
@@ -194,8 +263,9 @@ bool Solver::addWithArtificialVariable(const Row& row, std::vector<ConstraintId>
             insertRow(entering, std::move(artificialRow));
         }
     }
-    for (auto& entry : rows_)
-        entry.second.remove(artificial);
+    // Non-basic, the artificial variable is 0: it leaves the rows without changing a value.
+    for (const Symbol holder : takeColumn(artificial))
+        rows_.find(holder)->second.remove(artificial);
     objective_.substitute(artificial, Row());
     return feasible;
 }
@@ -222,17 +292,20 @@ void Solver::optimize(Objective& objective) {
         // The restricted row that limits the entering symbol first; ties go to the lowest symbol.
         Symbol leaving;
         double bestRatio = std::numeric_limits<double>::infinity();
-        for (const auto& [symbol, row] : rows_) {
-            if (symbol.isExternal())
-                continue;
-            const double coefficient = row.coefficientFor(entering);
-            if (coefficient >= -epsilon)
-                continue;
-            const double ratio = -row.constant() / coefficient;
-            if (ratio < bestRatio - epsilon ||
-                (ratio <= bestRatio + epsilon && leaving.isValid() && symbol < leaving)) {
-                bestRatio = std::min(ratio, bestRatio);
-                leaving = symbol;
+        if (const auto* holders = column(entering)) {
+            for (const Symbol symbol : *holders) {
+                if (symbol.isExternal())
+                    continue;
+                const Row& row = rows_.find(symbol)->second;
+                const double coefficient = row.coefficientFor(entering);
+                if (coefficient >= -epsilon)
+                    continue;
+                const double ratio = -row.constant() / coefficient;
+                if (ratio < bestRatio - epsilon ||
+                    (ratio <= bestRatio + epsilon && leaving.isValid() && symbol < leaving)) {
+                    bestRatio = std::min(ratio, bestRatio);
+                    leaving = symbol;
+                }
             }
         }
         // Weights are sums of non-negative errors, so the objective is bounded below.
@@ -272,8 +345,7 @@ bool Solver::dualOptimize(std::vector<ConstraintId>& blocking) {
 }
 
 void Solver::pivot(Symbol entering, Symbol leaving) {
-    auto node = rows_.extract(leaving);
-    Row row = std::move(node.mapped());
+    Row row = extractRow(leaving);
     row.solveFor(leaving, entering);
     insertRow(entering, std::move(row));
     ++pivots_;
@@ -285,7 +357,11 @@ Symbol Solver::markerLeavingRow(Symbol marker) const {
     Symbol first, second, third;
     double firstRatio = std::numeric_limits<double>::infinity();
     double secondRatio = firstRatio;
-    for (const auto& [symbol, row] : rows_) {
+    const auto* holders = column(marker);
+    if (!holders)
+        return {};
+    for (const Symbol symbol : *holders) {
+        const Row& row = rows_.find(symbol)->second;
         const double coefficient = row.coefficientFor(marker);
         if (coefficient == 0)
             continue;
@@ -323,45 +399,64 @@ bool Solver::remove(ConstraintId constraint) {
                 removeErrorFromObjective(symbol, record.priority);
         }
     }
-    if (!rows_.erase(record.marker)) {
-        if (const Symbol leaving = markerLeavingRow(record.marker); leaving.isValid()) {
-            auto row = rows_.extract(leaving);
-            row.mapped().solveFor(leaving, record.marker);
-            // The marker's row is dropped: substituting it eliminates the constraint.
-            const Row markerRow = std::move(row.mapped());
-            for (auto& entry : rows_)
-                entry.second.substitute(record.marker, markerRow);
-            objective_.substitute(record.marker, markerRow);
-            ++pivots_;
+    if (rows_.contains(record.marker)) {
+        extractRow(record.marker);
+    } else if (const Symbol leaving = markerLeavingRow(record.marker); leaving.isValid()) {
+        Row markerRow = extractRow(leaving);
+        markerRow.solveFor(leaving, record.marker);
+        // The marker's row is dropped: substituting it eliminates the constraint.
+        for (const Symbol holder : takeColumn(record.marker)) {
+            Row& row = rows_.find(holder)->second;
+            const double coefficient = row.take(record.marker);
+            addToRow(holder, row, markerRow, coefficient);
         }
+        objective_.substitute(record.marker, markerRow);
+        ++pivots_;
     }
     // The second symbol cancels with the marker; drop any numerical remainder.
-    if (record.other.isValid())
-        rows_.erase(record.other);
+    if (record.other.isValid() && rows_.contains(record.other))
+        extractRow(record.other);
     optimize(objective_);
     return true;
+}
+
+void Solver::clear() {
+    for (const auto& [basic, row] : rows_)
+        noteChanged(basic);
+    rows_.clear();
+    columns_.clear();
+    records_.clear();
+    owners_.clear();
+    edits_.clear();
+    infeasible_.clear();
+    objective_ = Objective();
+    artificial_.reset();
 }
 
 bool Solver::contains(ConstraintId constraint) const {
     return records_.contains(constraint);
 }
 
-void Solver::shiftConstant(const Record& record, double delta) {
+void Solver::shiftConstant(const Record& record, double delta, std::vector<Symbol>& touched) {
     // In `expression + sign·marker + … = 0`, a constant larger by delta is the same system with
     // the marker replaced by (marker' + delta / sign).
     const double shift = delta / record.markerSign;
     if (const auto basic = rows_.find(record.marker); basic != rows_.end()) {
         basic->second.addToConstant(-shift);
+        touched.push_back(record.marker);
         if (basic->second.constant() < 0 && !record.marker.isDummy())
             infeasible_.push_back(record.marker);
         return;
     }
-    for (auto& [symbol, row] : rows_) {
-        const double coefficient = row.coefficientFor(record.marker);
-        if (coefficient == 0)
-            continue;
-        row.addToConstant(coefficient * shift);
-        if (!symbol.isExternal() && !symbol.isDummy() && row.constant() < 0)
+    const auto* holders = column(record.marker);
+    if (!holders)
+        return;
+    for (const Symbol symbol : *holders) {
+        Row& row = rows_.find(symbol)->second;
+        row.addToConstant(row.coefficientFor(record.marker) * shift);
+        noteChanged(symbol);
+        touched.push_back(symbol);
+        if (symbol.isRestricted() && row.constant() < 0)
             infeasible_.push_back(symbol);
     }
 }
@@ -390,10 +485,13 @@ void Solver::setConstant(ConstraintId constraint, double constant) {
         return;
     }
 
-    shiftConstant(record, delta);
+    std::vector<Symbol> touched;
+    shiftConstant(record, delta, touched);
     std::vector<ConstraintId> blocking;
     bool holds = true;
-    for (const auto& [symbol, row] : rows_) {
+    // Only a row whose constant moved can have left a required equality unmet.
+    for (const Symbol symbol : touched) {
+        const Row& row = rows_.find(symbol)->second;
         if (symbol.isDummy() && !nearZero(row.constant())) {
             blocking = requiredOwners(symbol, row);
             holds = false;
@@ -407,9 +505,10 @@ void Solver::setConstant(ConstraintId constraint, double constant) {
         return;
     }
     infeasible_.clear();
-    shiftConstant(record, -delta);
+    touched.clear();
+    shiftConstant(record, -delta, touched);
     for (const auto& [symbol, row] : rows_) {
-        if (!symbol.isExternal() && !symbol.isDummy() && row.constant() < 0)
+        if (symbol.isRestricted() && row.constant() < 0)
             infeasible_.push_back(symbol);
     }
     std::vector<ConstraintId> ignored;

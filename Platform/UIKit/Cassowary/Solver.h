@@ -4,7 +4,12 @@
 // algorithm", ACM TOCHI 2001). Required constraints always hold; the others are satisfied as far
 // as they can be, higher priorities first. Constraints are added and removed one at a time, a
 // constraint's constant moves, and edit variables take suggested values, each re-solving from
-// the current solution with a few pivots. Not thread-safe: one owner uses it.
+// the current solution with a few pivots. The tableau keeps, for each symbol, the rows it appears
+// in, so that a pivot or a moved constant touches only those rows: the cost of a change follows
+// what it touches, not the size of the problem. Not thread-safe: one owner uses it.
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +56,9 @@ class Solver {
     ConstraintId add(const Constraint& constraint);
     // Removes the constraint and re-solves; false when it is not in the solver.
     bool remove(ConstraintId constraint);
+    // Forgets every constraint and edit variable at once, far cheaper than removing them one by
+    // one; variables keep their names and are all 0 again.
+    void clear();
     bool contains(ConstraintId constraint) const;
     // Gives the constraint's expression a new constant and re-solves from the current solution.
     // Throws RequiredConflict, keeping the old constant, when a required constraint can then no
@@ -69,6 +77,8 @@ class Solver {
 
     // Simplex pivots made since the solver was made; shows how incremental a change was.
     std::size_t pivotCount() const { return pivots_; }
+    // The variables whose values may have changed since the last call, each once.
+    std::vector<Variable> takeChangedVariables();
 
   private:
     struct Record {
@@ -93,7 +103,18 @@ class Solver {
     // Adds the row through an artificial variable; false when it cannot be made feasible, with
     // the tableau as before and `blocking` naming the required constraints in the way.
     bool addWithArtificialVariable(const Row& row, std::vector<ConstraintId>& blocking);
+    // Makes `basic = row` a row of the tableau, substituting it wherever the symbol appears.
     void insertRow(Symbol basic, Row row);
+    // Puts the row into the tableau as it is, or takes it out, keeping the columns in step.
+    void placeRow(Symbol basic, Row row);
+    Row extractRow(Symbol basic);
+    // Adds `factor · other` to the tableau's row of `basic`.
+    void addToRow(Symbol basic, Row& row, const Row& other, double factor);
+    // The rows the symbol appears in, taken out of the index (the symbol is leaving them all).
+    std::vector<Symbol> takeColumn(Symbol symbol);
+    void dropFromColumn(Symbol symbol, Symbol basic);
+    const std::vector<Symbol>* column(Symbol symbol) const;
+    void noteChanged(Symbol basic);
     void addErrorToObjective(Symbol error, double priority);
     void removeErrorFromObjective(Symbol error, double priority);
     void optimize(Objective& objective);
@@ -104,8 +125,9 @@ class Solver {
     void pivot(Symbol entering, Symbol leaving);
     // The row whose basic symbol leaves so that the marker can be dropped.
     Symbol markerLeavingRow(Symbol marker) const;
-    // Moves the constraint's marker by `delta` in the tableau (its constant by -delta·sign).
-    void shiftConstant(const Record& record, double delta);
+    // Moves the constraint's marker by `delta` in the tableau (its constant by -delta·sign);
+    // `touched` gets the rows whose constants moved.
+    void shiftConstant(const Record& record, double delta, std::vector<Symbol>& touched);
     // The required constraints whose markers appear in the row (and the basic symbol's owner).
     std::vector<ConstraintId> requiredOwners(Symbol basic, const Row& row) const;
     // Adds the constraint under the given name; throws RequiredConflict as add().
@@ -114,7 +136,9 @@ class Solver {
 
     std::uint32_t nextSerial_ = 1;
     ConstraintId nextConstraint_ = 1;
-    std::unordered_map<Symbol, Row, SymbolHash> rows_;
+    boost::unordered_flat_map<Symbol, Row, SymbolHash> rows_;
+    // For each parameter, the basic symbols of the rows it appears in.
+    boost::unordered_flat_map<Symbol, std::vector<Symbol>, SymbolHash> columns_;
     std::unordered_map<ConstraintId, Record> records_;
     std::unordered_map<Symbol, ConstraintId, SymbolHash> owners_;  // marker and other symbols
     std::unordered_map<std::uint32_t, Edit> edits_;                // by variable
@@ -123,6 +147,7 @@ class Solver {
     // While a row is added through an artificial variable, the objective that drives it to zero.
     std::unique_ptr<Objective> artificial_;
     std::size_t pivots_ = 0;
+    boost::unordered_flat_set<std::uint32_t> changed_;  // variables, by id
 };
 
 }  // namespace cassowary

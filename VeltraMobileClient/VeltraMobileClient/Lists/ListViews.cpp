@@ -57,11 +57,9 @@ bool isWithinListCell(const void* item, const UIView& view) {
 // between it and its own subviews: a tag's padding around its label outlives a new arrangement.
 void detach(UIView& view) {
     std::vector<std::shared_ptr<NSLayoutConstraint>> placing;
-    for (const auto& constraint : NSLayoutConstraint::activeConstraintList()) {
+    for (const auto& constraint : NSLayoutConstraint::constraintsOf(&view)) {
         const void* first = constraint->firstItem();
         const void* second = constraint->secondItem();
-        if (first != &view && second != &view)
-            continue;
         const void* other = first == &view ? second : first;
         if (other && other != &view && isWithinListCell(other, view))
             continue;

@@ -1,0 +1,113 @@
+// The screen's pictures: a new picture that changes part of the last is offered as that part, at
+// its place, beside the whole picture.
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FENROCCaptureAppModule/Program/ScreenServer.h"
+#include "Platform/UIKit/UIGraphicsImageRenderer.h"
+#include "Platform/UIKit/UIImage.h"
+
+namespace {
+
+constexpr UIImagePixel white{255, 255, 255, 255};
+constexpr UIImagePixel red{255, 0, 0, 255};
+
+UIImageBitmap blank(std::size_t width, std::size_t height) {
+    return {width, height, std::vector<UIImagePixel>(width * height, white)};
+}
+
+UIImageBitmap with(UIImageBitmap bitmap, std::vector<std::pair<std::size_t, std::size_t>> points) {
+    for (const auto& [x, y] : points)
+        bitmap.pixels[y * bitmap.width + x] = red;
+    return bitmap;
+}
+
+TEST(ScreenServer, TheChangedRegionHoldsEveryChangedPixel) {
+    const struct {
+        const char* what;
+        UIImageBitmap after;
+        std::optional<PictureRegion> region;
+    } cases[] = {
+        {"the same picture", blank(40, 30), std::nullopt},
+        {"one pixel", with(blank(40, 30), {{7, 5}}), PictureRegion{7, 5, 1, 1}},
+        {"the corners", with(blank(40, 30), {{0, 0}, {39, 29}}), PictureRegion{0, 0, 40, 30}},
+        {"two apart", with(blank(40, 30), {{30, 2}, {3, 20}}), PictureRegion{3, 2, 28, 19}},
+        {"another size", blank(20, 30), PictureRegion{0, 0, 20, 30}},
+    };
+    for (const auto& change : cases)
+        EXPECT_EQ(changedRegion(blank(40, 30), change.after), change.region) << change.what;
+}
+
+// The page's requests, with the token.
+struct Page {
+    httplib::Client client;
+    std::string token;
+
+    explicit Page(const ScreenServer& server)
+        : client("127.0.0.1", server.port()),
+          token(server.url().substr(server.url().find("token=") + 6)) {}
+    httplib::Result get(const std::string& path, const std::string& more = "") {
+        return client.Get(path + "?token=" + token + more);
+    }
+    // The event stream's first message.
+    std::string event() {
+        std::string message;
+        client.Get("/events?token=" + token, [&](const char* data, std::size_t size) {
+            message.assign(data, size);
+            return !message.starts_with("data:");
+        });
+        return message;
+    }
+};
+
+std::shared_ptr<UIImage> decoded(const httplib::Result& result) {
+    if (!result || result->status != 200)
+        return nullptr;
+    return UIImage::imageWithData(
+        std::vector<std::uint8_t>(result->body.begin(), result->body.end()));
+}
+
+TEST(ScreenServer, APictureThatChangesAPartOffersThePartAtItsPlace) {
+    auto server = ScreenServer::start(0, 2, [](std::string, auto reply) { reply({}); });
+    ASSERT_TRUE(server);
+    Page page(*server);
+    server->publishFrame(UIImage::make(blank(40, 30), 2));
+    EXPECT_EQ(page.event(), "data: 1\n\n");
+    EXPECT_EQ(page.get("/patch.png", "&n=1")->status, 404);
+
+    const auto changed = with(blank(40, 30), {{10, 4}, {12, 6}});
+    server->publishFrame(UIImage::make(changed, 2));
+    EXPECT_EQ(page.event(), "data: 2 1 10 4\n\n");
+    const auto part = decoded(page.get("/patch.png", "&n=2"));
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->bitmap()->width, 3u);
+    ASSERT_EQ(part->bitmap()->height, 3u);
+    for (std::size_t y = 0; y < 3; ++y) {
+        for (std::size_t x = 0; x < 3; ++x)
+            EXPECT_EQ(part->bitmap()->at(x, y), changed.at(10 + x, 4 + y)) << x << "," << y;
+    }
+    const auto whole = page.get("/frame.png");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->get_header_value("X-Frame-Number"), "2");
+    const auto picture = decoded(whole);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->bitmap()->pixels, changed.pixels);
+
+    // The same picture again is nothing new; one that changes most of it comes whole.
+    server->publishFrame(UIImage::make(changed, 2));
+    EXPECT_EQ(page.event(), "data: 2 1 10 4\n\n");
+    server->publishFrame(UIImage::make(with(changed, {{0, 0}, {39, 29}}), 2));
+    EXPECT_EQ(page.event(), "data: 3\n\n");
+    EXPECT_EQ(page.get("/patch.png", "&n=2")->status, 404);
+    EXPECT_EQ(page.get("/patch.png", "&n=3")->status, 404);
+    EXPECT_EQ(page.get("/frame.png")->get_header_value("X-Frame-Number"), "3");
+}
+
+}  // namespace
