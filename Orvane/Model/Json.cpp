@@ -31,12 +31,17 @@ JsonElement JsonElement::fromBool(bool value) {
     return JsonElement(Storage(value));
 }
 
+// Built in place: the parser makes one of these for every string and number of a document.
 JsonElement JsonElement::fromString(std::string value) {
-    return JsonElement(Storage(std::in_place_type<std::string>, std::move(value)));
+    JsonElement element;
+    element.storage_.emplace<std::string>(std::move(value));
+    return element;
 }
 
 JsonElement JsonElement::fromNumberText(std::string text) {
-    return JsonElement(Storage(Number{std::move(text)}));
+    JsonElement element;
+    element.storage_.emplace<Number>(Number{std::move(text)});
+    return element;
 }
 
 JsonElement JsonElement::fromInt(std::int64_t value) {
@@ -265,12 +270,11 @@ struct JsonSink {
         return JsonElement(std::move(array));
     }
     static JsonElement object(Member* first, Member* last) {
-        JsonObject object;
-        object.reserve(static_cast<std::size_t>(last - first));
-        detail::forEachDistinctMember(first, last, [&](std::string&& key, JsonElement&& value) {
-            object.appendDistinct(std::move(key), std::move(value));
-        });
-        return JsonElement(std::move(object));
+        std::vector<Member> members;
+        members.reserve(static_cast<std::size_t>(last - first));
+        detail::forEachDistinctMember(
+            first, last, [&](Member&& member) { members.push_back(std::move(member)); });
+        return JsonElement(JsonObject::withDistinctMembers(std::move(members)));
     }
 };
 
