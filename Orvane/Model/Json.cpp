@@ -412,6 +412,30 @@ std::string doubleToText(double value) {
     char buffer[64];
     const double absolute = std::fabs(value);
     if (absolute >= 1e-3 && absolute < 1e7) {
+        // A value that is the double nearest to a decimal of at most three places (amounts,
+        // prices): that decimal, its trailing zeros dropped, is the shortest text that reads back
+        // as it, for no two decimals of at most fifteen digits read back as one double.
+        const double thousandths = std::nearbyint(value * 1000);
+        if (static_cast<double>(static_cast<std::int64_t>(thousandths)) / 1000 == value) {
+            const auto scaled = static_cast<std::int64_t>(thousandths);
+            const std::uint64_t magnitude =
+                static_cast<std::uint64_t>(scaled < 0 ? -scaled : scaled);
+            std::uint64_t fraction = magnitude % 1000;
+            char* end = std::to_chars(buffer + (scaled < 0), buffer + 32, magnitude / 1000).ptr;
+            if (scaled < 0)
+                buffer[0] = '-';
+            *end++ = '.';
+            int places = 3;
+            while (places > 1 && fraction % 10 == 0) {
+                fraction /= 10;
+                --places;
+            }
+            for (int i = places - 1; i >= 0; --i) {
+                end[i] = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            return std::string(buffer, end + places);
+        }
         // The same shortest digits, written in place: rows of values come through here.
         auto plain = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
         std::string out(buffer, plain.ptr);
