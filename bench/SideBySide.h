@@ -134,7 +134,9 @@ struct Goal {
     double value;
     static Goal atMost(double value) { return {Bound::atMost, value}; }
     static Goal atLeast(double value) { return {Bound::atLeast, value}; }
-    bool metBy(double ratio) const { return bound == Bound::atMost ? ratio <= value : ratio >= value; }
+    bool metBy(double ratio) const {
+        return bound == Bound::atMost ? ratio <= value : ratio >= value;
+    }
 };
 
 // One line: what was compared, the ratio, its goal and whether it was met, and the load now.
